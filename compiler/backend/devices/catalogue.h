@@ -1,0 +1,48 @@
+// The chip catalogue: one fixed record for every chip the compiler knows, the
+// current chip, and the per-chip texts (assembler include file and default
+// assembler command).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Chip families.
+inline constexpr std::uint32_t FAMILY_PIC = 1;
+inline constexpr std::uint32_t FAMILY_SX = 2;
+
+// Number of records in g_device_table.
+inline constexpr int DEVICE_COUNT = 92;
+
+struct CDeviceInfo {
+    std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
+    std::uint32_t id;      // 1 to 92, unique; key of the RAM map factory and the family tests
+    const char* name;      // chip name; also its settings section in zekw.ini
+    std::uint32_t banked;  // 1 when the bank-select pass runs for the chip
+    std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
+};
+
+// The catalogue, in the order in which the chips are listed to the user.
+extern const CDeviceInfo g_device_table[DEVICE_COUNT];
+
+// The current chip. Before any target is chosen it is the SX52BD record.
+extern const CDeviceInfo* g_current_device;
+
+// The record with that id (first in table order), or null.
+const CDeviceInfo* find_device(std::uint32_t id);
+// The first record whose name equals name exactly (case-sensitive), or null.
+const CDeviceInfo* find_device_by_name(const char* name);
+
+// 1 for the 12-bit PIC16C5X chips (ids 12 to 21 and 86), else 0 (also for null).
+int is_pic16c5x_device(const CDeviceInfo* device);
+// 1 for the 12-bit PIC12C5XX chips (ids 5 to 11), else 0 (also for null).
+int is_pic12c5xx_device(const CDeviceInfo* device);
+
+// The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
+// for a PIC (p16c5x.inc for every PIC16C5X chip); for SX18/SX28 chips the
+// include folder under [Zek] Directory of zekw.ini followed by "p" + name +
+// ".inc"; empty for SX48BD, SX52BD and unknown ids.
+std::string device_include_file(std::uint32_t id);
+
+// The default command line of the external assembler for a chip; empty for an
+// unknown id.
+std::string default_assembler_command(std::uint32_t id);

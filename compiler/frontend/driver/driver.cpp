@@ -1,0 +1,381 @@
+#include "compiler/frontend/driver/driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/backend/devices/catalogue.h"
+#include "compiler/frontend/library/library_file.h"
+#include "compiler/frontend/util/str.h"
+#include "compiler/ide/diagnostics.h"
+#include "platform/file.h"
+#include "platform/ui.h"
+
+int g_insert_c_sources = 0;
+std::uint16_t g_var_start = VAR_START_NOT_GIVEN;
+
+const char* const g_help_lines[HELP_LINE_COUNT] = {
+    "-I<include file>\tassembler include file name",
+    "-o<output file>\toutput file name",
+    "-vs<num>\t\tvariable start address",
+    "-ndi\t\tno default interrupt handler",
+    "-ols\t\tone local space",
+    "-lib\t\toutput is a library",
+    "-md\t\tmul/div as separate functions(not inline)",
+    "-nosc\t\tgenerate code for all functions",
+    "-Ox\t\textra optimization levels(0,1 or 2)",
+    "-SRC\t\tinsert C-code into assembler",
+    "-D<string>\t\tdefines the <string>",
+    "-nsc\t\tdon't save context during interrupt",
+    "-? or -h\t\tthis help",
+};
+
+namespace {
+
+const char VERSION_CODE[] = "328B";
+
+// Separators between the words of a command line.
+bool is_blank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+std::size_t word_end(const char* text, std::size_t from) {
+    while (text[from] != '\0' && !is_blank(text[from])) ++from;
+    return from;
+}
+
+enum SwitchId {
+    SW_VAR_START, SW_NO_DEF_INT, SW_NO_SAVE_CONTEXT, SW_MPLAB, SW_RV, SW_16C5X, SW_SX,
+    SW_CHIP, SW_SRC, SW_O0, SW_O1, SW_O2, SW_LIB, SW_NO_SMART_CALLS, SW_ONE_LOCAL_SPACE,
+    SW_MUL_DIV, SW_OUTPUT, SW_DEFINE, SW_INCLUDE,
+};
+
+struct SwitchSpec {
+    const char* name;  // without its prefix
+    SwitchId id;
+};
+
+// Tried in this order at every position, each with '-' and then '/': a
+// switch that is the beginning of a later one must come first.
+const SwitchSpec SWITCHES[] = {
+    {"vs", SW_VAR_START}, {"ndi", SW_NO_DEF_INT}, {"nsc", SW_NO_SAVE_CONTEXT},
+    {"mplab", SW_MPLAB},  {"rv", SW_RV},          {"16C5X", SW_16C5X},
+    {"SX", SW_SX},        {"P", SW_CHIP},         {"SRC", SW_SRC},
+    {"O0", SW_O0},        {"O1", SW_O1},          {"O2", SW_O2},
+    {"lib", SW_LIB},      {"nosc", SW_NO_SMART_CALLS}, {"ols", SW_ONE_LOCAL_SPACE},
+    {"md", SW_MUL_DIV},   {"o", SW_OUTPUT},       {"D", SW_DEFINE},
+    {"I", SW_INCLUDE},
+};
+
+// The switch that begins at text, or null. A word that begins with '/' and
+// names an existing file is a path, not a switch.
+const SwitchSpec* match_switch(const char* text, std::size_t* prefix_length) {
+    if (text[0] != '-' && text[0] != '/') return nullptr;
+    if (text[0] == '/') {
+        std::string word(text, word_end(text, 0));
+        if (platform::file_exists(word)) return nullptr;
+    }
+    for (const SwitchSpec& s : SWITCHES) {
+        std::size_t n = std::strlen(s.name);
+        for (const char* prefix : {"-", "/"}) {
+            std::string full = std::string(prefix) + s.name;
+            if (compare_prefix(text, full.c_str(), static_cast<std::int16_t>(full.size())) == 0) {
+                *prefix_length = n + 1;
+                return &s;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t parse_var_start(const char* p, const char* end) {
+    std::uint16_t value = 0;
+    // "0x" or "0X": hexadecimal; any other character than a hex digit is passed over.
+    if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        for (p += 2; p < end; ++p) {
+            int d;
+            if (*p >= '0' && *p <= '9') d = *p - '0';
+            else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+            else continue;
+            value = static_cast<std::uint16_t>(value * 16 + d);
+        }
+        return value;
+    }
+    for (; p < end; ++p)
+        value = static_cast<std::uint16_t>(value * 10 + (static_cast<unsigned char>(*p) - '0'));
+    return value;
+}
+
+bool is_chip_name_char(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u < 127;
+}
+
+// Applies the chip switch for the name; false when no chip has that name.
+bool select_chip(const std::string& name, CCommandLine* cl) {
+    const CDeviceInfo* device = find_device_by_name(name.c_str());
+    if (!device) return false;
+    g_current_device = device;
+    CCompileOptions& o = cl->m_options;
+    if (o.m_include_file[0] == '\0') {
+        std::string inc = device_include_file(device->id);
+        std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", inc.c_str());
+    }
+    if (device->family == FAMILY_SX && !cl->m_include_given) o.m_include_file[0] = '\0';
+    return true;
+}
+
+// Copies a name into a field of PATH_FIELD_SIZE; false when it does not fit.
+bool fits_field(const std::string& name, CCommandLine* cl) {
+    if (name.size() <= static_cast<std::size_t>(MAX_PATH_LENGTH)) return true;
+    if (cl->m_too_long.empty()) cl->m_too_long = name;
+    return false;
+}
+
+// Applies one switch whose text (after its prefix) starts at arg; returns the
+// number of characters it consumed after the prefix.
+std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, CCommandLine* cl) {
+    const char* rest = arg + name_length;
+    std::size_t rest_end = word_end(rest, 0);
+    std::string word(rest, rest_end);
+    CCompileOptions& o = cl->m_options;
+    switch (id) {
+    case SW_VAR_START:
+        g_var_start = parse_var_start(rest, rest + rest_end);
+        return name_length + rest_end;
+    case SW_NO_DEF_INT: o.m_default_interrupt = 0; break;
+    case SW_NO_SAVE_CONTEXT: o.m_save_context = 0; break;
+    case SW_MPLAB: break;
+    case SW_RV:
+        cl->m_warnings.push_back("Obsolete switch -rv");
+        return name_length + rest_end;
+    case SW_16C5X: cl->m_warnings.push_back("Obsolete switch -16C5X"); break;
+    case SW_SX:
+        for (const char* w : {"Obsolete switch -SX, use one of:", "  -PSX18", "  -PSX28", "  -PSX18L",
+                              "  -PSX28L"})
+            cl->m_warnings.push_back(w);
+        break;
+    case SW_CHIP: {
+        std::size_t n = 0;
+        while (is_chip_name_char(rest[n])) ++n;
+        std::string name(rest, n);
+        if (!select_chip(name, cl)) cl->m_warnings.push_back("Wrong target switch (" + name + ")");
+        return name_length + n;
+    }
+    case SW_SRC: g_insert_c_sources = 1; break;
+    case SW_O0: o.m_opt_level = 0; break;
+    case SW_O1: o.m_opt_level = 1; break;
+    case SW_O2: o.m_opt_level = 2; break;
+    case SW_LIB: cl->m_library_mode = 1; break;
+    case SW_NO_SMART_CALLS: o.m_smart_calls = 0; break;
+    case SW_ONE_LOCAL_SPACE: o.m_one_local_space = 1; break;
+    case SW_MUL_DIV: o.m_inline_mul_div = 0; break;
+    case SW_OUTPUT:
+        if (fits_field(word, cl)) cl->m_output = word;
+        return name_length + rest_end;
+    case SW_DEFINE:
+        if (!word.empty()) cl->m_defines.push_back(word);
+        return name_length + rest_end;
+    case SW_INCLUDE:
+        cl->m_include_given = 1;
+        if (fits_field(word, cl))
+            std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", word.c_str());
+        return name_length + rest_end;
+    }
+    return name_length;
+}
+
+// A command line that cannot be compiled at all leaves its reason in the file
+// "error" in the current folder, where callers look when no output was named.
+void write_error_file_named_error(const char* message) {
+    platform::File f;
+    if (!f.open("error", platform::File::Mode::Create)) {
+        platform::message_box(g_message_ring.format_str("Can not create error file '%s'", "error"), "Error",
+                              platform::MessageIcon::Stop);
+        return;
+    }
+    f.write(message, std::strlen(message));
+}
+
+void refuse_name_too_long(const std::string& name) {
+    const char* msg = g_message_ring.format_str("File name is too long: '%s'", name.c_str());
+    write_error_file_named_error(msg);
+    platform::message_box(msg, {}, platform::MessageIcon::Stop);
+}
+
+std::string without_extension(const std::string& path) {
+    CStr s(path.c_str());
+    strip_extension(s);
+    return s.c_str();
+}
+
+bool ends_with_lib(const std::string& name) {
+    if (name.size() < 4) return false;
+    return compare_prefix_nocase(name.c_str() + name.size() - 4, ".lib", 4) == 0;
+}
+
+// A library output that is one of the inputs would be deleted before it is read.
+bool output_is_an_input(const CCommandLine& cl) {
+    for (const std::string& in : cl.m_inputs)
+        if (in == cl.m_output || platform::same_file(in, cl.m_output)) return true;
+    return false;
+}
+
+}  // namespace
+
+TargetKind target_kind_for(const CDeviceInfo& device) {
+    if (device.family == FAMILY_SX) return TargetKind::SX;
+    if (is_pic12c5xx_device(&device)) return TargetKind::PIC12C5XX;
+    if (is_pic16c5x_device(&device)) return TargetKind::PIC16C5X;
+    return TargetKind::PIC14;
+}
+
+bool is_help_request(const char* text) {
+    return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0;
+}
+
+int scan_command_line(const char* text, CCommandLine* cl) {
+    init_compile_options(&cl->m_options);
+    std::size_t length = std::strlen(text);
+    std::size_t pos = 0;
+    // Every word is read, the last one too, however short.
+    while (pos < length) {
+        const char* at = text + pos;
+        std::size_t prefix = 0;
+        if (const SwitchSpec* s = match_switch(at, &prefix)) {
+            pos += 1 + apply_switch(s->id, at + 1, prefix - 1, cl);
+            continue;
+        }
+        if (is_blank(*at)) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = word_end(text, pos);
+        std::string name(at, end - pos);
+        pos = end;
+        if (cl->m_inputs.size() >= static_cast<std::size_t>(MAX_INPUT_FILES)) return SCAN_TOO_MANY_INPUTS;
+        fits_field(name, cl);
+        cl->m_inputs.push_back(name);
+    }
+    return cl->m_too_long.empty() ? SCAN_OK : SCAN_NAME_TOO_LONG;
+}
+
+std::unique_ptr<char[]> read_source_file(const char* path, int line) {
+    if (!platform::file_exists(path)) {
+        report_error(line, g_message_ring.format_str("Can not find input file '%s'", path));
+        return nullptr;
+    }
+    std::string content;
+    if (!platform::read_whole_file(path, content)) {
+        // Present but unreadable: an error of the compile like any other.
+        report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
+        return nullptr;
+    }
+    auto buffer = std::make_unique<char[]>(content.size() + 1);
+    std::memcpy(buffer.get(), content.data(), content.size());
+    buffer[content.size()] = '\0';
+    return buffer;
+}
+
+const char* version_code() { return VERSION_CODE; }
+
+void format_version(char* buffer) {
+    const char* code = version_code();
+    if (code[2] == '0')
+        std::sprintf(buffer, "%c.%cm", code[0], code[1]);
+    else
+        std::sprintf(buffer, "%c.%c%c.11m", code[0], code[1], code[2]);
+}
+
+int compile_command_line(const char* text) {
+    g_command_line_mode = 1;
+    if (is_help_request(text)) {
+        // A command-line run never opens a window: the help goes to standard output.
+        for (const char* line : g_help_lines) std::printf("%s\n", line);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    CCommandLine cl;
+    int scan = scan_command_line(text, &cl);
+    g_error_file.clear();
+    if (scan == SCAN_TOO_MANY_INPUTS) {
+        platform::message_box("Too many input files.", {}, platform::MessageIcon::Stop);
+        return 1;
+    }
+    if (scan == SCAN_NAME_TOO_LONG) {
+        refuse_name_too_long(cl.m_too_long);
+        return 1;
+    }
+
+    // 1. Inputs.
+    if (cl.m_inputs.empty()) {
+        write_error_file_named_error("Input file is not specified");
+        return 1;
+    }
+
+    // 2. Output name.
+    if (cl.m_output.empty()) {
+        const char* ext = cl.m_library_mode ? ".lib"
+                          : g_current_device->family == FAMILY_PIC ? ".asm"
+                                                                    : ".scn";
+        cl.m_output = without_extension(cl.m_inputs[0]) + ext;
+    }
+    std::string error_file = without_extension(cl.m_output) + ".err";
+    if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
+        error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
+        refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output
+                                                                                           : error_file);
+        return 1;
+    }
+
+    // 3. Error file; what the switches had to say goes in first.
+    g_error_file = error_file;
+    platform::remove_file(g_error_file);
+    for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
+
+    int failed = 0;
+    // 4. Library output.
+    if (cl.m_library_mode) {
+        g_insert_c_sources = 0;
+        if (output_is_an_input(cl)) {
+            report_error(-1, g_message_ring.format_str("The output library '%s' is one of the input files",
+                                                       cl.m_output.c_str()));
+            return 1;
+        }
+        platform::remove_file(cl.m_output);
+        if (!write_library_header(cl.m_output.c_str())) {
+            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            return 1;
+        }
+    }
+
+    // 5. The code generator of the chip.
+    TargetKind target = target_kind_for(*g_current_device);
+    (void)target;
+
+    // 6. The inputs, in the order given.
+    for (const std::string& input : cl.m_inputs) {
+        std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
+        if (!source) continue;
+        report_error(-1, input.c_str());
+        // The compile stages that turn a source or a library into code join the
+        // driver here; until they are part of the program nothing is compiled.
+        report_error(-1, ends_with_lib(input) ? "Reading libraries is not available in this build"
+                                              : "Compiling C sources is not available in this build");
+        failed = 1;
+    }
+
+    // 7. The output.
+    if (!g_had_errors && !failed && cl.m_library_mode) {
+        if (!append_library_end_marker(cl.m_output.c_str())) {
+            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            failed = 1;
+        }
+    }
+
+    // 8. A failed compile leaves no output behind, not even an older one.
+    if (g_had_errors || failed) {
+        platform::remove_file(cl.m_output);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,140 @@
+// The compiler's string class, string arrays, the two bounded
+// prefix compares and the message ring in which every diagnostic text is made.
+#pragma once
+
+#include <cstdint>
+
+// A heap text that always exists and is always NUL-terminated, with a second
+// buffer for the result of the last left/right/mid call.
+//
+// Growth never doubles: a buffer grows to exactly the size the new text needs.
+// Copying makes a deep copy; moving hands the buffers over and leaves the
+// source an empty string; no buffer is ever shared.
+class CStr {
+public:
+    CStr();                              // capacity 16, empty
+    explicit CStr(const char* text);     // capacity length + 1 (6 for an empty or null text)
+    ~CStr();
+
+    CStr(const CStr& other);             // as CStr(other.c_str())
+    CStr& operator=(const CStr& other);  // as assign_string(other)
+    CStr(CStr&& other) noexcept;         // takes the buffers; other becomes empty
+    CStr& operator=(CStr&& other) noexcept;
+
+    // A null text counts as an empty one everywhere.
+    CStr& assign(const char* text);
+    CStr& assign_string(const CStr& other);
+    CStr& assign_char(char c);           // empty when c is NUL
+    CStr& append(const char* text);
+    CStr& append_char(char c);           // NUL appends nothing
+    CStr& append_string(const CStr& other);
+
+    // First position p >= start at which text occurs; -1 when text is empty,
+    // longer than length - start, or absent. A negative start counts as 0.
+    std::int32_t find(const char* text, std::int32_t start = 0) const;
+
+    // Results live in the scratch buffer until the next left/right/mid call on
+    // this string or its destruction.
+    const char* left(std::int32_t n);
+    const char* right(std::int32_t n);
+    const char* mid(std::int32_t start, std::int32_t count);
+
+    char char_at(std::int32_t i) const;  // NUL outside 0..length-1
+
+    bool equals(const CStr& other) const;
+    bool equals(const char* text) const;
+
+    const char* c_str() const { return m_text; }
+    std::int32_t length() const { return m_length; }
+    std::int32_t capacity() const { return m_capacity; }
+
+private:
+    void replace_buffer(std::int32_t new_capacity, bool keep_text);
+    const char* set_scratch(const char* from, std::int32_t n);
+
+    char* m_text;          // always allocated, NUL-terminated
+    char* m_scratch;       // last left/right/mid result, or null
+    std::int32_t m_capacity;
+    std::int32_t m_length;
+};
+
+// The third form of `equals`: text with string.
+bool equals(const char* text, const CStr& s);
+
+// A growable array of owned strings; a new array holds 2 empty strings.
+class CStrArray {
+public:
+    CStrArray();
+    ~CStrArray();
+    CStrArray(const CStrArray&) = delete;
+    CStrArray& operator=(const CStrArray&) = delete;
+
+    // The string at i, growing the array to i + 1 strings when i >= count.
+    // Null for a negative index or one that the 16-bit count cannot reach
+    // (i > 65534).
+    CStr* at(std::int32_t i);
+    std::uint16_t count() const { return m_count; }
+
+private:
+    std::uint16_t m_count;
+    CStr** m_items;
+};
+
+// 0 when the first n characters of a and b are equal and a has no NUL among
+// them (0 also for n = 0); 1 otherwise. Null texts count as empty.
+int compare_prefix(const char* a, const char* b, std::uint16_t n);
+// The same with A-Z folded to a-z (other characters compare unchanged).
+int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n);
+
+// Six text slots of 512 bytes used in turn. Every operation clears the slot
+// at the index, writes it, advances the index (after 5 back to 0) and returns
+// the slot; the text stays valid until six more operations have run.
+//
+// Nothing ever overruns a slot: every text is cut at 511 characters.
+//
+// Formatting follows the Windows wsprintf rules: %s %d %i %u %x %X %c
+// with the flags "-+ #0", a width, a precision and the size prefix l (long is
+// 32 bits, as on the original system), and %%. Every conversion is checked
+// against the argument the operation was given before it is formatted: a
+// conversion of the wrong kind (%s given a number, %d given a text), one
+// beyond the arguments, or one that is unknown (%f, %n, %p, a '*' width) is
+// copied into the text as it stands and consumes no argument. So a wrong
+// format can give a wrong text, never undefined behaviour.
+class CMessageRing {
+public:
+    static constexpr int SLOT_COUNT = 6;
+    static constexpr int SLOT_SIZE = 512;
+    static constexpr int MAX_TEXT = SLOT_SIZE - 1;
+    // format_str cuts its argument to this many characters followed by "...".
+    static constexpr int ARG_CUT = 32;
+
+    constexpr CMessageRing() : m_slots{}, m_next(0) {}
+    CMessageRing(const CMessageRing&) = delete;
+    CMessageRing& operator=(const CMessageRing&) = delete;
+
+    const char* put_text(const char* text);
+    // One string argument: a text of 33 characters or more is first cut to its
+    // first 32 characters followed by "..."; it then ends at its first
+    // character below 32 other than a tab, or above 127.
+    const char* format_str(const char* format, const char* text);
+    // Two numeric (or character) arguments, in order.
+    const char* format2(const char* format, std::int32_t a, std::int32_t b);
+    const char* format_long(const char* format, std::int32_t value);
+    const char* format_int(const char* format, std::int32_t value);
+    const char* format_char(const char* format, char c);
+
+    // Index of the slot the next operation writes (0 to 5).
+    std::uint16_t next_index() const { return m_next; }
+
+private:
+    struct Arg;
+    char* take_slot();
+    const char* format_args(const char* format, const Arg* args, int count);
+
+    char m_slots[SLOT_COUNT][SLOT_SIZE];
+    std::uint16_t m_next;
+};
+
+// The one ring of the process; made before the program's entry runs (constant
+// initialisation), never destroyed.
+extern CMessageRing g_message_ring;

@@ -1,0 +1,45 @@
+// The compiler's four reporters. In the development environment a report is a
+// line of the Output window; in a command-line compile it is a line appended to
+// the error file named by g_error_file, which callers read back.
+#pragma once
+
+#include <string>
+
+class CStr;
+
+// Process-wide reporting state (plain globals; one compile runs at a time).
+extern int g_command_line_mode;      // non-zero: reports go to the error file
+extern std::string g_error_file;     // path of the error file; empty: nothing is written
+extern int g_had_errors;             // set by every error report; the back end runs only while 0
+extern int g_in_library;             // non-zero while a library's code is compiled
+
+// Where the development environment shows its reports. The Output window
+// installs itself here while it exists.
+class COutputSink {
+public:
+    virtual ~COutputSink() = default;
+    virtual void append_report_line(const std::string& line) = 0;
+};
+extern COutputSink* g_output_window;
+
+// The longest report line; longer lines are cut to it.
+inline constexpr int REPORT_LINE_MAX = 511;
+
+// line counted from 0; -1 is a plain line that is no error, -2 an error whose
+// line is not known.
+void report_error(int line, const char* text);
+// line counted from 0, a negative value meaning no line. Never sets g_had_errors.
+void report_warning(int line, const char* text);
+void report_assembler_error(const char* text);
+void report_internal_error(int line, const char* text);
+
+// Cuts a path at its last '.', but not past a '\\' or '/'.
+void strip_extension(CStr& path);
+
+// The text of one error-file entry as report_error writes it (with its leading
+// line end), for the given state. Exposed for tests.
+std::string format_error_file_entry(int line, const char* text, bool in_library);
+// The same entry as the Output window shows it (no line end).
+std::string format_output_window_entry(int line, const char* text, bool in_library);
+// The text report_warning hands on as a plain line.
+std::string format_warning_text(int line, const char* text, bool in_library);

@@ -1,0 +1,65 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "compiler/ide/diagnostics.h"
+#include "platform/ui.h"
+
+namespace zek_test {
+
+TempFolder::TempFolder() {
+    std::string base = ::testing::TempDir() + "zekXXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) std::abort();
+    m_path = buf.data();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+void ReporterFixture::SetUp() {
+    g_command_line_mode = 1;
+    g_error_file.clear();
+    g_had_errors = 0;
+    g_in_library = 0;
+    g_output_window = nullptr;
+    platform::set_message_box_handler([this](const std::string& text, const std::string&,
+                                             platform::MessageIcon, platform::MessageButtons) {
+        m_messages.push_back(text);
+        return platform::ANSWER_OK;
+    });
+    ::setenv("XDG_CONFIG_HOME", dir().c_str(), 1);
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd)) m_old_cwd = cwd;
+    if (::chdir(dir().c_str()) != 0) FAIL() << "cannot enter " << dir();
+}
+
+void ReporterFixture::TearDown() {
+    if (!m_old_cwd.empty() && ::chdir(m_old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+    platform::set_message_box_handler({});
+    g_command_line_mode = 0;
+    g_error_file.clear();
+    g_had_errors = 0;
+    g_in_library = 0;
+}
+
+}  // namespace zek_test

@@ -1,0 +1,42 @@
+// Shared pieces of the compiler's tests: a temporary folder, a reset of the
+// reporters' globals, message boxes collected instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zek_test {
+
+// A fresh folder under the test temporary folder, removed with its content.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+// Resets the reporters for a command-line compile into dir(), collects
+// message boxes, points XDG_CONFIG_HOME into dir() and makes dir() the current
+// folder for the test's duration.
+class ReporterFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::string& dir() const { return m_dir.path(); }
+    const std::vector<std::string>& messages() const { return m_messages; }
+
+private:
+    TempFolder m_dir;
+    std::string m_old_cwd;
+    std::vector<std::string> m_messages;
+};
+
+}  // namespace zek_test

@@ -1,0 +1,60 @@
+// Plain file access for the rest of the system: one open file with read, write
+// and seek, and the few whole-file operations the programs need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class File {
+public:
+    enum class Mode {
+        Read,       // existing file, read only
+        ReadWrite,  // existing file, read and write, nothing truncated
+        Create,     // create or truncate, write only
+        Append,     // create when missing, every write goes to the end
+    };
+    enum class Whence { Begin, Current, End };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens the file; is_open() tells whether that worked.
+    bool open(const std::string& path, Mode mode);
+    bool is_open() const { return m_fd >= 0; }
+    void close();
+
+    // Number of bytes read or written (a short count at the end of a file or on
+    // a failure), or -1 when the file is not open or the call failed at once.
+    std::int64_t read(void* buffer, std::size_t count);
+    std::int64_t write(const void* buffer, std::size_t count);
+    // New position, or -1.
+    std::int64_t seek(std::int64_t offset, Whence whence);
+    std::int64_t tell();
+    // Size in bytes, or -1.
+    std::int64_t size();
+
+private:
+    int m_fd = -1;
+};
+
+bool file_exists(const std::string& path);          // exists and is not a folder
+bool folder_exists(const std::string& path);
+bool remove_file(const std::string& path);          // true when it is gone afterwards
+// True when both paths exist and name the same file (links included).
+bool same_file(const std::string& a, const std::string& b);
+// Reads a whole file; false when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::string& out);
+// Writes a whole file through a temporary beside it, so a failure never leaves a
+// half-written file under the final name.
+bool write_whole_file(const std::string& path, const std::string& data);
+// Creates the folder and its parents; true when it exists afterwards.
+bool make_folders(const std::string& path);
+
+}  // namespace platform

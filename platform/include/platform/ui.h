@@ -1,0 +1,44 @@
+// Message boxes. A program with windows installs a handler that shows a real
+// dialog; without one (a command-line compile, a console program) a message box
+// becomes one line on standard error and never waits for an answer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class MessageIcon { None, Information, Warning, Question, Stop };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+// Answers, with the values the settings and callers of the original dialogs use.
+enum MessageAnswer {
+    ANSWER_OK = 1,
+    ANSWER_CANCEL = 2,
+    ANSWER_ABORT = 3,
+    ANSWER_RETRY = 4,
+    ANSWER_IGNORE = 5,
+    ANSWER_YES = 6,
+    ANSWER_NO = 7,
+};
+
+// The caption shown when the caller gives none.
+inline constexpr const char* DEFAULT_MESSAGE_CAPTION = "Error";
+
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption,
+                                            MessageIcon icon, MessageButtons buttons)>;
+
+// Installs the handler for this process; an empty one restores the console form.
+void set_message_box_handler(MessageBoxHandler handler);
+
+// Shows the message and returns the answer. The console form writes
+// "<caption>: <text>" (line breaks inside the text become blanks) on standard
+// error and answers with the first button (OK, Yes, Retry or Abort).
+int message_box(const std::string& text, const std::string& caption = {},
+                MessageIcon icon = MessageIcon::None,
+                MessageButtons buttons = MessageButtons::Ok);
+
+// The one line the console form writes for a message box (for tests and logs).
+std::string console_message_line(const std::string& text, const std::string& caption);
+
+}  // namespace platform

@@ -1,0 +1,356 @@
+// Private profile (INI) files.
+//
+// The file is read whole and walked once, line by line, for every call; nothing
+// is cached, so a change written by one part of the system (or another process)
+// is seen by the next read.
+//
+// Reading rules:
+//   - Lines end with LF or CR LF; the last line needs no line end. A UTF-8 byte
+//     order mark at the start of the file is skipped.
+//   - Blanks (space, tab, and stray CR, VT, FF) around section names, keys and
+//     values are ignored.
+//   - "[name]" starts a section; whatever follows the first ']' is ignored. A
+//     line that starts with '[' but has no ']' is an ordinary line.
+//   - Lines starting with ';' are comments. Inside a section a line "key=value"
+//     is split at its first '='; lines without '=' are ignored.
+//   - Section and key names are compared without regard to ASCII case. Only the
+//     first section of a name counts, and in it the first line of a key.
+//   - A value enclosed in a matching pair of double or single quotes loses them.
+//
+// Writing rules: the file is rewritten through a temporary (write_whole_file),
+// so a failed write leaves the old file as it was. Only the line that holds the
+// key changes (or one line is added, or the removed lines go); every other byte
+// is kept. New lines use the file's own line end (CR LF when its first line ends
+// so, otherwise LF); a new file uses LF.
+#include "platform/profile.h"
+
+#include "platform/file.h"
+#include "platform/paths.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+// Reads and rewrites of profile files by this process one at a time, so two
+// threads setting keys of one file do not lose each other's change.
+std::mutex g_write_mutex;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
+// One line of the file: [begin, content_end) is its text without the line end,
+// [content_end, end) its line end (empty on a last line without one).
+struct Line {
+    std::size_t begin = 0;
+    std::size_t content_end = 0;
+    std::size_t end = 0;
+};
+
+enum class Kind { Blank, Comment, Section, Key, Other };
+
+struct Parsed {
+    Kind kind = Kind::Other;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key's value, trimmed, quotes still on
+};
+
+Parsed parse_line(std::string_view text) {
+    Parsed p;
+    std::string_view t = trim(text);
+    if (t.empty()) {
+        p.kind = Kind::Blank;
+    } else if (t.front() == ';') {
+        p.kind = Kind::Comment;
+    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+        p.kind = Kind::Section;
+        p.name = trim(t.substr(1, t.find(']') - 1));
+    } else if (auto eq = t.find('='); eq != std::string_view::npos) {
+        p.kind = Kind::Key;
+        p.name = trim(t.substr(0, eq));
+        p.value = trim(t.substr(eq + 1));
+    }
+    return p;
+}
+
+// Walks the lines of a file's contents.
+class LineReader {
+public:
+    explicit LineReader(std::string_view data) : m_data(data) {
+        if (m_data.substr(0, 3) == "\xEF\xBB\xBF") m_pos = 3;
+    }
+
+    bool next(Line& line) {
+        if (m_pos >= m_data.size()) return false;
+        line.begin = m_pos;
+        std::size_t nl = m_data.find('\n', m_pos);
+        if (nl == std::string_view::npos) {
+            line.content_end = line.end = m_data.size();
+        } else {
+            line.end = nl + 1;
+            line.content_end = (nl > m_pos && m_data[nl - 1] == '\r') ? nl - 1 : nl;
+        }
+        m_pos = line.end;
+        return true;
+    }
+
+    std::string_view text(const Line& line) const {
+        return m_data.substr(line.begin, line.content_end - line.begin);
+    }
+
+private:
+    std::string_view m_data;
+    std::size_t m_pos = 0;
+};
+
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+std::string cut(std::string_view s, std::size_t buffer_size) {
+    if (buffer_size > 0 && s.size() > buffer_size - 1) s = s.substr(0, buffer_size - 1);
+    return std::string(s);
+}
+
+// Finds the raw (trimmed, still quoted) value of key in the first section of
+// that name. False when the section or the key is missing.
+bool find_value(std::string_view data, std::string_view section, std::string_view key,
+                std::string_view& value) {
+    LineReader reader(data);
+    Line line;
+    bool in_section = false;
+    while (reader.next(line)) {
+        Parsed p = parse_line(reader.text(line));
+        if (p.kind == Kind::Section) {
+            if (in_section) return false;  // the first section of that name has ended
+            in_section = same_name(p.name, section);
+        } else if (in_section && p.kind == Kind::Key && same_name(p.name, key)) {
+            value = p.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string line_end_of(std::string_view data) {
+    std::size_t nl = data.find('\n');
+    return (nl != std::string_view::npos && nl > 0 && data[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+bool has_line_break(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names that could not be read back from the file as written are refused.
+bool writable_section(std::string_view section) {
+    return !has_line_break(section) && section.find(']') == std::string_view::npos;
+}
+
+bool writable_key(std::string_view key) {
+    return !key.empty() && !has_line_break(key) && key.find('=') == std::string_view::npos &&
+           key.front() != ';' && key.front() != '[';
+}
+
+// Reads the file for a rewrite: a missing file reads as empty, one that exists
+// but cannot be read is an error (rewriting it would lose its contents).
+bool load_for_update(const std::string& path, std::string& data, bool& exists) {
+    data.clear();
+    exists = file_exists(path);
+    if (read_whole_file(path, data)) {
+        exists = true;
+        return true;
+    }
+    return !exists && !folder_exists(path);
+}
+
+bool store(const std::string& path, const std::string& data) {
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash)))
+        return false;
+    return write_whole_file(path, data);
+}
+
+}  // namespace
+
+std::string get_profile_string(const std::string& section, const std::string& key,
+                               const std::string& def, const std::string& file,
+                               std::size_t buffer_size) {
+    std::string data;
+    std::string_view value;
+    if (!read_whole_file(config_file_path(file), data) ||
+        !find_value(data, trim(section), trim(key), value))
+        return cut(def, buffer_size);
+    return cut(unquote(value), buffer_size);
+}
+
+int get_profile_int(const std::string& section, const std::string& key, int def,
+                    const std::string& file) {
+    std::string data;
+    std::string_view value;
+    if (!read_whole_file(config_file_path(file), data) ||
+        !find_value(data, trim(section), trim(key), value))
+        return def;
+    value = unquote(value);
+    bool negative = !value.empty() && value.front() == '-';
+    if (negative) value.remove_prefix(1);
+    // Accumulated modulo 2^32: a number beyond the int range wraps as it would in
+    // a 32-bit register ("4294967295" reads as -1, "2147483648" as INT_MIN).
+    std::uint32_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') break;
+        n = n * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) n = 0u - n;
+    return static_cast<int>(n);
+}
+
+bool write_profile_string(const std::string& section_in, const std::string& key_in,
+                          const std::string& value, const std::string& file) {
+    std::string_view section = trim(section_in);
+    std::string_view key = trim(key_in);
+    if (!writable_section(section) || !writable_key(key) || has_line_break(value)) return false;
+
+    const std::string path = config_file_path(file);
+    std::lock_guard lock(g_write_mutex);
+    std::string data;
+    bool exists = false;
+    if (!load_for_update(path, data, exists)) return false;
+    const std::string eol = line_end_of(data);
+
+    LineReader reader(data);
+    Line line;
+    bool in_section = false, section_found = false, key_found = false;
+    Line key_line, last_filled;  // last_filled: the section's last non-blank line
+    std::string_view file_key;
+    while (reader.next(line)) {
+        Parsed p = parse_line(reader.text(line));
+        if (p.kind == Kind::Section) {
+            if (in_section) break;
+            in_section = section_found = same_name(p.name, section);
+            last_filled = line;
+        } else if (in_section) {
+            if (p.kind == Kind::Key && same_name(p.name, key)) {
+                key_found = true;
+                key_line = line;
+                file_key = p.name;
+                break;
+            }
+            if (p.kind != Kind::Blank) last_filled = line;
+        }
+    }
+
+    std::string out;
+    out.reserve(data.size() + section.size() + key.size() + value.size() + 8);
+    if (key_found) {
+        // The key keeps the spelling the file gives it.
+        out.append(data, 0, key_line.begin);
+        out.append(file_key).append("=").append(value);
+        out.append(data, key_line.content_end, std::string::npos);
+    } else if (section_found) {
+        out.append(data, 0, last_filled.end);
+        if (last_filled.end == last_filled.content_end) out.append(eol);  // last line had no end
+        out.append(key).append("=").append(value).append(eol);
+        out.append(data, last_filled.end, std::string::npos);
+    } else {
+        out = data;
+        if (!out.empty() && out.back() != '\n') out.append(eol);
+        // A blank line between the last section and the new one.
+        if (!out.empty()) {
+            std::string_view before_end(out.data(), out.size() - 1);
+            std::size_t prev = before_end.rfind('\n');
+            std::size_t start = prev == std::string_view::npos ? 0 : prev + 1;
+            if (!trim(before_end.substr(start)).empty()) out.append(eol);
+        }
+        out.append("[").append(section).append("]").append(eol);
+        out.append(key).append("=").append(value).append(eol);
+    }
+    return store(path, out);
+}
+
+bool delete_profile_key(const std::string& section_in, const std::string& key_in,
+                        const std::string& file) {
+    std::string_view section = trim(section_in);
+    std::string_view key = trim(key_in);
+    const std::string path = config_file_path(file);
+    std::lock_guard lock(g_write_mutex);
+    std::string data;
+    bool exists = false;
+    if (!load_for_update(path, data, exists)) return false;
+    if (!exists) return true;
+
+    // Every line of the key in the first section of that name goes, so the key
+    // reads as absent afterwards.
+    LineReader reader(data);
+    Line line;
+    bool in_section = false, removed = false;
+    std::string out;
+    std::size_t copied = 0;
+    while (reader.next(line)) {
+        Parsed p = parse_line(reader.text(line));
+        if (p.kind == Kind::Section) {
+            if (in_section) break;
+            in_section = same_name(p.name, section);
+        } else if (in_section && p.kind == Kind::Key && same_name(p.name, key)) {
+            out.append(data, copied, line.begin - copied);
+            copied = line.end;
+            removed = true;
+        }
+    }
+    if (!removed) return true;
+    out.append(data, copied, std::string::npos);
+    return store(path, out);
+}
+
+bool delete_profile_section(const std::string& section_in, const std::string& file) {
+    std::string_view section = trim(section_in);
+    const std::string path = config_file_path(file);
+    std::lock_guard lock(g_write_mutex);
+    std::string data;
+    bool exists = false;
+    if (!load_for_update(path, data, exists)) return false;
+    if (!exists) return true;
+
+    // Every section of that name goes, from its header up to the next header.
+    LineReader reader(data);
+    Line line;
+    bool dropping = false, removed = false;
+    std::string out;
+    std::size_t copied = 0;
+    while (reader.next(line)) {
+        Parsed p = parse_line(reader.text(line));
+        if (p.kind != Kind::Section) continue;
+        bool match = same_name(p.name, section);
+        if (match && !dropping) {
+            out.append(data, copied, line.begin - copied);
+            dropping = removed = true;
+        } else if (!match && dropping) {
+            copied = line.begin;
+            dropping = false;
+        }
+    }
+    if (!removed) return true;
+    if (!dropping) out.append(data, copied, std::string::npos);
+    return store(path, out);
+}
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "platform-file-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::set<std::string> names_in(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string m_dir;
+};
+
+// Lowers the file size limit so that writes beyond it fail part-way, as on a
+// full disk; SIGXFSZ is ignored so the write call reports the failure instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_old_handler)(int) = nullptr;
+};
+
+std::string contents(const std::string& path) {
+    std::string s;
+    EXPECT_TRUE(platform::read_whole_file(path, s)) << path;
+    return s;
+}
+
+TEST_F(FileTest, WriteSeekAndReadBack) {
+    using platform::File;
+    File f;
+    ASSERT_TRUE(f.open(path("a.bin"), File::Mode::Create));
+    EXPECT_EQ(f.write("0123456789", 10), 10);
+    EXPECT_EQ(f.size(), 10);
+    EXPECT_EQ(f.tell(), 10);
+    f.close();
+    EXPECT_FALSE(f.is_open());
+
+    ASSERT_TRUE(f.open(path("a.bin"), File::Mode::Read));
+    char buf[16] = {};
+    EXPECT_EQ(f.seek(3, File::Whence::Begin), 3);
+    EXPECT_EQ(f.read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "34");
+    EXPECT_EQ(f.seek(2, File::Whence::Current), 7);
+    EXPECT_EQ(f.seek(-2, File::Whence::End), 8);
+    EXPECT_EQ(f.read(buf, sizeof buf), 2) << "a short count at the end of the file";
+    EXPECT_EQ(std::string(buf, 2), "89");
+    EXPECT_EQ(f.read(buf, sizeof buf), 0);
+    EXPECT_EQ(f.write("x", 1), -1) << "a file opened for reading refuses writes";
+}
+
+TEST_F(FileTest, ReadWriteKeepsTheRestAndAppendGoesToTheEnd) {
+    using platform::File;
+    ASSERT_TRUE(platform::write_whole_file(path("f"), "abcdef"));
+    {
+        File f;
+        ASSERT_TRUE(f.open(path("f"), File::Mode::ReadWrite));
+        ASSERT_EQ(f.seek(2, File::Whence::Begin), 2);
+        EXPECT_EQ(f.write("XY", 2), 2);
+    }
+    EXPECT_EQ(contents(path("f")), "abXYef");
+    {
+        File f;
+        ASSERT_TRUE(f.open(path("f"), File::Mode::Append));
+        f.seek(0, File::Whence::Begin);
+        EXPECT_EQ(f.write("gh", 2), 2);
+    }
+    EXPECT_EQ(contents(path("f")), "abXYefgh");
+    {
+        File f;
+        ASSERT_TRUE(f.open(path("new"), File::Mode::Append)) << "Append creates a missing file";
+        EXPECT_EQ(f.write("1", 1), 1);
+    }
+    EXPECT_EQ(contents(path("new")), "1");
+    {
+        File f;
+        ASSERT_TRUE(f.open(path("f"), File::Mode::Create));
+        EXPECT_EQ(f.size(), 0) << "Create truncates";
+    }
+}
+
+TEST_F(FileTest, OpenFailuresAndClosedFiles) {
+    using platform::File;
+    File f;
+    EXPECT_FALSE(f.open(path("missing"), File::Mode::Read));
+    EXPECT_FALSE(f.open(path("missing"), File::Mode::ReadWrite));
+    EXPECT_FALSE(platform::file_exists(path("missing"))) << "ReadWrite must not create";
+    EXPECT_FALSE(f.open(m_dir, File::Mode::Read)) << "a folder is not a file";
+    EXPECT_FALSE(f.open(path("no/such/folder/x"), File::Mode::Create));
+    char c;
+    EXPECT_EQ(f.read(&c, 1), -1);
+    EXPECT_EQ(f.write("x", 1), -1);
+    EXPECT_EQ(f.seek(0, File::Whence::Begin), -1);
+    EXPECT_EQ(f.size(), -1);
+}
+
+TEST_F(FileTest, MoveHandsOverTheOpenFile) {
+    using platform::File;
+    File a;
+    ASSERT_TRUE(a.open(path("m"), File::Mode::Create));
+    File b(std::move(a));
+    EXPECT_FALSE(a.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
+    EXPECT_EQ(b.write("ab", 2), 2);
+    File c;
+    ASSERT_TRUE(c.open(path("other"), File::Mode::Create));
+    c = std::move(b);
+    EXPECT_EQ(c.write("c", 1), 1);
+    c.close();
+    EXPECT_EQ(contents(path("m")), "abc");
+}
+
+TEST_F(FileTest, WholeFileRoundTripsBinaryAndLargeData) {
+    std::string data;
+    for (int i = 0; i < 3 * 65536 + 17; ++i) data.push_back(static_cast<char>(i * 7 % 256));
+    ASSERT_TRUE(platform::write_whole_file(path("big"), data));
+    EXPECT_EQ(contents(path("big")), data);
+    ASSERT_TRUE(platform::write_whole_file(path("big"), "short"));
+    EXPECT_EQ(contents(path("big")), "short") << "a rewrite replaces the whole file";
+    ASSERT_TRUE(platform::write_whole_file(path("empty"), ""));
+    EXPECT_EQ(contents(path("empty")), "");
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"big", "empty"})) << "no temporary left";
+
+    std::string out = "unchanged";
+    EXPECT_FALSE(platform::read_whole_file(path("missing"), out));
+    EXPECT_FALSE(platform::read_whole_file(m_dir, out));
+}
+
+TEST_F(FileTest, FailedWholeFileWriteLeavesNoHalfFile) {
+    EXPECT_FALSE(platform::write_whole_file(path("no/folder/f"), "data"));
+    EXPECT_FALSE(platform::folder_exists(path("no")));
+
+    ASSERT_TRUE(platform::write_whole_file(path("f"), "old contents"));
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(platform::write_whole_file(path("f"), std::string(20000, 'x')));
+    }
+    EXPECT_EQ(contents(path("f")), "old contents");
+    EXPECT_EQ(names_in(m_dir), std::set<std::string>{"f"});
+}
+
+TEST_F(FileTest, RemoveAndExistence) {
+    EXPECT_TRUE(platform::remove_file(path("missing"))) << "gone afterwards";
+    ASSERT_TRUE(platform::write_whole_file(path("f"), "x"));
+    EXPECT_TRUE(platform::file_exists(path("f")));
+    EXPECT_FALSE(platform::folder_exists(path("f")));
+    EXPECT_TRUE(platform::folder_exists(m_dir));
+    EXPECT_FALSE(platform::file_exists(m_dir));
+    EXPECT_TRUE(platform::remove_file(path("f")));
+    EXPECT_FALSE(platform::file_exists(path("f")));
+}
+
+TEST_F(FileTest, MakeFolders) {
+    EXPECT_TRUE(platform::make_folders(path("a/b/c")));
+    EXPECT_TRUE(platform::folder_exists(path("a/b/c")));
+    EXPECT_TRUE(platform::make_folders(path("a/b/c"))) << "an existing folder is fine";
+    EXPECT_TRUE(platform::make_folders(path("a/d/")));
+    EXPECT_TRUE(platform::folder_exists(path("a/d")));
+    ASSERT_TRUE(platform::write_whole_file(path("file"), "x"));
+    EXPECT_FALSE(platform::make_folders(path("file/sub")));
+    EXPECT_FALSE(platform::make_folders(path("file")));
+    EXPECT_FALSE(platform::make_folders(""));
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+#include "platform/profile.h"
+
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::delete_profile_key;
+using platform::delete_profile_section;
+using platform::get_profile_int;
+using platform::get_profile_string;
+using platform::write_profile_string;
+
+// A temporary folder that also serves as $XDG_CONFIG_HOME, so bare file names
+// land inside it.
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "platform-profile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_old_xdg = old;
+        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_old_xdg)
+            ::setenv("XDG_CONFIG_HOME", m_old_xdg->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string put(const std::string& name, const std::string& data) const {
+        std::string p = path(name);
+        EXPECT_TRUE(platform::write_whole_file(p, data));
+        return p;
+    }
+
+    static std::string contents(const std::string& p) {
+        std::string s;
+        EXPECT_TRUE(platform::read_whole_file(p, s)) << p;
+        return s;
+    }
+
+    // Every name in the folder; a leftover temporary of a rewrite shows up here.
+    std::set<std::string> names_in(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string m_dir;
+    std::optional<std::string> m_old_xdg;
+};
+
+// ---------------------------------------------------------------- reading
+
+const char* const kSample =
+    "; a comment before any section\n"
+    "top=outside any section\n"
+    "[Settings]\n"
+    "Name=plain\n"
+    "  Spaced   =   inner  blanks stay \t \n"
+    "Quoted=\"  blanks inside quotes  \"\n"
+    "Single='single'\n"
+    "Unmatched=\"left only\n"
+    "Mixed=\"a'\n"
+    "Empty=\n"
+    "Eq=a=b=c\n"
+    "NoEquals line\n"
+    ";Hidden=commented out\n"
+    "Dup=first\n"
+    "Dup=second\n"
+    "[unterminated header\n"
+    "AfterBadHeader=still Settings\n"
+    "[ Blanks Around ] trailing text\n"
+    "k=v\n"
+    "[settings]\n"
+    "Name=second section of that name\n"
+    "OnlyInSecond=x\n"
+    "[Crlf]\r\n"
+    "a=1\r\n"
+    "b = two words \r\n"
+    "[Last]\n"
+    "tail=no line end";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;  // "DEF" is the default
+};
+
+TEST_F(ProfileTest, ReadsValuesByWindowsRules) {
+    const std::string file = put("sample.ini", kSample);
+    const ReadCase cases[] = {
+        {"Settings", "Name", "plain"},
+        {"SETTINGS", "nAmE", "plain"},
+        {"  Settings ", " Name  ", "plain"},
+        {"Settings", "Spaced", "inner  blanks stay"},
+        {"Settings", "Quoted", "  blanks inside quotes  "},
+        {"Settings", "Single", "single"},
+        {"Settings", "Unmatched", "\"left only"},
+        {"Settings", "Mixed", "\"a'"},
+        {"Settings", "Empty", ""},
+        {"Settings", "Eq", "a=b=c"},
+        {"Settings", "NoEquals line", "DEF"},
+        {"Settings", "NoEquals", "DEF"},
+        {"Settings", ";Hidden", "DEF"},
+        {"Settings", "Hidden", "DEF"},
+        {"Settings", "Dup", "first"},
+        {"Settings", "AfterBadHeader", "still Settings"},
+        {"Settings", "OnlyInSecond", "DEF"},
+        {"Settings", "top", "DEF"},
+        {"Settings", "k", "DEF"},
+        {"Settings", "Missing", "DEF"},
+        {"", "top", "DEF"},
+        {"blanks around", "K", "v"},
+        {"Crlf", "a", "1"},
+        {"Crlf", "b", "two words"},
+        {"Last", "tail", "no line end"},
+        {"Missing", "Name", "DEF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_profile_string(c.section, c.key, "DEF", file), c.expected)
+            << "[" << c.section << "] " << c.key;
+    }
+}
+
+TEST_F(ProfileTest, CutsToTheBufferSize) {
+    const std::string file = put("cut.ini", "[S]\nk=abcdef\nq=\"quoted\"\n");
+    const struct {
+        std::size_t size;
+        const char* value;
+        const char* quoted;
+        const char* def;
+    } cases[] = {
+        {0, "abcdef", "quoted", "default"},  // 0: no buffer limit
+        {1, "", "", ""},
+        {4, "abc", "quo", "def"},
+        {7, "abcdef", "quoted", "defaul"},
+        {8, "abcdef", "quoted", "default"},
+        {2048, "abcdef", "quoted", "default"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_profile_string("S", "k", "x", file, c.size), c.value) << c.size;
+        EXPECT_EQ(get_profile_string("S", "q", "x", file, c.size), c.quoted) << c.size;
+        EXPECT_EQ(get_profile_string("S", "absent", "default", file, c.size), c.def) << c.size;
+    }
+}
+
+TEST_F(ProfileTest, MissingOrUnreadableFileGivesTheDefault) {
+    EXPECT_EQ(get_profile_string("S", "k", "def", path("missing.ini")), "def");
+    EXPECT_EQ(get_profile_int("S", "k", 17, path("missing.ini")), 17);
+    EXPECT_EQ(get_profile_string("S", "k", "def", m_dir), "def") << "a folder";
+    EXPECT_EQ(get_profile_string("S", "k", "def", path("missing/folder/x.ini")), "def");
+    EXPECT_EQ(get_profile_int("S", "k", -3, put("empty.ini", "")), -3);
+}
+
+TEST_F(ProfileTest, ReadsIntegers) {
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"12", 12},
+        {"-7", -7},
+        {"  42  ", 42},
+        {"0", 0},
+        {"007", 7},
+        {"0x10", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {"3.9", 3},
+        {"1 2", 1},
+        {"", 0},
+        {"-", 0},
+        {"--5", 0},
+        {"+5", 0},
+        {"- 5", 0},
+        {"\"15\"", 15},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        // Beyond the int range the number wraps modulo 2^32.
+        {"2147483648", INT_MIN},
+        {"4294967295", -1},
+        {"4294967297", 1},
+        {"-4294967295", 1},
+        {"99999999999999999999", 1661992959},
+    };
+    std::string data = "[Num]\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        data += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
+    const std::string file = put("num.ini", data);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(get_profile_int("num", "K" + std::to_string(i), 99, file), cases[i].expected)
+            << "value \"" << cases[i].value << "\"";
+    EXPECT_EQ(get_profile_int("Num", "absent", 99, file), 99);
+    EXPECT_EQ(get_profile_int("Other", "k0", INT_MIN, file), INT_MIN);
+}
+
+TEST_F(ProfileTest, SurvivesJunkAndFindsKeysInLargeFiles) {
+    // Binary junk with NULs, stray brackets, '=' and lone CRs, then a real section.
+    std::string junk;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        junk.push_back(static_cast<char>(x >> 24));
+    }
+    junk += "\n[[[\n]]]\n=\n[\n\r\r\n[Real]\nkey=found";
+    const std::string junk_file = put("junk.ini", junk);
+    EXPECT_EQ(get_profile_string("Real", "key", "def", junk_file), "found");
+    (void)get_profile_string("", "", "", junk_file);
+    ASSERT_TRUE(write_profile_string("Real", "second", "2", junk_file));
+    EXPECT_EQ(contents(junk_file), junk + "\nsecond=2\n") << "the junk is kept byte for byte";
+
+    // A settings file of about 2 MB whose wanted key is in its last section.
+    std::string big;
+    for (int s = 0; s < 20000; ++s) {
+        big += "[Section" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 5; ++k) big += "Key" + std::to_string(k) + "=value number " + std::to_string(k) + "\n";
+    }
+    big += "[Wanted]\r\nKey=at the end\r\n";
+    const std::string big_file = put("big.ini", big);
+    EXPECT_EQ(get_profile_string("wanted", "key", "def", big_file), "at the end");
+    EXPECT_EQ(get_profile_int("Section19999", "Key0", 5, big_file), 0);
+    EXPECT_EQ(get_profile_string("Section7", "Key4", "", big_file), "value number 4");
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(ProfileTest, BareNameLivesInTheConfigurationFolder) {
+    ASSERT_TRUE(write_profile_string("Zek", "Version", "328B", "settings.ini"));
+    const std::string expected = path("config/Halvorco/settings.ini");
+    EXPECT_EQ(contents(expected), "[Zek]\nVersion=328B\n") << "a new file uses LF";
+    EXPECT_EQ(get_profile_string("zek", "version", "", "settings.ini"), "328B");
+    EXPECT_EQ(get_profile_int("Zek", "Version", 0, "settings.ini"), 328);
+    EXPECT_EQ(names_in(path("config/Halvorco")), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(ProfileTest, NameWithFolderIsUsedAsNamedAndFoldersAreMade) {
+    const std::string file = path("deep/er/device.ini");
+    ASSERT_TRUE(write_profile_string("Device", "Pins", "18", file));
+    EXPECT_EQ(contents(file), "[Device]\nPins=18\n");
+    EXPECT_EQ(get_profile_int("Device", "Pins", 0, file), 18);
+    EXPECT_FALSE(fs::exists(path("config"))) << "nothing lands in the configuration folder";
+}
+
+struct EditCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+const EditCase kWrites[] = {
+    {"replace keeps every other byte",
+     "; top comment\n[A]\n  x = 1 ; not a comment\n  Key  =  old  \n\n; c\n[B]\nkey=b\n", "a", "KEY",
+     "new", "; top comment\n[A]\n  x = 1 ; not a comment\nKey=new\n\n; c\n[B]\nkey=b\n"},
+    {"replace the first of two lines", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
+    {"replace in the first of two sections", "[A]\nx=1\n[a]\nx=2\n", "A", "x", "9",
+     "[A]\nx=9\n[a]\nx=2\n"},
+    {"add before the section's trailing blank lines", "[A]\nx=1\n\n\n[B]\ny=2\n", "A", "z", "3",
+     "[A]\nx=1\nz=3\n\n\n[B]\ny=2\n"},
+    {"add after a comment that ends the section", "[A]\nx=1\n; c\n[B]", "A", "y", "2",
+     "[A]\nx=1\n; c\ny=2\n[B]"},
+    {"add to an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
+    {"add to a last line without line end", "[A]\nx=1", "A", "z", "3", "[A]\nx=1\nz=3\n"},
+    {"add to a header without line end", "[A]", "A", "z", "3", "[A]\nz=3\n"},
+    {"a key before any section is not the section's", "k=top\n[A]\n", "A", "k", "v",
+     "k=top\n[A]\nk=v\n"},
+    {"new section after a blank line", "[A]\nx=1\n", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+    {"new section, file already ends blank", "[A]\nx=1\n\n", "B", "y", "2",
+     "[A]\nx=1\n\n[B]\ny=2\n"},
+    {"new section, file without line end", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+    {"new section in an empty file", "", "S", "k", "v", "[S]\nk=v\n"},
+    {"empty value", "[A]\nk=old\n", "A", "k", "", "[A]\nk=\n"},
+    {"value keeps its blanks", "[A]\n", "A", "k", " v ", "[A]\nk= v \n"},
+    {"CR LF file: replace", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "b", "Y", "9",
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=9\r\n"},
+    {"CR LF file: add key", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
+     "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+    {"CR LF file: new section", "[A]\r\nx=1\r\n", "C", "k", "v", "[A]\r\nx=1\r\n\r\n[C]\r\nk=v\r\n"},
+    {"CR LF file without last line end", "[A]\r\nx=1", "A", "z", "3", "[A]\r\nx=1\r\nz=3\r\n"},
+    {"byte order mark kept", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2", "\xEF\xBB\xBF[A]\nx=2\n"},
+};
+
+TEST_F(ProfileTest, WritesChangeOnlyTheKeysLine) {
+    for (const auto& c : kWrites) {
+        SCOPED_TRACE(c.name);
+        const std::string file = put("w.ini", c.before);
+        ASSERT_TRUE(write_profile_string(c.section, c.key, c.value, file));
+        EXPECT_EQ(contents(file), c.after);
+        // The value reads back, without the blanks around it.
+        std::string value = c.value;
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        EXPECT_EQ(get_profile_string(c.section, c.key, "DEF", file), value);
+    }
+    EXPECT_EQ(names_in(m_dir), std::set<std::string>{"w.ini"}) << "no temporary left";
+}
+
+const EditCase kKeyDeletes[] = {
+    {"the key's line goes", "[A]\nx=1\nk=2\ny=3\n", "a", "K", nullptr, "[A]\nx=1\ny=3\n"},
+    {"every line of it in the first section", "[A]\nk=1\nk=2\n[B]\nk=3\n[A]\nk=4\n", "A", "k",
+     nullptr, "[A]\n[B]\nk=3\n[A]\nk=4\n"},
+    {"last line without line end", "[A]\nx=1\nk=2", "A", "k", nullptr, "[A]\nx=1\n"},
+    {"CR LF file", "[A]\r\nk=1\r\nx=2\r\n", "A", "k", nullptr, "[A]\r\nx=2\r\n"},
+    {"absent key leaves the file alone", "[A]\nx=1\n", "A", "k", nullptr, "[A]\nx=1\n"},
+    {"absent section leaves the file alone", "[A]\nk=1\n", "B", "k", nullptr, "[A]\nk=1\n"},
+};
+
+TEST_F(ProfileTest, DeletesKeys) {
+    for (const auto& c : kKeyDeletes) {
+        SCOPED_TRACE(c.name);
+        const std::string file = put("d.ini", c.before);
+        ASSERT_TRUE(delete_profile_key(c.section, c.key, file));
+        EXPECT_EQ(contents(file), c.after);
+        EXPECT_EQ(get_profile_string(c.section, c.key, "gone", file), "gone");
+    }
+    EXPECT_TRUE(delete_profile_key("A", "k", path("missing.ini")));
+    EXPECT_FALSE(platform::file_exists(path("missing.ini"))) << "nothing to delete, nothing made";
+}
+
+const EditCase kSectionDeletes[] = {
+    {"up to the next header", "; head\n[A]\nx=1\n\n; about B\n[B]\ny=2\n", "a", nullptr, nullptr,
+     "; head\n[B]\ny=2\n"},
+    {"the last section up to the end", "[A]\nx=1\n[B]\ny=2", "B", nullptr, nullptr, "[A]\nx=1\n"},
+    {"every section of that name", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n[C]\n", "A", nullptr, nullptr,
+     "[B]\ny=2\n[C]\n"},
+    {"CR LF file", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", nullptr, nullptr, "[B]\r\ny=2\r\n"},
+    {"absent section leaves the file alone", "[A]\nx=1\n", "B", nullptr, nullptr, "[A]\nx=1\n"},
+};
+
+TEST_F(ProfileTest, DeletesSections) {
+    for (const auto& c : kSectionDeletes) {
+        SCOPED_TRACE(c.name);
+        const std::string file = put("d.ini", c.before);
+        ASSERT_TRUE(delete_profile_section(c.section, file));
+        EXPECT_EQ(contents(file), c.after);
+    }
+    EXPECT_TRUE(delete_profile_section("A", path("missing.ini")));
+    EXPECT_FALSE(platform::file_exists(path("missing.ini")));
+}
+
+TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
+    const std::string before = "[A]\nk=1\n";
+    const std::string file = put("r.ini", before);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"A", "k", "two\nlines"}, {"A", "k", "cr\rhere"}, {"A", "a=b", "v"},  {"A", "", "v"},
+        {"A", "  ", "v"},         {"A", ";k", "v"},       {"A", "[k]", "v"}, {"A]", "k", "v"},
+        {"A\nB", "k", "v"},       {"A", "k\n", "v"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(write_profile_string(c.section, c.key, c.value, file))
+            << "[" << c.section << "] " << c.key << "=" << c.value;
+    }
+    EXPECT_EQ(contents(file), before);
+}
+
+TEST_F(ProfileTest, FailedWritesReportFalseAndKeepTheFile) {
+    // A folder that cannot be made: its parent is a file.
+    put("plain", "x");
+    EXPECT_FALSE(write_profile_string("A", "k", "v", path("plain/sub/x.ini")));
+    EXPECT_FALSE(write_profile_string("A", "k", "v", path("plain/x.ini")));
+    // The profile's name is a folder.
+    fs::create_directory(path("folder.ini"));
+    EXPECT_FALSE(write_profile_string("A", "k", "v", path("folder.ini")));
+    EXPECT_FALSE(delete_profile_key("A", "k", path("folder.ini")));
+    EXPECT_FALSE(delete_profile_section("A", path("folder.ini")));
+    // The disk fills up part-way through the rewrite.
+    std::string before = "[A]\nk=1\n" + std::string(20000, ';') + "\n";
+    const std::string file = put("full.ini", before);
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old;
+        lower.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+        const bool written = write_profile_string("A", "k", "2", file);
+        const bool deleted = delete_profile_key("A", "k", file);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(deleted);
+    }
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"folder.ini", "full.ini", "plain"}));
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoKey) {
+    const std::string file = path("shared.ini");
+    constexpr int kThreads = 6, kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k)
+                write_profile_string("T" + std::to_string(t), "K" + std::to_string(k),
+                                     std::to_string(t * 100 + k), file);
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(get_profile_int("T" + std::to_string(t), "K" + std::to_string(k), -1, file),
+                      t * 100 + k);
+}
+
+}  // namespace
