@@ -64,6 +64,8 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
         {"-ndi-nsc a.c", {"a.c"}, "", "SX52BD", "", {}},
         {"-rv12 -16C5X a.c", {"a.c"}, "", "SX52BD", "", {"Obsolete switch -rv", "Obsolete switch -16C5X"}},
         {"-mplab a.c", {"a.c"}, "", "SX52BD", "", {}},
+        // An unknown switch is no switch: it is read as an input name.
+        {"-xyz a.c", {"-xyz", "a.c"}, "", "SX52BD", "", {}},
         // -vs: hexadecimal after 0x or 0X, else decimal, nothing at all gives 0.
         {"-vs0x20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
         {"-vs0X20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
