@@ -5,12 +5,17 @@
 
 #include "compiler/backend/devices/catalogue.h"
 #include "compiler/frontend/library/library_file.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/preprocessor/condition_stack.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/preprocessor/preprocessor.h"
 #include "compiler/frontend/util/str.h"
 #include "compiler/ide/diagnostics.h"
 #include "platform/file.h"
 #include "platform/ui.h"
 
 int g_insert_c_sources = 0;
+CDefineTable* g_command_line_defines = nullptr;
 std::uint16_t g_var_start = VAR_START_NOT_GIVEN;
 
 const char* const g_help_lines[HELP_LINE_COUNT] = {
@@ -172,7 +177,10 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
         if (fits_field(word, cl)) cl->m_output = word;
         return name_length + rest_end;
     case SW_DEFINE:
-        if (!word.empty()) cl->m_defines.push_back(word);
+        if (!word.empty()) {
+            cl->m_defines.push_back(word);
+            if (g_command_line_defines) g_command_line_defines->define_macro(word.c_str(), "");
+        }
         return name_length + rest_end;
     case SW_INCLUDE:
         cl->m_include_given = 1;
@@ -217,6 +225,58 @@ bool output_is_an_input(const CCommandLine& cl) {
     for (const std::string& in : cl.m_inputs)
         if (in == cl.m_output || platform::same_file(in, cl.m_output)) return true;
     return false;
+}
+
+// Gives the call a -D table when its caller made none, and takes it away again.
+class CommandLineDefinesScope {
+public:
+    CommandLineDefinesScope() {
+        if (!g_command_line_defines) {
+            m_own = std::make_unique<CDefineTable>();
+            g_command_line_defines = m_own.get();
+        }
+    }
+    ~CommandLineDefinesScope() {
+        if (m_own) g_command_line_defines = nullptr;
+    }
+    CommandLineDefinesScope(const CommandLineDefinesScope&) = delete;
+    CommandLineDefinesScope& operator=(const CommandLineDefinesScope&) = delete;
+
+private:
+    std::unique_ptr<CDefineTable> m_own;
+};
+
+// The active define table lives for the compile and goes with it.
+class ActiveDefineTableScope {
+public:
+    ActiveDefineTableScope() = default;
+    ~ActiveDefineTableScope() {
+        delete g_define_table;
+        g_define_table = nullptr;
+    }
+    ActiveDefineTableScope(const ActiveDefineTableScope&) = delete;
+    ActiveDefineTableScope& operator=(const ActiveDefineTableScope&) = delete;
+};
+
+// Preprocesses one C source into a token list with a fresh define table made
+// from the compile's define list. A library's source is read twice: once in
+// the library form, whose tokens the library keeps, and once in the normal
+// form, which finds the errors of the code. 1 when the source can go on to
+// be compiled.
+int preprocess_source(const char* text, const CDefineTable& define_list, int library_mode) {
+    replace_define_table(&g_define_table, &define_list);
+    CConditionStack stack;
+    CTokenList list;
+    std::int32_t line = 0;
+    if (!library_mode) return preprocess(&list, text, &line, 0, 1, 0, &stack);
+    if (!preprocess(&list, text, &line, 0, 0, 1, &stack)) return 0;
+
+    replace_define_table(&g_define_table, &define_list);
+    CConditionStack normal_stack;
+    CTokenList normal;
+    std::int32_t normal_line = 0;
+    preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack);
+    return 1;
 }
 
 }  // namespace
@@ -294,6 +354,8 @@ int compile_command_line(const char* text) {
         return 0;
     }
 
+    CommandLineDefinesScope command_line_defines;
+    ActiveDefineTableScope active_define_table;
     CCommandLine cl;
     int scan = scan_command_line(text, &cl);
     g_error_file.clear();
@@ -348,20 +410,35 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 5. The code generator of the chip.
+    // 5. The code generator of the chip, and the macros every source starts
+    // with: those of the command line, in their order.
     TargetKind target = target_kind_for(*g_current_device);
     (void)target;
+    CDefineTable define_list;
+    for (CListNode* node = g_command_line_defines->first_macro(); node;
+         node = g_command_line_defines->next_macro(node)) {
+        const CDefineEntry* e = CDefineTable::entry_at(node);
+        define_list.define_macro(e->m_name.c_str(), e->m_value.c_str());
+    }
 
     // 6. The inputs, in the order given.
     for (const std::string& input : cl.m_inputs) {
         std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
-        // The compile stages that turn a source or a library into code join the
-        // driver here; until they are part of the program nothing is compiled.
-        report_error(-1, ends_with_lib(input) ? "Reading libraries is not available in this build"
-                                              : "Compiling C sources is not available in this build");
+        if (ends_with_lib(input)) {
+            // Reading libraries joins the driver with the library import.
+            report_error(-1, "Reading libraries is not available in this build");
+            failed = 1;
+            continue;
+        }
         failed = 1;
+        // A source that fails to preprocess is not compiled; its errors are
+        // in the error file.
+        if (!preprocess_source(source.get(), define_list, cl.m_library_mode)) continue;
+        // The compile of the token list joins the driver with the compiler
+        // object; until it is part of the program nothing is compiled.
+        report_error(-1, "Compiling C sources is not available in this build");
     }
 
     // 7. The output.

@@ -10,12 +10,17 @@
 #include "compiler/frontend/driver/options.h"
 
 struct CDeviceInfo;
+class CDefineTable;
 
 // Echo every C source line into the assembly as a comment (-SRC).
 extern int g_insert_c_sources;
 // First RAM address for variables (-vs); VAR_START_NOT_GIVEN when not given.
 inline constexpr std::uint16_t VAR_START_NOT_GIVEN = 0xFFFF;
 extern std::uint16_t g_var_start;
+
+// Receives the -D macros while a command line is read. When it is null,
+// compile_command_line makes a table of its own for the call.
+extern CDefineTable* g_command_line_defines;
 
 inline constexpr int MAX_INPUT_FILES = 32;
 inline constexpr int MAX_PATH_LENGTH = PATH_FIELD_SIZE - 1;
@@ -49,7 +54,8 @@ inline constexpr const char* HELP_CAPTION = "Zek command line options";
 bool is_help_request(const char* text);
 
 // Reads the switches and names of one command line. Chip (-P), -vs and -SRC go
-// into their globals, everything else into *out.
+// into their globals, -D also into g_command_line_defines (when there is one),
+// everything else into *out.
 int scan_command_line(const char* text, CCommandLine* out);
 
 // Compiles the inputs of one command line into one program (or library).

@@ -1,0 +1,546 @@
+#include "compiler/frontend/lexer/lexer.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/ide/diagnostics.h"
+
+int g_echo_source = 0;
+const char* g_echo_position = nullptr;
+
+namespace {
+
+// Characters are 8-bit signed values: 128 to 255 read as negative numbers and
+// so count among the blanks (1 to 32).
+inline int sval(char c) { return static_cast<signed char>(c); }
+inline bool is_blank(char c) { return c != '\0' && sval(c) <= 32; }
+inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_word_char(char c) { return is_letter(c) || is_digit(c); }
+inline bool above_32(char c) { return sval(c) > 32; }
+
+// How a read ended. A macro's value that holds no token but ends cleanly lets
+// the text that used the macro go on; a stop ends every text.
+enum LexResult { LEX_END = 0, LEX_TOKEN = 1, LEX_STOP = 2 };
+
+const char* const ECHO_PREFIX = "\t;;;;;;;;";
+
+// The macros being expanded around the current read, outermost first.
+struct MacroChain {
+    const char* names[MAX_MACRO_NESTING];
+    int depth = 0;
+};
+
+class Lexer {
+public:
+    Lexer(std::unique_ptr<CToken>& slot, const char** cursor, std::int32_t* line, CTokenList* echo)
+        : m_slot(slot), m_p(*cursor), m_cursor(cursor), m_line(line), m_echo(echo) {}
+    ~Lexer() { *m_cursor = m_p; }
+    Lexer(const Lexer&) = delete;
+    Lexer& operator=(const Lexer&) = delete;
+
+    LexResult run(std::uint32_t* previous_kind, MacroChain& chain);
+
+private:
+    // Steps over one character, counting it when it is a line end. Never
+    // steps over the terminating NUL.
+    void take_char() {
+        if (*m_p == '\0') return;
+        if (*m_p == '\n') count_line(m_line, m_echo);
+        ++m_p;
+    }
+    void skip_spaces_tabs() {
+        while (is_space_or_tab(*m_p)) ++m_p;
+    }
+    std::string take_run_above_32() {
+        const char* start = m_p;
+        while (above_32(*m_p)) ++m_p;
+        return std::string(start, m_p);
+    }
+    void fill(std::uint32_t kind, std::uint16_t value, const char* text) {
+        CToken& t = *m_slot;
+        t.m_kind = kind;
+        t.m_value = value;
+        t.m_text.assign(text);
+        t.m_line = *m_line;
+    }
+    LexResult simple(std::uint32_t kind) {
+        fill(kind, 0, "");
+        return LEX_TOKEN;
+    }
+    LexResult with_char_value(std::uint32_t kind, char c) {
+        fill(kind, static_cast<std::uint16_t>(static_cast<unsigned char>(c)), "");
+        return LEX_TOKEN;
+    }
+    // Two-character operator: `second` follows, or the one-character form.
+    LexResult pair(char second, std::uint32_t both, std::uint32_t single, char c, bool single_has_value) {
+        if (*m_p == second) {
+            ++m_p;
+            return simple(both);
+        }
+        return single_has_value ? with_char_value(single, c) : simple(single);
+    }
+
+    LexResult number(char c);
+    LexResult char_constant();
+    LexResult string_literal();
+    LexResult word(std::uint32_t* previous_kind, MacroChain& chain, bool* restart);
+    LexResult macro(const std::string& name, const char* value, std::uint32_t* previous_kind,
+                    MacroChain& chain, bool* restart);
+    LexResult directive();
+    LexResult asm_block(bool with_tab);
+    LexResult define_or_pragma(const std::string& word, std::int32_t token_line);
+    LexResult include(std::int32_t token_line);
+
+    std::unique_ptr<CToken>& m_slot;
+    const char* m_p;
+    const char** m_cursor;
+    std::int32_t* m_line;
+    CTokenList* m_echo;
+};
+
+LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
+    for (;;) {
+        // 1. Blanks, counting line ends.
+        while (is_blank(*m_p)) take_char();
+        if (*m_p == '\0') return LEX_END;
+
+        // 2. The character.
+        char c = *m_p++;
+
+        // 3. Comments.
+        if (c == '/' && *m_p == '/') {
+            while (*m_p != '\0' && *m_p != '\n') ++m_p;
+            if (*m_p == '\0') return LEX_END;
+            take_char();
+            continue;
+        }
+        if (c == '/' && *m_p == '*') {
+            // The search starts at the opening star: slash, star, slash is a
+            // whole comment.
+            for (;;) {
+                if (*m_p == '\0') {
+                    report_error(*m_line, "Unexpected end of file");
+                    return LEX_STOP;
+                }
+                if (*m_p == '*' && m_p[1] == '/') break;
+                take_char();
+            }
+            m_p += 2;
+            continue;
+        }
+
+        // 4. Numbers, 5. character constants.
+        if (is_digit(c)) return number(c);
+        if (c == '\'') return char_constant();
+
+        // 6. Words.
+        if (is_letter(c)) {
+            bool restart = false;
+            LexResult r = word(previous_kind, chain, &restart);
+            if (restart) continue;
+            return r;
+        }
+
+        // 7. Directives.
+        if (c == '#') return directive();
+
+        // 8. Operators and punctuation.
+        switch (c) {
+        case ',': return with_char_value(TK_COMMA, c);
+        case ';': return with_char_value(TK_SEMICOLON, c);
+        case '=': return pair('=', TK_EQ, TK_ASSIGN, c, true);
+        case '(': return with_char_value(TK_LPAREN, c);
+        case ')': return with_char_value(TK_RPAREN, c);
+        case '{': return with_char_value(TK_LBRACE, c);
+        case '}': return with_char_value(TK_RBRACE, c);
+        case '[': return with_char_value(TK_LBRACKET, c);
+        case ']': return with_char_value(TK_RBRACKET, c);
+        case '+': return pair('+', TK_INC, TK_PLUS, c, true);
+        case '-': return pair('-', TK_DEC, TK_MINUS, c, true);
+        case '*': return with_char_value(TK_STAR, c);
+        case '/': return with_char_value(TK_SLASH, c);
+        case '%': return with_char_value(TK_PERCENT, c);
+        case '~': return with_char_value(TK_TILDE, c);
+        case '^': return pair('=', TK_XOR_ASSIGN, TK_CARET, c, true);
+        case '!': return pair('=', TK_NE, TK_NOT, c, false);
+        case ':': return simple(TK_COLON);
+        case '@': return simple(TK_AT);
+        case '&':
+            if (*m_p == '&') {
+                ++m_p;
+                return simple(TK_AND_AND);
+            }
+            return pair('=', TK_AND_ASSIGN, TK_AMP, c, true);
+        case '|':
+            if (*m_p == '|') {
+                ++m_p;
+                return simple(TK_OR_OR);
+            }
+            return pair('=', TK_OR_ASSIGN, TK_PIPE, c, true);
+        case '>':
+            if (*m_p == '>') {
+                ++m_p;
+                return pair('=', TK_SHR_ASSIGN, TK_SHR, c, false);
+            }
+            return pair('=', TK_GE, TK_GT, c, false);
+        case '<':
+            if (*m_p == '<') {
+                ++m_p;
+                return pair('=', TK_SHL_ASSIGN, TK_SHL, c, false);
+            }
+            return pair('=', TK_LE, TK_LT, c, false);
+        case '"': return string_literal();
+        default: break;
+        }
+        report_error(*m_line, g_message_ring.format_char("Unknown symbol '%c'", c));
+        return LEX_STOP;
+    }
+}
+
+LexResult Lexer::number(char c) {
+    const char* start = m_p - 1;
+    std::uint16_t value = 0;
+    if (c != '0') {
+        value = static_cast<std::uint16_t>(c - '0');
+        while (is_digit(*m_p)) value = static_cast<std::uint16_t>(value * 10 + (*m_p++ - '0'));
+        if (*m_p == 'b' || *m_p == 'B') {
+            ++m_p;
+            // Binary after all: the first digit stands for 1, every later
+            // digit other than 0 for 1.
+            value = 1;
+            for (const char* q = start + 1; is_digit(*q); ++q)
+                value = static_cast<std::uint16_t>(value * 2 + (*q == '0' ? 0 : 1));
+        }
+    } else if (*m_p == 'x') {
+        ++m_p;
+        for (;;) {
+            char h = *m_p;
+            int d;
+            if (is_digit(h)) d = h - '0';
+            else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
+            else break;
+            value = static_cast<std::uint16_t>(value * 16 + d);
+            ++m_p;
+        }
+    } else {
+        while (*m_p >= '0' && *m_p <= '7') value = static_cast<std::uint16_t>(value * 8 + (*m_p++ - '0'));
+        if (*m_p == 'b' || *m_p == 'B') {
+            ++m_p;
+            value = 0;
+            for (const char* q = start + 1; *q >= '0' && *q <= '7'; ++q)
+                value = static_cast<std::uint16_t>(value * 2 + (*q == '0' ? 0 : 1));
+        }
+    }
+    fill(TK_NUMBER, value, "");
+    return LEX_TOKEN;
+}
+
+LexResult Lexer::char_constant() {
+    std::uint16_t value = 0;
+    for (;;) {
+        char ch = *m_p;
+        if (ch == '\0') break;
+        take_char();
+        if (ch == '\'') break;
+        char d = ch;
+        if (ch == '\\') {
+            char e = *m_p;
+            if (e == '\0') break;  // a backslash at the very end takes nothing
+            take_char();
+            d = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        }
+        value = static_cast<std::uint16_t>(value * 256 + sval(d));
+    }
+    fill(TK_NUMBER, value, "");
+    return LEX_TOKEN;
+}
+
+LexResult Lexer::string_literal() {
+    std::string text;
+    bool ended = false;  // a character 0 ends the text; later ones are read, not kept
+    for (;;) {
+        char ch = *m_p;
+        if (ch == '\0') break;
+        ++m_p;
+        if (ch == '"') break;
+        char d = ch;
+        if (ch == '\\') {
+            char e = *m_p;
+            if (e == '\0') break;
+            if (is_digit(e)) {
+                int n = 0;
+                for (int i = 0; i < 3 && is_digit(*m_p); ++i) n = n * 10 + (*m_p++ - '0');
+                d = static_cast<char>(n);
+            } else {
+                ++m_p;
+                d = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+            }
+        }
+        if (d == '\0') ended = true;
+        if (!ended) text.push_back(d);
+    }
+    fill(TK_STRING, 0, text.c_str());
+    return LEX_TOKEN;
+}
+
+struct Keyword {
+    std::string_view word;
+    std::uint32_t kind;
+};
+
+// Taken before the label rule.
+const Keyword FIRST_KEYWORDS[] = {
+    {"char", TK_CHAR},   {"if", TK_IF},       {"else", TK_ELSE},       {"while", TK_WHILE},
+    {"for", TK_FOR},     {"const", TK_CONST}, {"default", TK_DEFAULT},
+};
+// Taken after it.
+const Keyword LATER_KEYWORDS[] = {
+    {"void", TK_VOID},     {"short", TK_INT},     {"int", TK_INT},           {"long", TK_INT},
+    {"return", TK_RETURN}, {"break", TK_BREAK},   {"continue", TK_CONTINUE}, {"switch", TK_SWITCH},
+    {"case", TK_CASE},     {"extern", TK_EXTERN},
+};
+
+LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* restart) {
+    const char* start = m_p - 1;
+    while (is_word_char(*m_p)) ++m_p;
+    if (m_p - start == 3 && std::strncmp(start, "asm", 3) == 0 && *m_p == ':') ++m_p;
+    std::string w(start, m_p);
+
+    for (const Keyword& k : FIRST_KEYWORDS)
+        if (w == k.word) return simple(k.kind);
+
+    if (*previous_kind != TK_CASE && *m_p == ':') {
+        ++m_p;
+        fill(TK_LABEL, 0, ("_" + w).c_str());
+        return LEX_TOKEN;
+    }
+
+    if (w == "unsigned" || w == "static") {
+        *previous_kind = w == "unsigned" ? TK_UNSIGNED : TK_STATIC;
+        *restart = true;
+        return LEX_END;
+    }
+
+    for (const Keyword& k : LATER_KEYWORDS)
+        if (w == k.word) return simple(k.kind);
+
+    if (w == "goto") {
+        std::int32_t token_line = *m_line;
+        if (*m_p == '\0') return LEX_STOP;
+        take_char();
+        skip_spaces_tabs();
+        if (*m_p == '\0') return LEX_STOP;
+        const char* target = m_p;
+        take_char();
+        while (is_word_char(*m_p)) ++m_p;
+        fill(TK_GOTO, 0, ("_" + std::string(target, m_p)).c_str());
+        m_slot->m_line = token_line;
+        return LEX_TOKEN;
+    }
+
+    if (w == "asm" || w == "asm:") return asm_block(w == "asm");
+
+    const char* value = find_macro(g_define_table, w.c_str());
+    if (!value) {
+        fill(TK_IDENT, 0, w.c_str());
+        return LEX_TOKEN;
+    }
+    if (*value == '\0') return simple(TK_IDENT);
+    return macro(w, value, previous_kind, chain, restart);
+}
+
+LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t* previous_kind,
+                       MacroChain& chain, bool* restart) {
+    for (int i = 0; i < chain.depth; ++i) {
+        if (name == chain.names[i]) {
+            report_error(*m_line, g_message_ring.format_str("Recursive macro '%s'", name.c_str()));
+            return LEX_STOP;
+        }
+    }
+    if (chain.depth >= MAX_MACRO_NESTING) {
+        report_error(*m_line, g_message_ring.format_str("Macro '%s' nested too deeply", name.c_str()));
+        return LEX_STOP;
+    }
+    // The value is read as a text of its own; only its first token counts.
+    std::string copy(value);
+    const char* cursor = copy.c_str();
+    chain.names[chain.depth++] = name.c_str();
+    LexResult r;
+    {
+        Lexer inner(m_slot, &cursor, m_line, m_echo);
+        r = inner.run(previous_kind, chain);
+    }
+    --chain.depth;
+    // A value of nothing but dropped words (unsigned, static) lets the text go
+    // on behind the macro's name.
+    if (r == LEX_END) *restart = true;
+    return r;
+}
+
+LexResult Lexer::asm_block(bool with_tab) {
+    auto token = std::make_unique<CAsmToken>();
+    token->m_line = *m_line;
+    const char* prefix = with_tab ? "\t" : "";
+
+    auto add = [&](const char* from, const char* to) {
+        std::string line = prefix + std::string(from, to) + "\r\n";
+        if (line.size() > static_cast<std::size_t>(MAX_ASM_LINE_LENGTH)) {
+            report_error(*m_line, "Assembly line too long");
+            return false;
+        }
+        token->add_line(line.c_str());
+        return true;
+    };
+
+    while (is_blank(*m_p)) take_char();
+    if (*m_p == '\0') return LEX_STOP;
+    if (*m_p != '{') {
+        const char* from = m_p;
+        while (*m_p != '\0' && *m_p != '\r' && *m_p != '\n') ++m_p;
+        if (!add(from, m_p)) return LEX_STOP;
+        m_slot = std::move(token);
+        return LEX_TOKEN;
+    }
+    ++m_p;
+    for (;;) {
+        while (is_blank(*m_p)) take_char();
+        if (*m_p == '\0') return LEX_STOP;
+        if (*m_p == '}') {
+            ++m_p;
+            break;
+        }
+        const char* from = m_p;
+        while (*m_p != '\0' && *m_p != '\r' && *m_p != '\n' && *m_p != '}') ++m_p;
+        if (!add(from, m_p)) return LEX_STOP;
+        if (*m_p == '}') {
+            ++m_p;
+            break;
+        }
+    }
+    m_slot = std::move(token);
+    return LEX_TOKEN;
+}
+
+LexResult Lexer::directive() {
+    std::int32_t token_line = *m_line;
+    const char* start = m_p - 1;
+    while (*m_p >= 'a' && *m_p <= 'z') ++m_p;
+    std::string w(start, m_p);
+
+    if (w == "#include") return include(token_line);
+    if (w == "#define" || w == "#pragma") return define_or_pragma(w, token_line);
+    if (w == "#undef" || w == "#ifdef" || w == "#ifndef") {
+        if (*m_p == '\0') return LEX_STOP;
+        take_char();
+        skip_spaces_tabs();
+        if (*m_p == '\0') return LEX_STOP;
+        // The first character belongs to the name whatever it is.
+        const char* from = m_p;
+        take_char();
+        while (above_32(*m_p)) ++m_p;
+        std::uint32_t kind = w == "#undef" ? TK_UNDEF : w == "#ifdef" ? TK_IFDEF : TK_IFNDEF;
+        fill(kind, 0, std::string(from, m_p).c_str());
+        m_slot->m_line = token_line;
+        return LEX_TOKEN;
+    }
+    if (w == "#else") return simple(TK_PP_ELSE);
+    if (w == "#endif") return simple(TK_ENDIF);
+    report_error(-2, g_message_ring.format_str("Unknown preprocessor directive '%s'", w.c_str()));
+    return LEX_STOP;
+}
+
+LexResult Lexer::include(std::int32_t token_line) {
+    auto bad = [&]() {
+        report_error(token_line, "Invalid #include directive");
+        return LEX_STOP;
+    };
+    if (*m_p == '\0') return bad();
+    take_char();
+    skip_spaces_tabs();
+    if (*m_p != '"' && *m_p != '<') return bad();
+    ++m_p;
+    skip_spaces_tabs();
+    if (*m_p == '\0') return bad();
+    // The first character, then everything up to a control character, '>' or
+    // a double quote: blanks belong to the name.
+    const char* from = m_p;
+    take_char();
+    while (sval(*m_p) >= 32 && *m_p != '>' && *m_p != '"') ++m_p;
+    std::string name(from, m_p);
+    skip_spaces_tabs();
+    if (*m_p != '"' && *m_p != '>') return bad();
+    ++m_p;
+    fill(TK_INCLUDE, 0, name.c_str());
+    m_slot->m_line = token_line;
+    return LEX_TOKEN;
+}
+
+LexResult Lexer::define_or_pragma(const std::string& w, std::int32_t token_line) {
+    if (*m_p == '\0') return LEX_STOP;
+    take_char();
+    skip_spaces_tabs();
+    if (*m_p == '\0') return LEX_STOP;
+    std::string name = take_run_above_32();
+
+    std::unique_ptr<CDefineToken> token;
+    if (w == "#define") {
+        token = std::make_unique<CDefineToken>();
+    } else {
+        std::uint32_t kind = pragma_kind_for_key(name.c_str());
+        if (kind == TK_PRAGMA_UNKNOWN) report_warning(token_line, ("Unknown #pragma " + name + " ignored").c_str());
+        token = std::make_unique<CDefineToken>(kind);
+    }
+    token->m_text.assign(name.c_str());
+    token->m_line = token_line;
+
+    if (*m_p != '\n' && *m_p != '\r') {
+        skip_spaces_tabs();
+        if (*m_p == '\0') return LEX_STOP;
+        const char* from = m_p;
+        while (above_32(*m_p) && !(*m_p == '/' && (m_p[1] == '/' || m_p[1] == '*'))) ++m_p;
+        token->m_value_text.assign(std::string(from, m_p).c_str());
+    }
+    m_slot = std::move(token);
+    return LEX_TOKEN;
+}
+
+}  // namespace
+
+void skip_blanks(const char** cursor) {
+    while (is_space_or_tab(**cursor)) ++*cursor;
+}
+
+void skip_blanks(char** cursor) {
+    while (is_space_or_tab(**cursor)) ++*cursor;
+}
+
+int next_token(std::unique_ptr<CToken>& slot, const char** cursor, std::int32_t* line, CTokenList* echo_list,
+               std::uint32_t previous_kind) {
+    if (!slot) slot = std::make_unique<CToken>();
+    MacroChain chain;
+    Lexer lexer(slot, cursor, line, echo_list);
+    return lexer.run(&previous_kind, chain) == LEX_TOKEN ? 1 : 0;
+}
+
+void count_line(std::int32_t* line, CTokenList* echo_list) {
+    ++*line;
+    echo_source_line(echo_list);
+}
+
+void echo_source_line(CTokenList* echo_list) {
+    if (!g_echo_source || !g_echo_position) return;
+    const char* end = g_echo_position;
+    while (*end != '\0' && *end != '\r' && *end != '\n') ++end;
+    if (echo_list) {
+        std::string text = ECHO_PREFIX + std::string(g_echo_position, end) + "\r\n";
+        echo_list->append_token(new CSourceLineToken(text.c_str()));
+    }
+    if (*end == '\r') ++end;
+    if (*end == '\n') ++end;
+    g_echo_position = end;
+}

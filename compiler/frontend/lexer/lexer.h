@@ -1,0 +1,37 @@
+// The lexer: C source text to tokens, one token per call, with directive
+// lines, #pragma lines and asm blocks as single tokens and macros expanded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "compiler/frontend/lexer/token.h"
+
+// The echo of C source lines into the token list (-SRC), shared with the
+// preprocessor, which sets and moves it; the lexer only advances it.
+extern int g_echo_source;               // echo on
+extern const char* g_echo_position;     // start of the next line to echo, or null (paused)
+
+// Longest chain of macros whose values name further macros.
+inline constexpr int MAX_MACRO_NESTING = 64;
+
+// Advances the cursor over spaces and tabs only (it stops at NUL).
+void skip_blanks(const char** cursor);
+void skip_blanks(char** cursor);
+
+// Reads one token from *cursor into the slot, which holds a fresh CToken;
+// for asm blocks, #define and #pragma lines the slot's token is replaced by a
+// CAsmToken or CDefineToken. The cursor ends just behind the token; *line
+// counts the line ends passed. echo_list receives echoed source lines.
+// previous_kind is the kind of the token before this one (0 at the start of
+// a text). 1 when a token was made; 0 at the end of the text or after an
+// error (already reported).
+int next_token(std::unique_ptr<CToken>& slot, const char** cursor, std::int32_t* line, CTokenList* echo_list,
+               std::uint32_t previous_kind);
+
+// One more line: adds one to *line, then echo_source_line.
+void count_line(std::int32_t* line, CTokenList* echo_list);
+// While the echo is on and not paused, appends the line at the echo position
+// as a TK_SOURCE_LINE token ("\t;;;;;;;;" + line + "\r\n") and moves the echo
+// position to the next line.
+void echo_source_line(CTokenList* echo_list);

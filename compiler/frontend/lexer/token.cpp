@@ -1,0 +1,398 @@
+#include "compiler/frontend/lexer/token.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "compiler/frontend/util/binstream.h"
+
+namespace {
+
+struct KindName {
+    std::uint32_t kind;
+    const char* name;
+};
+
+const KindName KIND_NAMES[] = {
+    {TK_IDENT, "TK_IDENT"},
+    {TK_NUMBER, "TK_NUMBER"},
+    {TK_COMMA, "TK_COMMA"},
+    {TK_SEMICOLON, "TK_SEMICOLON"},
+    {TK_ASSIGN, "TK_ASSIGN"},
+    {TK_LPAREN, "TK_LPAREN"},
+    {TK_RPAREN, "TK_RPAREN"},
+    {TK_LBRACE, "TK_LBRACE"},
+    {TK_RBRACE, "TK_RBRACE"},
+    {TK_LBRACKET, "TK_LBRACKET"},
+    {TK_RBRACKET, "TK_RBRACKET"},
+    {TK_CHAR, "TK_CHAR"},
+    {TK_VOID, "TK_VOID"},
+    {TK_INT, "TK_INT"},
+    {TK_CONST, "TK_CONST"},
+    {TK_RETURN, "TK_RETURN"},
+    {TK_IF, "TK_IF"},
+    {TK_ELSE, "TK_ELSE"},
+    {TK_WHILE, "TK_WHILE"},
+    {TK_BREAK, "TK_BREAK"},
+    {TK_CONTINUE, "TK_CONTINUE"},
+    {TK_FOR, "TK_FOR"},
+    {TK_PLUS, "TK_PLUS"},
+    {TK_MINUS, "TK_MINUS"},
+    {TK_STAR, "TK_STAR"},
+    {TK_SLASH, "TK_SLASH"},
+    {TK_PERCENT, "TK_PERCENT"},
+    {TK_TILDE, "TK_TILDE"},
+    {TK_INC, "TK_INC"},
+    {TK_DEC, "TK_DEC"},
+    {TK_AMP, "TK_AMP"},
+    {TK_PIPE, "TK_PIPE"},
+    {TK_CARET, "TK_CARET"},
+    {TK_AND_AND, "TK_AND_AND"},
+    {TK_OR_OR, "TK_OR_OR"},
+    {TK_GE, "TK_GE"},
+    {TK_LE, "TK_LE"},
+    {TK_LT, "TK_LT"},
+    {TK_GT, "TK_GT"},
+    {TK_EQ, "TK_EQ"},
+    {TK_NE, "TK_NE"},
+    {TK_ASM, "TK_ASM"},
+    {TK_EXTERN, "TK_EXTERN"},
+    {TK_STRING, "TK_STRING"},
+    {TK_LABEL, "TK_LABEL"},
+    {TK_GOTO, "TK_GOTO"},
+    {TK_INCLUDE, "TK_INCLUDE"},
+    {TK_DEFINE, "TK_DEFINE"},
+    {TK_UNDEF, "TK_UNDEF"},
+    {TK_IFDEF, "TK_IFDEF"},
+    {TK_IFNDEF, "TK_IFNDEF"},
+    {TK_PP_ELSE, "TK_PP_ELSE"},
+    {TK_ENDIF, "TK_ENDIF"},
+    {TK_SOURCE_LINE, "TK_SOURCE_LINE"},
+    {TK_NOT, "TK_NOT"},
+    {TK_SHL, "TK_SHL"},
+    {TK_SHR, "TK_SHR"},
+    {TK_SHL_ASSIGN, "TK_SHL_ASSIGN"},
+    {TK_SHR_ASSIGN, "TK_SHR_ASSIGN"},
+    {TK_SWITCH, "TK_SWITCH"},
+    {TK_CASE, "TK_CASE"},
+    {TK_DEFAULT, "TK_DEFAULT"},
+    {TK_COLON, "TK_COLON"},
+    {TK_STATIC, "TK_STATIC"},
+    {TK_UNSIGNED, "TK_UNSIGNED"},
+    {TK_AND_ASSIGN, "TK_AND_ASSIGN"},
+    {TK_OR_ASSIGN, "TK_OR_ASSIGN"},
+    {TK_XOR_ASSIGN, "TK_XOR_ASSIGN"},
+    {TK_AT, "TK_AT"},
+    {TK_PRAGMA_RS232_TXPORT, "TK_PRAGMA_RS232_TXPORT"},
+    {TK_PRAGMA_RS232_RXPORT, "TK_PRAGMA_RS232_RXPORT"},
+    {TK_PRAGMA_RS232_TXPIN, "TK_PRAGMA_RS232_TXPIN"},
+    {TK_PRAGMA_RS232_RXPIN, "TK_PRAGMA_RS232_RXPIN"},
+    {TK_PRAGMA_TRUE_RS232, "TK_PRAGMA_TRUE_RS232"},
+    {TK_PRAGMA_RS232_BAUD, "TK_PRAGMA_RS232_BAUD"},
+    {TK_PRAGMA_CLOCK_FREQ, "TK_PRAGMA_CLOCK_FREQ"},
+    {TK_PRAGMA_TURBO_MODE, "TK_PRAGMA_TURBO_MODE"},
+    {TK_PRAGMA_UNKNOWN, "TK_PRAGMA_UNKNOWN"},
+};
+
+// How the image of a kind continues after the kind itself.
+enum class Layout { Nothing, Value, Text, AsmLines, TwoTexts };
+
+Layout layout_of(std::uint32_t kind) {
+    switch (kind) {
+    case TK_NUMBER: return Layout::Value;
+    case TK_IDENT:
+    case TK_STRING:
+    case TK_LABEL:
+    case TK_GOTO:
+    case TK_INCLUDE:
+    case TK_IFDEF:
+    case TK_IFNDEF:
+    case TK_SOURCE_LINE: return Layout::Text;
+    case TK_ASM: return Layout::AsmLines;
+    case TK_DEFINE: return Layout::TwoTexts;
+    default: return is_pragma_kind(kind) ? Layout::TwoTexts : Layout::Nothing;
+    }
+}
+
+std::size_t text_size(const CStr& s) { return static_cast<std::size_t>(s.length()) + 1; }
+
+std::unique_ptr<std::uint8_t[]> new_image(std::size_t size) {
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+}
+
+bool put_text(CBinStream& out, const char* text) {
+    std::size_t n = std::strlen(text) + 1;
+    return out.write_bytes(text, n) == n;
+}
+
+// Reads the NUL-terminated text at image[*pos] (inside `available` bytes);
+// false when it has no NUL before the end.
+bool take_text(const std::uint8_t* image, std::size_t available, std::size_t* pos, const char** text) {
+    if (*pos >= available) return false;
+    const void* nul = std::memchr(image + *pos, 0, available - *pos);
+    if (!nul) return false;
+    *text = reinterpret_cast<const char*>(image + *pos);
+    *pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - image) + 1;
+    return true;
+}
+
+bool take_kind(const std::uint8_t* image, std::size_t available, std::uint32_t* kind) {
+    if (!image || available < 4) return false;
+    *kind = CBinStream::read_be32(image);
+    return true;
+}
+
+}  // namespace
+
+const char* token_kind_name(std::uint32_t kind) {
+    for (const KindName& k : KIND_NAMES)
+        if (k.kind == kind) return k.name;
+    return nullptr;
+}
+
+// ---- CToken ----
+
+std::unique_ptr<std::uint8_t[]> CToken::serialise(std::size_t* size, int write) const {
+    Layout layout = layout_of(m_kind);
+    std::size_t n = 4;
+    switch (layout) {
+    case Layout::Nothing: break;
+    case Layout::Value: n += 2; break;
+    case Layout::Text: n += text_size(m_text); break;
+    case Layout::AsmLines: n += 2; break;                    // no lines
+    case Layout::TwoTexts: n += text_size(m_text) + 1; break;  // empty value
+    }
+    if (size) *size = n;
+    if (!write) return nullptr;
+    auto image = new_image(n);
+    if (!image) return nullptr;
+    CBinStream out(image.get(), n);
+    out.put_u32(m_kind);
+    switch (layout) {
+    case Layout::Nothing: break;
+    case Layout::Value: out.put_u16(m_value); break;
+    case Layout::Text: put_text(out, m_text.c_str()); break;
+    case Layout::AsmLines: out.put_u16(0); break;
+    case Layout::TwoTexts:
+        put_text(out, m_text.c_str());
+        put_text(out, "");
+        break;
+    }
+    return image;
+}
+
+std::size_t CToken::deserialise(const std::uint8_t* image, std::size_t available) {
+    std::uint32_t kind;
+    if (!take_kind(image, available, &kind)) return 0;
+    std::size_t pos = 4;
+    switch (layout_of(kind)) {
+    case Layout::Nothing: break;
+    case Layout::Value:
+        if (available < 6) return 0;
+        m_value = static_cast<std::uint16_t>(image[4] << 8 | image[5]);
+        pos = 6;
+        break;
+    case Layout::Text: {
+        const char* text;
+        if (!take_text(image, available, &pos, &text)) return 0;
+        m_text.assign(text);
+        break;
+    }
+    case Layout::AsmLines:
+    case Layout::TwoTexts: return 0;
+    }
+    m_kind = kind;
+    return pos;
+}
+
+// ---- CAsmToken ----
+
+CAsmToken::CAsmToken() { m_kind = TK_ASM; }
+
+void CAsmToken::add_line(const char* line) { m_lines.append_pointer(::strdup(line ? line : "")); }
+
+const char* CAsmToken::line_at(const CListNode* node) {
+    return static_cast<const char*>(CPointerList::pointer_at(node));
+}
+
+std::unique_ptr<std::uint8_t[]> CAsmToken::serialise(std::size_t* size, int write) const {
+    std::size_t n = 4 + 2;
+    std::uint16_t count = 0;
+    for (CListNode* node = m_lines.head(); node; node = node->next()) {
+        n += std::strlen(line_at(node)) + 1;
+        ++count;
+    }
+    if (size) *size = n;
+    if (!write) return nullptr;
+    auto image = new_image(n);
+    if (!image) return nullptr;
+    CBinStream out(image.get(), n);
+    out.put_u32(m_kind);
+    out.put_u16(count);
+    for (CListNode* node = m_lines.head(); node; node = node->next()) put_text(out, line_at(node));
+    return image;
+}
+
+std::size_t CAsmToken::deserialise(const std::uint8_t* image, std::size_t available) {
+    std::uint32_t kind;
+    if (!take_kind(image, available, &kind) || available < 6) return 0;
+    std::uint16_t count = static_cast<std::uint16_t>(image[4] << 8 | image[5]);
+    std::size_t pos = 6;
+    // Every line is checked before any is kept, so a refused image leaves the
+    // token as it was.
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const char* line = "";
+        if (!take_text(image, available, &pos, &line)) return 0;
+        if (std::strlen(line) > static_cast<std::size_t>(MAX_ASM_LINE_LENGTH)) return 0;
+    }
+    pos = 6;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const char* line = "";
+        take_text(image, available, &pos, &line);
+        add_line(line);
+    }
+    m_kind = kind;
+    return pos;
+}
+
+// ---- CDefineToken ----
+
+CDefineToken::CDefineToken() { m_kind = TK_DEFINE; }
+
+CDefineToken::CDefineToken(std::uint32_t pragma_kind) { m_kind = pragma_kind; }
+
+std::unique_ptr<std::uint8_t[]> CDefineToken::serialise(std::size_t* size, int write) const {
+    std::size_t n = 4 + text_size(m_text) + text_size(m_value_text);
+    if (size) *size = n;
+    if (!write) return nullptr;
+    auto image = new_image(n);
+    if (!image) return nullptr;
+    CBinStream out(image.get(), n);
+    out.put_u32(m_kind);
+    put_text(out, m_text.c_str());
+    put_text(out, m_value_text.c_str());
+    return image;
+}
+
+std::size_t CDefineToken::deserialise(const std::uint8_t* image, std::size_t available) {
+    std::uint32_t kind;
+    if (!take_kind(image, available, &kind)) return 0;
+    std::size_t pos = 4;
+    const char* name;
+    const char* value;
+    if (!take_text(image, available, &pos, &name) || !take_text(image, available, &pos, &value)) return 0;
+    m_kind = kind;
+    m_text.assign(name);
+    m_value_text.assign(value);
+    return pos;
+}
+
+// ---- CSourceLineToken ----
+
+CSourceLineToken::CSourceLineToken(const char* text) {
+    m_kind = TK_SOURCE_LINE;
+    m_text.assign(text);
+    m_line = 0;
+}
+
+// ---- CTokenList ----
+
+CTokenList::CTokenList() : CList(kPointerPayload) {}
+
+CTokenList::~CTokenList() { delete_tokens(); }
+
+CListNode* CTokenList::append_token(CToken* token) { return append_copy(&token); }
+
+CToken* CTokenList::token_at(const CListNode* node) {
+    CToken* token = nullptr;
+    if (node && node->size() >= sizeof token) std::memcpy(&token, node->data(), sizeof token);
+    return token;
+}
+
+void CTokenList::clear_token(CListNode* node) {
+    CToken* none = nullptr;
+    if (node) node->set_data_bytes(&none, sizeof none);
+}
+
+void CTokenList::delete_tokens() {
+    for (CListNode* node = m_head; node; node = node->next()) {
+        delete token_at(node);
+        clear_token(node);
+    }
+}
+
+void CTokenList::discard_all() {
+    CListNode* node = m_head;
+    delete_tokens();
+    set_head(nullptr);
+    while (node) {
+        CListNode* next = node->next();
+        delete node;
+        node = next;
+    }
+}
+
+std::unique_ptr<std::uint8_t[]> CTokenList::serialise(std::size_t* size, int write) const {
+    std::size_t n = 4;
+    std::uint32_t count = 0;
+    for (CListNode* node = m_head; node; node = node->next()) {
+        const CToken* token = token_at(node);
+        if (!token) continue;
+        std::size_t token_size = 0;
+        token->serialise(&token_size, 0);
+        n += token_size;
+        ++count;
+    }
+    if (size) *size = n;
+    if (!write) return nullptr;
+    auto image = new_image(n);
+    if (!image) return nullptr;
+    CBinStream out(image.get(), n);
+    out.put_u32(count);
+    for (CListNode* node = m_head; node; node = node->next()) {
+        const CToken* token = token_at(node);
+        if (!token) continue;
+        std::size_t token_size = 0;
+        auto token_image = token->serialise(&token_size, 1);
+        if (!token_image || out.write_bytes(token_image.get(), token_size) != token_size) return nullptr;
+    }
+    return image;
+}
+
+std::size_t CTokenList::deserialise(const std::uint8_t* buffer, std::size_t size) {
+    if (m_head || !buffer || size < 4) return 0;
+    std::uint32_t count = CBinStream::read_be32(buffer);
+    std::size_t pos = 4;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t kind;
+        if (!take_kind(buffer + pos, size - pos, &kind)) {
+            discard_all();
+            return 0;
+        }
+        std::unique_ptr<CToken> token;
+        if (kind == TK_ASM)
+            token = std::make_unique<CAsmToken>();
+        else if (kind == TK_DEFINE || is_pragma_kind(kind))
+            token = std::make_unique<CDefineToken>(kind);
+        else
+            token = std::make_unique<CToken>();
+        std::size_t used = token->deserialise(buffer + pos, size - pos);
+        if (used == 0) {
+            discard_all();
+            return 0;
+        }
+        pos += used;
+        append_token(token.release());
+    }
+    return pos;
+}
+
+CListNode* peek_next_token(CListNode* node) {
+    CListNode* next = next_node(node);
+    while (next) {
+        const CToken* token = CTokenList::token_at(next);
+        if (!token || token->m_kind != TK_SOURCE_LINE) break;
+        next = next->next();
+    }
+    return next;
+}

@@ -1,0 +1,207 @@
+// Tokens: the kinds the lexer makes, the token classes, the token list that
+// the preprocessor fills and the parsers walk, and its serialised form, which
+// library files store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "compiler/frontend/util/list.h"
+#include "compiler/frontend/util/str.h"
+
+// Token kinds. The numbers are part of the library file format.
+inline constexpr std::uint32_t TK_IDENT = 1;
+inline constexpr std::uint32_t TK_NUMBER = 2;
+inline constexpr std::uint32_t TK_COMMA = 3;
+inline constexpr std::uint32_t TK_SEMICOLON = 4;
+inline constexpr std::uint32_t TK_ASSIGN = 5;
+inline constexpr std::uint32_t TK_LPAREN = 6;
+inline constexpr std::uint32_t TK_RPAREN = 7;
+inline constexpr std::uint32_t TK_LBRACE = 8;
+inline constexpr std::uint32_t TK_RBRACE = 9;
+inline constexpr std::uint32_t TK_LBRACKET = 10;
+inline constexpr std::uint32_t TK_RBRACKET = 11;
+inline constexpr std::uint32_t TK_CHAR = 12;
+inline constexpr std::uint32_t TK_VOID = 13;
+inline constexpr std::uint32_t TK_INT = 14;  // short, int and long
+inline constexpr std::uint32_t TK_CONST = 17;
+inline constexpr std::uint32_t TK_RETURN = 18;
+inline constexpr std::uint32_t TK_IF = 19;
+inline constexpr std::uint32_t TK_ELSE = 20;
+inline constexpr std::uint32_t TK_WHILE = 21;
+inline constexpr std::uint32_t TK_BREAK = 22;
+inline constexpr std::uint32_t TK_CONTINUE = 23;
+inline constexpr std::uint32_t TK_FOR = 24;
+inline constexpr std::uint32_t TK_PLUS = 26;
+inline constexpr std::uint32_t TK_MINUS = 27;
+inline constexpr std::uint32_t TK_STAR = 28;
+inline constexpr std::uint32_t TK_SLASH = 29;
+inline constexpr std::uint32_t TK_PERCENT = 30;
+inline constexpr std::uint32_t TK_TILDE = 31;
+inline constexpr std::uint32_t TK_INC = 32;
+inline constexpr std::uint32_t TK_DEC = 33;
+inline constexpr std::uint32_t TK_AMP = 34;
+inline constexpr std::uint32_t TK_PIPE = 35;
+inline constexpr std::uint32_t TK_CARET = 36;
+inline constexpr std::uint32_t TK_AND_AND = 37;
+inline constexpr std::uint32_t TK_OR_OR = 38;
+inline constexpr std::uint32_t TK_GE = 39;
+inline constexpr std::uint32_t TK_LE = 40;
+inline constexpr std::uint32_t TK_LT = 41;
+inline constexpr std::uint32_t TK_GT = 42;
+inline constexpr std::uint32_t TK_EQ = 43;
+inline constexpr std::uint32_t TK_NE = 44;
+inline constexpr std::uint32_t TK_ASM = 45;
+inline constexpr std::uint32_t TK_EXTERN = 46;
+inline constexpr std::uint32_t TK_STRING = 47;
+inline constexpr std::uint32_t TK_LABEL = 48;
+inline constexpr std::uint32_t TK_GOTO = 49;
+inline constexpr std::uint32_t TK_INCLUDE = 50;
+inline constexpr std::uint32_t TK_DEFINE = 51;
+inline constexpr std::uint32_t TK_UNDEF = 52;
+inline constexpr std::uint32_t TK_IFDEF = 53;
+inline constexpr std::uint32_t TK_IFNDEF = 54;
+inline constexpr std::uint32_t TK_PP_ELSE = 55;
+inline constexpr std::uint32_t TK_ENDIF = 56;
+inline constexpr std::uint32_t TK_SOURCE_LINE = 57;
+inline constexpr std::uint32_t TK_NOT = 58;
+inline constexpr std::uint32_t TK_SHL = 59;
+inline constexpr std::uint32_t TK_SHR = 60;
+inline constexpr std::uint32_t TK_SHL_ASSIGN = 61;
+inline constexpr std::uint32_t TK_SHR_ASSIGN = 62;
+inline constexpr std::uint32_t TK_SWITCH = 63;
+inline constexpr std::uint32_t TK_CASE = 64;
+inline constexpr std::uint32_t TK_DEFAULT = 65;
+inline constexpr std::uint32_t TK_COLON = 66;
+// Only ever a previous kind handed to the lexer, never the kind of a token.
+inline constexpr std::uint32_t TK_STATIC = 67;
+inline constexpr std::uint32_t TK_UNSIGNED = 68;
+inline constexpr std::uint32_t TK_AND_ASSIGN = 75;
+inline constexpr std::uint32_t TK_OR_ASSIGN = 76;
+inline constexpr std::uint32_t TK_XOR_ASSIGN = 77;
+inline constexpr std::uint32_t TK_AT = 83;
+// #pragma lines; the same numbers are the kinds of the pragma entries of the
+// define table.
+inline constexpr std::uint32_t TK_PRAGMA_RS232_TXPORT = 87;
+inline constexpr std::uint32_t TK_PRAGMA_RS232_RXPORT = 88;
+inline constexpr std::uint32_t TK_PRAGMA_RS232_TXPIN = 89;
+inline constexpr std::uint32_t TK_PRAGMA_RS232_RXPIN = 90;
+inline constexpr std::uint32_t TK_PRAGMA_TRUE_RS232 = 91;
+inline constexpr std::uint32_t TK_PRAGMA_RS232_BAUD = 92;
+inline constexpr std::uint32_t TK_PRAGMA_CLOCK_FREQ = 93;
+inline constexpr std::uint32_t TK_PRAGMA_TURBO_MODE = 94;
+inline constexpr std::uint32_t TK_PRAGMA_UNKNOWN = 95;
+
+inline constexpr bool is_pragma_kind(std::uint32_t kind) {
+    return kind >= TK_PRAGMA_RS232_TXPORT && kind <= TK_PRAGMA_UNKNOWN;
+}
+
+// The name of a kind ("TK_IDENT"), or null for a number that names no kind.
+const char* token_kind_name(std::uint32_t kind);
+
+// The longest line an asm token holds: with its line end and terminator it
+// fills a 256-byte line buffer.
+inline constexpr int MAX_ASM_LINE_LENGTH = 255;
+
+// One token. The lexer sets kind, value, text and line; a token belongs to
+// the list that holds it.
+class CToken {
+public:
+    CToken() = default;
+    virtual ~CToken() = default;
+    CToken(const CToken&) = delete;
+    CToken& operator=(const CToken&) = delete;
+
+    // The serialised image of the token. *size always receives the image's
+    // size; with write 0 the result is null, with 1 a new image of that size
+    // (null when memory is short).
+    virtual std::unique_ptr<std::uint8_t[]> serialise(std::size_t* size, int write) const;
+    // Reads the token from an image of at most `available` bytes; the number
+    // of bytes used, or 0 when the image is damaged or runs past `available`.
+    // Texts must end with their NUL inside the image.
+    //
+    // A plain token refuses the kinds whose images carry more than it holds
+    // (TK_ASM, TK_DEFINE and the pragma kinds); when it has such a kind
+    // itself, it writes them with empty fields.
+    virtual std::size_t deserialise(const std::uint8_t* image, std::size_t available);
+
+    std::uint32_t m_kind = 0;
+    std::uint16_t m_value = 0;
+    CStr m_text;
+    std::int32_t m_line = 0;
+};
+
+// An asm statement or block: its lines, each ending in "\r\n".
+class CAsmToken : public CToken {
+public:
+    CAsmToken();
+
+    // Appends a copy of the line.
+    void add_line(const char* line);
+    const CPointerList& lines() const { return m_lines; }
+    // The text of a node of lines().
+    static const char* line_at(const CListNode* node);
+
+    std::unique_ptr<std::uint8_t[]> serialise(std::size_t* size, int write) const override;
+    // Lines longer than MAX_ASM_LINE_LENGTH are refused.
+    std::size_t deserialise(const std::uint8_t* image, std::size_t available) override;
+
+private:
+    CPointerList m_lines;  // heap texts, owned
+};
+
+// A #define (name in m_text, value in m_value_text) or a #pragma (key and
+// value) token.
+class CDefineToken : public CToken {
+public:
+    CDefineToken();                                 // TK_DEFINE
+    explicit CDefineToken(std::uint32_t pragma_kind);  // 87 to 95
+
+    std::unique_ptr<std::uint8_t[]> serialise(std::size_t* size, int write) const override;
+    std::size_t deserialise(const std::uint8_t* image, std::size_t available) override;
+
+    CStr m_value_text;
+};
+
+// One echoed C source line ("\t;;;;;;;;" + the line + "\r\n"); line 0.
+class CSourceLineToken : public CToken {
+public:
+    explicit CSourceLineToken(const char* text);
+};
+
+// A list of token pointers that owns its tokens.
+class CTokenList : public CList {
+public:
+    CTokenList();
+    ~CTokenList() override;
+
+    // Appends the token; the list takes it over.
+    CListNode* append_token(CToken* token);
+    // The token of a node of a token list (null for a null node or a cleared
+    // payload).
+    static CToken* token_at(const CListNode* node);
+    // Clears the node's payload without deleting the token (whoever took the
+    // token owns it now).
+    static void clear_token(CListNode* node);
+
+    // Deletes every token the list holds; the nodes stay, emptied.
+    void delete_tokens();
+
+    // The image of the whole list: a 32-bit count, then each token's image.
+    // *size is always set; with write 1 the result is the image, or null when
+    // any token gives none.
+    std::unique_ptr<std::uint8_t[]> serialise(std::size_t* size, int write) const;
+    // Reads a list image of `size` bytes into this list, which must be empty.
+    // The bytes used, or 0 (the list is then left empty) when the list was not
+    // empty, a token is damaged or a token runs past `size`.
+    std::size_t deserialise(const std::uint8_t* buffer, std::size_t size);
+
+private:
+    // Deletes every token and node: the list is empty afterwards.
+    void discard_all();
+};
+
+// The next node after `node` whose token is not an echoed source line; null
+// at the end.
+CListNode* peek_next_token(CListNode* node);

@@ -1,0 +1,85 @@
+// The define and pragma table: the macros of the source in progress and the
+// pragma settings of the whole compile, in one list.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/frontend/util/list.h"
+#include "compiler/frontend/util/str.h"
+
+// Kind of a macro entry; pragma entries carry the pragma token kinds (87 to 95).
+inline constexpr std::uint32_t DEFINE_KIND_MACRO = 0;
+
+// One macro or pragma. An entry whose name has been cleared is dead for every
+// look-up by name; find_pragma still matches it by kind.
+class CDefineEntry {
+public:
+    CDefineEntry(const char* name, const char* value, std::uint32_t kind);
+    CDefineEntry(const CDefineEntry& other);
+    CDefineEntry& operator=(const CDefineEntry&) = delete;
+
+    bool has_kind(std::uint32_t kind) const { return m_kind == kind; }
+    bool is_live() const { return m_name.length() != 0; }
+
+    CStr m_name;
+    CStr m_value;
+    std::uint32_t m_kind;
+};
+
+// A list of entry pointers in insertion order; it owns its entries.
+class CDefineTable : public CList {
+public:
+    CDefineTable();
+    ~CDefineTable() override;
+
+    // Appends a macro entry.
+    virtual void define_macro(const char* name, const char* value);
+    // Deletes every entry; the table is empty afterwards.
+    virtual void delete_entries();
+
+    // The entry of a node of a define table (null for null).
+    static CDefineEntry* entry_at(const CListNode* node);
+
+    // Macro nodes (kind 0) and pragma nodes (any other kind), in order.
+    CListNode* first_macro() const;
+    CListNode* next_macro(const CListNode* node) const;
+    CListNode* first_pragma_entry() const;
+    CListNode* next_pragma_entry(const CListNode* node) const;
+};
+
+// The active table: installed before each source, deleted by whoever ends the
+// compile. Null when none is installed.
+extern CDefineTable* g_define_table;
+
+// Appends the entry; the table takes it over. A null table deletes it.
+void add_define(CDefineTable* table, CDefineEntry* entry);
+
+// The value of the first live macro of that name (exact, case-sensitive), or
+// null. An empty name, or a null table, gives null.
+const char* find_macro(const CDefineTable* table, const char* name);
+// The value of the first entry of that kind, dead or alive, or null. Code 0
+// gives null.
+const char* find_pragma(const CDefineTable* table, std::uint32_t code);
+
+// Makes a new table of copies of the source's entries, each as a macro (an
+// empty table for a null source). A null *slot then points to it; otherwise
+// every pragma entry of the old table is copied to its end, the old table is
+// deleted and *slot set to the new one. Gives the new table.
+CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* source);
+
+// The following work on the active table (nothing happens without one).
+//
+// Enters a macro; a live macro of the same name gives the warning
+// "Redefinition of '%s'" at line (a negative line: without a line number) and
+// is killed, so the last definition wins.
+void record_define(const char* name, const char* value, std::int32_t line);
+// Kills the first live macro of that name.
+void undefine_macro(const char* name);
+// Enters a pragma. For the known keys (87 to 94) the first value stays in
+// force: a second one gives the warning "Redefinition of '#pragma KEY VALUE'"
+// and is dropped. Unknown pragmas (95) are all kept.
+void record_pragma(std::uint32_t kind, const char* key, const char* value, std::int32_t line);
+
+// The pragma kind of a key ("CLOCK_FREQ" gives 93); TK_PRAGMA_UNKNOWN for any
+// other key.
+std::uint32_t pragma_kind_for_key(const char* key);

@@ -1,0 +1,213 @@
+#include "compiler/frontend/preprocessor/preprocessor.h"
+
+#include <string>
+
+#include "compiler/frontend/driver/driver.h"
+#include "compiler/frontend/lexer/lexer.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/util/str.h"
+#include "compiler/ide/diagnostics.h"
+
+namespace {
+
+const char* const TOO_MANY_CONDITIONS = "#ifdef or #ifndef nested too deeply";
+const char* const UNBALANCED = "Unbalanced #ifdef or #ifndef";
+
+// #ifdef (defined_means_active) or #ifndef. Returns false when the stack is
+// full: the region cannot be tracked.
+bool open_condition(CConditionStack* stack, bool is_macro, bool defined_means_active, bool* paused) {
+    *paused = false;
+    if (stack->top_state() != COND_ACTIVE) return stack->push_skipped() != 0;
+    if (is_macro == defined_means_active) return stack->push_active() != 0;
+    *paused = true;
+    return stack->push_inactive() != 0;
+}
+
+void else_condition(CConditionStack* stack) {
+    std::uint16_t top = stack->top_state();
+    if (top == COND_ACTIVE && stack->depth() != 0) {
+        stack->pop_state();
+        stack->push_inactive();
+    } else if (top == COND_INACTIVE) {
+        stack->pop_state();
+        stack->push_active();
+    }
+}
+
+// The '#' of the directive that ends just before cursor.
+const char* directive_start(const char* text, const char* cursor) {
+    const char* p = cursor;
+    while (p > text && *p != '#') --p;
+    return p;
+}
+
+void echo_from(const char* position, CTokenList* list) {
+    g_echo_position = position;
+    echo_source_line(list);
+}
+
+int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
+                    int library_flag, CConditionStack* stack);
+
+}  // namespace
+
+int preprocess(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
+               int library_flag, CConditionStack* stack) {
+    int result = preprocess_text(list, text, line, level, include_flag, library_flag, stack);
+    // The echo never points into a text that its caller may free.
+    if (level == 0) g_echo_position = nullptr;
+    return result;
+}
+
+namespace {
+
+int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
+                    int library_flag, CConditionStack* stack) {
+    if (level == 0) {
+        if (!g_insert_c_sources || library_flag) {
+            g_echo_source = 0;
+            g_echo_position = nullptr;
+        } else {
+            g_echo_source = 1;
+            g_echo_position = text;
+            echo_source_line(list);
+        }
+    }
+    ++level;
+    if (level > MAX_INCLUDE_LEVEL) {
+        report_error(-2, "Include nested too deeply");
+        return 0;
+    }
+    if (!g_define_table) replace_define_table(&g_define_table, nullptr);
+
+    const char* cursor = text;
+    std::uint32_t previous_kind = 0;
+    auto token = std::make_unique<CToken>();
+    while (next_token(token, &cursor, line, list, previous_kind)) {
+        const std::uint32_t kind = token->m_kind;
+        previous_kind = kind;
+        const bool active = stack->top_state() == COND_ACTIVE;
+        const bool main_text = level == 1;
+
+        if (kind == TK_INCLUDE && include_flag && active) {
+            std::string name = token->m_text.c_str();
+            std::int32_t directive_line = token->m_line;
+            token.reset();
+            if (name.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
+                report_error(directive_line, g_message_ring.format_str("File name is too long: '%s'", name.c_str()));
+                return 0;
+            }
+            std::unique_ptr<char[]> included = read_source_file(name.c_str(), directive_line);
+            if (!included) {
+                report_error(directive_line, ("Can't open include file " + name).c_str());
+                return 0;
+            }
+            // Included texts are never echoed; their lines count on from the
+            // includer's.
+            std::int32_t saved_line = *line;
+            const char* saved_echo = g_echo_position;
+            g_echo_position = nullptr;
+            int ok = preprocess(list, included.get(), line, level, include_flag, library_flag, stack);
+            g_echo_position = saved_echo;
+            if (!ok) return 0;
+            *line = saved_line;
+            previous_kind = 0;
+        } else if ((kind == TK_IFDEF || kind == TK_IFNDEF) && !library_flag) {
+            bool is_macro = find_macro(g_define_table, token->m_text.c_str()) != nullptr;
+            bool paused = false;
+            if (!open_condition(stack, is_macro, kind == TK_IFDEF, &paused)) {
+                report_error(token->m_line, TOO_MANY_CONDITIONS);
+                return 0;
+            }
+            if (paused && main_text) g_echo_position = nullptr;
+        } else if (kind == TK_PP_ELSE && !library_flag) {
+            else_condition(stack);
+            if (main_text) {
+                if (stack->top_state() == COND_ACTIVE) {
+                    if (g_echo_source) echo_from(directive_start(text, cursor - 1), list);
+                } else {
+                    g_echo_position = nullptr;
+                }
+            }
+        } else if (kind == TK_ENDIF && !library_flag) {
+            stack->pop_state();
+            if (main_text && g_echo_source)
+                echo_from(g_echo_position ? cursor : directive_start(text, cursor - 1), list);
+        } else if (is_pragma_kind(kind) && active && !library_flag) {
+            auto* pragma = dynamic_cast<CDefineToken*>(token.get());
+            record_pragma(kind, token->m_text.c_str(), pragma ? pragma->m_value_text.c_str() : "", *line);
+        } else if (kind == TK_DEFINE && active && !library_flag) {
+            auto* define = dynamic_cast<CDefineToken*>(token.get());
+            record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);
+        } else if (kind == TK_UNDEF && active && !library_flag) {
+            undefine_macro(token->m_text.c_str());
+        } else if (active) {
+            list->append_token(token.release());
+        }
+        token = std::make_unique<CToken>();
+    }
+    token.reset();
+
+    if (level == 1 && stack->depth() != 0) {
+        report_error(*line, UNBALANCED);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directive_flag, CConditionStack* stack) {
+    auto out = std::make_unique<CTokenList>();
+    std::uint32_t previous_kind = 0;
+    for (CListNode* node = input ? input->head() : nullptr; node; node = node->next()) {
+        std::unique_ptr<CToken> token(CTokenList::token_at(node));
+        CTokenList::clear_token(node);
+        if (!token) continue;
+        const std::uint32_t kind = token->m_kind;
+        const bool active = stack->top_state() == COND_ACTIVE;
+
+        if (kind == TK_IDENT && active) {
+            const char* value = find_macro(g_define_table, token->m_text.c_str());
+            if (value) {
+                auto made = std::make_unique<CToken>();
+                if (*value) {
+                    std::string copy(value);
+                    const char* cursor = copy.c_str();
+                    std::int32_t line = 0;
+                    // A value that gives no token ends the walk here.
+                    if (!next_token(made, &cursor, &line, nullptr, previous_kind)) return out;
+                } else {
+                    made->m_kind = TK_IDENT;
+                }
+                token = std::move(made);
+            }
+            previous_kind = token->m_kind;
+            out->append_token(token.release());
+            continue;
+        }
+
+        previous_kind = kind;
+        if (directive_flag && (kind == TK_IFDEF || kind == TK_IFNDEF)) {
+            bool is_macro = find_macro(g_define_table, token->m_text.c_str()) != nullptr;
+            bool paused = false;
+            if (!open_condition(stack, is_macro, kind == TK_IFDEF, &paused)) {
+                report_error(-2, TOO_MANY_CONDITIONS);
+                return out;
+            }
+        } else if (directive_flag && kind == TK_PP_ELSE) {
+            else_condition(stack);
+        } else if (directive_flag && kind == TK_ENDIF) {
+            stack->pop_state();
+        } else if (directive_flag && kind == TK_DEFINE && active) {
+            auto* define = dynamic_cast<CDefineToken*>(token.get());
+            record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", -1);
+        } else if (directive_flag && kind == TK_UNDEF && active) {
+            undefine_macro(token->m_text.c_str());
+        } else if (active) {
+            out->append_token(token.release());
+        }
+    }
+    if (stack->depth() != 0) report_error(-2, UNBALANCED);
+    return out;
+}
