@@ -1,0 +1,236 @@
+// The abstract target: its shared operations, defaults, operation table,
+// the operations not written yet, and the hooks to the current compile.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/pic14/pic_target.h"
+#include "compiler/backend/target/expr_op.h"
+#include "compiler/backend/target/target_ops.h"
+#include "compiler/backend/tests/target_test_support.h"
+#include "compiler/frontend/driver/options.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The lines of a record up to its first empty one.
+Lines record_lines(CExprOp& op) {
+    Lines out;
+    for (int i = 0; i < op.lines.count(); ++i) {
+        const char* text = op.lines.at(i)->c_str();
+        if (!*text) break;
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+CExprOp* variable(CExprOp& op, const char* name, std::uint16_t width) {
+    op.lines.at(0)->assign(name);
+    op.width = width;
+    return &op;
+}
+
+TEST(TargetIncrements, PendingChangesOfVariableOperands) {
+    struct Case {
+        const char* what;
+        std::int32_t opcode;
+        std::int32_t uo;
+        std::uint16_t width;
+        bool prefix_call;  // append_increment, else append_decrement
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"++v before", OP_VAR, UO_PRE_INC, 8, true, {"\tincf _v, F"}},
+        {"--v before", OP_VAR, UO_PRE_DEC, 8, true, {"\tdecf _v, F"}},
+        {"++w before, 16 bits", OP_VAR, UO_PRE_INC, 16, true, {"\tincf _v, F", "\tbtfsc STATUS, Z", "\tincf _v+1, F"}},
+        {"v++ after", OP_VAR, UO_POST_INC, 8, false, {"\tincf _v, F"}},
+        {"w-- after, 16 bits", OP_VAR, UO_POST_DEC, 16, false,
+         {"\tdecf _v, F", "\tincf _v, W", "\tbtfsc STATUS, Z", "\tdecf _v+1, F"}},
+        {"v++ is not a prefix change", OP_VAR, UO_POST_INC, 8, true, {}},
+        {"v-- is not a prefix change", OP_VAR, UO_POST_DEC, 8, true, {}},
+        {"++v is not a postfix change", OP_VAR, UO_PRE_INC, 8, false, {}},
+        {"--v is not a postfix change", OP_VAR, UO_PRE_DEC, 8, false, {}},
+        {"~v is no change", OP_VAR, UO_COMP, 8, true, {}},
+        {"constant", OP_CONST, UO_PRE_INC, 8, true, {}},
+        {"computed", OP_CODE, UO_POST_INC, 8, false, {}},
+    };
+    CPICTarget target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CExprOp operand(c.opcode, 0, c.uo);
+        variable(operand, "_v", c.width);
+        CExprOp result(OP_ADD, 0, UO_NONE);
+        result.lines.at(0)->assign("\tkept");
+        const std::uint16_t next = c.prefix_call ? target.append_increment(&operand, &result, 1)
+                                                 : target.append_decrement(&operand, &result, 1);
+        EXPECT_EQ(next, 1 + c.expected.size());
+        Lines expected = {"\tkept"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(record_lines(result), expected);
+        EXPECT_EQ(operand.uo, c.uo);
+        EXPECT_EQ(operand.opcode, c.opcode);
+    }
+}
+
+// The way a binary generator uses the two operations around its own lines.
+Lines addition_lines(std::int32_t uo_of_b) {
+    CPICTarget target;
+    CExprOp a(OP_VAR, 0, UO_NONE), b(OP_VAR, 0, uo_of_b), result(OP_ADD, 0, UO_NONE);
+    variable(a, "_a", 8);
+    variable(b, "_b", 8);
+    std::uint16_t at = 0;
+    at = target.append_increment(&a, &result, at);
+    at = target.append_increment(&b, &result, at);
+    result.lines.at(at++)->assign("\tmovf _a, W");
+    result.lines.at(at++)->assign("\taddwf _b, W");
+    at = target.append_decrement(&a, &result, at);
+    at = target.append_decrement(&b, &result, at);
+    return record_lines(result);
+}
+
+TEST(TargetIncrements, PrefixChangesComeBeforeAndPostfixChangesAfter) {
+    EXPECT_EQ(addition_lines(UO_POST_INC), (Lines{"\tmovf _a, W", "\taddwf _b, W", "\tincf _b, F"}));
+    EXPECT_EQ(addition_lines(UO_PRE_INC), (Lines{"\tincf _b, F", "\tmovf _a, W", "\taddwf _b, W"}));
+    EXPECT_EQ(addition_lines(UO_NONE), (Lines{"\tmovf _a, W", "\taddwf _b, W"}));
+}
+
+TEST(TargetIncrements, LinesOverwriteWhatStandsAtTheirPositions) {
+    CPICTarget target;
+    CExprOp operand(OP_VAR, 0, UO_PRE_INC);
+    variable(operand, "_w", 16);
+    CExprOp result(OP_ADD, 0, UO_NONE);
+    for (int i = 0; i < 5; ++i) result.lines.at(i)->assign(("\told " + std::to_string(i)).c_str());
+    EXPECT_EQ(target.append_increment(&operand, &result, 1), 4);
+    EXPECT_EQ(record_lines(result), (Lines{"\told 0", "\tincf _w, F", "\tbtfsc STATUS, Z",
+                                           "\tincf _w+1, F", "\told 4"}));
+}
+
+TEST(TargetExprOp, ConstructorWidths) {
+    EXPECT_EQ(CExprOp(OP_CONST, 255, UO_NONE).width, 8);
+    EXPECT_EQ(CExprOp(OP_CONST, 256, UO_NONE).width, 16);
+    EXPECT_EQ(CExprOp(OP_CONST, 0x10005, UO_NONE).width, 8);  // only the low 16 bits count
+    EXPECT_EQ(CExprOp(OP_CODE, 0, UO_NONE).width, 8);
+    EXPECT_EQ(CExprOp(OP_VAR, 0, UO_NONE).width, 0);
+    EXPECT_EQ(CExprOp(OP_ADD, 0, UO_NONE).width, 0);
+}
+
+TEST(TargetTable, SlotsCitedElsewhereHoldTheirOperations) {
+    struct Case {
+        int slot;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {0, "post_proceed"},        {1, "write_banner"},           {3, "write_variables_header"},
+        {10, "declare_variable"},   {11, "append_increment"},      {19, "gen_add"},
+        {23, "gen_multiply"},       {24, "gen_divide"},            {25, "gen_shift_left"},
+        {30, "is_banked_address"},  {31, "bank_select_line"},      {33, "line_goto"},
+        {36, "emit_goto_if_zero"},  {40, "emit_goto_if_bit_n_clear"}, {45, "emit_store_w"},
+        {46, "emit_load_w"},        {48, "emit_clear_var"},        {56, "line_skip_if_carry_clear"},
+        {60, "emit_dec_skip_zero"}, {68, "line_bank_for_var"},     {75, "line_return_const"},
+        {76, "emit_save_context"},  {79, "emit_add_w_to_var"},     {82, "emit_add_const_text"},
+        {87, "emit_increment"},     {91, "emit_complement_to_temp"}, {93, "fsr_bank_bits_line"},
+        {94, "gen_move"},           {95, "emit_const_table_read"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.slot), c.name) << c.slot;
+    EXPECT_STREQ(target_op_name(-1), "");
+    EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
+}
+
+class TargetMissing : public target_test::ReportCollector {};
+
+TEST_F(TargetMissing, OperationsNotWrittenYetFailTheCompile) {
+    struct Case {
+        const char* message;
+        std::function<void(CPICTarget&, CExprOp&, CExprOp&, CExprOp&)> call;
+        const char* shown_at;  // generators report at their source line, the rest at line 0
+    };
+    CCompileOptions options;
+    init_compile_options(&options);
+    std::uint16_t position = 0;
+    const char* const AT_SOURCE = "line    5: ";
+    const char* const AT_ZERO = "line    1: ";
+    using T = CPICTarget;
+    using O = CExprOp;
+    const std::vector<Case> cases = {
+        {"Internal error CPICTarget::post_proceed", [&](T& t, O&, O&, O&) { CAsmFileLines f; t.post_proceed(f, options); }, AT_ZERO},
+        {"Internal error CPICTarget::gen_equality", [](T& t, O& a, O& b, O& r) { t.gen_equality(&a, &b, &r, OP_EQ, 2, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_negate", [](T& t, O& a, O&, O& r) { t.gen_negate(&a, nullptr, &r, OP_COMP, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_bitwise_op", [](T& t, O& a, O& b, O& r) { t.gen_bitwise_op(&a, &b, &r, OP_AND, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_bitwise_assign", [](T& t, O& a, O& b, O& r) { t.gen_bitwise_assign(&a, &b, &r, OP_AND_ASSIGN, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_logical_not", [](T& t, O& a, O&, O& r) { t.gen_logical_not(&a, nullptr, &r, OP_L_NOT, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_logical_and", [](T& t, O& a, O& b, O& r) { t.gen_logical_and(&a, &b, &r, OP_L_AND, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_logical_or", [](T& t, O& a, O& b, O& r) { t.gen_logical_or(&a, &b, &r, OP_L_OR, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_add", [](T& t, O& a, O& b, O& r) { t.gen_add(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_subtract", [](T& t, O& a, O& b, O& r) { t.gen_subtract(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_compare_borrow", [](T& t, O& a, O& b, O& r) { t.gen_compare_borrow(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_compare_no_borrow", [](T& t, O& a, O& b, O& r) { t.gen_compare_no_borrow(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CTarget::gen_multiply", [&](T& t, O& a, O& b, O& r) { t.gen_multiply(&a, &b, &r, options, 8, 4); }, AT_SOURCE},
+        {"Internal error CTarget::gen_divide", [&](T& t, O& a, O& b, O& r) { t.gen_divide(&a, &b, &r, options, 8, 4, 1); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_shift_left", [](T& t, O& a, O& b, O& r) { t.gen_shift_left(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_shift_right", [](T& t, O& a, O& b, O& r) { t.gen_shift_right(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_shift_left_assign", [](T& t, O& a, O& b, O& r) { t.gen_shift_left_assign(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_shift_right_assign", [](T& t, O& a, O& b, O& r) { t.gen_shift_right_assign(&a, &b, &r, 8, 4); }, AT_SOURCE},
+        {"Internal error CPICTarget::gen_move", [&](T& t, O& a, O& b, O& r) { t.gen_move(&a, &b, &r, &position, 4, 0); }, AT_SOURCE},
+        {"Internal error CPICTarget::emit_goto_if_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_zero("label_0001", 0), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_goto_if_not_const", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_not_const("label_0001", 0, 3), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_test_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_test_zero(), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_goto_compare16", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_compare16("_x", "label_0001", 1), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_goto_if_bit_n_clear", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_bit_n_clear(nullptr, 4, "l"), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_loop_compare_var", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_var(nullptr, nullptr, "l"), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_loop_compare_const", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_const(nullptr, 3, "l"), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_loop_compare_var2", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_var2(nullptr, nullptr, "l"), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_loop_test_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_test_zero(nullptr, 3, "l"), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_bool_from_w", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_bool_from_w(8), nullptr); }, AT_ZERO},
+        {"Internal error CPICTarget::emit_bool_from_var", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_bool_from_var("_x", 16), nullptr); }, AT_ZERO},
+    };
+    CPICTarget target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        clear_reports();
+        CExprOp a(OP_VAR, 0, UO_NONE), b(OP_CONST, 3, UO_NONE), result(OP_ADD, 0, UO_NONE);
+        variable(a, "_a", 8);
+        c.call(target, a, b, result);
+        ASSERT_FALSE(reports().empty());
+        EXPECT_EQ(reports()[0], std::string(c.shown_at) + c.message);
+        EXPECT_EQ(g_had_errors, 1);
+        // Nothing is consumed, so the expression code sees the failure too.
+        EXPECT_EQ(a.opcode, OP_VAR);
+        EXPECT_EQ(b.opcode, OP_CONST);
+        EXPECT_EQ(record_lines(result), Lines{});
+    }
+}
+
+CTarget* g_hooked_target = nullptr;
+CTarget* hooked_target() { return g_hooked_target; }
+const char* hooked_label() { return "label_0042"; }
+
+TEST(TargetHooks, CurrentTargetComesFromItsSource) {
+    CPICTarget target;
+    EXPECT_EQ(current_target(), nullptr);
+    g_hooked_target = &target;
+    set_current_target_source(hooked_target);
+    EXPECT_EQ(current_target(), &target);
+    set_current_target_source(nullptr);
+    EXPECT_EQ(current_target(), nullptr);
+    g_hooked_target = nullptr;
+}
+
+TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
+    // Until a source is connected the labels are numbered here, one apart.
+    const std::string first = target_new_label();
+    const std::string second = target_new_label();
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(first.substr(0, 6), "label_");
+    EXPECT_EQ(std::stoi(second.substr(6)), std::stoi(first.substr(6)) + 1);
+
+    set_label_source(hooked_label);
+    EXPECT_EQ(target_new_label(), "label_0042");
+    set_label_source(nullptr);
+    EXPECT_EQ(std::stoi(target_new_label().substr(6)), std::stoi(second.substr(6)) + 1);
+}
+
+}  // namespace
