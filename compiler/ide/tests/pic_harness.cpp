@@ -1,0 +1,799 @@
+#include "pic_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+extern char** environ;
+
+namespace zek_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string slurp(const std::string& path, bool* found = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (found) *found = static_cast<bool>(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool spill(const std::string& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string hex(std::uint64_t v, int digits = 3) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%0*llx", digits, static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Processes: an argument vector, no shell; output (stdout and stderr merged)
+// captured; ended with SIGKILL at the time limit, and when the test program
+// itself dies (a parent-death signal), so that no simulator outlives a test.
+
+constexpr std::size_t kMaxOutput = 16u << 20;
+
+struct ProcessResult {
+    bool started = false;
+    std::string start_error;  // why it could not be started
+    int exit_code = -1;       // -1 when it ended by a signal or was killed
+    bool timed_out = false;
+    bool output_cut = false;  // ended because it printed more than kMaxOutput
+    std::string output;
+};
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// The program's file: itself when it names a folder, else the first match on PATH.
+std::string find_program(const std::string& program) {
+    auto runnable = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos) return runnable(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::string_view rest(path ? path : "");
+    while (!rest.empty()) {
+        std::size_t colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (runnable(candidate)) return candidate;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                          std::chrono::milliseconds limit,
+                          const std::vector<std::pair<std::string, std::string>>& env_set = {}) {
+    ProcessResult r;
+    if (argv.empty()) {
+        r.start_error = "no program";
+        return r;
+    }
+    // Everything the child needs is prepared here: after fork it only makes
+    // system calls.
+    const std::string file = find_program(argv[0]);
+    if (file.empty()) {
+        r.start_error = "cannot start " + argv[0] + ": " + std::strerror(ENOENT);
+        return r;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    std::vector<std::string> env_strings;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = std::any_of(env_set.begin(), env_set.end(), [&](const auto& kv) {
+            return entry.substr(0, kv.first.size() + 1) == kv.first + "=";
+        });
+        if (!replaced) env_strings.emplace_back(entry);
+    }
+    for (const auto& [key, value] : env_set) env_strings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out_fds[2], err_fds[2];
+    if (::pipe2(out_fds, O_CLOEXEC) != 0) {
+        r.start_error = std::string("pipe: ") + std::strerror(errno);
+        return r;
+    }
+    Fd read_end{out_fds[0]};
+    Fd write_end{out_fds[1]};
+    if (::pipe2(err_fds, O_CLOEXEC) != 0) {
+        r.start_error = std::string("pipe: ") + std::strerror(errno);
+        return r;
+    }
+    // The child writes its errno here when it cannot start the program; the
+    // pipe closes without a word when exec succeeds.
+    Fd status_read{err_fds[0]};
+    Fd status_write{err_fds[1]};
+    const pid_t parent = ::getpid();
+    const char* dir = cwd.empty() ? nullptr : cwd.c_str();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        r.start_error = std::string("fork: ") + std::strerror(errno);
+        return r;
+    }
+    if (pid == 0) {
+        // A process group of its own, so that the time limit also ends
+        // anything it starts.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(write_end.fd, 1) < 0 || ::dup2(write_end.fd, 2) < 0 ||
+            (dir && ::chdir(dir) != 0)) {
+            int e = errno;
+            ssize_t ignored = ::write(status_write.fd, &e, sizeof e);
+            (void)ignored;
+            ::_exit(127);
+        }
+        ::execve(file.c_str(), args.data(), envp.data());
+        int e = errno;
+        ssize_t ignored = ::write(status_write.fd, &e, sizeof e);
+        (void)ignored;
+        ::_exit(127);
+    }
+    write_end.reset();
+    status_write.reset();
+    int child_errno = 0;
+    ssize_t got_status;
+    do {
+        got_status = ::read(status_read.fd, &child_errno, sizeof child_errno);
+    } while (got_status < 0 && errno == EINTR);
+    if (got_status > 0) {
+        ::waitpid(pid, nullptr, 0);
+        r.start_error = "cannot start " + argv[0] + ": " + std::strerror(child_errno);
+        return r;
+    }
+    r.started = true;
+
+    Fd exit_fd;
+#ifdef SYS_pidfd_open
+    exit_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+
+    const Clock::time_point deadline = Clock::now() + limit;
+    bool eof = false;
+    bool exited = false;
+    int status = 0;
+    char buf[65536];
+    while (!(eof && exited)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            r.timed_out = true;
+            break;
+        }
+        if (eof && exit_fd.fd < 0) {
+            // No way to wait with a limit: the pipe is closed, so the program
+            // has as good as ended.
+            exited = ::waitpid(pid, &status, 0) == pid;
+            break;
+        }
+        pollfd p[2];
+        int n = 0;
+        if (!eof) p[n++] = {read_end.fd, POLLIN, 0};
+        if (!exited && exit_fd.fd >= 0) p[n++] = {exit_fd.fd, POLLIN, 0};
+        // Once the program has ended, only what is already in the pipe is
+        // read: something it started may hold the pipe open.
+        int timeout = exited ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
+        int ready = ::poll(p, static_cast<nfds_t>(n), timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (ready == 0 && exited) break;
+        for (int i = 0; i < n; ++i) {
+            if (!p[i].revents) continue;
+            if (p[i].fd == read_end.fd) {
+                ssize_t got = ::read(read_end.fd, buf, sizeof buf);
+                if (got > 0) {
+                    r.output.append(buf, static_cast<std::size_t>(got));
+                } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    eof = true;
+                }
+            } else if (::waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+            }
+        }
+        if (r.output.size() > kMaxOutput) {
+            r.output_cut = true;
+            break;
+        }
+    }
+    if (!exited) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else if (!eof) {
+        ::kill(-pid, SIGKILL);  // something it started still holds the output open
+    }
+    if (exited && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers and text
+
+std::optional<std::uint32_t> parse_number(std::string_view s, int radix) {
+    if (s.empty() || s.size() > 32) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        if (d >= radix) return std::nullopt;
+        v = v * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
+        if (v > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+// gpasm's number forms, default radix hex.
+std::optional<std::uint32_t> parse_asm_number(std::string_view s) {
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) return parse_number(s.substr(2), 16);
+    if (s.size() > 1 && s[0] == '.') return parse_number(s.substr(1), 10);
+    if (s.size() > 3 && s[1] == '\'' && s.back() == '\'') {
+        std::string_view digits = s.substr(2, s.size() - 3);
+        switch (std::toupper(static_cast<unsigned char>(s[0]))) {
+            case 'H': return parse_number(digits, 16);
+            case 'D': return parse_number(digits, 10);
+            case 'B': return parse_number(digits, 2);
+            case 'O': return parse_number(digits, 8);
+            default: return std::nullopt;
+        }
+    }
+    return parse_number(s, 16);
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> w;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i > start) w.push_back(line.substr(start, i - start));
+    }
+    return w;
+}
+
+// The part of gpsim's output between two echo markers (a marker can follow
+// the prompt on its line).
+std::string_view section(std::string_view output, std::string_view begin, std::string_view end) {
+    std::size_t b = output.find(begin);
+    if (b == std::string_view::npos) return {};
+    b = output.find('\n', b);
+    if (b == std::string_view::npos) return {};
+    std::size_t e = output.find(end, b);
+    return output.substr(b + 1, e == std::string_view::npos ? std::string_view::npos : e - b - 1);
+}
+
+std::string first_lines(std::string_view text, std::size_t count) {
+    std::string r;
+    std::size_t n = 0;
+    for (std::string_view line : split_lines(text)) {
+        if (line.empty()) continue;
+        if (n++ == count) {
+            r += "...\n";
+            break;
+        }
+        r.append(line);
+        r += '\n';
+    }
+    return r;
+}
+
+std::string gpasm_errors(std::string_view messages) {
+    std::string r;
+    for (std::string_view line : split_lines(messages)) {
+        if (line.find("Error") != std::string_view::npos || line.find("error") != std::string_view::npos) {
+            r.append(line);
+            r += '\n';
+        }
+    }
+    return r.empty() ? first_lines(messages, 5) : r;
+}
+
+const std::string kMarkLoaded = "==zek-harness-loaded==";
+const std::string kMarkRam = "==zek-harness-ram==";
+const std::string kMarkCycles = "==zek-harness-cycles==";
+const std::string kMarkEnd = "==zek-harness-end==";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Chips and tools
+
+std::string chip_gpasm_name(std::string_view chip) {
+    std::string c = lower(chip);
+    if (c.rfind("pic", 0) == 0) c.erase(0, 3);
+    else if (c.rfind("p", 0) == 0) c.erase(0, 1);
+    return c;
+}
+
+std::string chip_compiler_name(std::string_view chip) { return "PIC" + upper(chip_gpasm_name(chip)); }
+
+std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_name(chip); }
+
+bool tool_available(const std::string& program) { return !find_program(program).empty(); }
+
+bool have_gputils() {
+    static const bool have = tool_available("gpasm") && tool_available("gpsim");
+    return have;
+}
+
+RunFolder::RunFolder() {
+    std::string base = ::testing::TempDir() + "zek-run-XXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    m_path = fs::absolute(buf.data()).string();
+}
+
+RunFolder::~RunFolder() {
+    const char* keep = std::getenv("ZEK_KEEP_RUN_FILES");
+    if (keep && *keep && std::string_view(keep) != "0") {
+        std::fprintf(stderr, "kept %s\n", m_path.c_str());
+        return;
+    }
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+// ---------------------------------------------------------------------------
+// Symbols
+
+bool read_cod_file(const std::string& path, CodFile& out, std::string& error) {
+    constexpr std::size_t kBlock = 512;
+    constexpr std::size_t kProcessor = 0x1C5;     // length byte, then up to 8 characters
+    constexpr std::size_t kLongSymbols = 0x1CE;   // first and last block, 16-bit little-endian
+    bool found = false;
+    std::string data = slurp(path, &found);
+    if (!found) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (data.size() < kBlock) {
+        error = path + " is too short for a .cod file";
+        return false;
+    }
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(data[at]); };
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(byte(at) | byte(at + 1) << 8); };
+
+    std::size_t len = std::min<std::size_t>(byte(kProcessor), 8);
+    out.processor = lower(std::string_view(data).substr(kProcessor + 1, len));
+    out.symbols.clear();
+
+    unsigned first = u16(kLongSymbols), last = u16(kLongSymbols + 2);
+    if (first == 0) return true;  // no symbols
+    if (last < first || (static_cast<std::size_t>(last) + 1) * kBlock > data.size()) {
+        error = path + ": the symbol table lies outside the file";
+        return false;
+    }
+    for (unsigned b = first; b <= last; ++b) {
+        std::size_t at = b * kBlock, end = at + kBlock;
+        while (at < end && byte(at) != 0) {
+            std::size_t name_len = byte(at);
+            if (at + 1 + name_len + 6 > end) {
+                error = path + ": a symbol crosses its block";
+                return false;
+            }
+            std::string name = data.substr(at + 1, name_len);
+            std::size_t v = at + 1 + name_len + 2;  // after the 16-bit type
+            std::uint32_t value = static_cast<std::uint32_t>(byte(v)) << 24 | static_cast<std::uint32_t>(byte(v + 1)) << 16 |
+                                  static_cast<std::uint32_t>(byte(v + 2)) << 8 | byte(v + 3);
+            out.symbols[name] = value;
+            at = v + 4;
+        }
+    }
+    return true;
+}
+
+Symbols read_equ_symbols(std::string_view asm_text) {
+    Symbols symbols;
+    for (std::string_view line : split_lines(asm_text)) {
+        line = line.substr(0, line.find(';'));
+        std::vector<std::string_view> w = words(line);
+        if (w.size() < 3 || lower(w[1]) != "equ") continue;
+        if (std::isspace(static_cast<unsigned char>(line[0]))) continue;  // a name starts in column 1
+        if (auto v = parse_asm_number(w[2])) symbols[std::string(w[0])] = *v;
+    }
+    return symbols;
+}
+
+// ---------------------------------------------------------------------------
+// Assembling
+
+Assembly assemble_file(std::string_view chip, const std::string& asm_path, std::chrono::milliseconds time_limit) {
+    Assembly a;
+    fs::path source = fs::absolute(asm_path);
+    a.asm_path = source.string();
+    fs::path base = source;
+    base.replace_extension();
+    a.hex_path = base.string() + ".hex";
+    a.cod_path = base.string() + ".cod";
+    a.lst_path = base.string() + ".lst";
+    std::error_code ec;
+    for (const std::string& old : {a.hex_path, a.cod_path, a.lst_path, base.string() + ".err"}) fs::remove(old, ec);
+
+    if (!fs::exists(source, ec)) {
+        a.error = "no assembly file " + a.asm_path;
+        return a;
+    }
+    ProcessResult p = run_process({"gpasm", "-p", chip_gpasm_name(chip), "-o", a.hex_path, source.filename().string()},
+                                  source.parent_path().string(), time_limit);
+    a.messages = p.output;
+    if (!p.started) {
+        a.error = p.start_error;
+        return a;
+    }
+    if (p.timed_out) {
+        a.error = "gpasm did not end within " + std::to_string(time_limit.count()) + " ms";
+        return a;
+    }
+    if (p.exit_code != 0) {
+        a.error = gpasm_errors(p.output);
+        return a;
+    }
+    if (!fs::exists(a.hex_path, ec) || !fs::exists(a.cod_path, ec)) {
+        a.error = "gpasm wrote no .hex or .cod file\n" + first_lines(p.output, 5);
+        return a;
+    }
+    CodFile cod;
+    if (!read_cod_file(a.cod_path, cod, a.error)) return a;
+    a.processor = cod.processor;
+    a.symbols = std::move(cod.symbols);
+    a.ok = true;
+    return a;
+}
+
+Assembly assemble_text(std::string_view chip, std::string_view asm_text, std::chrono::milliseconds time_limit) {
+    auto folder = std::make_shared<RunFolder>();
+    std::string path = folder->path() + "/test.asm";
+    Assembly a;
+    if (!spill(path, asm_text)) {
+        a.error = "cannot write " + path;
+    } else {
+        a = assemble_file(chip, path, time_limit);
+    }
+    a.folder = std::move(folder);
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// Simulating
+
+unsigned SimResult::operator[](const std::string& name) const {
+    auto it = values.find(name);
+    if (it == values.end()) {
+        ADD_FAILURE() << "no value was read for '" << name << "'" << (error.empty() ? "" : ": ") << error;
+        return 0;
+    }
+    return it->second;
+}
+
+SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const Stop& stop, std::uint64_t max_cycles,
+                   const std::vector<Var>& vars, const SimOptions& options) {
+    SimResult r;
+    const fs::path image = fs::absolute(cod_or_hex);
+    const bool is_cod = lower(image.extension().string()) == ".cod";
+    std::string processor = chip_gpasm_name(chip);
+
+    // The names: the .cod file's symbols, then the caller's.
+    Symbols symbols;
+    if (is_cod) {
+        CodFile cod;
+        if (!read_cod_file(image.string(), cod, r.error)) return r;
+        if (cod.processor != processor) {
+            // gpsim takes the processor from the .cod file; a name that does not
+            // match it in the commands below would go wrong.
+            r.error = image.string() + " is for " + cod.processor + ", not " + processor;
+            return r;
+        }
+        symbols = std::move(cod.symbols);
+    } else {
+        std::error_code ec;
+        if (!fs::exists(image, ec)) {
+            r.error = "no program file " + image.string();
+            return r;
+        }
+    }
+    for (const auto& [name, value] : options.symbols) symbols[name] = value;
+
+    if (!stop.label.empty()) {
+        auto it = symbols.find(stop.label);
+        if (it == symbols.end()) {
+            r.error = "the stop label '" + stop.label + "' is not a symbol of the program";
+            return r;
+        }
+        r.stop_address = it->second;
+    } else if (stop.address >= 0) {
+        r.stop_address = static_cast<std::uint32_t>(stop.address);
+    } else {
+        r.error = "no stop point";
+        return r;
+    }
+    if (max_cycles < 2) {
+        r.error = "the cycle limit must be at least 2";
+        return r;
+    }
+    struct Wanted {
+        std::string name;
+        std::uint32_t address;
+        int bytes;
+    };
+    std::vector<Wanted> wanted;
+    for (const Var& v : vars) {
+        auto it = symbols.find(v.name);
+        if (it == symbols.end()) {
+            r.error += "'" + v.name + "' is not a symbol of the program\n";
+        } else if (v.bytes != 1 && v.bytes != 2) {
+            r.error += "'" + v.name + "': only 1 or 2 bytes can be read\n";
+        } else if (it->second + static_cast<std::uint32_t>(v.bytes) > 0x200) {
+            r.error += "'" + v.name + "' at " + hex(it->second) + " is not in RAM (0x000-0x1ff)\n";
+        } else {
+            wanted.push_back({v.name, it->second, v.bytes});
+        }
+    }
+    if (!r.error.empty()) return r;
+
+    // The commands. A line that gpsim cannot parse may spoil the next one, so
+    // every command of ours that could fail is followed by an echo.
+    const std::string gpsim_processor = "p" + processor;
+    RunFolder folder;
+    std::string cmds;
+    if (!options.keep_watchdog) {
+        // WDTE is bit 2 of the configuration word on the 12-bit and 14-bit PICs.
+        cmds += gpsim_processor + ".CONFIG = " + gpsim_processor + ".CONFIG & 0x3ffb\n";
+    }
+    cmds += "echo " + kMarkLoaded + "\n";
+    cmds += "break e " + hex(r.stop_address) + "\n";
+    // gpsim halts after the instruction that runs in cycle N (counting from 0),
+    // so "break c N-1" ends the run after max_cycles cycles, or one more when
+    // a two-cycle instruction was under way. It ignores "break c 0".
+    cmds += "break c " + std::to_string(max_cycles - 1) + "\n";
+    cmds += "run\n";
+    cmds += "echo " + kMarkRam + "\n";
+    cmds += "dump r\n";
+    cmds += "echo " + kMarkCycles + "\n";
+    cmds += "cycles\n";
+    cmds += "echo " + kMarkEnd + "\n";
+    cmds += "quit\n";
+    const std::string cmd_path = folder.path() + "/run.stc";
+    if (!spill(cmd_path, cmds)) {
+        r.error = "cannot write " + cmd_path;
+        return r;
+    }
+    std::vector<std::string> argv = {"gpsim", "-i", "-S", "disable"};
+    if (is_cod) {
+        argv.insert(argv.end(), {"-s", image.string(), "-c", cmd_path});
+    } else {
+        argv.insert(argv.end(), {"-p", gpsim_processor, "-c", cmd_path, image.string()});
+    }
+
+    const Clock::time_point start = Clock::now();
+    ProcessResult p = run_process(argv, folder.path(), options.time_limit);
+    r.wall_time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    r.output = std::move(p.output);
+    r.timed_out = p.timed_out;
+    if (!p.started) {
+        r.error = p.start_error;
+        return r;
+    }
+    if (p.timed_out) {
+        r.error = "gpsim was ended after " + std::to_string(options.time_limit.count()) + " ms";
+        return r;
+    }
+    if (p.output_cut) {
+        r.error = "gpsim printed more than " + std::to_string(kMaxOutput) + " bytes and was ended";
+        return r;
+    }
+
+    // The RAM dump: "0020:  12 00 -- ..." lines, 16 cells each, then "pc = 0x..".
+    std::string_view ram = section(r.output, kMarkRam, kMarkCycles);
+    r.ram.assign(0x200, -1);
+    bool any_row = false, have_pc = false;
+    for (std::string_view line : split_lines(ram)) {
+        std::vector<std::string_view> w = words(line);
+        if (w.size() >= 17 && w[0].size() == 5 && w[0][4] == ':') {
+            auto row = parse_number(w[0].substr(0, 4), 16);
+            if (!row || *row % 16 != 0) continue;
+            for (std::size_t i = 0; i < 16; ++i) {
+                auto cell = parse_number(w[1 + i], 16);
+                std::uint32_t at = *row + static_cast<std::uint32_t>(i);
+                if (at < r.ram.size() && cell && w[1 + i].size() == 2) r.ram[at] = static_cast<int>(*cell);
+            }
+            any_row = true;
+        } else if (w.size() == 3 && w[0] == "pc" && w[1] == "=" && w[2].substr(0, 2) == "0x") {
+            if (auto pc = parse_number(w[2].substr(2), 16)) {
+                r.pc = *pc;
+                have_pc = true;
+            }
+        }
+    }
+    for (std::string_view line : split_lines(section(r.output, kMarkCycles, kMarkEnd))) {
+        std::vector<std::string_view> w = words(line);
+        if (w.size() == 3 && w[1] == "=") {
+            if (auto c = parse_number(w[0], 10)) r.cycles = *c;
+        }
+    }
+    if (!any_row || !have_pc) {
+        r.error = "gpsim did not run the program:\n" + first_lines(r.output, 20);
+        return r;
+    }
+    // Before the first marker: loading and the change of the configuration
+    // word. A processor without that attribute would keep its watchdog.
+    const std::size_t loaded = r.output.find(kMarkLoaded);
+    const std::size_t parse_error = std::string_view(r.output).substr(0, loaded).find("***ERROR");
+    if (!options.keep_watchdog && loaded != std::string::npos && parse_error != std::string::npos) {
+        r.error = "gpsim could not turn the watchdog off:\n" + first_lines(std::string_view(r.output).substr(parse_error), 2);
+        return r;
+    }
+    for (const Wanted& w : wanted) {
+        int lo = r.ram[w.address];
+        int hi = w.bytes == 2 ? r.ram[w.address + 1] : 0;
+        if (lo < 0 || hi < 0) {
+            r.error += "'" + w.name + "' at " + hex(w.address) + " is not a RAM cell of the " + processor + "\n";
+            continue;
+        }
+        r.values[w.name] = static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
+    }
+    r.ok = r.error.empty();
+    r.reached = r.pc == r.stop_address;
+    if (!r.reached) {
+        std::string where = stop.label.empty() ? hex(r.stop_address) : "'" + stop.label + "' (" + hex(r.stop_address) + ")";
+        r.error += "the stop " + where + " was not reached: " +
+                   (r.cycles >= max_cycles ? "cycle limit of " + std::to_string(max_cycles) + " hit"
+                                           : "gpsim stopped after " + std::to_string(r.cycles) + " cycles") +
+                   " at pc " + hex(r.pc) + "\n";
+        // gpsim halts at a reset (its BreakOnReset is on).
+        if (r.output.find("Reset on Watch Dog Timer expire") != std::string::npos)
+            r.error += "the watchdog reset the chip\n";
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Both, and the compiler in front
+
+namespace {
+
+void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var>& vars, const RunOptions& options) {
+    if (!r.assembly.ok) {
+        r.error = "gpasm failed:\n" + r.assembly.error;
+        return;
+    }
+    SimOptions sim;
+    sim.time_limit = options.time_limit;
+    sim.keep_watchdog = options.keep_watchdog;
+    r.sim = simulate(chip, r.assembly.cod_path, options.stop, options.max_cycles, vars, sim);
+    if (!r.sim.passed()) r.error = "gpsim: " + r.sim.error;
+}
+
+}  // namespace
+
+RunResult run_program(std::string_view chip, std::string_view asm_text, const std::vector<Var>& vars,
+                      const RunOptions& options) {
+    RunResult r;
+    r.assembly = assemble_text(chip, asm_text, options.time_limit);
+    assemble_and_run(r, chip, vars, options);
+    return r;
+}
+
+RunResult compile_and_run(std::string_view chip, std::string_view c_source, const std::vector<std::string>& zekw_switches,
+                          const std::vector<Var>& vars, const RunOptions& options) {
+    RunResult r;
+    auto folder = std::make_shared<RunFolder>();
+    r.assembly.folder = folder;
+    const std::string dir = folder->path();
+    if (!spill(dir + "/test.c", c_source)) {
+        r.error = "cannot write " + dir + "/test.c";
+        return r;
+    }
+    std::error_code ec;
+    fs::create_directories(dir + "/config", ec);
+
+    std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw", "-P" + chip_compiler_name(chip)};
+    argv.insert(argv.end(), zekw_switches.begin(), zekw_switches.end());
+    argv.insert(argv.end(), {"-otest.asm", "test.c"});
+    ProcessResult p = run_process(argv, dir, options.time_limit, {{"XDG_CONFIG_HOME", dir + "/config"}});
+
+    bool have_err = false;
+    std::string err = slurp(dir + "/test.err", &have_err);
+    err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+    r.compiler_messages = err;
+    if (!p.output.empty()) r.compiler_messages += (err.empty() ? "" : "\n") + p.output;
+
+    if (!p.started) {
+        r.error = "zekw: " + p.start_error;
+        return r;
+    }
+    if (p.timed_out) {
+        r.error = "zekw was ended after " + std::to_string(options.time_limit.count()) + " ms";
+        return r;
+    }
+    if (p.exit_code != 0 || !fs::exists(dir + "/test.asm", ec)) {
+        r.error = "zekw failed (exit code " + std::to_string(p.exit_code) + ")" +
+                  (have_err ? ", test.err:\n" + err : ", no error file") +
+                  (p.output.empty() ? "" : "\noutput:\n" + p.output);
+        return r;
+    }
+    r.assembly = assemble_file(chip, dir + "/test.asm", options.time_limit);
+    r.assembly.folder = folder;
+    assemble_and_run(r, chip, vars, options);
+    return r;
+}
+
+}  // namespace zek_test

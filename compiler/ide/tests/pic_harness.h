@@ -1,0 +1,198 @@
+// End-to-end runs of generated code: assemble with gpasm, simulate with gpsim,
+// read RAM back.
+//
+// A test hands over assembly text (or, through compile_and_run, a C program
+// that zekw compiles), names the variables to read and where the program ends
+// (a label, "end_of_test" by default). The harness assembles it with
+// `gpasm -p <chip>`, runs it headless in gpsim until the stop point or a cycle
+// limit, with a wall-clock limit on every program it starts, and reads the
+// variables from one RAM dump by their symbol values.
+//
+//   auto r = zek_test::run_program("PIC16F84", text, {"a", "b", zek_test::word("sum")});
+//   ASSERT_TRUE(r.ok()) << r.error;
+//   EXPECT_EQ(r["sum"], 0x1234u);
+//
+// Chips are named as the compiler knows them ("PIC16F84"); "16F84", "16f84"
+// and "p16f84" are accepted as well.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zek_test {
+
+// Symbol name -> value, case-sensitive like gpasm's symbols.
+using Symbols = std::map<std::string, std::uint32_t>;
+
+// The longest that any one program started by the harness may run.
+inline constexpr std::chrono::milliseconds kDefaultTimeLimit{20000};
+// The default cycle limit of run_program and compile_and_run.
+inline constexpr std::uint64_t kDefaultMaxCycles = 1000000;
+// The default stop label.
+inline constexpr const char* kDefaultStopLabel = "end_of_test";
+
+// Chip names: "PIC16F84" (the compiler's -P name), "16f84" (gpasm -p),
+// "p16f84" (gpsim's processor type).
+std::string chip_compiler_name(std::string_view chip);
+std::string chip_gpasm_name(std::string_view chip);
+std::string chip_gpsim_name(std::string_view chip);
+
+// Whether the program can be found on PATH.
+bool tool_available(const std::string& program);
+// Whether both gpasm and gpsim are there (tests skip otherwise).
+bool have_gputils();
+
+// A fresh folder under the test temporary folder, removed with its content
+// when the last owner lets go of it. Set ZEK_KEEP_RUN_FILES=1 to keep it for
+// a look after the run.
+class RunFolder {
+public:
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// ---------------------------------------------------------------------------
+// Assembling
+
+struct Assembly {
+    bool ok = false;         // gpasm ended with 0 and wrote the .hex and .cod files
+    std::string messages;    // all that gpasm printed (errors, warnings, messages)
+    std::string error;       // why ok is false: gpasm's error lines, or what went wrong
+    std::string asm_path;
+    std::string hex_path;
+    std::string cod_path;
+    std::string lst_path;
+    std::string processor;   // as the .cod file names it, e.g. "16f84"
+    Symbols symbols;         // the .cod file's symbol table (labels, equ, cblock names)
+    std::shared_ptr<RunFolder> folder;  // owns the files when the harness made the folder
+};
+
+// Writes asm_text (kept byte for byte, "\r\n" line ends too) into a new
+// folder and assembles it there.
+Assembly assemble_text(std::string_view chip, std::string_view asm_text,
+                       std::chrono::milliseconds time_limit = kDefaultTimeLimit);
+// Assembles a file; the .hex, .cod and .lst files go beside it (older ones of
+// the same name are removed first).
+Assembly assemble_file(std::string_view chip, const std::string& asm_path,
+                       std::chrono::milliseconds time_limit = kDefaultTimeLimit);
+
+// ---------------------------------------------------------------------------
+// Symbols
+
+struct CodFile {
+    std::string processor;  // e.g. "16f877"
+    Symbols symbols;
+};
+// Reads the processor and the long symbol table of a .cod file. Returns false
+// with a reason in error for a missing, truncated or malformed file.
+bool read_cod_file(const std::string& path, CodFile& out, std::string& error);
+
+// The "name equ value" lines of assembly text (the compiler declares every
+// variable that way). Values: 0x1F, H'1F', D'31', B'11111', .31, and bare
+// numbers in gpasm's default radix, hex. Lines in another form are ignored.
+Symbols read_equ_symbols(std::string_view asm_text);
+
+// ---------------------------------------------------------------------------
+// Simulating
+
+// A variable to read: 1 byte, or 2 (low byte at the address, high byte at
+// address + 1).
+struct Var {
+    Var(const char* n, int b = 1) : name(n), bytes(b) {}
+    Var(std::string n, int b = 1) : name(std::move(n)), bytes(b) {}
+    std::string name;
+    int bytes = 1;
+};
+inline Var word(std::string name) { return Var(std::move(name), 2); }
+
+// Where the run stops: a label of the program or a code address.
+struct Stop {
+    Stop(const char* l) : label(l) {}
+    Stop(std::string l) : label(std::move(l)) {}
+    Stop(int a) : address(a) {}
+    std::string label;  // empty when the address is given
+    int address = -1;
+};
+
+struct SimOptions {
+    std::chrono::milliseconds time_limit = kDefaultTimeLimit;
+    // false: the harness clears the watchdog enable bit of the configuration
+    // word in gpsim, whatever the program's configuration says; true: the
+    // program's configuration word holds (the watchdog is on unless it turns
+    // it off).
+    bool keep_watchdog = false;
+    // Names added to (and taking precedence over) the .cod file's symbols;
+    // the only names there are for a .hex image (see read_equ_symbols).
+    Symbols symbols;
+};
+
+struct SimResult {
+    bool ok = false;           // gpsim ran, the RAM was read and every name was found
+    bool reached = false;      // the stop point was reached within the cycle limit
+    bool timed_out = false;    // gpsim was ended at the wall-clock limit
+    std::uint64_t cycles = 0;  // instruction cycles run
+    std::uint32_t pc = 0;      // where the program stopped
+    std::uint32_t stop_address = 0;
+    std::map<std::string, unsigned> values;  // name -> value read
+    std::vector<int> ram;      // 0x200 cells: the value, or -1 where gpsim shows no register
+    std::string error;         // why ok or reached is false
+    std::string output;        // all that gpsim printed
+    std::chrono::milliseconds wall_time{0};
+
+    bool passed() const { return ok && reached; }
+    // The value read for name (the test fails when it was not read).
+    unsigned operator[](const std::string& name) const;
+};
+
+// Runs a .cod file (symbols included) or a .hex file in gpsim from reset
+// until the stop point (before the instruction there runs) or until
+// max_cycles instruction cycles have run (one more when a two-cycle
+// instruction is under way; max_cycles is at least 2), then reads vars.
+SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const Stop& stop,
+                   std::uint64_t max_cycles, const std::vector<Var>& vars,
+                   const SimOptions& options = {});
+
+// ---------------------------------------------------------------------------
+// Both, and the compiler in front
+
+struct RunOptions {
+    Stop stop = kDefaultStopLabel;
+    std::uint64_t max_cycles = kDefaultMaxCycles;
+    std::chrono::milliseconds time_limit = kDefaultTimeLimit;  // for each program started
+    bool keep_watchdog = false;
+};
+
+struct RunResult {
+    std::string compiler_messages;  // compile_and_run: zekw's error file and output
+    Assembly assembly;
+    SimResult sim;
+    std::string error;  // the first failure: zekw's, gpasm's or gpsim's, or "not reached"
+
+    bool ok() const { return error.empty(); }
+    unsigned operator[](const std::string& name) const { return sim[name]; }
+};
+
+// assemble_text, then simulate the .cod file.
+RunResult run_program(std::string_view chip, std::string_view asm_text, const std::vector<Var>& vars,
+                      const RunOptions& options = {});
+
+// Writes c_source to test.c in a new folder, runs
+//   zekw -P<chip> <zekw_switches...> -otest.asm test.c
+// there (with XDG_CONFIG_HOME pointing into that folder, so no user settings
+// apply), reads test.err when it fails, then assembles and runs test.asm.
+RunResult compile_and_run(std::string_view chip, std::string_view c_source,
+                          const std::vector<std::string>& zekw_switches, const std::vector<Var>& vars,
+                          const RunOptions& options = {});
+
+}  // namespace zek_test
