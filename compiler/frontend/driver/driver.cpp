@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/pic14/pic_target.h"
+#include "compiler/frontend/driver/compiler.h"
 #include "compiler/frontend/library/library_file.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/condition_stack.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/preprocessor/preprocessor.h"
+#include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/util/str.h"
 #include "compiler/ide/diagnostics.h"
 #include "platform/file.h"
@@ -259,23 +262,30 @@ public:
 };
 
 // Preprocesses one C source into a token list with a fresh define table made
-// from the compile's define list. A library's source is read twice: once in
-// the library form, whose tokens the library keeps, and once in the normal
-// form, which finds the errors of the code. 1 when the source can go on to
-// be compiled.
-int preprocess_source(const char* text, const CDefineTable& define_list, int library_mode) {
-    replace_define_table(&g_define_table, &define_list);
+// from the compile's define list, and compiles the list into the program. A
+// library's source is read twice: once in the library form, whose tokens the
+// library keeps, and once in the normal form, which is compiled. 1 when the
+// source was preprocessed.
+int compile_source(const char* text, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters,
+                   int library_mode) {
+    const CDefineTable* define_list = compiler.define_list();
+    replace_define_table(&g_define_table, define_list);
     CConditionStack stack;
     CTokenList list;
     std::int32_t line = 0;
-    if (!library_mode) return preprocess(&list, text, &line, 0, 1, 0, &stack);
+    if (!library_mode) {
+        if (!preprocess(&list, text, &line, 0, 1, 0, &stack)) return 0;
+        if (CListNode* first = next_node(&list)) compiler.compile_unit(first, options, counters);
+        return 1;
+    }
     if (!preprocess(&list, text, &line, 0, 0, 1, &stack)) return 0;
 
-    replace_define_table(&g_define_table, &define_list);
+    replace_define_table(&g_define_table, define_list);
     CConditionStack normal_stack;
     CTokenList normal;
     std::int32_t normal_line = 0;
     preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack);
+    if (CListNode* first = next_node(&normal)) compiler.compile_unit(first, options, counters);
     return 1;
 }
 
@@ -410,16 +420,24 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 5. The code generator of the chip, and the macros every source starts
-    // with: those of the command line, in their order.
-    TargetKind target = target_kind_for(*g_current_device);
-    (void)target;
-    CDefineTable define_list;
+    // 5. The code generator of the chip, the compiler object, and the macros
+    // every source starts with: the predefined ones, then those of the
+    // command line, in their order.
+    if (target_kind_for(*g_current_device) != TargetKind::PIC14) {
+        report_error(-1, g_message_ring.format_str(
+                             "The code generator for the chip '%s' is not available in this build",
+                             g_current_device->name));
+        if (cl.m_library_mode) platform::remove_file(cl.m_output);
+        return 1;
+    }
+    CCompiler compiler(new CNamedList(""), new CPICTarget);
+    compiler.define_predefined_macros();
     for (CListNode* node = g_command_line_defines->first_macro(); node;
          node = g_command_line_defines->next_macro(node)) {
         const CDefineEntry* e = CDefineTable::entry_at(node);
-        define_list.define_macro(e->m_name.c_str(), e->m_value.c_str());
+        compiler.define_list()->define_macro(e->m_name.c_str(), e->m_value.c_str());
     }
+    CUnitCounters counters;
 
     // 6. The inputs, in the order given.
     for (const std::string& input : cl.m_inputs) {
@@ -432,16 +450,25 @@ int compile_command_line(const char* text) {
             failed = 1;
             continue;
         }
-        failed = 1;
         // A source that fails to preprocess is not compiled; its errors are
         // in the error file.
-        if (!preprocess_source(source.get(), define_list, cl.m_library_mode)) continue;
-        // The compile of the token list joins the driver with the compiler
-        // object; until it is part of the program nothing is compiled.
-        report_error(-1, "Compiling C sources is not available in this build");
+        if (!compile_source(source.get(), compiler, &cl.m_options, &counters, cl.m_library_mode)) {
+            failed = 1;
+            continue;
+        }
+        if (cl.m_library_mode) {
+            // Storing the source's tokens joins the driver with the library writer.
+            report_error(-1, "Writing libraries is not available in this build");
+            failed = 1;
+        }
     }
 
     // 7. The output.
+    if (!g_had_errors && !failed && !cl.m_library_mode) {
+        // Writing the assembly file joins the driver with the back end.
+        report_error(-1, "Writing the assembly file is not available in this build");
+        failed = 1;
+    }
     if (!g_had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {
             report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));

@@ -1,5 +1,7 @@
 #include "compiler/frontend/lexer/lexer.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,11 +17,29 @@ namespace {
 // Characters are 8-bit signed values: 128 to 255 read as negative numbers and
 // so count among the blanks (1 to 32).
 inline int sval(char c) { return static_cast<signed char>(c); }
-inline bool is_blank(char c) { return c != '\0' && sval(c) <= 32; }
+
+// The classes of the 256 character codes, looked up once per character.
+enum : std::uint8_t { CC_BLANK = 1, CC_LETTER = 2, CC_DIGIT = 4 };
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> classes{};
+    for (int u = 0; u < 256; ++u) {
+        const int v = u < 128 ? u : u - 256;  // the signed value
+        std::uint8_t k = 0;
+        if (u != 0 && v <= 32) k |= CC_BLANK;
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_') k |= CC_LETTER;
+        if (u >= '0' && u <= '9') k |= CC_DIGIT;
+        classes[static_cast<std::size_t>(u)] = k;
+    }
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> CHAR_CLASSES = make_classes();
+inline std::uint8_t char_class(char c) { return CHAR_CLASSES[static_cast<unsigned char>(c)]; }
+
+inline bool is_blank(char c) { return (char_class(c) & CC_BLANK) != 0; }
 inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
-inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_letter(char c) { return (char_class(c) & CC_LETTER) != 0; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_word_char(char c) { return is_letter(c) || is_digit(c); }
+inline bool is_word_char(char c) { return (char_class(c) & (CC_LETTER | CC_DIGIT)) != 0; }
 inline bool above_32(char c) { return sval(c) > 32; }
 
 // How a read ended. A macro's value that holds no token but ends cleanly lets
@@ -67,12 +87,32 @@ private:
         t.m_text.assign(text);
         t.m_line = *m_line;
     }
+    // A token without text: a fresh token's text is empty already.
+    void fill_empty(std::uint32_t kind, std::uint16_t value) {
+        CToken& t = *m_slot;
+        t.m_kind = kind;
+        t.m_value = value;
+        if (t.m_text.length() != 0) t.m_text.assign("");
+        t.m_line = *m_line;
+    }
+    // A token whose text is a stretch of the source (copied through a buffer
+    // on the stack when it is short, so that it ends with a NUL).
+    void fill_text(std::uint32_t kind, std::string_view text) {
+        char buffer[64];
+        if (text.size() < sizeof buffer) {
+            std::memcpy(buffer, text.data(), text.size());
+            buffer[text.size()] = '\0';
+            fill(kind, 0, buffer);
+        } else {
+            fill(kind, 0, std::string(text).c_str());
+        }
+    }
     LexResult simple(std::uint32_t kind) {
-        fill(kind, 0, "");
+        fill_empty(kind, 0);
         return LEX_TOKEN;
     }
     LexResult with_char_value(std::uint32_t kind, char c) {
-        fill(kind, static_cast<std::uint16_t>(static_cast<unsigned char>(c)), "");
+        fill_empty(kind, static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
         return LEX_TOKEN;
     }
     // Two-character operator: `second` follows, or the one-character form.
@@ -105,7 +145,10 @@ private:
 LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
     for (;;) {
         // 1. Blanks, counting line ends.
-        while (is_blank(*m_p)) take_char();
+        while (is_blank(*m_p)) {
+            if (*m_p == '\n') count_line(m_line, m_echo);
+            ++m_p;
+        }
         if (*m_p == '\0') return LEX_END;
 
         // 2. The character.
@@ -236,7 +279,7 @@ LexResult Lexer::number(char c) {
                 value = static_cast<std::uint16_t>(value * 2 + (*q == '0' ? 0 : 1));
         }
     }
-    fill(TK_NUMBER, value, "");
+    fill_empty(TK_NUMBER, value);
     return LEX_TOKEN;
 }
 
@@ -256,7 +299,7 @@ LexResult Lexer::char_constant() {
         }
         value = static_cast<std::uint16_t>(value * 256 + sval(d));
     }
-    fill(TK_NUMBER, value, "");
+    fill_empty(TK_NUMBER, value);
     return LEX_TOKEN;
 }
 
@@ -288,35 +331,41 @@ LexResult Lexer::string_literal() {
     return LEX_TOKEN;
 }
 
-struct Keyword {
-    std::string_view word;
-    std::uint32_t kind;
-};
+// The kind of a keyword taken before the label rule, or 0.
+std::uint32_t first_keyword(std::string_view w) {
+    switch (w.size()) {
+    case 2: return w == "if" ? TK_IF : 0;
+    case 3: return w == "for" ? TK_FOR : 0;
+    case 4: return w == "char" ? TK_CHAR : w == "else" ? TK_ELSE : 0;
+    case 5: return w == "while" ? TK_WHILE : w == "const" ? TK_CONST : 0;
+    case 7: return w == "default" ? TK_DEFAULT : 0;
+    default: return 0;
+    }
+}
 
-// Taken before the label rule.
-const Keyword FIRST_KEYWORDS[] = {
-    {"char", TK_CHAR},   {"if", TK_IF},       {"else", TK_ELSE},       {"while", TK_WHILE},
-    {"for", TK_FOR},     {"const", TK_CONST}, {"default", TK_DEFAULT},
-};
-// Taken after it.
-const Keyword LATER_KEYWORDS[] = {
-    {"void", TK_VOID},     {"short", TK_INT},     {"int", TK_INT},           {"long", TK_INT},
-    {"return", TK_RETURN}, {"break", TK_BREAK},   {"continue", TK_CONTINUE}, {"switch", TK_SWITCH},
-    {"case", TK_CASE},     {"extern", TK_EXTERN},
-};
+// The kind of a keyword taken after it, or 0.
+std::uint32_t later_keyword(std::string_view w) {
+    switch (w.size()) {
+    case 3: return w == "int" ? TK_INT : 0;
+    case 4: return w == "void" ? TK_VOID : w == "long" ? TK_INT : w == "case" ? TK_CASE : 0;
+    case 5: return w == "short" ? TK_INT : w == "break" ? TK_BREAK : 0;
+    case 6: return w == "return" ? TK_RETURN : w == "switch" ? TK_SWITCH : w == "extern" ? TK_EXTERN : 0;
+    case 8: return w == "continue" ? TK_CONTINUE : 0;
+    default: return 0;
+    }
+}
 
 LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* restart) {
     const char* start = m_p - 1;
     while (is_word_char(*m_p)) ++m_p;
     if (m_p - start == 3 && std::strncmp(start, "asm", 3) == 0 && *m_p == ':') ++m_p;
-    std::string w(start, m_p);
+    const std::string_view w(start, static_cast<std::size_t>(m_p - start));
 
-    for (const Keyword& k : FIRST_KEYWORDS)
-        if (w == k.word) return simple(k.kind);
+    if (std::uint32_t kind = first_keyword(w)) return simple(kind);
 
     if (*previous_kind != TK_CASE && *m_p == ':') {
         ++m_p;
-        fill(TK_LABEL, 0, ("_" + w).c_str());
+        fill(TK_LABEL, 0, ("_" + std::string(w)).c_str());
         return LEX_TOKEN;
     }
 
@@ -326,8 +375,7 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
         return LEX_END;
     }
 
-    for (const Keyword& k : LATER_KEYWORDS)
-        if (w == k.word) return simple(k.kind);
+    if (std::uint32_t kind = later_keyword(w)) return simple(kind);
 
     if (w == "goto") {
         std::int32_t token_line = *m_line;
@@ -345,13 +393,14 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
 
     if (w == "asm" || w == "asm:") return asm_block(w == "asm");
 
-    const char* value = find_macro(g_define_table, w.c_str());
-    if (!value) {
-        fill(TK_IDENT, 0, w.c_str());
+    const CDefineEntry* macro_entry = g_define_table ? g_define_table->find_live_macro(w) : nullptr;
+    if (!macro_entry) {
+        fill_text(TK_IDENT, w);
         return LEX_TOKEN;
     }
+    const char* value = macro_entry->m_value.c_str();
     if (*value == '\0') return simple(TK_IDENT);
-    return macro(w, value, previous_kind, chain, restart);
+    return macro(std::string(w), value, previous_kind, chain, restart);
 }
 
 LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t* previous_kind,
@@ -397,8 +446,15 @@ LexResult Lexer::asm_block(bool with_tab) {
         return true;
     };
 
+    // The end of the text before the block is closed would drop the block
+    // and end the text without a word: it is reported like an open comment.
+    auto cut_off = [&]() {
+        report_error(*m_line, "Unexpected end of file");
+        return LEX_STOP;
+    };
+
     while (is_blank(*m_p)) take_char();
-    if (*m_p == '\0') return LEX_STOP;
+    if (*m_p == '\0') return cut_off();
     if (*m_p != '{') {
         const char* from = m_p;
         while (*m_p != '\0' && *m_p != '\r' && *m_p != '\n') ++m_p;
@@ -409,7 +465,7 @@ LexResult Lexer::asm_block(bool with_tab) {
     ++m_p;
     for (;;) {
         while (is_blank(*m_p)) take_char();
-        if (*m_p == '\0') return LEX_STOP;
+        if (*m_p == '\0') return cut_off();
         if (*m_p == '}') {
             ++m_p;
             break;
@@ -537,8 +593,19 @@ void echo_source_line(CTokenList* echo_list) {
     const char* end = g_echo_position;
     while (*end != '\0' && *end != '\r' && *end != '\n') ++end;
     if (echo_list) {
-        std::string text = ECHO_PREFIX + std::string(g_echo_position, end) + "\r\n";
-        echo_list->append_token(new CSourceLineToken(text.c_str()));
+        const std::size_t prefix = std::strlen(ECHO_PREFIX);
+        const std::size_t length = static_cast<std::size_t>(end - g_echo_position);
+        char buffer[256];
+        std::string long_text;
+        char* text = buffer;
+        if (prefix + length + 3 > sizeof buffer) {
+            long_text.resize(prefix + length + 3);
+            text = long_text.data();
+        }
+        std::memcpy(text, ECHO_PREFIX, prefix);
+        std::memcpy(text + prefix, g_echo_position, length);
+        std::memcpy(text + prefix + length, "\r\n", 3);
+        echo_list->append_token(new CSourceLineToken(text));
     }
     if (*end == '\r') ++end;
     if (*end == '\n') ++end;

@@ -1,8 +1,10 @@
 #include "compiler/frontend/lexer/token.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "compiler/frontend/util/binstream.h"
 
@@ -142,7 +144,146 @@ bool take_kind(const std::uint8_t* image, std::size_t available, std::uint32_t* 
     return true;
 }
 
+// Blocks of one size for objects that a compile makes by the hundred
+// thousand. Blocks are cut in order from slabs of 64 KB and kept on a free
+// list when given back; the block given back last is taken first, while it
+// is still in the cache. The slabs stay with the pool until the thread ends:
+// the pool grows to the largest number of tokens a compile held at once, and
+// handing slabs back to the heap after each compile only to take them again
+// for the next would cost more than it saves. One pool per thread; the pool
+// is trivially destructible, so that it may still be used while the thread
+// ends.
+template <std::size_t BLOCK_SIZE, std::size_t ALIGN>
+class BlockPool {
+public:
+    void* take() {
+        if (m_free) {
+            FreeBlock* b = m_free;
+            m_free = b->next;
+            ++m_live;
+            return b;
+        }
+        if (m_next == m_end) add_slab();
+        void* b = m_next;
+        m_next += STRIDE;
+        ++m_live;
+        return b;
+    }
+    void give_back(void* block) {
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = m_free;
+        m_free = b;
+        --m_live;
+    }
+    // When the thread ends: the slabs go back to the heap if no block is in
+    // use (otherwise they stay for the blocks still in use).
+    void release_if_unused() {
+        if (m_live != 0) return;
+        while (m_slabs) {
+            Slab* next = m_slabs->next;
+            ::operator delete(m_slabs);
+            m_slabs = next;
+        }
+        m_free = nullptr;
+        m_next = m_end = nullptr;
+    }
+
+private:
+    static_assert(ALIGN >= alignof(void*) && ALIGN <= alignof(std::max_align_t));
+    static constexpr std::size_t STRIDE = (BLOCK_SIZE + ALIGN - 1) / ALIGN * ALIGN;
+    static constexpr std::size_t SLAB_BYTES = 64 * 1024;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Slab {
+        Slab* next;
+    };
+    static constexpr std::size_t HEADER = alignof(std::max_align_t);  // holds a Slab
+    static_assert(sizeof(Slab) <= HEADER);
+    static constexpr std::size_t BLOCKS_PER_SLAB = (SLAB_BYTES - HEADER) / STRIDE;
+
+    void add_slab();
+
+    FreeBlock* m_free = nullptr;
+    Slab* m_slabs = nullptr;  // newest first
+    char* m_next = nullptr;   // the next uncut block of the newest slab
+    char* m_end = nullptr;
+    std::size_t m_live = 0;   // blocks taken and not given back
+};
+
+thread_local constinit BlockPool<sizeof(CToken), alignof(CToken)> t_token_pool;
+thread_local constinit BlockPool<sizeof(CListNode), alignof(CListNode)> t_node_pool;
+
+// The thread that ran the program's static initialisation: the main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
+
+// Hands the slabs of a thread's pools back when the thread ends. When the
+// main thread ends, the process ends with it and the system takes the memory
+// back: handing the slabs to the heap first would only make it sort every
+// small block freed before (a good part of a short compile's time).
+struct PoolReaper {
+    bool armed = false;
+    ~PoolReaper() {
+        if (std::this_thread::get_id() == g_main_thread) return;
+        t_token_pool.release_if_unused();
+        t_node_pool.release_if_unused();
+    }
+};
+thread_local PoolReaper t_pool_reaper;
+
+template <std::size_t BLOCK_SIZE, std::size_t ALIGN>
+void BlockPool<BLOCK_SIZE, ALIGN>::add_slab() {
+    void* memory = ::operator new(SLAB_BYTES);
+    t_pool_reaper.armed = true;
+    auto* slab = static_cast<Slab*>(memory);
+    slab->next = m_slabs;
+    m_slabs = slab;
+    m_next = reinterpret_cast<char*>(slab) + HEADER;
+    m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+}
+
+// The address sanitizer must see every token and node as a heap block of its
+// own, so that a token used after its deletion is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool USE_POOLS = false;
+#else
+constexpr bool USE_POOLS = true;
+#endif
+
+// The node of a token list: a list node whose memory comes from the pool.
+// Lists delete their nodes through the virtual destructor, which gives the
+// memory back to the pool.
+class CTokenListNode final : public CListNode {
+public:
+    CTokenListNode(const void* payload, std::size_t size) : CListNode(payload, size) {}
+
+    static void* operator new(std::size_t size) {
+        return USE_POOLS && size == sizeof(CListNode) ? t_node_pool.take() : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        if (USE_POOLS && size == sizeof(CListNode))
+            t_node_pool.give_back(block);
+        else
+            ::operator delete(block);
+    }
+};
+static_assert(sizeof(CTokenListNode) == sizeof(CListNode));
+
 }  // namespace
+
+// ---- Token memory ----
+
+void* CToken::operator new(std::size_t size) {
+    return USE_POOLS && size == sizeof(CToken) ? t_token_pool.take() : ::operator new(size);
+}
+
+void CToken::operator delete(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (USE_POOLS && size == sizeof(CToken))
+        t_token_pool.give_back(block);
+    else
+        ::operator delete(block);
+}
 
 const char* token_kind_name(std::uint32_t kind) {
     for (const KindName& k : KIND_NAMES)
@@ -299,9 +440,12 @@ CSourceLineToken::CSourceLineToken(const char* text) {
 
 CTokenList::CTokenList() : CList(kPointerPayload) {}
 
-CTokenList::~CTokenList() { delete_tokens(); }
+CTokenList::~CTokenList() {
+    // As delete_tokens, without emptying nodes that go next.
+    for (CListNode* node = m_head; node; node = node->next()) delete token_at(node);
+}
 
-CListNode* CTokenList::append_token(CToken* token) { return append_copy(&token); }
+CListNode* CTokenList::append_token(CToken* token) { return add_node(new CTokenListNode(&token, m_item_size)); }
 
 CToken* CTokenList::token_at(const CListNode* node) {
     CToken* token = nullptr;

@@ -113,6 +113,15 @@ public:
     CToken(const CToken&) = delete;
     CToken& operator=(const CToken&) = delete;
 
+    // A compile makes a token for nearly every word of its sources, so plain
+    // tokens (and echoed source lines, which have the same size) come from a
+    // pool of blocks rather than one heap block each; the other classes use
+    // the heap. The pool belongs to the thread: a token is deleted on the
+    // thread that made it, as every compile runs on one thread from start
+    // to end.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // The serialised image of the token. *size always receives the image's
     // size; with write 0 the result is null, with 1 a new image of that size
     // (null when memory is short).

@@ -14,7 +14,3 @@ std::uint16_t CConditionStack::pop_state() {
     if (m_count == 0) return COND_ACTIVE;
     return m_states[--m_count];
 }
-
-std::uint16_t CConditionStack::top_state() const {
-    return m_count == 0 ? COND_ACTIVE : m_states[m_count - 1];
-}

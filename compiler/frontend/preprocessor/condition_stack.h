@@ -26,7 +26,7 @@ public:
     // Removes and gives the top state; COND_ACTIVE, unchanged, when empty.
     std::uint16_t pop_state();
     // The top state; COND_ACTIVE when empty.
-    std::uint16_t top_state() const;
+    std::uint16_t top_state() const { return m_count == 0 ? COND_ACTIVE : m_states[m_count - 1]; }
     std::int16_t depth() const { return m_count; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/ide/diagnostics.h"
@@ -26,20 +27,17 @@ bool is_known_pragma_kind(std::uint32_t kind) {
     return kind >= TK_PRAGMA_RS232_TXPORT && kind <= TK_PRAGMA_TURBO_MODE;
 }
 
+// FNV-1a: names are short, and most look-ups find nothing.
+std::uint64_t name_hash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
 CListNode* next_with(const CListNode* node, bool macro) {
     for (; node; node = node->next()) {
         const CDefineEntry* e = CDefineTable::entry_at(node);
         if (e && (e->m_kind == DEFINE_KIND_MACRO) == macro) return const_cast<CListNode*>(node);
-    }
-    return nullptr;
-}
-
-// The first live macro of that name.
-CDefineEntry* find_live_macro(const CDefineTable* table, const char* name) {
-    if (!table || !name || !*name) return nullptr;
-    for (CListNode* node = table->first_macro(); node; node = table->next_macro(node)) {
-        CDefineEntry* e = CDefineTable::entry_at(node);
-        if (e->is_live() && e->m_name.equals(name)) return e;
     }
     return nullptr;
 }
@@ -60,13 +58,87 @@ CDefineTable::CDefineTable() : CList(kPointerPayload) {}
 
 CDefineTable::~CDefineTable() { delete_entries(); }
 
+CListNode* CDefineTable::add_node(CListNode* node) {
+    CListNode* added = CList::add_node(node);
+    if (added) index_entry(entry_at(added));
+    return added;
+}
+
+void CDefineTable::set_head(CListNode* node) {
+    CList::set_head(node);
+    clear_index();
+    for (CListNode* n = m_head; n; n = n->next()) index_entry(entry_at(n));
+}
+
+std::size_t CDefineTable::slot_index(std::string_view name, std::uint64_t hash) const {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const NameSlot& slot = m_slots[i];
+        if (slot.name.empty() || (slot.hash == hash && slot.name == name)) return i;
+    }
+}
+
+void CDefineTable::index_entry(CDefineEntry* entry) {
+    if (!entry) return;
+    if (entry->m_kind != DEFINE_KIND_MACRO) {
+        for (const auto& k : m_first_of_kind)
+            if (k.first == entry->m_kind) return;
+        m_first_of_kind.emplace_back(entry->m_kind, entry);
+        return;
+    }
+    // A macro without a name is dead from the start.
+    if (!entry->is_live()) return;
+    if ((m_names + 1) * 2 > m_slots.size()) {
+        std::vector<NameSlot> old(m_slots.empty() ? 32 : m_slots.size() * 2);
+        old.swap(m_slots);
+        for (NameSlot& moved : old)
+            if (!moved.name.empty()) m_slots[slot_index(moved.name, moved.hash)] = std::move(moved);
+    }
+    std::string_view name(entry->m_name.c_str(), static_cast<std::size_t>(entry->m_name.length()));
+    const std::uint64_t hash = name_hash(name);
+    NameSlot& slot = m_slots[slot_index(name, hash)];
+    if (slot.name.empty()) {
+        slot.hash = hash;
+        slot.name = name;
+        ++m_names;
+    }
+    // A name cleared once stays cleared: dead entries leave the index, so that
+    // a name defined over and over is still found in one step.
+    std::erase_if(slot.entries, [](const CDefineEntry* e) { return !e->is_live(); });
+    slot.entries.push_back(entry);
+}
+
+void CDefineTable::clear_index() {
+    m_slots.clear();
+    m_names = 0;
+    m_first_of_kind.clear();
+}
+
+CDefineEntry* CDefineTable::find_live_macro(std::string_view name) const {
+    if (name.empty() || m_names == 0) return nullptr;
+    const NameSlot& slot = m_slots[slot_index(name, name_hash(name))];
+    // Dead entries (and any whose kind has changed) are passed over; the
+    // first that still holds the name wins.
+    for (CDefineEntry* e : slot.entries) {
+        if (e->m_kind != DEFINE_KIND_MACRO || static_cast<std::size_t>(e->m_name.length()) != name.size()) continue;
+        if (std::string_view(e->m_name.c_str(), name.size()) == name) return e;
+    }
+    return nullptr;
+}
+
+CDefineEntry* CDefineTable::first_of_kind(std::uint32_t kind) const {
+    for (const auto& k : m_first_of_kind)
+        if (k.first == kind) return k.second;
+    return nullptr;
+}
+
 void CDefineTable::define_macro(const char* name, const char* value) {
     add_define(this, new CDefineEntry(name, value, DEFINE_KIND_MACRO));
 }
 
 void CDefineTable::delete_entries() {
     CListNode* node = m_head;
-    set_head(nullptr);
+    set_head(nullptr);  // empties the index too
     while (node) {
         CListNode* next = node->next();
         delete entry_at(node);
@@ -101,17 +173,15 @@ void add_define(CDefineTable* table, CDefineEntry* entry) {
 }
 
 const char* find_macro(const CDefineTable* table, const char* name) {
-    CDefineEntry* e = find_live_macro(table, name);
+    if (!table || !name) return nullptr;
+    CDefineEntry* e = table->find_live_macro(name);
     return e ? e->m_value.c_str() : nullptr;
 }
 
 const char* find_pragma(const CDefineTable* table, std::uint32_t code) {
     if (!table || code == 0) return nullptr;
-    for (CListNode* node = table->head(); node; node = node->next()) {
-        const CDefineEntry* e = CDefineTable::entry_at(node);
-        if (e && e->m_kind == code) return e->m_value.c_str();
-    }
-    return nullptr;
+    CDefineEntry* e = table->first_of_kind(code);
+    return e ? e->m_value.c_str() : nullptr;
 }
 
 CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* source) {
@@ -135,7 +205,7 @@ CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* sour
 
 void record_define(const char* name, const char* value, std::int32_t line) {
     if (!g_define_table) return;
-    if (CDefineEntry* old = find_live_macro(g_define_table, name)) {
+    if (CDefineEntry* old = g_define_table->find_live_macro(name ? name : "")) {
         report_warning(line < 0 ? -1 : line, g_message_ring.format_str("Redefinition of '%s'", name));
         g_define_table->define_macro(name, value);
         old->m_name.assign("");
@@ -145,7 +215,8 @@ void record_define(const char* name, const char* value, std::int32_t line) {
 }
 
 void undefine_macro(const char* name) {
-    if (CDefineEntry* e = find_live_macro(g_define_table, name)) e->m_name.assign("");
+    if (!g_define_table || !name) return;
+    if (CDefineEntry* e = g_define_table->find_live_macro(name)) e->m_name.assign("");
 }
 
 void record_pragma(std::uint32_t kind, const char* key, const char* value, std::int32_t line) {

@@ -2,7 +2,12 @@
 // pragma settings of the whole compile, in one list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "compiler/frontend/util/list.h"
 #include "compiler/frontend/util/str.h"
@@ -27,10 +32,24 @@ public:
 };
 
 // A list of entry pointers in insertion order; it owns its entries.
+//
+// Beside the list the table keeps an index, so that a look-up does not walk
+// every entry: for each name the entries that had it when they were added, in
+// list order, and for each kind other than 0 its first entry. Every node comes
+// in through add_node or set_head, which keep the index. An entry's name may
+// be cleared (the entry is then dead for look-ups by name); it is never
+// changed to another name.
 class CDefineTable : public CList {
 public:
     CDefineTable();
     ~CDefineTable() override;
+    CDefineTable(const CDefineTable&) = delete;
+    CDefineTable& operator=(const CDefineTable&) = delete;
+
+    // Appends the node (as CList does) and enters its entry into the index.
+    CListNode* add_node(CListNode* node) override;
+    // Takes the nodes from `node` on (as CList does) and indexes them anew.
+    void set_head(CListNode* node) override;
 
     // Appends a macro entry.
     virtual void define_macro(const char* name, const char* value);
@@ -45,6 +64,31 @@ public:
     CListNode* next_macro(const CListNode* node) const;
     CListNode* first_pragma_entry() const;
     CListNode* next_pragma_entry(const CListNode* node) const;
+
+    // The first live macro entry of that name (exact, case-sensitive), or
+    // null; an empty name gives null.
+    CDefineEntry* find_live_macro(std::string_view name) const;
+    // The first entry of that kind, dead or alive, or null.
+    CDefineEntry* first_of_kind(std::uint32_t kind) const;
+
+private:
+    // One name of the index: the entries that had it when they were added.
+    struct NameSlot {
+        std::uint64_t hash = 0;
+        std::string name;                    // empty: the slot is free
+        std::vector<CDefineEntry*> entries;  // in list order
+    };
+    void index_entry(CDefineEntry* entry);
+    void clear_index();
+    // The index of the name's slot, or of the free slot where it would go.
+    std::size_t slot_index(std::string_view name, std::uint64_t hash) const;
+
+    // Open addressing over a power-of-two number of slots, at most half of
+    // them used.
+    std::vector<NameSlot> m_slots;
+    std::size_t m_names = 0;
+    // (kind, first entry of that kind) for every kind other than 0.
+    std::vector<std::pair<std::uint32_t, CDefineEntry*>> m_first_of_kind;
 };
 
 // The active table: installed before each source, deleted by whoever ends the

@@ -1,6 +1,7 @@
 #include "compiler/frontend/preprocessor/preprocessor.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "compiler/frontend/driver/driver.h"
 #include "compiler/frontend/lexer/lexer.h"
@@ -39,6 +40,14 @@ const char* directive_start(const char* text, const char* cursor) {
     const char* p = cursor;
     while (p > text && *p != '#') --p;
     return p;
+}
+
+// Empties a token as if it were new.
+void make_fresh(CToken& token) {
+    token.m_kind = 0;
+    token.m_value = 0;
+    if (token.m_text.length() != 0) token.m_text.assign("");
+    token.m_line = 0;
 }
 
 void echo_from(const char* position, CTokenList* list) {
@@ -144,7 +153,12 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         } else if (active) {
             list->append_token(token.release());
         }
-        token = std::make_unique<CToken>();
+        // A fresh token for the next one: a plain token that was dropped is
+        // emptied and used again.
+        if (token && typeid(*token) == typeid(CToken))
+            make_fresh(*token);
+        else
+            token = std::make_unique<CToken>();
     }
     token.reset();
 

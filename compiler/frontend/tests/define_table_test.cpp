@@ -128,6 +128,44 @@ TEST_F(DefineTableTest, IterationSeparatesMacrosFromPragmas) {
     EXPECT_EQ(g_define_table->head(), nullptr);
 }
 
+TEST_F(DefineTableTest, ManyMacrosKeepTheirOrderRules) {
+    // Enough names that the look-up index grows several times while entries
+    // die and come back.
+    const int n = 1000;
+    auto name = [](int i) { return "NAME" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) record_define(name(i).c_str(), std::to_string(i).c_str(), i);
+    for (int i = 0; i < n; i += 3) record_define(name(i).c_str(), ("again" + std::to_string(i)).c_str(), n + i);
+    for (int i = 1; i < n; i += 3) undefine_macro(name(i).c_str());
+    record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "4000000", 0);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(name(i));
+        const char* value = find_macro(g_define_table, name(i).c_str());
+        if (i % 3 == 0)
+            EXPECT_STREQ(value, ("again" + std::to_string(i)).c_str());
+        else if (i % 3 == 1)
+            EXPECT_EQ(value, nullptr);
+        else
+            EXPECT_STREQ(value, std::to_string(i).c_str());
+    }
+    EXPECT_EQ(reports.size(), static_cast<std::size_t>((n + 2) / 3));
+    // Names that only share a beginning or an ending with defined ones.
+    EXPECT_EQ(find_macro(g_define_table, "NAME"), nullptr);
+    EXPECT_EQ(find_macro(g_define_table, "NAME10000"), nullptr);
+    EXPECT_EQ(find_macro(g_define_table, "AME2"), nullptr);
+    EXPECT_EQ(find_macro(g_define_table, "CLOCK_FREQ"), nullptr);
+
+    // An undefined name defined again is live again.
+    record_define(name(1).c_str(), "back", 0);
+    EXPECT_STREQ(find_macro(g_define_table, name(1).c_str()), "back");
+
+    // After delete_entries nothing is found until it is defined anew.
+    g_define_table->delete_entries();
+    EXPECT_EQ(find_macro(g_define_table, name(2).c_str()), nullptr);
+    EXPECT_EQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), nullptr);
+    g_define_table->define_macro(name(2).c_str(), "new");
+    EXPECT_STREQ(find_macro(g_define_table, name(2).c_str()), "new");
+}
+
 TEST_F(DefineTableTest, PragmaKeysAreExact) {
     EXPECT_EQ(pragma_kind_for_key("CLOCK_FREQ"), TK_PRAGMA_CLOCK_FREQ);
     EXPECT_EQ(pragma_kind_for_key("RS232_TXPORT"), TK_PRAGMA_RS232_TXPORT);

@@ -90,6 +90,10 @@ TEST_F(LexerTest, KeywordsLabelsAndDroppedWords) {
         {"void short int long return break continue switch case extern",
          {"VOID", "INT", "INT", "INT", "RETURN", "BREAK", "CONTINUE", "SWITCH", "CASE", "EXTERN"}},
         {"Char IF do struct _x9", {"IDENT Char", "IDENT IF", "IDENT do", "IDENT struct", "IDENT _x9"}},
+        // Words of a keyword's length, or holding one, are identifiers.
+        {"fi iff chars cha whilE int8 voids cas returns extern_ gotos asmx",
+         {"IDENT fi", "IDENT iff", "IDENT chars", "IDENT cha", "IDENT whilE", "IDENT int8", "IDENT voids",
+          "IDENT cas", "IDENT returns", "IDENT extern_", "IDENT gotos", "IDENT asmx"}},
         {"end:", {"LABEL _end"}},
         {"end :", {"IDENT end", "COLON"}},
         {"case x:", {"CASE", "IDENT x", "COLON"}},
@@ -142,6 +146,14 @@ TEST_F(LexerTest, SingleCharacterTokensCarryTheirCode) {
     auto token = std::make_unique<CToken>();
     ASSERT_EQ(next_token(token, &cursor, &line, nullptr, 0), 1);
     EXPECT_EQ(token->m_value, 0);
+}
+
+TEST_F(LexerTest, LongWordsKeepTheirWholeText) {
+    for (std::size_t n : {63u, 64u, 65u, 300u}) {
+        SCOPED_TRACE(n);
+        const std::string word = "w" + std::string(n - 1, 'x');
+        EXPECT_EQ(lex_all(word + "+" + word + ":").tokens, (Strings{"IDENT " + word, "PLUS", "LABEL _" + word}));
+    }
 }
 
 TEST_F(LexerTest, LinesAreCountedAndTheCursorStopsBehindTheToken) {
@@ -261,6 +273,10 @@ TEST_F(LexerTest, ErrorsEndTheText) {
         {"x SELF y", {"IDENT x"}, {"line    1: Recursive macro 'SELF'"}},
         {"PING", {}, {"line    1: Recursive macro 'PING'"}},
         {"DOLLAR", {}, {"line    1: Unknown symbol '$'"}},
+        // The end of the text before an asm statement or block is complete.
+        {"asm {\n nop\n", {}, {"line    3: Unexpected end of file"}},
+        {"asm:{ nop", {}, {"line    1: Unexpected end of file"}},
+        {"x asm \n", {"IDENT x"}, {"line    2: Unexpected end of file"}},
         {"asm " + std::string(253, 'n'), {}, {"line    1: Assembly line too long"}},
         {"asm {\n nop\n" + std::string(253, 'n') + "\n}", {}, {"line    3: Assembly line too long"}},
     };

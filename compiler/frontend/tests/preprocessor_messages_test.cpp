@@ -14,7 +14,12 @@
 
 namespace {
 
-const char* const NOT_AVAILABLE = "\r\nCompiling C sources is not available in this build";
+// True when the error file begins with the expected entries; what later stages
+// of the compile add behind them is not the preprocessor's.
+::testing::AssertionResult begins_with(const std::string& text, const std::string& expected) {
+    if (text.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "error file:\n" << text << "\ndoes not begin with:\n" << expected;
+}
 
 class PreprocessorMessages : public zek_test::ReporterFixture {
 protected:
@@ -31,7 +36,7 @@ protected:
     // Compiles prog.c holding the text; gives the error file.
     std::string compile(const std::string& text, const std::string& switches = "") {
         zek_test::write_file("prog.c", text);
-        EXPECT_EQ(compile_command_line((switches + " -oprog.asm prog.c").c_str()), 1);
+        compile_command_line((switches + " -oprog.asm prog.c").c_str());
         EXPECT_EQ(g_define_table, nullptr);
         EXPECT_EQ(g_command_line_defines, nullptr);
         return zek_test::read_file("prog.err");
@@ -40,32 +45,38 @@ protected:
 
 struct MessageCase {
     const char* source;
-    std::string error_file;  // after the line naming the input
+    std::string error_file;  // the preprocessor's entries after the line naming the input
+    int error;               // whether the compile records an error
 };
 
 TEST_F(PreprocessorMessages, ReportsReachTheErrorFile) {
     const std::vector<MessageCase> cases = {
-        // A clean source is preprocessed; compiling it comes later.
-        {"#define A 1\nchar x;\n", NOT_AVAILABLE},
-        {"", NOT_AVAILABLE},
-        {"x\n#if A\n", std::string("\r\nline ???: Unknown preprocessor directive '#if'") + NOT_AVAILABLE},
-        {"x;\ny $;\n", std::string("\r\nline    2: Unknown symbol '$'") + NOT_AVAILABLE},
-        {"/* open\n\n", std::string("\r\nline    3: Unexpected end of file") + NOT_AVAILABLE},
-        {"#define A 1\n#define A 2\n", std::string("\r\nWarning in line 2: Redefinition of 'A'") + NOT_AVAILABLE},
+        {"#define A 1\nchar x;\n", "", 0},
+        {"", "", 0},
+        {"#define A 1\n#define A 2\n", "\r\nWarning in line 2: Redefinition of 'A'", 0},
         {"#pragma CLOCK_FREQ 4000000\n#pragma CLOCK_FREQ 8000000\n",
-         std::string("\r\nWarning in line 2: Redefinition of '#pragma CLOCK_FREQ 8000000'") + NOT_AVAILABLE},
-        {"#pragma SPEED 3\n", std::string("\r\nWarning in line 1: Unknown #pragma SPEED ignored") + NOT_AVAILABLE},
+         "\r\nWarning in line 2: Redefinition of '#pragma CLOCK_FREQ 8000000'", 0},
+        {"#pragma SPEED 3\n", "\r\nWarning in line 1: Unknown #pragma SPEED ignored", 0},
+        // Errors that end the text: what was read before goes on to the parser.
+        {"x\n#if A\n", "\r\nline ???: Unknown preprocessor directive '#if'", 1},
+        {"x;\ny $;\n", "\r\nline    2: Unknown symbol '$'", 1},
+        {"/* open\n\n", "\r\nline    3: Unexpected end of file", 1},
+        {"#include none.h\nx\n", "\r\nline    1: Invalid #include directive", 1},
+        {"#define LOOP LOOP\nLOOP\n", "\r\nline    2: Recursive macro 'LOOP'", 1},
         // Failures of the preprocessing itself stop the unit.
-        {"#ifdef A\nx\n", "\r\nline    3: Unbalanced #ifdef or #ifndef"},
+        {"#ifdef A\nx\n", "\r\nline    3: Unbalanced #ifdef or #ifndef", 1},
         {"\n\n#include \"none.h\"\n",
-         "\r\nline    3: Can not find input file 'none.h'\r\nline    3: Can't open include file none.h"},
-        {"#include none.h\nx\n", std::string("\r\nline    1: Invalid #include directive") + NOT_AVAILABLE},
-        {"#define LOOP LOOP\nLOOP\n", std::string("\r\nline    2: Recursive macro 'LOOP'") + NOT_AVAILABLE},
+         "\r\nline    3: Can not find input file 'none.h'\r\nline    3: Can't open include file none.h", 1},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.source);
         g_had_errors = 0;
-        EXPECT_EQ(compile(c.source), "\r\nprog.c" + c.error_file);
+        std::string err = compile(c.source);
+        EXPECT_TRUE(begins_with(err, "\r\nprog.c" + c.error_file));
+        EXPECT_EQ(g_had_errors, c.error);
+        if (!c.error) {
+            EXPECT_EQ(err.find("\r\nline "), std::string::npos) << err;
+        }
     }
 }
 
@@ -73,9 +84,9 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("a.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     zek_test::write_file("b.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     zek_test::write_file("c.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
-    EXPECT_EQ(compile_command_line("-PPIC16F84 -DFOO -oprog.asm a.c b.c c.c"), 1);
-    EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\na.c") + NOT_AVAILABLE + "\r\nb.c" + NOT_AVAILABLE +
-                                                   "\r\nc.c" + NOT_AVAILABLE);
+    compile_command_line("-PPIC16F84 -DFOO -oprog.asm a.c b.c c.c");
+    EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c\r\nb.c\r\nc.c"));
+    EXPECT_EQ(g_had_errors, 0);
 
     // Without -D the macro is missing; a macro of one source never reaches the
     // next.
@@ -83,8 +94,7 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("e.c", "#ifndef BAR\n#include \"no.h\"\n#endif\n");
     EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm a.c d.c e.c"), 1);
     const std::string missing = "\r\nline    2: Can not find input file 'no.h'\r\nline    2: Can't open include file no.h";
-    EXPECT_EQ(zek_test::read_file("prog.err"),
-              "\r\na.c" + missing + "\r\nd.c" + NOT_AVAILABLE + "\r\ne.c" + missing);
+    EXPECT_EQ(zek_test::read_file("prog.err"), "\r\na.c" + missing + "\r\nd.c\r\ne.c" + missing);
 }
 
 TEST_F(PreprocessorMessages, ACallersCommandLineTableReceivesTheMacros) {
@@ -93,7 +103,8 @@ TEST_F(PreprocessorMessages, ACallersCommandLineTableReceivesTheMacros) {
     zek_test::write_file("a.c", "#ifndef ONE\n#include \"no.h\"\n#endif\n#ifndef TWO\n#include \"no.h\"\n#endif\n");
     compile_command_line("-DONE -PPIC16F84 -DTWO -oprog.asm a.c");
     g_command_line_defines = nullptr;
-    EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\na.c") + NOT_AVAILABLE);
+    EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c"));
+    EXPECT_EQ(g_had_errors, 0);
     ASSERT_NE(table.first_macro(), nullptr);
     EXPECT_STREQ(CDefineTable::entry_at(table.first_macro())->m_name.c_str(), "ONE");
     EXPECT_STREQ(CDefineTable::entry_at(table.next_macro(table.first_macro()))->m_name.c_str(), "TWO");
@@ -103,10 +114,9 @@ TEST_F(PreprocessorMessages, LibraryModeReadsTheSourceInBothForms) {
     // The library form keeps the #include; the normal form reads it and fails.
     zek_test::write_file("lib.c", "#include \"none.h\"\nchar x;\n");
     EXPECT_EQ(compile_command_line("-lib -olib.lib lib.c"), 1);
-    EXPECT_EQ(zek_test::read_file("lib.err"),
-              std::string("\r\nlib.c\r\nline    1: Can not find input file 'none.h'"
-                          "\r\nline    1: Can't open include file none.h") +
-                  NOT_AVAILABLE);
+    EXPECT_TRUE(begins_with(zek_test::read_file("lib.err"),
+                            "\r\nlib.c\r\nline    1: Can not find input file 'none.h'"
+                            "\r\nline    1: Can't open include file none.h"));
     EXPECT_FALSE(platform::file_exists("lib.lib"));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compiler/frontend/preprocessor/condition_stack.h"
@@ -85,6 +86,23 @@ TEST_F(PreprocessorTest, ConditionsKeepOrDropTheirRegions) {
         EXPECT_EQ(tokens_of(c.text), c.tokens);
         EXPECT_EQ(reports, Strings{});
     }
+}
+
+TEST_F(PreprocessorTest, TokensAfterDroppedOnesCarryNothingOfThem) {
+    // Directive tokens and tokens of inactive regions are dropped; what comes
+    // after them is made fresh.
+    CTokenList list;
+    ASSERT_EQ(run("#ifdef SOME_LONG_NAME_TO_DROP\n\"a long string to drop\"\n#endif\n;\n"
+                  "#define A 1\n#undef A\n:\n#pragma CLOCK_FREQ 4\n5",
+                  &list),
+              1);
+    std::vector<std::tuple<std::uint32_t, std::string, std::uint16_t, std::int32_t>> seen;
+    for (CListNode* n = list.head(); n; n = n->next()) {
+        const CToken* t = CTokenList::token_at(n);
+        seen.emplace_back(t->m_kind, t->m_text.c_str(), t->m_value, t->m_line);
+    }
+    using T = std::tuple<std::uint32_t, std::string, std::uint16_t, std::int32_t>;
+    EXPECT_EQ(seen, (std::vector<T>{T{TK_SEMICOLON, "", ';', 3}, T{TK_COLON, "", 0, 6}, T{TK_NUMBER, "", 5, 8}}));
 }
 
 TEST_F(PreprocessorTest, DefinesAndPragmasGoIntoTheActiveTable) {

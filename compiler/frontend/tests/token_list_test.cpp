@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,51 @@ TEST(TokenListImage, PlainTokensRefuseTheKindsOfTheSubclasses) {
         Bytes image = join({bytes({0, 0, 0, static_cast<int>(kind)}), bytes({0, 0, 0, 0})});
         CToken t;
         EXPECT_EQ(t.deserialise(image.data(), image.size()), 0u) << kind;
+    }
+}
+
+// Tokens and the nodes of token lists are made and deleted by the hundred
+// thousand; whatever memory they come from, each keeps its contents while
+// others come and go.
+TEST(TokenListMemory, TokensKeepTheirContentsWhileOthersComeAndGo) {
+    auto fill = [](CTokenList& list, const std::string& tag, int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string text = tag + std::to_string(i);
+            CToken* t = i % 7 == 0    ? new CSourceLineToken(text.c_str())
+                        : i % 11 == 0 ? make_define(TK_DEFINE, text.c_str(), "v")
+                                      : make(TK_IDENT, text.c_str(), static_cast<std::uint16_t>(i));
+            t->m_line = i;
+            list.append_token(t);
+        }
+    };
+    auto intact = [](const CTokenList& list, const std::string& tag, int count) {
+        int i = 0;
+        for (CListNode* n = list.head(); n; n = n->next(), ++i) {
+            const CToken* t = CTokenList::token_at(n);
+            if (!t || t->m_text.c_str() != tag + std::to_string(i) || t->m_line != i) return false;
+            if (i % 7 != 0 && i % 11 != 0 && t->m_value != static_cast<std::uint16_t>(i)) return false;
+        }
+        return i == count;
+    };
+    const int count = 5000;  // several slabs' worth
+    auto a = std::make_unique<CTokenList>();
+    auto b = std::make_unique<CTokenList>();
+    fill(*a, "a", count);
+    fill(*b, "b", count);
+    a.reset();
+    auto c = std::make_unique<CTokenList>();
+    fill(*c, "c", count);
+    EXPECT_TRUE(intact(*b, "b", count));
+    EXPECT_TRUE(intact(*c, "c", count));
+    // Every token gone, then a new round.
+    b.reset();
+    c.reset();
+    for (int round = 0; round < 3; ++round) {
+        auto d = std::make_unique<CTokenList>();
+        fill(*d, "d", count);
+        // A token made and deleted alone in between.
+        delete make(TK_IDENT, "alone");
+        EXPECT_TRUE(intact(*d, "d", count));
     }
 }
 

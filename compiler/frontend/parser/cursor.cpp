@@ -1,0 +1,43 @@
+#include "compiler/frontend/parser/cursor.h"
+
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/util/str.h"
+#include "compiler/ide/diagnostics.h"
+
+CToken* token_of(const CListNode* node) { return CTokenList::token_at(node); }
+
+int is_source_line(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t && t->m_kind == TK_SOURCE_LINE ? 1 : 0;
+}
+
+CListNode* advance_token(CBlock* block, CListNode** node) {
+    if (!node || !*node) return nullptr;
+    *node = (*node)->next();
+    while (*node && is_source_line(*node)) {
+        if (block && block->lines()) block->add_line_copy(token_of(*node)->m_text.c_str());
+        *node = (*node)->next();
+    }
+    return *node;
+}
+
+void copy_source_lines(CBlock* block, const CListNode* node) {
+    for (; node && is_source_line(node); node = node->next())
+        if (block) block->add_line_copy(token_of(node)->m_text.c_str());
+}
+
+void flush_source_lines(CBlock* block) {
+    if (!block) return;
+    copy_source_lines(block, block->pending_source_line());
+    block->set_pending_source_line(nullptr);
+}
+
+CListNode* skip_source_lines(CListNode* node) {
+    while (node && is_source_line(node)) node = node->next();
+    return node;
+}
+
+void report_not_available(int line, const char* what) {
+    report_error(line, g_message_ring.format_str("%s is not available in this build", what));
+}

@@ -1,0 +1,30 @@
+// The token cursor of the parsers: a pointer to the current node of the
+// unit's token list, moved over the echoed C source lines (-SRC).
+#pragma once
+
+#include "compiler/frontend/util/list.h"
+
+class CBlock;
+class CToken;
+
+// The token of a node (null for null).
+CToken* token_of(const CListNode* node);
+// 1 when the node holds an echoed source line.
+int is_source_line(const CListNode* node);
+
+// Moves *node to the next node; while that holds an echoed source line, its
+// text is copied onto the block's lines and the node moves on. The new node
+// (null at the end).
+CListNode* advance_token(CBlock* block, CListNode** node);
+// Copies the text of the echoed source line at node and of each one that
+// directly follows it onto the block's lines.
+void copy_source_lines(CBlock* block, const CListNode* node);
+// Copies the block's pending echoed source lines onto its lines and clears
+// the pending position.
+void flush_source_lines(CBlock* block);
+// The first node from node on (node included) that holds no echoed source line.
+CListNode* skip_source_lines(CListNode* node);
+
+// Reports, as an error at the line, that a construct of the language cannot
+// be compiled by this build yet: "<what> is not available in this build".
+void report_not_available(int line, const char* what);

@@ -1,0 +1,570 @@
+// The top level of a unit: global declarations, prototypes, function
+// definitions, asm blocks and echoed source lines.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/devices/rammap.h"
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/target/target.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/declarations.h"
+#include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/frontend/util/str.h"
+#include "compiler/ide/diagnostics.h"
+
+// The parameters of one header.
+inline constexpr int MAX_PARAMETERS = 32;
+inline constexpr int MAX_PARAMETER_NAME = 36;
+
+struct CParamList {
+    CParamRecord records[MAX_PARAMETERS];
+    int count = 0;
+    std::int16_t fixed_address = NO_FIXED_ADDRESS;
+};
+
+namespace {
+
+std::uint32_t kind_of(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t ? t->m_kind : 0;
+}
+
+// Moves the top-level cursor to the next node; echoed source lines are left
+// for the parse loop. Remembers the line of the token left behind.
+CListNode* step(CCompiler* compiler, CListNode** cursor) {
+    if (!*cursor) return nullptr;
+    if (const CToken* t = token_of(*cursor); t && t->m_kind != TK_SOURCE_LINE)
+        compiler->set_last_line(t->m_line);
+    *cursor = (*cursor)->next();
+    return *cursor;
+}
+
+// The echoed source lines met inside a header: they follow the function's
+// label.
+using EchoLines = std::vector<const CListNode*>;
+
+// Moves past the current token inside a header; echoed source lines met on
+// the way are collected. False, with "Unexpected end of file", at the end.
+bool header_step(CCompiler* compiler, CListNode** cursor, EchoLines& echo) {
+    step(compiler, cursor);
+    while (*cursor && is_source_line(*cursor)) {
+        echo.push_back(*cursor);
+        *cursor = (*cursor)->next();
+    }
+    if (*cursor) return true;
+    report_error(compiler->last_line(), "Unexpected end of file");
+    return false;
+}
+
+void report_at(const CListNode* node, const char* text) {
+    const CToken* t = token_of(node);
+    report_error(t ? t->m_line : -2, text);
+}
+
+// Reads the parameter list from the token after '(' up to and including
+// the ')' (the cursor then stands on it). 1 or 0 (reported).
+int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params, EchoLines& echo) {
+    std::uint32_t kind = kind_of(*cursor);
+    if (kind == TK_RPAREN) {
+        params.records[0] = CParamRecord(TYPE_VOID);
+        params.count = 1;
+        return 1;
+    }
+    if (kind == TK_VOID) {
+        params.records[0] = CParamRecord(TYPE_VOID);
+        params.count = 1;
+        if (!header_step(compiler, cursor, echo)) return 0;
+        if (kind_of(*cursor) != TK_RPAREN) {
+            report_at(*cursor, g_message_ring.format_str("'%s' expected", ")"));
+            return 0;
+        }
+        return 1;
+    }
+    for (;;) {
+        if (params.count >= MAX_PARAMETERS) {
+            report_at(*cursor,
+                      g_message_ring.format_int("Function can have at most %d parameters", MAX_PARAMETERS));
+            return 0;
+        }
+        CParamRecord& r = params.records[params.count];
+        kind = kind_of(*cursor);
+        if (kind == TK_CONST) {
+            r = CParamRecord(TYPE_CHAR);
+            r.const_flag = 1;
+            if (!header_step(compiler, cursor, echo)) return 0;
+            if (kind_of(*cursor) != TK_CHAR) {
+                report_at(*cursor, "Function can have only 'const char*' pointer parameter type");
+                return 0;
+            }
+            if (!header_step(compiler, cursor, echo)) return 0;
+            if (kind_of(*cursor) != TK_STAR) {
+                report_at(*cursor, "'const char*' parameter expected");
+                return 0;
+            }
+            r.pointer_depth = 1;
+            if (!header_step(compiler, cursor, echo)) return 0;
+            if (kind_of(*cursor) == TK_STAR) {
+                report_at(*cursor, "Only one pointer level supported");
+                return 0;
+            }
+            if (kind_of(*cursor) == TK_IDENT) {
+                const CToken* name = token_of(*cursor);
+                if (name->m_text.length() > MAX_PARAMETER_NAME) {
+                    report_at(*cursor, "Name too long");
+                    return 0;
+                }
+                r.name.assign(name->m_text.c_str());
+                if (!header_step(compiler, cursor, echo)) return 0;
+            }
+            ++params.count;
+            if (kind_of(*cursor) != TK_RPAREN) {
+                report_at(*cursor, "Function can have only one 'const char*' parameter");
+                return 0;
+            }
+            return 1;
+        }
+        if (kind != TK_CHAR && kind != TK_INT) {
+            report_at(*cursor, "General error in function definition");
+            return 0;
+        }
+        r = CParamRecord(kind);
+        if (!header_step(compiler, cursor, echo)) return 0;
+        if (kind_of(*cursor) == TK_STAR) {
+            report_at(*cursor, "Function can not have pointer as a parameter");
+            return 0;
+        }
+        if (kind_of(*cursor) == TK_IDENT) {
+            const CToken* name = token_of(*cursor);
+            if (name->m_text.length() > MAX_PARAMETER_NAME) {
+                report_at(*cursor, "Name too long");
+                return 0;
+            }
+            r.name.assign(name->m_text.c_str());
+            if (!header_step(compiler, cursor, echo)) return 0;
+        }
+        ++params.count;
+        if (kind_of(*cursor) == TK_RPAREN) return 1;
+        if (kind_of(*cursor) != TK_COMMA) {
+            report_at(*cursor, "General error in function definition");
+            return 0;
+        }
+        if (!header_step(compiler, cursor, echo)) return 0;
+    }
+}
+
+// The lines of a function's body block that do not begin with prefix; the
+// last such line, or null.
+const char* last_line_not_starting_with(const CAsmLineList* lines, const char* prefix) {
+    const char* last = nullptr;
+    const std::size_t n = std::strlen(prefix);
+    for (CListNode* node = next_node(lines); node; node = next_node(node)) {
+        const char* text = CAsmLineList::line_text(node);
+        if (text && std::strncmp(text, prefix, n) != 0) last = text;
+    }
+    return last;
+}
+
+// The last instruction line: a tab followed by a character other than ';'.
+const char* last_instruction_line(const CAsmLineList* lines) {
+    const char* last = nullptr;
+    for (CListNode* node = next_node(lines); node; node = next_node(node)) {
+        const char* text = CAsmLineList::line_text(node);
+        if (text && text[0] == '\t' && text[1] != ';' && text[1] != '\0') last = text;
+    }
+    return last;
+}
+
+bool chip_has_shared_ram() {
+    if (!g_current_device) return false;
+    CRamMap* map = create_ram_map(g_current_device->id);
+    bool shared = map && map->shared_size() != 0;
+    delete map;
+    return shared;
+}
+
+// Skips a braced block from its '{' to past its '}' (or to the end).
+void skip_braced_block(CCompiler* compiler, CListNode** cursor) {
+    int depth = 0;
+    while (*cursor) {
+        std::uint32_t kind = kind_of(*cursor);
+        step(compiler, cursor);
+        if (kind == TK_LBRACE)
+            ++depth;
+        else if (kind == TK_RBRACE && --depth <= 0)
+            return;
+    }
+}
+
+}  // namespace
+
+int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
+    set_pending_source_line(nullptr);
+    int extern_flag = 0;
+    while (*cursor) {
+        const CToken* t = token_of(*cursor);
+        if (!t) {
+            step(this, cursor);
+            continue;
+        }
+        const std::uint32_t kind = t->m_kind;
+        const int was_extern = extern_flag;
+        extern_flag = 0;
+        switch (kind) {
+            case TK_IDENT: {
+                const char* name = t->m_text.c_str();
+                step(this, cursor);
+                if (!define_function(cursor, name, options, TYPE_CHAR, was_extern)) return 0;
+                break;
+            }
+            case TK_VOID: {
+                if (!step(this, cursor)) {
+                    report_error(last_line(), "Unexpected end of file");
+                    break;
+                }
+                const CToken* name = token_of(*cursor);
+                if (name->m_kind != TK_IDENT) {
+                    report_error(name->m_line, "Function expected");
+                    // The rest of the declaration would only give more reports.
+                    skip_statement(this, cursor);
+                    break;
+                }
+                step(this, cursor);
+                if (!define_function(cursor, name->m_text.c_str(), options, TYPE_VOID, was_extern)) return 0;
+                break;
+            }
+            case TK_CHAR:
+            case TK_INT: {
+                if (!step(this, cursor)) {
+                    report_error(last_line(), "Unexpected end of file");
+                    break;
+                }
+                const CToken* next = token_of(*cursor);
+                if (next->m_kind == TK_IDENT) {
+                    CListNode* after = skip_source_lines((*cursor)->next());
+                    if (!after) {
+                        report_error(next->m_line, "Unexpected end of file");
+                        *cursor = nullptr;
+                        break;
+                    }
+                    if (kind_of(after) == TK_LPAREN) {
+                        set_last_line(next->m_line);
+                        *cursor = after;
+                        if (!define_function(cursor, next->m_text.c_str(), options, kind, was_extern))
+                            return 0;
+                        break;
+                    }
+                    flush_source_lines(this);
+                    if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
+                    break;
+                }
+                if (next->m_kind == TK_STAR) {
+                    flush_source_lines(this);
+                    if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
+                    break;
+                }
+                report_error(next->m_line, "Variable or function expected");
+                // The rest of the declaration would only give more reports.
+                skip_statement(this, cursor);
+                break;
+            }
+            case TK_CONST: {
+                if (!step(this, cursor)) {
+                    report_error(last_line(), "Unexpected end of file");
+                    break;
+                }
+                const CToken* type = token_of(*cursor);
+                if (type->m_kind != TK_CHAR && type->m_kind != TK_INT) {
+                    report_error(type->m_line, "Type expected");
+                    return 0;
+                }
+                if (!step(this, cursor)) {
+                    report_error(last_line(), "Unexpected end of file");
+                    break;
+                }
+                if (kind_of(*cursor) == TK_LPAREN) {
+                    report_at(*cursor, "General error");
+                    return 0;
+                }
+                flush_source_lines(this);
+                if (!parse_declaration_list(this, type->m_kind, cursor, options, 1, was_extern)) return 0;
+                break;
+            }
+            case TK_ASM: {
+                const auto* asm_token = static_cast<const CAsmToken*>(t);
+                for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n))
+                    if (const char* line = CAsmToken::line_at(n)) add_line_copy(line);
+                step(this, cursor);
+                break;
+            }
+            case TK_EXTERN:
+                if (was_extern)
+                    report_error(t->m_line, g_message_ring.format_str("Unexpected keyword '%s'", "extern"));
+                extern_flag = 1;
+                step(this, cursor);
+                break;
+            case TK_LABEL:
+                report_error(t->m_line, "Wrong place for label");
+                step(this, cursor);
+                break;
+            case TK_GOTO:
+                report_error(t->m_line, "Wrong place for 'goto'");
+                if (!step(this, cursor)) {
+                    report_error(last_line(), "Unexpected end of file");
+                    return 0;
+                }
+                if (kind_of(*cursor) != TK_SEMICOLON) {
+                    report_at(*cursor, "General error");
+                    return 0;
+                }
+                step(this, cursor);
+                break;
+            case TK_INCLUDE:
+            case TK_DEFINE:
+            case TK_UNDEF:
+            case TK_IFDEF:
+            case TK_IFNDEF:
+            case TK_PP_ELSE:
+            case TK_ENDIF: step(this, cursor); break;
+            case TK_SOURCE_LINE:
+                flush_source_lines(this);
+                set_pending_source_line(*cursor);
+                *cursor = skip_source_lines(*cursor);
+                break;
+            default:
+                report_error(t->m_line, "General error");
+                step(this, cursor);
+                break;
+        }
+    }
+    flush_source_lines(this);
+    return 1;
+}
+
+int CCompiler::define_function(CListNode** cursor, const char* name, const CCompileOptions* options,
+                               std::uint32_t result_type, int extern_flag) {
+    // The line of the name: where faults of the name are reported.
+    const int name_line = last_line();
+    if (!*cursor) {
+        report_error(name_line, "Unexpected end of file");
+        return 0;
+    }
+    if (std::strlen(name) > static_cast<std::size_t>(MAX_TABLE_NAME)) {
+        report_error(name_line, "Name too long");
+        return 0;
+    }
+    if (is_helper_routine_name(name)) {
+        report_error(name_line,
+                     g_message_ring.format_str(
+                         "The name '%s' is reserved. It can not be used as a function name", name));
+        return 0;
+    }
+    const bool is_interrupt = std::strcmp(name, "interrupt") == 0;
+    if (is_interrupt && is_twelve_bit_chip()) {
+        report_error(name_line, g_message_ring.format_str("Unexpected identifier '%s'", "interrupt"));
+        return 0;
+    }
+    if (result_type != TYPE_VOID && result_type != TYPE_CHAR && !find_symbol("_ret__hibyte", 0)) {
+        auto* v = new CVariable(8, "_ret__hibyte", nullptr);
+        if (!add_variable(v)) delete v;
+    }
+    if (find_symbol(name, 0)) {
+        report_error(name_line, g_message_ring.format_str("Redefinition of '%s'", name));
+        return 0;
+    }
+    *cursor = skip_source_lines(*cursor);
+    if (kind_of(*cursor) != TK_LPAREN) {
+        if (*cursor)
+            report_at(*cursor, g_message_ring.format_str("'%s' expected", "("));
+        else
+            report_error(name_line, "Unexpected end of file");
+        return 0;
+    }
+    // Echoed source lines before the header stay pending; those met inside
+    // it and after it follow the function's label.
+    CListNode* echo_before = pending_source_line();
+    EchoLines echo_after;
+    if (!header_step(this, cursor, echo_after)) return 0;
+
+    CParamList params;
+    if (!parse_parameters(this, cursor, params, echo_after)) return 0;
+
+    // Past ')': an optional fixed address.
+    auto pass_echo_lines = [&]() {
+        while (*cursor && is_source_line(*cursor)) {
+            echo_after.push_back(*cursor);
+            *cursor = (*cursor)->next();
+        }
+    };
+    step(this, cursor);
+    pass_echo_lines();
+    if (kind_of(*cursor) == TK_AT) {
+        if (!header_step(this, cursor, echo_after)) return 0;
+        if (kind_of(*cursor) != TK_NUMBER) {
+            report_at(*cursor, "Number expected");
+            return 0;
+        }
+        params.fixed_address = static_cast<std::int16_t>(token_of(*cursor)->m_value);
+        step(this, cursor);
+        pass_echo_lines();
+    }
+    if (!*cursor) {
+        report_error(last_line(), "Unexpected end of file");
+        return 0;
+    }
+
+    CFunction* function = find_function(name);
+    const CToken* t = token_of(*cursor);
+    if (t->m_kind == TK_SEMICOLON) {
+        flush_source_lines(this);
+        for (const CListNode* n : echo_after) add_line_copy(token_of(n)->m_text.c_str());
+        if (!function) {
+            auto* made = new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
+            for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
+            made->set_extern_flag(static_cast<std::uint32_t>(extern_flag));
+            if (add_function(made)) {
+                function = made;
+            } else {
+                report_error(t->m_line, "Function redefinition");
+                delete made;
+            }
+        }
+        if (function && params.fixed_address != NO_FIXED_ADDRESS)
+            function->set_fixed_address(params.fixed_address);
+        step(this, cursor);
+        return 1;
+    }
+    if (t->m_kind != TK_LBRACE) {
+        report_error(t->m_line, "General error");
+        return 0;
+    }
+
+    if (is_interrupt) {
+        const char* fault = nullptr;
+        if (params.count != 1 || params.records[0].type != TYPE_VOID)
+            fault = "Interrupt must have no parameters";
+        else if (result_type != TYPE_VOID)
+            fault = "Interrupt must have void return type";
+        if (fault) {
+            report_error(t->m_line, fault);
+            // The body is passed over as a whole: its tokens are not read as
+            // top-level declarations.
+            skip_braced_block(this, cursor);
+            return 1;
+        }
+    } else {
+        for (int i = 0; i < params.count; ++i) {
+            if (params.records[i].type != TYPE_VOID && params.records[i].name.length() == 0) {
+                report_error(t->m_line, "Parameter name was not given");
+                return 0;
+            }
+        }
+    }
+
+    if (!function) {
+        CFunction* made =
+            is_interrupt ? new CFunction(name, 1, TYPE_VOID, nullptr)
+                         : new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
+        if (!is_interrupt)
+            for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
+        if (!add_function(made)) {
+            report_error(t->m_line, "Function redefinition");
+            delete made;
+            return 0;
+        }
+        function = made;
+    }
+    if (!is_interrupt && params.fixed_address != NO_FIXED_ADDRESS)
+        function->set_fixed_address(params.fixed_address);
+    // A definition is no longer an extern declaration.
+    function->set_extern_flag(0);
+
+    auto* body = new CFunctionBody(new CNamedList(function->plain_name()), this, function);
+    copy_source_lines(body, echo_before);
+    set_pending_source_line(nullptr);
+    body->add_code_line(function->decorated_name());
+    for (const CListNode* n : echo_after) body->add_line_copy(token_of(n)->m_text.c_str());
+    if (function->body()) {
+        if (is_interrupt)
+            report_error(t->m_line, "Internal error #g9");
+        else
+            report_error(t->m_line, g_message_ring.format_str("The function '%s' is already defined", name));
+    }
+    function->set_body(body);
+
+    if (!is_interrupt && params.records[0].type != TYPE_VOID) {
+        for (int i = 0; i < params.count; ++i) {
+            const CParamRecord& r = params.records[i];
+            if (r.type == TYPE_VOID) {
+                report_error(t->m_line, g_message_ring.format_str("Unexpected type '%s'", "void"));
+                break;
+            }
+            CVariable* v = r.const_flag
+                               ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
+                               : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
+            v->set_array_extent(1);
+            if (!body->add_variable(v)) {
+                delete v;
+                report_error(t->m_line, "General error");
+                break;
+            }
+            char table_name[TABLE_NAME_SIZE];
+            std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());
+            v->set_table_name(table_name);
+        }
+    }
+
+    step(this, cursor);
+    if (!body->compile(cursor, options)) return 0;
+    if (!*cursor) {
+        report_error(last_line(), "Unexpected end of file");
+        return 0;
+    }
+    step(this, cursor);
+
+    CTarget* target = this->target();
+    if (is_interrupt) {
+        const char* last = last_instruction_line(body->lines());
+        const bool pic = current_target_family() == FAMILY_PIC;
+        const bool returns =
+            last && (pic ? std::strstr(last, "retfie") != nullptr
+                         : std::strstr(last, "reti") != nullptr || std::strstr(last, "retwi") != nullptr);
+        if (!returns && target) {
+            if (options && options->m_save_context && chip_has_shared_ram())
+                append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
+            std::string ret;
+            target->line_return(ret, 1);
+            body->add_code_line(ret.c_str());
+        }
+    } else if (std::strcmp(name, "main") != 0 && target) {
+        const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
+        const bool pic = current_target_family() == FAMILY_PIC;
+        const bool ends_in_jump = options && options->m_opt_level == 2 && last &&
+                                  std::strncmp(last, pic ? "\tgoto" : "\tjmp", pic ? 5 : 4) == 0;
+        if (!(last && std::strncmp(last, "\tret", 4) == 0) && !ends_in_jump) {
+            std::string ret;
+            target->line_return(ret, 0);
+            body->add_code_line(ret.c_str());
+        }
+    }
+
+    // Program-memory objects of the body belong to the program: they move to
+    // the global scope and the body keeps a placeholder in their place.
+    for (CListNode* n = next_node(body->table()); n; n = next_node(n)) {
+        CVariable* v = CNamedList::variable_at(n);
+        if (!v || !v->is_array() || v->array_extent()) continue;
+        if (!add_variable(v)) {
+            report_error(0, "Internal error #g10");
+            return 0;
+        }
+        CNamedList::replace_variable(n, new CVariable());
+    }
+    return 1;
+}

@@ -1,0 +1,111 @@
+// Function symbols: every function of the program and every routine the
+// compiler generates, with its decorated name, result type, parameter records,
+// use count and optional code address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compiler/frontend/util/list.h"
+#include "compiler/frontend/util/str.h"
+
+class CBlock;
+
+// Type codes of results and parameters.
+inline constexpr std::uint32_t TYPE_CHAR = 12;
+inline constexpr std::uint32_t TYPE_VOID = 13;
+inline constexpr std::uint32_t TYPE_SHORT = 14;
+inline constexpr std::uint32_t TYPE_INT = 15;
+inline constexpr std::uint32_t TYPE_LONG = 16;
+
+// The longest function name: the name field holds "_", these characters and
+// the terminator.
+inline constexpr int MAX_FUNCTION_NAME = 38;
+inline constexpr int FUNCTION_NAME_SIZE = MAX_FUNCTION_NAME + 2;
+
+// No fixed code address.
+inline constexpr std::int16_t NO_FIXED_ADDRESS = -1;
+
+struct CParamRecord {
+    explicit CParamRecord(std::uint32_t type_ = TYPE_VOID) : type(type_) {}
+
+    std::uint32_t type;
+    std::uint16_t pointer_depth = 0;  // 1 for `const char*`
+    std::uint32_t const_flag = 0;
+    CStr name;
+};
+
+class CFunction {
+public:
+    // Stores "_" + name (cut to the field; callers refuse longer names), the
+    // result type and the body (owned, may be null). A count below 1 makes one
+    // record of type void. The use count starts at 1 for "main" and
+    // "interrupt" in any case, else 0.
+    CFunction(const char* name, std::int16_t param_count, std::uint32_t result_type, CBlock* body);
+    // Deletes the body and the parameter records.
+    virtual ~CFunction();
+    CFunction(const CFunction&) = delete;
+    CFunction& operator=(const CFunction&) = delete;
+
+    const char* decorated_name() const { return m_name; }
+    const char* plain_name() const { return m_name + 1; }
+    std::uint32_t result_type() const { return m_result_type; }
+
+    // Copies type, pointer depth and const flag (not the name) into record
+    // index: 1, or 0 for an index outside the records.
+    int set_param(int index, const CParamRecord& record);
+    std::int16_t param_count() const { return m_param_count; }
+    // The record, or null outside 0 .. count - 1.
+    const CParamRecord* param(int index) const;
+
+    // "f( void )", "g( char , short )", "h( const char *)": the plain name,
+    // the parameter types and pointer levels. Cut to the buffer's size.
+    void signature_text(char* buffer, std::size_t size) const;
+
+    CBlock* body() const { return m_body; }
+    // Deletes the body held before and takes the new one.
+    void set_body(CBlock* body);
+
+    std::uint32_t extern_flag() const { return m_extern; }
+    void set_extern_flag(std::uint32_t v) { m_extern = v; }
+    std::uint32_t walked() const { return m_walked; }
+    void set_walked(std::uint32_t v) { m_walked = v; }
+    std::uint32_t interrupt_reached() const { return m_interrupt_reached; }
+    void set_interrupt_reached(std::uint32_t v) { m_interrupt_reached = v; }
+    std::uint32_t is_timing_critical() const { return m_timing_critical; }
+    void set_timing_critical(std::uint32_t v) { m_timing_critical = v; }
+
+    std::uint16_t use_count() const { return m_use_count; }
+    void add_use() { ++m_use_count; }
+
+    std::int16_t fixed_address() const { return m_fixed_address; }
+    void set_fixed_address(std::int16_t address) { m_fixed_address = address; }
+
+private:
+    CBlock* m_body;
+    std::uint32_t m_extern = 0;
+    std::uint32_t m_walked = 0;
+    std::uint32_t m_interrupt_reached = 0;
+    char m_name[FUNCTION_NAME_SIZE] = {};
+    std::uint32_t m_result_type;
+    CParamRecord* m_params;
+    std::int16_t m_param_count;
+    std::uint16_t m_use_count = 0;
+    std::int16_t m_fixed_address = NO_FIXED_ADDRESS;
+    std::uint32_t m_timing_critical = 0;
+};
+
+// The program's functions, in the order they were added; owns them.
+class CFunctionList : public CList {
+public:
+    CFunctionList();
+    ~CFunctionList() override;
+
+    // Appends the function; the list owns it from then on. False when no node
+    // could be made (the caller still owns the function).
+    bool add_function(CFunction* function);
+    static CFunction* function_at(const CListNode* node);
+};
+
+// The first function whose plain name equals the text exactly, or null.
+CFunction* find_in_function_list(const CFunctionList* list, const char* plain_name);

@@ -1,0 +1,89 @@
+#include "compiler/frontend/symbols/registers.h"
+
+#include "compiler/backend/devices/catalogue.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/util/str.h"
+
+namespace {
+
+const char* const PIC_REGISTERS[] = {
+    "TMR0",   "PCL",    "STATUS",     "FSR",   "PORTA", "PORTB",  "EEDATA", "EEADR",
+    "PCLATH", "INTCON", "OPTION_REG", "TRISA", "TRISB", "EECON1", "EECON2", "INDF",
+};
+const char* const SX_EXACT_REGISTERS[] = {"RTCC", "PC", "STATUS", "FSR", "INDF"};
+const char* const SX_ANY_CASE_REGISTERS[] = {"RA", "RB", "RC", "!RA", "!RB", "!RC", "M", "!OPTION"};
+
+bool equal_nocase(const char* a, const char* b) {
+    std::size_t n = 0;
+    while (a[n] != '\0' && b[n] != '\0') ++n;
+    if (a[n] != b[n]) return false;  // different lengths
+    return compare_prefix_nocase(a, b, static_cast<std::uint16_t>(n)) == 0 || n == 0;
+}
+
+}  // namespace
+
+int compare_exact(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 0 : 1;
+    for (;; ++a, ++b) {
+        if (*a != *b) return 1;
+        if (*a == '\0') return 0;
+    }
+}
+
+int is_predefined_register_of(std::uint32_t family, const char* name) {
+    if (!name || name[0] == '\0') return 0;
+    if (family == FAMILY_PIC) {
+        for (const char* r : PIC_REGISTERS)
+            if (compare_exact(r, name) == 0) return 1;
+        return 0;
+    }
+    for (const char* r : SX_EXACT_REGISTERS)
+        if (compare_exact(r, name) == 0) return 1;
+    for (const char* r : SX_ANY_CASE_REGISTERS)
+        if (equal_nocase(r, name)) return 1;
+    return 0;
+}
+
+int is_predefined_register(const char* name) {
+    return is_predefined_register_of(current_target_family(), name);
+}
+
+namespace {
+
+const CRegisterEntry PIC14_ENTERED[] = {
+    {"TMR0", 1},     {"PCL", 2},      {"STATUS", 3},    {"FSR", 4},
+    {"INDF", 0},     {"PORTA", 5},    {"PORTB", 6},     {"EEDATA", 8},
+    {"EEADR", 9},    {"PCLATH", 10},  {"INTCON", 11},   {"OPTION_REG", 0x81},
+    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x88}, {"EECON2", 0x89},
+};
+const CRegisterEntry PIC12_ENTERED[] = {
+    {"TMR0", 1}, {"PCL", 2},   {"STATUS", 3}, {"FSR", 4},
+    {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6},  {"C5X_tmp", -1},
+};
+const CRegisterEntry SX_ENTERED[] = {
+    {"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0},
+};
+
+template <std::size_t N>
+const CRegisterEntry* give(const CRegisterEntry (&table)[N], int* count) {
+    *count = static_cast<int>(N);
+    return table;
+}
+
+}  // namespace
+
+const CRegisterEntry* entered_registers(std::uint32_t family, bool twelve_bit, int* count) {
+    if (family != FAMILY_PIC) return give(SX_ENTERED, count);
+    return twelve_bit ? give(PIC12_ENTERED, count) : give(PIC14_ENTERED, count);
+}
+
+int is_entered_register_name(const char* name) {
+    if (!name || !g_current_device) return 0;
+    const CDeviceInfo* d = g_current_device;
+    int count = 0;
+    const CRegisterEntry* r =
+        entered_registers(d->family, is_pic16c5x_device(d) || is_pic12c5xx_device(d), &count);
+    for (int i = 0; i < count; ++i)
+        if (compare_exact(r[i].name, name) == 0) return 1;
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The hidden constant tables "arr%03d" that hold the data of string literals.
+#include <cstdio>
+#include <string>
+
+#include "compiler/backend/target/target.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/driver/options.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/ide/diagnostics.h"
+
+namespace {
+
+// The value texts of a table end with their line end.
+std::string with_line_end(const std::string& line) { return line + "\r\n"; }
+
+}  // namespace
+
+CInitVariable* find_hidden_table(int number) {
+    if (!g_current_compiler || number < 0) return nullptr;
+    char name[16];
+    hidden_table_name(number, name, sizeof name);
+    CVariable* v = g_current_compiler->find_symbol(name, 0);
+    if (!v) v = g_current_compiler->program_variables().find_variable(name, 0);
+    if (!v || !v->is_initialised() || !v->is_array()) return nullptr;
+    return static_cast<CInitVariable*>(v);
+}
+
+int CConstArray::build_string_table(int line, const char* text, const CCompileOptions* options) {
+    if (!g_current_compiler || !g_current_compiler->target()) return 0;
+    if (!text) text = "";
+    // An earlier table of the same string serves again. Only tables made for
+    // strings count: a numeric table has an empty string text.
+    const int existing = g_current_compiler->string_table_counter();
+    for (int n = 0; n < existing; ++n) {
+        const CInitVariable* table = find_hidden_table(n);
+        if (table && table->is_string_table() && table->string_text().equals(text)) {
+            set_table_number(static_cast<std::int16_t>(n));
+            return 1;
+        }
+    }
+
+    CTarget* target = g_current_compiler->target();
+    const bool pic = target->family() == TARGET_FAMILY_PIC;
+    const bool native = !pic && options && options->m_native_const_sx;
+    if (native && !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
+        auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
+        if (!g_current_compiler->add_variable(pointer)) delete pointer;
+    }
+
+    const int number = g_current_compiler->next_string_table_number();
+    char name[16];
+    hidden_table_name(number, name, sizeof name);
+    auto* table = new CInitVariable(bit_width(), name);
+    if (!g_current_compiler->add_variable(table)) {
+        delete table;
+        report_error(line, "Internal error #c1");
+        return 0;
+    }
+    table->set_table_text(name);
+    table->set_string_text(text);
+    table->set_is_string_table(1);
+
+    if (native) {
+        char buffer[64];
+        table->add_value_text("\tmov __const_ptr__param00, w\r\n");
+        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_%s", number, "\r\n");
+        table->add_value_text(buffer);
+        table->add_value_text("\tadd __const_ptr__param00, w\r\n");
+        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_/256%s", number, "\r\n");
+        table->add_value_text(buffer);
+        table->add_value_text("\tsnb 3.0\r\n");
+        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_/256+1%s", number, "\r\n");
+        table->add_value_text(buffer);
+        table->add_value_text("\tmov m, w\r\n");
+        table->add_value_text("\tmov w, __const_ptr__param00\r\n");
+        table->add_value_text("\tiread\r\n");
+        table->add_value_text("\tretp\r\n");
+    } else {
+        if (CLineArrayPtr jump = target->emit_add_w_to_var(pic ? "PCL" : "PC"))
+            for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
+        std::string ret;
+        for (const char* p = text; *p; ++p) {
+            if (*p == '\\') {
+                ++p;
+                if (!*p) break;
+            }
+            target->line_return_const(static_cast<unsigned char>(*p), ret);
+            table->add_value_text(with_line_end(ret).c_str());
+        }
+        target->line_return_const(0, ret);
+        table->add_value_text(with_line_end(ret).c_str());
+    }
+    set_table_number(static_cast<std::int16_t>(number));
+    return 1;
+}
+
+std::uint32_t CConstArray::table_value(int index) const {
+    const CInitVariable* table = find_hidden_table(m_table_number);
+    if (!table || index < 0) return NO_TABLE_VALUE;
+    if (table->value_count() > 0) return index < table->value_count() ? table->value(index) : NO_TABLE_VALUE;
+    const CStr& s = table->string_text();
+    if (index > s.length()) return NO_TABLE_VALUE;
+    return static_cast<unsigned char>(s.char_at(index));
+}

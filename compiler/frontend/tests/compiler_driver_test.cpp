@@ -1,0 +1,103 @@
+// The command-line compile with the compiler object connected: the target of
+// the chip, the predefined and command-line macros, one program over all
+// inputs, and the steps this build does not have yet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/backend/devices/catalogue.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/driver/driver.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/ide/diagnostics.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string NO_BACK_END = "\r\nWriting the assembly file is not available in this build";
+
+class CompilerDriver : public zek_test::ReporterFixture {
+protected:
+    void SetUp() override {
+        ReporterFixture::SetUp();
+        g_current_device = find_device_by_name("SX52BD");
+        g_insert_c_sources = 0;
+    }
+    void TearDown() override {
+        g_current_device = find_device_by_name("SX52BD");
+        g_insert_c_sources = 0;
+        ReporterFixture::TearDown();
+    }
+    int run(const std::string& command) {
+        int result = compile_command_line(command.c_str());
+        // Nothing of the compile outlives it.
+        EXPECT_EQ(g_current_compiler, nullptr);
+        EXPECT_EQ(g_define_table, nullptr);
+        return result;
+    }
+};
+
+TEST_F(CompilerDriver, ACleanSourceIsCompiledUpToTheBackEnd) {
+    zek_test::write_file("prog.c", "char counter;\n\nvoid main(void)\n{\n}\n");
+    zek_test::write_file("prog.asm", "old");
+    EXPECT_EQ(run("-PPIC16F84 prog.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nprog.c" + NO_BACK_END);
+    EXPECT_FALSE(platform::file_exists("prog.asm"));
+    EXPECT_EQ(g_had_errors, 0);
+}
+
+TEST_F(CompilerDriver, ChipsWithoutACodeGeneratorInThisBuildFail) {
+    zek_test::write_file("prog.c", "void main(void)\n{\n}\n");
+    for (const char* chip : {"SX28AC", "SX52BD", "PIC16C54", "PIC12C508"}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(run(std::string("-P") + chip + " -oprog.out prog.c"), 1);
+        EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nThe code generator for the chip '") +
+                                                       chip + "' is not available in this build");
+    }
+    // A library begun for such a chip is not left behind.
+    EXPECT_EQ(run("-PSX28AC -lib -olib.lib prog.c"), 1);
+    EXPECT_FALSE(platform::file_exists("lib.lib"));
+}
+
+TEST_F(CompilerDriver, SourceFaultsAreReportedWithTheirLines) {
+    zek_test::write_file("prog.c", "void main(void)\n{\n return 1;\n}\nvoid f(char)\n{\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 prog.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nprog.c\r\nline    3: ';' expected\r\nline    6: Parameter name was not given");
+}
+
+TEST_F(CompilerDriver, PredefinedAndCommandLineMacrosReachEverySource) {
+    const char* text =
+        "#ifndef _ZEK_\nno1\n#endif\n#ifndef _EXT_VERSION_\nno2\n#endif\n#ifndef _PIC\nno3\n#endif\n"
+        "#ifndef FOO\nno4\n#endif\n#ifdef _SX\nno5\n#endif\nchar x;\n";
+    zek_test::write_file("a.c", text);
+    zek_test::write_file("b.c", text);
+    EXPECT_EQ(run("-PPIC16F84 -DFOO -oprog.asm a.c b.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"), "\r\na.c\r\nb.c" + NO_BACK_END);
+}
+
+TEST_F(CompilerDriver, AllInputsFormOneProgram) {
+    zek_test::write_file("a.c", "void f(void)\n{\n}\n");
+    zek_test::write_file("b.c", "void f(void)\n{\n}\nchar f;\n");
+    EXPECT_EQ(run("-PPIC16F84 -oprog.asm a.c b.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\na.c\r\nb.c\r\nline    2: The function 'f' is already defined\r\nline    4: Redefinition "
+              "of variable f");
+}
+
+TEST_F(CompilerDriver, LibraryModeCompilesTheSourceButCannotWriteItYet) {
+    zek_test::write_file("lib.c", "void f(void)\n{\n asm nop\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 -lib -olib.lib lib.c"), 1);
+    EXPECT_EQ(zek_test::read_file("lib.err"),
+              "\r\nlib.c\r\nWriting libraries is not available in this build");
+    EXPECT_FALSE(platform::file_exists("lib.lib"));
+
+    zek_test::write_file("bad.c", "void f(char)\n{\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 -lib -obad.lib bad.c"), 1);
+    EXPECT_EQ(zek_test::read_file("bad.err"),
+              "\r\nbad.c\r\nline    2: Parameter name was not given\r\nWriting libraries is not available in "
+              "this build");
+}
+
+}  // namespace
