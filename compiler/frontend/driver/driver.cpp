@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/driver/generate_asm.h"
 #include "compiler/backend/pic14/pic_target.h"
 #include "compiler/frontend/driver/compiler.h"
 #include "compiler/frontend/library/library_file.h"
@@ -465,9 +466,7 @@ int compile_command_line(const char* text) {
 
     // 7. The output.
     if (!g_had_errors && !failed && !cl.m_library_mode) {
-        // Writing the assembly file joins the driver with the back end.
-        report_error(-1, "Writing the assembly file is not available in this build");
-        failed = 1;
+        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options)) failed = 1;
     }
     if (!g_had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {

@@ -1,0 +1,84 @@
+// The back end of one compile: from the functions' generated lines in the
+// compiler object to the written assembly file.
+//
+// generate_asm_file runs, in this order: the RAM map of the chip and the
+// first register (-vs, else [<chip>] VarStart of zekw.ini); the head of the
+// file; the "__end" labels; call counting and the call-tree walk; the vectors;
+// the code layout (one code page, or entry stubs and "__code" labels on chips
+// with several); the built-in peephole; numbering of the temporaries; RAM
+// placement with the equ lines; bank lines; jump threading; pattern scripts;
+// the target's final pass; and the file itself, written through a temporary
+// so that no half-written file is ever left. After any error no assembly file
+// is left at the output path.
+//
+// Written file, in order (every line ends with "\r\n"): banner, include line,
+// variables header; the equ lines of interrupt temporaries, temporaries,
+// fixed-address variables, reserved variables and all other variables; the
+// reset vector, with an interrupt function "\tORG 4" and its code, or the
+// default interrupt; in the paged layout the entry stubs; the constant-table
+// dispatcher and the constant tables; "start__code", the start-up code and
+// main's code under "_main__code"; every other function's code; the SX data
+// tables when chosen, and "\tEND" when there is a main.
+#pragma once
+
+#include <cstdint>
+
+class CAsmFileLines;
+class CAsmLineList;
+class CArrayVariable;
+class CCompiler;
+class CListNode;
+struct CCompileOptions;
+
+// The whole back end. 1 when the file was written, 0 otherwise (reported;
+// nothing is left at the output path).
+int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options);
+
+// Layout writers. Each appends to the list.
+
+// Start-up code: the initialisation of the global variables, then the
+// compiler's own lines (global-scope statements); bank lines of temporaries
+// dropped. report_faults: 0 for a scratch copy, whose faults the real one
+// reports.
+void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, int report_faults);
+// The retlw tables of the constant arrays.
+void write_const_tables(CAsmLineList& list, CCompiler& compiler);
+// The SX data-word tables of the constant arrays.
+void write_data_tables(CAsmLineList& list, CCompiler& compiler);
+// The program-memory table that has the constant-table number, or null.
+CArrayVariable* find_const_table(CCompiler& compiler, int number);
+// The shared table-read entry "const_param__code": 1, or 0 with nothing
+// written when the program has no "_const_ptr__param00".
+int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler);
+// The code of every function but main and interrupt; with a suffix, the
+// entry label of each becomes its name followed by the suffix.
+void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix);
+// The page-0 entry stubs of the paged layout.
+void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options);
+// The main function's code, its entry label renamed "_main__code".
+void write_main_code(CAsmLineList& list, CCompiler& compiler);
+
+// Line steps.
+
+// Deletes every line that begins with "\tbank _code_tmp_T" or
+// "\tbank _intr_tmp_T".
+void drop_temp_bank_lines(CAsmLineList* list);
+// Frees the node's text and removes the node; the next node.
+CListNode* delete_line(CAsmLineList& list, CListNode* node);
+// SX only: "\tbankfsr" lines by the address of the variable they name.
+void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompileOptions& options);
+// "\tbank" lines of known variables: deleted where no bank select is needed,
+// replaced by the target's bank line, or kept for the final pass.
+void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
+// Jumps to a compiler label ("label_" and digits) that stands alone on its
+// line and is followed by a jump to another such label go there directly;
+// chains are followed to their end. family: the target family.
+void thread_jumps(CAsmLineList& file, std::int32_t family);
+// The lines, in order, into the file at the path, through a temporary file.
+// False when it cannot be written.
+bool write_asm_file(const char* path, const CAsmLineList& file);
+
+// The optimisers' steps of the run. Neither optimiser is part of this build
+// yet: both calls leave the lines as they are.
+void builtin_peephole(CAsmFileLines& file, const CCompileOptions& options);
+void apply_pattern_scripts(CAsmFileLines& file, std::int32_t family);
