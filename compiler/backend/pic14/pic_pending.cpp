@@ -15,10 +15,6 @@ void missing(int slot, std::int32_t line) { report_missing_operation(CLASS_NAME,
 
 }  // namespace
 
-void CPICTarget::post_proceed(CAsmFileLines&, const CCompileOptions&) {
-    missing(TOP_POST_PROCEED, 0);
-}
-
 void CPICTarget::gen_equality(CExprOp*, CExprOp*, CExprOp*, std::int32_t, std::int16_t,
                               std::uint16_t, std::int32_t line) {
     missing(TOP_GEN_EQUALITY, line);

@@ -156,7 +156,6 @@ TEST_F(TargetMissing, OperationsNotWrittenYetFailTheCompile) {
     using T = CPICTarget;
     using O = CExprOp;
     const std::vector<Case> cases = {
-        {"Internal error CPICTarget::post_proceed", [&](T& t, O&, O&, O&) { CAsmFileLines f; t.post_proceed(f, options); }, AT_ZERO},
         {"Internal error CPICTarget::gen_equality", [](T& t, O& a, O& b, O& r) { t.gen_equality(&a, &b, &r, OP_EQ, 2, 8, 4); }, AT_SOURCE},
         {"Internal error CPICTarget::gen_negate", [](T& t, O& a, O&, O& r) { t.gen_negate(&a, nullptr, &r, OP_COMP, 8, 4); }, AT_SOURCE},
         {"Internal error CPICTarget::gen_bitwise_op", [](T& t, O& a, O& b, O& r) { t.gen_bitwise_op(&a, &b, &r, OP_AND, 8, 4); }, AT_SOURCE},

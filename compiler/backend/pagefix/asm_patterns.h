@@ -1,0 +1,22 @@
+// The instruction patterns of the PIC chips: the mnemonic table with which the
+// page fixers recognise instruction lines and the line parser decodes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CAsmPattern {
+    // The mnemonic, a blank and the operands; "*" stands for an operand,
+    // "f" and "w" for the destination.
+    const char* text;
+    std::uint32_t opcode;
+};
+
+inline constexpr int ASM_PATTERN_COUNT = 52;
+
+// Examined in this order; the first that matches wins.
+extern const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT];
+
+// 1 when the first `length` characters of the word are exactly the mnemonic
+// of one of the patterns (case-sensitive).
+int is_pattern_mnemonic(const char* word, std::size_t length);
