@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pic_harness.h"
 #include "test_support.h"
 
 namespace {
@@ -54,6 +55,17 @@ TEST(ZekwProgram, FailedCompilesEndWithExitCodeOne) {
     ZekwRun too_many = run_zekw(dir.path(), many);
     EXPECT_EQ(too_many.exit_code, 1);
     EXPECT_EQ(too_many.out, "Error: Too many input files.\n");
+}
+
+TEST(ZekwProgram, TheBundledExampleBecomesAHexFile) {
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/buttons.c", zek_test::read_file(ZEK_SOURCE_DIR "/examples/buttons.c"));
+    ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -obuttons.asm buttons.c");
+    ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/buttons.err");
+    EXPECT_EQ(zek_test::read_file(dir.path() + "/buttons.err"), "\r\nbuttons.c\r\nOptimized 0 instruction\r\n");
+    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm is not installed";
+    zek_test::Assembly a = zek_test::assemble_file("PIC16F84", dir.path() + "/buttons.asm");
+    EXPECT_TRUE(a.ok) << a.error;
 }
 
 }  // namespace
