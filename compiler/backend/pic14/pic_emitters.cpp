@@ -127,11 +127,11 @@ CLineArrayPtr CPICTarget::emit_increment(const char* name, std::uint16_t width) 
 
 CLineArrayPtr CPICTarget::emit_decrement(const char* name, std::uint16_t width) {
     if (width != 16) return make_line_array({format("\tdecf %s, F", text(name))});
-    // The low byte plus one is zero exactly when the low byte was 0 before
-    // the decrement: only then does the borrow reach the high byte.
-    return make_line_array({format("\tdecf %s, F", text(name)),
-                            format("\tincf %s, W", text(name)), "\tbtfsc STATUS, Z",
-                            format("\tdecf %s+1, F", text(name))});
+    // The borrow reaches the high byte exactly when the low byte is 0 before
+    // the decrement. W is left alone: a postfix decrement runs after the lines
+    // of the expression whose value W holds.
+    return make_line_array({format("\tmovf %s, F", text(name)), "\tbtfsc STATUS, Z",
+                            format("\tdecf %s+1, F", text(name)), format("\tdecf %s, F", text(name))});
 }
 
 CLineArrayPtr CPICTarget::emit_complement(const char* name, std::uint16_t width) {

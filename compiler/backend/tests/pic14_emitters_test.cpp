@@ -101,7 +101,7 @@ const std::vector<EmitterCase>& emitter_cases() {
         {"emit_decrement 8", [](CPICTarget& t) { return lines_of(t.emit_decrement("_i", 8)); },
          {"\tdecf _i, F"}},
         {"emit_decrement 16", [](CPICTarget& t) { return lines_of(t.emit_decrement("_i", 16)); },
-         {"\tdecf _i, F", "\tincf _i, W", "\tbtfsc STATUS, Z", "\tdecf _i+1, F"}},
+         {"\tmovf _i, F", "\tbtfsc STATUS, Z", "\tdecf _i+1, F", "\tdecf _i, F"}},
         {"emit_complement 8", [](CPICTarget& t) { return lines_of(t.emit_complement("_m", 8)); },
          {"\tcomf _m, F"}},
         {"emit_complement 16", [](CPICTarget& t) { return lines_of(t.emit_complement("_m", 16)); },

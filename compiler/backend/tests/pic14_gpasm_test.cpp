@@ -198,6 +198,14 @@ void build_arithmetic(Program& p) {
         const std::string name = p.cell("_dec" + std::to_string(v), 16, v, v - 1);
         p.lines(t.emit_decrement(name.c_str(), 16));
     }
+    // A postfix decrement runs after an expression's own lines: W keeps its value.
+    {
+        const std::string v = p.cell("_decw", 16, 0x0100, 0x00FF);
+        const std::string w = p.result("_decw_w", 0x5A);
+        p.text("\tmovlw 0x5A");
+        p.lines(t.emit_decrement(v.c_str(), 16));
+        p.lines(t.emit_store_w(w.c_str(), 0));
+    }
     p.lines(t.emit_increment(p.cell("_inc8", 8, 0xFF, 0x00).c_str(), 8));
     p.lines(t.emit_decrement(p.cell("_dec8", 8, 0x00, 0xFF).c_str(), 8));
     p.lines(t.emit_complement(p.cell("_comp16", 16, 0x12F0, ~0x12F0u).c_str(), 16));

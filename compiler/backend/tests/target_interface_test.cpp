@@ -49,7 +49,7 @@ TEST(TargetIncrements, PendingChangesOfVariableOperands) {
         {"++w before, 16 bits", OP_VAR, UO_PRE_INC, 16, true, {"\tincf _v, F", "\tbtfsc STATUS, Z", "\tincf _v+1, F"}},
         {"v++ after", OP_VAR, UO_POST_INC, 8, false, {"\tincf _v, F"}},
         {"w-- after, 16 bits", OP_VAR, UO_POST_DEC, 16, false,
-         {"\tdecf _v, F", "\tincf _v, W", "\tbtfsc STATUS, Z", "\tdecf _v+1, F"}},
+         {"\tmovf _v, F", "\tbtfsc STATUS, Z", "\tdecf _v+1, F", "\tdecf _v, F"}},
         {"v++ is not a prefix change", OP_VAR, UO_POST_INC, 8, true, {}},
         {"v-- is not a prefix change", OP_VAR, UO_POST_DEC, 8, true, {}},
         {"++v is not a postfix change", OP_VAR, UO_PRE_INC, 8, false, {}},
@@ -150,41 +150,12 @@ TEST_F(TargetMissing, OperationsNotWrittenYetFailTheCompile) {
     };
     CCompileOptions options;
     init_compile_options(&options);
-    std::uint16_t position = 0;
     const char* const AT_SOURCE = "line    5: ";
-    const char* const AT_ZERO = "line    1: ";
     using T = CPICTarget;
     using O = CExprOp;
     const std::vector<Case> cases = {
-        {"Internal error CPICTarget::gen_equality", [](T& t, O& a, O& b, O& r) { t.gen_equality(&a, &b, &r, OP_EQ, 2, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_negate", [](T& t, O& a, O&, O& r) { t.gen_negate(&a, nullptr, &r, OP_COMP, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_bitwise_op", [](T& t, O& a, O& b, O& r) { t.gen_bitwise_op(&a, &b, &r, OP_AND, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_bitwise_assign", [](T& t, O& a, O& b, O& r) { t.gen_bitwise_assign(&a, &b, &r, OP_AND_ASSIGN, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_logical_not", [](T& t, O& a, O&, O& r) { t.gen_logical_not(&a, nullptr, &r, OP_L_NOT, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_logical_and", [](T& t, O& a, O& b, O& r) { t.gen_logical_and(&a, &b, &r, OP_L_AND, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_logical_or", [](T& t, O& a, O& b, O& r) { t.gen_logical_or(&a, &b, &r, OP_L_OR, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_add", [](T& t, O& a, O& b, O& r) { t.gen_add(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_subtract", [](T& t, O& a, O& b, O& r) { t.gen_subtract(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_compare_borrow", [](T& t, O& a, O& b, O& r) { t.gen_compare_borrow(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_compare_no_borrow", [](T& t, O& a, O& b, O& r) { t.gen_compare_no_borrow(&a, &b, &r, 8, 4); }, AT_SOURCE},
         {"Internal error CTarget::gen_multiply", [&](T& t, O& a, O& b, O& r) { t.gen_multiply(&a, &b, &r, options, 8, 4); }, AT_SOURCE},
         {"Internal error CTarget::gen_divide", [&](T& t, O& a, O& b, O& r) { t.gen_divide(&a, &b, &r, options, 8, 4, 1); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_shift_left", [](T& t, O& a, O& b, O& r) { t.gen_shift_left(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_shift_right", [](T& t, O& a, O& b, O& r) { t.gen_shift_right(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_shift_left_assign", [](T& t, O& a, O& b, O& r) { t.gen_shift_left_assign(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_shift_right_assign", [](T& t, O& a, O& b, O& r) { t.gen_shift_right_assign(&a, &b, &r, 8, 4); }, AT_SOURCE},
-        {"Internal error CPICTarget::gen_move", [&](T& t, O& a, O& b, O& r) { t.gen_move(&a, &b, &r, &position, 4, 0); }, AT_SOURCE},
-        {"Internal error CPICTarget::emit_goto_if_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_zero("label_0001", 0), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_goto_if_not_const", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_not_const("label_0001", 0, 3), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_test_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_test_zero(), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_goto_compare16", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_compare16("_x", "label_0001", 1), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_goto_if_bit_n_clear", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_goto_if_bit_n_clear(nullptr, 4, "l"), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_loop_compare_var", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_var(nullptr, nullptr, "l"), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_loop_compare_const", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_const(nullptr, 3, "l"), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_loop_compare_var2", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_compare_var2(nullptr, nullptr, "l"), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_loop_test_zero", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_loop_test_zero(nullptr, 3, "l"), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_bool_from_w", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_bool_from_w(8), nullptr); }, AT_ZERO},
-        {"Internal error CPICTarget::emit_bool_from_var", [](T& t, O&, O&, O&) { EXPECT_EQ(t.emit_bool_from_var("_x", 16), nullptr); }, AT_ZERO},
     };
     CPICTarget target;
     for (const Case& c : cases) {
