@@ -1,5 +1,6 @@
 #include "compiler/frontend/driver/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -338,6 +339,13 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     if (!platform::read_whole_file(path, content)) {
         // Present but unreadable: an error of the compile like any other.
         report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
+        return nullptr;
+    }
+    // The text ends at its first NUL byte: a file that holds one would lose
+    // what follows without a word.
+    if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
+        int nul_line = static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+        report_error(nul_line, g_message_ring.format_str("The input file '%s' holds a NUL byte", path));
         return nullptr;
     }
     auto buffer = std::make_unique<char[]>(content.size() + 1);

@@ -104,12 +104,14 @@ TEST_F(PreprocessorBadInput, BytesAbove127AreBlanksBetweenTokens) {
     expect_failure_beginning("x\xa0$\n", "\r\nline    1: Unknown symbol '$'");
 }
 
-TEST_F(PreprocessorBadInput, ATextEndsAtItsFirstNulByte) {
-    // What follows the NUL (a missing include, an unknown symbol, an open
-    // condition) is never read.
-    EXPECT_EQ(compile(std::string("char x;\n") + '\0' + "#include \"none.h\"\n$\n#ifdef A\n"), compile("char x;\n"));
-    // A NUL inside a comment ends the text inside the comment.
-    expect_failure_beginning(std::string("char x;\n/* a") + '\0' + "*/\n", "\r\nline    2: Unexpected end of file");
+TEST_F(PreprocessorBadInput, ASourceWithANulByteIsRefused) {
+    // Nothing after a NUL would be read: the file is refused at the NUL's line.
+    for (const std::string& text : {std::string("char x;\n") + '\0' + "#include \"none.h\"\n$\n",
+                                    std::string("char x;\n/* a") + '\0' + "*/\n"}) {
+        Outcome o = compile(text);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.error_file, "\r\nline    2: The input file 'prog.c' holds a NUL byte");
+    }
 }
 
 // One function of ordinary code.
