@@ -1,8 +1,21 @@
 #include "compiler/frontend/parser/declarations.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/target/target.h"
+#include "compiler/backend/target/temporaries.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/driver/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/operand_access.h"
 #include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/frontend/util/str.h"
 #include "compiler/ide/diagnostics.h"
@@ -19,22 +32,175 @@ int line_of(const CListNode* node, int fallback) {
     return t ? t->m_line : fallback;
 }
 
-// Reports the construct as not available and moves the cursor onto the ';'
-// that ends the declaration (braces of an initialiser are passed over). 1
-// when the ';' was found, 0 at the end of the tokens.
-int refuse_declaration(CBlock* block, CListNode** cursor, int line, const char* what) {
-    report_not_available(line, what);
-    int depth = 0;
-    for (CListNode* n = *cursor; n; n = advance_token(block, cursor)) {
-        std::uint32_t k = kind_of(n);
-        if (k == TK_LBRACE)
-            ++depth;
-        else if (k == TK_RBRACE && depth > 0)
-            --depth;
-        else if (k == TK_SEMICOLON && depth == 0)
-            return 1;
+CTarget* the_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+
+bool is_pic() {
+    CTarget* target = the_target();
+    return !target || target->family() == TARGET_FAMILY_PIC;
+}
+
+// Moves past the current token; false with "Unexpected end of file" (at the
+// line of the token left) when the tokens end there.
+bool step(CBlock* block, CListNode** cursor) {
+    const int line = line_of(*cursor, -2);
+    if (advance_token(block, cursor)) return true;
+    report_error(line, "Unexpected end of file");
+    return false;
+}
+
+std::string with_line_end(const std::string& line) { return line + "\r\n"; }
+
+// The lines of a target operation, each with its line end, as one text.
+std::string joined(const CLineArrayPtr& lines) {
+    std::string out;
+    if (lines)
+        for (const std::string& l : lines->lines()) out += with_line_end(l);
+    return out;
+}
+
+void add_instructions_saved(int n) {
+    if (g_current_compiler) g_current_compiler->add_instructions_saved(n);
+}
+
+// The element texts of a RAM array initialiser: the load of the value and
+// its store into element index.
+void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
+    CTarget* target = the_target();
+    if (!target) return;
+    std::string load;
+    target->line_load_const(value, load);
+    array->set_value_text(with_line_end(load).c_str(), 2 * index);
+    array->set_value_text(joined(target->emit_store_w(array->table_name(), static_cast<std::uint16_t>(index))).c_str(),
+                          2 * index + 1);
+}
+
+// `{ n, n, ... }` of a RAM array, from the '{'; the cursor ends after the '}'.
+int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array,
+                            int dimension) {
+    if (kind_of(*cursor) != TK_LBRACE) {
+        report_error(line_of(*cursor, -2), "Error in array definition");
+        return 0;
     }
-    return 0;
+    if (!step(block, cursor)) return 0;
+    int count = 0;
+    bool surplus = false;
+    for (;;) {
+        const CToken* t = token_of(*cursor);
+        if (t->m_kind != TK_NUMBER) {
+            report_error(t->m_line, "Error in array initialisation");
+            return 0;
+        }
+        // Elements past the dimension would be stored past the array.
+        if (dimension < 0 || count < dimension) {
+            if (array) set_array_element(array, count, t->m_value);
+        } else {
+            surplus = true;
+        }
+        ++count;
+        if (!step(block, cursor)) return 0;
+        t = token_of(*cursor);
+        if (t->m_kind == TK_COMMA) {
+            if (!step(block, cursor)) return 0;
+            continue;
+        }
+        if (t->m_kind != TK_RBRACE) {
+            report_error(t->m_line, "Error in const array definition");
+            return 0;
+        }
+        if (surplus) report_error(t->m_line, "Too many variables for array initialisation");
+        for (int i = count; i < dimension; ++i)
+            if (array) set_array_element(array, i, 0);
+        return step(block, cursor) ? 1 : 0;
+    }
+}
+
+// The hidden table of a constant array, from the '{'; the cursor ends after
+// the '}'.
+int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
+    CTarget* target = the_target();
+    if (!target || !g_current_compiler) return 0;
+    if (kind_of(*cursor) != TK_LBRACE) {
+        report_error(line_of(*cursor, -2), "Error in const array definition");
+        return 0;
+    }
+    const int line = line_of(*cursor, -2);
+    const int number = g_current_compiler->next_string_table_number();
+    char name[16];
+    hidden_table_name(number, name, sizeof name);
+    auto* table = new CInitVariable(8, name);
+    if (!g_current_compiler->add_variable(table)) {
+        delete table;
+        report_error(line, "Internal error #c1");
+        return 0;
+    }
+    if (array) array->set_table_number(static_cast<std::int16_t>(number));
+    table->set_table_text(name);
+    if (CLineArrayPtr jump = target->emit_add_w_to_var(is_pic() ? "PCL" : "PC"))
+        for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
+    auto add_entry = [&](std::uint16_t value) {
+        std::string ret;
+        target->line_return_const(value, ret);
+        table->add_value_text(with_line_end(ret).c_str());
+        // The entry returns the low byte: that is the element's value.
+        table->add_value(static_cast<std::uint16_t>(value & 0xFF));
+    };
+
+    if (!step(block, cursor)) return 0;
+    int count = 0;
+    bool surplus = false;
+    for (;;) {
+        const CToken* t = token_of(*cursor);
+        if (t->m_kind != TK_NUMBER) {
+            report_error(t->m_line, "Error in const array initialisation");
+            return 0;
+        }
+        if (dimension < 0 || count < dimension)
+            add_entry(t->m_value);
+        else
+            surplus = true;
+        ++count;
+        if (!step(block, cursor)) return 0;
+        t = token_of(*cursor);
+        if (t->m_kind == TK_COMMA) {
+            if (!step(block, cursor)) return 0;
+            continue;
+        }
+        if (t->m_kind != TK_RBRACE) {
+            report_error(t->m_line, "Error in const array definition");
+            return 0;
+        }
+        if (surplus) report_error(t->m_line, "Too many variables for array initialisation");
+        for (int i = count; i < dimension; ++i) add_entry(0);
+        return step(block, cursor) ? 1 : 0;
+    }
+}
+
+// The '=' of a constant's initialiser. 1: the cursor is past it; 2: an
+// extern declaration without initialiser (nothing more to read); 0: fault.
+int expect_const_equals(CBlock* block, CListNode** cursor, const CVariable* variable) {
+    const bool is_extern = variable && variable->is_extern();
+    if (kind_of(*cursor) != TK_ASSIGN) {
+        if (is_extern) return 2;
+        report_error(line_of(*cursor, -2), "Const type must be initialised");
+        return 0;
+    }
+    if (is_extern) {
+        report_error(line_of(*cursor, -2), "Extern variable can not been initialised");
+        return 0;
+    }
+    return step(block, cursor) ? 1 : 0;
+}
+
+bool mentions_fsr(const CAsmLineList* lines) {
+    for (CListNode* n = next_node(lines); n; n = next_node(n)) {
+        const char* text = CAsmLineList::line_text(n);
+        if (text && (std::strstr(text, "FSR") || std::strstr(text, "fsr"))) return true;
+    }
+    return false;
+}
+
+void copy_lines(CAsmLineList& out, const CAsmLineList* lines) {
+    for (CListNode* n = next_node(lines); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
 }
 
 }  // namespace
@@ -45,29 +211,20 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
         report_error(-2, "Unexpected end of file");
         return 0;
     }
-    if (const_flag) {
-        if (type_kind == TK_INT) {
-            report_error(line_of(*cursor, -2), "Currently only const char type is supported");
-            return 0;
-        }
-        if (!refuse_declaration(block, cursor, line_of(*cursor, -2), "Constant declaration")) return 0;
+    if (const_flag && type_kind == TK_INT) {
+        report_error(line_of(*cursor, -2), "Currently only const char type is supported");
+        return 0;
     }
     for (;;) {
-        if (kind_of(*cursor) != TK_SEMICOLON) {
-            int line = line_of(*cursor, -2);
-            if (!parse_declarator(block, type_kind, cursor, options, const_flag, extern_flag)) return 0;
-            if (!*cursor) {
-                report_error(line, "Unexpected end of file");
-                return 0;
-            }
-        }
+        const int line = line_of(*cursor, -2);
+        if (!parse_declarator(block, type_kind, cursor, options, const_flag, extern_flag)) return 0;
         const CToken* t = token_of(*cursor);
+        if (!t) {
+            report_error(line, "Unexpected end of file");
+            return 0;
+        }
         if (t->m_kind == TK_COMMA) {
-            int line = t->m_line;
-            if (!advance_token(block, cursor)) {
-                report_error(line, "Unexpected end of file");
-                return 0;
-            }
+            if (!step(block, cursor)) return 0;
             continue;
         }
         if (t->m_kind == TK_SEMICOLON) {
@@ -80,74 +237,363 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
 }
 
 int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
-                     const CCompileOptions* /*options*/, int /*const_flag*/, int extern_flag) {
+                     const CCompileOptions* options, int const_flag, int extern_flag) {
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
-    if (t->m_kind == TK_STAR) return refuse_declaration(block, cursor, t->m_line, "Pointer declaration");
+    int stars = 0;
+    while (t->m_kind == TK_STAR) {
+        ++stars;
+        if (!step(block, cursor)) return 0;
+        t = token_of(*cursor);
+    }
 
     CVariable* variable = nullptr;
+    bool bracket = false;
     if (t->m_kind == TK_IDENT) {
-        const CToken* next = token_of(skip_source_lines((*cursor)->next()));
-        if (next && next->m_kind == TK_LBRACKET)
-            return refuse_declaration(block, cursor, t->m_line, "Array declaration");
-        if (!is_declarable_name(t->m_text.c_str())) {
-            report_error(t->m_line, "Name too long");
+        const int line = t->m_line;
+        const char* name = t->m_text.c_str();
+        if (!is_declarable_name(name)) {
+            report_error(line, "Name too long");
             return 0;
         }
-        variable = new CVariable(type_kind == TK_CHAR ? 8 : 16, t->m_text.c_str(), nullptr);
+        bracket = kind_of(peek_next_token(*cursor)) == TK_LBRACKET;
+        if (stars > 1 || (stars == 1 && bracket)) {
+            report_error(line, "Only one level of pointers is supported");
+            return 0;
+        }
+        if (!const_flag && bracket && type_kind != TK_CHAR) {
+            report_error(line, "Currently only char type array is supported");
+            return 0;
+        }
+        const std::uint16_t width = type_kind == TK_CHAR ? 8 : 16;
+        if (!const_flag)
+            variable = stars ? static_cast<CVariable*>(new CConstVariable(name, 1))
+                       : bracket ? new CInitScalarVariable(8, name)
+                                 : new CVariable(width, name, nullptr);
+        else
+            variable = (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1))
+                                          : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
         if (!block->add_variable(variable)) {
             delete variable;
             variable = nullptr;
             if (!extern_flag) {
-                report_error(t->m_line,
-                             g_message_ring.format_str("Redefinition of variable %s", t->m_text.c_str()));
+                report_error(line, g_message_ring.format_str("Redefinition of variable %s", name));
                 return 0;
             }
+            // A repeated extern declaration: the rest applies to the variable
+            // declared before.
+            variable = block->find_symbol(name, 0);
         }
-        int line = t->m_line;
-        if (!advance_token(block, cursor)) {
+        if (bracket && !step(block, cursor)) return 0;  // onto the '['
+        if (!step(block, cursor)) return 0;             // past the name or the '['
+        t = token_of(*cursor);
+
+        if (!const_flag && bracket) {
+            auto* array = dynamic_cast<CInitScalarVariable*>(variable);
+            int dimension = -1;
+            if (t->m_kind == TK_NUMBER) {
+                dimension = t->m_value;
+                if (!step(block, cursor)) return 0;
+                t = token_of(*cursor);
+            }
+            if (t->m_kind != TK_RBRACKET) {
+                report_error(t->m_line, "Error in array declaration");
+                return 0;
+            }
+            if (!step(block, cursor)) return 0;
+            t = token_of(*cursor);
+            if (t->m_kind == TK_ASSIGN) {
+                if (extern_flag) {
+                    report_error(t->m_line, "Extern variable can not been initialised");
+                    return 0;
+                }
+                if (!step(block, cursor)) return 0;
+                if (!parse_array_initialiser(block, cursor, array, dimension)) return 0;
+            } else if (dimension < 0) {
+                report_error(t->m_line, "Auto array with zero dimension must be initialised");
+                return 0;
+            } else if (array) {
+                array->resize_elements(dimension);
+            }
+        } else if (const_flag && !stars) {
+            if (!parse_const_initialiser(block, cursor, variable, bracket ? 1 : 0)) return 0;
+        } else if (const_flag) {
+            if (!parse_const_pointer_initialiser(block, cursor, variable, options)) return 0;
+        }
+        t = token_of(*cursor);
+        if (!t) {
             report_error(line, "Unexpected end of file");
             return 0;
         }
-        t = token_of(*cursor);
     }
 
     if (t->m_kind == TK_AT) {
-        int line = t->m_line;
-        if (!advance_token(block, cursor)) {
-            report_error(line, "Unexpected end of file");
+        if (!step(block, cursor)) return 0;
+        const CToken* value = token_of(*cursor);
+        if (variable && variable->is_array()) {
+            report_error(value->m_line, "Const variable can't have fixed address");
             return 0;
         }
-        const CToken* value = token_of(*cursor);
+        if (value->m_kind != TK_NUMBER) {
+            report_error(value->m_line, "General error");
+            return 0;
+        }
         if (variable) {
             if (variable->address() != ADDRESS_NOT_SET)
-                report_warning(value->m_line,
-                               g_message_ring.format_str("Redefinition of variable '%s' address",
-                                                         variable->table_name()));
+                report_warning(value->m_line, g_message_ring.format_str("Redefinition of variable '%s' address",
+                                                                        variable->table_name()));
             variable->set_address(value->m_value);
         }
-        line = value->m_line;
-        if (!advance_token(block, cursor)) {
-            report_error(line, "Unexpected end of file");
-            return 0;
-        }
+        if (!step(block, cursor)) return 0;
         t = token_of(*cursor);
     }
 
     switch (t->m_kind) {
         case TK_COMMA:
         case TK_SEMICOLON: return 1;
-        case TK_ASSIGN:
-            if (!variable && !extern_flag) {
+        case TK_ASSIGN: {
+            if (!variable) {
                 report_error(t->m_line, g_message_ring.format_str("Unexpected '%s'", "="));
                 return 0;
             }
-            if (extern_flag) {
+            if (extern_flag || variable->is_extern()) {
                 report_error(t->m_line, "Extern variable can not been initialised");
                 return 0;
             }
-            return refuse_declaration(block, cursor, t->m_line, "Variable initialisation");
+            if (!step(block, cursor)) return 0;
+            // The name as the table knows it (a register keeps its own).
+            const char* name = variable->name()[0] == '_' ? variable->name() + 1 : variable->name();
+            return assign_variable(block, cursor, variable->bit_width(), name, options, 1, 0);
+        }
         default: report_error(t->m_line, "General error"); return 0;
     }
+}
+
+int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
+    CTarget* target = the_target();
+    if (!target) return 0;
+    if (!bracket) {
+        const int equals = expect_const_equals(block, cursor, variable);
+        if (equals != 1) return equals ? 1 : 0;
+        const CToken* t = token_of(*cursor);
+        if (t->m_kind != TK_NUMBER) {
+            report_error(t->m_line, "Error in const var initialisation, a number expected");
+            return 0;
+        }
+        if (auto* constant = dynamic_cast<CArrayVariable*>(variable)) {
+            std::string ret;
+            target->line_return_const(t->m_value, ret);
+            constant->set_table_text((std::string(variable->table_name()) + " " + ret + "\r\n").c_str());
+        }
+        return step(block, cursor) ? 1 : 0;
+    }
+
+    // A constant array: [dimension] = { ... }
+    const CToken* t = token_of(*cursor);
+    int dimension = -1;
+    if (t->m_kind == TK_NUMBER) {
+        dimension = t->m_value;
+        if (!step(block, cursor)) return 0;
+        t = token_of(*cursor);
+    }
+    if (t->m_kind != TK_RBRACKET) {
+        report_error(t->m_line, "Error in const array definition");
+        return 0;
+    }
+    if (!step(block, cursor)) return 0;
+    const int equals = expect_const_equals(block, cursor, variable);
+    if (equals != 1) return equals ? 1 : 0;
+    return parse_const_table(block, cursor, dynamic_cast<CConstArray*>(variable), dimension);
+}
+
+int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable* variable,
+                                    const CCompileOptions* options) {
+    const int equals = expect_const_equals(block, cursor, variable);
+    if (equals != 1) return equals ? 1 : 0;
+    auto* pointer = dynamic_cast<CConstArray*>(variable);
+    const CToken* t = token_of(*cursor);
+    if (t->m_kind == TK_IDENT) {
+        const char* name = t->m_text.c_str();
+        CVariable* target = block->find_symbol(name, 0);
+        if (!target) {
+            report_error(t->m_line, g_message_ring.format_str("Unexpected identifier '%s'", name));
+            return 0;
+        }
+        if (!target->is_array() || !target->is_const()) {
+            report_error(t->m_line, g_message_ring.format_str("Can't convert '%s' to char*", name));
+            return 0;
+        }
+        if (pointer) pointer->set_table_number(static_cast<const CConstArray*>(target)->table_number());
+    } else if (t->m_kind == TK_STRING) {
+        if (pointer && !pointer->build_string_table(t->m_line, t->m_text.c_str(), options)) return 0;
+    } else {
+        report_error(t->m_line, "Error in const pointer definition");
+        return 0;
+    }
+    return step(block, cursor) ? 1 : 0;
+}
+
+int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
+                    const CCompileOptions* options, int declaration, int pointer_level) {
+    CTarget* target = the_target();
+    if (!target || !*cursor) return 0;
+    if (kind_of(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
+    int line = line_of(*cursor, -2);
+    CVariable* variable = block->find_symbol(name, 0);
+    if (!variable) {
+        report_error(line, g_message_ring.format_str("Undefined identifier '%s'", name));
+        return 0;
+    }
+    if (variable->is_array()) {
+        report_error(line, g_message_ring.format_str("Variable '%s' was declared as const. It can not be assigned",
+                                                     name));
+        return 0;
+    }
+    const char* table = variable->table_name();
+    const bool pic = target->family() == TARGET_FAMILY_PIC;
+    const int opt_level = options ? options->m_opt_level : 2;
+
+    // Where the value goes: the variable itself, an element at a constant
+    // index (direct), or the register FSR points at (INDF).
+    enum class Store { Scalar, Direct, Indirect } store = Store::Scalar;
+    std::string direct;
+    CAsmLineList address;  // the lines that set FSR (or select the bank)
+    CAsmLineList fast;     // the constant fast path's lines
+    bool fast_path = false;
+
+    if (pointer_level > 1) {
+        report_error(line, "Only one level of pointers is supported");
+        return 0;
+    }
+    if (pointer_level == 1) {
+        store = Store::Indirect;
+        std::string load;
+        if (pic)
+            load = std::string("\tmovlw ") + table;  // the pointer's symbol is the address
+        else
+            target->line_load_const_text(table, load);
+        address.add_line(load + "\r\n");
+        address.add_line("\tmovwf FSR\r\n");
+        if (!pic) address.add_line(std::string("\tbank ") + table + "\r\n");
+    } else if (variable->is_initialised()) {
+        // An element of a RAM array.
+        if (kind_of(*cursor) != TK_LBRACKET) {
+            report_error(line, g_message_ring.format_str("'%s' expected", "["));
+            return 0;
+        }
+        if (!step(block, cursor)) return 0;
+        const CToken* t = token_of(*cursor);
+        if (t->m_kind == TK_NUMBER && kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
+            store = Store::Direct;
+            char text[TABLE_NAME_SIZE + 16];
+            std::snprintf(text, sizeof text, pic ? "%s+D'%d'" : "%s+%d", table, static_cast<int>(t->m_value));
+            direct = text;
+            if (!step(block, cursor)) return 0;
+            if (!pic) address.add_line(std::string("\tbank ") + table + "\r\n");
+        } else {
+            store = Store::Indirect;
+            CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
+            if (!index.compile(cursor, options)) return 0;
+            copy_lines(address, index.lines());
+            append_lines(address, target->emit_add_const_text(table), nullptr, 1);
+            if (!pic) address.add_line(std::string("\tbankfsr ") + table + "\r\n");
+            append_lines(address, target->emit_store_w("FSR", 0), "\r\n", 1);
+        }
+        if (kind_of(*cursor) != TK_RBRACKET) {
+            report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+            return 0;
+        }
+        if (!step(block, cursor)) return 0;
+        if (kind_of(*cursor) != TK_ASSIGN) {
+            report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "="));
+            return 0;
+        }
+        if (!step(block, cursor)) return 0;
+    } else if (opt_level != 0 && kind_of(*cursor) == TK_NUMBER &&
+               (kind_of(peek_next_token(*cursor)) == TK_COMMA ||
+                kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) &&
+               (token_of(*cursor)->m_value == 0 || variable->bit_width() == 16)) {
+        // A constant into a scalar: each byte cleared or loaded and stored.
+        const std::uint16_t value = token_of(*cursor)->m_value;
+        fast_path = true;
+        if (value == 0) {
+            append_lines(fast, target->emit_clear_var(table, 0), "\r\n", 1);
+            add_instructions_saved(1);
+            if (variable->bit_width() == 16) {
+                append_lines(fast, target->emit_clear_var(table, 1), "\r\n", 1);
+                add_instructions_saved(2);
+            }
+        } else {
+            for (std::uint16_t offset = 0; offset < 2; ++offset) {
+                const std::uint16_t byte = offset ? value >> 8 : value & 0xFF;
+                if (byte == 0) {
+                    append_lines(fast, target->emit_clear_var(table, offset), "\r\n", 1);
+                } else {
+                    std::string load;
+                    target->line_load_const(byte, load);
+                    fast.add_line(load + "\r\n");
+                    append_lines(fast, target->emit_store_w(table, offset), "\r\n", 1);
+                }
+            }
+            add_instructions_saved(2);
+        }
+        if (!step(block, cursor)) return 0;
+    }
+
+    line = line_of(*cursor, line);
+    auto* expression = new CExpression(new CNamedList(nullptr), block, width, line);
+    if (fast_path) {
+        expression->replace_lines(new CAsmLineList);
+        copy_lines(*expression->lines(), &fast);
+    } else if (!expression->compile(cursor, options)) {
+        delete expression;
+        return 0;
+    }
+
+    if (declaration) {
+        if (store != Store::Scalar) {
+            delete expression;
+            report_error(line, "General error");
+            return 0;
+        }
+        variable->set_owned_object(expression);
+        if (fast_path) variable->set_store_flag(0);
+        return 1;
+    }
+
+    CAsmLineList& out = *block->ensure_lines();
+    if (store == Store::Scalar) {
+        copy_lines(out, expression->lines());
+        if (!fast_path) {
+            append_lines(out, target->emit_store_w(table, 0), "\r\n", 1);
+            if (variable->bit_width() == 16) {
+                append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
+                append_lines(out, target->emit_store_w(table, 1), "\r\n", 1);
+                out.add_line(tmp_control_line(-1) + "\r\n");
+            }
+        }
+        delete expression;
+        return 1;
+    }
+
+    if (mentions_fsr(expression->lines())) {
+        // The value's own code uses FSR: it waits in a temporary while FSR
+        // is set for the store.
+        copy_lines(out, expression->lines());
+        append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
+        copy_lines(out, &address);
+        append_lines(out, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
+    } else {
+        copy_lines(out, &address);
+        copy_lines(out, expression->lines());
+    }
+    delete expression;
+    if (store == Store::Indirect) {
+        if (pic && chip_has_more_than_two_banks()) out.add_line(std::string("\tirp ") + table + "\r\n");
+        append_lines(out, target->emit_store_w("INDF", 0), "\r\n", 1);
+    } else {
+        append_lines(out, target->emit_store_w(direct.c_str(), 0), "\r\n", 1);
+    }
+    return 1;
 }

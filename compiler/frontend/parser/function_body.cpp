@@ -14,6 +14,8 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/declarations.h"
+#include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/expression_lines.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -29,6 +31,11 @@ constexpr std::size_t MAX_ASM_STATEMENT_LINE = 253;
 std::uint32_t kind_of(const CListNode* node) {
     const CToken* t = token_of(node);
     return t ? t->m_kind : 0;
+}
+
+int line_of(const CListNode* node, int fallback) {
+    const CToken* t = token_of(node);
+    return t ? t->m_line : fallback;
 }
 
 bool starts_with(const char* text, const char* prefix) {
@@ -48,12 +55,6 @@ bool chip_has_shared_ram() {
 // What a statement that this build cannot compile yet is called in its report.
 const char* unavailable_statement(std::uint32_t kind) {
     switch (kind) {
-        case TK_IDENT:
-        case TK_TILDE:
-        case TK_NOT:
-        case TK_INC:
-        case TK_DEC:
-        case TK_STAR: return "Expression statement";
         case TK_LBRACE: return "Nested block";
         case TK_IF: return "Statement 'if'";
         case TK_WHILE: return "Statement 'while'";
@@ -65,8 +66,6 @@ const char* unavailable_statement(std::uint32_t kind) {
     }
 }
 
-// Reports a statement as not available and skips it. 1, or 0 when the tokens
-// ran out while it was skipped (reported).
 // Skips the rest of a statement whose fault has been reported, so that its
 // tokens give no further reports. 1, or 0 when the tokens ran out: that is a
 // fault of its own ("Unexpected end of file"), unless they had run out before.
@@ -81,6 +80,47 @@ int skip_failed_statement(CBlock* block, CListNode** cursor, int line) {
 int refuse_statement(CFunctionBody* block, CListNode** cursor, const char* what, int line) {
     report_not_available(line, what);
     return skip_failed_statement(block, cursor, line);
+}
+
+// After a statement's fault (reported): its remaining tokens are skipped so
+// that they give no further reports. Only a statement that ends in ';' can be
+// skipped that way; others are left to the caller.
+int fail_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line) {
+    if (terminator != TK_SEMICOLON) return 0;
+    return skip_failed_statement(block, cursor, line);
+}
+
+// The terminator that must end a statement: consumed. 1, or 0 after a fault
+// (reported).
+int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line,
+                  const char* message) {
+    const CToken* end = token_of(*cursor);
+    if (!end) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    if (end->m_kind != terminator) {
+        report_error(end->m_line, message);
+        return fail_statement(block, cursor, terminator, line);
+    }
+    const int end_line = end->m_line;
+    if (!advance_token(block, cursor)) {
+        report_error(end_line, "Unexpected end of file");
+        return 0;
+    }
+    return 1;
+}
+
+CTarget* current_compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+
+// The increment or decrement of a whole variable.
+void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
+    CTarget* target = current_compiler_target();
+    if (!target) return;
+    append_lines(*block->ensure_lines(),
+                 op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
+                              : target->emit_decrement(v->table_name(), v->bit_width()),
+                 "\r\n", 1);
 }
 
 void add_context_variable(const char* name) {
@@ -213,7 +253,7 @@ void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
 }
 
 int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
-                      std::uint16_t* /*width*/, std::uint32_t terminator) {
+                      std::uint16_t* width, std::uint32_t terminator) {
     if (is_source_line(*cursor)) {
         block->set_pending_source_line(*cursor);
         *cursor = skip_source_lines(*cursor);
@@ -229,6 +269,84 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
         line = t->m_line;
         const std::uint32_t kind = t->m_kind;
         switch (kind) {
+            case TK_IDENT: {
+                if (terminator == TK_SEMICOLON) {
+                    CListNode* start = *cursor;
+                    int error = 0;
+                    if (compile_increment_statement(block, cursor, 0, &error)) {
+                        advance_token(block, cursor);
+                        return 1;
+                    }
+                    if (error) {
+                        if (error == 1) report_error(line, "General error");
+                        return fail_statement(block, cursor, terminator, line);
+                    }
+                    *cursor = start;
+                }
+                const std::string name = t->m_text.c_str();
+                if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
+                    return fail_statement(block, cursor, terminator, line);
+                return end_statement(block, cursor, terminator, line, "Invalid last token");
+            }
+            case TK_TILDE:
+            case TK_NOT: {
+                // The operator is the name, which no variable has.
+                const std::string name = t->m_text.length() ? t->m_text.c_str() : kind == TK_TILDE ? "~" : "!";
+                if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
+                    return fail_statement(block, cursor, terminator, line);
+                return end_statement(block, cursor, terminator, line, "Invalid last token");
+            }
+            case TK_INC:
+            case TK_DEC: {
+                CListNode* start = *cursor;
+                if (terminator == TK_SEMICOLON) {
+                    if (!advance_token(block, cursor)) {
+                        report_error(line, "Unexpected end of file");
+                        return 0;
+                    }
+                    int error = 0;
+                    if (compile_increment_statement(block, cursor, kind, &error)) {
+                        advance_token(block, cursor);
+                        return 1;
+                    }
+                    if (error) {
+                        if (error == 1) report_error(line, "General error");
+                        return fail_statement(block, cursor, terminator, line);
+                    }
+                    *cursor = start;
+                }
+                const CToken* name = token_of(peek_next_token(*cursor));
+                if (!name) {
+                    report_error(line, "Unexpected end of file");
+                    return 0;
+                }
+                if (name->m_kind != TK_IDENT) {
+                    report_error(name->m_line, "Variable or function expected");
+                    return 0;
+                }
+                const std::string text = name->m_text.c_str();
+                if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
+                    return fail_statement(block, cursor, terminator, line);
+                return end_statement(block, cursor, terminator, line, "Invalid last token.");
+            }
+            case TK_STAR: {
+                CListNode* start = *cursor;
+                CListNode* n = start;
+                while (n && kind_of(n) == TK_STAR) n = peek_next_token(n);
+                const CToken* name = token_of(n);
+                if (!name) {
+                    report_error(line, "Unexpected end of file");
+                    return 0;
+                }
+                if (name->m_kind != TK_IDENT) {
+                    report_error(name->m_line, "Identifier expected");
+                    return 0;
+                }
+                const std::string text = name->m_text.c_str();
+                if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
+                    return fail_statement(block, cursor, terminator, line);
+                return end_statement(block, cursor, terminator, line, "Invalid last token");
+            }
             case TK_SEMICOLON:
             case TK_RPAREN: advance_token(block, cursor); return 1;
             case TK_LPAREN:
@@ -324,39 +442,203 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const CFunction* function = body->function();
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
+    CTarget* target = current_compiler_target();
+    if (!target) return 0;
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
     const CToken* t = token_of(*cursor);
+    const int opt_level = options ? options->m_opt_level : 2;
     if (returns_value) {
         if (t->m_kind == TK_SEMICOLON) {
             report_error(t->m_line, g_message_ring.format_str("The function '%s' must return a value",
                                                               function->plain_name()));
             return 0;
         }
-        report_not_available(t->m_line, "Returning a value");
-        // Leave the cursor on the statement's ';' (or at the end).
-        for (CListNode* n = *cursor; n && kind_of(n) != TK_SEMICOLON && kind_of(n) != TK_RBRACE;
-             n = advance_token(body, cursor)) {
+        const bool is_char = function->result_type() == TYPE_CHAR;
+        if (target->family() == TARGET_FAMILY_SX && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
+            kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) {
+            std::string ret;
+            target->line_return_const(t->m_value, ret);
+            body->add_code_line(ret.c_str());
+            g_current_compiler->add_instructions_saved(1);
+            advance_token(body, cursor);
+            return 1;
         }
+        std::uint16_t width = is_char ? 8 : 16;
+        if (!compile_expression_lines(body, cursor, options, 0, 0, 0, &width, 0)) return 0;
+        if (!is_char) {
+            // The high byte goes into the return cell; the low byte stays in W.
+            CAsmLineList& out = *body->ensure_lines();
+            out.add_line(tmp_control_line(1) + "\r\n");
+            append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
+            out.add_line(tmp_control_line(-2) + "\r\n");
+            append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
+            append_lines(out, target->emit_store_w("__ret__hibyte", 0), "\r\n", 1);
+            append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
+            out.add_line(tmp_control_line(-2) + "\r\n");
+        }
+        t = token_of(*cursor);
+    }
+    if (!t || t->m_kind != TK_SEMICOLON) {
+        report_error(t ? t->m_line : line, g_message_ring.format_str("'%s' expected", ";"));
         return 0;
     }
-    if (t->m_kind != TK_SEMICOLON) {
-        report_error(t->m_line, g_message_ring.format_str("'%s' expected", ";"));
-        return 0;
-    }
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
-    if (!target) return 0;
     std::string ret;
     if (function && std::strcmp(function->plain_name(), "interrupt") == 0) {
         if (options && options->m_save_context && chip_has_shared_ram())
             append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
         target->line_return(ret, 1);
     } else {
+        if (returns_value && target->family() == TARGET_FAMILY_PIC && is_twelve_bit_chip())
+            body->add_code_line("\tmovwf _C5X_tmp");
         target->line_return(ret, 0);
     }
     body->add_code_line(ret.c_str());
+    return 1;
+}
+
+int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t op, int* error) {
+    *error = 0;
+    const CToken* t = token_of(*cursor);
+    if (!t || t->m_kind != TK_IDENT) return 0;
+    CListNode* next = peek_next_token(*cursor);
+    if (!next) {
+        report_error(t->m_line, "Unexpected end of file");
+        *error = 2;
+        return 0;
+    }
+    std::uint32_t step = op;
+    int moves = 1;
+    if (op == 0) {
+        step = kind_of(next);
+        if (step != TK_INC && step != TK_DEC) return 0;
+        CListNode* end = peek_next_token(next);
+        if (!end) {
+            report_error(t->m_line, "Unexpected end of file");
+            *error = 2;
+            return 0;
+        }
+        if (kind_of(end) != TK_SEMICOLON) return 0;
+        moves = 2;
+    } else if (kind_of(next) != TK_SEMICOLON) {
+        return 0;
+    }
+    const CVariable* v = block->find_symbol(t->m_text.c_str(), 0);
+    if (!v) {
+        *error = 1;
+        return 0;
+    }
+    if (v->is_array() || v->is_initialised()) {
+        // A constant or a whole array has no value to step.
+        report_error(t->m_line, "Operation can not be used by const variable");
+        *error = 2;
+        return 0;
+    }
+    append_step(block, v, step);
+    for (int i = 0; i < moves; ++i) advance_token(block, cursor);
+    return 1;
+}
+
+int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options,
+                                 const char* name, std::uint16_t* width, std::uint32_t terminator) {
+    CListNode* first = *cursor;
+    const int line = line_of(first, 0);
+    std::uint16_t deref = 0;
+    while (kind_of(*cursor) == TK_STAR) {
+        ++deref;
+        if (!advance_token(block, cursor)) {
+            report_error(line, "Unexpected end of file");
+            return 0;
+        }
+    }
+    CListNode* operand = *cursor;
+    const std::uint32_t first_kind = kind_of(operand);
+    if (!advance_token(block, cursor)) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+
+    for (CListNode* n = *cursor;; n = peek_next_token(n)) {
+        if (!n) {
+            report_error(line, "Unexpected end of file");
+            return 0;
+        }
+        const std::uint32_t k = kind_of(n);
+        if (k == TK_ASSIGN) break;
+        if (k == TK_LPAREN) {
+            if (g_current_compiler && g_current_compiler->find_function(name)) {
+                report_not_available(line, "Function call statement");
+                return 0;
+            }
+            if (builtin_function_type(name)) {
+                report_not_available(line, "Built-in function call");
+                return 0;
+            }
+            if (!block->find_symbol(name, 0))
+                report_error(line, g_message_ring.format_str("Unexpected identifier '%s'", name));
+            else
+                report_error(line, g_message_ring.format_str("Unexpected variable '%s'", name));
+            return 0;
+        }
+        if ((k == TK_SEMICOLON || k == TK_RPAREN) && k == terminator) {
+            // An expression evaluated for its effect.
+            *cursor = first;
+            int parsed = 1;
+            std::uint16_t w =
+                width && *width ? *width : measure_expression_width(block, operand, options, deref, &parsed);
+            if (width) *width = w;
+            if (w != 8 && w != 16) {
+                // An expression that did not parse has had its report.
+                if (parsed) report_error(line, "General error");
+                return 0;
+            }
+            return compile_expression_lines(block, cursor, options, 0, 1, 0, &w, terminator);
+        }
+    }
+
+    // An assignment.
+    CVariable* v = block->find_symbol(name, 0);
+    if (!v) {
+        report_error(line, g_message_ring.format_str("Undefined identifier '%s'", name));
+        return 0;
+    }
+    const std::uint32_t prefix = first_kind == TK_INC || first_kind == TK_DEC ? first_kind : 0;
+    if (prefix && !advance_token(block, cursor)) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    std::uint32_t postfix = 0;
+    const std::uint32_t k = kind_of(*cursor);
+    if (k == TK_INC || k == TK_DEC) {
+        if (prefix) {
+            report_error(line_of(*cursor, line), "General error");
+            return 0;
+        }
+        postfix = k;
+        if (!advance_token(block, cursor)) {
+            report_error(line, "Unexpected end of file");
+            return 0;
+        }
+    }
+    if ((prefix || postfix) && (v->is_initialised() || v->is_array())) {
+        report_error(line, "Operation can not be used by const variable");
+        return 0;
+    }
+    if (prefix) append_step(block, v, prefix);
+    if (!assign_variable(block, cursor, v->bit_width(), name, options, 0, deref)) return 0;
+    if (width) *width = v->bit_width();
+    if (postfix) append_step(block, v, postfix);
+    const CToken* end = token_of(*cursor);
+    if (!end) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    if (end->m_kind != terminator) {
+        report_error(end->m_line, "Invalid last token");
+        return 0;
+    }
     return 1;
 }
 

@@ -3,10 +3,13 @@
 //
 // This build compiles the frame of a body: the entry label (added by the
 // definition parser), the interrupt entry with its context save, the
-// initialisation of the body's variables, empty statements, local scalar
-// declarations, `return` without a value, `asm` statements and the
-// preprocessor remnants. Every other statement is reported once as not
-// available in this build and skipped.
+// initialisation of the body's variables; empty statements, local
+// declarations, assignments (to scalars, array elements and through
+// pointers), the shift and bitwise compound assignments, increments and
+// decrements, expression statements, `return`, `asm` statements and the
+// preprocessor remnants. Nested blocks, calls as statements, labels, `goto`,
+// `if`, the loops and `switch` are reported once as not available in this
+// build and skipped.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +66,25 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                       std::uint16_t* width, std::uint32_t terminator);
 
 // The `return` statement: the cursor starts on `return` and ends on the ';'.
+// A value is computed in the function's result width; the high byte of a
+// 16-bit result goes into __ret__hibyte.
 int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOptions* options);
+
+// A statement whose first identifier (after any '*', or after a prefix
+// operator) is name: an assignment (`x = e;`, `a[i] = e;`, `*p = e;`, with a
+// `++`/`--` before or after the target), or an expression evaluated for its
+// effect (`x <<= 2;`, `x &= m;`, `~x;`). A '(' before any '=' makes it a
+// call. width: null, or the width of the value (in and out). The cursor ends
+// on the terminator, which is left for the caller. 1, or 0 after a fault
+// (reported).
+int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options,
+                                 const char* name, std::uint16_t* width, std::uint32_t terminator);
+// `x++;` `x--;` (op 0), or, with op TK_INC or TK_DEC, the `x;` after that
+// operator: the one increment or decrement, the cursor left on the ';'. 1
+// when handled; 0 with *error 0 when the statement has another shape (the
+// cursor has not moved); 0 with *error 1 for an unknown name (not reported)
+// or 2 for a fault already reported.
+int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t op, int* error);
 
 // Moves the cursor past the statement that starts there: up to and past its
 // ';' (parentheses and braced blocks passed over), or past the '}' of a

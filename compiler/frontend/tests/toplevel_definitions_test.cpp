@@ -190,7 +190,6 @@ TEST_F(Definitions, StatementsOfLaterBuildsAreReportedOnceEach) {
         " while (x) x--;\n for (x = 0; x < 3; x++) { }\n { char y; }\n end: x++;\n goto end;\n"
         " switch (x) { case 1: break; }\n ++x;\n asm nop\n}\n");
     EXPECT_EQ(reports(), (Reports{
-                             "line    4: Expression statement is not available in this build",
                              "line    5: Statement 'if' is not available in this build",
                              "line    6: Statement 'while' is not available in this build",
                              "line    7: Statement 'for' is not available in this build",
@@ -198,10 +197,12 @@ TEST_F(Definitions, StatementsOfLaterBuildsAreReportedOnceEach) {
                              "line    9: Label is not available in this build",
                              "line   10: Statement 'goto' is not available in this build",
                              "line   11: Statement 'switch' is not available in this build",
-                             "line   12: Expression statement is not available in this build",
                          }));
-    // The statements after them are still compiled.
-    EXPECT_EQ(body("f")[1], "\tnop\r\n");
+    // The statements around them are still compiled.
+    const Lines lines = body("f");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), (Lines{"_f\r\n", "\tmovlw D'1'\r\n", "\tmovwf _x\r\n"}));
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"\tincf _x, F\r\n", "\tnop\r\n", "\treturn\r\n"}));
 }
 
 TEST_F(Definitions, ReturnStatements) {
@@ -212,8 +213,7 @@ TEST_F(Definitions, ReturnStatements) {
     const std::vector<Case> cases = {
         {"int f(void)\n{\n return;\n}\n", {"line    3: The function 'f' must return a value"}},
         {"void f(void)\n{\n return 1;\n}\n", {"line    3: ';' expected"}},
-        {"char f(void)\n{\n return 1 + 2;\n asm nop\n}\n",
-         {"line    3: Returning a value is not available in this build"}},
+        {"char f(void)\n{\n return 1 + 2;\n asm nop\n}\n", {}},
         {"void f(void)\n{\n return 1\n}\n", {"line    3: ';' expected"}},
     };
     for (const Case& c : cases) {
@@ -343,13 +343,9 @@ TEST_F(GlobalDeclarations, ScalarsWithExternAndFixedAddresses) {
     }
 }
 
-TEST_F(GlobalDeclarations, TheOtherFormsAreReportedOnceAndSkipped) {
+TEST_F(GlobalDeclarations, AnInitialisedExternEndsTheUnit) {
     compile("char *p;\nchar a[4];\nconst char k = 5;\nchar x = 3;\nextern char y = 1;\nchar after;\n");
-    EXPECT_EQ(reports(), (Reports{"line    1: Pointer declaration is not available in this build",
-                                  "line    2: Array declaration is not available in this build",
-                                  "line    3: Constant declaration is not available in this build",
-                                  "line    4: Variable initialisation is not available in this build",
-                                  "line    5: Extern variable can not been initialised"}));
+    EXPECT_EQ(reports(), (Reports{"line    5: Extern variable can not been initialised"}));
     // The declaration after the refused extern initialiser is not read: the
     // unit's parse ends there.
     EXPECT_EQ(global("after"), nullptr);

@@ -1,0 +1,422 @@
+// Expression code generation: the tree becomes a reverse-Polish list of
+// operation records, constant operators fold on the way, and the target's
+// generators reduce the list, leftmost operator first, into one record of
+// code, which is finally brought to the width the expression must have.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/backend/target/expr_op.h"
+#include "compiler/backend/target/target.h"
+#include "compiler/backend/target/temporaries.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/driver/options.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/ide/diagnostics.h"
+
+namespace {
+
+// The number of lines before the first empty item.
+int line_count(CStrArray& lines) {
+    int n = 0;
+    while (n < lines.count() && lines.at(n)->length() > 0) ++n;
+    return n;
+}
+
+// Puts the line at position i; false when the array cannot grow that far.
+bool put_line(CStrArray& lines, int i, const std::string& text) {
+    CStr* item = lines.at(i);
+    if (!item) return false;
+    item->assign(text.c_str());
+    return true;
+}
+
+// Appends lines to a record's lines, after the ones it has.
+class CRecordLines {
+public:
+    explicit CRecordLines(CStrArray& lines) : m_lines(lines), m_count(line_count(lines)) {}
+    bool add(const std::string& text) {
+        if (!m_ok) return false;
+        m_ok = put_line(m_lines, m_count, text.empty() ? std::string(" ") : text);
+        if (m_ok) ++m_count;
+        return m_ok;
+    }
+    bool add(const CLineArrayPtr& lines) {
+        if (lines)
+            for (const std::string& l : lines->lines()) add(l);
+        return m_ok;
+    }
+    // Ends the list after the last line.
+    bool finish() {
+        if (m_ok && m_count < m_lines.count()) m_lines.at(m_count)->assign("");
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    CStrArray& m_lines;
+    int m_count;
+    bool m_ok = true;
+};
+
+// A shift of a constant by a constant count: 0 once the count reaches the
+// width of the value (8 bits for a value below 256, else 16), like the shifts
+// the target generates.
+std::uint32_t fold_shift(std::uint32_t a, std::uint32_t b, bool left) {
+    const std::uint32_t width = a < 256 ? 8 : 16;
+    if (b >= width) return 0;
+    return left ? a << b : a >> b;
+}
+
+const CCompileOptions& options_or_default(const CCompileOptions* options) {
+    static CCompileOptions defaults = [] {
+        CCompileOptions o{};
+        init_compile_options(&o);
+        return o;
+    }();
+    return options ? *options : defaults;
+}
+
+}  // namespace
+
+void CExpression::add_record(CExprOp* record) { m_op_list.push_back(record); }
+
+void CExpression::delete_op_list() {
+    for (CExprOp* r : m_op_list) delete r;
+    m_op_list.clear();
+    m_operand1 = nullptr;
+    m_operand2 = nullptr;
+}
+
+CExprOp* CExpression::leaf_record(const CExprNode* node) {
+    switch (node->m_kind) {
+        case static_cast<std::int32_t>(TK_NUMBER): return new CExprOp(OP_CONST, node->m_value, UO_NONE);
+        case NODE_CODE: {
+            auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
+            auto& text = const_cast<CStrArray&>(node->m_text);
+            const int n = line_count(text);
+            // Grow the record's lines once, then fill them.
+            if (n > 0 && !r->lines.at(n)) {
+                delete r;
+                report_error(m_line, "Expression is too long");
+                return nullptr;
+            }
+            for (int i = 0; i < n; ++i) r->lines.at(i)->assign(text.at(i)->c_str());
+            if (node->m_width) r->width = node->m_width;
+            return r;
+        }
+        case static_cast<std::int32_t>(TK_IDENT): {
+            const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+            // A name that is a function's decorated name stands for its call.
+            if (name[0] == '_' && g_current_compiler) {
+                if (const CFunction* f = g_current_compiler->find_function(name + 1)) {
+                    auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
+                    r->lines.at(0)->assign((std::string("\tcall ") + f->decorated_name()).c_str());
+                    if (g_current_compiler->target() &&
+                        g_current_compiler->target()->family() == TARGET_FAMILY_PIC &&
+                        is_twelve_bit_chip())
+                        r->lines.at(1)->assign("\tmovf _C5X_tmp, W");
+                    return r;
+                }
+            }
+            const CVariable* v = find_symbol(name[0] == '_' ? name + 1 : name, 0);
+            if (!v) return nullptr;
+            auto* r = new CExprOp(OP_VAR, 0, node->m_uo);
+            r->width = v->bit_width();
+            r->lines.at(0)->assign(v->table_name());
+            return r;
+        }
+        default: return nullptr;
+    }
+}
+
+CExprOp* CExpression::operator_record(const CExprNode* node) {
+    const CExprNode* x = node->m_op1;
+    const CExprNode* y = node->m_op2;
+    const bool unary = node->m_kind == static_cast<std::int32_t>(TK_TILDE) ||
+                       node->m_kind == static_cast<std::int32_t>(TK_NOT);
+    const bool folds = unary ? (x && x->m_kind == static_cast<std::int32_t>(TK_NUMBER))
+                             : (x && y && x->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
+                                y->m_kind == static_cast<std::int32_t>(TK_NUMBER));
+    const std::uint32_t a = folds ? x->m_value : 0;
+    const std::uint32_t b = folds && !unary ? y->m_value : 0;
+    auto constant = [](std::uint32_t v) { return new CExprOp(OP_CONST, static_cast<std::int32_t>(v & 0xFFFFu), UO_NONE); };
+    auto op = [](std::int32_t code) { return new CExprOp(code, 0, UO_NONE); };
+    auto divide_by_zero = [] {
+        report_error(-2, "Divide by Zero");
+        return new CExprOp(OP_NONE, 0, UO_NONE);
+    };
+
+    switch (static_cast<std::uint32_t>(node->m_kind)) {
+        case TK_PLUS: return folds ? constant(a + b) : op(OP_ADD);
+        case TK_MINUS: return folds ? constant(a - b) : op(OP_SUB);
+        case TK_STAR: return folds ? constant(a * b) : op(OP_MUL);
+        case TK_SLASH:
+            if (!folds) return op(OP_DIV);
+            return b == 0 ? divide_by_zero() : constant(a / b);
+        case TK_PERCENT:
+            if (!folds) return op(OP_MOD);
+            return b == 0 ? divide_by_zero() : constant(a % b);
+        case TK_TILDE: return folds ? constant(~a) : op(OP_COMP);
+        case TK_NOT: return folds ? constant(a == 0 ? 1 : 0) : op(OP_L_NOT);
+        case TK_AMP: return folds ? constant(a & b) : op(OP_AND);
+        case TK_PIPE: return folds ? constant(a | b) : op(OP_OR);
+        case TK_CARET: return folds ? constant(a ^ b) : op(OP_XOR);
+        case TK_AND_AND: return folds ? constant(a && b ? 1 : 0) : op(OP_L_AND);
+        case TK_OR_OR: return folds ? constant(a || b ? 1 : 0) : op(OP_L_OR);
+        case TK_GE: return folds ? constant(a >= b ? 1 : 0) : op(OP_GE);
+        case TK_LE: return folds ? constant(a <= b ? 1 : 0) : op(OP_LE);
+        case TK_LT: return folds ? constant(a < b ? 1 : 0) : op(OP_LT);
+        case TK_GT: return folds ? constant(a > b ? 1 : 0) : op(OP_GT);
+        case TK_EQ: return folds ? constant(a == b ? 1 : 0) : op(OP_EQ);
+        case TK_NE: return folds ? constant(a != b ? 1 : 0) : op(OP_NE);
+        case TK_SHL: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL);
+        case TK_SHR: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR);
+        case TK_SHL_ASSIGN: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL_ASSIGN);
+        case TK_SHR_ASSIGN: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR_ASSIGN);
+        case TK_AND_ASSIGN: return folds ? constant(a & b) : op(OP_AND_ASSIGN);
+        case TK_OR_ASSIGN: return folds ? constant(a | b) : op(OP_OR_ASSIGN);
+        case TK_XOR_ASSIGN: return folds ? constant(a ^ b) : op(OP_XOR_ASSIGN);
+        default: return nullptr;
+    }
+}
+
+void CExpression::build_op_list(CExprNode* root) {
+    // A post-order walk with an explicit stack: children first, then the
+    // node. The operands of a folding operator are not walked.
+    struct Item {
+        const CExprNode* node;
+        bool children_done;
+    };
+    std::vector<Item> pending;
+    if (root) pending.push_back({root, false});
+    while (!pending.empty()) {
+        Item item = pending.back();
+        pending.pop_back();
+        const CExprNode* n = item.node;
+        const bool leaf = n->m_kind == static_cast<std::int32_t>(TK_NUMBER) ||
+                          n->m_kind == static_cast<std::int32_t>(TK_IDENT) || n->m_kind == NODE_CODE;
+        if (leaf) {
+            if (CExprOp* r = leaf_record(n)) add_record(r);
+            continue;
+        }
+        if (item.children_done) {
+            if (CExprOp* r = operator_record(n)) add_record(r);
+            continue;
+        }
+        const bool unary = n->m_kind == static_cast<std::int32_t>(TK_TILDE) ||
+                           n->m_kind == static_cast<std::int32_t>(TK_NOT);
+        const bool folds =
+            unary ? (n->m_op1 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER))
+                  : (n->m_op1 && n->m_op2 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
+                     n->m_op2->m_kind == static_cast<std::int32_t>(TK_NUMBER));
+        pending.push_back({n, true});
+        if (folds) continue;
+        if (n->m_op2) pending.push_back({n->m_op2, false});
+        if (n->m_op1) pending.push_back({n->m_op1, false});
+    }
+}
+
+bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options,
+                         bool is_root) {
+    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    if (!target) {
+        report_error(m_line, "General error");
+        return false;
+    }
+    const std::uint16_t w = m_width;
+    const std::int32_t line = m_line;
+    const std::int32_t code = r->opcode;
+    const bool unary = code == OP_L_NOT || code == OP_COMP;
+    // An operator without its operands: something before it gave no record.
+    if (!a || (!unary && !b)) {
+        report_error(m_line, "General error");
+        return false;
+    }
+    switch (code) {
+        case OP_ADD: target->gen_add(a, b, r, w, line); break;
+        case OP_SUB: target->gen_subtract(a, b, r, w, line); break;
+        case OP_MUL: target->gen_multiply(a, b, r, options, w, line); break;
+        case OP_DIV: target->gen_divide(a, b, r, options, w, line, 0); break;
+        case OP_MOD: target->gen_divide(a, b, r, options, w, line, 1); break;
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR: target->gen_bitwise_op(a, b, r, code, w, line); break;
+        case OP_L_AND: target->gen_logical_and(a, b, r, code, w, line); break;
+        case OP_L_OR: target->gen_logical_or(a, b, r, code, w, line); break;
+        case OP_GE: target->gen_compare_no_borrow(a, b, r, w, line); break;
+        case OP_LE: target->gen_compare_no_borrow(b, a, r, w, line); break;
+        case OP_LT: target->gen_compare_borrow(a, b, r, w, line); break;
+        case OP_GT: target->gen_compare_borrow(b, a, r, w, line); break;
+        case OP_EQ:
+        case OP_NE: {
+            // The target may shorten a test against 0 so that it leaves the
+            // tested value itself for "true". That serves a condition, never
+            // a value that is stored or computed with: there the result must
+            // be 1 or 0.
+            std::int16_t level = options.m_opt_level;
+            if (!(m_truth_value_only && is_root) && level > 1) level = 1;
+            target->gen_equality(a, b, r, code, level, w, line);
+            break;
+        }
+        case OP_SHL: target->gen_shift_left(a, b, r, w, line); break;
+        case OP_SHR: target->gen_shift_right(a, b, r, w, line); break;
+        case OP_SHL_ASSIGN: target->gen_shift_left_assign(a, b, r, w, line); break;
+        case OP_SHR_ASSIGN: target->gen_shift_right_assign(a, b, r, w, line); break;
+        case OP_AND_ASSIGN:
+        case OP_OR_ASSIGN:
+        case OP_XOR_ASSIGN: target->gen_bitwise_assign(a, b, r, code, w, line); break;
+        case OP_L_NOT: target->gen_logical_not(a, nullptr, r, code, w, line); break;
+        case OP_COMP: target->gen_negate(a, nullptr, r, code, w, line); break;
+        default: report_error(m_line, "General error"); return false;
+    }
+    if (a->opcode != OP_NONE || (!unary && b->opcode != OP_NONE)) {
+        report_error(m_line, "General error");
+        return false;
+    }
+    // The operator's lines become the first operand's: it is code now.
+    const int n = line_count(r->lines);
+    if (!a->lines.at(n)) {
+        report_error(m_line, "Expression is too long");
+        return false;
+    }
+    for (int i = 0; i < n; ++i) a->lines.at(i)->assign(r->lines.at(i)->c_str());
+    a->lines.at(n)->assign("");
+    a->opcode = OP_CODE;
+    a->width = r->width;
+    r->opcode = OP_NONE;
+    return true;
+}
+
+void CExpression::generate(const CCompileOptions* options_in) {
+    const CCompileOptions& options = options_or_default(options_in);
+    m_operand1 = nullptr;
+    m_operand2 = nullptr;
+    // The live operand records, nearest last: an operator takes the one or
+    // two nearest to its left, and its result stands in the place of the
+    // first of them. That is the leftmost-operator-first reduction in one
+    // walk.
+    std::vector<CExprOp*> live;
+    const std::size_t last = m_op_list.empty() ? 0 : m_op_list.size() - 1;
+    for (std::size_t i = 0; i < m_op_list.size(); ++i) {
+        CExprOp* r = m_op_list[i];
+        switch (r->opcode) {
+            case OP_NONE: continue;
+            case OP_VAR:
+            case OP_CONST:
+            case OP_CODE: live.push_back(r); continue;
+            default: break;
+        }
+        const bool unary = r->opcode == OP_L_NOT || r->opcode == OP_COMP;
+        m_operand1 = nullptr;
+        m_operand2 = nullptr;
+        if (unary) {
+            if (!live.empty()) m_operand2 = live.back();
+            if (live.size() >= 2) m_operand1 = live[live.size() - 2];
+        } else {
+            if (live.size() >= 2) {
+                m_operand1 = live[live.size() - 2];
+                m_operand2 = live.back();
+            } else if (!live.empty()) {
+                m_operand1 = live.back();
+            }
+        }
+        CExprOp* a = unary ? (m_operand2 ? m_operand2 : m_operand1) : m_operand1;
+        CExprOp* b = unary ? nullptr : m_operand2;
+        if (!reduce(r, a, b, options, i == last)) return;
+        live.pop_back();
+        if (!unary) live.pop_back();
+        live.push_back(a);
+        m_operand1 = nullptr;
+        m_operand2 = nullptr;
+    }
+    if (live.size() > 1) {
+        // Operands without an operator between them.
+        report_error(m_line, "General error");
+        return;
+    }
+    m_operand1 = live.empty() ? nullptr : live.front();
+    if (!m_operand1) return;
+    if (m_operand1->opcode != OP_CODE) finish_lone_operand(m_operand1);
+    adjust_width(m_operand1);
+}
+
+void CExpression::finish_lone_operand(CExprOp* op) {
+    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    if (!target) return;
+    // The operand's own lines (its name) are replaced: collect, then write.
+    std::vector<std::string> out;
+    auto take = [&out](const CLineArrayPtr& lines) {
+        if (lines)
+            for (const std::string& l : lines->lines()) out.push_back(l);
+    };
+    std::string buffer;
+    if (op->opcode == OP_VAR) {
+        const std::string name = op->lines.at(0)->c_str();
+        const std::uint16_t w = op->width;
+        if (op->uo == UO_PRE_INC) take(target->emit_increment(name.c_str(), w));
+        if (op->uo == UO_PRE_DEC) take(target->emit_decrement(name.c_str(), w));
+        if (w == 16) {
+            take(target->emit_load_w(name.c_str(), 1));
+            take(target->emit_store_w(TMP_NEW, 0));
+            out.push_back(tmp_control_line(-1));
+        }
+        take(target->emit_load_w(name.c_str(), 0));
+        if (op->uo == UO_POST_INC) take(target->emit_increment(name.c_str(), w));
+        if (op->uo == UO_POST_DEC) take(target->emit_decrement(name.c_str(), w));
+        op->width = w;
+    } else if (op->opcode == OP_CONST) {
+        const std::uint16_t v = static_cast<std::uint16_t>(op->value);
+        const std::uint16_t c = op->width;
+        const std::uint16_t e = m_width;
+        if (c == 16 && e == 16) {
+            target->line_load_const(static_cast<std::uint16_t>(v >> 8), buffer);
+            out.push_back(buffer);
+            take(target->emit_store_w(TMP_NEW, 0));
+            out.push_back(tmp_control_line(-1));
+            target->line_load_const(v & 255, buffer);
+            out.push_back(buffer);
+        } else if (c == 8 && e == 8) {
+            target->line_load_const(v & 255, buffer);
+            out.push_back(buffer);
+        } else if (c == 16 && e == 8) {
+            report_warning(m_line, "Truncation from 16-bit to 8-bit");
+            target->line_load_const(v & 255, buffer);
+            out.push_back(buffer);
+        } else if (c == 8 && e == 16) {
+            take(target->emit_clear_var(TMP_NEW, 0));
+            out.push_back(tmp_control_line(-1));
+            target->line_load_const(v & 255, buffer);
+            out.push_back(buffer);
+        }
+        op->width = e;
+    } else {
+        return;
+    }
+    if (!op->lines.at(static_cast<std::int32_t>(out.size()))) {
+        report_error(m_line, "Expression is too long");
+        return;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        op->lines.at(static_cast<std::int32_t>(i))->assign(out[i].empty() ? " " : out[i].c_str());
+    op->lines.at(static_cast<std::int32_t>(out.size()))->assign("");
+    op->opcode = OP_CODE;
+}
+
+void CExpression::adjust_width(CExprOp* op) {
+    if (m_width == 8 && op->width == 16) {
+        report_warning(m_line, "Possible truncation to 8-bit");
+        return;
+    }
+    if (m_width == 16 && op->width == 8) {
+        CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+        if (!target) return;
+        CRecordLines out(op->lines);
+        out.add(target->emit_clear_var(TMP_NEW, 0));
+        out.add(tmp_control_line(-1));
+        if (!out.finish()) report_error(m_line, "Expression is too long");
+    }
+}

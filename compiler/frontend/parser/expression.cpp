@@ -1,0 +1,566 @@
+// The expression object and its recursive-descent parser.
+#include "compiler/frontend/parser/expression.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/target/target.h"
+#include "compiler/backend/target/temporaries.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/driver/options.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/ide/diagnostics.h"
+
+namespace {
+
+std::uint32_t kind_of(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t ? t->m_kind : 0;
+}
+
+int line_of(const CListNode* node, int fallback) {
+    const CToken* t = token_of(node);
+    return t ? t->m_line : fallback;
+}
+
+// The text without the line end it may carry.
+std::string without_line_end(const char* text) {
+    std::string s(text ? text : "");
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+// How deeply parse_expression is entered at the moment, across all the
+// expressions nested in one another (one compile runs at a time).
+int g_nesting = 0;
+
+class NestingGuard {
+public:
+    NestingGuard() { ++g_nesting; }
+    ~NestingGuard() { --g_nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+struct BuiltinEntry {
+    const char* name;
+    std::uint32_t type;
+};
+
+// The functions the compiler knows without a declaration, with their result
+// types.
+const BuiltinEntry BUILTINS[] = {
+    {"set_tris_a", TK_VOID},        {"set_tris_b", TK_VOID},        {"set_tris_c", TK_VOID},
+    {"enable_interrupt", TK_VOID},  {"disable_interrupt", TK_VOID}, {"output_port_a", TK_VOID},
+    {"output_port_b", TK_VOID},     {"output_port_c", TK_VOID},     {"output_low_port_a", TK_VOID},
+    {"output_low_port_b", TK_VOID}, {"output_low_port_c", TK_VOID}, {"output_high_port_a", TK_VOID},
+    {"output_high_port_b", TK_VOID}, {"output_high_port_c", TK_VOID}, {"input_port_a", TK_CHAR},
+    {"input_port_b", TK_CHAR},      {"input_port_c", TK_CHAR},      {"input_pin_port_a", TK_CHAR},
+    {"input_pin_port_b", TK_CHAR},  {"input_pin_port_c", TK_CHAR},  {"set_bit", TK_CHAR},
+    {"clear_bit", TK_CHAR},         {"sleep", TK_VOID},             {"nop", TK_VOID},
+    {"clear_wdt", TK_VOID},         {"set_mode", TK_VOID},          {"set_option", TK_VOID},
+    {"putchar", TK_VOID},           {"getchar", TK_CHAR},           {"delay_s", TK_VOID},
+    {"delay_ms", TK_VOID},          {"delay_us", TK_VOID},          {"bcd_to_char", TK_CHAR},
+    {"char_to_bcd", TK_CHAR},
+};
+
+const std::uint32_t LOGICAL_OPS[] = {TK_AND_AND, TK_OR_OR};
+const std::uint32_t RELATIONAL_OPS[] = {TK_GE,         TK_LE,         TK_LT,        TK_GT,
+                                        TK_EQ,         TK_NE,         TK_SHL_ASSIGN, TK_SHR_ASSIGN,
+                                        TK_AND_ASSIGN, TK_OR_ASSIGN,  TK_XOR_ASSIGN};
+const std::uint32_t BITWISE_OPS[] = {TK_AMP, TK_PIPE, TK_CARET};
+const std::uint32_t SHIFT_OPS[] = {TK_SHL, TK_SHR};
+const std::uint32_t ADDITIVE_OPS[] = {TK_PLUS, TK_MINUS};
+const std::uint32_t MULTIPLICATIVE_OPS[] = {TK_STAR, TK_SLASH, TK_PERCENT};
+
+bool is_one_of(std::uint32_t kind, const std::uint32_t* ops, int count) {
+    for (int i = 0; i < count; ++i)
+        if (ops[i] == kind) return true;
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t builtin_function_type(const char* name) {
+    if (!name) return 0;
+    for (const BuiltinEntry& b : BUILTINS)
+        if (std::strcmp(b.name, name) == 0) return b.type;
+    return 0;
+}
+
+// ---------------------------------------------------------------- the tree
+
+CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value,
+                     std::int32_t uo)
+    : m_op1(op1), m_op2(op2), m_kind(kind), m_value(value), m_uo(uo), m_width(0) {}
+
+CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text,
+                     std::int32_t uo)
+    : m_op1(op1), m_op2(op2), m_kind(kind), m_value(0), m_uo(uo), m_width(0) {
+    m_text.at(0)->assign(text);
+}
+
+bool CExprNode::add_line(const char* text) {
+    CStr* item = m_text.at(m_line_count);
+    if (!item) return false;
+    item->assign(without_line_end(text).c_str());
+    // An empty line would end the list early: keep it as a blank line.
+    if (item->length() == 0) item->assign(" ");
+    ++m_line_count;
+    if (CStr* next = m_text.at(m_line_count)) next->assign("");
+    return true;
+}
+
+int CExprNode::line_count() const {
+    int n = 0;
+    auto& text = const_cast<CStrArray&>(m_text);
+    while (n < text.count() && text.at(n)->length() > 0) ++n;
+    return n;
+}
+
+void delete_tree(CExprNode* node) {
+    std::vector<CExprNode*> pending;
+    if (node) pending.push_back(node);
+    while (!pending.empty()) {
+        CExprNode* n = pending.back();
+        pending.pop_back();
+        if (n->m_op2) pending.push_back(n->m_op2);
+        if (n->m_op1) pending.push_back(n->m_op1);
+        delete n;
+    }
+}
+
+// ---------------------------------------------------------------- the expression object
+
+CExpression::CExpression(CNamedList* table, CBlock* parent, std::uint16_t width, std::int32_t line)
+    : CBlock(table, parent), m_line(line), m_width(width) {}
+
+CExpression::~CExpression() { delete_op_list(); }
+
+int CExpression::parse(CListNode** cursor, const CCompileOptions* options) {
+    return compile(cursor, options);
+}
+
+void CExpression::fail(int line, const char* text) {
+    report_error(line, text);
+    m_error = 1;
+}
+
+bool CExpression::add_lines(CExprNode* node, CLineArrayPtr lines) {
+    if (!lines) return true;
+    for (const std::string& line : lines->lines()) {
+        if (!node->add_line(line.c_str())) {
+            fail(m_line, "Expression is too long");
+            return false;
+        }
+    }
+    return true;
+}
+
+int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
+    m_error = 0;
+    m_is_constant = 0;
+    // While it parses the expression has no line list, so that the echoed
+    // source lines passed on the way are not kept by it.
+    replace_lines(nullptr);
+    CExprNode* root = parse_expression(cursor, options);
+    if (!root) {
+        m_deref_count = 0;
+        return 0;
+    }
+    if (root->m_kind == static_cast<std::int32_t>(TK_NUMBER)) {
+        m_is_constant = 1;
+        m_constant_value = root->m_value;
+    }
+    delete_op_list();
+    replace_lines(new CAsmLineList);
+    if (m_measure_only) {
+        delete_tree(root);
+        m_deref_count = 0;
+        return 1;
+    }
+    build_op_list(root);
+    delete_tree(root);
+    generate(options);
+    // A generation step that stopped early leaves no code to copy.
+    if (!m_op_list.empty() && m_op_list.front()->opcode == OP_CODE) {
+        CStrArray& out = m_op_list.front()->lines;
+        for (int i = 0; i < out.count(); ++i) {
+            const CStr* line = out.at(i);
+            if (line->length() == 0) break;
+            std::string text(line->c_str());
+            if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+            lines()->add_line(text);
+        }
+    }
+    delete_op_list();
+    m_deref_count = 0;
+    return 1;
+}
+
+CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptions* options,
+                                         std::uint16_t width, int* ok) {
+    auto* nested = new CExpression(new CNamedList(nullptr), this, width, line_of(*cursor, m_line));
+    nested->m_measure_only = m_measure_only;
+    *ok = nested->compile(cursor, options);
+    return nested;
+}
+
+std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptions* options,
+                                            int* parsed) {
+    if (parsed) *parsed = 0;
+    if (!node) {
+        report_error(-1, "Unexpected end of file");
+        return 0;
+    }
+    const bool was_measuring = m_measure_only;
+    m_measure_only = true;
+    m_error = 0;
+    CListNode* copy = node;
+    CExprNode* tree = parse_expression(&copy, options);
+    m_measure_only = was_measuring;
+    if (!tree) return 0;
+    if (parsed) *parsed = 1;
+    std::uint16_t width = result_width(tree);
+    delete_tree(tree);
+    return width;
+}
+
+std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
+                                       const CCompileOptions* options,
+                                       std::uint16_t deref_count, int* parsed) {
+    CExpression scratch(new CNamedList(nullptr), block, 0, line_of(node, 0));
+    scratch.set_deref_count(deref_count);
+    return scratch.expression_width(node, options, parsed);
+}
+
+// ---------------------------------------------------------------- the parser
+
+CExprNode* CExpression::parse_expression(CListNode** cursor, const CCompileOptions* options) {
+    NestingGuard guard;
+    CExprNode* tree = nullptr;
+    if (g_nesting > MAX_EXPRESSION_NESTING) {
+        if (!m_error) fail(line_of(*cursor, m_line), "Expression is nested too deeply");
+        m_error = 1;
+    } else {
+        tree = parse_logical(cursor, options);
+        if (tree) return tree;
+    }
+    // Recovery: on to the ',' or ';' that ends the expression, or to the ')'
+    // that closes the parenthesis it stands in.
+    int depth = 0;
+    while (*cursor) {
+        const std::uint32_t k = kind_of(*cursor);
+        if (k == TK_COMMA || k == TK_SEMICOLON) break;
+        if (k == TK_LPAREN) {
+            ++depth;
+        } else if (k == TK_RPAREN) {
+            if (depth == 0) break;
+            --depth;
+        }
+        advance_token(this, cursor);
+    }
+    return nullptr;
+}
+
+CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* options, Level next,
+                                     const std::uint32_t* ops, int op_count) {
+    CExprNode* tree = (this->*next)(cursor, options);
+    if (!tree) return nullptr;
+    while (*cursor && is_one_of(kind_of(*cursor), ops, op_count)) {
+        const std::uint32_t op = kind_of(*cursor);
+        const int op_line = line_of(*cursor, m_line);
+        if (!advance_token(this, cursor)) {
+            fail(op_line, "Unexpected end of file");
+            delete_tree(tree);
+            return nullptr;
+        }
+        CExprNode* right = (this->*next)(cursor, options);
+        if (!right || m_error) {
+            m_error = 1;
+            delete_tree(tree);
+            delete_tree(right);
+            return nullptr;
+        }
+        tree = new CExprNode(tree, right, static_cast<std::int32_t>(op), static_cast<std::uint16_t>(0),
+                             UO_NONE);
+    }
+    return tree;
+}
+
+CExprNode* CExpression::parse_logical(CListNode** cursor, const CCompileOptions* options) {
+    CExprNode* tree = parse_binary(cursor, options, &CExpression::parse_relational, LOGICAL_OPS, 2);
+    if (!tree) return nullptr;
+    const CToken* t = token_of(*cursor);
+    if (!t) return tree;
+    switch (t->m_kind) {
+        case TK_COMMA:
+        case TK_SEMICOLON:
+            if (m_paren_depth == 0) return tree;
+            fail(t->m_line, "General error");
+            break;
+        case TK_RPAREN:
+        case TK_RBRACKET: return tree;
+        default: fail(t->m_line, "Unexpected type"); break;
+    }
+    delete_tree(tree);
+    return nullptr;
+}
+
+CExprNode* CExpression::parse_relational(CListNode** cursor, const CCompileOptions* options) {
+    return parse_binary(cursor, options, &CExpression::parse_bitwise, RELATIONAL_OPS,
+                        static_cast<int>(sizeof RELATIONAL_OPS / sizeof RELATIONAL_OPS[0]));
+}
+
+CExprNode* CExpression::parse_bitwise(CListNode** cursor, const CCompileOptions* options) {
+    return parse_binary(cursor, options, &CExpression::parse_shift, BITWISE_OPS, 3);
+}
+
+CExprNode* CExpression::parse_shift(CListNode** cursor, const CCompileOptions* options) {
+    return parse_binary(cursor, options, &CExpression::parse_additive, SHIFT_OPS, 2);
+}
+
+CExprNode* CExpression::parse_additive(CListNode** cursor, const CCompileOptions* options) {
+    return parse_binary(cursor, options, &CExpression::parse_multiplicative, ADDITIVE_OPS, 2);
+}
+
+CExprNode* CExpression::parse_multiplicative(CListNode** cursor, const CCompileOptions* options) {
+    return parse_binary(cursor, options, &CExpression::parse_unary, MULTIPLICATIVE_OPS, 3);
+}
+
+CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* options) {
+    const CToken* t = token_of(*cursor);
+    if (!t) {
+        fail(m_line, "Unexpected end of file");
+        return nullptr;
+    }
+    std::int32_t prefix = UO_NONE;
+    switch (t->m_kind) {
+        case TK_TILDE: prefix = UO_COMP; break;
+        case TK_INC: prefix = UO_PRE_INC; break;
+        case TK_DEC: prefix = UO_PRE_DEC; break;
+        case TK_NOT: prefix = UO_L_NOT; break;
+        default: break;
+    }
+    if (prefix != UO_NONE) {
+        const int line = t->m_line;
+        if (!advance_token(this, cursor)) {
+            fail(line, "Unexpected end of file");
+            return nullptr;
+        }
+        t = token_of(*cursor);
+    }
+
+    if (t->m_kind == TK_NUMBER) {
+        if (prefix != UO_NONE && prefix != UO_COMP) {
+            fail(t->m_line, "Unexpected unar operation");
+            return nullptr;
+        }
+        const std::uint16_t value =
+            prefix == UO_COMP ? static_cast<std::uint16_t>(~t->m_value) : t->m_value;
+        auto* node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_NUMBER), value, UO_NONE);
+        const int line = t->m_line;
+        if (!advance_token(this, cursor)) {
+            delete_tree(node);
+            fail(line, "Unexpected end of file");
+            return nullptr;
+        }
+        return node;
+    }
+
+    if (t->m_kind == TK_LPAREN) {
+        if (prefix != UO_NONE && prefix != UO_L_NOT && prefix != UO_COMP) {
+            fail(t->m_line, "Unexpected unar operation");
+            return nullptr;
+        }
+        const int line = t->m_line;
+        if (!advance_token(this, cursor)) {
+            fail(line, "Unexpected end of file");
+            return nullptr;
+        }
+        ++m_paren_depth;
+        CExprNode* tree = parse_expression(cursor, options);
+        if (tree && prefix == UO_L_NOT) {
+            tree = new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_NOT),
+                                 static_cast<std::uint16_t>(0), UO_NONE);
+            tree->m_width = 8;
+        } else if (tree && prefix == UO_COMP) {
+            const std::uint16_t inner = result_width(tree);
+            tree = new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_TILDE),
+                                 static_cast<std::uint16_t>(0), UO_NONE);
+            tree->m_width = inner;
+        }
+        --m_paren_depth;
+        if (!tree) m_error = 1;
+        if (m_error) {
+            delete_tree(tree);
+            return nullptr;
+        }
+        const CToken* close = token_of(*cursor);
+        if (!close || close->m_kind != TK_RPAREN) {
+            delete_tree(tree);
+            fail(close ? close->m_line : line, "Unbalanced parenthesis");
+            return nullptr;
+        }
+        const int close_line = close->m_line;
+        if (!advance_token(this, cursor)) {
+            delete_tree(tree);
+            fail(close_line, "Unexpected end of file");
+            return nullptr;
+        }
+        return tree;
+    }
+
+    if (t->m_kind == TK_IDENT) {
+        const char* name = t->m_text.c_str();
+        CExprNode* node = nullptr;
+        if (CVariable* v = find_symbol(name, 0)) {
+            if (v->is_array() && (prefix == UO_PRE_INC || prefix == UO_PRE_DEC)) {
+                fail(t->m_line, "Operation can not be used by const variable");
+                return nullptr;
+            }
+            node = v->is_array() ? parse_program_constant(v, cursor, options, prefix)
+                                 : parse_variable(v, cursor, options, prefix);
+            if (!node || m_error) {
+                m_error = 1;
+                delete_tree(node);
+                return nullptr;
+            }
+        } else if (CFunction* f = g_current_compiler ? g_current_compiler->find_function(name) : nullptr) {
+            if (prefix != UO_NONE) {
+                fail(t->m_line, "Unexpected unar operation");
+                return nullptr;
+            }
+            if (f->result_type() == TYPE_VOID) {
+                std::string text = "Return type of function ";
+                text += name;
+                text += " is void";
+                fail(t->m_line, g_message_ring.put_text(text.c_str()));
+                return nullptr;
+            }
+            node = parse_function_call(f, cursor, options);
+            if (!node) return nullptr;
+        } else if (builtin_function_type(name)) {
+            if (prefix != UO_NONE) {
+                fail(t->m_line, "Unexpected unar operation");
+                return nullptr;
+            }
+            report_not_available(t->m_line, "Built-in function call");
+            m_error = 1;
+            return nullptr;
+        } else {
+            fail(t->m_line, g_message_ring.format_str("Undefined identifier '%s'", name));
+            return nullptr;
+        }
+        const int line = line_of(*cursor, m_line);
+        if (!advance_token(this, cursor)) {
+            delete_tree(node);
+            fail(line, "Unexpected end of file");
+            return nullptr;
+        }
+        return node;
+    }
+
+    fail(t->m_line, "General error");
+    return nullptr;
+}
+
+CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor,
+                                            const CCompileOptions* options) {
+    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    int line = line_of(*cursor, m_line);
+    if (!target) {
+        fail(line, "General error");
+        return nullptr;
+    }
+    if (!advance_token(this, cursor)) {
+        fail(line, "Unexpected end of file");
+        return nullptr;
+    }
+    if (kind_of(*cursor) != TK_LPAREN) {
+        fail(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "("));
+        return nullptr;
+    }
+    auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), UO_NONE);
+    node->m_width = function->result_type() == TYPE_CHAR ? 8 : 16;
+    auto give_up = [&](int at, const char* text) -> CExprNode* {
+        delete_tree(node);
+        if (text) fail(at, text);
+        m_error = 1;
+        return nullptr;
+    };
+
+    const CParamRecord* first = function->param(0);
+    if (!first || first->type == TYPE_VOID) {
+        line = line_of(*cursor, line);
+        if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
+        if (kind_of(*cursor) != TK_RPAREN) {
+            char signature[128];
+            function->signature_text(signature, sizeof signature);
+            std::string text = "Error in function call, ')' expected. (";
+            text += signature;
+            text += ")";
+            return give_up(line_of(*cursor, line), g_message_ring.put_text(text.c_str()));
+        }
+    } else {
+        for (int i = 0; i < function->param_count(); ++i) {
+            const CParamRecord* p = function->param(i);
+            line = line_of(*cursor, line);
+            if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
+            std::uint16_t width = p->type == TYPE_CHAR ? 8 : 16;
+            if (p->pointer_depth || p->const_flag) {
+                report_error(line_of(*cursor, line), "Internal error #e35");
+                width = 0;
+            }
+            int ok = 0;
+            CExpression* argument = compile_nested(cursor, options, width, &ok);
+            if (!ok) {
+                delete argument;
+                return give_up(line, nullptr);
+            }
+            bool added = true;
+            for (CListNode* l = next_node(argument->lines()); l && added; l = next_node(l))
+                added = node->add_line(CAsmLineList::line_text(l));
+            delete argument;
+            if (!added) return give_up(m_line, "Expression is too long");
+            char cell[TABLE_NAME_SIZE + 8];
+            std::snprintf(cell, sizeof cell, "param%02d%s", i, function->decorated_name());
+            if (!add_lines(node, target->emit_store_w(cell, 0))) return give_up(m_line, nullptr);
+            if (width == 16) {
+                std::string high = std::string(cell) + "+1";
+                if (!add_lines(node, target->emit_load_w(TMP_NEW, 0)) ||
+                    !node->add_line(tmp_control_line(-1).c_str()) ||
+                    !add_lines(node, target->emit_store_w(high.c_str(), 0)))
+                    return give_up(m_line, nullptr);
+            }
+        }
+        if (kind_of(*cursor) != TK_RPAREN)
+            return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ")"));
+    }
+
+    std::string call = "\tcall ";
+    call += function->decorated_name();
+    bool added = node->add_line(call.c_str());
+    if (added && target->family() == TARGET_FAMILY_PIC && is_twelve_bit_chip())
+        added = node->add_line("\tmovf _C5X_tmp, W");
+    if (added && node->m_width == 16) {
+        // The high byte comes back in __ret__hibyte: into the first free
+        // temporary with it, the low byte back into W.
+        added = node->add_line(tmp_control_line(1).c_str()) &&
+                add_lines(node, target->emit_store_w(TMP_NEW, 0)) &&
+                node->add_line(tmp_control_line(-1).c_str()) &&
+                add_lines(node, target->emit_load_w("__ret__hibyte", 0)) &&
+                add_lines(node, target->emit_store_w(TMP_RELEASE, 0)) &&
+                node->add_line(tmp_control_line(2).c_str()) &&
+                add_lines(node, target->emit_load_w(TMP_RELEASE, 0)) &&
+                node->add_line(tmp_control_line(-1).c_str());
+    }
+    if (!added) return give_up(m_line, m_error ? nullptr : "Expression is too long");
+    return node;
+}

@@ -1,0 +1,199 @@
+// Expressions: the expression tree, the expression object that parses one C
+// expression by precedence into that tree, turns the tree into a list of
+// operation records (folding constant operators on the way) and lets the
+// code-generator target reduce the list into assembly lines.
+//
+// The generated value always stands in the same place: the low byte in W
+// and, for a 16-bit value, the high byte in the first free temporary (the
+// one the next "_code_tmp_T++++" names).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/backend/target/expr_op.h"
+#include "compiler/backend/target/line_array.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/util/list.h"
+#include "compiler/frontend/util/str.h"
+
+class CFunction;
+class CNamedList;
+class CVariable;
+struct CCompileOptions;
+
+// The kind of a tree node that carries ready-made code lines (a call, an
+// array element, a pointer read, a complemented or negated variable). No
+// token has this kind.
+inline constexpr std::int32_t NODE_CODE = 25;
+
+// The deepest nesting of parentheses, index brackets and call arguments that
+// one expression may have. Deeper expressions are refused with
+// "Expression is nested too deeply".
+inline constexpr int MAX_EXPRESSION_NESTING = 128;
+
+// One node of an expression tree. Operator nodes carry their operator's token
+// kind; leaves are TK_IDENT (a variable: m_text item 0 is its name), TK_NUMBER
+// (a constant: m_value) and NODE_CODE (m_text holds the code lines, ended by
+// the first empty item).
+class CExprNode {
+public:
+    // Width 0; m_text keeps its two empty items.
+    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value,
+              std::int32_t uo);
+    // The text goes into item 0 of m_text; width 0.
+    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text,
+              std::int32_t uo);
+    // Destroys the node's own text only; delete_tree deletes a whole tree.
+    ~CExprNode() = default;
+    CExprNode(const CExprNode&) = delete;
+    CExprNode& operator=(const CExprNode&) = delete;
+
+    // Appends a line to m_text (a code node's lines). The text up to a line
+    // end is kept. False when the array cannot grow any further.
+    bool add_line(const char* text);
+    // The number of lines before the first empty item.
+    int line_count() const;
+
+    CExprNode* m_op1;        // owned; null for leaves
+    CExprNode* m_op2;        // owned; null for leaves and unary nodes
+    std::int32_t m_kind;
+    std::uint16_t m_value;   // a constant node's value
+    CStrArray m_text;
+    std::int32_t m_uo;       // UO_ value
+    std::uint16_t m_width;   // 0 when not set, else 8 or 16
+
+private:
+    int m_line_count = 0;    // lines added by add_line
+};
+
+// Deletes a whole tree (null is nothing): m_op1's subtree, m_op2's subtree,
+// then the node. Works without recursion, so that any depth is safe.
+void delete_tree(CExprNode* node);
+
+// One C expression. A block whose own table is a fresh unnamed table and
+// whose parent is the block in which the expression stands, so that names
+// are found in the enclosing scopes. After compile the block's line list
+// holds the expression's code, each line ending in "\r\n".
+class CExpression : public CBlock {
+public:
+    // width: the width the result must have, 8 or 16, or 0 when the caller
+    // has none. line: where the generation step reports.
+    CExpression(CNamedList* table, CBlock* parent, std::uint16_t width, std::int32_t line);
+    ~CExpression() override;
+
+    // compile().
+    int parse(CListNode** cursor, const CCompileOptions* options) override;
+
+    // Reads the expression at the cursor, generates its code into the
+    // block's line list and leaves the cursor on the first token after it (a
+    // ',', ';', ')' or ']', which the caller checks). 1 when the expression
+    // parsed (errors of the generation step are reported but still give 1),
+    // 0 when it did not (reported).
+    int compile(CListNode** cursor, const CCompileOptions* options);
+
+    // The number of '*' read in front of a condition; cleared by compile.
+    void set_deref_count(std::uint16_t count) { m_deref_count = count; }
+    std::uint16_t deref_count() const { return m_deref_count; }
+    // Set by compile when the whole expression is one constant.
+    int is_constant() const { return m_is_constant; }
+    std::uint16_t constant_value() const { return m_constant_value; }
+    std::uint16_t width() const { return m_width; }
+    std::int32_t line() const { return m_line; }
+
+    // The value of an == or != that is the whole expression is only tested
+    // for zero (a condition): the target may then leave any non-zero value
+    // for "true". Off by default: a value that is stored or computed with is
+    // always 1 or 0.
+    void set_truth_value_only(bool on) { m_truth_value_only = on; }
+
+    // The width the expression at the token node will have: parses a copy of
+    // the cursor (errors are reported as usual) and gives result_width of the
+    // tree, or 0 when nothing parsed. With no node: "Unexpected end of file"
+    // as a plain line, 0.
+    std::uint16_t expression_width(CListNode* node, const CCompileOptions* options,
+                                   int* parsed = nullptr);
+    // The width a tree predicts: 0, 8 or 16.
+    std::uint16_t result_width(const CExprNode* node) const;
+
+    // The parser levels, lowest precedence first. Each reads from the cursor
+    // and gives a tree, or null after a reported fault.
+    CExprNode* parse_expression(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_logical(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_relational(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_bitwise(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_shift(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_additive(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_multiplicative(CListNode** cursor, const CCompileOptions* options);
+    CExprNode* parse_unary(CListNode** cursor, const CCompileOptions* options);
+
+    // The operand readers: the cursor stands on the variable's name and is
+    // left on the operand's last token (the name, a postfix operator or the
+    // ']'). prefix: UO_NONE, UO_PRE_INC, UO_PRE_DEC, UO_COMP or UO_L_NOT.
+    CExprNode* parse_variable(CVariable* variable, CListNode** cursor,
+                              const CCompileOptions* options, std::int32_t prefix);
+    CExprNode* parse_program_constant(CVariable* variable, CListNode** cursor,
+                                      const CCompileOptions* options, std::int32_t prefix);
+
+    // Appends the records of the tree to the operation list, children first;
+    // operators of two constants fold into one constant record.
+    void build_op_list(CExprNode* root);
+    // Reduces the operation list, leftmost operator first, through the
+    // target's generators, then brings the result to the expression's width.
+    void generate(const CCompileOptions* options);
+
+    // The operation list (for tests of the generation step).
+    const std::vector<CExprOp*>& op_list() const { return m_op_list; }
+
+private:
+    // A binary level: operands from next, operators from ops.
+    using Level = CExprNode* (CExpression::*)(CListNode**, const CCompileOptions*);
+    CExprNode* parse_binary(CListNode** cursor, const CCompileOptions* options, Level next,
+                            const std::uint32_t* ops, int op_count);
+    CExprNode* parse_function_call(CFunction* function, CListNode** cursor,
+                                   const CCompileOptions* options);
+    // A nested expression (an index or an argument) compiled on the cursor.
+    CExpression* compile_nested(CListNode** cursor, const CCompileOptions* options,
+                                std::uint16_t width, int* ok);
+    // Adds the target's lines to the node (line ends dropped). False when
+    // the node cannot take them.
+    bool add_lines(CExprNode* node, CLineArrayPtr lines);
+    void fail(int line, const char* text);
+
+    void add_record(CExprOp* record);
+    void delete_op_list();
+    // The record of a leaf or folded operator; null when the node gives none.
+    CExprOp* leaf_record(const CExprNode* node);
+    CExprOp* operator_record(const CExprNode* node);
+    // One reduction; false when generation has to stop.
+    bool reduce(CExprOp* op, CExprOp* a, CExprOp* b, const CCompileOptions& options,
+                bool is_root);
+    void finish_lone_operand(CExprOp* op);
+    void adjust_width(CExprOp* op);
+
+    std::int16_t m_paren_depth = 0;
+    std::vector<CExprOp*> m_op_list;
+    CExprOp* m_operand1 = nullptr;
+    CExprOp* m_operand2 = nullptr;
+    std::int32_t m_line;
+    std::int32_t m_error = 0;
+    std::uint16_t m_deref_count = 0;
+    std::uint16_t m_width;
+    std::int32_t m_is_constant = 0;
+    std::uint16_t m_constant_value = 0;
+    bool m_truth_value_only = false;
+    // Parse only, no code: the width measurement of expression_width and
+    // the expressions nested in it.
+    bool m_measure_only = false;
+};
+
+// The width a compile of the expression at the node would give, measured by a
+// scratch expression in the block: 0, 8 or 16. *parsed (may be null) tells
+// whether the expression parsed at all (its faults are reported when not).
+std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
+                                       const CCompileOptions* options,
+                                       std::uint16_t deref_count, int* parsed = nullptr);
+
+// The result type of a built-in function (TK_CHAR or TK_VOID), or 0 when the
+// name is no built-in.
+std::uint32_t builtin_function_type(const char* name);

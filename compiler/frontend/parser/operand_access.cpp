@@ -1,0 +1,316 @@
+// Operands of expressions: scalar variables with their increments, RAM array
+// elements through FSR and INDF, pointer reads, constants and tables in
+// program memory; and the width an expression tree predicts.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/devices/rammap.h"
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/pic14/pic_target.h"
+#include "compiler/backend/target/target.h"
+#include "compiler/backend/target/temporaries.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/operand_access.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/ide/diagnostics.h"
+
+namespace {
+
+std::uint32_t kind_of(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t ? t->m_kind : 0;
+}
+
+int line_of(const CListNode* node, int fallback) {
+    const CToken* t = token_of(node);
+    return t ? t->m_line : fallback;
+}
+
+CExprNode* new_code_node(std::uint16_t width, std::int32_t uo = UO_NONE) {
+    auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), uo);
+    node->m_width = width;
+    return node;
+}
+
+}  // namespace
+
+int chip_has_more_than_two_banks() {
+    static std::uint32_t cached_id = 0;
+    static int cached = 0;
+    if (!g_current_device) return 0;
+    if (cached_id != g_current_device->id) {
+        CRamMap* map = create_ram_map(g_current_device->id);
+        cached = map && map->bank_count() > 2 ? 1 : 0;
+        delete map;
+        cached_id = g_current_device->id;
+    }
+    return cached;
+}
+
+int array_extent(const CVariable* variable) { return variable ? variable->array_extent() : 0; }
+
+std::uint16_t index_levels(const CVariable* variable) {
+    if (!variable || !variable->is_array() || !variable->is_const()) return 0;
+    return static_cast<const CConstArray*>(variable)->index_levels();
+}
+
+CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
+                                       const CCompileOptions* options, std::int32_t prefix) {
+    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    const int line = line_of(*cursor, m_line);
+    if (!target) {
+        fail(line, "General error");
+        return nullptr;
+    }
+    const std::uint16_t width = variable->bit_width();
+    const char* table = variable->table_name();
+
+    if (!variable->is_initialised()) {
+        CExprNode* node = nullptr;
+        if (prefix == UO_COMP) {
+            node = new_code_node(width, UO_COMP);
+            add_lines(node, target->emit_complement_to_temp(table, width));
+        } else if (prefix == UO_L_NOT) {
+            node = new_code_node(width, UO_L_NOT);
+            add_lines(node, target->emit_bool_from_var(table, width));
+        } else if (!variable->is_const() || m_deref_count == 0) {
+            node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_IDENT), variable->name(),
+                                 prefix);
+        } else {
+            // *p: the pointer's own symbol is the address.
+            node = new_code_node(8);
+            node->add_line((std::string("\tmovlw ") + table).c_str());
+            node->add_line("\tmovwf FSR");
+            node->add_line("\tmovf INDF, W");
+        }
+        CListNode* next = peek_next_token(*cursor);
+        if (!next) {
+            delete_tree(node);
+            fail(line, "Unexpected end of file");
+            return nullptr;
+        }
+        const std::uint32_t k = kind_of(next);
+        if (k == TK_INC || k == TK_DEC) {
+            if (node->m_uo != UO_NONE) {
+                delete_tree(node);
+                fail(line_of(next, line), "Unexpected unar operation");
+                return nullptr;
+            }
+            node->m_uo = k == TK_INC ? UO_POST_INC : UO_POST_DEC;
+            advance_token(this, cursor);
+        }
+        return node;
+    }
+
+    // A RAM array element.
+    const bool pic = target->family() == TARGET_FAMILY_PIC;
+    CExprNode* node = new_code_node(width);
+    auto give_up = [&](int at, const char* text) -> CExprNode* {
+        delete_tree(node);
+        if (text) fail(at, text);
+        m_error = 1;
+        return nullptr;
+    };
+    if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
+    if (kind_of(*cursor) != TK_LBRACKET)
+        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+    int at = line_of(*cursor, line);
+    if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
+
+    std::string direct;
+    const CToken* t = token_of(*cursor);
+    if (t->m_kind == TK_NUMBER && (prefix == UO_NONE || prefix == UO_COMP || prefix == UO_L_NOT) &&
+        kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
+        char text[TABLE_NAME_SIZE + 16];
+        std::snprintf(text, sizeof text, pic ? "%s+D'%d'" : "%s+%d", table, static_cast<int>(t->m_value));
+        direct = text;
+        advance_token(this, cursor);
+    } else {
+        int ok = 0;
+        CExpression* index = compile_nested(cursor, options, width, &ok);
+        if (!ok) {
+            delete index;
+            return give_up(line, nullptr);
+        }
+        for (CListNode* l = next_node(index->lines()); l; l = next_node(l))
+            node->add_line(CAsmLineList::line_text(l));
+        delete index;
+    }
+    if (kind_of(*cursor) != TK_RBRACKET)
+        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+
+    if (direct.empty()) {
+        add_lines(node, target->emit_add_const_text(table));
+        if (!pic) node->add_line((std::string("\tbankfsr ") + table).c_str());
+        add_lines(node, target->emit_store_w("FSR", 0));
+        if (pic && chip_has_more_than_two_banks()) node->add_line((std::string("\tirp ") + table).c_str());
+        if (prefix == UO_PRE_INC) add_lines(node, target->emit_increment("INDF", 8));
+        if (prefix == UO_PRE_DEC) add_lines(node, target->emit_decrement("INDF", 8));
+        add_lines(node, target->emit_load_w("INDF", 0));
+    } else {
+        if (!pic) node->add_line((std::string("\tbank ") + table).c_str());
+        add_lines(node, target->emit_load_w(direct.c_str(), 0));
+    }
+    std::string buffer;
+    if (prefix == UO_COMP) {
+        target->line_complement_w(buffer);
+        node->add_line(buffer.c_str());
+    } else if (prefix == UO_L_NOT) {
+        add_lines(node, target->emit_bool_from_w(8));
+    }
+    if (m_error) return give_up(line, nullptr);
+    return node;
+}
+
+CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor,
+                                               const CCompileOptions* options, std::int32_t prefix) {
+    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    const int line = line_of(*cursor, m_line);
+    if (!target) {
+        fail(line, "General error");
+        return nullptr;
+    }
+    const bool pic = target->family() == TARGET_FAMILY_PIC;
+    CExprNode* node = new_code_node(variable->bit_width());
+    auto give_up = [&](int at, const char* text) -> CExprNode* {
+        delete_tree(node);
+        if (text) fail(at, text);
+        m_error = 1;
+        return nullptr;
+    };
+
+    if (!variable->is_const()) {
+        // A constant scalar: its routine returns the value.
+        node->add_line((std::string("\tcall ") + variable->table_name()).c_str());
+    } else {
+        auto* table = static_cast<CConstArray*>(variable);
+        const int n = static_cast<int>(index_levels(variable)) - static_cast<int>(m_deref_count);
+        if (n > 1) return give_up(line, "Too many indexes");
+        bool known = false;
+        if (n == 1) {
+            if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
+            if (kind_of(*cursor) != TK_LBRACKET)
+                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+            const int at = line_of(*cursor, line);
+            if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
+            int ok = 0;
+            CExpression* index = compile_nested(cursor, options, variable->bit_width(), &ok);
+            if (!ok) {
+                delete index;
+                return give_up(line, nullptr);
+            }
+            const std::uint32_t value =
+                index->is_constant() ? table->table_value(index->constant_value()) : NO_TABLE_VALUE;
+            if (value != NO_TABLE_VALUE) {
+                std::string load;
+                target->line_load_const(static_cast<std::uint16_t>(value), load);
+                node->add_line(load.c_str());
+                known = true;
+            } else {
+                for (CListNode* l = next_node(index->lines()); l; l = next_node(l))
+                    node->add_line(CAsmLineList::line_text(l));
+            }
+            delete index;
+            if (kind_of(*cursor) != TK_RBRACKET)
+                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+        }
+        if (!known && !variable->array_extent()) {
+            if (table->table_number() < 0) return give_up(line, "Internal error #e32");
+            char name[16];
+            hidden_table_name(table->table_number(), name, sizeof name);
+            if (pic) {
+                // The index waits in a temporary while PCLATH is set.
+                node->add_line((std::string("\tmovwf ") + TMP_NEW).c_str());
+                if (auto* pic_target = dynamic_cast<CPICTarget*>(target))
+                    add_lines(node, pic_target->emit_const_table_read(name));
+                node->add_line((std::string("\tmovf ") + TMP_RELEASE + ", W").c_str());
+            }
+            node->add_line((std::string("\tcall ") + name).c_str());
+        } else if (!known) {
+            if (variable->bit_width() != 8 || !variable->is_const())
+                return give_up(line, "Function can have only 'const char*' pointer parameter type");
+            add_lines(node, target->emit_store_w("__const_ptr__param00", 0));
+            add_lines(node, target->emit_load_w(variable->table_name(), 0));
+            node->add_line("\tcall const_param__code");
+            if (g_current_compiler && !find_symbol("_const_ptr__param00", 0) &&
+                !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
+                auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);
+                if (!g_current_compiler->add_variable(cell)) delete cell;
+            }
+        }
+    }
+    std::string buffer;
+    if (prefix == UO_COMP) {
+        target->line_complement_w(buffer);
+        node->add_line(buffer.c_str());
+    } else if (prefix == UO_L_NOT) {
+        add_lines(node, target->emit_bool_from_w(8));
+    }
+    if (m_error) return give_up(line, nullptr);
+    return node;
+}
+
+std::uint16_t CExpression::result_width(const CExprNode* node) const {
+    // Down the first operands iteratively (left-associative chains can be
+    // long); second operands are searched recursively, which parentheses
+    // bound.
+    std::uint16_t widest = 0;
+    while (node) {
+        switch (static_cast<std::uint32_t>(node->m_kind)) {
+            case TK_EQ:
+            case TK_NE:
+            case TK_LT:
+            case TK_GT:
+            case TK_LE:
+            case TK_GE:
+            case TK_AND_AND:
+            case TK_OR_OR:
+            case TK_NOT: return std::max<std::uint16_t>(widest, 8);
+            case TK_PLUS:
+            case TK_STAR: return 16;
+            case TK_MINUS:
+            case TK_SLASH:
+            case TK_PERCENT:
+            case TK_SHL:
+            case TK_SHR:
+            case TK_SHL_ASSIGN:
+            case TK_SHR_ASSIGN:
+            case TK_AND_ASSIGN:
+            case TK_OR_ASSIGN:
+            case TK_XOR_ASSIGN: node = node->m_op1; continue;
+            case TK_AMP:
+            case TK_PIPE:
+            case TK_CARET:
+                widest = std::max(widest, result_width(node->m_op2));
+                node = node->m_op1;
+                continue;
+            case TK_TILDE: return std::max(widest, node->m_width);
+            case TK_NUMBER: return std::max<std::uint16_t>(widest, node->m_value < 256 ? 8 : 16);
+            case TK_IDENT: {
+                const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+                const char* plain = name[0] == '_' ? name + 1 : name;
+                std::uint16_t w = 0;
+                if (const CVariable* v = find_symbol(plain, 0)) {
+                    w = v->bit_width();
+                } else if (const CFunction* f =
+                               g_current_compiler ? g_current_compiler->find_function(plain) : nullptr) {
+                    w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
+                } else if (std::uint32_t type = builtin_function_type(plain)) {
+                    w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;
+                }
+                return std::max(widest, w);
+            }
+            default:
+                if (node->m_kind == NODE_CODE) return std::max(widest, node->m_width);
+                return widest;
+        }
+    }
+    return widest;
+}
