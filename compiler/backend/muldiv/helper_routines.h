@@ -1,0 +1,77 @@
+// The helper routines of the multiply and divide generators and the work cells
+// through which operands and results pass to and from them.
+//
+// With inline code off (switch -md, [Optimization] InlineMulDiv=0) a
+// multiplication, division or remainder moves its operands into work cells,
+// calls a routine and picks the result up again. A routine is an ordinary
+// function of the compile: the first use makes it, with its body lines, and
+// every later use only calls it; the back end reaches it through the call
+// lines and writes it once, like any called function.
+//
+// Work cells: seven global 8-bit variables "_md__tmp0" to "_md__tmp6" ("__md__tmp0"
+// to "__md__tmp6" in assembly lines), made on demand, so that a program that
+// calls no routine has none. The back end places them with the other reserved
+// names.
+#pragma once
+
+#include <functional>
+
+class CAsmLineList;
+class CMulDivLines;
+class CTarget;
+
+inline constexpr int WORK_CELL_COUNT = 7;
+
+// The cell's variable name ("_md__tmp0") and its assembler name ("__md__tmp0"),
+// for n from 0 to 6.
+const char* work_cell_name(int n);
+const char* work_cell_asm_name(int n);
+
+// Makes sure that the work cell (its variable name) exists as a global
+// variable of the current compiler: one of the program's global scope is
+// used as it is; otherwise a new 8-bit variable is added. A function of the
+// cell's name keeps the cell out and is reported as a reserved name.
+void register_work_cell(const char* name);
+// register_work_cell for the cells 0 to last, in that order.
+void register_work_cells(int last);
+
+// One helper routine: its name, and where the caller finds its result.
+struct CHelperRoutine {
+    const char* name;        // undecorated: "_mul8"
+    const char* label;       // decorated, the routine's label and call target: "__mul8"
+    int first_result_cell;   // the result's high byte, or the whole of an 8-bit result
+    int low_result_cell;     // the low byte of a 16-bit result; -1 for an 8-bit result
+};
+
+extern const CHelperRoutine MUL8_ROUTINE;    // _mul8: product in cells 0 (high) and 1 (low)
+extern const CHelperRoutine MUL16_ROUTINE;   // _mul16: product in cells 0 and 1
+extern const CHelperRoutine DIV8_ROUTINE;    // _div8: quotient in cell 2
+extern const CHelperRoutine DIVR8_ROUTINE;   // _divr8: remainder in cell 1
+extern const CHelperRoutine DIV16_ROUTINE;   // _div16: quotient in cells 0 and 1
+extern const CHelperRoutine DIVR16_ROUTINE;  // _divr16: remainder in cells 5 and 6
+
+// The new routine's body, or what prevented one.
+struct CNewHelperRoutine {
+    CAsmLineList* lines = nullptr;  // the empty line list of a routine made now
+    bool failed = false;            // "Internal error #pic42" was reported
+};
+
+// Makes the function of the name (undecorated), with result type void and an
+// empty body, and adds it to the current compiler's function list. No lines
+// when a function of that name exists already. failed when the compiler did
+// not take the function (reported as "Internal error #pic42", line 0).
+CNewHelperRoutine create_helper_routine(const char* name);
+
+// The call of the routine and the lines that bring its result back: the call
+// line; on a chip with the 12-bit core, whose return leaves a constant in W,
+// the load of the first result cell; for a 16-bit result the high byte into
+// the first free temporary (taken and released at once) and the low byte
+// into W.
+void emit_routine_call(CMulDivLines& out, const CHelperRoutine& routine, bool twelve_bit_core);
+
+// Makes the routine on its first use: create_helper_routine, then the body:
+// its label, the lines that code writes, the load of W from the first result
+// cell (not on the 12-bit core) and the return. Nothing when the routine
+// exists. false after "Internal error #pic42": the generator stops at once.
+bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool twelve_bit_core,
+                            const std::function<void(CMulDivLines&)>& code);
