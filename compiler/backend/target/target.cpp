@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/muldiv/muldiv.h"
 #include "compiler/backend/target/expr_op.h"
 #include "compiler/backend/target/target_ops.h"
 #include "compiler/frontend/driver/driver.h"
@@ -63,17 +64,15 @@ std::uint16_t CTarget::append_decrement(CExprOp* operand, CExprOp* result,
                                  TOP_APPEND_DECREMENT);
 }
 
-// The shared multiply and divide generators are written with their helper
-// routines; until then a compile that needs them fails with an internal error
-// instead of producing wrong code.
-void CTarget::gen_multiply(CExprOp*, CExprOp*, CExprOp*, const CCompileOptions&,
-                           std::uint16_t, std::int32_t line) {
-    report_missing_operation("CTarget", TOP_GEN_MULTIPLY, line);
+void CTarget::gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result,
+                           const CCompileOptions& options, std::uint16_t, std::int32_t line) {
+    muldiv_gen_multiply(*this, left, right, result, options, line);
 }
 
-void CTarget::gen_divide(CExprOp*, CExprOp*, CExprOp*, const CCompileOptions&, std::uint16_t,
-                         std::int32_t line, std::int32_t) {
-    report_missing_operation("CTarget", TOP_GEN_DIVIDE, line);
+void CTarget::gen_divide(CExprOp* left, CExprOp* right, CExprOp* result,
+                         const CCompileOptions& options, std::uint16_t, std::int32_t line,
+                         std::int32_t remainder) {
+    muldiv_gen_divide(*this, left, right, result, options, line, remainder);
 }
 
 std::int32_t CTarget::is_banked_address(std::uint16_t) { return 0; }

@@ -1,8 +1,7 @@
-// The abstract target: its shared operations, defaults, operation table,
-// the operations not written yet, and the hooks to the current compile.
+// The abstract target: its shared operations, defaults, operation table and
+// the hooks to the current compile.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "compiler/backend/target/expr_op.h"
 #include "compiler/backend/target/target_ops.h"
 #include "compiler/backend/tests/target_test_support.h"
-#include "compiler/frontend/driver/options.h"
 
 namespace {
 
@@ -138,40 +136,6 @@ TEST(TargetTable, SlotsCitedElsewhereHoldTheirOperations) {
     for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.slot), c.name) << c.slot;
     EXPECT_STREQ(target_op_name(-1), "");
     EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
-}
-
-class TargetMissing : public target_test::ReportCollector {};
-
-TEST_F(TargetMissing, OperationsNotWrittenYetFailTheCompile) {
-    struct Case {
-        const char* message;
-        std::function<void(CPICTarget&, CExprOp&, CExprOp&, CExprOp&)> call;
-        const char* shown_at;  // generators report at their source line, the rest at line 0
-    };
-    CCompileOptions options;
-    init_compile_options(&options);
-    const char* const AT_SOURCE = "line    5: ";
-    using T = CPICTarget;
-    using O = CExprOp;
-    const std::vector<Case> cases = {
-        {"Internal error CTarget::gen_multiply", [&](T& t, O& a, O& b, O& r) { t.gen_multiply(&a, &b, &r, options, 8, 4); }, AT_SOURCE},
-        {"Internal error CTarget::gen_divide", [&](T& t, O& a, O& b, O& r) { t.gen_divide(&a, &b, &r, options, 8, 4, 1); }, AT_SOURCE},
-    };
-    CPICTarget target;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        clear_reports();
-        CExprOp a(OP_VAR, 0, UO_NONE), b(OP_CONST, 3, UO_NONE), result(OP_ADD, 0, UO_NONE);
-        variable(a, "_a", 8);
-        c.call(target, a, b, result);
-        ASSERT_FALSE(reports().empty());
-        EXPECT_EQ(reports()[0], std::string(c.shown_at) + c.message);
-        EXPECT_EQ(g_had_errors, 1);
-        // Nothing is consumed, so the expression code sees the failure too.
-        EXPECT_EQ(a.opcode, OP_VAR);
-        EXPECT_EQ(b.opcode, OP_CONST);
-        EXPECT_EQ(record_lines(result), Lines{});
-    }
 }
 
 CTarget* g_hooked_target = nullptr;

@@ -1,0 +1,369 @@
+// How fast zekw compiles a large program, against how fast gpasm assembles
+// what zekw wrote: zekw should take less time than the assembler on its own
+// output.
+//
+// The program is generated once: about 20,000 lines for the PIC16F877 in the
+// style of a real project: a block of globals, then groups of functions with
+// parameters, locals and asm bodies, documented, each with a tracing variant
+// behind #ifdef, called from a head function per group that main calls; a
+// timer interrupt; and a library of functions of the same kind that nothing
+// calls (parsed and checked, then skipped with a warning, as the compiler
+// does for unused routines).
+//
+// BM_Compile runs zekw on it as a child process (the time of one run is the
+// benchmark's time) and then gpasm on the output, and reports
+//   lines_per_second  source lines compiled per second of zekw's wall time
+//   zekw_peak_KiB     the child's peak resident memory (ru_maxrss)
+//   gpasm_ms          gpasm's wall time on zekw's output
+//   zekw_to_gpasm     zekw's wall time divided by gpasm's (below 1: zekw is faster)
+//   cpu_zekw_to_gpasm the same for user plus system time
+//   code_words        the size of the assembled program
+//
+// zekw is taken from the build's bin folder (beside ../bin from this program,
+// or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
+// compile a clean program yet (its final pass not in the build), the program
+// says so and ends without running the benchmark. ZEK_KEEP_RUN_FILES=1 keeps
+// the folder with the program and zekw's output.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int TARGET_LINES = 20000;
+constexpr const char* CHIP = "PIC16F877";
+constexpr const char* GPASM_CHIP = "16f877";
+constexpr int GLOBALS = 128;     // char globals, plus WORDS int globals
+constexpr int WORDS = 16;
+constexpr int GROUPS = 16;       // head functions that main calls
+constexpr int CALLED = 64;       // members called by the heads (4 per group)
+constexpr const char* MISSING_FINAL_PASS = "Internal error CPICTarget::post_proceed";
+
+// ---------------------------------------------------------------------------
+// The program
+
+std::string hex8(unsigned v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", v & 0xFFu);
+    return text;
+}
+
+std::string member_name(int m) { return "step" + std::to_string(m); }
+
+// One function of a group or of the library: documentation, a char
+// parameter, three locals, an asm body of four rounds that mix the parameter
+// into the globals, and a tracing variant of the body behind #ifdef.
+std::string member(int m) {
+    const std::string f = member_name(m);
+    const std::string p = "param00_" + f, s_ = "_s_" + f, t = "_t_" + f, z = "_z_" + f;
+    std::string s;
+    s += "/*\n * " + f + ": one step of the checksum of group " + std::to_string(m % GROUPS) + ".\n";
+    s += " * Mixes its byte with four of the program's sums, round by round,\n";
+    s += " * adds the mixed values into a wide sum and counts zero results.\n */\n";
+    s += "void " + f + "(char a)\n{\n";
+    s += "    char s;      // the running sum\n    char t;      // the mixed value\n";
+    s += "    char z;      // zero results seen\n";
+    s += "    asm {\n";
+    s += "        movf " + p + ", W   ; the byte\n";
+    s += "        movwf " + s_ + "\n";
+    s += "        clrf " + z + "\n";
+    for (int round = 0; round < 4; ++round) {
+        const std::string g = "_g" + std::to_string((m * 7 + round * 31) % GLOBALS);
+        const std::string w = "_w" + std::to_string((m + round) % WORDS);
+        s += "        ; round " + std::to_string(round + 1) + "\n";
+        s += "        movf " + g + ", W\n";
+        s += "        addwf " + s_ + ", F\n";
+        s += "        swapf " + s_ + ", W\n";
+        s += "        xorlw " + hex8(static_cast<unsigned>(m * 5 + round)) + "\n";
+        s += "        movwf " + t + "\n";
+        s += "        iorwf " + g + ", F\n";
+        s += "        btfsc STATUS, Z\n";
+        s += "        incf " + z + ", F\n";
+        s += "        movf " + t + ", W\n";
+        s += "        addwf " + w + ", F\n";
+        s += "        btfsc STATUS, C\n";
+        s += "        incf " + w + "+1, F\n";
+    }
+    s += "    }\n";
+    s += "#ifdef TRACE_STEPS\n";
+    s += "    // With tracing on, every step leaves its values where a debugger finds them.\n";
+    s += "    asm {\n";
+    s += "        movf " + s_ + ", W\n";
+    s += "        movwf _trace_sum\n";
+    s += "        movf " + t + ", W\n";
+    s += "        movwf _trace_mix\n";
+    s += "        incf _trace_count, F\n";
+    s += "    }\n";
+    s += "#endif\n";
+    s += "}\n\n";
+    return s;
+}
+
+int count_lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+std::string generate_program() {
+    std::string s;
+    s += "// A generated program: checksums over groups of steps.\n";
+    s += "//\n// Each group has a head function that feeds its steps two bytes each;\n";
+    s += "// main runs every head in turn, a timer interrupt counts time.\n\n";
+    s += "#define GROUP_COUNT 16\n#define STEP_COUNT 64\n#ifdef TRACE_STEPS\n";
+    s += "char trace_sum;\nchar trace_mix;\nchar trace_count;\n#endif\n\n";
+    s += "// The sums of the steps.\n";
+    for (int i = 0; i < GLOBALS; ++i) s += "char g" + std::to_string(i) + ";\n";
+    s += "\n// Wide sums.\n";
+    for (int i = 0; i < WORDS; ++i) s += "int w" + std::to_string(i) + ";\n";
+    s += "\nchar ticks;\n\n";
+
+    // The heads and main: what the steps add up to is fixed; the rest is
+    // the called steps and the library, as many as the line count asks for.
+    std::string heads;
+    for (int g = 0; g < GROUPS; ++g) {
+        heads += "// Feeds the steps of group " + std::to_string(g) + ".\nvoid head" + std::to_string(g) +
+                 "(void)\n{\n    asm {\n";
+        for (int m = g; m < CALLED; m += GROUPS) {
+            heads += "        movlw " + hex8(static_cast<unsigned>(m) * 13 + 1) + "\n";
+            heads += "        movwf param00_" + member_name(m) + "\n";
+            heads += "        call _" + member_name(m) + "\n";
+        }
+        heads += "    }\n}\n\n";
+    }
+    std::string tail = "void interrupt(void)\n{\n    asm {\n        bcf INTCON, T0IF\n";
+    tail += "        incf _ticks, F\n    }\n}\n\n";
+    tail += "void main(void)\n{\n    asm {\n";
+    for (int g = 0; g < GROUPS; ++g) tail += "        call _head" + std::to_string(g) + "\n";
+    tail += "    }\n    asm: forever\n    asm goto forever\n}\n";
+
+    std::string steps;
+    int m = 0;
+    const int fixed = count_lines(s) + count_lines(heads) + count_lines(tail);
+    while (m < CALLED || fixed + count_lines(steps) < TARGET_LINES) {
+        if (m == CALLED) steps += "// ----------------------------------------------------------------\n"
+                                  "// The library: steps of other configurations, not called here.\n\n";
+        steps += member(m++);
+    }
+    return s + steps + heads + tail;
+}
+
+// ---------------------------------------------------------------------------
+// Child processes
+
+struct Child {
+    bool ran = false;
+    int exit_code = -1;
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+    long peak_kib = 0;
+};
+
+// Runs the program (found on PATH when it has no folder) in the folder, with
+// its output thrown away; waits for it and takes its resource use.
+Child run_child(const std::vector<std::string>& args, const std::string& dir, const std::string& config_home) {
+    Child c;
+    std::vector<std::string> arguments = args;
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = {"XDG_CONFIG_HOME=" + config_home};
+    for (char** e = environ; e && *e; ++e)
+        if (std::string_view(*e).substr(0, 16) != "XDG_CONFIG_HOME=") env_strings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return c;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return c;
+    c.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    c.ran = true;
+    c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    c.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    c.peak_kib = usage.ru_maxrss;
+    return c;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string last_lines(const std::string& text, int count) {
+    std::size_t at = text.size();
+    for (int n = 0; n <= count && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+bool runnable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+std::string find_zekw() {
+    if (const char* dir = std::getenv("ZEK_BIN_DIR"); dir && *dir && runnable(std::string(dir) + "/zekw"))
+        return std::string(dir) + "/zekw";
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path beside = self.parent_path().parent_path() / "bin" / "zekw";
+    return runnable(beside.string()) ? beside.string() : std::string();
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest(path ? path : "");
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir(rest.substr(0, colon));
+        if (runnable((dir.empty() ? "." : dir) + "/" + program)) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+// The words of program memory in an Intel HEX file (data records only).
+long code_words(const std::string& hex) {
+    long bytes = 0;
+    std::istringstream in(hex);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 9 || line[0] != ':') continue;
+        const long count = std::strtol(line.substr(1, 2).c_str(), nullptr, 16);
+        const long type = std::strtol(line.substr(7, 2).c_str(), nullptr, 16);
+        const long address = std::strtol(line.substr(3, 4).c_str(), nullptr, 16);
+        if (type == 0 && address < 0x4000) bytes += count;  // below the configuration word
+    }
+    return bytes / 2;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmark
+
+struct Setup {
+    std::string folder;
+    std::string zekw;
+    int lines = 0;
+};
+
+Setup g_setup;
+
+std::vector<std::string> zekw_arguments() {
+    return {g_setup.zekw, std::string("-P") + CHIP, "-ols", "-oprog.asm", "prog.c"};
+}
+
+std::vector<std::string> gpasm_arguments() { return {"gpasm", "-p", GPASM_CHIP, "-o", "prog.hex", "prog.asm"}; }
+
+void BM_Compile(benchmark::State& state) {
+    double zekw_wall = 0, gpasm_wall = 0, zekw_cpu = 0, gpasm_cpu = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        const Child zekw = run_child(zekw_arguments(), g_setup.folder, g_setup.folder);
+        if (!zekw.ran || zekw.exit_code != 0) {
+            state.SkipWithError("zekw failed on the generated program");
+            return;
+        }
+        state.SetIterationTime(zekw.wall_seconds);
+        state.PauseTiming();
+        const Child gpasm = run_child(gpasm_arguments(), g_setup.folder, g_setup.folder);
+        state.ResumeTiming();
+        if (!gpasm.ran || gpasm.exit_code != 0) {
+            state.SkipWithError("gpasm failed on zekw's output");
+            return;
+        }
+        zekw_wall += zekw.wall_seconds;
+        zekw_cpu += zekw.cpu_seconds;
+        gpasm_wall += gpasm.wall_seconds;
+        gpasm_cpu += gpasm.cpu_seconds;
+        peak = std::max(peak, zekw.peak_kib);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["lines_per_second"] = g_setup.lines * runs / zekw_wall;
+    state.counters["zekw_peak_KiB"] = static_cast<double>(peak);
+    state.counters["gpasm_ms"] = gpasm_wall / runs * 1000;
+    state.counters["zekw_to_gpasm"] = zekw_wall / gpasm_wall;
+    state.counters["cpu_zekw_to_gpasm"] = zekw_cpu / gpasm_cpu;
+    state.counters["code_words"] = static_cast<double>(code_words(read_file(g_setup.folder + "/prog.hex")));
+    state.SetLabel(std::to_string(g_setup.lines) + " lines for the " + CHIP);
+}
+BENCHMARK(BM_Compile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Why the benchmark cannot run, or empty when it can: the tools are there
+// and zekw compiles the generated program.
+std::string prepare() {
+    g_setup.zekw = find_zekw();
+    if (g_setup.zekw.empty()) return "zekw was not found (build it, or set ZEK_BIN_DIR to its folder)";
+    if (!on_path("gpasm")) return "gpasm is not installed";
+    std::string base = (fs::temp_directory_path() / "zek-compile-bench-XXXXXX").string();
+    if (!::mkdtemp(base.data())) return "no temporary folder";
+    g_setup.folder = base;
+    const std::string program = generate_program();
+    g_setup.lines = count_lines(program);
+    std::ofstream(g_setup.folder + "/prog.c", std::ios::binary) << program;
+
+    const Child probe = run_child(zekw_arguments(), g_setup.folder, g_setup.folder);
+    const std::string err = read_file(g_setup.folder + "/prog.err");
+    if (err.find(MISSING_FINAL_PASS + std::string("\r")) != std::string::npos ||
+        err.find(MISSING_FINAL_PASS + std::string("\n")) != std::string::npos)
+        return "zekw reports its 14-bit final pass (CPICTarget::post_proceed) as missing from this build";
+    if (!probe.ran || probe.exit_code != 0) return "zekw cannot compile the generated program:\n" + last_lines(err, 5);
+    const Child gpasm = run_child(gpasm_arguments(), g_setup.folder, g_setup.folder);
+    if (!gpasm.ran || gpasm.exit_code != 0) return "gpasm cannot assemble zekw's output of the generated program";
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const std::string why_not = prepare();
+    if (why_not.empty()) {
+        benchmark::RunSpecifiedBenchmarks();
+    } else {
+        std::printf("zek_backend_benchmarks: BM_Compile cannot run: %s\n", why_not.c_str());
+    }
+    benchmark::Shutdown();
+    const char* keep = std::getenv("ZEK_KEEP_RUN_FILES");
+    if (keep && *keep && std::string_view(keep) != "0") {
+        std::printf("kept %s\n", g_setup.folder.c_str());
+    } else if (!g_setup.folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(g_setup.folder, ec);
+    }
+    return 0;
+}

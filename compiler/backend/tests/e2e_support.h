@@ -1,0 +1,124 @@
+// Shared by the end-to-end tests: C programs that zekw compiles, gpasm
+// assembles and gpsim runs, with every expected value computed here on the
+// host.
+//
+// Every program ends in an endless loop at the label kStop; a run stops there
+// and reads RAM. Until the 14-bit final pass is in the build, zekw fails every
+// clean compile with one report, and the tests skip with kFinalPassMissing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/ide/tests/pic_harness.h"
+
+extern char** environ;
+
+namespace e2e {
+
+// The label of the endless loop that ends every test program.
+inline constexpr const char* kStop = "e2e_done";
+inline constexpr const char* kToolsMissing = "gpasm or gpsim is not installed";
+inline constexpr const char* kFinalPassMissing =
+    "zekw reports the 14-bit final pass (CPICTarget::post_proceed) as missing from this build";
+
+// The report zekw writes while the final pass is missing.
+inline constexpr std::string_view kMissingPassReport = "Internal error CPICTarget::post_proceed";
+
+// True when the messages hold that report and it ends its line ("...#2" and
+// other texts after it are real faults of the pass, not its absence).
+inline bool final_pass_missing(std::string_view messages) {
+    for (std::size_t at = messages.find(kMissingPassReport); at != std::string_view::npos;
+         at = messages.find(kMissingPassReport, at + 1)) {
+        std::size_t end = at + kMissingPassReport.size();
+        if (end == messages.size() || messages[end] == '\r' || messages[end] == '\n') return true;
+    }
+    return false;
+}
+
+// The end of a main function: the endless loop at kStop.
+inline std::string stop_loop() {
+    return std::string(" asm: ") + kStop + "\n asm goto " + kStop + "\n";
+}
+
+// "0x%02x" of the low byte: gpasm reads bare numbers as hexadecimal, so every
+// number in the test programs carries its radix.
+inline std::string hex8(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", value & 0xFFu);
+    return text;
+}
+
+// The messages of a failed compile_and_run, for a failure report.
+inline std::string why(const zek_test::RunResult& r) {
+    return r.error + (r.compiler_messages.empty() ? "" : "\nzekw:\n" + r.compiler_messages);
+}
+
+// A compile by zekw alone, in a folder of its own.
+struct Compile {
+    int exit_code = -1;
+    std::string err;       // the error file, "\r" removed
+    std::string asm_path;  // the output, when written
+    std::shared_ptr<zek_test::RunFolder> folder;
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Writes the source to test.c in a new folder and runs
+//   zekw -P<chip> -otest.asm test.c
+// there (settings kept in the folder), at most 60 seconds.
+inline Compile compile_only(const std::string& chip, const std::string& source) {
+    Compile c;
+    c.folder = std::make_shared<zek_test::RunFolder>();
+    const std::string dir = c.folder->path();
+    {
+        std::ofstream out(dir + "/test.c", std::ios::binary);
+        out << source;
+    }
+    const std::string zekw = std::string(ZEK_BIN_DIR) + "/zekw";
+    std::vector<std::string> args = {"timeout", "-s", "KILL", "60", zekw, "-P" + chip, "-otest.asm", "test.c"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = {"XDG_CONFIG_HOME=" + dir};
+    for (char** e = environ; e && *e; ++e)
+        if (std::string_view(*e).substr(0, 16) != "XDG_CONFIG_HOME=") env_strings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return c;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) c.exit_code = WEXITSTATUS(status);
+    c.err = slurp(dir + "/test.err");
+    std::erase(c.err, '\r');
+    std::ifstream probe(dir + "/test.asm");
+    if (probe) c.asm_path = dir + "/test.asm";
+    return c;
+}
+
+}  // namespace e2e
