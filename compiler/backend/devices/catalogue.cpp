@@ -94,7 +94,7 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 43, "PIC16C710", 0, 1},
     {FAMILY_PIC, 44, "PIC16C711", 0, 1},
     {FAMILY_PIC, 54, "PIC16C712", 1, 1},
-    {FAMILY_PIC, 45, "PIC16C715", 0, 2},
+    {FAMILY_PIC, 45, "PIC16C715", 1, 2},  // its RAM reaches into bank 1
     {FAMILY_PIC, 55, "PIC16C716", 1, 1},
     {FAMILY_PIC, 52, "PIC16C773", 1, 2},
     {FAMILY_PIC, 53, "PIC16C774", 1, 2},

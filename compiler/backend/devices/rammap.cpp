@@ -431,7 +431,14 @@ C16C77RamMap::C16C77RamMap()
     clear_hole(1, 16, 31);
 }
 
-C16F874RamMap::C16F874RamMap() { set_layout(32, 128, 4, 128, 0, 0); }
+// Banks 2 and 3 of these chips are the cells of banks 0 and 1 again: a
+// variable placed there would overwrite one placed below.
+C16F874RamMap::C16F874RamMap()
+{
+    set_layout(32, 128, 4, 128, 0, 0);
+    clear_hole(2, 32, 127);
+    clear_hole(3, 32, 127);
+}
 C16C924RamMap::C16C924RamMap() { set_layout(32, 128, 2, 128, 112, 16); }
 C16C774RamMap::C16C774RamMap() { set_layout(32, 128, 3, 128, 112, 16); }
 C16CE624RamMap::C16CE624RamMap() { set_layout(32, 128, 1, 128, 32, 96); }

@@ -142,7 +142,7 @@ const std::vector<CatalogueRow> kCatalogue = {
         {80, "PIC16C710", FAMILY_PIC, 43, 0, 1, RamLayout::PIC16C84, "p16C710.inc"},
         {81, "PIC16C711", FAMILY_PIC, 44, 0, 1, RamLayout::PIC16F84, "p16C711.inc"},
         {82, "PIC16C712", FAMILY_PIC, 54, 1, 1, RamLayout::PIC16C72, "p16C712.inc"},
-        {83, "PIC16C715", FAMILY_PIC, 45, 0, 2, RamLayout::PIC16C72, "p16C715.inc"},
+        {83, "PIC16C715", FAMILY_PIC, 45, 1, 2, RamLayout::PIC16C72, "p16C715.inc"},
         {84, "PIC16C716", FAMILY_PIC, 55, 1, 1, RamLayout::PIC16C72, "p16C716.inc"},
         {85, "PIC16C773", FAMILY_PIC, 52, 1, 2, RamLayout::PIC16C774, "p16C773.inc"},
         {86, "PIC16C774", FAMILY_PIC, 53, 1, 2, RamLayout::PIC16C774, "p16C774.inc"},

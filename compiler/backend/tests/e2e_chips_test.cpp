@@ -45,9 +45,6 @@ const std::map<std::string, int> RAM_BYTES = {
 const std::set<std::string> SIMULATED = {"PIC16C84",  "PIC16F84",  "PIC16C72", "PIC16C73",
                                          "PIC16F877", "PIC16F874", "PIC16F628"};
 
-// Faults of the compiler, shown by the disabled tests below; their chips
-// are left out of the tests that would fail on them.
-const std::set<std::string> TOO_MUCH_RAM = {"PIC16F873", "PIC16F874"};
 
 bool is_fourteen_bit(const CDeviceInfo& device) {
     return device.family == FAMILY_PIC && !is_pic16c5x_device(&device) && !is_pic12c5xx_device(&device);
@@ -128,7 +125,6 @@ TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
                 << "the code does not reach the last page";
         }
 
-        if (TOO_MUCH_RAM.count(device.name)) continue;
         const e2e::Compile over = e2e::compile_only(device.name, fill_program(ram->second + 1, pages));
         EXPECT_EQ(over.exit_code, 1) << over.err;
         EXPECT_NE(over.err.find("Not enough RAM"), std::string::npos) << over.err;
@@ -170,12 +166,10 @@ TEST_P(RamLayout, EveryVariableOfAFullRamHasACellOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(OneChipOfEachLayout, RamLayout, ::testing::ValuesIn(SIMULATED.begin(), SIMULATED.end()),
                          [](const ::testing::TestParamInfo<std::string>& chip) { return chip.param; });
 
-// FAULT: on the PIC16F873 and PIC16F874 (192 bytes of RAM: 0x20-0x7F and
-// 0xA0-0xFF; banks 2 and 3 mirror banks 0 and 1) zekw places variables past
-// those 192 bytes at 0x120 and up, which are the cells of 0x20 and up. A
-// program with one byte too many compiles, and in gpsim the later variables
-// overwrite the first ones; it should be refused with "Not enough RAM".
-TEST(EveryFourteenBitChip, DISABLED_NoVariableIsPlacedPastTheRamOfThe16F873And16F874) {
+// The PIC16F873 and PIC16F874 have 192 bytes of RAM (0x20-0x7F and
+// 0xA0-0xFF); banks 2 and 3 mirror banks 0 and 1. A variable placed at 0x120
+// or above would overwrite one below: one byte too many is "Not enough RAM".
+TEST(EveryFourteenBitChip, NoVariableIsPlacedPastTheRamOfThe16F873And16F874) {
     if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
     for (const char* chip : {"PIC16F873", "PIC16F874"}) {
         SCOPED_TRACE(chip);
@@ -199,12 +193,10 @@ TEST(EveryFourteenBitChip, DISABLED_NoVariableIsPlacedPastTheRamOfThe16F873And16
     }
 }
 
-// FAULT: the catalogue marks the PIC16C715 as not banked, so no bank is ever
-// selected for it, but its RAM layout places variables at 0xA0-0xBF (bank 1).
-// A program that uses all of its 128 bytes writes those variables with bank 0
-// selected, that is into 0x20-0x3F, over other variables (gpsim has no model
-// of this chip, so the test looks for the bank select in the output).
-TEST(EveryFourteenBitChip, DISABLED_Bank1VariablesOfThe16C715AreReachedWithBank1Selected) {
+// The PIC16C715 keeps 32 of its 128 bytes in bank 1 (0xA0-0xBF): those
+// variables are reached with bank 1 selected, not written over 0x20-0x3F
+// (gpsim has no model of this chip, so the test looks for the bank select).
+TEST(EveryFourteenBitChip, Bank1VariablesOfThe16C715AreReachedWithBank1Selected) {
     const e2e::Compile full = e2e::compile_only("PIC16C715", fill_program(RAM_BYTES.at("PIC16C715"), 1));
     if (full.exit_code != 0 && e2e::final_pass_missing(full.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_EQ(full.exit_code, 0) << full.err;

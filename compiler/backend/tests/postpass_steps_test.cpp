@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageBits, ::testing::ValuesIn(PAGE_CASES));
 TEST_F(PostPass, TheBankPassRunsOnlyForBankedPicChips) {
     const Lines code = {"\tORG 0", "\tnop", "\tmovwf _b"};
     EXPECT_EQ(run(code), (Lines{"\tORG 0", "\tnop", "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tmovwf _b"}));
-    chip("PIC16C715");  // two banks, but its banked-RAM flag is clear
+    chip("PIC16F84");  // two banks, but every variable lies in the shared region
     EXPECT_EQ(run(code), code);
     chip("SX28AC");
     EXPECT_EQ(run(code), code);
