@@ -314,11 +314,9 @@ TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturn) {
     }
 }
 
-// FAULT: at -O2 (the default) zekw writes no return after a function whose
-// last line is a goto, even when a skip instruction guards that goto: loop3()
-// then runs on past its end into whatever follows (here past the end of the
-// code), and never comes back to main.
-TEST(FunctionEnd, DISABLED_ALastJumpThatIsSkippedRunsOnToTheReturnAtO2) {
+// At -O2 (the default) a function whose last line is a goto needs no return,
+// unless a skip guards that goto: then it runs on to the return.
+TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturnAtO2) {
     if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
     expect_return_from_skipped_last_jump({"-O2"});
 }

@@ -1,6 +1,7 @@
 // The top level of a unit: global declarations, prototypes, function
 // definitions, asm blocks and echoed source lines.
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,24 @@ const char* last_line_not_starting_with(const CAsmLineList* lines, const char* p
         if (text && std::strncmp(text, prefix, n) != 0) last = text;
     }
     return last;
+}
+
+// Whether the instruction before the last line of the body may skip it: a
+// conditional skip there means the last line does not always run.
+bool last_line_may_be_skipped(const CAsmLineList* lines, const char* last) {
+    const char* before = nullptr;
+    for (CListNode* node = next_node(lines); node; node = next_node(node)) {
+        const char* text = CAsmLineList::line_text(node);
+        if (text == last) break;
+        if (text && text[0] == '\t' && text[1] != ';' && text[1] != '\0' && text[1] != '\r') before = text;
+    }
+    if (!before) return false;
+    std::string word;
+    for (const char* p = before + 1; *p && static_cast<unsigned char>(*p) > ' '; ++p)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz", "sb", "snb", "decsz", "incsz", "movsz"})
+        if (word == skip) return true;
+    return false;
 }
 
 // The last instruction line: a tab followed by a character other than ';'.
@@ -548,7 +567,11 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         const bool pic = current_target_family() == FAMILY_PIC;
         const bool ends_in_jump = options && options->m_opt_level == 2 && last &&
                                   std::strncmp(last, pic ? "\tgoto" : "\tjmp", pic ? 5 : 4) == 0;
-        if (!(last && std::strncmp(last, "\tret", 4) == 0) && !ends_in_jump) {
+        // A last jump or return that a skip can step over still needs the
+        // return behind it.
+        const bool always_leaves = last && (std::strncmp(last, "\tret", 4) == 0 || ends_in_jump) &&
+                                   !last_line_may_be_skipped(body->lines(), last);
+        if (!always_leaves) {
             std::string ret;
             target->line_return(ret, 0);
             body->add_code_line(ret.c_str());
