@@ -1,5 +1,6 @@
 #include "compiler/frontend/parser/function_body.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "compiler/frontend/driver/compiler.h"
 #include "compiler/frontend/driver/options.h"
 #include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/control_statements.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/declarations.h"
 #include "compiler/frontend/parser/expression.h"
@@ -52,20 +54,6 @@ bool chip_has_shared_ram() {
     return shared;
 }
 
-// What a statement that this build cannot compile yet is called in its report.
-const char* unavailable_statement(std::uint32_t kind) {
-    switch (kind) {
-        case TK_LBRACE: return "Nested block";
-        case TK_IF: return "Statement 'if'";
-        case TK_WHILE: return "Statement 'while'";
-        case TK_FOR: return "Statement 'for'";
-        case TK_SWITCH: return "Statement 'switch'";
-        case TK_LABEL: return "Label";
-        case TK_GOTO: return "Statement 'goto'";
-        default: return nullptr;
-    }
-}
-
 // Skips the rest of a statement whose fault has been reported, so that its
 // tokens give no further reports. 1, or 0 when the tokens ran out: that is a
 // fault of its own ("Unexpected end of file"), unless they had run out before.
@@ -74,12 +62,6 @@ int skip_failed_statement(CBlock* block, CListNode** cursor, int line) {
     if (skip_statement(block, cursor, &line)) return 1;
     report_error(line, "Unexpected end of file");
     return 0;
-}
-
-// Reports a statement as not available and skips it.
-int refuse_statement(CFunctionBody* block, CListNode** cursor, const char* what, int line) {
-    report_not_available(line, what);
-    return skip_failed_statement(block, cursor, line);
 }
 
 // After a statement's fault (reported): its remaining tokens are skipped so
@@ -129,6 +111,220 @@ void add_context_variable(const char* name) {
     if (!g_current_compiler->add_variable(v)) delete v;
 }
 
+// A statement that steers the flow (if, while, for, switch, a nested block)
+// and failed after its report: the rest of it, from its first token, is
+// passed over so that its tokens give no further reports. 1 when it was
+// passed over, 0 at the end of the tokens.
+int skip_failed_compound(CBlock* block, CListNode** cursor, CListNode* start) {
+    if (!*cursor) return 0;
+    *cursor = start;
+    const std::uint32_t kind = kind_of(start);
+    if (kind != TK_LBRACE) {
+        // The head: up to the ')' that closes it, or up to a brace when it
+        // is not closed (or has no '(').
+        advance_token(block, cursor);
+        int depth = 0;
+        while (*cursor) {
+            const std::uint32_t k = kind_of(*cursor);
+            if (k == TK_LBRACE || k == TK_RBRACE) break;
+            advance_token(block, cursor);
+            if (k == TK_LPAREN) ++depth;
+            if (k == TK_RPAREN && --depth <= 0) break;
+        }
+        if (!*cursor) return 0;
+        // The enclosing block's end.
+        if (kind_of(*cursor) == TK_RBRACE) return 1;
+    }
+    // The body (of `if`, with its `else`).
+    return skip_statement(block, cursor);
+}
+
+// The variables of a nested block join the function's locals, which get RAM
+// with the others. Sibling blocks that declare one name share its cell.
+void hand_over_nested_locals(CNamedList* from, CNamedList* to) {
+    if (!from || !to) return;
+    for (CListNode* n = next_node(from); n; n = next_node(n)) {
+        CVariable* v = CNamedList::variable_at(n);
+        if (!v) continue;
+        CVariable* there = to->find_variable(v->table_name(), 1);
+        if (!there) continue;
+        CVariable* dropped = CNamedList::replace_variable(n, nullptr);
+        if (there->bit_width() < dropped->bit_width() && !there->is_array() && !dropped->is_array()) {
+            // The wider one keeps the cell.
+            for (CListNode* m = next_node(to); m; m = next_node(m)) {
+                if (CNamedList::variable_at(m) != there) continue;
+                delete CNamedList::replace_variable(m, dropped);
+                dropped = nullptr;
+                break;
+            }
+        }
+        delete dropped;
+    }
+    to->merge_variables(from);
+}
+
+// How deeply the statements that hold statements (if, while, for, switch,
+// nested blocks) are entered at the moment; one compile runs at a time.
+constexpr int MAX_STATEMENT_NESTING = 256;
+int g_statement_nesting = 0;
+
+class StatementNesting {
+public:
+    StatementNesting() { ++g_statement_nesting; }
+    ~StatementNesting() { --g_statement_nesting; }
+    StatementNesting(const StatementNesting&) = delete;
+    StatementNesting& operator=(const StatementNesting&) = delete;
+    bool too_deep() const { return g_statement_nesting > MAX_STATEMENT_NESTING; }
+};
+
+// The body of the function that holds the block.
+CFunctionBody* outermost_body(CFunctionBody* block) {
+    while (block && !block->is_outermost()) block = static_cast<CFunctionBody*>(block->parent());
+    return block;
+}
+
+// `{ ... }` as a statement: a body of its own for its locals, whose lines
+// join the block's.
+int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
+    const int line = line_of(*cursor, 0);
+    CFunctionBody nested(new CNamedList(block->scope_name()), block, block->function(), false);
+    for (CValueStack* from : {&block->break_labels(), &block->continue_labels()}) {
+        CValueStack& to = from == &block->break_labels() ? nested.break_labels() : nested.continue_labels();
+        for (CListNode* n = from->head(); n; n = n->next()) {
+            const auto* text = reinterpret_cast<const CStr*>(*static_cast<const std::intptr_t*>(n->data()));
+            to.push_pointer(new CStr(text ? text->c_str() : ""));
+        }
+    }
+    if (!advance_token(block, cursor)) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    if (!nested.compile(cursor, options)) return 0;
+    if (nested.lines()) {
+        CAsmLineList& out = *block->ensure_lines();
+        for (CListNode* n = next_node(nested.lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
+    }
+    if (CFunctionBody* outer = outermost_body(block)) outer->keep_nested_locals(nested.table());
+    if (!*cursor) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    advance_token(block, cursor);  // the '}'
+    return 1;
+}
+
+// A `const char*` argument: a string literal or the name of a constant
+// array. Its hidden table gets the next constant-table number at its first
+// use as an argument; the parameter receives that number times the size of
+// one entry of the reading dispatcher. The cursor starts on the '(' or ','
+// before the argument and ends after it.
+int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
+                       int line) {
+    CTarget* target = current_compiler_target();
+    if (!target || !advance_token(block, cursor)) {
+        report_error(line, "Unexpected end of file");
+        return 0;
+    }
+    const CToken* argument = token_of(*cursor);
+    std::int16_t table_number = -1;
+    if (argument->m_kind == TK_STRING) {
+        // The table of the string (an earlier table of the same text serves).
+        CConstArray holder("", 1);
+        if (!holder.build_string_table(argument->m_line, argument->m_text.c_str(), options)) return 0;
+        table_number = holder.table_number();
+    } else if (argument->m_kind == TK_IDENT) {
+        const CVariable* v = block->find_symbol(argument->m_text.c_str(), 0);
+        const auto* array = v && v->is_array() ? dynamic_cast<const CConstArray*>(v) : nullptr;
+        if (array) table_number = array->table_number();
+        if (!array) {
+            report_error(argument->m_line, "'const char*' parameter expected");
+            return 0;
+        }
+    } else {
+        report_error(argument->m_line, "'const char*' parameter expected");
+        return 0;
+    }
+    CInitVariable* table = table_number >= 0 ? find_hidden_table(table_number) : nullptr;
+    if (!table) {
+        report_error(argument->m_line, "Error in const array declaration");
+        return 0;
+    }
+    if (table->pointer_number() == -1)
+        table->set_pointer_number(static_cast<std::int16_t>(g_current_compiler->next_const_table_number()));
+    const int entry = target->family() == TARGET_FAMILY_PIC ? 8 : 3;
+    std::string load;
+    target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
+    block->add_code_line(load.c_str());
+    emit_store_w(param_name, *block->ensure_lines(), 0);
+    advance_token(block, cursor);
+    return 1;
+}
+
+// The arguments of a call of the program's function, stored into its
+// parameter variables "param%02d" + name, then the call. The cursor starts
+// on '(' and ends on the ';' that follows the ')'. 1, or 0 after a fault
+// (reported).
+int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
+    CTarget* target = current_compiler_target();
+    if (!target) return 0;
+    const CParamRecord* first = callee->param(0);
+    const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
+    if (no_parameters) {
+        if (kind_of(peek_next_token(*cursor)) != TK_RPAREN) {
+            report_error(line, "Error in function call");
+            return 0;
+        }
+        advance_token(block, cursor);
+    } else {
+        for (int i = 0; i < callee->param_count(); ++i) {
+            const CParamRecord* p = callee->param(i);
+            char param_name[64];
+            std::snprintf(param_name, sizeof param_name, "param%02d%s", i, callee->decorated_name());
+            if (p->type == TYPE_CHAR && p->pointer_depth == 1 && p->const_flag) {
+                if (!pass_const_pointer(block, cursor, options, param_name, line)) return 0;
+                continue;
+            }
+            std::uint16_t width = p->type == TYPE_CHAR ? 8 : 16;
+            // Each argument ends at a ',' or at the ')' of the call; a missing
+            // one is reported once, as a fault of the call.
+            const std::uint32_t after = kind_of(peek_next_token(*cursor));
+            if (kind_of(*cursor) != (i == 0 ? TK_LPAREN : TK_COMMA) || after == TK_RPAREN || after == TK_COMMA ||
+                !compile_expression_lines(block, cursor, options, 1, 0, 0, &width, 0)) {
+                char declared[120];
+                callee->signature_text(declared, sizeof declared);
+                report_error(line, g_message_ring.format_str(
+                                       "Error in function call. The function was declared as '%s'", declared));
+                return 0;
+            }
+            CAsmLineList& out = *block->ensure_lines();
+            emit_store_w(param_name, out, 0);
+            if (width == 16) {
+                emit_load_w(TMP_NEW, out, 0);
+                out.add_line(tmp_control_line(-1) + "\r\n");
+                emit_store_w(param_name, out, 1);
+            }
+        }
+        if (kind_of(*cursor) != TK_RPAREN) {
+            char declared[120];
+            callee->signature_text(declared, sizeof declared);
+            report_error(line_of(*cursor, line),
+                         g_message_ring.format_str("Error in function call. The function was declared as '%s'",
+                                                   declared));
+            return 0;
+        }
+    }
+    // On the ')'.
+    if (!advance_token(block, cursor)) {
+        report_error(line, "Error in function definition");
+        return 0;
+    }
+    if (kind_of(*cursor) != TK_SEMICOLON) {
+        report_error(line_of(*cursor, line), "Error in function call");
+        return 0;
+    }
+    block->add_code_line((std::string("\tcall ") + callee->decorated_name()).c_str());
+    return 1;
+}
 }  // namespace
 
 CFunctionBody::CFunctionBody(CNamedList* table, CBlock* parent, CFunction* function, bool outermost)
@@ -137,6 +333,7 @@ CFunctionBody::CFunctionBody(CNamedList* table, CBlock* parent, CFunction* funct
 }
 
 CFunctionBody::~CFunctionBody() {
+    delete m_nested_locals;
     for (CValueStack* stack : {&m_break_labels, &m_continue_labels})
         while (stack->count() > 0) delete static_cast<CStr*>(stack->pop_pointer());
 }
@@ -169,13 +366,27 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
         if (!*cursor) return 0;  // the statement reported the end of the tokens
         // The '}' that ends the body is never skipped.
         if (kind_of(*cursor) == TK_RBRACE) continue;
+        const std::uint32_t kind = kind_of(*cursor);
+        if (kind == TK_BREAK || kind == TK_CONTINUE) {
+            // A jump out of the enclosing loop, or a report that there is
+            // none; the ';' is read as the empty statement.
+            compile_jump_in_if(this, cursor);
+            continue;
+        }
         if (!advance_token(this, cursor)) {
             report_error(line, "Unexpected end of file");
             return 0;
         }
     }
     lay_out_lines(options);
+    if (m_nested_locals) hand_over_nested_locals(m_nested_locals, table());
     return 1;
+}
+
+void CFunctionBody::keep_nested_locals(CNamedList* nested) {
+    if (!nested) return;
+    if (!m_nested_locals) m_nested_locals = new CNamedList(scope_name());
+    hand_over_nested_locals(nested, m_nested_locals);
 }
 
 void CFunctionBody::lay_out_lines(const CCompileOptions* options) {
@@ -429,9 +640,53 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             case TK_IFNDEF:
             case TK_PP_ELSE:
             case TK_ENDIF: advance_token(block, cursor); return 1;
+            case TK_IF:
+            case TK_WHILE:
+            case TK_FOR:
+            case TK_SWITCH:
+            case TK_LBRACE: {
+                CListNode* start = *cursor;
+                StatementNesting nesting;
+                if (nesting.too_deep()) {
+                    // Passed over as a whole, with one report.
+                    report_error(line, "Statement is nested too deeply");
+                    return skip_failed_compound(block, cursor, start);
+                }
+                int ok = 0;
+                if (kind == TK_IF) ok = compile_if(block, cursor, options);
+                else if (kind == TK_WHILE) ok = compile_while(block, cursor, options);
+                else if (kind == TK_FOR) ok = compile_for(block, cursor, options);
+                else if (kind == TK_SWITCH) ok = compile_switch(block, cursor, options);
+                else ok = compile_nested_block(block, cursor, options);
+                if (ok) return 1;
+                return skip_failed_compound(block, cursor, start);
+            }
+            case TK_LABEL:
+                block->add_code_line(t->m_text.c_str());
+                if (!advance_token(block, cursor)) {
+                    report_error(line, "Unexpected end of file");
+                    return 0;
+                }
+                // The statement that follows the label.
+                continue;
+            case TK_GOTO: {
+                CTarget* target = current_compiler_target();
+                if (!target) return 0;
+                std::string jump;
+                target->line_goto(t->m_text.c_str(), jump);
+                block->add_code_line(jump.c_str());
+                if (!advance_token(block, cursor)) {
+                    report_error(line, "Unexpected end of file");
+                    return 0;
+                }
+                if (kind_of(*cursor) != TK_SEMICOLON) {
+                    report_error(line_of(*cursor, line), "Missing ';' after 'goto'");
+                    return 0;
+                }
+                advance_token(block, cursor);
+                return 1;
+            }
             default:
-                if (const char* what = unavailable_statement(kind))
-                    return refuse_statement(block, cursor, what, line);
                 // A token that cannot begin a statement.
                 return 0;
         }
@@ -568,9 +823,9 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         const std::uint32_t k = kind_of(n);
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
-            if (g_current_compiler && g_current_compiler->find_function(name)) {
-                report_not_available(line, "Function call statement");
-                return 0;
+            if (CFunction* callee = g_current_compiler ? g_current_compiler->find_function(name) : nullptr) {
+                // The cursor stands on the name's successor: the '('.
+                return compile_call(block, cursor, options, callee, line);
             }
             if (builtin_function_type(name)) {
                 report_not_available(line, "Built-in function call");

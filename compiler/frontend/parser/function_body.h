@@ -1,15 +1,15 @@
 // The body of a function: the block that owns the function's locals and
 // generated lines, the statement dispatcher and the `return` statement.
 //
-// This build compiles the frame of a body: the entry label (added by the
-// definition parser), the interrupt entry with its context save, the
-// initialisation of the body's variables; empty statements, local
+// A body is laid out as: the entry label (added by the definition parser),
+// the interrupt entry with its context save, the initialisation of the
+// body's variables, the statements' code. Statements: empty statements, local
 // declarations, assignments (to scalars, array elements and through
-// pointers), the shift and bitwise compound assignments, increments and
-// decrements, expression statements, `return`, `asm` statements and the
-// preprocessor remnants. Nested blocks, calls as statements, labels, `goto`,
-// `if`, the loops and `switch` are reported once as not available in this
-// build and skipped.
+// pointers), compound assignments, increments and decrements, expression
+// statements, calls of the program's functions, `return`, nested blocks,
+// labels and `goto`, `if`, `while`, `for`, `switch` (control_statements.h),
+// `asm` statements and the preprocessor remnants. Calls of built-in functions
+// are reported once as not available in this build and skipped.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,10 @@ public:
     // innermost last.
     CValueStack& break_labels() { return m_break_labels; }
     CValueStack& continue_labels() { return m_continue_labels; }
+    // Takes the variables of a nested block that has ended (the table is left
+    // empty); they join this body's table when it has been compiled, so that
+    // they get RAM like its other locals.
+    void keep_nested_locals(CNamedList* table);
 
 private:
     void lay_out_lines(const CCompileOptions* options);
@@ -56,6 +60,7 @@ private:
     CValueStack m_continue_labels;
     CFunction* m_function;
     bool m_outermost;
+    CNamedList* m_nested_locals = nullptr;
 };
 
 // Compiles one statement at the cursor into the block. width: null, or the

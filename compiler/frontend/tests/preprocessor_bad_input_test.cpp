@@ -117,7 +117,7 @@ TEST_F(PreprocessorBadInput, ASourceWithANulByteIsRefused) {
 // One function of ordinary code.
 std::string function_text(int f) {
     const std::string n = std::to_string(f);
-    return "/* function " + n + " */\nchar table" + n + "[4] = {1, 2, 0x1F, 'a'};\n" + "int work" + n +
+    return "/* function " + n + " */\nconst char table" + n + "[4] = {1, 2, 0x1F, 'a'};\n" + "int work" + n +
            "(char a, int b)\n{\n    int sum;\n    char i;\n    sum = 0;\n" +
            "    for (i = 0; i < LIMIT; i++) {\n        sum = sum + (a << 2) + (b >> 1); // mix\n    }\n" +
            "    asm {\n        nop\n    }\n    return sum & MASK;\n}\n";
@@ -135,7 +135,9 @@ TEST_F(PreprocessorBadInput, AMegabyteSourceIsReadLikeASmallOne) {
     const Outcome small = compile(head + function_text(0));
     const Outcome whole = compile(large);
     EXPECT_EQ(whole.exit_code, small.exit_code);
-    EXPECT_EQ(whole.error_file.substr(0, small.error_file.size()), small.error_file);
+    // The count of saved instructions that ends both grows with the code.
+    const std::string small_reports = small.error_file.substr(0, small.error_file.find("Optimized "));
+    EXPECT_EQ(whole.error_file.substr(0, small_reports.size()), small_reports);
     // Its lines are counted to the end.
     char report[64];
     std::snprintf(report, sizeof report, "\r\nline %4d: Unknown symbol '$'", lines + 1);

@@ -184,20 +184,12 @@ TEST_F(Definitions, BodyStatementsOfThisBuild) {
     EXPECT_EQ(locals->find_variable("z", 0)->bit_width(), 16);
 }
 
-TEST_F(Definitions, StatementsOfLaterBuildsAreReportedOnceEach) {
+TEST_F(Definitions, BodiesHoldStatementsOfEveryKind) {
     compile(
         "char x;\nvoid f(void)\n{\n x = 1;\n if (x) { x = 2; } else { x = 3; }\n"
         " while (x) x--;\n for (x = 0; x < 3; x++) { }\n { char y; }\n end: x++;\n goto end;\n"
         " switch (x) { case 1: break; }\n ++x;\n asm nop\n}\n");
-    EXPECT_EQ(reports(), (Reports{
-                             "line    5: Statement 'if' is not available in this build",
-                             "line    6: Statement 'while' is not available in this build",
-                             "line    7: Statement 'for' is not available in this build",
-                             "line    8: Nested block is not available in this build",
-                             "line    9: Label is not available in this build",
-                             "line   10: Statement 'goto' is not available in this build",
-                             "line   11: Statement 'switch' is not available in this build",
-                         }));
+    EXPECT_EQ(reports(), Reports{});
     // The statements around them are still compiled.
     const Lines lines = body("f");
     ASSERT_GE(lines.size(), 6u);
