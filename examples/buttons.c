@@ -1,43 +1,40 @@
-// Counts the presses of a button on RB0 into one byte of RAM and shows the
-// count on the other port B pins. Written with the compiler's asm statements.
+// Counts the presses of a button on RB0 and shows the count on RB1 to RB7.
 char presses;
 char previous;
 
 void show(void)
 {
-    asm movf _presses, W
-    asm andlw 0xFE
-    asm movwf PORTB
+    PORTB = presses << 1;
 }
 
 void poll(void)
 {
-    asm {
-        movf PORTB, W
-        andlw 1
-        xorwf _previous, W
-        btfsc STATUS, Z
-        return
-        xorwf _previous, F
-        btfsc _previous, 0
-        incf _presses, F
+    char now;
+    now = PORTB & 1;
+    if (now != previous)
+    {
+        previous = now;
+        if (now)
+        {
+            presses++;
+            show();
+        }
     }
-    asm call _show
 }
 
 void main(void)
 {
+    // RB0 is an input, the other pins of port B are outputs.
     asm {
         bsf STATUS, RP0
         movlw 1
         movwf TRISB
         bcf STATUS, RP0
-        clrf _presses
-        clrf _previous
     }
-    asm: {
-main_loop
+    presses = 0;
+    previous = 0;
+    while (1)
+    {
+        poll();
     }
-    asm call _poll
-    asm goto main_loop
 }

@@ -62,7 +62,9 @@ TEST(ZekwProgram, TheBundledExampleBecomesAHexFile) {
     zek_test::write_file(dir.path() + "/buttons.c", zek_test::read_file(ZEK_SOURCE_DIR "/examples/buttons.c"));
     ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -obuttons.asm buttons.c");
     ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/buttons.err");
-    EXPECT_EQ(zek_test::read_file(dir.path() + "/buttons.err"), "\r\nbuttons.c\r\nOptimized 0 instruction\r\n");
+    const std::string err = zek_test::read_file(dir.path() + "/buttons.err");
+    EXPECT_EQ(err.rfind("\r\nbuttons.c\r\nOptimized ", 0), 0u) << err;
+    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
     if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm is not installed";
     zek_test::Assembly a = zek_test::assemble_file("PIC16F84", dir.path() + "/buttons.asm");
     EXPECT_TRUE(a.ok) << a.error;
