@@ -51,6 +51,15 @@ int CAsmLineList::remove_node(CListNode* node) {
     return 1;
 }
 
+CListNode* CAsmLineList::remove_after(CListNode* before) {
+    CListNode* node = before ? before->next() : m_head;
+    if (!node) return nullptr;
+    char* text = stored_text(node);
+    CListNode* next = CCountedList::remove_after(before);
+    std::free(text);
+    return next;
+}
+
 void CAsmLineList::set_line(CListNode* node, std::string_view text) {
     if (!node || node->size() < sizeof(char*)) return;
     char* copy = copy_text(text);

@@ -36,6 +36,9 @@ public:
     // Unlinks the node and frees it and its text: 1, or 0 when the node is not
     // in the list (nothing is freed then).
     int remove_node(CListNode* node) override;
+    // Unlinks the successor of `before` (the head for null) and frees it and
+    // its text, without walking the list; the node that now follows `before`.
+    CListNode* remove_after(CListNode* before) override;
 
     // Replaces the node's text by a copy of text (the old one is freed).
     void set_line(CListNode* node, std::string_view text);

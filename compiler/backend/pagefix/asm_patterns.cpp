@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
     {"addwf *,f", 12},  {"addwf *,w", 13},  {"addlw *", 11},    {"comf *,f", 4},
@@ -20,15 +20,33 @@ const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
     {"swapf *,f", 24},  {"clrwdt", 16},     {"tris *", 61},     {"option", 62},
 };
 
+namespace {
+
+// The mnemonics by their first character and length: a look-up compares the
+// word with the few mnemonics of the same first character and length only.
+struct CMnemonicIndex {
+    std::vector<std::string_view> by_first[128];
+
+    CMnemonicIndex() {
+        for (const CAsmPattern& pattern : g_asm_patterns) {
+            const std::string_view mnemonic(pattern.text, std::strcspn(pattern.text, " "));
+            std::vector<std::string_view>& bucket = by_first[static_cast<unsigned char>(mnemonic[0]) & 127];
+            bool known = false;
+            for (std::string_view m : bucket) known = known || m == mnemonic;
+            if (!known) bucket.push_back(mnemonic);
+        }
+    }
+};
+
+}  // namespace
+
 int is_pattern_mnemonic(const char* word, std::size_t length) {
-    // Every line of a pass is tested, often more than once: a set of the
-    // mnemonics instead of a walk over the table.
-    static const std::unordered_set<std::string_view> mnemonics = [] {
-        std::unordered_set<std::string_view> set;
-        for (const CAsmPattern& pattern : g_asm_patterns)
-            set.emplace(pattern.text, std::strcspn(pattern.text, " "));
-        return set;
-    }();
-    if (!word) return 0;
-    return mnemonics.count(std::string_view(word, length)) ? 1 : 0;
+    // Every line of a pass is tested, often more than once.
+    static const CMnemonicIndex index;
+    if (!word || length == 0) return 0;
+    const unsigned char first = static_cast<unsigned char>(word[0]);
+    if (first >= 128) return 0;
+    for (std::string_view mnemonic : index.by_first[first])
+        if (mnemonic.size() == length && std::memcmp(mnemonic.data(), word, length) == 0) return 1;
+    return 0;
 }

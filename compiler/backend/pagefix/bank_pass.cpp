@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "compiler/backend/devices/catalogue.h"
@@ -134,6 +135,7 @@ public:
 private:
     // The bank a file-register operand needs, or none.
     std::optional<int> bank_needed(const char* operand) const;
+    std::optional<int> bank_of_name(const std::string& name) const;
     std::optional<int> bank_needed_by_line(const CListNode* node) const;
     std::optional<std::uint16_t> variable_address(const std::string& operand) const;
     void read_temporaries();
@@ -148,6 +150,8 @@ private:
     std::unique_ptr<CRamMap> m_own_map;
     // The temporaries declared in the file, by name.
     std::unordered_map<std::string, std::uint16_t> m_temporaries;
+    // What bank_needed found for each operand name.
+    mutable std::unordered_map<std::string, std::optional<int>> m_bank_of_name;
 };
 
 bool is_temporary_name(const std::string& name) {
@@ -184,6 +188,16 @@ std::optional<int> CBankPass::bank_needed(const char* operand) const {
     std::string name = operand ? operand : "";
     name = name.substr(0, name.find('+'));
     name = name.substr(0, name.find('-'));
+    // The symbols and the RAM map do not change during the pass: each name is
+    // looked up once.
+    auto known = m_bank_of_name.find(name);
+    if (known != m_bank_of_name.end()) return known->second;
+    const std::optional<int> bank = bank_of_name(name);
+    m_bank_of_name.emplace(std::move(name), bank);
+    return bank;
+}
+
+std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
     const std::optional<std::uint16_t> found = variable_address(name);
     if (!found || !m_map) return std::nullopt;
     const std::uint16_t a = *found;

@@ -1,5 +1,6 @@
 #include "compiler/backend/pagefix/pic_page_fixer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "compiler/backend/pagefix/asm_patterns.h"
 #include "compiler/backend/pagefix/asm_text.h"
 #include "compiler/backend/pagefix/label_table.h"
+#include "compiler/backend/pagefix/line_index.h"
 #include "compiler/frontend/util/str.h"
 #include "compiler/ide/diagnostics.h"
 
@@ -114,6 +116,8 @@ CInsertPoint CPICPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CLis
 CPICPageFixer::CGuardChain CPICPageFixer::guard_chain(const CAsmLineList& list,
                                                       const CListNode* node) const {
     CGuardChain chain;
+    if (m_pass && guard_chain_back(node, chain)) return chain;
+    chain = CGuardChain();
     CListNode* first = first_code_line(list);
     for (CListNode* n = first; n && n != node; n = next_node(n)) {
         if (n != first && !is_instruction_line(text_of(n))) continue;
@@ -125,6 +129,104 @@ CPICPageFixer::CGuardChain CPICPageFixer::guard_chain(const CAsmLineList& list,
         }
     }
     return chain;
+}
+
+// ---------------------------------------------------------------- pass state
+
+struct CPICPageFixer::CPassState {
+    CPassState(CAsmLineList& list, CListNode* first_line) : index(list), first(first_line) {
+        org = next_node(&list);
+        while (org && !begins_with(text_of(org), "\tORG 0")) org = next_node(org);
+    }
+
+    // The first code line as first_code_line finds it: the first line after
+    // the reset vector's org line that does not begin with CR or LF.
+    CListNode* find_first() const {
+        for (CListNode* node = next_node(org); node; node = next_node(node)) {
+            const char c = text_of(node)[0];
+            if (c != '\r' && c != '\n') return node;
+        }
+        return nullptr;
+    }
+
+    CLineIndex index;
+    CLabelShifter shifter;
+    CListNode* org = nullptr;
+    CListNode* first = nullptr;
+};
+
+bool CPICPageFixer::guard_chain_back(const CListNode* node, CGuardChain& chain) const {
+    CListNode* first = m_pass->first;
+    if (!first || !node) return false;
+    if (node == first) return true;
+    // The walk forward from the first code line considers the first line and
+    // every instruction line before the node: the nearest of them that is
+    // no skip is the base, the skips after it the chain.
+    bool reached = false;  // the base or the first code line
+    for (CListNode* n = m_pass->index.previous(node); n && !reached; n = m_pass->index.previous(n)) {
+        if (n == first || is_instruction_line(text_of(n))) {
+            if (is_skip_instruction(n)) {
+                chain.skips.push_back(n);
+            } else {
+                chain.base = n;
+                reached = true;
+            }
+        }
+        if (n == first) reached = true;
+    }
+    // Off the head without meeting the first code line: the node lies before
+    // it, and only the walk forward knows the answer.
+    if (!reached) return false;
+    std::reverse(chain.skips.begin(), chain.skips.end());
+    return true;
+}
+
+CListNode* CPICPageFixer::node_before(const CAsmLineList& list, const CListNode* node) const {
+    return m_pass ? m_pass->index.previous(node) : previous_node(list, node);
+}
+
+void CPICPageFixer::recount_labels(CLabelTable& labels, CAsmLineList& list) {
+    compute_label_addresses(labels, list);
+    if (m_pass) {
+        m_pass->first = m_pass->find_first();
+        m_pass->shifter.build(*this, labels, m_pass->first);
+    }
+}
+
+CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList& list,
+                                              const std::string& text, CListNode* after) {
+    if (!m_pass) {
+        CListNode* node = list.insert_line_after(text, after);
+        compute_label_addresses(labels, list);
+        return node;
+    }
+    CListNode* node = m_pass->index.insert_after(text, after);
+    if (!node) {
+        recount_labels(labels, list);
+        return node;
+    }
+    if (m_pass->find_first() != m_pass->first || !m_pass->shifter.shift(next_node(node), page_line_words()))
+        recount_labels(labels, list);
+    return node;
+}
+
+CListNode* CPICPageFixer::add_page_line_before(CLabelTable& labels, CAsmLineList& list,
+                                               const std::string& text, CListNode* node) {
+    return add_page_line_after(labels, list, text, node_before(list, node));
+}
+
+void CPICPageFixer::drop_page_line(CLabelTable& labels, CAsmLineList& list, CListNode* node) {
+    if (!m_pass) {
+        list.remove_node(node);
+        return;
+    }
+    const bool shifted = node != m_pass->first && m_pass->shifter.shift(next_node(node), -page_line_words());
+    m_pass->index.remove(node);
+    if (!shifted) recount_labels(labels, list);
+}
+
+void CPICPageFixer::page_line_rewritten(CLabelTable& labels, CAsmLineList& list) {
+    if (!m_pass) compute_label_addresses(labels, list);
 }
 
 CInsertPoint CPICPageFixer::chain_insert_point(const CGuardChain& chain, int reuse) const {
@@ -145,11 +247,6 @@ CListNode* CPICPageFixer::line_after_point(CListNode* point, const CGuardChain& 
                                            CListNode* node) const {
     if (point) return next_instruction(point);
     return chain.skips.empty() ? node : chain.skips.front();
-}
-
-CListNode* CPICPageFixer::insert_before(CAsmLineList& list, CListNode* node,
-                                        const std::string& text) const {
-    return list.insert_line_after(text, previous_node(list, node));
 }
 
 std::optional<std::int32_t> CPICPageFixer::goto_target(const char* operand,
@@ -208,10 +305,9 @@ int CPICPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list,
     if (!point) return 0;
     const std::string line = make_page_line(page_base(address));
     if (CListNode* before = line_after_point(*point, chain, node))
-        insert_before(list, before, line);
+        add_page_line_before(labels, list, line, before);
     else
-        list.insert_line_after(line, *point);
-    compute_label_addresses(labels, list);
+        add_page_line_after(labels, list, line, *point);
     return page_line_words();
 }
 
@@ -234,6 +330,16 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
 
     compute_label_addresses(labels, list);
     CListNode* line = first_code_line(list);
+
+    // The pass's index and label lines, given up when the pass ends.
+    CPassState state(list, line);
+    state.shifter.build(*this, labels, line);
+    struct CPassScope {
+        CPassState*& slot;
+        ~CPassScope() { slot = nullptr; }
+    } scope{m_pass};
+    m_pass = &state;
+
     if (line && !is_instruction_line(text_of(line))) line = next_instruction(line);
     while (line) {
         std::optional<std::int32_t> target;
@@ -255,7 +361,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
                     list.set_line(line, make_page_line(page_base(address)));
                     page = page_base(address);
                 }
-                compute_label_addresses(labels, list);
+                page_line_rewritten(labels, list);
             } else {
                 page = page_base(address);
                 const int k = insert_crossing_page(labels, list, line, address);
@@ -304,22 +410,21 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             CListNode* q = chain_insert_point(chain, 1).value_or(nullptr);
             if (is_page_line(q)) {
                 if (page_line_operand(q) != tp) {
-                    if (!guarded && q != previous_node(list, line)) {
+                    if (!guarded && q != node_before(list, line)) {
                         // Moved behind the labels in front of the jump.
-                        list.remove_node(q);
-                        insert_before(list, line, make_page_line(tp));
+                        drop_page_line(labels, list, q);
+                        add_page_line_before(labels, list, make_page_line(tp), line);
                     } else {
                         list.set_line(q, make_page_line(tp));
+                        page_line_rewritten(labels, list);
                     }
                     if (restore) page = tp;
-                    compute_label_addresses(labels, list);
                     ++count;
                 }
             } else if (tp != page_base(address)) {
                 // In front of the jump, or in front of the chain of skips
                 // that guards it.
-                insert_before(list, line_after_point(q, chain, line), make_page_line(tp));
-                compute_label_addresses(labels, list);
+                add_page_line_before(labels, list, make_page_line(tp), line_after_point(q, chain, line));
                 address += page_words;
                 ++count;
                 if (restore) page = tp;
@@ -340,11 +445,10 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
                     page = after;
                 }
             } else if (after != page || is_call) {
-                walk_from = list.insert_line_after(make_page_line(after), line);
+                walk_from = add_page_line_after(labels, list, make_page_line(after), line);
                 address += page_words;
                 ++count;
                 page = page_base(address);
-                compute_label_addresses(labels, list);
             }
         }
 

@@ -82,7 +82,26 @@ private:
     // goes: the one after it (past labels and comments), for a null point the
     // first of the chain or the node itself.
     CListNode* line_after_point(CListNode* point, const CGuardChain& chain, CListNode* node) const;
-    CListNode* insert_before(CAsmLineList& list, CListNode* node, const std::string& text) const;
+
+    // What one fix_pages pass keeps about the list (null outside a pass): the
+    // predecessors of the nodes and the label lines with their addresses.
+    struct CPassState;
+    CPassState* m_pass = nullptr;
+    // The node before the given one (previous_node, or the pass's index).
+    CListNode* node_before(const CAsmLineList& list, const CListNode* node) const;
+    // guard_chain by a walk back from the node over the pass's index; false
+    // when the walk does not reach the first code line or an instruction.
+    bool guard_chain_back(const CListNode* node, CGuardChain& chain) const;
+    // Insert or remove a page line and bring the label addresses up to date.
+    CListNode* add_page_line_after(CLabelTable& labels, CAsmLineList& list, const std::string& text,
+                                   CListNode* after);
+    CListNode* add_page_line_before(CLabelTable& labels, CAsmLineList& list, const std::string& text,
+                                    CListNode* node);
+    void drop_page_line(CLabelTable& labels, CAsmLineList& list, CListNode* node);
+    // A page line was rewritten as another page line: no address moved.
+    void page_line_rewritten(CLabelTable& labels, CAsmLineList& list);
+    // Counts every label address anew.
+    void recount_labels(CLabelTable& labels, CAsmLineList& list);
     // The target of a goto's operand (label, optionally "+" and an offset);
     // a label that is unknown is reported and gives none.
     std::optional<std::int32_t> goto_target(const char* operand, const CLabelTable& labels) const;

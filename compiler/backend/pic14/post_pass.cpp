@@ -166,7 +166,7 @@ void CPostPass::remove_redundant_sublw() {
         if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") &&
             !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
             continue;
-        m_file.remove_node(sublw);
+        m_file.remove_after(node);  // sublw, which follows the movf
         if (g_current_compiler) g_current_compiler->add_instructions_saved(1);
         node = test;
     }
@@ -250,15 +250,21 @@ bool CPostPass::bank_lines_to_bits() {
 }
 
 void CPostPass::drop_removed_lines() {
+    // One walk that keeps the predecessor, so that no removal walks the list.
+    CListNode* before = nullptr;
     CListNode* node = next_node(&m_file);
     while (node) {
-        CListNode* next = next_node(node);
-        if (begins_with(text_of(node), REMOVE_MARK)) m_file.remove_node(node);
-        node = next;
+        if (begins_with(text_of(node), REMOVE_MARK)) {
+            node = m_file.remove_after(before);
+        } else {
+            before = node;
+            node = next_node(node);
+        }
     }
 }
 
 bool CPostPass::irp_lines_to_bits() {
+    CListNode* before = nullptr;
     CListNode* node = next_node(&m_file);
     while (node) {
         CListNode* next = next_node(node);
@@ -267,7 +273,8 @@ bool CPostPass::irp_lines_to_bits() {
             const char* p = skip_blanks(text);
             if (begins_with(p, "irp") && is_blank(p[3])) {
                 if (is_twelve_bit(m_device)) {
-                    m_file.remove_node(node);
+                    node = m_file.remove_after(before);
+                    continue;
                 } else {
                     const char* q = skip_blanks(p + 4);
                     std::string operand;
@@ -281,6 +288,7 @@ bool CPostPass::irp_lines_to_bits() {
                 }
             }
         }
+        before = node;
         node = next;
     }
     return true;

@@ -108,6 +108,21 @@ int CCountedList::remove_node(CListNode* node) {
     return 1;
 }
 
+CListNode* CCountedList::remove_after(CListNode* before) {
+    CListNode* node = before ? before->next() : m_head;
+    if (!node) return nullptr;
+    CListNode* next = node->next();
+    if (before)
+        before->set_next(next);
+    else
+        m_head = next;
+    if (node == m_tail) m_tail = before;
+    node->set_next(nullptr);
+    delete node;
+    --m_count;
+    return next;
+}
+
 std::int32_t CCountedList::count() const { return m_count; }
 
 void CCountedList::set_head(CListNode* node) {

@@ -90,6 +90,10 @@ public:
     // Unlinks and deletes the node: 1, or 0 when the list is empty or the node
     // is not in it.
     virtual int remove_node(CListNode* node);
+    // Unlinks and deletes the successor of `before` (the head when `before`
+    // is null) without walking the list: `before` must be a node of this list
+    // or null. The node that now follows `before` (null at the end).
+    virtual CListNode* remove_after(CListNode* before);
     virtual std::int32_t count() const;
     void set_head(CListNode* node) override;
 
