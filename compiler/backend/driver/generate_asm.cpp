@@ -7,6 +7,7 @@
 #include "compiler/backend/devices/catalogue.h"
 #include "compiler/backend/devices/rammap.h"
 #include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/backend/muldiv/helper_routines.h"
 #include "compiler/backend/placement/placement.h"
 #include "compiler/backend/target/target.h"
 #include "compiler/frontend/driver/compiler.h"
@@ -136,6 +137,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
             report_warning(-1, g_message_ring.format_str("Function '%s' used both in interrupt and main code",
                                                          r->function_code_name()));
     }
+
+    // Interrupt code that reaches a helper routine keeps main code's work
+    // cells across the interrupt.
+    if (CAsmLineList* code = function_code_lines(interrupt_function))
+        if (interrupt_reaches_helper_routine(records)) save_work_cells_in_interrupt(compiler, *code);
 
     // 11. Vectors.
     if (interrupt_function) {

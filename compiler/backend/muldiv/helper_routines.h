@@ -12,11 +12,20 @@
 // to "__md__tmp6" in assembly lines), made on demand, so that a program that
 // calls no routine has none. The back end places them with the other reserved
 // names.
+//
+// Main code and interrupt code share the work cells. When interrupt code
+// reaches a routine, the interrupt keeps the cells that exist in save cells
+// of its own, "_md__isave0" to "_md__isave6" ("__md__isave0" to
+// "__md__isave6"), from the end of its context save to the start of every
+// context restore, so that an interrupt that comes while main code is inside
+// a routine leaves main's operands and partial results as they were.
 #pragma once
 
 #include <functional>
 
 class CAsmLineList;
+class CCompiler;
+class CFunctionCodeList;
 class CMulDivLines;
 class CTarget;
 
@@ -27,10 +36,16 @@ inline constexpr int WORK_CELL_COUNT = 7;
 const char* work_cell_name(int n);
 const char* work_cell_asm_name(int n);
 
+// The save cell of work cell n in interrupt code: "_md__isave0" and
+// "__md__isave0", for n from 0 to 6.
+const char* work_cell_save_name(int n);
+const char* work_cell_save_asm_name(int n);
+
 // Makes sure that the work cell (its variable name) exists as a global
 // variable of the current compiler: one of the program's global scope is
 // used as it is; otherwise a new 8-bit variable is added. A function of the
-// cell's name keeps the cell out and is reported as a reserved name.
+// cell's name keeps the cell out and is reported as a reserved name. The
+// save cells of interrupt code are made the same way.
 void register_work_cell(const char* name);
 // register_work_cell for the cells 0 to last, in that order.
 void register_work_cells(int last);
@@ -75,3 +90,15 @@ void emit_routine_call(CMulDivLines& out, const CHelperRoutine& routine, bool tw
 // exists. false after "Internal error #pic42": the generator stops at once.
 bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool twelve_bit_core,
                             const std::function<void(CMulDivLines&)>& code);
+
+// Whether code walked from the interrupt function reaches one of the helper
+// routines (the records of the call-tree walk).
+bool interrupt_reaches_helper_routine(const CFunctionCodeList& records);
+
+// The interrupt function's code keeps every work cell that exists: after the
+// target's context save its value goes to its save cell (made as a global
+// variable, like the work cells), and before each context restore it comes
+// back. The lines are the target's loads and stores of W, which the context
+// save has already kept. Nothing when the code holds no context save (switch
+// -nsc, or a chip without RAM shared by its banks) or no work cell exists.
+void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_code);

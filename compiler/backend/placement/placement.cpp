@@ -24,6 +24,8 @@ const char* const g_reserved_variable_names[RESERVED_VARIABLE_COUNT] = {
     "_const_ptr__param00", "_const_ptr__PCLATH", "_ret__lobyte", "_const_ptr__W",
     "C5X_tmp", "_md__tmp0", "_md__tmp1", "_md__tmp2",
     "_md__tmp3", "_md__tmp4", "_md__tmp5", "_md__tmp6",
+    "_md__isave0", "_md__isave1", "_md__isave2", "_md__isave3",
+    "_md__isave4", "_md__isave5", "_md__isave6",
 };
 
 namespace {

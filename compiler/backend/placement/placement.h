@@ -26,7 +26,7 @@ inline constexpr char TMP_VARS_MARKER[] = "TMP VARS###############\r\n";
 
 // The reserved variables, in the order they are placed. In the assembly each
 // name has one more leading '_'.
-inline constexpr int RESERVED_VARIABLE_COUNT = 16;
+inline constexpr int RESERVED_VARIABLE_COUNT = 23;
 extern const char* const g_reserved_variable_names[RESERVED_VARIABLE_COUNT];
 // The first ones, the interrupt's context saves and the constant-table index,
 // are expected in shared RAM.

@@ -107,8 +107,8 @@ TEST_P(MulDivC, TablesOfCases) {
 
 // The interrupt function multiplies and divides too; inline it has its own
 // temporaries and may come in the middle of the main code's loops. With the
-// helper routines it shares their work cells with the main code, so it comes
-// once, while the main code waits outside any routine.
+// helper routines it comes once here; an interrupt that comes inside main's
+// routine calls is the subject of the interrupt test of the work cells.
 TEST_P(MulDivC, InTheInterruptBesideTheMainCode) {
     SKIP_WITHOUT_GPUTILS();
     const bool inline_code = std::get<1>(GetParam());

@@ -82,12 +82,14 @@ TEST_F(Placement, BankRamWhenTheSharedRegionIsFull) {
     EXPECT_EQ(a.at("_v17"), 0x21u);
 }
 
-TEST_F(Placement, TheSixteenReservedVariablesInOrder) {
+TEST_F(Placement, TheReservedVariablesInOrder) {
     const std::vector<std::string> names = {
         "_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH",
         "_const_ptr__param00", "_const_ptr__PCLATH", "_ret__lobyte", "_const_ptr__W",
         "C5X_tmp", "_md__tmp0", "_md__tmp1", "_md__tmp2",
         "_md__tmp3", "_md__tmp4", "_md__tmp5", "_md__tmp6",
+        "_md__isave0", "_md__isave1", "_md__isave2", "_md__isave3",
+        "_md__isave4", "_md__isave5", "_md__isave6",
     };
     ASSERT_EQ(names.size(), static_cast<std::size_t>(RESERVED_VARIABLE_COUNT));
     for (int i = 0; i < RESERVED_VARIABLE_COUNT; ++i) EXPECT_EQ(names[i], g_reserved_variable_names[i]);
@@ -99,7 +101,7 @@ TEST_F(Placement, TheSixteenReservedVariablesInOrder) {
     ASSERT_EQ(generate(), 1) << error_file();
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < names.size(); ++i) expected.push_back(equ("_" + names[i], 0x0c + i));
-    expected.push_back(equ("_before", 0x1c));
+    expected.push_back(equ("_before", 0x0c + names.size()));
     EXPECT_EQ(equ_lines(zek_test::read_file("out.asm")), expected);
 }
 
@@ -244,7 +246,7 @@ TEST_F(Placement, AReservedNameUsedForAFunction) {
 }
 
 TEST_F(Placement, NamesThatOnlyBeginLikeReservedOnesArePlaced) {
-    // Only the sixteen whole names of the outermost scope are the reserved
+    // Only the whole names of the outermost scope are the reserved
     // variables; others that begin the same way are ordinary variables.
     const std::map<std::string, unsigned> a = addresses(
         build("char C5X_tmpx;\nchar _md__tmp0x;\nvoid main(void)\n{\n char C5X_tmp;\n}\n"));
