@@ -368,7 +368,11 @@ void CPostPass::run() {
     split_labels();
     remove_redundant_sublw();
     drop_nop_markers();
-    if (!is_sx_chip(m_device) && m_device->banked) insert_bank_lines(m_file, m_analyser);
+    // Chips whose variables all lie in the shared RAM still keep registers in
+    // bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs whenever the chip
+    // has more than one bank, not only where its variables are banked.
+    const bool several_banks = m_map && m_map->bank_count() > 1;
+    if (!is_sx_chip(m_device) && (m_device->banked || several_banks)) insert_bank_lines(m_file, m_analyser);
     if (!bank_lines_to_bits()) return;
     drop_removed_lines();
     if (!irp_lines_to_bits()) return;

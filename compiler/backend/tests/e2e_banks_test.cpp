@@ -229,3 +229,29 @@ INSTANTIATE_TEST_SUITE_P(Chips, VariablesInEveryBank,
                          ::testing::Values(Chip{"PIC16F877", 4, 290}, Chip{"PIC16F628", 3, 150}), chip_name);
 
 }  // namespace
+
+namespace {
+
+// The registers of bank 1 (TRISB, OPTION_REG) written from C reach bank 1
+// also on chips whose variables all lie in shared RAM, and the port and the
+// variables written after them still reach bank 0.
+TEST(RegistersInBankOne, WrittenFromCReachTheirBank) {
+    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    for (const char* chip : {"PIC16F84", "PIC16F877"}) {
+        SCOPED_TRACE(chip);
+        const std::string source = std::string("char seen;\nchar after;\nvoid main(void)\n{\n") +
+                                   " TRISB = 0x0F;\n OPTION_REG = 0x08;\n PORTB = 0xA0;\n seen = TRISB;\n"
+                                   " after = 0x5A;\n" + e2e::stop_loop() + "}\n";
+        zek_test::RunOptions options;
+        options.stop = e2e::kStop;
+        options.max_cycles = 2000;
+        const zek_test::RunResult r = zek_test::compile_and_run(chip, source, {}, {"_seen", "_after"}, options);
+        ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+        EXPECT_EQ(r.sim.ram[0x86], 0x0F);   // TRISB
+        EXPECT_EQ(r.sim.ram[0x81], 0x08);   // OPTION_REG
+        EXPECT_EQ(r["_seen"], 0x0Fu);
+        EXPECT_EQ(r["_after"], 0x5Au);
+    }
+}
+
+}  // namespace
