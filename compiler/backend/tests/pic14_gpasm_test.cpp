@@ -15,7 +15,7 @@
 #include "compiler/backend/pic14/pic_target.h"
 #include "compiler/backend/target/temporaries.h"
 #include "compiler/backend/tests/target_test_support.h"
-#include "compiler/ide/tests/test_support.h"
+#include "compiler/ide/tests/pic_harness.h"
 #include "compiler/frontend/util/str.h"
 
 namespace {
@@ -39,23 +39,12 @@ RunResult run(const std::string& command) {
     return result;
 }
 
-bool have(const char* program) {
-    return run(std::string("command -v ") + program + " >/dev/null").status == 0;
-}
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string joined(const CAsmLineList& list) {
     std::string text;
     for (const std::string& line : list.texts()) text += line;
     return text;
-}
-
-// Assembles the file for the chip; the assembler's messages on failure.
-RunResult assemble(const std::string& folder, const std::string& name, const std::string& text,
-                   const char* chip) {
-    zek_test::write_file(folder + "/" + name + ".asm", text);
-    return run("cd " + quoted(folder) + " && timeout 60 gpasm -p " + chip + " " + name + ".asm");
 }
 
 // The program words of a HEX file by address, read back through the disassembler.
@@ -71,9 +60,8 @@ std::map<unsigned, unsigned> program_words(const std::string& hex, const char* c
 }
 
 TEST(Pic14Gpasm, FrameOfAnEmptyProgramAssembles) {
-    if (!have("gpasm") || !have("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
+    if (!zek_test::have_gputils() || !zek_test::tool_available("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
     DeviceScope chip("PIC16F84");
-    zek_test::TempFolder folder;
     CPICTarget target;
     CAsmFileLines file;
     target.write_banner(file);
@@ -85,13 +73,13 @@ TEST(Pic14Gpasm, FrameOfAnEmptyProgramAssembles) {
     file.add_line("\tgoto $\r\n");
     target.write_end(file);
 
-    const RunResult result = assemble(folder.path(), "frame", joined(file), "p16f84");
-    ASSERT_EQ(result.status, 0) << result.output;
+    const zek_test::Assembly result = zek_test::assemble_text("PIC16F84", joined(file));
+    ASSERT_TRUE(result.ok) << result.error;
     // Not even a warning: the frame is clean assembler source.
-    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.messages, "");
 
     // The reset vector jumps to the start label right after the handler at 4.
-    const std::map<unsigned, unsigned> words = program_words(folder.path() + "/frame.hex", "p16f84");
+    const std::map<unsigned, unsigned> words = program_words(result.hex_path, "p16f84");
     const std::map<unsigned, unsigned> expected = {
         {0x0000, 0x2806},  // goto start__code
         {0x0004, 0x110B},  // bcf INTCON, T0IF
@@ -102,9 +90,8 @@ TEST(Pic14Gpasm, FrameOfAnEmptyProgramAssembles) {
 }
 
 TEST(Pic14Gpasm, ResetVectorOfAChipWithSeveralPagesClearsPclath) {
-    if (!have("gpasm") || !have("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
+    if (!zek_test::have_gputils() || !zek_test::tool_available("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
     DeviceScope chip("PIC16F877");
-    zek_test::TempFolder folder;
     CPICTarget target;
     CAsmFileLines file;
     target.write_banner(file);
@@ -115,15 +102,15 @@ TEST(Pic14Gpasm, ResetVectorOfAChipWithSeveralPagesClearsPclath) {
     file.add_line("\tgoto $\r\n");
     target.write_end(file);
 
-    const RunResult result = assemble(folder.path(), "frame", joined(file), "p16f877");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output, "");
+    const zek_test::Assembly result = zek_test::assemble_text("PIC16F877", joined(file));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.messages, "");
     const std::map<unsigned, unsigned> expected = {
         {0x0000, 0x018A},  // clrf PCLATH
         {0x0001, 0x2802},  // goto start__code
         {0x0002, 0x2802},  // start__code: goto $
     };
-    EXPECT_EQ(program_words(folder.path() + "/frame.hex", "p16f877"), expected);
+    EXPECT_EQ(program_words(result.hex_path, "p16f877"), expected);
 }
 
 // ---------------------------------------------------------------- a program run in the simulator
@@ -448,30 +435,10 @@ void build_control(Program& p) {
     }
 }
 
-// The RAM of bank 0 as the simulator's "dump r" shows it.
-std::map<unsigned, unsigned> ram_of(const std::string& dump) {
-    std::map<unsigned, unsigned> ram;
-    std::istringstream in(dump);
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned row = 0;
-        char colon = 0;
-        std::istringstream fields(line);
-        if (!(fields >> std::hex >> row >> colon) || colon != ':' || row % 16 != 0) continue;
-        for (unsigned i = 0; i < 16; ++i) {
-            std::string byte;
-            if (!(fields >> byte) || byte.size() != 2) break;
-            if (byte != "--") ram[row + i] = static_cast<unsigned>(std::strtoul(byte.c_str(), nullptr, 16));
-        }
-    }
-    return ram;
-}
-
 // Builds the program around the test code, assembles it, runs it to its end
 // in the simulator and compares every test cell with its expected value.
 void run_in_simulator(const std::function<void(Program&)>& build) {
     DeviceScope chip("PIC16F877");
-    zek_test::TempFolder folder;
     CPICTarget target;
     Program program(target);
     build(program);
@@ -532,31 +499,27 @@ void run_in_simulator(const std::function<void(Program&)>& build) {
     target.write_end(file);
     ASSERT_LT(program.cells().back().address + 1, 0x70) << "the test cells overflow bank 0";
 
-    const RunResult assembled = assemble(folder.path(), "prog", joined(file), "p16f877");
-    ASSERT_EQ(assembled.status, 0) << assembled.output;
-    EXPECT_EQ(assembled.output.find("Error"), std::string::npos) << assembled.output;
-
-    zek_test::write_file(folder.path() + "/cmds", "break e end_of_tests\nbreak c 200000\nrun\ndump r\nquit\n");
-    const RunResult simulated =
-        run("cd " + quoted(folder.path()) + " && timeout 60 gpsim -i -s prog.cod -c cmds");
-    const std::map<unsigned, unsigned> ram = ram_of(simulated.output);
-
+    std::vector<zek_test::Var> vars;
+    for (const Program::Cell& cell : program.cells()) vars.emplace_back(cell.name, cell.width / 8);
+    zek_test::RunOptions options;
+    options.stop = "end_of_tests";
+    options.max_cycles = 200000;
+    const zek_test::RunResult r = zek_test::run_program("PIC16F877", joined(file), vars, options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.assembly.messages.find("Error"), std::string::npos) << r.assembly.messages;
     for (const Program::Cell& cell : program.cells()) {
         SCOPED_TRACE(cell.name);
-        ASSERT_TRUE(ram.count(cell.address)) << simulated.output;
-        unsigned value = ram.at(cell.address);
-        if (cell.width == 16) value |= ram.at(cell.address + 1u) << 8;
-        EXPECT_EQ(value, cell.expected);
+        EXPECT_EQ(r[cell.name], cell.expected);
     }
 }
 
 TEST(Pic14Gpasm, ArithmeticLinesComputeWhatTheyAreFor) {
-    if (!have("gpasm") || !have("gpsim")) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
     run_in_simulator(build_arithmetic);
 }
 
 TEST(Pic14Gpasm, JumpsLoopsContextAndTablesDoWhatTheyAreFor) {
-    if (!have("gpasm") || !have("gpsim")) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
     run_in_simulator(build_control);
 }
 

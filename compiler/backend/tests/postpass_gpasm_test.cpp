@@ -4,61 +4,18 @@
 // and leave in every bank what its instructions store there.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/backend/lines/asm_line_list.h"
 #include "compiler/backend/pic14/pic_target.h"
 #include "compiler/backend/tests/pagefix_test_support.h"
-#include "compiler/ide/tests/test_support.h"
+#include "compiler/ide/tests/pic_harness.h"
 
 namespace {
 
 using pagefix_test::fill;
 using pagefix_test::Lines;
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult run(const std::string& command) {
-    RunResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    result.status = ::pclose(pipe);
-    return result;
-}
-
-bool have(const char* program) { return run(std::string("command -v ") + program + " >/dev/null").status == 0; }
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// The RAM as the simulator's "dump r" shows it, every bank.
-std::map<unsigned, unsigned> ram_of(const std::string& dump) {
-    std::map<unsigned, unsigned> ram;
-    std::istringstream in(dump);
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned row = 0;
-        char colon = 0;
-        std::istringstream fields(line);
-        if (!(fields >> std::hex >> row >> colon) || colon != ':' || row % 16 != 0) continue;
-        for (unsigned i = 0; i < 16; ++i) {
-            std::string byte;
-            if (!(fields >> byte) || byte.size() != 2) break;
-            if (byte != "--") ram[row + i] = static_cast<unsigned>(std::strtoul(byte.c_str(), nullptr, 16));
-        }
-    }
-    return ram;
-}
 
 struct Cell {
     const char* name;  // without the leading '_'
@@ -127,7 +84,7 @@ const Lines PROGRAM = {
 class PostPassGpasm : public pagefix_test::CompilerTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PostPassGpasm, BanksAndPagesAreSelectedWhereTheCodeNeedsThem) {
-    if (!have("gpasm") || !have("gpsim")) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
     for (const Cell& cell : CELLS) global(cell.name, static_cast<std::uint16_t>(cell.address));
 
     CPICTarget target;
@@ -150,20 +107,17 @@ TEST_P(PostPassGpasm, BanksAndPagesAreSelectedWhereTheCodeNeedsThem) {
     EXPECT_EQ(text.find("\tbank"), std::string::npos) << text;
     EXPECT_EQ(text.find("\tpage"), std::string::npos) << text;
 
-    zek_test::TempFolder folder;
-    zek_test::write_file(folder.path() + "/prog.asm", text);
-    const RunResult assembled = run("cd " + quoted(folder.path()) + " && gpasm -p 16f877 prog.asm");
-    ASSERT_EQ(assembled.status, 0) << assembled.output << text;
-    EXPECT_EQ(assembled.output.find("Error"), std::string::npos) << assembled.output;
-
-    zek_test::write_file(folder.path() + "/cmds", "break e end_of_tests\nbreak c 100000\nrun\ndump r\nquit\n");
-    const RunResult simulated =
-        run("cd " + quoted(folder.path()) + " && timeout 60 gpsim -i -s prog.cod -c cmds");
-    const std::map<unsigned, unsigned> ram = ram_of(simulated.output);
+    std::vector<zek_test::Var> vars;
+    for (const Cell& cell : CELLS) vars.emplace_back(std::string("_") + cell.name);
+    zek_test::RunOptions options;
+    options.stop = "end_of_tests";
+    options.max_cycles = 100000;
+    const zek_test::RunResult r = zek_test::run_program("PIC16F877", text, vars, options);
+    ASSERT_TRUE(r.ok()) << r.error << "\n" << text;
+    EXPECT_EQ(r.assembly.messages.find("Error"), std::string::npos) << r.assembly.messages;
     for (const Cell& cell : CELLS) {
         SCOPED_TRACE(cell.name);
-        ASSERT_TRUE(ram.count(cell.address)) << simulated.output;
-        EXPECT_EQ(ram.at(cell.address), cell.expected) << text;
+        EXPECT_EQ(r[std::string("_") + cell.name], cell.expected) << text;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,28 +75,25 @@ void set_array_element(CInitScalarVariable* array, int index, std::uint16_t valu
                           2 * index + 1);
 }
 
-// `{ n, n, ... }` of a RAM array, from the '{'; the cursor ends after the '}'.
-int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array,
-                            int dimension) {
-    if (kind_of(*cursor) != TK_LBRACE) {
-        report_error(line_of(*cursor, -2), "Error in array definition");
-        return 0;
-    }
+// The numbers of an initialiser list after its '{', to after the '}'. Each
+// of the first `dimension` numbers goes to store (all of them when the
+// dimension is not given), the missing ones as 0; numbers past the dimension
+// are reported once and never stored.
+int parse_number_list(CBlock* block, CListNode** cursor, int dimension, const char* element_error,
+                      const std::function<void(int, std::uint16_t)>& store) {
     if (!step(block, cursor)) return 0;
     int count = 0;
     bool surplus = false;
     for (;;) {
         const CToken* t = token_of(*cursor);
         if (t->m_kind != TK_NUMBER) {
-            report_error(t->m_line, "Error in array initialisation");
+            report_error(t->m_line, element_error);
             return 0;
         }
-        // Elements past the dimension would be stored past the array.
-        if (dimension < 0 || count < dimension) {
-            if (array) set_array_element(array, count, t->m_value);
-        } else {
+        if (dimension < 0 || count < dimension)
+            store(count, t->m_value);
+        else
             surplus = true;
-        }
         ++count;
         if (!step(block, cursor)) return 0;
         t = token_of(*cursor);
@@ -108,10 +106,22 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
             return 0;
         }
         if (surplus) report_error(t->m_line, "Too many variables for array initialisation");
-        for (int i = count; i < dimension; ++i)
-            if (array) set_array_element(array, i, 0);
+        for (int i = count; i < dimension; ++i) store(i, 0);
         return step(block, cursor) ? 1 : 0;
     }
+}
+
+// `{ n, n, ... }` of a RAM array, from the '{'; the cursor ends after the '}'.
+int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array,
+                            int dimension) {
+    if (kind_of(*cursor) != TK_LBRACE) {
+        report_error(line_of(*cursor, -2), "Error in array definition");
+        return 0;
+    }
+    return parse_number_list(block, cursor, dimension, "Error in array initialisation",
+                             [array](int index, std::uint16_t value) {
+                                 if (array) set_array_element(array, index, value);
+                             });
 }
 
 // The hidden table of a constant array, from the '{'; the cursor ends after
@@ -145,34 +155,8 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
         table->add_value(static_cast<std::uint16_t>(value & 0xFF));
     };
 
-    if (!step(block, cursor)) return 0;
-    int count = 0;
-    bool surplus = false;
-    for (;;) {
-        const CToken* t = token_of(*cursor);
-        if (t->m_kind != TK_NUMBER) {
-            report_error(t->m_line, "Error in const array initialisation");
-            return 0;
-        }
-        if (dimension < 0 || count < dimension)
-            add_entry(t->m_value);
-        else
-            surplus = true;
-        ++count;
-        if (!step(block, cursor)) return 0;
-        t = token_of(*cursor);
-        if (t->m_kind == TK_COMMA) {
-            if (!step(block, cursor)) return 0;
-            continue;
-        }
-        if (t->m_kind != TK_RBRACE) {
-            report_error(t->m_line, "Error in const array definition");
-            return 0;
-        }
-        if (surplus) report_error(t->m_line, "Too many variables for array initialisation");
-        for (int i = count; i < dimension; ++i) add_entry(0);
-        return step(block, cursor) ? 1 : 0;
-    }
+    return parse_number_list(block, cursor, dimension, "Error in const array initialisation",
+                             [&add_entry](int, std::uint16_t value) { add_entry(value); });
 }
 
 // The '=' of a constant's initialiser. 1: the cursor is past it; 2: an
