@@ -14,6 +14,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/fsr_use.h"
 #include "compiler/frontend/parser/operand_access.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -173,14 +174,6 @@ int expect_const_equals(CBlock* block, CListNode** cursor, const CVariable* vari
         return 0;
     }
     return step(block, cursor) ? 1 : 0;
-}
-
-bool mentions_fsr(const CAsmLineList* lines) {
-    for (CListNode* n = next_node(lines); n; n = next_node(n)) {
-        const char* text = CAsmLineList::line_text(n);
-        if (text && (std::strstr(text, "FSR") || std::strstr(text, "fsr"))) return true;
-    }
-    return false;
 }
 
 void copy_lines(CAsmLineList& out, const CAsmLineList* lines) {
@@ -561,9 +554,12 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         return 1;
     }
 
-    if (mentions_fsr(expression->lines())) {
-        // The value's own code uses FSR: it waits in a temporary while FSR
-        // is set for the store.
+    // The value waits in a temporary while FSR is set for the store when its
+    // own code uses FSR, or when FSR would be set before that code and the
+    // code may change it (a call of a function that reaches through FSR).
+    const bool address_first = next_node(&address) != nullptr;
+    if (lines_mention_fsr(expression->lines()) ||
+        (address_first && lines_may_change_fsr(expression->lines(), block))) {
         copy_lines(out, expression->lines());
         append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
         copy_lines(out, &address);

@@ -1,0 +1,115 @@
+#include "compiler/frontend/parser/fsr_use.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/backend/lines/asm_line_list.h"
+#include "compiler/frontend/driver/compiler.h"
+#include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/symbols/function.h"
+
+namespace {
+
+bool text_mentions_fsr(const char* text) { return text && (std::strstr(text, "FSR") || std::strstr(text, "fsr")); }
+
+bool same_word_nocase(const std::string& word, const char* mnemonic) {
+    if (word.size() != std::strlen(mnemonic)) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != mnemonic[i]) return false;
+    return true;
+}
+
+// The words of an assembly line up to its comment.
+std::vector<std::string> words_of(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        const char c = *p;
+        if (c == '\0' || c == ';' || c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (c == '\0' || c == ';') break;
+            continue;
+        }
+        word += c;
+    }
+    return words;
+}
+
+// Where a line transfers control: the routine it calls (*is_call set), the
+// label it jumps to, or an empty text.
+std::string transfer_target(const char* text, bool* is_call) {
+    *is_call = false;
+    if (!text) return {};
+    const std::vector<std::string> words = words_of(text);
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& w = words[i];
+        *is_call = same_word_nocase(w, "call") || same_word_nocase(w, "lcall");
+        if (*is_call || same_word_nocase(w, "goto") || same_word_nocase(w, "lgoto")) return words[i + 1];
+    }
+    return {};
+}
+
+// The routines of program-memory tables ("arr" and a number) and the
+// dispatcher that reads a const-pointer parameter only compute a jump into
+// a table of returns.
+bool is_table_routine(const std::string& name) {
+    if (name == "const_param__code") return true;
+    if (name.size() <= 3 || name.compare(0, 3, "arr") != 0) return false;
+    for (std::size_t i = 3; i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// The function whose body the block belongs to, or null.
+const CFunction* enclosing_function(const CBlock* block) {
+    for (; block; block = block->parent()) {
+        const auto* body = dynamic_cast<const CFunctionBody*>(block);
+        if (body && body->is_outermost()) return body->function();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool lines_mention_fsr(const CAsmLineList* lines) {
+    for (CListNode* n = next_node(lines); n; n = next_node(n))
+        if (text_mentions_fsr(CAsmLineList::line_text(n))) return true;
+    return false;
+}
+
+bool lines_may_change_fsr(const CAsmLineList* lines, const CBlock* block) {
+    const CFunction* in_progress = enclosing_function(block);
+    std::vector<const CFunction*> seen;
+    std::vector<const CAsmLineList*> pending{lines};
+    while (!pending.empty()) {
+        const CAsmLineList* code = pending.back();
+        pending.pop_back();
+        for (CListNode* n = next_node(code); n; n = next_node(n)) {
+            const char* text = CAsmLineList::line_text(n);
+            if (text_mentions_fsr(text)) return true;
+            bool is_call = false;
+            const std::string target = transfer_target(text, &is_call);
+            if (target.empty() || is_table_routine(target)) continue;
+            const CFunction* f = target[0] == '_' && g_current_compiler
+                                     ? g_current_compiler->find_function(target.c_str() + 1)
+                                     : nullptr;
+            if (!f) {
+                // A jump that names no function stays inside the code at
+                // hand (a loop, a `goto`); a call of an unknown routine may
+                // do anything.
+                if (is_call) return true;
+                continue;
+            }
+            bool known = false;
+            for (const CFunction* s : seen) known = known || s == f;
+            if (known) continue;
+            seen.push_back(f);
+            if (f == in_progress || !f->body() || !f->body()->lines()) return true;
+            pending.push_back(f->body()->lines());
+        }
+    }
+    return false;
+}
