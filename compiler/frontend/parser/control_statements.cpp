@@ -1,7 +1,9 @@
 #include "compiler/frontend/parser/control_statements.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/backend/lines/asm_line_list.h"
 #include "compiler/backend/lines/target_calls.h"
@@ -79,7 +81,7 @@ void add_goto_if_zero(CBlock* block, const char* label, std::uint16_t width) {
 }
 
 // After a statement of a braced list failed at the cursor: `break` and
-// `continue` become jumps; any other token that cannot begin a statement is
+// `continue` become jumps; a `case` or `default` label here is refused and
 // passed over, as a function body does, so that the rest of the list is
 // still read. 0 only at the end of the tokens.
 int recover_in_list(CFunctionBody* block, CListNode** cursor, int* failed) {
@@ -90,6 +92,7 @@ int recover_in_list(CFunctionBody* block, CListNode** cursor, int* failed) {
         return *cursor != nullptr;
     }
     if (kind == TK_RBRACE) return 1;
+    if (kind == TK_CASE || kind == TK_DEFAULT) return refuse_statement(block, cursor, TK_SEMICOLON);
     advance_token(block, cursor);
     return *cursor != nullptr;
 }
@@ -167,6 +170,8 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
             if (kind_of(*cursor) != TK_SEMICOLON) {
                 report_error(line_of(*cursor, at), g_message_ring.format_str("'%s' expected", ";"));
                 failed = 1;
+                // The rest of the statement gives no further reports.
+                if (!skip_statement(block, cursor)) break;
             }
             continue;
         }
@@ -181,16 +186,32 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
 }
 
 // The one statement of an unbraced branch or loop body did not compile at the
-// cursor: `break` and `continue` become jumps; a token that cannot begin a
-// statement is passed over up to its ';' without a message, as a function
-// body passes it over, and the statement around it is completed so that the
-// labels it has jumped to are placed. 0 only after a reported fault.
+// cursor: `break` and `continue` become jumps; a `case` or `default` label
+// here is refused and passed over, and the statement around it is completed
+// so that the labels it has jumped to are placed. 0 only after a reported
+// fault, or at the end of the tokens.
 int compile_lone_statement_fault(CFunctionBody* block, CListNode** cursor) {
     if (!*cursor) return 0;
     const std::uint32_t kind = kind_of(*cursor);
-    if (kind == TK_BREAK || kind == TK_CONTINUE) return compile_jump_in_if(block, cursor);
-    compile_jump_in_if(block, cursor);
+    if (kind != TK_BREAK && kind != TK_CONTINUE) return refuse_statement(block, cursor, TK_SEMICOLON);
+    const int line = line_of(*cursor, 0);
+    if (!compile_jump_in_if(block, cursor)) return 0;
+    if (kind_of(*cursor) != TK_SEMICOLON) {
+        report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ";"));
+        return 0;
+    }
+    // The jump's ';' is passed when an `else` follows, which belongs to the
+    // `if` around it; otherwise it is read as the empty statement.
+    if (kind_of(peek_next_token(*cursor)) == TK_ELSE) advance_token(block, cursor);
     return 1;
+}
+
+// The one statement of an unbraced branch or loop body: a '}' there ends the
+// enclosing block, which leaves the statement without its body.
+bool refuse_missing_body(CListNode* at, int line) {
+    if (kind_of(at) != TK_RBRACE) return false;
+    report_error(line_of(at, line), g_message_ring.format_str("Unexpected '%s'", "}"));
+    return true;
 }
 
 }  // namespace
@@ -222,6 +243,7 @@ int compile_controlled_body(CFunctionBody* block, CListNode** cursor, const CCom
         return 0;
     }
     if (kind_of(*cursor) == TK_LBRACE) return compile_braced_list(block, cursor, options, nullptr, nullptr);
+    if (refuse_missing_body(*cursor, line)) return 0;
     if (kind_of(*cursor) == TK_CHAR) {
         report_error(line_of(*cursor, line), g_message_ring.format_str("Unexpected keyword '%s'", "char"));
         return 0;
@@ -290,6 +312,7 @@ int compile_loop_body(CFunctionBody* block, CListNode** cursor, const CCompileOp
         return 0;
     }
     if (kind_of(*cursor) == TK_LBRACE) return compile_braced_list(block, cursor, options, continue_label, break_label);
+    if (refuse_missing_body(*cursor, line)) return 0;
     if (kind_of(*cursor) == TK_CHAR) {
         report_error(line_of(*cursor, line), g_message_ring.format_str("Unexpected keyword '%s'", "char"));
         return 0;
@@ -372,6 +395,13 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
     if (kind_of(*cursor) == TK_SEMICOLON) {
         advance_token(block, cursor);
     } else {
+        // Only an expression statement leaves a value to test.
+        const std::uint32_t k = kind_of(*cursor);
+        if (k != TK_IDENT && k != TK_TILDE && k != TK_NOT && k != TK_INC && k != TK_DEC && k != TK_STAR &&
+            k != TK_LPAREN) {
+            report_error(line_of(*cursor, line), "General error");
+            return 0;
+        }
         std::uint16_t width = 0;
         if (!compile_statement(block, cursor, options, &width, TK_SEMICOLON)) {
             if (*cursor) report_error(line_of(*cursor, line), "General error");
@@ -575,6 +605,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
         return 0;
     }
     advance_token(block, cursor);
+    std::vector<std::uint16_t> seen;  // the values of the labels so far
     while (true) {
         if (!*cursor) {
             report_error(0, "Unexpected end of file");
@@ -582,6 +613,15 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
         }
         const std::uint32_t kind = kind_of(*cursor);
         if (kind == TK_CASE) {
+            const CToken* value = token_of(peek_next_token(*cursor));
+            if (value && value->m_kind == TK_NUMBER) {
+                // Only the first of two equal labels could ever be reached.
+                if (std::find(seen.begin(), seen.end(), value->m_value) != seen.end())
+                    report_error(value->m_line,
+                                 g_message_ring.format_int("Duplicate 'case' value %d in the 'switch'", value->m_value));
+                else
+                    seen.push_back(value->m_value);
+            }
             const std::string next_test = fresh_label(block);
             if (body_label.length() == 0) body_label.assign(block->new_label());
             int ended_in_jump = 0;

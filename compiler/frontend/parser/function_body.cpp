@@ -93,6 +93,59 @@ int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, i
     return 1;
 }
 
+// How a token that cannot begin a statement is written in its report.
+std::string written_token(const CToken& t) {
+    switch (t.m_kind) {
+        case TK_NUMBER: return std::to_string(t.m_value);
+        case TK_STRING: return std::string("\"") + t.m_text.c_str() + "\"";
+        case TK_COMMA: return ",";
+        case TK_ASSIGN: return "=";
+        case TK_RPAREN: return ")";
+        case TK_RBRACE: return "}";
+        case TK_LBRACKET: return "[";
+        case TK_RBRACKET: return "]";
+        case TK_ELSE: return "else";
+        case TK_BREAK: return "break";
+        case TK_CONTINUE: return "continue";
+        case TK_CASE: return "case";
+        case TK_DEFAULT: return "default";
+        case TK_EXTERN: return "extern";
+        case TK_PLUS: return "+";
+        case TK_MINUS: return "-";
+        case TK_SLASH: return "/";
+        case TK_PERCENT: return "%";
+        case TK_AMP: return "&";
+        case TK_PIPE: return "|";
+        case TK_CARET: return "^";
+        case TK_AND_AND: return "&&";
+        case TK_OR_OR: return "||";
+        case TK_GE: return ">=";
+        case TK_LE: return "<=";
+        case TK_LT: return "<";
+        case TK_GT: return ">";
+        case TK_EQ: return "==";
+        case TK_NE: return "!=";
+        case TK_SHL: return "<<";
+        case TK_SHR: return ">>";
+        case TK_SHL_ASSIGN: return "<<=";
+        case TK_SHR_ASSIGN: return ">>=";
+        case TK_AND_ASSIGN: return "&=";
+        case TK_OR_ASSIGN: return "|=";
+        case TK_XOR_ASSIGN: return "^=";
+        case TK_COLON: return ":";
+        case TK_AT: return "@";
+        default: break;
+    }
+    if (t.m_text.length() > 0) return t.m_text.c_str();
+    const char* name = token_kind_name(t.m_kind);
+    return name ? name : "?";
+}
+
+bool is_keyword(std::uint32_t kind) {
+    return kind == TK_ELSE || kind == TK_BREAK || kind == TK_CONTINUE || kind == TK_CASE || kind == TK_DEFAULT ||
+           kind == TK_EXTERN;
+}
+
 CTarget* current_compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
 
 // The increment or decrement of a whole variable.
@@ -327,6 +380,18 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
 }
 }  // namespace
 
+int refuse_statement(CFunctionBody* block, CListNode** cursor, std::uint32_t terminator) {
+    const CToken* t = token_of(*cursor);
+    if (!t) return 0;
+    const int line = t->m_line;
+    report_error(line, g_message_ring.format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
+                                                 written_token(*t).c_str()));
+    if (terminator == TK_SEMICOLON) return skip_failed_statement(block, cursor, line);
+    // The step of a `for`, which its compiler passes over as a whole.
+    advance_token(block, cursor);
+    return 1;
+}
+
 CFunctionBody::CFunctionBody(CNamedList* table, CBlock* parent, CFunction* function, bool outermost)
     : CBlock(table, parent), m_function(function), m_outermost(outermost) {
     replace_lines(new CAsmLineList);
@@ -370,7 +435,15 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
         if (kind == TK_BREAK || kind == TK_CONTINUE) {
             // A jump out of the enclosing loop, or a report that there is
             // none; the ';' is read as the empty statement.
-            compile_jump_in_if(this, cursor);
+            if (compile_jump_in_if(this, cursor) && *cursor && kind_of(*cursor) != TK_SEMICOLON) {
+                report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ";"));
+                if (!skip_failed_statement(this, cursor, line)) return 0;
+            }
+            continue;
+        }
+        if (kind == TK_CASE || kind == TK_DEFAULT) {
+            // A label of a switch that does not hold this block.
+            if (!refuse_statement(this, cursor, TK_SEMICOLON)) return 0;
             continue;
         }
         if (!advance_token(this, cursor)) {
@@ -533,7 +606,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 }
                 if (name->m_kind != TK_IDENT) {
                     report_error(name->m_line, "Variable or function expected");
-                    return 0;
+                    return fail_statement(block, cursor, terminator, line);
                 }
                 const std::string text = name->m_text.c_str();
                 if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
@@ -551,15 +624,19 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 }
                 if (name->m_kind != TK_IDENT) {
                     report_error(name->m_line, "Identifier expected");
-                    return 0;
+                    return fail_statement(block, cursor, terminator, line);
                 }
                 const std::string text = name->m_text.c_str();
                 if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
                     return fail_statement(block, cursor, terminator, line);
                 return end_statement(block, cursor, terminator, line, "Invalid last token");
             }
-            case TK_SEMICOLON:
-            case TK_RPAREN: advance_token(block, cursor); return 1;
+            case TK_SEMICOLON: advance_token(block, cursor); return 1;
+            case TK_RPAREN:
+                // The empty step of a `for`; a ')' of its own ends nothing.
+                if (terminator != TK_RPAREN) return refuse_statement(block, cursor, terminator);
+                advance_token(block, cursor);
+                return 1;
             case TK_LPAREN:
                 // The parenthesis is dropped; what follows is the statement.
                 advance_token(block, cursor);
@@ -608,11 +685,11 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 return 1;
             }
             case TK_RETURN: {
-                if (!compile_return(block, cursor, options)) return 0;
+                if (!compile_return(block, cursor, options)) return fail_statement(block, cursor, terminator, line);
                 const CToken* end = token_of(*cursor);
                 if (!end || end->m_kind != terminator) {
                     report_error(end ? end->m_line : line, "Invalid last token");
-                    return 0;
+                    return fail_statement(block, cursor, terminator, line);
                 }
                 advance_token(block, cursor);
                 return 1;
@@ -681,14 +758,21 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 }
                 if (kind_of(*cursor) != TK_SEMICOLON) {
                     report_error(line_of(*cursor, line), "Missing ';' after 'goto'");
-                    return 0;
+                    return fail_statement(block, cursor, terminator, line);
                 }
                 advance_token(block, cursor);
                 return 1;
             }
             default:
-                // A token that cannot begin a statement.
-                return 0;
+                if (is_pragma_kind(kind)) {
+                    advance_token(block, cursor);
+                    return 1;
+                }
+                // `break`, `continue`, `case` and `default` are taken by the
+                // loop or switch around the statement; where there is none,
+                // its compiler reports them.
+                if (kind == TK_BREAK || kind == TK_CONTINUE || kind == TK_CASE || kind == TK_DEFAULT) return 0;
+                return refuse_statement(block, cursor, terminator);
         }
     }
 }

@@ -66,9 +66,19 @@ private:
 // Compiles one statement at the cursor into the block. width: null, or the
 // width of an expression statement (in and out). terminator: the token kind
 // that ends the statement (TK_SEMICOLON, or TK_RPAREN for the step of a
-// `for`). 1 when handled, 0 when it failed (the caller skips one token).
+// `for`). 1 when handled, also after a fault that was reported and passed
+// over; 0 after a fault that could not be passed over (at the end of the
+// tokens, in the step of a `for`), and, without a report, at `break`,
+// `continue`, `case` and `default`, which the caller takes or refuses.
 int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
                       std::uint16_t* width, std::uint32_t terminator);
+
+// The token at the cursor cannot begin a statement where it stands (a number,
+// an operator, a stray `else`, or a `case` outside its switch): reported as
+// unexpected, naming the token, and the statement it begins is passed over,
+// so that its other tokens give no further reports. 1, or 0 when the tokens
+// ran out.
+int refuse_statement(CFunctionBody* block, CListNode** cursor, std::uint32_t terminator);
 
 // The `return` statement: the cursor starts on `return` and ends on the ';'.
 // A value is computed in the function's result width; the high byte of a

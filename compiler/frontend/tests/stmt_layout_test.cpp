@@ -99,8 +99,8 @@ TEST_F(StatementLayout, IfWhileForAndSwitchAreLaidOutLineForLine) {
          {"label_0000", "\tincf _y, F", "\tmovf _y, W", "\tsublw 0", "\tbtfss STATUS, Z", "\tgoto label_0001",
           "label_0003", "\tgoto label_0002", "label_0001", "\tgoto label_0000", "label_0002"},
          1},
-        // A lone token that begins no statement is passed over without a
-        // message, as in a function body; the labels jumped to are placed.
+        // A lone token that begins no statement is reported, and the
+        // statement around it is completed: the labels jumped to are placed.
         {"if (a == b) 5;", 2,
          {"\tmovf _a, W", "\tsubwf _b, W", "\tbtfss STATUS, Z", "\tgoto label_0000", "label_0000"}, 15},
         {"while (a == b) 7;", 2,
@@ -154,9 +154,12 @@ TEST_F(StatementLayout, IfWhileForAndSwitchAreLaidOutLineForLine) {
         SCOPED_TRACE(std::string(c.statements) + " at level " + std::to_string(c.level));
         fresh();
         const Lines lines = statements(c.statements, c.level);
-        EXPECT_EQ(reports(), c.statements == std::string("switch (x) { case 300: y = 1; break; }")
+        const std::string text = c.statements;
+        EXPECT_EQ(reports(), text == "switch (x) { case 300: y = 1; break; }"
                                  ? Reports{"Warning in line 5: This 'case' is unreachable"}
-                                 : Reports{});
+                             : text == "if (a == b) 5;"    ? Reports{"line    5: Unexpected '5'"}
+                             : text == "while (a == b) 7;" ? Reports{"line    5: Unexpected '7'"}
+                                                           : Reports{});
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(saved(), c.saved);
     }
