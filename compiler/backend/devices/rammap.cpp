@@ -278,6 +278,23 @@ int CRamMap::reserve_cells(int address, int size)
     return set_run(address, size, 0, true, true);
 }
 
+int CRamMap::free_cells(int address, int size)
+{
+    int bank = 0;
+    int cell = 0;
+    if (!locate_run(address, size, bank, cell))
+        return 0;
+    for (int c = cell; c < cell + size; ++c) {
+        if (is_shared_cell(c)) {
+            for (auto& cells : m_levels)
+                cells[c] = CELL_FREE;
+        } else {
+            m_levels[bank][c] = CELL_FREE;
+        }
+    }
+    return 1;
+}
+
 std::int16_t CRamMap::lowest_level(int address, int size)
 {
     if (m_stride == 0) {

@@ -63,6 +63,9 @@ public:
     virtual std::int16_t lowest_level(int address, int size);
     // As mark_cells, but every cell must be free and becomes unusable.
     virtual int reserve_cells(int address, int size);
+    // Gives a run back: every cell becomes free (a shared cell in every
+    // bank). 1, or 0 for a run outside the map.
+    int free_cells(int address, int size);
     // Frees every cell holding level (the other banks' copies of a shared cell
     // excepted) and flags it as released. Levels outside 1 to 254 are not
     // owner levels and change nothing.

@@ -1,8 +1,10 @@
 #include "compiler/backend/placement/placement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/backend/calltree/function_code.h"
 #include "compiler/backend/devices/rammap.h"
@@ -182,6 +184,23 @@ std::size_t find_placeholder(const std::string& line, const char* ending) {
     return best;
 }
 
+// The cell indexes of the shared region that the searches use: from the
+// region's start, or from the first register when that lies inside or past
+// it, to the region's end.
+int shared_search_start(const CRamMap& map) { return std::max<int>(map.shared_start(), map.first_register()); }
+int shared_search_end(const CRamMap& map) {
+    return std::min<int>(map.shared_start() + map.shared_size(), map.bank_size());
+}
+
+void report_context_saves_unplaceable(const CRamMap& map) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The interrupt's W and STATUS saves need %d free cells of the RAM shared by all banks "
+                  "(0x%02x to 0x%02x); variables at fixed addresses take too many of them",
+                  RESERVED_CONTEXT_COUNT, shared_search_start(map), shared_search_end(map) - 1);
+    report_assembler_error(text);
+}
+
 }  // namespace
 
 int is_ident_char(char c) {
@@ -344,6 +363,11 @@ int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptio
             report_assembler_error("Not enough RAM");
             return 0;
         }
+        if (i < RESERVED_CONTEXT_COUNT && !map->in_shared(address) && shared_size(map) != 0 &&
+            map->bank_count() > 1) {
+            report_context_saves_unplaceable(*map);
+            return 0;
+        }
         if (i < RESERVED_SHARED_COUNT && !map->in_shared(address))
             report_warning(-1, "Can't map context saving variables into mapped ram area");
         map->mark_cells(address, size, LEVEL_PERMANENT);
@@ -439,6 +463,45 @@ int place_locals_by_level(CCompiler& compiler, CAsmLineList& out, const CCompile
     return 1;
 }
 
+// The cells that the saves of W and STATUS still need.
+int context_save_cells_needed(CCompiler& compiler) {
+    int cells = 0;
+    for (int i = 0; i < RESERVED_CONTEXT_COUNT; ++i) {
+        const CVariable* v = find_global_symbol(compiler, g_reserved_variable_names[i], 0);
+        if (v && v->address() == ADDRESS_NOT_SET) cells += variable_size(v);
+    }
+    return cells;
+}
+
+// Takes up to count free cells of the shared region, from its end down, out
+// of the searches; their addresses, for free_cells to give them back.
+std::vector<std::uint16_t> hold_shared_cells(CRamMap& map, int count) {
+    std::vector<std::uint16_t> held;
+    for (int c = shared_search_end(map) - 1; c >= shared_search_start(map) && static_cast<int>(held.size()) < count;
+         --c)
+        if (map.lowest_level(c, 1) == LEVEL_FREE && map.mark_cells(c, 1, LEVEL_FIXED))
+            held.push_back(static_cast<std::uint16_t>(c));
+    return held;
+}
+
+// Steps 2 and 3: the temporaries of interrupt code, then of main code; one of
+// main code that no instruction names gets nothing. Their equ lines go after
+// *at.
+int place_temporaries(CAsmLineList& file, CFunctionCodeList& records, CListNode** at) {
+    bool warned = false;
+    char name[32];
+    for (int i = 0; i < records.interrupt_temporaries(); ++i) {
+        std::snprintf(name, sizeof name, "%s%04d", TMP_INTR_PREFIX, i);
+        if (!place_temporary(name, file, at, &warned)) return 0;
+    }
+    for (int i = 0; i < records.main_temporaries(); ++i) {
+        std::snprintf(name, sizeof name, "%s%04d", TMP_CODE_PREFIX, i);
+        if (!is_name_used(name, &file)) continue;
+        if (!place_temporary(name, file, at, &warned)) return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOptions& options) {
@@ -464,20 +527,14 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
         }
     }
 
-    // 2. and 3. Temporaries of interrupt code, then of main code; one of main
-    // code that no instruction names gets nothing.
+    // 2. and 3. Temporaries, with the shared cells that the saves of W and
+    // STATUS need kept from them. The saves are the first reserved variables
+    // placed after them, so they get those cells (or earlier free ones).
     CListNode* at = marker;
-    bool warned = false;
-    char name[32];
-    for (int i = 0; i < records.interrupt_temporaries(); ++i) {
-        std::snprintf(name, sizeof name, "%s%04d", TMP_INTR_PREFIX, i);
-        if (!place_temporary(name, file, &at, &warned)) return 0;
-    }
-    for (int i = 0; i < records.main_temporaries(); ++i) {
-        std::snprintf(name, sizeof name, "%s%04d", TMP_CODE_PREFIX, i);
-        if (!is_name_used(name, &file)) continue;
-        if (!place_temporary(name, file, &at, &warned)) return 0;
-    }
+    const std::vector<std::uint16_t> held = hold_shared_cells(*g_ram_map, context_save_cells_needed(*compiler));
+    const int temporaries_placed = place_temporaries(file, records, &at);
+    for (std::uint16_t cell : held) g_ram_map->free_cells(cell, 1);
+    if (!temporaries_placed) return 0;
 
     // 4. and 5. Reserved variables, then everything else.
     CAsmLineList placed;

@@ -31,6 +31,12 @@ extern const char* const g_reserved_variable_names[RESERVED_VARIABLE_COUNT];
 // The first ones, the interrupt's context saves and the constant-table index,
 // are expected in shared RAM.
 inline constexpr int RESERVED_SHARED_COUNT = 5;
+// The first two, the saves of W and STATUS, must be there on a chip with
+// banks: the interrupt writes W's save in whatever bank it interrupted, before
+// STATUS is saved and a bank may be selected, and reads W's save back after
+// STATUS is restored. Their cells are held free while the temporaries are
+// placed, so that temporaries never take the last shared cells from them.
+inline constexpr int RESERVED_CONTEXT_COUNT = 2;
 
 // Size classes: placement runs once for each, in this order.
 inline constexpr int SIZE_CLASS_INITIALISED = -1;  // initialised or const

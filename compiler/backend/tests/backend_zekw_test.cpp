@@ -202,7 +202,11 @@ TEST_F(BackEndZekw, EveryFourteenBitChipAssembles) {
         SCOPED_TRACE(device.name);
         ++tried;
         platform::remove_file(dir() + "/prog.asm");
-        const Command compiled = zekw(dir(), std::string("-P") + device.name + " prog.c");
+        // A chip without RAM that all its banks share cannot have the
+        // interrupt's context saved for it; there the program saves nothing.
+        const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+        const std::string save_switch = map->shared_size() != 0 ? "" : "-nsc ";
+        const Command compiled = zekw(dir(), std::string("-P") + device.name + " " + save_switch + "prog.c");
         ASSERT_EQ(compiled.status, 0) << compiled.output << zek_test::read_file(dir() + "/prog.err");
         const std::string err = zek_test::read_file(dir() + "/prog.err");
         EXPECT_NE(err.find("Warning: The function 'unused' was not called. Code generation skipped"),

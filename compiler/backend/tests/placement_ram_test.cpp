@@ -232,6 +232,73 @@ TEST_F(Placement, ContextSavesOutsideSharedRam) {
                                                    "Optimized 0 instruction"}));
 }
 
+// main's temporaries, all live at once: count placeholders taken, then given
+// back.
+std::string live_temporaries(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) body += " asm movwf _code_tmp_T++++\n";
+    for (int i = 0; i < count; ++i) body += " asm movf _code_tmp_T----, W\n";
+    return body;
+}
+
+const char* const SAVING_INTERRUPT = "void interrupt(void)\n{\n}\n";
+
+TEST_F(Placement, TheSavesOfWAndStatusKeepTheirSharedCells) {
+    // The interrupt writes W's save before it saves STATUS and may select a
+    // bank, and reads it back after STATUS is restored: on a PIC16F877 both
+    // saves stay in 0x70 to 0x7F however many temporaries want those cells.
+    // While there is room, everything lies where it always did.
+    struct Case {
+        int temporaries;
+        unsigned w, status;
+        unsigned last_temporary;
+    };
+    const std::vector<Case> cases = {
+        {3, 0x73, 0x74, 0x72},
+        {14, 0x7E, 0x7F, 0x7D},
+        {17, 0x7E, 0x7F, 0x22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.temporaries);
+        use_chip("PIC16F877");
+        g_had_errors = 0;
+        zek_test::write_file("test.err", "");
+        const std::string program =
+            std::string(SAVING_INTERRUPT) + "void main(void)\n{\n" + live_temporaries(c.temporaries) + "}\n";
+        const std::map<std::string, unsigned> a = addresses(build(program));
+        EXPECT_EQ(g_had_errors, 0) << error_file();
+        EXPECT_EQ(a.at("__int_save_cont_W"), c.w);
+        EXPECT_EQ(a.at("__int_save_cont_STATUS"), c.status);
+        EXPECT_EQ(a.at("_code_tmp_0000"), 0x70u);
+        char last[32];
+        std::snprintf(last, sizeof last, "_code_tmp_%04d", c.temporaries - 1);
+        EXPECT_EQ(a.at(last), c.last_temporary);
+    }
+}
+
+TEST_F(Placement, NoRoomForTheSavesOfWAndStatusIsAnError) {
+    // Variables at fixed addresses leave one cell of 0x70 to 0x7F: W's save
+    // takes it, and STATUS's has none.
+    std::string fixed;
+    for (unsigned cell = 0x70; cell < 0x7F; ++cell)
+        fixed += "char f" + std::to_string(cell) + " @ " + std::to_string(cell) + ";\n";
+    use_chip("PIC16F877");
+    platform::remove_file("out.asm");
+    EXPECT_EQ(build(fixed + SAVING_INTERRUPT + "void main(void)\n{\n}\n"), "");
+    EXPECT_EQ(reports(), std::vector<std::string>{"assembler error: The interrupt's W and STATUS saves need 2 free "
+                                                  "cells of the RAM shared by all banks (0x70 to 0x7f); variables at "
+                                                  "fixed addresses take too many of them"});
+
+    // One cell more, and the compile goes through.
+    m_compiler.reset();
+    g_had_errors = 0;
+    zek_test::write_file("test.err", "");
+    const std::map<std::string, unsigned> a =
+        addresses(build(fixed.substr(fixed.find('\n') + 1) + SAVING_INTERRUPT + "void main(void)\n{\n}\n"));
+    EXPECT_EQ(a.at("__int_save_cont_W"), 0x70u);
+    EXPECT_EQ(a.at("__int_save_cont_STATUS"), 0x7Fu);
+}
+
 TEST_F(Placement, AReservedNameUsedForAFunction) {
     platform::remove_file("out.asm");
     compile("void main(void)\n{\n}\n");

@@ -54,6 +54,15 @@ bool chip_has_shared_ram() {
     return shared;
 }
 
+// The number of RAM banks of the chip.
+int chip_bank_count() {
+    if (!g_current_device) return 0;
+    CRamMap* map = create_ram_map(g_current_device->id);
+    const int banks = map ? map->bank_count() : 0;
+    delete map;
+    return banks;
+}
+
 // Skips the rest of a statement whose fault has been reported, so that its
 // tokens give no further reports. 1, or 0 when the tokens ran out: that is a
 // fault of its own ("Unexpected end of file"), unless they had run out before.
@@ -419,6 +428,7 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
         report_error(0, "Unexpected end of file");
         return 0;
     }
+    const int first_line = token_of(*cursor)->m_line;
     while (*cursor && kind_of(*cursor) != TK_RBRACE) {
         CListNode* before = *cursor;
         int line = token_of(before)->m_line;
@@ -451,7 +461,7 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
             return 0;
         }
     }
-    lay_out_lines(options);
+    lay_out_lines(options, first_line);
     if (m_nested_locals) hand_over_nested_locals(m_nested_locals, table());
     return 1;
 }
@@ -462,7 +472,7 @@ void CFunctionBody::keep_nested_locals(CNamedList* nested) {
     hand_over_nested_locals(nested, m_nested_locals);
 }
 
-void CFunctionBody::lay_out_lines(const CCompileOptions* options) {
+void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
     auto* out = new CAsmLineList;
     CListNode* node = next_node(lines());
     // Echoed source lines, then the function's entry label.
@@ -475,29 +485,38 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options) {
         node = next_node(node);
     }
     if (m_outermost && m_function && std::strcmp(m_function->decorated_name(), "_interrupt") == 0)
-        add_interrupt_entry(options, *out);
+        add_interrupt_entry(options, *out, line);
     add_variable_initialisation(*out);
     for (; node; node = next_node(node)) out->add_line(CAsmLineList::line_text(node));
     replace_lines(out);
 }
 
-void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out) {
+void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
     CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
     if (!target) return;
     if (options && options->m_save_context) {
+        CLineArrayPtr save = target->emit_save_context();
+        const bool saves = save && save->count() > 0;
         if (!chip_has_shared_ram()) {
-            report_warning(-1, "Can't map context saving variables into mapped ram area");
-        } else {
-            CLineArrayPtr save = target->emit_save_context();
-            if (save && save->count() > 0) {
-                add_context_variable("_int_save_cont_W");
-                add_context_variable("_int_save_cont_STATUS");
-                if (target->family() == TARGET_FAMILY_PIC) {
-                    add_context_variable("_int_save_cont_FSR");
-                    add_context_variable("_int_save_cont_PCLATH");
-                }
-                append_lines(out, std::move(save), nullptr, 1);
+            // Without saving code the interrupted code would get back a
+            // changed W and STATUS. With banks, the save cannot be made
+            // either: W's cell would need a bank selected first, which
+            // changes STATUS before it is saved.
+            if (saves && chip_bank_count() > 1)
+                report_error(line, g_message_ring.format_str(
+                                       "The interrupt's context can not be saved on %s: no RAM is shared by all "
+                                       "its banks (with -nsc the interrupt function saves it itself)",
+                                       g_current_device->name));
+            else
+                report_warning(-1, "Can't map context saving variables into mapped ram area");
+        } else if (saves) {
+            add_context_variable("_int_save_cont_W");
+            add_context_variable("_int_save_cont_STATUS");
+            if (target->family() == TARGET_FAMILY_PIC) {
+                add_context_variable("_int_save_cont_FSR");
+                add_context_variable("_int_save_cont_PCLATH");
             }
+            append_lines(out, std::move(save), nullptr, 1);
         }
     }
     if (target->family() == TARGET_FAMILY_PIC && g_current_device && g_current_device->pages > 1)

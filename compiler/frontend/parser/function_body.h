@@ -52,8 +52,10 @@ public:
     void keep_nested_locals(CNamedList* table);
 
 private:
-    void lay_out_lines(const CCompileOptions* options);
-    void add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out);
+    // line: where the body's statements begin, for the reports of the
+    // interrupt entry.
+    void lay_out_lines(const CCompileOptions* options, int line);
+    void add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line);
     void add_variable_initialisation(CAsmLineList& out);
 
     CValueStack m_break_labels;

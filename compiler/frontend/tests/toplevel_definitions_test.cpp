@@ -247,10 +247,35 @@ TEST_F(InterruptFunction, WithoutSavingOrWithoutSharedRam) {
     EXPECT_EQ(body("interrupt"), (Lines{"_interrupt\r\n", "\tretfie\r\n"}));
     EXPECT_EQ(global("_int_save_cont_W"), nullptr);
 
+    // On a chip with banks and no RAM that they all share, W's save would
+    // need a bank selected first, which changes STATUS before it is saved:
+    // the compile fails rather than leave the interrupted code a changed W
+    // and STATUS.
     const char* unshared = pic_chip(false, false);
     ASSERT_NE(unshared, nullptr);
     use_chip(unshared);
     m_options.m_save_context = 1;
+    compile("void interrupt(void)\n{\n asm nop\n}\n");
+    EXPECT_EQ(body("interrupt"), (Lines{"_interrupt\r\n", "\tnop\r\n", "\tretfie\r\n"}));
+    EXPECT_EQ(reports(), Reports{"line    3: The interrupt's context can not be saved on " + std::string(unshared) +
+                                 ": no RAM is shared by all its banks (with -nsc the interrupt function saves it "
+                                 "itself)"});
+    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(global("_int_save_cont_W"), nullptr);
+}
+
+// A target that writes no saving code (its chips save the context
+// themselves) keeps the warning alone on such a chip.
+class TargetSavingNothing : public CPICTarget {
+public:
+    CLineArrayPtr emit_save_context() override { return nullptr; }
+};
+
+TEST_F(InterruptFunction, ATargetThatSavesNothingOnlyWarns) {
+    const char* unshared = pic_chip(false, false);
+    ASSERT_NE(unshared, nullptr);
+    use_chip(unshared);
+    make_compiler(new TargetSavingNothing);
     compile("void interrupt(void)\n{\n}\n");
     EXPECT_EQ(body("interrupt"), (Lines{"_interrupt\r\n", "\tretfie\r\n"}));
     EXPECT_EQ(reports(), Reports{"Warning: Can't map context saving variables into mapped ram area"});
