@@ -1,5 +1,6 @@
 #include "compiler/backend/calltree/call_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/backend/calltree/function_code.h"
@@ -65,6 +66,8 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
             f->add_use();
             const CAsmLineList* code = function_code_lines(f);
             if (!code) continue;
+            // A recursive call: the code is being scanned already.
+            if (std::find(m_count_path.begin(), m_count_path.end(), f) != m_count_path.end()) continue;
             const int next_depth = depth + 1;
             if (m_memoise) {
                 // A scan at this depth or deeper counts nothing that the
@@ -75,7 +78,9 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
                 if (it != m_counted.end() && it->second <= next_depth) continue;
                 m_counted[key] = next_depth;
             }
+            m_count_path.push_back(f);
             count_calls(code, context, next_depth);
+            m_count_path.pop_back();
             continue;
         }
         if (name[0] != '_') continue;
@@ -85,16 +90,32 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
     }
 }
 
+namespace {
+
+// A chain of names for a report, "a -> b -> c"; a long one keeps its ends.
+std::string chain_text(const std::vector<std::string>& chain) {
+    constexpr std::size_t kEnds = 5;
+    std::string text;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (chain.size() > 2 * kEnds + 1 && i >= kEnds && i + kEnds < chain.size()) {
+            if (i == kEnds) text += " -> ...";
+            continue;
+        }
+        if (!text.empty()) text += " -> ";
+        text += chain[i];
+    }
+    return text;
+}
+
+}  // namespace
+
 int CCallTree::walk_call_tree(int base, const char* name, int level, int context) {
-    if (!name) return 0;
+    if (!name || m_recursion) return 0;
     const CVariable* table = find_global_symbol(m_compiler, name, 1);
     if (table && !table->is_placeholder() && table->is_array() && table->is_initialised()) return 0;
 
     const int new_level = level + 1;
-    if (new_level > MAX_CALL_LEVEL) {
-        report_warning(-1, "Too many nested calls");
-        return 0;
-    }
+    if (new_level > MAX_CALL_LEVEL) return 0;
     if (name[0] == '\0') return 1;
     CFunction* f = m_compiler.find_function(name + 1);
     if (!f) return 1;
@@ -102,12 +123,77 @@ int CCallTree::walk_call_tree(int base, const char* name, int level, int context
     if (code) {
         CFunctionCode* record = m_records ? m_records->find_function_code(name) : nullptr;
         if (!record) return 0;
+        auto on_path = std::find_if(m_path.begin(), m_path.end(),
+                                    [record](const PathEntry& e) { return e.record == record; });
+        if (on_path != m_path.end()) {
+            std::vector<std::string> cycle;
+            for (auto it = on_path; it != m_path.end(); ++it) cycle.push_back(it->name);
+            cycle.push_back(f->plain_name());
+            report_error(-2, (std::string("Recursive call: ") + chain_text(cycle) +
+                              ". A function's variables have fixed addresses, so no function may call itself, "
+                              "directly or through other functions")
+                                 .c_str());
+            m_recursion = true;
+            return 0;
+        }
         if (!f->walked()) changed();
         f->set_walked(1);
-        return walk_function_code(base, code, record, new_level, context);
+        m_path.push_back({record, f->plain_name()});
+        const int result = walk_function_code(base, code, record, new_level, context);
+        m_path.pop_back();
+        return result;
     }
     report_assembler_error(g_message_ring.format_str("Function code '%s' not found", name));
     return 0;
+}
+
+std::string CCallTree::callee_label(const std::string& callee) const {
+    if (callee == CONST_DISPATCHER) return callee + " (constant pointer read)";
+    const CVariable* table = find_global_symbol(m_compiler, callee.c_str(), 1);
+    const std::string plain = callee[0] == '_' ? callee.substr(1) : callee;
+    if (table && !table->is_placeholder() && table->is_array() && table->is_initialised())
+        return plain + " (constant table read)";
+    // The helper routines' names are the program's reserved names "_mul8"
+    // and the like.
+    if (!plain.empty() && plain[0] == '_' && m_compiler.find_function(plain.c_str()))
+        return plain + " (arithmetic routine)";
+    return plain;
+}
+
+const CCallTree::StackUse& CCallTree::deepest(int context) const {
+    return m_deepest[context == CALL_CONTEXT_INTERRUPT ? 1 : 0];
+}
+
+void CCallTree::note_call(const std::string& callee, int context) {
+    StackUse& use = m_deepest[context == CALL_CONTEXT_INTERRUPT ? 1 : 0];
+    // Each function on the path has put one return address on the stack
+    // (the root none), and the call puts one more.
+    const int levels = static_cast<int>(m_path.size());
+    if (levels <= use.levels) return;
+    use.levels = levels;
+    use.chain.clear();
+    for (const PathEntry& e : m_path) use.chain.push_back(e.name);
+    use.chain.push_back(callee_label(callee));
+}
+
+bool CCallTree::check_stack_depth(int stack_levels, const char* chip, bool with_interrupt) const {
+    const StackUse& main_use = deepest(CALL_CONTEXT_MAIN);
+    const StackUse& interrupt_use = deepest(CALL_CONTEXT_INTERRUPT);
+    const int interrupt_levels = with_interrupt ? 1 + interrupt_use.levels : 0;
+    const int total = main_use.levels + interrupt_levels;
+    if (total <= stack_levels) return true;
+    std::string text = "Calls nest " + std::to_string(total) + " levels deep, more than the " +
+                       std::to_string(stack_levels) + "-level hardware stack of the " + (chip ? chip : "chip") +
+                       ": ";
+    text += main_use.chain.empty() ? std::string("main") : chain_text(main_use.chain);
+    if (with_interrupt) {
+        text += " (" + std::to_string(main_use.levels) + (main_use.levels == 1 ? " level" : " levels") +
+                "), and an interrupt on top of it takes " + std::to_string(interrupt_levels) +
+                (interrupt_levels == 1 ? " level" : " levels") + " for its entry";
+        if (!interrupt_use.chain.empty()) text += " and " + chain_text(interrupt_use.chain);
+    }
+    report_error(-2, text.c_str());
+    return false;
 }
 
 namespace {
@@ -152,7 +238,18 @@ void CCallTree::raise_totals(CFunctionCode* record, int live, int context) {
 }
 
 int CCallTree::walk_function_code(int base, CAsmLineList* code, CFunctionCode* record, int level, int context) {
-    const auto key = std::make_tuple(static_cast<const CFunctionCode*>(record), context, level);
+    if (m_recursion) return 1;
+    // Code walked without a record and without a caller is the start-up
+    // code: the root of its calls.
+    const bool start_up_root = !record && m_path.empty();
+    if (start_up_root) m_path.push_back({nullptr, "start-up code"});
+    const int result = walk_lines(base, code, record, level, context);
+    if (start_up_root) m_path.pop_back();
+    return result;
+}
+
+int CCallTree::walk_lines(int base, CAsmLineList* code, CFunctionCode* record, int level, int context) {
+    const auto key = std::make_tuple(static_cast<const CFunctionCode*>(record), context, level, m_path.size());
     if (record) {
         const WalkState before = state_of(record, m_records);
         record->raise_call_level(level - 1);
@@ -208,9 +305,13 @@ int CCallTree::walk_function_code(int base, CAsmLineList* code, CFunctionCode* r
             changed();
         }
 
-        if (find_call_callee(line.c_str(), &callee) && callee != CONST_DISPATCHER) {
-            const int b = record ? record->base(context) : 0;
-            walk_call_tree(b + live, callee.c_str(), level, context);
+        if (find_call_callee(line.c_str(), &callee)) {
+            note_call(callee, context);
+            if (callee != CONST_DISPATCHER) {
+                const int b = record ? record->base(context) : 0;
+                walk_call_tree(b + live, callee.c_str(), level, context);
+                if (m_recursion) return 1;
+            }
         }
     }
     if (record && m_memoise && m_version == start_version) m_idle_walks[key] = start_version;

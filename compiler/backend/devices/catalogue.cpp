@@ -143,6 +143,13 @@ int is_pic12c5xx_device(const CDeviceInfo* device)
     return device->id >= 5 && device->id <= 11 ? 1 : 0;
 }
 
+int hardware_stack_levels(const CDeviceInfo* device)
+{
+    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device))
+        return 2;
+    return 8;
+}
+
 std::string device_include_file(std::uint32_t id)
 {
     const CDeviceInfo* device = find_device(id);

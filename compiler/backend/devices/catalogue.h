@@ -37,6 +37,11 @@ int is_pic16c5x_device(const CDeviceInfo* device);
 // 1 for the 12-bit PIC12C5XX chips (ids 5 to 11), else 0 (also for null).
 int is_pic12c5xx_device(const CDeviceInfo* device);
 
+// The levels of the chip's hardware return stack: 2 on the 12-bit PIC cores,
+// 8 on the 14-bit PICs and the SX chips (also for null). A call chain deeper
+// than this overwrites return addresses.
+int hardware_stack_levels(const CDeviceInfo* device);
+
 // The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
 // for a PIC (p16c5x.inc for every PIC16C5X chip); for SX18/SX28 chips the
 // include folder under [Zek] Directory of zekw.ini followed by "p" + name +

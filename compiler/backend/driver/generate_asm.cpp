@@ -118,6 +118,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         tree.walk_call_tree(0, main_function->decorated_name(), 0, CALL_CONTEXT_MAIN);
     }
     if (interrupt_function) tree.walk_call_tree(0, interrupt_function->decorated_name(), 0, CALL_CONTEXT_INTERRUPT);
+    // A chain of calls deeper than the chip's return stack would return to
+    // the wrong place: refused, with the chain named.
+    if (!tree.found_recursion())
+        tree.check_stack_depth(hardware_stack_levels(g_current_device), g_current_device ? g_current_device->name : nullptr,
+                               interrupt_function != nullptr);
 
     // 8.
     if (g_had_errors) return fail(output_path);

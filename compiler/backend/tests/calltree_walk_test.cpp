@@ -63,7 +63,8 @@ protected:
     // What the back-end driver does before it lays out the file: counts the
     // calls, makes the records and walks the tree from the start-up code,
     // main, interrupt and the remaining roots.
-    void walk(bool memoise = true) {
+    // start_up: lines walked as the start-up code before main, or null.
+    void walk(bool memoise = true, CAsmLineList* start_up = nullptr) {
         CCompiler& c = compiler();
         for (CListNode* n = next_node(c.function_list()); n; n = next_node(n)) {
             const CFunction* f = CFunctionList::function_at(n);
@@ -73,11 +74,14 @@ protected:
         CFunction* main_function = c.find_function("main");
         CFunction* interrupt_function = c.find_function("interrupt");
         CCallTree counter(c, nullptr, memoise);
+        if (start_up) counter.count_calls(start_up, CALL_CONTEXT_MAIN, 2);
         if (main_function) counter.count_calls(function_code_lines(main_function), CALL_CONTEXT_MAIN, 2);
         if (interrupt_function)
             counter.count_calls(function_code_lines(interrupt_function), CALL_CONTEXT_INTERRUPT, 2);
         m_records = std::make_unique<CFunctionCodeList>(c.function_list(), &m_options);
-        CCallTree tree(c, m_records.get(), memoise);
+        m_tree = std::make_unique<CCallTree>(c, m_records.get(), memoise);
+        CCallTree& tree = *m_tree;
+        if (start_up) tree.walk_function_code(0, start_up, nullptr, 0, CALL_CONTEXT_MAIN);
         if (main_function) tree.walk_call_tree(0, "_main", 0, CALL_CONTEXT_MAIN);
         if (interrupt_function) tree.walk_call_tree(0, "_interrupt", 0, CALL_CONTEXT_INTERRUPT);
         for (CListNode* n = next_node(c.function_list()); n; n = next_node(n)) {
@@ -93,6 +97,7 @@ protected:
     }
 
     std::unique_ptr<CFunctionCodeList> m_records;
+    std::unique_ptr<CCallTree> m_tree;
 };
 
 TEST_F(CallTree, UseCountsAndContexts) {
@@ -198,24 +203,165 @@ TEST_F(CallTree, InterruptCodeUsesInterruptTemporaries) {
     EXPECT_EQ(m_records->main_temporaries(), 0);
 }
 
-TEST_F(CallTree, RecursionEndsWithAWarning) {
+TEST_F(CallTree, RecursionIsAnErrorNamingTheCycle) {
+    const char* const kWhy =
+        ". A function's variables have fixed addresses, so no function may call itself, directly or through other "
+        "functions";
+    struct Case {
+        const char* program;
+        const char* cycle;
+    };
+    const std::vector<Case> cases = {
+        {"void r(void)\n{\n asm movwf _code_tmp_T++++\n asm call _r\n asm movf _code_tmp_T----, W\n}\n"
+         "void main(void)\n{\n asm call _r\n}\n",
+         "r -> r"},
+        {"void b(void);\nvoid a(void)\n{\n asm call _b\n}\nvoid b(void)\n{\n asm call _c\n}\n"
+         "void c(void)\n{\n asm call _a\n}\nvoid main(void)\n{\n asm call _a\n}\n",
+         "a -> b -> c -> a"},
+        // The cycle is named from where the walk entered it.
+        {"void a(void);\nvoid b(void)\n{\n asm call _a\n}\nvoid a(void)\n{\n asm call _b\n}\n"
+         "void main(void)\n{\n asm call _b\n}\n",
+         "b -> a -> b"},
+        {"void main(void)\n{\n asm call _main\n}\n", "main -> main"},
+        {"void h(void)\n{\n asm call _h\n}\nvoid interrupt(void)\n{\n asm call _h\n}\n"
+         "void main(void)\n{\n}\n",
+         "h -> h"},
+    };
+    for (const Case& c : cases) {
+        for (bool memoise : {true, false}) {
+            SCOPED_TRACE(std::string(c.cycle) + (memoise ? " memoised" : " every path"));
+            m_compiler.reset();
+            g_had_errors = 0;
+            zek_test::write_file("test.err", "");
+            compile(c.program);
+            ASSERT_EQ(g_had_errors, 0) << error_file();
+            walk(memoise);
+            EXPECT_EQ(g_had_errors, 1);
+            // One report: the walks end at the first recursion.
+            EXPECT_EQ(reports(), std::vector<std::string>{std::string("line ???: Recursive call: ") + c.cycle + kWhy});
+        }
+    }
+}
+
+// main calling f1, f1 calling f2, and so on to fn.
+std::string chain_program(int n) {
+    std::string program;
+    for (int i = n; i >= 1; --i) {
+        program += "void f" + std::to_string(i) + "(void)\n{\n";
+        if (i < n) program += " asm call _f" + std::to_string(i + 1) + "\n";
+        program += "}\n";
+    }
+    return program + "void main(void)\n{\n asm call _f1\n}\n";
+}
+
+TEST_F(CallTree, ADeepChainIsCountedAndWalkedToItsEnd) {
+    // Twelve functions deep: every one is called, has a record and its level.
+    const int n = 12;
+    compile(chain_program(n));
+    walk();
+    EXPECT_EQ(g_had_errors, 0) << error_file();
+    for (int i = 1; i <= n; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        SCOPED_TRACE(name);
+        EXPECT_GT(function(name.c_str())->use_count(), 0);
+        ASSERT_NE(record(("_" + name).c_str()), nullptr);
+        EXPECT_EQ(record(("_" + name).c_str())->call_level(), i);
+    }
+}
+
+// The chain of a context's deepest stack use, "a -> b".
+std::string chain_of(const CCallTree::StackUse& use) {
+    std::string text;
+    for (const std::string& name : use.chain) text += (text.empty() ? "" : " -> ") + name;
+    return text;
+}
+
+TEST_F(CallTree, EveryCallLineTakesAStackLevel) {
+    // A constant table, the constant-pointer dispatcher and a routine the
+    // program's asm calls all return at once, but their call still takes a
+    // level above the caller's.
     compile(
-        "void r(void)\n{\n asm movwf _code_tmp_T++++\n asm call _r\n asm movf _code_tmp_T----, W\n}\n"
-        "void main(void)\n{\n asm call _r\n}\n");
+        "const char t[2] = {1, 2};\n"
+        "char k;\n"
+        "void deep(void)\n{\n k = t[k];\n}\n"
+        "void mid(void)\n{\n asm call _deep\n asm call const_param__code\n}\n"
+        "void top(void)\n{\n asm call _mid\n}\n"
+        "void init(void)\n{\n asm call routine\n}\n"
+        "void isr_low(void)\n{\n}\n"
+        "void interrupt(void)\n{\n asm call _isr_low\n}\n"
+        "void main(void)\n{\n asm call _top\n asm call _isr_low\n}\n");
+    ASSERT_EQ(g_had_errors, 0) << error_file();
+    CAsmLineList start_up;
+    start_up.add_line("\tcall _init\r\n");
     for (bool memoise : {true, false}) {
         SCOPED_TRACE(memoise);
+        walk(memoise, &start_up);
+        EXPECT_EQ(g_had_errors, 0) << error_file();
+        const CCallTree::StackUse& main_use = m_tree->deepest(CALL_CONTEXT_MAIN);
+        EXPECT_EQ(main_use.levels, 4);
+        EXPECT_EQ(chain_of(main_use), "main -> top -> mid -> deep -> arr000 (constant table read)");
+        const CCallTree::StackUse& interrupt_use = m_tree->deepest(CALL_CONTEXT_INTERRUPT);
+        EXPECT_EQ(interrupt_use.levels, 1);
+        EXPECT_EQ(chain_of(interrupt_use), "interrupt -> isr_low");
+
+        // 4 + 1 for the entry + 1: six levels fit six, not five.
         zek_test::write_file("test.err", "");
-        walk(memoise);
-        EXPECT_GT(function("r")->use_count(), 0);
-        EXPECT_EQ(record("_r")->call_level(), MAX_CALL_LEVEL - 1);
-        const std::vector<std::string> r = reports();
-        EXPECT_NE(std::find(r.begin(), r.end(), "Warning: Too many nested calls"), r.end());
+        EXPECT_TRUE(m_tree->check_stack_depth(6, "PIC16F877", true));
+        EXPECT_TRUE(m_tree->check_stack_depth(4, "PIC16F877", false));
         EXPECT_EQ(g_had_errors, 0);
-        m_compiler.reset();
-        compile(
-            "void r(void)\n{\n asm movwf _code_tmp_T++++\n asm call _r\n asm movf _code_tmp_T----, W\n}\n"
-            "void main(void)\n{\n asm call _r\n}\n");
+        EXPECT_FALSE(m_tree->check_stack_depth(5, "PIC16F877", true));
+        EXPECT_FALSE(m_tree->check_stack_depth(3, "PIC16F84", false));
+        EXPECT_EQ(g_had_errors, 1);
+        EXPECT_EQ(reports(),
+                  (std::vector<std::string>{
+                      "line ???: Calls nest 6 levels deep, more than the 5-level hardware stack of the PIC16F877: "
+                      "main -> top -> mid -> deep -> arr000 (constant table read) (4 levels), and an interrupt on top "
+                      "of it takes 2 levels for its entry and interrupt -> isr_low",
+                      "line ???: Calls nest 4 levels deep, more than the 3-level hardware stack of the PIC16F84: "
+                      "main -> top -> mid -> deep -> arr000 (constant table read)"}));
+        g_had_errors = 0;
     }
+}
+
+TEST_F(CallTree, AHelperRoutineTakesALevel) {
+    // With inline multiplication off, a product is a call of the multiply
+    // routine, one level above its caller.
+    m_options.m_inline_mul_div = 0;
+    compile(
+        "char a;\nchar b;\n"
+        "void g(void)\n{\n a = a * b;\n}\n"
+        "void f(void)\n{\n g();\n}\n"
+        "void main(void)\n{\n f();\n}\n");
+    ASSERT_EQ(g_had_errors, 0) << error_file();
+    walk();
+    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_MAIN).levels, 3);
+    EXPECT_EQ(chain_of(m_tree->deepest(CALL_CONTEXT_MAIN)), "main -> f -> g -> _mul8 (arithmetic routine)");
+}
+
+TEST_F(CallTree, TheStartUpCodeIsARootOfItsOwn) {
+    compile(
+        "void leaf(void)\n{\n}\n"
+        "void init(void)\n{\n asm call _leaf\n asm call const_param__code\n}\n"
+        "void main(void)\n{\n asm call _leaf\n}\n");
+    CAsmLineList start_up;
+    start_up.add_line("\tcall _init\r\n");
+    walk(true, &start_up);
+    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_MAIN).levels, 2);
+    EXPECT_EQ(chain_of(m_tree->deepest(CALL_CONTEXT_MAIN)), "start-up code -> init -> leaf");
+    EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_INTERRUPT).levels, 0);
+}
+
+TEST_F(CallTree, ALongChainIsNamedByItsEnds) {
+    const int n = 14;
+    compile(chain_program(n));
+    walk();
+    zek_test::write_file("test.err", "");
+    EXPECT_FALSE(m_tree->check_stack_depth(8, "PIC16F84", false));
+    EXPECT_EQ(reports(), std::vector<std::string>{
+                             "line ???: Calls nest 14 levels deep, more than the 8-level hardware stack of the "
+                             "PIC16F84: main -> f1 -> f2 -> f3 -> f4 -> ... -> f10 -> f11 -> f12 -> f13 -> f14"});
 }
 
 // The facts a walk leaves behind, to compare two walks.
@@ -319,7 +465,7 @@ TEST_F(CallTreeMemo, ManyPathsAreScannedOnceEach) {
         // A use count counts the call sites of every scan that met them: once
         // each with the memo, once per path without.
         EXPECT_EQ(function("f7")->use_count(), memoise ? 3 : 3 * 3 * 3 * 3 * 3 * 3 * 3);
-        EXPECT_EQ(record("_f7")->call_level(), MAX_CALL_LEVEL - 1);
+        EXPECT_EQ(record("_f7")->call_level(), 8);
     }
 }
 

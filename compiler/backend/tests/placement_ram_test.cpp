@@ -617,7 +617,15 @@ std::set<std::string> reachable(const std::map<std::string, Section>& s, const s
 
 TEST_F(OneLocalSpace, NoTwoLiveValuesShareACell) {
     use_chip("PIC16F877");
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    // Twelve programs, each placed with and without the option. A program
+    // whose calls nest deeper than the chip's hardware stack is refused for
+    // that and replaced by the next seed's.
+    int checked = 0;
+    for (unsigned seed = 1; checked < 12; ++seed) {
+        ASSERT_LT(seed, 200u) << "too few programs fit the hardware stack";
+        place(live_program(seed, 9), 0);
+        if (g_had_errors && error_file().find("more than the 8-level hardware stack") != std::string::npos) continue;
+        ++checked;
         for (int one_local_space : {0, 1}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " one local space " + std::to_string(one_local_space));
             const std::string program = live_program(seed, 9);
