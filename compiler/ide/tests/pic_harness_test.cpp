@@ -333,16 +333,20 @@ TEST(HarnessSimulate, StopByAddress) {
 
 TEST(HarnessSimulate, WallClockLimitEndsGpsim) {
     SKIP_WITHOUT_GPUTILS();
-    zek_test::RunOptions options;
-    options.max_cycles = 1000000000000ull;
+    // Only the simulation gets the short limit: on a loaded machine gpasm
+    // alone may take longer than 300 ms.
+    zek_test::Assembly a = zek_test::assemble_text("PIC16F84", kEndlessCounter);
+    ASSERT_TRUE(a.ok) << a.error;
+    zek_test::SimOptions options;
     options.time_limit = std::chrono::milliseconds(300);
-    zek_test::RunResult r = zek_test::run_program("PIC16F84", kEndlessCounter, {"count"}, options);
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.sim.timed_out);
-    EXPECT_FALSE(r.sim.reached);
-    EXPECT_TRUE(r.sim.values.empty());
+    zek_test::SimResult r =
+        zek_test::simulate("PIC16F84", a.cod_path, "end_of_test", 1000000000000ull, {"count"}, options);
+    EXPECT_FALSE(r.passed());
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_FALSE(r.reached);
+    EXPECT_TRUE(r.values.empty());
     EXPECT_NE(r.error.find("gpsim was ended after 300 ms"), std::string::npos) << r.error;
-    EXPECT_LT(r.sim.wall_time, std::chrono::milliseconds(5000));
+    EXPECT_LT(r.wall_time, std::chrono::milliseconds(5000));
 }
 
 // No configuration word: the watchdog is on. With the prescaler given to
