@@ -74,9 +74,9 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.
 void thread_jumps(CAsmLineList& file, std::int32_t family);
-// Reports every label of the program's C source whose assembly name the file
-// defines more than once: the name of a function, a variable or a symbol
-// the compiler generates.
+// Reports every label of the program's C source that has the name of one of
+// its functions, or whose assembly name the file defines more than once (a
+// variable, or a symbol the compiler generates).
 void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler);
 // The lines, in order, into the file at the path, through a temporary file.
 // False when it cannot be written.

@@ -217,12 +217,12 @@ void check_source_label_names(const CAsmLineList& file, const CCompiler& compile
         while (*end == ' ' || *end == '\t') ++end;
         if (std::strncmp(end, "equ", 3) == 0 || std::strncmp(end, "EQU", 3) == 0) is_variable[name] = true;
     }
-    for (const auto& [name, count] : definitions) {
-        if (count < 2) continue;
-        const CSourceLabels::Entry& label = labels.at(name);
-        const char* what = compiler.find_function(name.c_str() + 1) ? "a function"
-                           : is_variable[name]                       ? "a variable"
-                                                                     : "another symbol";
+    for (const auto& [name, label] : labels) {
+        // A function's name is refused even where the layout renames the
+        // function's label (main) or leaves the function out.
+        const bool function = compiler.find_function(name.c_str() + 1) != nullptr;
+        if (!function && definitions[name] < 2) continue;
+        const char* what = function ? "a function" : is_variable[name] ? "a variable" : "another symbol";
         const std::string text = "The label '" + name.substr(1) + "' in function '" + label.function +
                                  "' has the name of " + what + " of the program";
         report_error(label.line, text.c_str());

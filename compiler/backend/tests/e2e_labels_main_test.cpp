@@ -50,6 +50,8 @@ TEST(RefusedPrograms, EndWithExitCodeOneTheirReasonInTheErrorFileAndNoAssembly) 
         {"a label named like a function", "PIC16F84",
          "void f(void)\n{\n}\nvoid main(void)\n{\nf:\n f();\n}\n",
          "\nline    6: The label 'f' in function 'main' has the name of a function of the program"},
+        {"a label named like main", "PIC16F84", "void main(void)\n{\nmain:\n" + e2e::stop_loop() + "}\n",
+         "\nline    3: The label 'main' in function 'main' has the name of a function of the program"},
         {"a label named like a function's end", "PIC16F84",
          "void f(void)\n{\n}\nvoid main(void)\n{\n f();\nf__end:\n" + e2e::stop_loop() + "}\n",
          "\nline    7: The label 'f__end' in function 'main' has the name of another symbol of the program"},
