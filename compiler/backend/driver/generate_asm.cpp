@@ -190,6 +190,10 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     apply_pattern_scripts(file, target->family());
     target->post_proceed(file, options);
 
+    // A C label is an assembly label: it must not take a name the file
+    // defines for something else.
+    check_source_label_names(file, compiler);
+
     // 22. A compile with an error leaves no assembly file.
     if (g_had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file)) {

@@ -74,6 +74,10 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.
 void thread_jumps(CAsmLineList& file, std::int32_t family);
+// Reports every label of the program's C source that has the name of one of
+// its functions, or whose assembly name the file defines more than once (a
+// variable, or a symbol the compiler generates).
+void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler);
 // The lines, in order, into the file at the path, through a temporary file.
 // False when it cannot be written.
 bool write_asm_file(const char* path, const CAsmLineList& file);

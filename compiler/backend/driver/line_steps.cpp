@@ -1,6 +1,7 @@
 // The back end's steps over the file lines: bank lines of temporaries, FSR
 // bank lines, bank lines, jump threading, and writing the file.
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "compiler/backend/devices/catalogue.h"
@@ -11,6 +12,7 @@
 #include "compiler/frontend/driver/compiler.h"
 #include "compiler/frontend/driver/options.h"
 #include "compiler/frontend/symbols/variable.h"
+#include "compiler/ide/diagnostics.h"
 #include "platform/file.h"
 
 namespace {
@@ -195,4 +197,34 @@ bool write_asm_file(const char* path, const CAsmLineList& file) {
     for (CListNode* n = next_node(&file); n; n = next_node(n))
         if (const char* line = CAsmLineList::line_text(n)) data += line;
     return platform::write_whole_file(path, data);
+}
+
+void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler) {
+    const auto& labels = compiler.source_labels().labels();
+    if (labels.empty()) return;
+    // Definitions in the file: a name in the first column, alone (a label)
+    // or before "equ" (a variable); how often each C label's name is defined.
+    std::map<std::string, int> definitions;
+    std::map<std::string, bool> is_variable;
+    for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (!line || !is_label_char(line[0])) continue;
+        const char* end = line;
+        while (is_label_char(*end)) ++end;
+        const std::string name(line, end);
+        if (!labels.count(name)) continue;
+        ++definitions[name];
+        while (*end == ' ' || *end == '\t') ++end;
+        if (std::strncmp(end, "equ", 3) == 0 || std::strncmp(end, "EQU", 3) == 0) is_variable[name] = true;
+    }
+    for (const auto& [name, label] : labels) {
+        // A function's name is refused even where the layout renames the
+        // function's label (main) or leaves the function out.
+        const bool function = compiler.find_function(name.c_str() + 1) != nullptr;
+        if (!function && definitions[name] < 2) continue;
+        const char* what = function ? "a function" : is_variable[name] ? "a variable" : "another symbol";
+        const std::string text = "The label '" + name.substr(1) + "' in function '" + label.function +
+                                 "' has the name of " + what + " of the program";
+        report_error(label.line, text.c_str());
+    }
 }

@@ -115,6 +115,7 @@ TEST_F(BackEndZekw, ACleanProgramIsWritten) {
     const std::string text = zek_test::read_file(dir() + "/prog.asm");
     EXPECT_EQ(text.compare(0, 2, "; "), 0) << text;
     EXPECT_NE(text.find("_g                              equ 0x0c\r\n"), std::string::npos) << text;
+    if (zek_test::tool_available("gpasm")) zek_test::assemble_zekw_output("PIC16F84", dir() + "/prog.asm");
 }
 
 // Nested calls and a timer interrupt, each with locals and temporaries; every
@@ -212,8 +213,7 @@ TEST_F(BackEndZekw, EveryFourteenBitChipAssembles) {
         EXPECT_NE(err.find("Warning: The function 'unused' was not called. Code generation skipped"),
                   std::string::npos)
             << err;
-        const zek_test::Assembly assembly = zek_test::assemble_file(gpasm_name, dir() + "/prog.asm");
-        EXPECT_TRUE(assembly.ok) << assembly.error << "\n" << zek_test::read_file(dir() + "/prog.asm");
+        const zek_test::Assembly assembly = zek_test::assemble_zekw_output(gpasm_name, dir() + "/prog.asm");
         EXPECT_EQ(assembly.messages.find("Error"), std::string::npos) << assembly.messages;
     }
     EXPECT_GT(tried, 20);

@@ -117,7 +117,7 @@ TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
         ++tried;
         ASSERT_EQ(full.exit_code, 0) << full.err;
         ASSERT_FALSE(full.asm_path.empty());
-        const zek_test::Assembly assembly = zek_test::assemble_file(gpasm_name, full.asm_path);
+        const zek_test::Assembly& assembly = full.assembly;
         EXPECT_TRUE(assembly.ok) << assembly.error;
         EXPECT_EQ(assembly.messages.find("Error"), std::string::npos) << assembly.messages;
         if (assembly.ok && pages > 1) {

@@ -70,6 +70,9 @@ struct Compile {
     int exit_code = -1;
     std::string err;       // the error file, "\r" removed
     std::string asm_path;  // the output, when written
+    // The output assembled, when zekw ended with exit code 0 and gpasm is
+    // installed (a refused output has failed the test already).
+    zek_test::Assembly assembly;
     std::shared_ptr<zek_test::RunFolder> folder;
 };
 
@@ -82,7 +85,8 @@ inline std::string slurp(const std::string& path) {
 
 // Writes the source to test.c in a new folder and runs
 //   zekw -P<chip> -otest.asm test.c
-// there (settings kept in the folder), at most 60 seconds.
+// there (settings kept in the folder), at most 60 seconds. An output of a
+// compile that ends with exit code 0 is assembled once, and gpasm must take it.
 inline Compile compile_only(const std::string& chip, const std::string& source) {
     Compile c;
     c.folder = std::make_shared<zek_test::RunFolder>();
@@ -118,6 +122,8 @@ inline Compile compile_only(const std::string& chip, const std::string& source) 
     std::erase(c.err, '\r');
     std::ifstream probe(dir + "/test.asm");
     if (probe) c.asm_path = dir + "/test.asm";
+    if (c.exit_code == 0 && !c.asm_path.empty() && zek_test::tool_available("gpasm"))
+        c.assembly = zek_test::assemble_zekw_output(chip, c.asm_path);
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compiler/frontend/driver/options.h"
+#include "compiler/frontend/parser/source_labels.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
 
@@ -86,6 +87,9 @@ public:
     CNamedList& program_variables() { return m_program_variables; }
     const CNamedList& program_variables() const { return m_program_variables; }
     CTarget* target() const { return m_target; }
+    // The labels and gotos of the program's functions.
+    CSourceLabels& source_labels() { return m_source_labels; }
+    const CSourceLabels& source_labels() const { return m_source_labels; }
 
     // The counters of a compile, in the order of CUnitCounters.
     std::uint16_t label_counter() const { return m_counters[0]; }
@@ -122,4 +126,5 @@ private:
     std::uint16_t m_counters[CUnitCounters::COUNT] = {};
     CDefineTable* m_define_list = nullptr;
     std::int32_t m_last_line = 0;
+    CSourceLabels m_source_labels;
 };

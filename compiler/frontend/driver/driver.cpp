@@ -472,7 +472,12 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 7. The output.
+    // 7. The output. A program runs from main: without it the file would
+    // hold no start-up code and no end, and assemble to nothing that runs.
+    if (!g_had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
+        report_error(-1, "The program has no function 'main'");
+        failed = 1;
+    }
     if (!g_had_errors && !failed && !cl.m_library_mode) {
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options)) failed = 1;
     }

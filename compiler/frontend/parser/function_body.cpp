@@ -35,6 +35,19 @@ std::uint32_t kind_of(const CListNode* node) {
     return t ? t->m_kind : 0;
 }
 
+// A label that the statement defines, or the target of its goto, for the
+// checks of the program's labels.
+void record_label(const CFunctionBody* block, const CToken* t, bool is_goto) {
+    if (!g_current_compiler) return;
+    const CFunction* f = block->function();
+    const char* function = f ? f->plain_name() : "";
+    CSourceLabels& labels = g_current_compiler->source_labels();
+    if (is_goto)
+        labels.add_goto(t->m_text.c_str(), function, t->m_line);
+    else
+        labels.define(t->m_text.c_str(), function, t->m_line);
+}
+
 int line_of(const CListNode* node, int fallback) {
     const CToken* t = token_of(node);
     return t ? t->m_line : fallback;
@@ -758,6 +771,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 return skip_failed_compound(block, cursor, start);
             }
             case TK_LABEL:
+                record_label(block, t, false);
                 block->add_code_line(t->m_text.c_str());
                 if (!advance_token(block, cursor)) {
                     report_error(line, "Unexpected end of file");
@@ -768,6 +782,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             case TK_GOTO: {
                 CTarget* target = current_compiler_target();
                 if (!target) return 0;
+                record_label(block, t, true);
                 std::string jump;
                 target->line_goto(t->m_text.c_str(), jump);
                 block->add_code_line(jump.c_str());

@@ -547,6 +547,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         return 0;
     }
     step(this, cursor);
+    source_labels().check_gotos(function->plain_name());
 
     CTarget* target = this->target();
     if (is_interrupt) {

@@ -90,7 +90,8 @@ TEST_F(CompilerDriver, PredefinedAndCommandLineMacrosReachEverySource) {
         "#ifndef _ZEK_\nno1\n#endif\n#ifndef _EXT_VERSION_\nno2\n#endif\n#ifndef _PIC\nno3\n#endif\n"
         "#ifndef FOO\nno4\n#endif\n#ifdef _SX\nno5\n#endif\nchar x;\n";
     zek_test::write_file("a.c", text);
-    zek_test::write_file("b.c", text);
+    // The program runs from a main of the second source.
+    zek_test::write_file("b.c", std::string(text) + "void main(void)\n{\n}\n");
     const int result = run("-PPIC16F84 -DFOO -oprog.asm a.c b.c");
     const std::string err = zek_test::read_file("prog.err");
     const std::string inputs = "\r\na.c\r\nb.c";

@@ -519,6 +519,16 @@ Assembly assemble_file(std::string_view chip, const std::string& asm_path, std::
     return a;
 }
 
+Assembly assemble_zekw_output(std::string_view chip, const std::string& asm_path,
+                              std::chrono::milliseconds time_limit) {
+    Assembly a = assemble_file(chip, asm_path, time_limit);
+    if (!a.ok)
+        ADD_FAILURE() << "zekw ended with exit code 0, but gpasm refuses its output " << asm_path << ":\n"
+                      << a.error << "\n"
+                      << first_lines(slurp(asm_path), 60);
+    return a;
+}
+
 Assembly assemble_text(std::string_view chip, std::string_view asm_text, std::chrono::milliseconds time_limit) {
     auto folder = std::make_shared<RunFolder>();
     std::string path = folder->path() + "/test.asm";
@@ -790,7 +800,7 @@ RunResult compile_and_run(std::string_view chip, std::string_view c_source, cons
                   (p.output.empty() ? "" : "\noutput:\n" + p.output);
         return r;
     }
-    r.assembly = assemble_file(chip, dir + "/test.asm", options.time_limit);
+    r.assembly = assemble_zekw_output(chip, dir + "/test.asm", options.time_limit);
     r.assembly.folder = folder;
     assemble_and_run(r, chip, vars, options);
     return r;

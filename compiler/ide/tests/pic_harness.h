@@ -87,6 +87,13 @@ Assembly assemble_text(std::string_view chip, std::string_view asm_text,
 Assembly assemble_file(std::string_view chip, const std::string& asm_path,
                        std::chrono::milliseconds time_limit = kDefaultTimeLimit);
 
+// Assembles what a zekw run that ended with exit code 0 wrote, and records a
+// failure of the running test when gpasm refuses it: a compile that succeeds
+// must give assembly that assembles. Every helper that runs zekw for a test
+// passes its output through here once.
+Assembly assemble_zekw_output(std::string_view chip, const std::string& asm_path,
+                              std::chrono::milliseconds time_limit = kDefaultTimeLimit);
+
 // ---------------------------------------------------------------------------
 // Symbols
 

@@ -66,8 +66,7 @@ TEST(ZekwProgram, TheBundledExampleBecomesAHexFile) {
     EXPECT_EQ(err.rfind("\r\nbuttons.c\r\nOptimized ", 0), 0u) << err;
     EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
     if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm is not installed";
-    zek_test::Assembly a = zek_test::assemble_file("PIC16F84", dir.path() + "/buttons.asm");
-    EXPECT_TRUE(a.ok) << a.error;
+    zek_test::assemble_zekw_output("PIC16F84", dir.path() + "/buttons.asm");
 }
 
 }  // namespace
