@@ -1,5 +1,7 @@
 #include "compiler/backend/pagefix/asm_analyser.h"
 
+#include <algorithm>
+
 #include "compiler/backend/devices/catalogue.h"
 #include "compiler/backend/lines/asm_line_list.h"
 #include "compiler/backend/pagefix/asm_text.h"
@@ -82,13 +84,33 @@ void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineLi
             }
             continue;
         }
-        const std::uint16_t at = static_cast<std::uint16_t>(address);
+        const std::int32_t at = address;
         if (CLabel* label = labels.find_label(text))
             label->set_address(at);
         else
             labels.add_label(text, at);
     }
     m_warn_unknown_opcodes = 0;
+}
+
+std::int32_t CAsmAnalyser::code_end(const CAsmLineList& list) const {
+    std::int32_t address = 0;
+    std::int32_t end = 0;
+    for (CListNode* node = first_code_line(list); node; node = next_significant_line(node)) {
+        const char* text = text_of(node);
+        if (!is_blank_or_end(text[0])) continue;
+        if (begins_with_nocase(text, "\torg")) {
+            address = read_address(skip_blanks(text + 4));
+            continue;
+        }
+        const char* word = skip_blanks(text);
+        if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t"))
+            address += page_line_words();
+        else if (is_instruction(word))
+            address += 1;
+        end = std::max(end, address);
+    }
+    return end;
 }
 
 std::int32_t CAsmAnalyser::page_base(std::int32_t address) const {

@@ -92,6 +92,10 @@ public:
     // The first word of the text (past blanks and tabs) is an instruction.
     virtual int is_instruction(const char* text) const = 0;
 
+    // The address after the highest instruction word of the code, counted
+    // as compute_label_addresses counts (org lines place what follows).
+    std::int32_t code_end(const CAsmLineList& list) const;
+
     // Words that one page line occupies: 2 on a PIC chip outside the
     // PIC12C5XX group, 1 otherwise.
     virtual int page_line_words() const;

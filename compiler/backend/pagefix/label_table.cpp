@@ -19,7 +19,7 @@ std::string label_name_of(const char* text) {
     return name;
 }
 
-CLabel::CLabel(const char* text, std::uint16_t address)
+CLabel::CLabel(const char* text, std::int32_t address)
     : m_name(label_name_of(text).c_str()), m_address(address) {}
 
 CLabelTable::CLabelTable() : m_numbered(kPointerPayload), m_named(kPointerPayload) {}
@@ -39,7 +39,7 @@ CLabel* CLabelTable::label_at(const CListNode* node) {
     return label;
 }
 
-void CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::uint16_t address) {
+void CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
     CLabel* label = new CLabel(text, address);
     if (!list.append_copy(&label)) {
         delete label;
@@ -53,7 +53,7 @@ CLabel* CLabelTable::find_in(const Index& index, const char* text) {
     return it == index.end() ? nullptr : it->second;
 }
 
-void CLabelTable::add_label(const char* text, std::uint16_t address) {
+void CLabelTable::add_label(const char* text, std::int32_t address) {
     if (!text) return;
     if (is_numbered(text))
         add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);

@@ -13,18 +13,18 @@
 // character) and the instruction word it stands at.
 class CLabel {
 public:
-    CLabel(const char* text, std::uint16_t address);
+    CLabel(const char* text, std::int32_t address);
     virtual ~CLabel() = default;
     CLabel(const CLabel&) = delete;
     CLabel& operator=(const CLabel&) = delete;
 
     const CStr& name() const { return m_name; }
-    std::uint16_t address() const { return m_address; }
-    void set_address(std::uint16_t address) { m_address = address; }
+    std::int32_t address() const { return m_address; }
+    void set_address(std::int32_t address) { m_address = address; }
 
 private:
     CStr m_name;
-    std::uint16_t m_address;
+    std::int32_t m_address;
 };
 
 // Compiler labels ("label_" and four digits) are kept by their number text in
@@ -39,7 +39,7 @@ public:
     // A text that begins with "label_" (case-sensitive) goes into the numbered
     // list as the text after those six characters, any other text into the
     // named list.
-    void add_label(const char* text, std::uint16_t address);
+    void add_label(const char* text, std::int32_t address);
     // The label whose name the text (for "label_" texts: the text after
     // "label_") begins with, followed by a blank, a control character or the
     // end; the first such label in list order. Null when there is none.
@@ -52,7 +52,7 @@ public:
 
 private:
     using Index = std::unordered_map<std::string, CLabel*>;
-    static void add_to(CCountedList& list, Index& index, const char* text, std::uint16_t address);
+    static void add_to(CCountedList& list, Index& index, const char* text, std::int32_t address);
     static CLabel* find_in(const Index& index, const char* text);
     static void delete_labels(CCountedList& list);
 

@@ -109,7 +109,7 @@ bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {
         for (std::size_t i = it->second; i < end; ++i) {
             CEntry& entry = m_entries[i];
             entry.address += words;
-            if (entry.sets_label) entry.label->set_address(static_cast<std::uint16_t>(entry.address));
+            if (entry.sets_label) entry.label->set_address(entry.address);
         }
         return true;
     }

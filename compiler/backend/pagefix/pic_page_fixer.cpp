@@ -7,6 +7,7 @@
 #include "compiler/backend/lines/asm_line_list.h"
 #include "compiler/backend/pagefix/asm_patterns.h"
 #include "compiler/backend/pagefix/asm_text.h"
+#include "compiler/backend/pagefix/computed_jumps.h"
 #include "compiler/backend/pagefix/label_table.h"
 #include "compiler/backend/pagefix/line_index.h"
 #include "compiler/frontend/util/str.h"
@@ -330,6 +331,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
 
     compute_label_addresses(labels, list);
     CListNode* line = first_code_line(list);
+    const std::unordered_set<std::string> long_tables = long_head_tables(*this, list);
 
     // The pass's index and label lines, given up when the pass ends.
     CPassState state(list, line);
@@ -345,6 +347,9 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         std::optional<std::int32_t> target;
         bool restore = false;
         bool is_call = false;
+        // The jump needs its target's page selected even within its own
+        // page: PCLATH was set for something else just before.
+        bool select_always = false;
         if (!started) started = start_seen_before(line);
 
         // The code has run on into another page. An org line is no code that
@@ -374,7 +379,12 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         if (begins_with(text, "\tcall ")) {
             const std::string operand = jump_operand(text + 6);
             if (const CLabel* label = labels.find_label(operand.c_str())) target = label->address();
-            restore = !(address < m_page_size && begins_with(operand.c_str(), "arr"));
+            // A table returns with PCLATH set for its entry: the caller's
+            // page needs no new selection only where that is page 0 too.
+            const bool long_table = long_tables.count(operand) > 0;
+            restore = !(address < m_page_size && begins_with(operand.c_str(), "arr") && !long_table &&
+                        (!target || *target < m_page_size));
+            select_always = long_table;
             is_call = true;
         } else if (begins_with(text, "\tgoto $")) {
             target = address + relative_jump_distance(text + 7);
@@ -421,7 +431,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
                     if (restore) page = tp;
                     ++count;
                 }
-            } else if (tp != page_base(address)) {
+            } else if (tp != page_base(address) || select_always) {
                 // In front of the jump, or in front of the chain of skips
                 // that guards it.
                 add_page_line_before(labels, list, make_page_line(tp), line_after_point(q, chain, line));

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/devices/program_memory.h"
 #include "compiler/backend/devices/rammap.h"
 #include "compiler/backend/lines/asm_line_list.h"
 #include "compiler/backend/pagefix/asm_analyser.h"
 #include "compiler/backend/pagefix/asm_text.h"
 #include "compiler/backend/pagefix/bank_pass.h"
+#include "compiler/backend/pagefix/computed_jumps.h"
 #include "compiler/backend/pagefix/pic_page_fixer.h"
 #include "compiler/backend/pic14/pic_target.h"
 #include "compiler/frontend/driver/compiler.h"
@@ -108,6 +110,7 @@ private:
     void drop_removed_lines();
     bool irp_lines_to_bits();
     bool check_foreign_lines();
+    bool check_program_size();
     void fix_pages();
     void check_timing();
     bool page_lines_to_bits();
@@ -301,11 +304,28 @@ bool CPostPass::check_foreign_lines() {
     return false;
 }
 
+bool CPostPass::check_program_size() {
+    const std::uint32_t limit = program_memory_words(m_device);
+    if (limit == 0) return true;
+    const std::int32_t words = m_analyser.code_end(m_file);
+    if (words <= static_cast<std::int32_t>(limit)) return true;
+    const std::string text = "The program needs " + std::to_string(words) + " words of program memory; the " +
+                             m_device->name + " has " + std::to_string(limit);
+    report_error(-1, g_message_ring.put_text(text.c_str()));
+    g_had_errors = 1;
+    return false;
+}
+
 void CPostPass::fix_pages() {
-    if (m_device->pages <= 1) return;
+    // The computed jumps of the 14-bit code are settled with the pages: each
+    // depends on where the other puts the code.
+    const bool jumps = m_device->family == FAMILY_PIC && !is_sx_chip(m_device) && !is_twelve_bit(m_device);
+    const bool paged = m_device->pages > 1;
+    if (!jumps && !paged) return;
     int changed = 0;
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass) {
-        changed = m_analyser.fix_pages(m_file, pass);
+        changed = jumps ? settle_computed_jumps(m_analyser, m_file) : 0;
+        if (paged) changed += m_analyser.fix_pages(m_file, pass);
         if (!changed) break;
     }
     if (changed) {
@@ -377,7 +397,10 @@ void CPostPass::run() {
     drop_removed_lines();
     if (!irp_lines_to_bits()) return;
     if (!check_foreign_lines()) return;
+    // Too large before the pages are fixed: the page fixer need not run.
+    if (!check_program_size()) return;
     fix_pages();
+    if (!check_program_size()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
     page_lines_to_bits();

@@ -8,6 +8,7 @@
 // The RAM sizes come from the chips' data sheets, not from the compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "compiler/backend/devices/catalogue.h"
+#include "compiler/backend/devices/program_memory.h"
 #include "compiler/backend/tests/e2e_support.h"
 #include "compiler/ide/tests/pic_harness.h"
 
@@ -110,7 +112,10 @@ TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
         SCOPED_TRACE(device.name);
         const auto ram = RAM_BYTES.find(device.name);
         ASSERT_NE(ram, RAM_BYTES.end()) << "no RAM size for this chip";
-        const int pages = static_cast<int>(device.pages);
+        // The code pages that the chip's program memory fills: a chip listed
+        // with more pages than its memory holds takes no larger program.
+        const int pages = std::max(
+            1, std::min(static_cast<int>(device.pages), static_cast<int>(program_memory_words(&device) / PAGE)));
 
         const e2e::Compile full = e2e::compile_only(device.name, fill_program(ram->second, pages));
         if (full.exit_code != 0 && e2e::final_pass_missing(full.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
