@@ -1,6 +1,9 @@
 #include "compiler/backend/devices/catalogue.h"
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <span>
 
 #include "platform/profile.h"
 
@@ -127,6 +130,102 @@ const CDeviceInfo* find_device_by_name(const char* name)
             return &device;
     }
     return nullptr;
+}
+
+namespace {
+
+// The predefined registers, chip by chip; the addresses are those of the
+// chips' data sheets.
+#define ZEK_CORE_LOW {"TMR0", 0x01}, {"PCL", 0x02}, {"STATUS", 0x03}, {"FSR", 0x04}, {"INDF", 0x00}
+#define ZEK_CORE_HIGH {"PCLATH", 0x0A}, {"INTCON", 0x0B}, {"OPTION_REG", 0x81}
+
+// Data EEPROM in bank 0 (data, address) and bank 1 (control).
+const CChipRegister REGISTERS_EEPROM_BANKS_0_1[] = {
+    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x08}, {"EEADR", 0x09}, ZEK_CORE_HIGH,
+    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x88}, {"EECON2", 0x89},
+};
+// Data EEPROM wholly in bank 1.
+const CChipRegister REGISTERS_EEPROM_BANK_1[] = {
+    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x9A}, {"EEADR", 0x9B}, ZEK_CORE_HIGH,
+    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x9C}, {"EECON2", 0x9D},
+};
+// Data EEPROM in bank 2 (data, address) and bank 3 (control).
+const CChipRegister REGISTERS_EEPROM_BANKS_2_3[] = {
+    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x10C}, {"EEADR", 0x10D}, ZEK_CORE_HIGH,
+    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x18C}, {"EECON2", 0x18D},
+};
+// No data EEPROM.
+const CChipRegister REGISTERS_NO_EEPROM[] = {
+    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, ZEK_CORE_HIGH, {"TRISA", 0x85}, {"TRISB", 0x86},
+};
+// The 8-pin chips: one GPIO port, which has none of the port names above.
+const CChipRegister REGISTERS_EIGHT_PIN[] = {ZEK_CORE_LOW, ZEK_CORE_HIGH};
+
+#undef ZEK_CORE_LOW
+#undef ZEK_CORE_HIGH
+
+struct CRegisterSet {
+    std::span<const CChipRegister> registers;
+    std::span<const char* const> chips;
+};
+
+const char* const CHIPS_EEPROM_BANKS_0_1[] = {"PIC16F83", "PIC16CR83", "PIC16C84",
+                                              "PIC16F84", "PIC16F84A", "PIC16CR84"};
+const char* const CHIPS_EEPROM_BANK_1[] = {"PIC16F627", "PIC16F628"};
+const char* const CHIPS_EEPROM_BANKS_2_3[] = {"PIC16F873", "PIC16F874", "PIC16F876", "PIC16F877"};
+const char* const CHIPS_NO_EEPROM[] = {
+    "PIC16C61",   "PIC16C62",    "PIC16C62A",  "PIC16C62B",  "PIC16CR62",  "PIC16C63",   "PIC16C63A",
+    "PIC16CR63",  "PIC16C64",    "PIC16C64A",  "PIC16CR64",  "PIC16C65",   "PIC16C65A",  "PIC16C65B",
+    "PIC16CR65",  "PIC16C66",    "PIC16C67",   "PIC16C71",   "PIC16C72",   "PIC16C72A",  "PIC16CR72",
+    "PIC16C73",   "PIC16C73A",   "PIC16C73B",  "PIC16C74",   "PIC16C74A",  "PIC16C74B",  "PIC16C76",
+    "PIC16C77",   "PIC16C620",   "PIC16C620A", "PIC16CR620A", "PIC16C621", "PIC16C621A", "PIC16C622",
+    "PIC16C622A", "PIC16CE623",  "PIC16CE624", "PIC16CE625", "PIC16C641",  "PIC16C642",  "PIC16C661",
+    "PIC16C662",  "PIC16C710",   "PIC16C711",  "PIC16C712",  "PIC16C715",  "PIC16C716",  "PIC16C773",
+    "PIC16C774",  "PIC16C923",   "PIC16C924",
+};
+const char* const CHIPS_EIGHT_PIN[] = {"PIC12C671", "PIC12C672", "PIC12CE673", "PIC12CE674"};
+
+const CRegisterSet REGISTER_SETS[] = {
+    {REGISTERS_EEPROM_BANKS_0_1, CHIPS_EEPROM_BANKS_0_1},
+    {REGISTERS_EEPROM_BANK_1, CHIPS_EEPROM_BANK_1},
+    {REGISTERS_EEPROM_BANKS_2_3, CHIPS_EEPROM_BANKS_2_3},
+    {REGISTERS_NO_EEPROM, CHIPS_NO_EEPROM},
+    {REGISTERS_EIGHT_PIN, CHIPS_EIGHT_PIN},
+};
+
+// The register set of each catalogue row, found once by name.
+const std::array<const CRegisterSet*, DEVICE_COUNT>& register_set_by_row()
+{
+    static const std::array<const CRegisterSet*, DEVICE_COUNT> by_row = [] {
+        std::array<const CRegisterSet*, DEVICE_COUNT> rows{};
+        for (int i = 0; i < DEVICE_COUNT; ++i)
+            for (const CRegisterSet& set : REGISTER_SETS)
+                for (const char* chip : set.chips)
+                    if (std::strcmp(chip, g_device_table[i].name) == 0)
+                        rows[static_cast<std::size_t>(i)] = &set;
+        return rows;
+    }();
+    return by_row;
+}
+
+}  // namespace
+
+const CChipRegister* chip_registers(const CDeviceInfo* device, int* count)
+{
+    *count = 0;
+    if (device == nullptr)
+        return nullptr;
+    // A record of the table itself, or else the table's record of its id.
+    const std::less<const CDeviceInfo*> before;
+    if (before(device, g_device_table) || !before(device, g_device_table + DEVICE_COUNT))
+        device = find_device(device->id);
+    if (device == nullptr)
+        return nullptr;
+    const CRegisterSet* set = register_set_by_row()[static_cast<std::size_t>(device - g_device_table)];
+    if (set == nullptr)
+        return nullptr;
+    *count = static_cast<int>(set->registers.size());
+    return set->registers.data();
 }
 
 int is_pic16c5x_device(const CDeviceInfo* device)

@@ -42,6 +42,23 @@ int is_pic12c5xx_device(const CDeviceInfo* device);
 // than this overwrites return addresses.
 int hardware_stack_levels(const CDeviceInfo* device);
 
+// A register that a program may name without declaring it, at its address
+// on one chip (-1: none; the back end then places it like a variable).
+struct CChipRegister {
+    const char* name;
+    int address;
+};
+
+// The predefined registers of a 14-bit PIC chip at that chip's addresses, in
+// the order in which a compile unit enters them (TMR0, PCL, STATUS, FSR,
+// INDF, PORTA, PORTB, EEDATA, EEADR, PCLATH, INTCON, OPTION_REG, TRISA,
+// TRISB, EECON1, EECON2), without those the chip does not have: the EEPROM
+// registers exist only on the chips with data EEPROM (and not at the same
+// addresses on all of them), and the 8-pin chips have GPIO in place of ports
+// A and B. *count receives the number. Null (count 0) for the 12-bit PIC
+// chips, the SX chips and null.
+const CChipRegister* chip_registers(const CDeviceInfo* device, int* count);
+
 // The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
 // for a PIC (p16c5x.inc for every PIC16C5X chip); for SX18/SX28 chips the
 // include folder under [Zek] Directory of zekw.ini followed by "p" + name +

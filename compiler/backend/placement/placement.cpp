@@ -112,6 +112,70 @@ bool is_placed_elsewhere(const CBlock* block, const CVariable* v, int size_class
     return false;
 }
 
+// What a request at the level could still get: the longest run of free
+// cells within one bank (a run may reach into the shared region, as
+// find_free_run's may) and the free cells of all banks, the shared ones once.
+struct FreeRoom {
+    int longest_run = 0;
+    int free_cells = 0;
+};
+
+FreeRoom free_room(CRamMap& map, int level) {
+    FreeRoom room;
+    const int banks = map.bank_count();
+    const int shared_end = map.shared_start() + map.shared_size();
+    for (int bank = 0; bank < banks; ++bank) {
+        int run = 0;
+        for (int cell = map.first_register(); cell < map.bank_size(); ++cell) {
+            if (map.cell_value(bank, cell) <= level) {
+                run = 0;
+                continue;
+            }
+            if (++run > room.longest_run) room.longest_run = run;
+            const bool shared_copy = bank > 0 && cell >= map.shared_start() && cell < shared_end;
+            if (!shared_copy) ++room.free_cells;
+        }
+    }
+    return room;
+}
+
+std::string byte_count(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// The line that follows "Not enough RAM": what could not be placed, what it
+// needs and why no place was found for it.
+void explain_no_room(const std::string& what, int size, int level) {
+    if (!g_ram_map) return;
+    const FreeRoom room = free_room(*g_ram_map, level);
+    std::string text = what + " needs " + byte_count(size);
+    if (room.free_cells == 0)
+        text += ", and no RAM is left free";
+    else if (room.free_cells < size)
+        text += ", but only " + byte_count(room.free_cells) + " of RAM " + (room.free_cells == 1 ? "is" : "are") +
+                " left free";
+    else
+        text += " in one RAM bank, but no bank has so many free bytes in a row (the longest free run is " +
+                byte_count(room.longest_run) + ", " + byte_count(room.free_cells) + " are free in all banks)";
+    report_error(-1, text.c_str());
+}
+
+// How explain_no_room names a variable of the block.
+std::string describe_variable(const CBlock* block, const CVariable* v) {
+    if (is_parameter(v)) {
+        const char* table_name = v->table_name();
+        const char* owner = std::strlen(table_name) > PARAMETER_OWNER_OFFSET ? table_name + PARAMETER_OWNER_OFFSET : "";
+        return std::string("A parameter of the function '") + owner + "'";
+    }
+    const std::string kind = v->element_count() > 0 ? "array" : "variable";
+    const std::string name = std::string("'") + plain_variable_name(v) + "'";
+    if (!g_current_compiler || block == g_current_compiler) return "The " + kind + " " + name;
+    for (CListNode* n = next_node(g_current_compiler->function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (f && f->body() == block)
+            return "The local " + kind + " " + name + " of the function '" + f->plain_name() + "'";
+    }
+    return "The local " + kind + " " + name;
+}
+
 int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& options, int size_class, int level,
                    bool parameters) {
     if (!block) return 0;
@@ -126,6 +190,7 @@ int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& opti
         const std::uint16_t address = map->find_free_run(size, level);
         if (address == 0) {
             report_assembler_error("Not enough RAM");
+            explain_no_room(describe_variable(block, v), size, level);
             return 0;
         }
         map->mark_cells(address, size, level);
@@ -143,6 +208,7 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
     const std::uint16_t address = map->find_free_run(1, LEVEL_PERMANENT);
     if (address == 0) {
         report_assembler_error("Not enough RAM");
+        explain_no_room(std::string("The temporary '") + name + "' of the generated code", 1, LEVEL_PERMANENT);
         return 0;
     }
     if (!map->in_shared(address) && shared_size(map) != 0 && !*warned) {
@@ -361,6 +427,7 @@ int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptio
         const std::uint16_t address = map->find_free_run(size, LEVEL_PERMANENT);
         if (address == 0) {
             report_assembler_error("Not enough RAM");
+            explain_no_room(std::string("The compiler's work cell '") + name + "'", size, LEVEL_PERMANENT);
             return 0;
         }
         if (i < RESERVED_CONTEXT_COUNT && !map->in_shared(address) && shared_size(map) != 0 &&

@@ -83,7 +83,7 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
     const std::vector<Case> cases = {
         {"unknown callee", "void main(void)\n{\n asm call _nothing\n}\n",
          "\r\nassembler error: Function code 'nothing' not found"},
-        {"RAM", many + "void main(void)\n{\n}\n", "\r\nassembler error: Not enough RAM"},
+        {"RAM", many + "void main(void)\n{\n}\n", "\r\nassembler error: Not enough RAM\r\nThe variable 'v68' needs 1 byte, and no RAM is left free"},
         {"fixed address", "char x @ 0x60;\nvoid main(void)\n{\n}\n",
          "\r\nassembler error: Location of '_x' already occupied or not valid"},
     };

@@ -176,15 +176,18 @@ TEST_F(Placement, NotEnoughRam) {
     struct Case {
         const char* what;
         std::string program;
+        const char* cause;  // the line after "Not enough RAM"
     };
     std::string globals, temporaries;
     for (int i = 0; i < 69; ++i) globals += "char v" + std::to_string(i) + ";\n";
     for (int i = 0; i < 69; ++i) temporaries += " asm movwf _code_tmp_T++++\n";
     for (int i = 0; i < 69; ++i) temporaries += " asm movf _code_tmp_T----, W\n";
     const std::vector<Case> cases = {
-        {"globals", globals + "void main(void)\n{\n}\n"},
-        {"temporaries", "void main(void)\n{\n" + temporaries + "}\n"},
-        {"locals", "void main(void)\n{\n" + globals + "}\n"},
+        {"globals", globals + "void main(void)\n{\n}\n", "The variable 'v68' needs 1 byte, and no RAM is left free"},
+        {"temporaries", "void main(void)\n{\n" + temporaries + "}\n",
+         "The temporary '_code_tmp_0068' of the generated code needs 1 byte, and no RAM is left free"},
+        {"locals", "void main(void)\n{\n" + globals + "}\n",
+         "The local variable 'v68' of the function 'main' needs 1 byte, and no RAM is left free"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,7 +195,7 @@ TEST_F(Placement, NotEnoughRam) {
         g_had_errors = 0;
         zek_test::write_file("test.err", "");
         EXPECT_EQ(build(c.program), "");
-        EXPECT_EQ(reports(), std::vector<std::string>{"assembler error: Not enough RAM"});
+        EXPECT_EQ(reports(), (std::vector<std::string>{"assembler error: Not enough RAM", c.cause}));
     }
 }
 

@@ -119,7 +119,7 @@ int CCompiler::define_predefined_macros() {
 
 void CCompiler::enter_registers() {
     int count = 0;
-    const CRegisterEntry* r = entered_registers(current_target_family(), is_twelve_bit_chip() != 0, &count);
+    const CRegisterEntry* r = entered_registers(current_target_family(), g_current_device, &count);
     for (int i = 0; i < count; ++i) {
         auto* v = new CVariable(8, r[i].name, nullptr);
         if (!add_variable(v)) {

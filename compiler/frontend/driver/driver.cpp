@@ -43,6 +43,9 @@ namespace {
 
 const char VERSION_CODE[] = "328B";
 
+// The current chip of a command line without a chip switch.
+const char DEFAULT_CHIP[] = "SX52BD";
+
 // Separators between the words of a command line.
 bool is_blank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
@@ -67,7 +70,7 @@ struct SwitchSpec {
 const SwitchSpec SWITCHES[] = {
     {"vs", SW_VAR_START}, {"ndi", SW_NO_DEF_INT}, {"nsc", SW_NO_SAVE_CONTEXT},
     {"mplab", SW_MPLAB},  {"rv", SW_RV},          {"16C5X", SW_16C5X},
-    {"SX", SW_SX},        {"P", SW_CHIP},         {"SRC", SW_SRC},
+    {"SX", SW_SX},        {"P", SW_CHIP},         {"p", SW_CHIP},   {"SRC", SW_SRC},
     {"O0", SW_O0},        {"O1", SW_O1},          {"O2", SW_O2},
     {"lib", SW_LIB},      {"nosc", SW_NO_SMART_CALLS}, {"ols", SW_ONE_LOCAL_SPACE},
     {"md", SW_MUL_DIV},   {"o", SW_OUTPUT},       {"D", SW_DEFINE},
@@ -119,10 +122,33 @@ bool is_chip_name_char(char c) {
     return u > ' ' && u < 127;
 }
 
+// The chip of that name: the exact name first, else the first whose name
+// differs only in case.
+const CDeviceInfo* find_chip(const std::string& name) {
+    if (const CDeviceInfo* device = find_device_by_name(name.c_str())) return device;
+    for (const CDeviceInfo& device : g_device_table) {
+        const std::size_t n = std::strlen(device.name);
+        if (n == name.size() && compare_prefix_nocase(device.name, name.c_str(), static_cast<std::uint16_t>(n)) == 0)
+            return &device;
+    }
+    return nullptr;
+}
+
+// Why a chip switch names no chip, with the likely name when the switch
+// left out the "PIC" in front.
+std::string unknown_chip_message(const std::string& name) {
+    if (name.empty()) return "The switch -P names no chip (it is written like -PPIC16F84)";
+    std::string message = "Unknown chip '" + name + "' in the switch -P";
+    if (const CDeviceInfo* meant = find_chip("PIC" + name))
+        message += std::string(" (did you mean ") + meant->name + "?)";
+    return message;
+}
+
 // Applies the chip switch for the name; false when no chip has that name.
 bool select_chip(const std::string& name, CCommandLine* cl) {
-    const CDeviceInfo* device = find_device_by_name(name.c_str());
+    const CDeviceInfo* device = find_chip(name);
     if (!device) return false;
+    cl->m_chip_given = 1;
     g_current_device = device;
     CCompileOptions& o = cl->m_options;
     if (o.m_include_file[0] == '\0') {
@@ -167,7 +193,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
         std::size_t n = 0;
         while (is_chip_name_char(rest[n])) ++n;
         std::string name(rest, n);
-        if (!select_chip(name, cl)) cl->m_warnings.push_back("Wrong target switch (" + name + ")");
+        if (!select_chip(name, cl)) cl->m_errors.push_back(unknown_chip_message(name));
         return name_length + n;
     }
     case SW_SRC: g_insert_c_sources = 1; break;
@@ -230,6 +256,12 @@ bool output_is_an_input(const CCommandLine& cl) {
     for (const std::string& in : cl.m_inputs)
         if (in == cl.m_output || platform::same_file(in, cl.m_output)) return true;
     return false;
+}
+
+// A compile refused before it began leaves no output of an earlier one, which
+// a caller would take for this one's; an output that is also an input stays.
+void remove_stale_output(const CCommandLine& cl) {
+    if (!output_is_an_input(cl)) platform::remove_file(cl.m_output);
 }
 
 // Gives the call a -D table when its caller made none, and takes it away again.
@@ -412,6 +444,16 @@ int compile_command_line(const char* text) {
     g_error_file = error_file;
     platform::remove_file(g_error_file);
     for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
+    // A chip the compile cannot know is no ground for compiling for another.
+    if (!cl.m_errors.empty()) {
+        for (const std::string& e : cl.m_errors) report_error(-1, e.c_str());
+        remove_stale_output(cl);
+        return 1;
+    }
+    // The chip the process starts with is no choice of the user's: say so.
+    if (!cl.m_chip_given && g_current_device == find_device_by_name(DEFAULT_CHIP))
+        report_warning(-1, g_message_ring.format_str("No chip was named with -P<chip>: the chip is %s",
+                                                     g_current_device->name));
 
     int failed = 0;
     // 4. Library output.
@@ -436,7 +478,7 @@ int compile_command_line(const char* text) {
         report_error(-1, g_message_ring.format_str(
                              "The code generator for the chip '%s' is not available in this build",
                              g_current_device->name));
-        if (cl.m_library_mode) platform::remove_file(cl.m_output);
+        remove_stale_output(cl);
         return 1;
     }
     CCompiler compiler(new CNamedList(""), new CPICTarget);

@@ -34,6 +34,8 @@ struct CCommandLine {
     CCompileOptions m_options;
     std::vector<std::string> m_defines;  // -D names, in command-line order
     std::vector<std::string> m_warnings; // issued while the switches were read
+    std::vector<std::string> m_errors;   // switch faults that refuse the compile (an unknown chip)
+    int m_chip_given = 0;                // a chip switch named a known chip
     std::string m_too_long;              // the first name that does not fit its field
 };
 
@@ -55,7 +57,10 @@ bool is_help_request(const char* text);
 
 // Reads the switches and names of one command line. Chip (-P), -vs and -SRC go
 // into their globals, -D also into g_command_line_defines (when there is one),
-// everything else into *out.
+// everything else into *out. The chip switch may be written -P or -p, and its
+// chip name in any case ("-ppic16f84" is the PIC16F84); a name that no chip
+// has is an error of the command line (m_errors), not a silent fall-back to
+// the chip chosen before.
 int scan_command_line(const char* text, CCommandLine* out);
 
 // Compiles the inputs of one command line into one program (or library).

@@ -45,17 +45,20 @@ int is_predefined_register_of(std::uint32_t family, const char* name) {
 }
 
 int is_predefined_register(const char* name) {
-    return is_predefined_register_of(current_target_family(), name);
+    const std::uint32_t family = current_target_family();
+    if (family == FAMILY_PIC && name) {
+        int count = 0;
+        if (const CChipRegister* r = chip_registers(g_current_device, &count)) {
+            for (int i = 0; i < count; ++i)
+                if (compare_exact(r[i].name, name) == 0) return 1;
+            return 0;
+        }
+    }
+    return is_predefined_register_of(family, name);
 }
 
 namespace {
 
-const CRegisterEntry PIC14_ENTERED[] = {
-    {"TMR0", 1},     {"PCL", 2},      {"STATUS", 3},    {"FSR", 4},
-    {"INDF", 0},     {"PORTA", 5},    {"PORTB", 6},     {"EEDATA", 8},
-    {"EEADR", 9},    {"PCLATH", 10},  {"INTCON", 11},   {"OPTION_REG", 0x81},
-    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x88}, {"EECON2", 0x89},
-};
 const CRegisterEntry PIC12_ENTERED[] = {
     {"TMR0", 1}, {"PCL", 2},   {"STATUS", 3}, {"FSR", 4},
     {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6},  {"C5X_tmp", -1},
@@ -72,17 +75,17 @@ const CRegisterEntry* give(const CRegisterEntry (&table)[N], int* count) {
 
 }  // namespace
 
-const CRegisterEntry* entered_registers(std::uint32_t family, bool twelve_bit, int* count) {
+const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo* device, int* count) {
     if (family != FAMILY_PIC) return give(SX_ENTERED, count);
-    return twelve_bit ? give(PIC12_ENTERED, count) : give(PIC14_ENTERED, count);
+    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return give(PIC12_ENTERED, count);
+    if (const CRegisterEntry* r = chip_registers(device, count)) return r;
+    return chip_registers(find_device_by_name("PIC16F84"), count);
 }
 
 int is_entered_register_name(const char* name) {
     if (!name || !g_current_device) return 0;
-    const CDeviceInfo* d = g_current_device;
     int count = 0;
-    const CRegisterEntry* r =
-        entered_registers(d->family, is_pic16c5x_device(d) || is_pic12c5xx_device(d), &count);
+    const CRegisterEntry* r = entered_registers(g_current_device->family, g_current_device, &count);
     for (int i = 0; i < count; ++i)
         if (compare_exact(r[i].name, name) == 0) return 1;
     return 0;

@@ -50,9 +50,12 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
         {"-PPIC16F84 -ofoo.asm foo.c", {"foo.c"}, "foo.asm", "PIC16F84", "p16F84.inc", {}},
         {"/PPIC16F877 /oout.asm x.c", {"x.c"}, "out.asm", "PIC16F877", "p16F877.inc", {}},
         {"-PPIC16C54 a.c", {"a.c"}, "", "PIC16C54", "p16c5x.inc", {}},
-        // A chip name is exact and complete.
-        {"-P16F84 a.c", {"a.c"}, "", "SX52BD", "", {"Wrong target switch (16F84)"}},
-        {"-Ppic16f84 a.c", {"a.c"}, "", "SX52BD", "", {"Wrong target switch (pic16f84)"}},
+        // A chip name is complete, in any case, after -P or -p; an unknown
+        // one leaves the chip as it was (and refuses the compile, below).
+        {"-P16F84 a.c", {"a.c"}, "", "SX52BD", "", {}},
+        {"-Ppic16f84 a.c", {"a.c"}, "", "PIC16F84", "p16F84.inc", {}},
+        {"-ppic16f877a a.c", {"a.c"}, "", "SX52BD", "", {}},
+        {"-ppic16f877 a.c", {"a.c"}, "", "PIC16F877", "p16F877.inc", {}},
         // SX chips have no include file unless one is given.
         {"-PSX28AC a.c", {"a.c"}, "", "SX28AC", "", {}},
         {"-Imy.inc -PSX28AC a.c", {"a.c"}, "", "SX28AC", "my.inc", {}},
@@ -92,6 +95,33 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
         EXPECT_EQ(std::string(cl.m_options.m_include_file), c.include);
         EXPECT_EQ(cl.m_warnings, c.warnings);
         EXPECT_EQ(g_var_start, c.var_start);
+    }
+}
+
+TEST_F(ScanTest, AnUnknownChipIsAnErrorOfTheCommandLine) {
+    const struct {
+        const char* command;
+        std::vector<std::string> errors;
+        int chip_given;
+    } cases[] = {
+        {"-PPIC16F84 a.c", {}, 1},
+        {"-ppic16f84 a.c", {}, 1},
+        {"a.c", {}, 0},
+        {"-PPIC16F999 a.c", {"Unknown chip 'PIC16F999' in the switch -P"}, 0},
+        {"-P16F84 a.c", {"Unknown chip '16F84' in the switch -P (did you mean PIC16F84?)"}, 0},
+        {"-p16f628 a.c", {"Unknown chip '16f628' in the switch -P (did you mean PIC16F628?)"}, 0},
+        {"-P a.c", {"The switch -P names no chip (it is written like -PPIC16F84)"}, 0},
+        // A later unknown chip does not fall back on an earlier known one.
+        {"-PPIC16F84 -PPIC16F999 a.c", {"Unknown chip 'PIC16F999' in the switch -P"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        g_current_device = sx52();
+        CCommandLine cl;
+        EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
+        EXPECT_EQ(cl.m_errors, c.errors);
+        EXPECT_EQ(cl.m_chip_given, c.chip_given);
+        EXPECT_TRUE(cl.m_warnings.empty());
     }
 }
 
@@ -253,10 +283,10 @@ TEST_F(CompileCommandLine, LongPathsAreCutInMessages) {
 }
 
 TEST_F(CompileCommandLine, SwitchWarningsAreKeptUntilTheErrorFileIsNamed) {
-    compile_command_line("-rv -P16F84 -PPIC16F84 -oprog.asm missing.c");
+    compile_command_line("-rv -16C5X -PPIC16F84 -oprog.asm missing.c");
     EXPECT_EQ(zek_test::read_file("prog.err"),
               "\r\nWarning: Obsolete switch -rv"
-              "\r\nWarning: Wrong target switch (16F84)"
+              "\r\nWarning: Obsolete switch -16C5X"
               "\r\nline    1: Can not find input file 'missing.c'");
 }
 
@@ -285,6 +315,7 @@ TEST_F(CompileCommandLine, LibraryOutputThatIsAnInputIsRefusedBeforeAnythingIsDe
     EXPECT_EQ(compile_command_line("-lib mylib.lib"), 1);
     EXPECT_EQ(zek_test::read_file("mylib.lib"), "Zek-keep-me");
     EXPECT_EQ(zek_test::read_file("mylib.err"),
+              "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD"
               "\r\nThe output library 'mylib.lib' is one of the input files");
     // The same file reached by another name.
     EXPECT_EQ(compile_command_line(("-lib -o./mylib.lib " + dir() + "/mylib.lib").c_str()), 1);
