@@ -31,11 +31,12 @@ std::string number_list(const std::vector<unsigned>& values) {
     return s;
 }
 
-zek_test::RunResult run(const char* chip, const std::string& source, const std::vector<zek_test::Var>& vars) {
+zek_test::RunResult run(const char* chip, const std::string& source, const std::vector<zek_test::Var>& vars,
+                        const std::vector<std::string>& switches = {}) {
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.max_cycles = 200000;
-    return zek_test::compile_and_run(chip, source, {}, vars, options);
+    return zek_test::compile_and_run(chip, source, switches, vars, options);
 }
 
 // ---------------------------------------------------------------------------
@@ -106,6 +107,9 @@ TEST(ComputedJumps, TablesAcrossAndBeyondAPageBoundaryReadTheirEntries) {
 
 struct DispatchChip {
     const char* name;
+    // The PIC16C62 has no RAM shared by all banks, so its interrupt function
+    // must save the context itself.
+    std::vector<std::string> switches = {};
 };
 void PrintTo(const DispatchChip& chip, std::ostream* out) { *out << chip.name; }
 std::string dispatch_chip_name(const ::testing::TestParamInfo<DispatchChip>& param) { return param.param.name; }
@@ -121,7 +125,7 @@ TEST_P(DispatcherPastTheFirst256Words, ConstCharParametersReadTheirTexts) {
     s += "void main(void)\n{\n n = 1;\n take(\"AB\");\n r1 = got;\n n = 2;\n take(\"CDE\");\n r2 = got;\n"
          " n = 4;\n take(digits);\n r3 = got;\n" +
          e2e::stop_loop() + "}\n";
-    const zek_test::RunResult r = run(GetParam().name, s, {"_r1", "_r2", "_r3"});
+    const zek_test::RunResult r = run(GetParam().name, s, {"_r1", "_r2", "_r3"}, GetParam().switches);
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_GT(r.assembly.symbols.at("const_param__code"), 0xFFu);
     EXPECT_EQ(r["_r1"], static_cast<unsigned>('B'));
@@ -131,7 +135,7 @@ TEST_P(DispatcherPastTheFirst256Words, ConstCharParametersReadTheirTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, DispatcherPastTheFirst256Words,
                          ::testing::Values(DispatchChip{"PIC16F877"}, DispatchChip{"PIC16F84"},
-                                           DispatchChip{"PIC16C62"}),
+                                           DispatchChip{"PIC16C62", {"-nsc"}}),
                          dispatch_chip_name);
 
 // ---------------------------------------------------------------------------
