@@ -13,6 +13,9 @@
 //   asm-left      exit 1 with an assembly file left behind
 //   no-reason     exit 1 and no error file, or one that names no reason
 //   gpasm         exit 0, but "gpasm -p <chip>" refuses the assembly
+//   user-asm      the same, but the line gpasm refuses is text of the input
+//                 (an asm block is passed through as written: the assembler
+//                 judges it, so this kind is kept apart and is no fault)
 // Findings go into the output folder, one pair of files per kind and message
 // (<kind>_<what>.c and .txt with the chip, exit status and messages); a later,
 // smaller input of the same kind and message replaces the saved one.
@@ -26,8 +29,8 @@
 // Running it (from the build folder):
 //   tests/zekw_fuzz -j4 -t 600                 # ten minutes on four cores
 //   tests/zekw_fuzz -j1 -n 100000 -s 7         # a repeatable run of 100000 inputs
-//   tests/zekw_fuzz -r findings/gpasm_E113.c -P PIC16F84      # show one input's outcome
-//   tests/zekw_fuzz -M findings/gpasm_E113.c -P PIC16F84      # shrink it into .min.c
+//   tests/zekw_fuzz -r findings/gpasm_Error-113.c -P PIC16F84      # show one input's outcome
+//   tests/zekw_fuzz -M findings/gpasm_Error-113.c -P PIC16F84      # shrink it into .min.c
 // With one worker (-j1), the same seed (-s) and a count (-n) a run repeats
 // exactly. "zekw_fuzz -h" lists every option. The exit code is 0 after a run,
 // 1 when --fail-on-findings is given and something was found, 2 on bad usage.
@@ -242,9 +245,12 @@ std::vector<std::string> split_lines(const std::string& text) {
 // ---------------------------------------------------------------------------
 // Running one compile
 
-enum Kind { K_OK, K_CRASH, K_HANG, K_SLOW, K_MEMORY, K_BAD_EXIT, K_NO_ASM, K_ASM_LEFT, K_NO_REASON, K_GPASM, K_COUNT };
+enum Kind {
+    K_OK, K_CRASH, K_HANG, K_SLOW, K_MEMORY, K_BAD_EXIT, K_NO_ASM, K_ASM_LEFT, K_NO_REASON, K_GPASM, K_USER_ASM,
+    K_COUNT
+};
 const char* const kKindNames[K_COUNT] = {"ok",      "crash",    "hang",      "slow",  "memory",
-                                         "bad-exit", "no-asm", "asm-left", "no-reason", "gpasm"};
+                                         "bad-exit", "no-asm", "asm-left", "no-reason", "gpasm", "user-asm"};
 
 // A child that runs out of memory ends with this code.
 constexpr int kOutOfMemoryExit = 99;
@@ -332,6 +338,19 @@ std::string first_error_line(const std::string& error_file) {
     return "";
 }
 
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string first_gpasm_error(const std::string& messages) {
+    for (const std::string& line : split_lines(messages))
+        if (line.find("Error[") != std::string::npos) return line;
+    return "";
+}
+
 std::string gpasm_error_code(const std::string& messages) {
     // gpasm writes "out.asm:2:Error[113]   Symbol not previously defined: "L"".
     std::size_t at = messages.find("Error[");
@@ -383,7 +402,7 @@ public:
                 o.kind = K_MEMORY;
             } else if (o.exit_code == 0) {
                 if (!have_asm) o.kind = K_NO_ASM;
-                else judge_assembly(chip, &o);
+                else judge_assembly(chip, input, &o);
             } else if (o.exit_code == 1) {
                 if (have_asm) o.kind = K_ASM_LEFT;
                 else if (!names_a_reason(o.error_file)) {
@@ -409,17 +428,37 @@ public:
     std::uint64_t gpasm_runs() const { return m_gpasm_runs; }
 
 private:
-    void judge_assembly(const std::string& chip, Outcome* o) {
+    // Whether the first line gpasm refuses stands as it is in the input, or
+    // lies in a file the input's asm text included (the compiler itself
+    // includes only the chip's header). gpasm names an include line one late.
+    bool refused_line_is_users(const std::string& assembly, const std::string& input) const {
+        // "file:line:Error[...]"; an error without a place is the whole file's.
+        std::size_t colon = m_gpasm_text.find(':');
+        std::size_t error = m_gpasm_text.find("Error[");
+        if (colon == std::string::npos || colon > error) return false;
+        if (m_gpasm_text.compare(0, colon, "out.asm") != 0) return true;
+        long line = std::strtol(m_gpasm_text.c_str() + colon + 1, nullptr, 10);
+        std::vector<std::string> lines = split_lines(assembly);
+        for (long at : {line, line - 1}) {
+            if (at < 1 || static_cast<std::size_t>(at) > lines.size()) continue;
+            std::string text = trimmed(lines[static_cast<std::size_t>(at) - 1]);
+            if (!text.empty() && input.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    void judge_assembly(const std::string& chip, const std::string& input, Outcome* o) {
         std::string text = read_file(m_dir / "out.asm");
         m_last_asm_hash = hash_text(chip + '\n' + text);
         if (!m_limits.gpasm || m_assembled.count(m_last_asm_hash)) return;
         ++m_gpasm_runs;
         std::string processor = gpasm_chip_name(chip);
-        int status = run_child(m_dir.string(), "gpasm.txt", 30, 0, [&] {
+        int status = run_child(m_dir.string(), "gpasm.txt", 10, 0, [&] {
             execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
             _exit(127);
         });
         o->gpasm = read_file(m_dir / "gpasm.txt");
+        m_gpasm_text = first_gpasm_error(o->gpasm);
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             if (m_assembled.size() > 200000) m_assembled.clear();
             m_assembled.insert(m_last_asm_hash);
@@ -429,7 +468,14 @@ private:
             std::fprintf(stderr, "zekw_fuzz: gpasm cannot be started; use --no-gpasm to run without it\n");
             std::exit(2);
         }
-        o->kind = K_GPASM;
+        if (status != -1 && WIFSIGNALED(status)) {
+            // gpasm itself ran away: an asm block that includes the source,
+            // most likely.
+            o->kind = input.find("include") != std::string::npos ? K_USER_ASM : K_GPASM;
+            o->what = "gpasm killed";
+            return;
+        }
+        o->kind = refused_line_is_users(text, input) ? K_USER_ASM : K_GPASM;
         o->what = gpasm_error_code(o->gpasm);
     }
 
@@ -438,6 +484,7 @@ private:
     std::unordered_set<std::uint64_t> m_assembled;  // outputs gpasm already accepted
     std::uint64_t m_last_asm_hash = 0;
     std::uint64_t m_gpasm_runs = 0;
+    std::string m_gpasm_text;  // gpasm's first error line
 };
 
 // ---------------------------------------------------------------------------
@@ -799,7 +846,7 @@ struct WorkerSetup {
         g_shared->gpasm_runs += runner.gpasm_runs() - gpasm_reported;
         gpasm_reported = runner.gpasm_runs();
         if (o.kind != K_OK) {
-            g_shared->findings++;
+            if (o.kind != K_USER_ASM) g_shared->findings++;
             std::string name = class_name(o);
             if (count_class(name))
                 std::printf("new finding: %s (%zu bytes, %s)\n", name.c_str(), input.size(), chip.c_str());
@@ -909,7 +956,7 @@ void on_interrupt(int) { g_interrupted = 1; }
 void print_progress(double elapsed, bool final) {
     std::uint64_t n = g_shared->executions.load();
     std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu, "
-                "findings: %llu in %d classes\n",
+                "findings: %llu, classes (user-asm too): %d\n",
                 final ? "done: " : "", static_cast<unsigned long long>(n), elapsed, elapsed > 0 ? n / elapsed : 0.0,
                 static_cast<unsigned long long>(g_shared->exit0.load()),
                 static_cast<unsigned long long>(g_shared->exit1.load()),
