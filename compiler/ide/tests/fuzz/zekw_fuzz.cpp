@@ -21,10 +21,10 @@
 // smaller input of the same kind and message replaces the saved one.
 //
 // Inputs come from the seed corpus (compiler/ide/tests/fuzz/corpus and the
-// examples folder), mutated
-// by byte flips, insertions, deletions and duplications of C tokens and lines,
-// words of the dialect from a dictionary, and splices of two programs. Inputs
-// that answer in a way not seen before join the worker's pool.
+// examples folder), mutated by byte flips, insertions, deletions and
+// duplications of C tokens and lines, words of the dialect from a dictionary,
+// and splices of two programs. Inputs that answer in a way not seen before
+// join the worker's pool.
 //
 // Running it (from the build folder):
 //   tests/zekw_fuzz -j4 -t 600                 # ten minutes on four cores
@@ -32,7 +32,8 @@
 //   tests/zekw_fuzz -r findings/gpasm_Error-113.c -P PIC16F84      # show one input's outcome
 //   tests/zekw_fuzz -M findings/gpasm_Error-113.c -P PIC16F84      # shrink it into .min.c
 // With one worker (-j1), the same seed (-s) and a count (-n) a run repeats
-// exactly. "zekw_fuzz -h" lists every option. The exit code is 0 after a run,
+// exactly (barring inputs that come near the time limits). In a build with
+// the sanitizers give -m 0: they reserve more address space than any limit. "zekw_fuzz -h" lists every option. The exit code is 0 after a run,
 // 1 when --fail-on-findings is given and something was found, 2 on bad usage.
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -103,7 +104,7 @@ void usage() {
         "  -P CHIP      compile for this chip only (default: a mix of 14-bit chips)\n"
         "  -T SECONDS   time limit of one compile, over it is a hang (default 10)\n"
         "  -S SECONDS   a compile longer than this is reported as slow (default 2)\n"
-        "  -m MB        memory limit of one compile (default 1024)\n"
+        "  -m MB        memory limit of one compile, 0 for none (default 1024)\n"
         "  -p SECONDS   progress line interval (default 5)\n"
         "  --no-gpasm   do not assemble the output\n"
         "  --fail-on-findings  exit code 1 when anything was found\n"
