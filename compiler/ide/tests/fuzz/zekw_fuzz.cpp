@@ -433,6 +433,7 @@ private:
     // lies in a file the input's asm text included (the compiler itself
     // includes only the chip's header). gpasm names an include line one late.
     bool refused_line_is_users(const std::string& assembly, const std::string& input) const {
+        if (input.find("asm") == std::string::npos) return false;
         // "file:line:Error[...]"; an error without a place is the whole file's.
         std::size_t colon = m_gpasm_text.find(':');
         std::size_t error = m_gpasm_text.find("Error[");
