@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -124,6 +125,45 @@ bool read_whole_file(const std::string& path, std::string& out) {
         out.append(buf, static_cast<std::size_t>(n));
     }
     return true;
+}
+
+ReadResult read_regular_file(const std::string& path, std::string& out, std::int64_t max_bytes) {
+    out.clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
+    if (st.st_size > max_bytes) return ReadResult::TooLarge;
+    // Opened without waiting, and checked again: the name may have been
+    // changed into something else since.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReadResult::Failed;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return ReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
+    if (st.st_size > max_bytes) return ReadResult::TooLarge;
+    // A file that grows while it is read is cut off one byte past the limit.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (static_cast<std::int64_t>(got) > max_bytes) return ReadResult::TooLarge;
+            out.resize(std::min<std::size_t>(out.size() * 2, static_cast<std::size_t>(max_bytes) + 1));
+        }
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::Failed;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    if (static_cast<std::int64_t>(got) > max_bytes) return ReadResult::TooLarge;
+    return ReadResult::Ok;
 }
 
 bool write_whole_file(const std::string& path, const std::string& data) {

@@ -19,10 +19,14 @@
 //   cpu_zekw_to_gpasm the same for user plus system time
 //   code_words        the size of the assembled program
 //
+// BM_OperatorChain and BM_StringLiterals time zekw on small programs whose
+// cost once grew with the square or cube of their size (see there); they
+// need zekw only.
+//
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
 // compile a clean program yet (its final pass not in the build), the program
-// says so and ends without running the benchmark. ZEK_KEEP_RUN_FILES=1 keeps
+// says so and BM_Compile is skipped. ZEK_KEEP_RUN_FILES=1 keeps
 // the folder with the program and zekw's output.
 #include <benchmark/benchmark.h>
 
@@ -288,7 +292,14 @@ std::vector<std::string> zekw_arguments() {
 
 std::vector<std::string> gpasm_arguments() { return {"gpasm", "-p", GPASM_CHIP, "-o", "prog.hex", "prog.asm"}; }
 
+// Why BM_Compile cannot run, or empty when it can.
+std::string g_why_not;
+
 void BM_Compile(benchmark::State& state) {
+    if (!g_why_not.empty()) {
+        state.SkipWithError(g_why_not.c_str());
+        return;
+    }
     double zekw_wall = 0, gpasm_wall = 0, zekw_cpu = 0, gpasm_cpu = 0;
     long peak = 0;
     for (auto _ : state) {
@@ -322,6 +333,71 @@ void BM_Compile(benchmark::State& state) {
 }
 BENCHMARK(BM_Compile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Inputs whose cost once grew faster than their size: one expression with a
+// chain of operators (BM_OperatorChain/<operands>/<'+' or '*'>), and one
+// global pointer per string literal (BM_StringLiterals/<literals>). Each run
+// is one zekw child on the program; it may compile or fail with its reason,
+// but must not take long. Counters: zekw_peak_KiB and exit_code.
+std::string operator_chain(int operands, char op) {
+    std::string s = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
+    for (int i = 1; i < operands; ++i) s += std::string(" ") + op + " y";
+    return s + ";\n}\n";
+}
+
+std::string string_literals(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
+    return s + "void main(void)\n{\n}\n";
+}
+
+void run_zekw_on(benchmark::State& state, const std::string& program) {
+    if (g_setup.zekw.empty()) {
+        state.SkipWithError("zekw was not found (build it, or set ZEK_BIN_DIR to its folder)");
+        return;
+    }
+    std::string base = (fs::temp_directory_path() / "zek-growth-bench-XXXXXX").string();
+    if (!::mkdtemp(base.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::ofstream(base + "/grow.c", std::ios::binary) << program;
+    long peak = 0;
+    int exit_code = 0;
+    for (auto _ : state) {
+        const Child zekw = run_child({g_setup.zekw, std::string("-P") + CHIP, "-ogrow.asm", "grow.c"}, base, base);
+        if (!zekw.ran) {
+            state.SkipWithError("zekw could not be started");
+            break;
+        }
+        state.SetIterationTime(zekw.wall_seconds);
+        peak = std::max(peak, zekw.peak_kib);
+        exit_code = zekw.exit_code;
+    }
+    state.counters["zekw_peak_KiB"] = static_cast<double>(peak);
+    state.counters["exit_code"] = exit_code;
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+void BM_OperatorChain(benchmark::State& state) {
+    run_zekw_on(state, operator_chain(static_cast<int>(state.range(0)), static_cast<char>(state.range(1))));
+}
+BENCHMARK(BM_OperatorChain)
+    ->ArgNames({"operands", "op"})
+    ->Args({300, '*'})
+    ->Args({600, '*'})
+    ->Args({2000, '*'})
+    ->Args({2000, '+'})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_StringLiterals(benchmark::State& state) {
+    run_zekw_on(state, string_literals(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_StringLiterals)->ArgName("literals")->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Why the benchmark cannot run, or empty when it can: the tools are there
 // and zekw compiles the generated program.
 std::string prepare() {
@@ -351,12 +427,9 @@ std::string prepare() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::string why_not = prepare();
-    if (why_not.empty()) {
-        benchmark::RunSpecifiedBenchmarks();
-    } else {
-        std::printf("zek_backend_benchmarks: BM_Compile cannot run: %s\n", why_not.c_str());
-    }
+    g_why_not = prepare();
+    if (!g_why_not.empty()) std::printf("zek_backend_benchmarks: BM_Compile cannot run: %s\n", g_why_not.c_str());
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const char* keep = std::getenv("ZEK_KEEP_RUN_FILES");
     if (keep && *keep && std::string_view(keep) != "0") {

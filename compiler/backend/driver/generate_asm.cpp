@@ -198,6 +198,8 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (g_had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file)) {
         platform::message_box("Can not create asm file", {}, platform::MessageIcon::Stop);
+        // The error file is the record that callers read.
+        report_error(-1, g_message_ring.format_str("Can not create asm file '%s'", output_path));
         return fail(output_path);
     }
 

@@ -8,6 +8,10 @@
 #include "compiler/backend/target/temporaries.h"
 #include "compiler/frontend/util/str.h"
 
+void CLineOut::take(CStrArray& lines, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) put(lines.at(i)->c_str());
+}
+
 void CResultLineOut::put(std::string_view line) {
     if (m_overflowed) return;
     CStr* item = m_result->lines.at(m_index);
@@ -17,6 +21,15 @@ void CResultLineOut::put(std::string_view line) {
     }
     item->assign(std::string(line).c_str());
     ++m_index;
+}
+
+void CResultLineOut::take(CStrArray& lines, std::int32_t n) {
+    if (m_overflowed) return;
+    if (!m_result->lines.take_lines(m_index, lines, n)) {
+        m_overflowed = true;
+        return;
+    }
+    m_index = static_cast<std::uint16_t>(m_index + n);
 }
 
 void CResultLineOut::finish() {
@@ -41,13 +54,11 @@ void CMulDivLines::lines(CLineArrayPtr array) {
 void CMulDivLines::control(int delta) { text(tmp_control_line(delta)); }
 
 void CMulDivLines::computed(CExprOp& operand) {
-    // Within the count, at() reads without growing the array.
+    // The operand is consumed: its lines go to the output, moved rather than
+    // copied where the output allows it.
     CStrArray& lines = operand.lines;
-    for (std::int32_t i = 0; i < lines.count(); ++i) {
-        const CStr* line = lines.at(i);
-        if (!line || line->length() == 0) break;
-        text(line->c_str());
-    }
+    const std::int32_t n = lines.leading_lines();
+    m_out.take(lines, n);
 }
 
 void CMulDivLines::bank(const char* cell) {

@@ -18,6 +18,7 @@
 
 class CAsmLineList;
 class CExprOp;
+class CStrArray;
 class CTarget;
 
 // One place lines go to, in order.
@@ -26,6 +27,9 @@ public:
     virtual ~CLineOut() = default;
     // Appends one line (without line end; never empty).
     virtual void put(std::string_view line) = 0;
+    // Appends the first n lines of the array, which the caller gives up:
+    // they may be moved out of it rather than copied.
+    virtual void take(CStrArray& lines, std::int32_t n);
 };
 
 // The lines of an operator's record, from its running index on. The index is
@@ -36,6 +40,7 @@ public:
     explicit CResultLineOut(CExprOp* result) : m_result(result) {}
 
     void put(std::string_view line) override;
+    void take(CStrArray& lines, std::int32_t n) override;
 
     std::uint16_t& index() { return m_index; }
     // Marks the end of the lines with an empty one at the index (the index

@@ -32,8 +32,7 @@ void CGenLines::add(const std::string& line) {
     if (m_full) return;
     CStr* item = m_result->lines.at(m_position);
     if (!item || m_position == 0xFFFF) {
-        m_full = true;
-        report_missing_operation(CLASS_NAME, m_slot, m_line);
+        full();
         return;
     }
     item->assign(line.c_str());
@@ -41,13 +40,22 @@ void CGenLines::add(const std::string& line) {
 }
 
 void CGenLines::code(CExprOp* operand) {
-    if (!operand) return;
-    const int count = operand->lines.count();
-    for (int i = 0; i < count; ++i) {
-        const CStr* item = operand->lines.at(i);
-        if (!item || item->length() == 0) break;
-        add(item->c_str());
+    if (!operand || m_full) return;
+    // The operand is consumed by the operation: its lines are moved, not
+    // copied, so that a long chain of operators does not copy its growing
+    // code again at every operator.
+    CStrArray& lines = operand->lines;
+    const std::int32_t n = lines.leading_lines();
+    if (!m_result->lines.take_lines(m_position, lines, n)) {
+        full();
+        return;
     }
+    m_position = static_cast<std::uint16_t>(m_position + n);
+}
+
+void CGenLines::full() {
+    m_full = true;
+    report_missing_operation(CLASS_NAME, m_slot, m_line);
 }
 
 void end_lines(CExprOp* result, std::uint16_t position) {

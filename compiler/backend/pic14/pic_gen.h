@@ -47,12 +47,16 @@ public:
         : m_result(result), m_position(position), m_slot(slot), m_line(line) {}
 
     void add(const std::string& line);
-    // The lines of a computed operand, up to its first empty item.
+    // Moves the lines of a computed operand, up to its first empty item; the
+    // operand is left without lines.
     void code(CExprOp* operand);
 
     std::uint16_t position() const { return m_position; }
 
 private:
+    // The record cannot hold another line: reported once.
+    void full();
+
     CExprOp* m_result;
     std::uint16_t m_position;
     int m_slot;

@@ -314,19 +314,22 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
         {"T====", "Internal error currentItem#3"},
     };
 
+    // The node before the one at hand, so that a control line is taken out
+    // without walking the list from its head.
+    CListNode* before = nullptr;
     CListNode* node = next_node(&file);
     while (node) {
         const char* text = CAsmLineList::line_text(node);
         CListNode* next = next_node(node);
         if (!text) {
+            before = node;
             node = next;
             continue;
         }
         int delta = 0;
         if (control_delta(text, &delta)) {
             live += delta;
-            file.remove_node(node);
-            node = next;
+            node = file.remove_after(before);
             continue;
         }
         if (text[0] == '_' || begins_with_word(text, "start__code")) {
@@ -380,6 +383,7 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
             changed = true;
         }
         if (changed) file.set_line(node, line);
+        before = node;
         node = next;
     }
 }

@@ -86,6 +86,13 @@ const char* CCompiler::new_label() {
     return m_label_text;
 }
 
+int CCompiler::indexed_string_table(const char* text) const {
+    auto it = m_string_tables.find(text ? text : "");
+    return it == m_string_tables.end() ? -1 : it->second;
+}
+
+void CCompiler::index_string_table(const char* text, int number) { m_string_tables[text ? text : ""] = number; }
+
 int CCompiler::add_variable(CVariable* variable) {
     if (!variable) return 0;
     if (find_function(plain_variable_name(variable))) return 0;

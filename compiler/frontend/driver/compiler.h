@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "compiler/frontend/driver/options.h"
 #include "compiler/frontend/parser/source_labels.h"
@@ -96,6 +98,11 @@ public:
     // The next number of a hidden string table; the counter then grows by one.
     std::uint16_t next_string_table_number() { return m_counters[4]++; }
     std::uint16_t string_table_counter() const { return m_counters[4]; }
+    // The number of the hidden table last recorded for a string text, or -1:
+    // an index over the string tables, so that finding the table of a string
+    // does not walk every table made before it.
+    int indexed_string_table(const char* text) const;
+    void index_string_table(const char* text, int number);
     // The next number of a constant table; the counter then grows by one.
     std::uint16_t next_const_table_number() { return m_counters[5]++; }
 
@@ -127,4 +134,5 @@ private:
     CDefineTable* m_define_list = nullptr;
     std::int32_t m_last_line = 0;
     CSourceLabels m_source_labels;
+    std::unordered_map<std::string, int> m_string_tables;
 };

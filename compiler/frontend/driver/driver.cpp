@@ -214,6 +214,12 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
         }
         return name_length + rest_end;
     case SW_INCLUDE:
+        if (word.empty()) {
+            // An -I without a name would leave the assembly without the
+            // chip's include file, which the assembler cannot do without.
+            cl->m_warnings.push_back("The switch -I names no include file: it is ignored");
+            return name_length;
+        }
         cl->m_include_given = 1;
         if (fits_field(word, cl))
             std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", word.c_str());
@@ -251,17 +257,37 @@ bool ends_with_lib(const std::string& name) {
     return compare_prefix_nocase(name.c_str() + name.size() - 4, ".lib", 4) == 0;
 }
 
-// A library output that is one of the inputs would be deleted before it is read.
-bool output_is_an_input(const CCommandLine& cl) {
+// Whether the file is one of the inputs: the same name, or another name of
+// the same file (a link, a path through another folder).
+bool is_an_input(const CCommandLine& cl, const std::string& file) {
     for (const std::string& in : cl.m_inputs)
-        if (in == cl.m_output || platform::same_file(in, cl.m_output)) return true;
+        if (in == file || platform::same_file(in, file)) return true;
     return false;
 }
 
 // A compile refused before it began leaves no output of an earlier one, which
 // a caller would take for this one's; an output that is also an input stays.
 void remove_stale_output(const CCommandLine& cl) {
-    if (!output_is_an_input(cl)) platform::remove_file(cl.m_output);
+    if (!is_an_input(cl, cl.m_output)) platform::remove_file(cl.m_output);
+}
+
+// Why a command line that names its outputs cannot be compiled, or empty.
+// Checked before anything is deleted or written: an output or error file
+// that is one of the inputs would replace the user's source (or delete it
+// when the compile fails).
+std::string refusal_of(const CCommandLine& cl, int scan, const std::string& error_file) {
+    if (scan == SCAN_TOO_MANY_INPUTS) return "Too many input files.";
+    if (is_an_input(cl, cl.m_output))
+        return g_message_ring.format_str(cl.m_library_mode ? "The output library '%s' is one of the input files"
+                                                           : "The output file '%s' is one of the input files",
+                                         cl.m_output.c_str());
+    if (platform::folder_exists(cl.m_output))
+        return g_message_ring.format_str("The output file '%s' is a folder", cl.m_output.c_str());
+    if (is_an_input(cl, error_file))
+        return g_message_ring.format_str("The error file '%s' is one of the input files", error_file.c_str());
+    if (platform::folder_exists(error_file))
+        return g_message_ring.format_str("The error file '%s' is a folder", error_file.c_str());
+    return {};
 }
 
 // Gives the call a -D table when its caller made none, and takes it away again.
@@ -355,11 +381,17 @@ int scan_command_line(const char* text, CCommandLine* cl) {
         std::size_t end = word_end(text, pos);
         std::string name(at, end - pos);
         pos = end;
-        if (cl->m_inputs.size() >= static_cast<std::size_t>(MAX_INPUT_FILES)) return SCAN_TOO_MANY_INPUTS;
+        // The scan goes on past a 33rd name, so that an -o after it still
+        // names the output (and with it the error file).
+        if (cl->m_inputs.size() >= static_cast<std::size_t>(MAX_INPUT_FILES)) {
+            cl->m_too_many_inputs = 1;
+            continue;
+        }
         fits_field(name, cl);
         cl->m_inputs.push_back(name);
     }
-    return cl->m_too_long.empty() ? SCAN_OK : SCAN_NAME_TOO_LONG;
+    if (!cl->m_too_long.empty()) return SCAN_NAME_TOO_LONG;
+    return cl->m_too_many_inputs ? SCAN_TOO_MANY_INPUTS : SCAN_OK;
 }
 
 std::unique_ptr<char[]> read_source_file(const char* path, int line) {
@@ -368,7 +400,17 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
         return nullptr;
     }
     std::string content;
-    if (!platform::read_whole_file(path, content)) {
+    switch (platform::read_regular_file(path, content, MAX_SOURCE_BYTES)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::NotRegular:
+        // A device or a pipe (/dev/zero, a FIFO) would be read for ever.
+        report_error(line, g_message_ring.format_str("The input file '%s' is not a regular file", path));
+        return nullptr;
+    case platform::ReadResult::TooLarge:
+        report_error(line, g_message_ring.format_str("The input file '%s' is larger than 4 MiB", path));
+        return nullptr;
+    case platform::ReadResult::Missing:
+    case platform::ReadResult::Failed:
         // Present but unreadable: an error of the compile like any other.
         report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
         return nullptr;
@@ -410,10 +452,6 @@ int compile_command_line(const char* text) {
     CCommandLine cl;
     int scan = scan_command_line(text, &cl);
     g_error_file.clear();
-    if (scan == SCAN_TOO_MANY_INPUTS) {
-        platform::message_box("Too many input files.", {}, platform::MessageIcon::Stop);
-        return 1;
-    }
     if (scan == SCAN_NAME_TOO_LONG) {
         refuse_name_too_long(cl.m_too_long);
         return 1;
@@ -440,6 +478,20 @@ int compile_command_line(const char* text) {
         return 1;
     }
 
+    // A command line that cannot be compiled leaves its reason in the error
+    // file, or in the file "error" when the error file cannot be used.
+    if (std::string refusal = refusal_of(cl, scan, error_file); !refusal.empty()) {
+        if (scan == SCAN_TOO_MANY_INPUTS) platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
+        if (is_an_input(cl, error_file) || platform::folder_exists(error_file)) {
+            write_error_file_named_error(refusal.c_str());
+            return 1;
+        }
+        g_error_file = error_file;
+        platform::remove_file(g_error_file);
+        report_error(-1, refusal.c_str());
+        return 1;
+    }
+
     // 3. Error file; what the switches had to say goes in first.
     g_error_file = error_file;
     platform::remove_file(g_error_file);
@@ -459,11 +511,6 @@ int compile_command_line(const char* text) {
     // 4. Library output.
     if (cl.m_library_mode) {
         g_insert_c_sources = 0;
-        if (output_is_an_input(cl)) {
-            report_error(-1, g_message_ring.format_str("The output library '%s' is one of the input files",
-                                                       cl.m_output.c_str()));
-            return 1;
-        }
         platform::remove_file(cl.m_output);
         if (!write_library_header(cl.m_output.c_str())) {
             report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));

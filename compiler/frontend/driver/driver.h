@@ -37,6 +37,7 @@ struct CCommandLine {
     std::vector<std::string> m_errors;   // switch faults that refuse the compile (an unknown chip)
     int m_chip_given = 0;                // a chip switch named a known chip
     std::string m_too_long;              // the first name that does not fit its field
+    int m_too_many_inputs = 0;           // a 33rd input name was read (and dropped)
 };
 
 enum ScanResult {
@@ -68,8 +69,12 @@ int scan_command_line(const char* text, CCommandLine* out);
 // exit code: 0 when the compile succeeded, 1 when it failed.
 int compile_command_line(const char* text);
 
-// The whole file with a NUL after it, or null when it does not exist or cannot
-// be read (both reported as errors at line).
+// The largest source or include file that is read: 4 MiB.
+inline constexpr std::int64_t MAX_SOURCE_BYTES = 4 * 1024 * 1024;
+
+// The whole file with a NUL after it, or null when it does not exist, cannot
+// be read, is no regular file (a device, a pipe) or is larger than
+// MAX_SOURCE_BYTES (each reported as an error at line).
 std::unique_ptr<char[]> read_source_file(const char* path, int line);
 
 const char* version_code();

@@ -20,11 +20,7 @@
 namespace {
 
 // The number of lines before the first empty item.
-int line_count(CStrArray& lines) {
-    int n = 0;
-    while (n < lines.count() && lines.at(n)->length() > 0) ++n;
-    return n;
-}
+int line_count(const CStrArray& lines) { return lines.leading_lines(); }
 
 // Puts the line at position i; false when the array cannot grow that far.
 bool put_line(CStrArray& lines, int i, const std::string& text) {
@@ -277,17 +273,22 @@ bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptio
         report_error(m_line, "General error");
         return false;
     }
-    // The operator's lines become the first operand's: it is code now.
+    // The operator's lines become the first operand's: it is code now. The
+    // arrays change hands; no line is copied.
     const int n = line_count(r->lines);
+    a->lines.swap(r->lines);
     if (!a->lines.at(n)) {
         report_error(m_line, "Expression is too long");
         return false;
     }
-    for (int i = 0; i < n; ++i) a->lines.at(i)->assign(r->lines.at(i)->c_str());
     a->lines.at(n)->assign("");
     a->opcode = OP_CODE;
     a->width = r->width;
     r->opcode = OP_NONE;
+    // The consumed records keep nothing: what they held would otherwise stay
+    // until the expression is deleted.
+    r->lines.clear();
+    if (b) b->lines.clear();
     return true;
 }
 

@@ -13,6 +13,16 @@ namespace {
 
 const char* const TOO_MANY_CONDITIONS = "#ifdef or #ifndef nested too deeply";
 const char* const UNBALANCED = "Unbalanced #ifdef or #ifndef";
+const char* const STRAY_ELSE = "#else without #ifdef or #ifndef";
+const char* const STRAY_ENDIF = "#endif without #ifdef or #ifndef";
+
+// An #else or #endif with no condition open closes nothing: a fault of the
+// source (the region it was meant to end is lost), reported at its line.
+bool is_stray(std::uint32_t kind, const CConditionStack* stack, std::int32_t line) {
+    if (stack->depth() != 0) return false;
+    report_error(line, kind == TK_PP_ELSE ? STRAY_ELSE : STRAY_ENDIF);
+    return true;
+}
 
 // #ifdef (defined_means_active) or #ifndef. Returns false when the stack is
 // full: the region cannot be tracked.
@@ -129,6 +139,9 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 return 0;
             }
             if (paused && main_text) g_echo_position = nullptr;
+        } else if ((kind == TK_PP_ELSE || kind == TK_ENDIF) && !library_flag &&
+                   is_stray(kind, stack, token->m_line)) {
+            return 0;
         } else if (kind == TK_PP_ELSE && !library_flag) {
             else_condition(stack);
             if (main_text) {
@@ -209,6 +222,8 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
                 report_error(-2, TOO_MANY_CONDITIONS);
                 return out;
             }
+        } else if (directive_flag && (kind == TK_PP_ELSE || kind == TK_ENDIF) && is_stray(kind, stack, -2)) {
+            return out;
         } else if (directive_flag && kind == TK_PP_ELSE) {
             else_condition(stack);
         } else if (directive_flag && kind == TK_ENDIF) {

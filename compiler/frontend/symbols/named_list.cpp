@@ -1,6 +1,9 @@
 #include "compiler/frontend/symbols/named_list.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -63,6 +66,10 @@ int CNamedList::add_variable_to_table(CVariable* variable) {
             break;
         }
     }
+    return add_variable_beside(variable, found);
+}
+
+int CNamedList::add_variable_beside(CVariable* variable, CListNode* found) {
     if (!found) {
         ++m_counter;
         if (variable->table_name()[0] == '\0') {
@@ -85,18 +92,60 @@ int CNamedList::add_variable_to_table(CVariable* variable) {
     return 1;
 }
 
+namespace {
+
+// The names of a table's variables, for the look-ups that merge_variables
+// makes for every newcomer: with them a merge takes time in proportion to
+// the number of variables, not to its square. Answers as find_variable with
+// flag 1 and the search by name of add_variable_to_table do.
+class CMergeIndex {
+public:
+    explicit CMergeIndex(const CNamedList& table) { rebuild(table); }
+
+    void rebuild(const CNamedList& table) {
+        m_table_names.clear();
+        m_plain_table_names.clear();
+        m_names.clear();
+        for (CListNode* n = next_node(&table); n; n = next_node(n)) add(n);
+    }
+    void add(CListNode* node) {
+        const CVariable* v = CNamedList::variable_at(node);
+        if (!v) return;
+        m_table_names.insert(v->table_name());
+        m_plain_table_names.insert(without_underscore(v->table_name()));
+        m_names.emplace(v->name(), node);  // the first of a name stays
+    }
+
+    bool has_table_name(const char* text) const {
+        if (is_predefined_register(text)) return m_table_names.count(text) != 0;
+        return m_plain_table_names.count(text) != 0;
+    }
+    CListNode* named(const char* name) const {
+        auto it = m_names.find(name);
+        return it == m_names.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_set<std::string> m_table_names;
+    std::unordered_set<std::string> m_plain_table_names;
+    std::unordered_map<std::string, CListNode*> m_names;
+};
+
+}  // namespace
+
 int CNamedList::merge_variables(CNamedList* list) {
     if (!list || list == this) return 1;
     int result = 1;
     CListNode* node = list->head();
     list->set_head(nullptr);
+    CMergeIndex index(*this);
     while (node) {
         CListNode* next = node->next();
         CVariable* v = variable_at(node);
         delete node;
         node = next;
         if (!v) continue;
-        if (find_variable(v->table_name(), 1)) {
+        if (index.has_table_name(v->table_name())) {
             if (!is_entered_register_name(v->table_name())) {
                 report_assembler_error(g_message_ring.format_str("Redefinition of variable %s", v->name()));
                 result = 0;
@@ -104,7 +153,15 @@ int CNamedList::merge_variables(CNamedList* list) {
             delete v;
             continue;
         }
-        if (!add_variable_to_table(v)) delete v;
+        CListNode* earlier = index.named(v->name());
+        if (!add_variable_beside(v, earlier)) {
+            delete v;
+            continue;
+        }
+        if (earlier)
+            index.rebuild(*this);  // a definition took an extern declaration's place
+        else
+            index.add(tail());
     }
     return result;
 }

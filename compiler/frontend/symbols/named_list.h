@@ -49,6 +49,9 @@ public:
     static CVariable* replace_variable(CListNode* node, CVariable* replacement);
 
 private:
+    // add_variable_to_table once the variable of the same name (or null) is known.
+    int add_variable_beside(CVariable* variable, CListNode* found);
+
     std::uint16_t m_counter = 1;
     char m_name[MAX_TABLE_NAME + 2] = {};
 };

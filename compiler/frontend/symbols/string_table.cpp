@@ -14,6 +14,29 @@ namespace {
 // The value texts of a table end with their line end.
 std::string with_line_end(const std::string& line) { return line + "\r\n"; }
 
+bool is_string_table_of(int number, const char* text) {
+    const CInitVariable* table = find_hidden_table(number);
+    return table && table->is_string_table() && table->string_text().equals(text);
+}
+
+// The number of the first hidden table that holds the string, or -1. Every
+// string table is recorded in the compiler's index when it is made, so the
+// index answers at once; only when its table is gone are the tables walked in
+// order, as they would be without an index.
+int earlier_string_table(const char* text) {
+    const int indexed = g_current_compiler->indexed_string_table(text);
+    if (indexed >= 0 && is_string_table_of(indexed, text)) return indexed;
+    if (indexed < 0) return -1;
+    const int existing = g_current_compiler->string_table_counter();
+    for (int n = 0; n < existing; ++n) {
+        if (is_string_table_of(n, text)) {
+            g_current_compiler->index_string_table(text, n);
+            return n;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 CInitVariable* find_hidden_table(int number) {
@@ -29,15 +52,12 @@ CInitVariable* find_hidden_table(int number) {
 int CConstArray::build_string_table(int line, const char* text, const CCompileOptions* options) {
     if (!g_current_compiler || !g_current_compiler->target()) return 0;
     if (!text) text = "";
-    // An earlier table of the same string serves again. Only tables made for
-    // strings count: a numeric table has an empty string text.
-    const int existing = g_current_compiler->string_table_counter();
-    for (int n = 0; n < existing; ++n) {
-        const CInitVariable* table = find_hidden_table(n);
-        if (table && table->is_string_table() && table->string_text().equals(text)) {
-            set_table_number(static_cast<std::int16_t>(n));
-            return 1;
-        }
+    // An earlier table of the same string serves again: the first one made.
+    // Only tables made for strings count: a numeric table has an empty string
+    // text.
+    if (const int earlier = earlier_string_table(text); earlier >= 0) {
+        set_table_number(static_cast<std::int16_t>(earlier));
+        return 1;
     }
 
     CTarget* target = g_current_compiler->target();
@@ -60,6 +80,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     table->set_table_text(name);
     table->set_string_text(text);
     table->set_is_string_table(1);
+    g_current_compiler->index_string_table(text, number);
 
     if (native) {
         char buffer[64];

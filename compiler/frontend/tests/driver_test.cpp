@@ -296,7 +296,8 @@ TEST_F(CompileCommandLine, RefusedCommandLinesFailWithTheirMessage) {
     EXPECT_EQ(compile_command_line(many.c_str()), 1);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "Too many input files.");
-    EXPECT_FALSE(platform::file_exists("f0.err"));
+    // The reason is in the error file too, where callers look for it.
+    EXPECT_EQ(zek_test::read_file("f0.err"), "\r\nToo many input files.");
 
     EXPECT_EQ(compile_command_line(("-o" + std::string(300, 'o') + " a.c").c_str()), 1);
     ASSERT_EQ(messages().size(), 2u);

@@ -65,8 +65,6 @@ TEST_F(PreprocessorTest, ConditionsKeepOrDropTheirRegions) {
         {"#ifdef A\n#ifdef B\nx\n#endif\n#else\ny\n#endif", {"IDENT y"}},
         // An #else inside a skipped region changes nothing.
         {"#ifdef A\n#ifdef B\n#else\nx\n#endif\n#endif\nz", {"IDENT z"}},
-        // #else and #endif without an open condition.
-        {"#else\na\n#endif\nb", {"IDENT a", "IDENT b"}},
         // Only macros count, never pragma keys.
         {"#pragma CLOCK_FREQ 1\n#ifdef CLOCK_FREQ\nx\n#endif", {}},
         {"#define A 1\n#undef A\n#ifdef A\nx\n#endif", {}},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "compiler/frontend/util/str.h"
@@ -233,6 +234,67 @@ TEST(CStrArrayTest, NewHoldsTwoAndAtGrows) {
     EXPECT_EQ(a.at(-1), nullptr);
     EXPECT_EQ(a.at(65535), nullptr);  // beyond a 16-bit count
     EXPECT_EQ(a.count(), 6);
+}
+
+// The texts of an array, in order, up to its count.
+std::vector<std::string> texts_of(CStrArray& a) {
+    std::vector<std::string> out;
+    for (int i = 0; i < a.count(); ++i) out.emplace_back(a.at(i)->c_str());
+    return out;
+}
+
+CStrArray* array_of(CStrArray* a, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) a->at(static_cast<std::int32_t>(i))->assign(texts[i].c_str());
+    return a;
+}
+
+TEST(CStrArrayTest, TakeLinesMovesStringsWithoutCopyingThem) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        V to, from;
+        int at, n;
+        V to_after, from_after;
+    };
+    const std::vector<Case> cases = {
+        {"at the front", {"x", "y"}, {"a", "b", "", "s"}, 0, 2, {"a", "b"}, {"", "s"}},
+        {"after two kept", {"p", "q", "old"}, {"a", "b", "c", ""}, 2, 3, {"p", "q", "a", "b", "c"}, {""}},
+        {"beyond the count", {"p", ""}, {"a", ""}, 4, 1, {"p", "", "", "", "a"}, {""}},
+        {"nothing", {"p", "q"}, {"a", "b"}, 1, 0, {"p", "q"}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStrArray to, from;
+        array_of(&to, c.to);
+        array_of(&from, c.from);
+        const CStr* first = c.n > 0 ? from.at(0) : nullptr;
+        ASSERT_TRUE(to.take_lines(c.at, from, c.n));
+        EXPECT_EQ(texts_of(to), c.to_after);
+        EXPECT_EQ(texts_of(from), c.from_after);
+        if (first) {
+            EXPECT_EQ(to.at(c.at), first);  // the same string object, moved
+        }
+    }
+    CStrArray to, from;
+    EXPECT_FALSE(to.take_lines(0, from, 3));      // from holds only 2
+    EXPECT_FALSE(to.take_lines(65534, from, 2));  // beyond a 16-bit count
+    EXPECT_FALSE(to.take_lines(0, to, 1));
+    EXPECT_EQ(to.count(), 2);
+    EXPECT_EQ(from.count(), 2);
+}
+
+TEST(CStrArrayTest, LeadingLinesSwapAndClear) {
+    CStrArray a, b;
+    array_of(&a, {"one", "two", "", "stale"});
+    EXPECT_EQ(a.leading_lines(), 2);
+    a.swap(b);
+    EXPECT_EQ(b.leading_lines(), 2);
+    EXPECT_EQ(a.count(), 2);
+    b.clear();
+    EXPECT_EQ(texts_of(b), (std::vector<std::string>{"", ""}));
+    // Grown line by line far beyond its start, the array keeps every string.
+    for (int i = 0; i < 40000; ++i) b.at(i)->assign("l");
+    EXPECT_EQ(b.leading_lines(), 40000);
 }
 
 // ---------------------------------------------------------------- compares

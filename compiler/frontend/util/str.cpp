@@ -1,9 +1,11 @@
 #include "compiler/frontend/util/str.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -217,7 +219,7 @@ bool equals(const char* text, const CStr& s) { return s.equals(text); }
 
 // ---------------------------------------------------------------- CStrArray
 
-CStrArray::CStrArray() : m_count(2), m_items(new CStr*[2]) {
+CStrArray::CStrArray() : m_count(2), m_room(2), m_items(new CStr*[2]) {
     m_items[0] = new CStr();
     m_items[1] = new CStr();
 }
@@ -227,16 +229,72 @@ CStrArray::~CStrArray() {
     delete[] m_items;
 }
 
+void CStrArray::reserve(std::int32_t room) {
+    if (room <= m_room) return;
+    room = std::min<std::int32_t>(std::max(room, 2 * m_room), 0xFFFF);
+    auto** items = new CStr*[static_cast<std::size_t>(room)];
+    std::copy(m_items, m_items + m_count, items);
+    delete[] m_items;
+    m_items = items;
+    m_room = room;
+}
+
+void CStrArray::truncate(std::int32_t n) {
+    for (std::int32_t k = n; k < m_count; ++k) delete m_items[k];
+    if (n < m_count) m_count = static_cast<std::uint16_t>(n);
+}
+
 CStr* CStrArray::at(std::int32_t i) {
     if (i < 0 || i > 0xFFFE) return nullptr;
     if (i < m_count) return m_items[i];
-    auto** items = new CStr*[static_cast<std::size_t>(i) + 1];
-    for (std::int32_t k = 0; k < m_count; ++k) items[k] = m_items[k];
-    for (std::int32_t k = m_count; k <= i; ++k) items[k] = new CStr();
-    delete[] m_items;
-    m_items = items;
+    reserve(i + 1);
+    for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = new CStr();
     m_count = static_cast<std::uint16_t>(i + 1);
     return m_items[i];
+}
+
+std::int32_t CStrArray::leading_lines() const {
+    std::int32_t n = 0;
+    while (n < m_count && m_items[n]->length() > 0) ++n;
+    return n;
+}
+
+void CStrArray::swap(CStrArray& other) noexcept {
+    std::swap(m_count, other.m_count);
+    std::swap(m_room, other.m_room);
+    std::swap(m_items, other.m_items);
+}
+
+bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
+    if (n < 0 || at < 0 || n > from.m_count || at + n - 1 > 0xFFFE || &from == this) return false;
+    if (n == 0) return true;
+    if (at == 0) {
+        // The whole pointer array changes hands.
+        swap(from);
+        from.truncate(0);
+        const std::int32_t rest = m_count - n;
+        from.reserve(rest);
+        std::copy(m_items + n, m_items + m_count, from.m_items);
+        from.m_count = static_cast<std::uint16_t>(rest);
+        m_count = static_cast<std::uint16_t>(n);
+        return true;
+    }
+    if (at > m_count) this->at(at - 1);
+    truncate(at);
+    reserve(at + n);
+    std::copy(from.m_items, from.m_items + n, m_items + at);
+    m_count = static_cast<std::uint16_t>(at + n);
+    std::copy(from.m_items + n, from.m_items + from.m_count, from.m_items);
+    from.m_count = static_cast<std::uint16_t>(from.m_count - n);
+    return true;
+}
+
+void CStrArray::clear() {
+    truncate(0);
+    delete[] m_items;
+    m_items = new CStr*[2];
+    m_room = 2;
+    at(1);
 }
 
 // ---------------------------------------------------------------- compares

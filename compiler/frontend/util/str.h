@@ -62,6 +62,10 @@ private:
 bool equals(const char* text, const CStr& s);
 
 // A growable array of owned strings; a new array holds 2 empty strings.
+//
+// The pointer array keeps room beyond the count and doubles it when it runs
+// out, so filling an array line by line costs time in proportion to its
+// length, not to its square.
 class CStrArray {
 public:
     CStrArray();
@@ -74,9 +78,31 @@ public:
     // (i > 65534).
     CStr* at(std::int32_t i);
     std::uint16_t count() const { return m_count; }
+    // The number of strings before the first empty one (or the count): the
+    // lines of an array that holds a list of lines.
+    std::int32_t leading_lines() const;
+
+    // Exchanges the strings of the two arrays without copying a text.
+    void swap(CStrArray& other) noexcept;
+
+    // Moves the first n strings of `from` to positions at..at+n-1 of this
+    // array, which ends after them: its strings from position at on are
+    // deleted, and empty ones fill in below at when it was shorter. `from`
+    // keeps the strings after the n, from its position 0 on. No text is
+    // copied. True when n is 0 (nothing changes); false, with nothing moved,
+    // when the array cannot grow that far (at + n - 1 beyond 65534) or from
+    // holds fewer than n strings.
+    bool take_lines(std::int32_t at, CStrArray& from, std::int32_t n);
+
+    // Back to the state of a new array: 2 empty strings.
+    void clear();
 
 private:
+    void reserve(std::int32_t room);
+    void truncate(std::int32_t n);
+
     std::uint16_t m_count;
+    std::int32_t m_room;  // entries of m_items; at least m_count
     CStr** m_items;
 };
 

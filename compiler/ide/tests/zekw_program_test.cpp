@@ -3,10 +3,15 @@
 
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pic_harness.h"
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace {
@@ -17,8 +22,9 @@ struct ZekwRun {
 };
 
 // Runs zekw with the given arguments (already quoted for the shell) in dir.
+// A run that does not end within a minute is ended (exit code 124).
 ZekwRun run_zekw(const std::string& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir + "' && '" ZEK_BIN_DIR "/zekw' " + args + " 2>&1";
+    std::string cmd = "cd '" + dir + "' && timeout 60 '" ZEK_BIN_DIR "/zekw' " + args + " 2>&1";
     ZekwRun r{-1, {}};
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -67,6 +73,124 @@ TEST(ZekwProgram, TheBundledExampleBecomesAHexFile) {
     EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
     if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm is not installed";
     zek_test::assemble_zekw_output("PIC16F84", dir.path() + "/buttons.asm");
+}
+
+const char* const GOOD_PROGRAM = "char x;\nvoid main(void)\n{\n    x = 1;\n}\n";
+
+// Inputs that zekw must refuse or get right: each leaves its reason in the
+// error file, ends with exit code 1, leaves no assembly behind and never
+// touches the source; or it compiles a program that gpasm accepts.
+TEST(ZekwProgram, BadCommandLinesAndInputsAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string source;     // written into prog.c (and bad.c gets a faulty program)
+        std::string args;
+        std::string error_file; // where the reason must be
+        std::string reason;
+        std::string output;     // the assembly that must not be there
+    };
+    std::string many;
+    for (int i = 0; i < 33; ++i) many += " f" + std::to_string(i) + ".c";
+    const std::vector<Case> cases = {
+        {"output is the input", GOOD_PROGRAM, "-PPIC16F84 -oprog.c prog.c", "prog.err",
+         "\r\nThe output file 'prog.c' is one of the input files", ""},
+        {"output is the failing input", "void main(void)\n{\n    x = ;\n}\n", "-PPIC16F84 -oprog.c prog.c",
+         "prog.err", "\r\nThe output file 'prog.c' is one of the input files", ""},
+        {"output is the input by another name", GOOD_PROGRAM, "-PPIC16F84 -o./sub/../prog.c prog.c",
+         "sub/../prog.err", "\r\nThe output file './sub/../prog.c' is one of the input files", ""},
+        {"error file is the input", GOOD_PROGRAM, "-PPIC16F84 -oprog.asm prog.err", "error",
+         "The error file 'prog.err' is one of the input files", "prog.asm"},
+        {"33 input files", GOOD_PROGRAM, "-PPIC16F84" + many, "f0.err", "\r\nToo many input files.", "f0.asm"},
+        {"33 input files and -o", GOOD_PROGRAM, "-PPIC16F84" + many + " -oout.asm", "out.err",
+         "\r\nToo many input files.", "out.asm"},
+        {"output is a folder", GOOD_PROGRAM, "-PPIC16F84 -osub prog.c", "sub.err",
+         "\r\nThe output file 'sub' is a folder", ""},
+        {"include of a device", "#include \"/dev/zero\"\n" + std::string(GOOD_PROGRAM), "-PPIC16F84 -oprog.asm prog.c",
+         "prog.err", "\r\nline    1: The input file '/dev/zero' is not a regular file", "prog.asm"},
+        {"include of a pipe", "#include \"pipe\"\n" + std::string(GOOD_PROGRAM), "-PPIC16F84 -oprog.asm prog.c",
+         "prog.err", "\r\nline    1: The input file 'pipe' is not a regular file", "prog.asm"},
+        {"input is a device", GOOD_PROGRAM, "-PPIC16F84 -oprog.asm /dev/zero", "prog.err",
+         "\r\nline    1: The input file '/dev/zero' is not a regular file", "prog.asm"},
+        {"include over the size limit", "#include \"big.h\"\n" + std::string(GOOD_PROGRAM),
+         "-PPIC16F84 -oprog.asm prog.c", "prog.err", "\r\nline    1: The input file 'big.h' is larger than 4 MiB",
+         "prog.asm"},
+        {"stray #endif at the end", std::string(GOOD_PROGRAM) + "#endif", "-PPIC16F84 -oprog.asm prog.c",
+         "prog.err", "\r\nline    6: #endif without #ifdef or #ifndef", "prog.asm"},
+        {"stray #else at the end", std::string(GOOD_PROGRAM) + "#else\n", "-PPIC16F84 -oprog.asm prog.c",
+         "prog.err", "\r\nline    6: #else without #ifdef or #ifndef", "prog.asm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zek_test::TempFolder dir;
+        const std::string d = dir.path() + "/";
+        zek_test::write_file(d + "prog.c", c.source);
+        zek_test::write_file(d + "prog.err", c.source);
+        ::mkdir((d + "sub").c_str(), 0777);
+        ::mkfifo((d + "pipe").c_str(), 0666);
+        if (c.source.find("big.h") != std::string::npos)
+            zek_test::write_file(d + "big.h", std::string(4 * 1024 * 1024 + 1, ' '));
+        for (int i = 0; i < 33; ++i) zek_test::write_file(d + "f" + std::to_string(i) + ".c", GOOD_PROGRAM);
+
+        const ZekwRun r = run_zekw(dir.path(), c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        const std::string err = zek_test::read_file(d + c.error_file);
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        if (!c.output.empty()) {
+            EXPECT_FALSE(platform::file_exists(d + c.output));
+        }
+        // The user's source is never written or deleted.
+        EXPECT_EQ(zek_test::read_file(d + "prog.c"), c.source);
+        if (c.error_file != "prog.err" && c.error_file != "sub/../prog.err") {
+            EXPECT_EQ(zek_test::read_file(d + "prog.err"), c.source);
+        }
+    }
+}
+
+// An -I that names no file is ignored (with a warning): the chip's include
+// file stays, and the assembler accepts the program.
+TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
+    for (const char* args : {"-PPIC16F84 -I -oprog.asm prog.c", "-I -PPIC16F84 -oprog.asm prog.c"}) {
+        SCOPED_TRACE(args);
+        zek_test::TempFolder dir;
+        zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
+        const ZekwRun r = run_zekw(dir.path(), args);
+        ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/prog.err");
+        EXPECT_NE(zek_test::read_file(dir.path() + "/prog.err").find("The switch -I names no include file"),
+                  std::string::npos);
+        if (!zek_test::have_gputils()) continue;
+        zek_test::Assembly a = zek_test::assemble_file("PIC16F84", dir.path() + "/prog.asm");
+        EXPECT_TRUE(a.ok) << a.error;
+    }
+}
+
+// Inputs whose work once grew with the square or the cube of their size: a
+// chain of 2,000 operators and 3,000 string literals. The bound is loose on
+// purpose (the benchmark records the figures); each must compile, or fail
+// with its reason in the error file, long before it.
+TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
+    std::string chain = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
+    for (int i = 1; i < 2000; ++i) chain += " + y";
+    chain += ";\n}\n";
+    std::string literals;
+    for (int i = 0; i < 3000; ++i)
+        literals += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
+    literals += "void main(void)\n{\n}\n";
+    for (const std::string& source : {chain, literals}) {
+        zek_test::TempFolder dir;
+        zek_test::write_file(dir.path() + "/prog.c", source);
+        const auto start = std::chrono::steady_clock::now();
+        const ZekwRun r = run_zekw(dir.path(), "-PPIC16F877 -oprog.asm prog.c");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20.0);
+        const std::string err = zek_test::read_file(dir.path() + "/prog.err");
+        if (r.exit_code == 0) {
+            EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));
+        } else {
+            // A failure says why, after the progress line.
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_GT(err.size(), std::string("\r\nprog.c\r\n").size()) << err;
+        }
+    }
 }
 
 }  // namespace

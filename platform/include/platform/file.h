@@ -51,6 +51,19 @@ bool remove_file(const std::string& path);          // true when it is gone afte
 bool same_file(const std::string& a, const std::string& b);
 // Reads a whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& out);
+
+// What read_regular_file found.
+enum class ReadResult {
+    Ok,
+    Missing,     // nothing of that name
+    NotRegular,  // a folder, a device, a pipe or a socket: never read
+    TooLarge,    // more than the limit
+    Failed,      // could not be opened or read
+};
+// Reads a whole file that is an ordinary file of at most max_bytes bytes. A
+// device such as /dev/zero or a pipe is refused before a byte is read (and
+// without waiting for a writer), so no input can make a reader run for ever.
+ReadResult read_regular_file(const std::string& path, std::string& out, std::int64_t max_bytes);
 // Writes a whole file through a temporary beside it, so a failure never leaves a
 // half-written file under the final name.
 bool write_whole_file(const std::string& path, const std::string& data);
