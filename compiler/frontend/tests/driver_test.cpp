@@ -315,9 +315,8 @@ TEST_F(CompileCommandLine, LibraryOutputThatIsAnInputIsRefusedBeforeAnythingIsDe
     zek_test::write_file("mylib.lib", "Zek-keep-me");
     EXPECT_EQ(compile_command_line("-lib mylib.lib"), 1);
     EXPECT_EQ(zek_test::read_file("mylib.lib"), "Zek-keep-me");
-    EXPECT_EQ(zek_test::read_file("mylib.err"),
-              "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD"
-              "\r\nThe output library 'mylib.lib' is one of the input files");
+    // Refused before the switches' warnings are written.
+    EXPECT_EQ(zek_test::read_file("mylib.err"), "\r\nThe output library 'mylib.lib' is one of the input files");
     // The same file reached by another name.
     EXPECT_EQ(compile_command_line(("-lib -o./mylib.lib " + dir() + "/mylib.lib").c_str()), 1);
     EXPECT_EQ(zek_test::read_file("mylib.lib"), "Zek-keep-me");
