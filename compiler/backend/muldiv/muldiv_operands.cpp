@@ -32,9 +32,7 @@ void CMulDivOperation::finish(std::uint16_t width) {
     index() = m_target.append_decrement(&m_right, &m_result, index());
     if (m_out.overflowed()) {
         // The record cannot hold the lines: the code would be cut short.
-        std::string text = "Internal error CTarget::";
-        text += target_op_name(m_slot);
-        report_internal_error(m_line, text.c_str());
+        report_expression_too_long(m_line);
         return;
     }
     m_out.finish();

@@ -55,7 +55,7 @@ void CGenLines::code(CExprOp* operand) {
 
 void CGenLines::full() {
     m_full = true;
-    report_missing_operation(CLASS_NAME, m_slot, m_line);
+    report_expression_too_long(m_line);
 }
 
 void end_lines(CExprOp* result, std::uint16_t position) {

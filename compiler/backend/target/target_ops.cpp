@@ -112,6 +112,10 @@ const char* target_op_name(int slot) {
     return g_op_names[slot];
 }
 
+void report_expression_too_long(int line) {
+    report_error(line, "The expression is too long: its code needs more than 65534 lines; split it into several statements");
+}
+
 void report_missing_operation(const char* class_name, int slot, int line) {
     std::string text = "Internal error ";
     text += class_name ? class_name : "";

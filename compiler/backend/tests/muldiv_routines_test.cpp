@@ -326,9 +326,9 @@ TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
 }
 
 // An operation whose lines do not fit into its record (a computed operand of
-// some 65000 lines) would lose its last lines: it is reported as an internal
-// error and consumes nothing.
-TEST_F(MulDivRoutines, LinesBeyondTheRecordAreAnInternalError) {
+// some 65000 lines) would lose its last lines: it is reported as an
+// expression too long and consumes nothing.
+TEST_F(MulDivRoutines, LinesBeyondTheRecordAreReportedAsAnExpressionTooLong) {
     struct Case {
         int operand_lines;
         bool fits;
@@ -353,7 +353,9 @@ TEST_F(MulDivRoutines, LinesBeyondTheRecordAreAnInternalError) {
             EXPECT_EQ(record_lines(*r).size(), static_cast<std::size_t>(c.operand_lines) + 23);
         } else {
             ASSERT_FALSE(reports().empty());
-            EXPECT_EQ(reports()[0], "line    5: Internal error CTarget::gen_multiply");
+            EXPECT_EQ(reports()[0],
+                      "line    5: The expression is too long: its code needs more than 65534 lines; split it into "
+                      "several statements");
             EXPECT_EQ(g_had_errors, 1);
             EXPECT_EQ(a->opcode, OP_CODE);
             EXPECT_EQ(b->opcode, OP_VAR);

@@ -175,7 +175,10 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
     for (int i = 0; i < 3000; ++i)
         literals += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
     literals += "void main(void)\n{\n}\n";
-    for (const std::string& source : {chain, literals}) {
+    std::string products = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
+    for (int i = 1; i < 2000; ++i) products += " * y";
+    products += ";\n}\n";
+    for (const std::string& source : {chain, literals, products}) {
         zek_test::TempFolder dir;
         zek_test::write_file(dir.path() + "/prog.c", source);
         const auto start = std::chrono::steady_clock::now();
@@ -189,6 +192,8 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
             // A failure says why, after the progress line.
             EXPECT_EQ(r.exit_code, 1) << r.out;
             EXPECT_GT(err.size(), std::string("\r\nprog.c\r\n").size()) << err;
+            // Never an internal error: the program is at fault.
+            EXPECT_EQ(err.find("Internal error"), std::string::npos) << err;
         }
     }
 }
