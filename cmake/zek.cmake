@@ -8,6 +8,7 @@ function(zek_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(M_DEPENDS)
     target_link_libraries(${name} PUBLIC ${M_DEPENDS})
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
   endif()
 endfunction()
 

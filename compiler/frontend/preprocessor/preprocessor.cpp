@@ -3,11 +3,11 @@
 #include <string>
 #include <typeinfo>
 
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/driver/driver.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/preprocessor/define_table.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

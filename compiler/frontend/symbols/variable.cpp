@@ -5,7 +5,7 @@
 
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/registers.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 
