@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/driver/target_registry.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/writer/generate_asm.h"
-#include "compiler/targets/pic14/pic_target.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/library/library_file.h"
 #include "compiler/frontend/lexer/token.h"
@@ -19,9 +19,7 @@
 #include "platform/file.h"
 #include "platform/ui.h"
 
-int g_insert_c_sources = 0;
 CDefineTable* g_command_line_defines = nullptr;
-std::uint16_t g_var_start = VAR_START_NOT_GIVEN;
 
 const char* const g_help_lines[HELP_LINE_COUNT] = {
     "-I<include file>\tassembler include file name",
@@ -40,8 +38,6 @@ const char* const g_help_lines[HELP_LINE_COUNT] = {
 };
 
 namespace {
-
-const char VERSION_CODE[] = "328B";
 
 // The current chip of a command line without a chip switch.
 const char DEFAULT_CHIP[] = "SX52BD";
@@ -394,49 +390,6 @@ int scan_command_line(const char* text, CCommandLine* cl) {
     return cl->m_too_many_inputs ? SCAN_TOO_MANY_INPUTS : SCAN_OK;
 }
 
-std::unique_ptr<char[]> read_source_file(const char* path, int line) {
-    if (!platform::file_exists(path)) {
-        report_error(line, g_message_ring.format_str("Can not find input file '%s'", path));
-        return nullptr;
-    }
-    std::string content;
-    switch (platform::read_regular_file(path, content, MAX_SOURCE_BYTES)) {
-    case platform::ReadResult::Ok: break;
-    case platform::ReadResult::NotRegular:
-        // A device or a pipe (/dev/zero, a FIFO) would be read for ever.
-        report_error(line, g_message_ring.format_str("The input file '%s' is not a regular file", path));
-        return nullptr;
-    case platform::ReadResult::TooLarge:
-        report_error(line, g_message_ring.format_str("The input file '%s' is larger than 4 MiB", path));
-        return nullptr;
-    case platform::ReadResult::Missing:
-    case platform::ReadResult::Failed:
-        // Present but unreadable: an error of the compile like any other.
-        report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
-        return nullptr;
-    }
-    // The text ends at its first NUL byte: a file that holds one would lose
-    // what follows without a word.
-    if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
-        int nul_line = static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-        report_error(nul_line, g_message_ring.format_str("The input file '%s' holds a NUL byte", path));
-        return nullptr;
-    }
-    auto buffer = std::make_unique<char[]>(content.size() + 1);
-    std::memcpy(buffer.get(), content.data(), content.size());
-    buffer[content.size()] = '\0';
-    return buffer;
-}
-
-const char* version_code() { return VERSION_CODE; }
-
-void format_version(char* buffer) {
-    const char* code = version_code();
-    if (code[2] == '0')
-        std::sprintf(buffer, "%c.%cm", code[0], code[1]);
-    else
-        std::sprintf(buffer, "%c.%c%c.11m", code[0], code[1], code[2]);
-}
 
 int compile_command_line(const char* text) {
     g_command_line_mode = 1;
@@ -521,14 +474,15 @@ int compile_command_line(const char* text) {
     // 5. The code generator of the chip, the compiler object, and the macros
     // every source starts with: the predefined ones, then those of the
     // command line, in their order.
-    if (target_kind_for(*g_current_device) != TargetKind::PIC14) {
+    CTarget* target = make_target(target_kind_for(*g_current_device));
+    if (!target) {
         report_error(-1, g_message_ring.format_str(
                              "The code generator for the chip '%s' is not available in this build",
                              g_current_device->name));
         remove_stale_output(cl);
         return 1;
     }
-    CCompiler compiler(new CNamedList(""), new CPICTarget);
+    CCompiler compiler(new CNamedList(""), target);
     compiler.define_predefined_macros();
     for (CListNode* node = g_command_line_defines->first_macro(); node;
          node = g_command_line_defines->next_macro(node)) {

@@ -12,18 +12,12 @@
 struct CDeviceInfo;
 class CDefineTable;
 
-// Echo every C source line into the assembly as a comment (-SRC).
-extern int g_insert_c_sources;
-// First RAM address for variables (-vs); VAR_START_NOT_GIVEN when not given.
-inline constexpr std::uint16_t VAR_START_NOT_GIVEN = 0xFFFF;
-extern std::uint16_t g_var_start;
 
 // Receives the -D macros while a command line is read. When it is null,
 // compile_command_line makes a table of its own for the call.
 extern CDefineTable* g_command_line_defines;
 
 inline constexpr int MAX_INPUT_FILES = 32;
-inline constexpr int MAX_PATH_LENGTH = PATH_FIELD_SIZE - 1;
 
 // What one command line asked for.
 struct CCommandLine {
@@ -69,14 +63,5 @@ int scan_command_line(const char* text, CCommandLine* out);
 // exit code: 0 when the compile succeeded, 1 when it failed.
 int compile_command_line(const char* text);
 
-// The largest source or include file that is read: 4 MiB.
-inline constexpr std::int64_t MAX_SOURCE_BYTES = 4 * 1024 * 1024;
 
-// The whole file with a NUL after it, or null when it does not exist, cannot
-// be read, is no regular file (a device, a pipe) or is larger than
-// MAX_SOURCE_BYTES (each reported as an error at line).
-std::unique_ptr<char[]> read_source_file(const char* path, int line);
 
-const char* version_code();
-// Writes the version text ("3.28.11m"); buffer holds at least 16 characters.
-void format_version(char* buffer);

@@ -6,6 +6,7 @@
 
 // Room for a path or name of the command line, its NUL included.
 inline constexpr int PATH_FIELD_SIZE = 256;
+inline constexpr int MAX_PATH_LENGTH = PATH_FIELD_SIZE - 1;
 
 struct CCompileOptions {
     int m_one_local_space;             // -ols
@@ -26,3 +27,13 @@ struct CUnitCounters {
     static constexpr int COUNT = 6;
     std::uint16_t m_values[COUNT] = {};
 };
+
+// Echo every C source line into the assembly as a comment (-SRC).
+extern int g_insert_c_sources;
+// First RAM address for variables (-vs); VAR_START_NOT_GIVEN when not given.
+inline constexpr std::uint16_t VAR_START_NOT_GIVEN = 0xFFFF;
+extern std::uint16_t g_var_start;
+
+const char* version_code();
+// Writes the version text ("3.28.11m"); buffer holds at least 16 characters.
+void format_version(char* buffer);

@@ -5,9 +5,9 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/muldiv.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/expr_op.h"
 #include "compiler/codegen/target/target_ops.h"
-#include "compiler/driver/driver.h"
 
 CTarget::~CTarget() = default;
 
@@ -85,6 +85,7 @@ namespace {
 
 CurrentTargetSource g_target_source = nullptr;
 LabelSource g_label_source = nullptr;
+SavedInstructionsSink g_saved_instructions_sink = nullptr;
 unsigned g_local_label_number = 0;
 
 }  // namespace
@@ -94,6 +95,12 @@ void set_current_target_source(CurrentTargetSource source) { g_target_source = s
 CTarget* current_target() { return g_target_source ? g_target_source() : nullptr; }
 
 void set_label_source(LabelSource source) { g_label_source = source; }
+
+void set_saved_instructions_sink(SavedInstructionsSink sink) { g_saved_instructions_sink = sink; }
+
+void count_instructions_saved(int instructions) {
+    if (g_saved_instructions_sink) g_saved_instructions_sink(instructions);
+}
 
 std::string target_new_label() {
     if (g_label_source) {

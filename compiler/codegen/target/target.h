@@ -257,3 +257,10 @@ CTarget* current_target();
 using LabelSource = const char* (*)();
 void set_label_source(LabelSource source);
 std::string target_new_label();
+
+// Instructions that a generator's optimisation saved: the compiler object
+// connects its count here (set_saved_instructions_sink); while none is
+// connected they are not counted.
+using SavedInstructionsSink = void (*)(int);
+void set_saved_instructions_sink(SavedInstructionsSink sink);
+void count_instructions_saved(int instructions);

@@ -26,6 +26,9 @@ constexpr std::size_t DEFINE_ENTRY_BUFFER = 128;
 
 CTarget* compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
 const char* compiler_label() { return g_current_compiler ? g_current_compiler->new_label() : ""; }
+void compiler_saved(int instructions) {
+    if (g_current_compiler) g_current_compiler->add_instructions_saved(instructions);
+}
 
 const char* const HELPER_ROUTINES[] = {"_mul8", "_mul16", "_div8", "_divr8", "_div16", "_divr16"};
 
@@ -58,6 +61,7 @@ CCompiler::CCompiler(CNamedList* table, CTarget* target)
     g_current_compiler = this;
     set_current_target_source(&compiler_target);
     set_label_source(&compiler_label);
+    set_saved_instructions_sink(&compiler_saved);
 }
 
 CCompiler::~CCompiler() {
@@ -73,6 +77,7 @@ CCompiler::~CCompiler() {
         g_current_compiler = nullptr;
         set_current_target_source(nullptr);
         set_label_source(nullptr);
+        set_saved_instructions_sink(nullptr);
     }
     delete g_ram_map;
     g_ram_map = nullptr;

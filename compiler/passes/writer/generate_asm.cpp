@@ -11,7 +11,6 @@
 #include "compiler/passes/placement/placement.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/compiler/compiler.h"
-#include "compiler/driver/driver.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"

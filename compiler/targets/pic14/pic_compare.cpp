@@ -14,7 +14,6 @@
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
-#include "compiler/frontend/compiler/compiler.h"
 
 using pic_gen::CGenLines;
 using pic_gen::ctl;
@@ -97,9 +96,7 @@ void compare(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
     pic_gen::consume(a, b, result, 8);
 }
 
-void count_saved(int instructions) {
-    if (g_current_compiler) g_current_compiler->add_instructions_saved(instructions);
-}
+void count_saved(int instructions) { count_instructions_saved(instructions); }
 
 }  // namespace
 
