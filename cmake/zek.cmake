@@ -1,11 +1,12 @@
 # Helpers shared by the modules' build files.
 
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
 # zek_module(<target> SOURCES ... [DEPENDS ...])
-# One static library per module; every header is reached from the top of the tree.
+# One static library per module; it exports no include folder of its own.
 function(zek_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(M_DEPENDS)
     target_link_libraries(${name} PUBLIC ${M_DEPENDS})
   endif()
@@ -17,6 +18,8 @@ function(zek_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gtest GTest::gtest_main)
+  # Tests stand above every layer and may reach any header of the tree.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZEK_BIN_DIR="${ZEK_BIN_DIR}"
                              ZEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -32,6 +35,7 @@ function(zek_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_DEPENDS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
@@ -53,4 +57,51 @@ function(zek_glob_module name)
   if(benches)
     zek_benchmark(${name}_benchmarks SOURCES ${benches} DEPENDS ${name})
   endif()
+endfunction()
+
+# zek_layer(<folder below compiler/> [DEPENDS ...] [TEST_DEPENDS ...])
+# One layer of the compiler (see layers.cmake): its library, tests and
+# benchmarks as zek_glob_module makes them. The library's include root holds
+# only the layer itself (compiler/<folder>, a link to its source folder), so
+# that "compiler/<folder>/..." is found by the layer and by the layers that
+# link to it, and a lower layer that includes it does not build. DEPENDS lists
+# the lower layers it uses.
+function(zek_layer folder)
+  cmake_parse_arguments(L "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  zek_layer_library(${folder} name)
+  zek_glob_module(${name} DEPENDS ${L_DEPENDS} TEST_DEPENDS ${L_TEST_DEPENDS})
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  get_filename_component(parent ${root}/compiler/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/compiler/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
+
+  # The listed wrong-way includes: the file alone gets the higher layer's
+  # headers, the library only its code.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZEK_LAYER_EXCEPTIONS_FILE})
+  file(STRINGS ${ZEK_LAYER_EXCEPTIONS_FILE} exceptions REGEX "^compiler/${folder}/")
+  foreach(exception IN LISTS exceptions)
+    string(REPLACE " " ";" parts ${exception})
+    list(GET parts 0 source)
+    list(GET parts 1 higher)
+    zek_layer_library(${higher} higher_name)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/${source} APPEND PROPERTY INCLUDE_DIRECTORIES
+                 "$<TARGET_PROPERTY:${higher_name},INTERFACE_INCLUDE_DIRECTORIES>")
+    target_link_libraries(${name} PUBLIC "$<LINK_ONLY:${higher_name}>")
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+  endforeach()
+endfunction()
+
+# The library name of a layer folder.
+function(zek_layer_library folder out)
+  foreach(entry IN LISTS ZEK_LAYERS)
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 layer_folder)
+    if(layer_folder STREQUAL folder)
+      list(GET parts 2 library)
+      set(${out} ${library} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "compiler/${folder} is no layer of layers.cmake")
 endfunction()

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/driver/driver.h"
 #include "platform/file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "compiler/frontend/preprocessor/define_table.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 int g_echo_source = 0;
 const char* g_echo_position = nullptr;

@@ -6,7 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "compiler/frontend/util/binstream.h"
+#include "compiler/support/binstream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "compiler/frontend/util/list.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/list.h"
+#include "compiler/support/str.h"
 
 // Token kinds. The numbers are part of the library file format.
 inline constexpr std::uint32_t TK_IDENT = 1;

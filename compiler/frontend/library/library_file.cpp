@@ -1,6 +1,6 @@
 #include "compiler/frontend/library/library_file.h"
 
-#include "compiler/frontend/util/binstream.h"
+#include "compiler/support/binstream.h"
 #include "platform/file.h"
 
 namespace {

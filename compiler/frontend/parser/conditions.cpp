@@ -1,16 +1,16 @@
 #include "compiler/frontend/parser/conditions.h"
 
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/options.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression_lines.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

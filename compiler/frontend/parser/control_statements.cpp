@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/lines/target_calls.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/backend/target/temporaries.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/options.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/conditions.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

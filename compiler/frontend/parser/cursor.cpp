@@ -2,8 +2,8 @@
 
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/symbols/block.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 CToken* token_of(const CListNode* node) { return CTokenList::token_at(node); }
 

@@ -2,7 +2,7 @@
 // unit's token list, moved over the echoed C source lines (-SRC).
 #pragma once
 
-#include "compiler/frontend/util/list.h"
+#include "compiler/support/list.h"
 
 class CBlock;
 class CToken;

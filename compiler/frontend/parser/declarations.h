@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "compiler/frontend/util/list.h"
+#include "compiler/support/list.h"
 
 class CBlock;
 class CVariable;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/target/expr_op.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/backend/target/temporaries.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/options.h"
+#include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/backend/target/expr_op.h"
-#include "compiler/backend/target/line_array.h"
+#include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/line_array.h"
 #include "compiler/frontend/symbols/block.h"
-#include "compiler/frontend/util/list.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/list.h"
+#include "compiler/support/str.h"
 
 class CFunction;
 class CNamedList;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/frontend/driver/compiler.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/backend/devices/rammap.h"
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/lines/target_calls.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/backend/target/temporaries.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/options.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/control_statements.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -21,8 +21,8 @@
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "compiler/frontend/symbols/block.h"
-#include "compiler/frontend/util/list.h"
+#include "compiler/support/list.h"
 
 class CFunction;
 class CNamedList;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/backend/devices/rammap.h"
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/pic14/pic_target.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/backend/target/temporaries.h"
-#include "compiler/frontend/driver/compiler.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/targets/pic14/pic_target.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression.h"
@@ -19,7 +19,7 @@
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

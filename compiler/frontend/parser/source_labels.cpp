@@ -1,6 +1,6 @@
 #include "compiler/frontend/parser/source_labels.h"
 
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

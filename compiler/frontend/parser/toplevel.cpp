@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/backend/devices/rammap.h"
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/target/target.h"
-#include "compiler/frontend/driver/compiler.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/declarations.h"
@@ -18,8 +18,8 @@
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
 
 // The parameters of one header.
 inline constexpr int MAX_PARAMETERS = 32;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/frontend/lexer/token.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 CDefineTable* g_define_table = nullptr;
 

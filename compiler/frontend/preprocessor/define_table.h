@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/frontend/util/list.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/list.h"
+#include "compiler/support/str.h"
 
 // Kind of a macro entry; pragma entries carry the pragma token kinds (87 to 95).
 inline constexpr std::uint32_t DEFINE_KIND_MACRO = 0;

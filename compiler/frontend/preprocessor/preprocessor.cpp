@@ -1,13 +1,16 @@
 #include "compiler/frontend/preprocessor/preprocessor.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/preprocessor/define_table.h"
-#include "compiler/frontend/util/str.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -239,4 +242,38 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
     }
     if (stack->depth() != 0) report_error(-2, UNBALANCED);
     return out;
+}
+
+std::unique_ptr<char[]> read_source_file(const char* path, int line) {
+    if (!platform::file_exists(path)) {
+        report_error(line, g_message_ring.format_str("Can not find input file '%s'", path));
+        return nullptr;
+    }
+    std::string content;
+    switch (platform::read_regular_file(path, content, MAX_SOURCE_BYTES)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::NotRegular:
+        // A device or a pipe (/dev/zero, a FIFO) would be read for ever.
+        report_error(line, g_message_ring.format_str("The input file '%s' is not a regular file", path));
+        return nullptr;
+    case platform::ReadResult::TooLarge:
+        report_error(line, g_message_ring.format_str("The input file '%s' is larger than 4 MiB", path));
+        return nullptr;
+    case platform::ReadResult::Missing:
+    case platform::ReadResult::Failed:
+        // Present but unreadable: an error of the compile like any other.
+        report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
+        return nullptr;
+    }
+    // The text ends at its first NUL byte: a file that holds one would lose
+    // what follows without a word.
+    if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
+        int nul_line = static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+        report_error(nul_line, g_message_ring.format_str("The input file '%s' holds a NUL byte", path));
+        return nullptr;
+    }
+    auto buffer = std::make_unique<char[]>(content.size() + 1);
+    std::memcpy(buffer.get(), content.data(), content.size());
+    buffer[content.size()] = '\0';
+    return buffer;
 }

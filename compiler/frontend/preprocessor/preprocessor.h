@@ -26,3 +26,11 @@ int preprocess(CTokenList* list, const char* text, std::int32_t* line, std::int1
 // tokens; every token of the input is moved into the new list or deleted,
 // leaving the input's nodes empty.
 std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directive_flag, CConditionStack* stack);
+
+// The largest source or include file that is read: 4 MiB.
+inline constexpr std::int64_t MAX_SOURCE_BYTES = 4 * 1024 * 1024;
+
+// The whole file with a NUL after it, or null when it does not exist, cannot
+// be read, is no regular file (a device, a pipe) or is larger than
+// MAX_SOURCE_BYTES (each reported as an error at line).
+std::unique_ptr<char[]> read_source_file(const char* path, int line);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/frontend/driver/compiler.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "compiler/frontend/util/list.h"
+#include "compiler/support/list.h"
 
 class CAsmLineList;
 class CNamedList;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compiler/frontend/symbols/block.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/str.h"
 
 namespace {
 

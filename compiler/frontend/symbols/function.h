@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler/frontend/util/list.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/list.h"
+#include "compiler/support/str.h"
 
 class CBlock;
 

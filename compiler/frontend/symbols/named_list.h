@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "compiler/frontend/util/list.h"
+#include "compiler/support/list.h"
 
 class CVariable;
 

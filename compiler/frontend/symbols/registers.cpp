@@ -1,8 +1,8 @@
 #include "compiler/frontend/symbols/registers.h"
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/util/str.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/support/str.h"
 
 namespace {
 

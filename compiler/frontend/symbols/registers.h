@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "compiler/backend/devices/catalogue.h"
+#include "compiler/devices/catalogue.h"
 
 // 1 when the name is a register name of the current target's family (the
 // family of the current chip when no compiler exists), else 0. On a 14-bit

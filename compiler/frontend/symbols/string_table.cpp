@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "compiler/backend/target/target.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/options.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace {
 

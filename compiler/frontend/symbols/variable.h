@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compiler/frontend/util/str.h"
+#include "compiler/support/str.h"
 
 class CBlock;
 struct CCompileOptions;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/backend/lines/asm_line_list.h"
-#include "compiler/backend/pic14/pic_target.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/targets/pic14/pic_target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/driver/driver.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/condition_stack.h"
 #include "compiler/frontend/preprocessor/define_table.h"
@@ -21,7 +21,7 @@
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 #include "test_support.h"
 
 namespace zek_test {

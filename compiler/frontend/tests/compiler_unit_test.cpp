@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "compile_test_support.h"
-#include "compiler/backend/devices/rammap.h"
-#include "compiler/backend/target/target.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/target/target.h"
 #include "platform/paths.h"
 
 namespace {

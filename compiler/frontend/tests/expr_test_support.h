@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compile_test_support.h"
-#include "compiler/backend/target/expr_op.h"
+#include "compiler/codegen/target/expr_op.h"
 
 namespace zek_test {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/driver/driver.h"
 #include "compiler/frontend/preprocessor/condition_stack.h"
 #include "compiler/frontend/preprocessor/preprocessor.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 #include "test_support.h"
 
 namespace {

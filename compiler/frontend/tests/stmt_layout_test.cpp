@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compile_test_support.h"
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/driver/driver.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/devices/catalogue.h"
-#include "compiler/frontend/driver/compiler.h"
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/driver/driver.h"
 #include "compiler/frontend/preprocessor/define_table.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 #include "platform/file.h"
 #include "test_support.h"
 

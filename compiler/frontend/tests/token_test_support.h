@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/driver/driver.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/define_table.h"
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 
 namespace zek_test {
 

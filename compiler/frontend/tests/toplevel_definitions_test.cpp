@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compile_test_support.h"
-#include "compiler/backend/devices/rammap.h"
+#include "compiler/devices/rammap.h"
 
 namespace {
 

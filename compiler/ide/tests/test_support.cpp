@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "compiler/ide/diagnostics.h"
+#include "compiler/support/diagnostics.h"
 #include "platform/ui.h"
 
 namespace zek_test {

@@ -60,7 +60,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compiler/frontend/driver/driver.h"
+#include "compiler/driver/driver.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

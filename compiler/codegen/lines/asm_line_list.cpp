@@ -1,0 +1,89 @@
+#include "compiler/codegen/lines/asm_line_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "compiler/support/str.h"
+
+CAsmLineList::CAsmLineList() : CCountedList(kPointerPayload) {}
+
+CAsmLineList::~CAsmLineList() {
+    for (CListNode* node = m_head; node; node = node->next()) std::free(stored_text(node));
+}
+
+char* CAsmLineList::copy_text(std::string_view text) {
+    // Room for the text, its NUL and two more bytes, as every assembly line has.
+    char* block = static_cast<char*>(std::malloc(text.size() + 3));
+    if (!block) return nullptr;
+    if (!text.empty()) std::memcpy(block, text.data(), text.size());
+    block[text.size()] = '\0';
+    return block;
+}
+
+char* CAsmLineList::stored_text(const CListNode* node) {
+    char* text = nullptr;
+    if (node && node->size() >= sizeof text) std::memcpy(&text, node->data(), sizeof text);
+    return text;
+}
+
+const char* CAsmLineList::line_text(const CListNode* node) { return stored_text(node); }
+
+int CAsmLineList::add_line(std::string_view text) {
+    char* copy = copy_text(text);
+    if (!copy) return 0;
+    if (!append_copy(&copy)) {
+        std::free(copy);
+        return 0;
+    }
+    return 1;
+}
+
+CListNode* CAsmLineList::insert_line_after(std::string_view text, CListNode* after) {
+    char* copy = copy_text(text);
+    if (!copy) return nullptr;
+    return insert_after(&copy, after);
+}
+
+int CAsmLineList::remove_node(CListNode* node) {
+    char* text = stored_text(node);
+    if (!CCountedList::remove_node(node)) return 0;
+    std::free(text);
+    return 1;
+}
+
+CListNode* CAsmLineList::remove_after(CListNode* before) {
+    CListNode* node = before ? before->next() : m_head;
+    if (!node) return nullptr;
+    char* text = stored_text(node);
+    CListNode* next = CCountedList::remove_after(before);
+    std::free(text);
+    return next;
+}
+
+void CAsmLineList::set_line(CListNode* node, std::string_view text) {
+    if (!node || node->size() < sizeof(char*)) return;
+    char* copy = copy_text(text);
+    if (!copy) return;
+    std::free(stored_text(node));
+    // Written in place, so that the node keeps its state.
+    std::memcpy(node->data(), &copy, sizeof copy);
+}
+
+std::vector<std::string> CAsmLineList::texts() const {
+    std::vector<std::string> out;
+    for (CListNode* node = m_head; node; node = node->next()) {
+        const char* text = stored_text(node);
+        out.emplace_back(text ? text : "");
+    }
+    return out;
+}
+
+int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, int keep_bank) {
+    if (!lines) return 0;
+    for (std::string& line : lines->lines()) {
+        if (!keep_bank && compare_prefix(line.c_str(), "\tbank ", 6) == 0) continue;
+        if (suffix) line += suffix;
+        list.add_line(line);
+    }
+    return 1;
+}

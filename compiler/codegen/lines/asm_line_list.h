@@ -1,0 +1,73 @@
+// The lists of generated assembly lines: the code list of a block or function
+// (CAsmLineList), the lines of the whole assembly file (CAsmFileLines), and
+// append_lines, which moves a target operation's lines into a list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/codegen/target/line_array.h"
+#include "compiler/support/list.h"
+
+// A counted list of assembly lines. Each node's payload is a pointer (char*)
+// to the line's text: a NUL-terminated block from std::malloc with at least
+// two spare bytes after the NUL. Inside a list a line normally ends in "\r\n".
+//
+// Ownership: the list owns its texts as well as its nodes. Its destructor
+// frees every text, remove_node frees the removed line's text, and the
+// inherited insert_after, whose payload points to a std::malloc'd text pointer
+// (char* const*), takes that text over. So a text that is in a list is never
+// freed by anyone else: to change a line use set_line, to read it line_text.
+// A block that owns a list simply deletes it.
+class CAsmLineList : public CCountedList {
+public:
+    CAsmLineList();
+    ~CAsmLineList() override;
+
+    // Appends a copy of the text (its length plus three bytes). 1, or 0 when
+    // the list refused the node.
+    int add_line(std::string_view text);
+
+    // Inserts a copy of the text after the node (at the head for null).
+    CListNode* insert_line_after(std::string_view text, CListNode* after);
+
+    // Unlinks the node and frees it and its text: 1, or 0 when the node is not
+    // in the list (nothing is freed then).
+    int remove_node(CListNode* node) override;
+    // Unlinks the successor of `before` (the head for null) and frees it and
+    // its text, without walking the list; the node that now follows `before`.
+    CListNode* remove_after(CListNode* before) override;
+
+    // Replaces the node's text by a copy of text (the old one is freed).
+    void set_line(CListNode* node, std::string_view text);
+
+    // The text of a node of such a list; null for a null node.
+    static const char* line_text(const CListNode* node);
+
+    // Every line's text, in order (for writing the file and for tests).
+    std::vector<std::string> texts() const;
+
+private:
+    static char* copy_text(std::string_view text);
+    static char* stored_text(const CListNode* node);
+};
+
+// The lines of the assembly file, built by the back end and the target's file
+// operations, each ending in "\r\n". Same ownership as CAsmLineList.
+class CAsmFileLines : public CAsmLineList {
+public:
+    CAsmFileLines() = default;
+};
+
+// Moves the lines of a target operation's result to the tail of the list, in
+// order, and frees the array:
+//  - when keep_bank is 0, a line whose first six characters are "\tbank "
+//    (tab, bank, one blank; case-sensitive) is dropped;
+//  - otherwise the suffix (when not null) is added to the line, which then
+//    becomes the list's.
+// Callers pass the suffix "\r\n" for lines without line ends and null for
+// lines that carry their own. Result 1, or 0 for a null array (nothing
+// appended); an empty array gives 1.
+int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, int keep_bank);

@@ -1,0 +1,67 @@
+// Helpers of the target, line-list and 14-bit PIC tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/codegen/target/line_array.h"
+#include "compiler/support/diagnostics.h"
+
+namespace target_test {
+
+// Collects what the reporters show, as the development environment's Output
+// window would, for one test; puts the reporters' state back afterwards.
+class ReportCollector : public ::testing::Test, public COutputSink {
+protected:
+    void SetUp() override {
+        m_old_mode = g_command_line_mode;
+        m_old_window = g_output_window;
+        g_command_line_mode = 0;
+        g_had_errors = 0;
+        g_in_library = 0;
+        g_output_window = this;
+    }
+    void TearDown() override {
+        g_output_window = m_old_window;
+        g_command_line_mode = m_old_mode;
+        g_had_errors = 0;
+    }
+    void append_report_line(const std::string& line) override { m_reports.push_back(line); }
+
+    const std::vector<std::string>& reports() const { return m_reports; }
+    void clear_reports() {
+        m_reports.clear();
+        g_had_errors = 0;
+    }
+
+private:
+    std::vector<std::string> m_reports;
+    int m_old_mode = 0;
+    COutputSink* m_old_window = nullptr;
+};
+
+// The chip of one test; the previous one comes back at the end of the scope.
+class DeviceScope {
+public:
+    explicit DeviceScope(const char* name) : m_old(g_current_device) {
+        g_current_device = find_device_by_name(name);
+        if (!g_current_device) ADD_FAILURE() << "no chip " << name;
+    }
+    ~DeviceScope() { g_current_device = m_old; }
+    DeviceScope(const DeviceScope&) = delete;
+    DeviceScope& operator=(const DeviceScope&) = delete;
+
+private:
+    const CDeviceInfo* m_old;
+};
+
+// The lines of an array; an empty vector for a null array.
+inline std::vector<std::string> lines_of(const CLineArrayPtr& array) {
+    if (!array) return {};
+    return array->lines();
+}
+
+}  // namespace target_test

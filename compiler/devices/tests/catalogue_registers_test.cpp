@@ -1,0 +1,97 @@
+// The predefined registers of every 14-bit chip of the catalogue, compared
+// with the register definitions of the assembler's header for that chip, read
+// when the test runs: the same names at the same addresses, and no name that
+// the chip's header does not define.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "compiler/devices/catalogue.h"
+
+namespace {
+
+const char* const HEADER_FOLDER = "/usr/share/gputils/header";
+
+// The sixteen names a program may use without declaring them.
+const char* const PREDEFINED[] = {"TMR0",   "PCL",    "STATUS",     "FSR",   "PORTA", "PORTB",  "EEDATA", "EEADR",
+                                  "PCLATH", "INTCON", "OPTION_REG", "TRISA", "TRISB", "EECON1", "EECON2", "INDF"};
+
+// Chips the assembler has no header for; the test passes over them.
+const std::set<std::string> NO_HEADER = {"PIC16C641", "PIC16C661"};
+
+bool is_fourteen_bit(const CDeviceInfo& device) {
+    return device.family == FAMILY_PIC && !is_pic16c5x_device(&device) && !is_pic12c5xx_device(&device);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// name -> address of the predefined names that the header defines
+// ("EEADR EQU H'009B'"), the first definition of each.
+std::map<std::string, int> header_registers(const std::string& path) {
+    static const std::regex equ(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+EQU\s+H'([0-9A-Fa-f]+)')", std::regex::icase);
+    const std::set<std::string> wanted(std::begin(PREDEFINED), std::end(PREDEFINED));
+    std::map<std::string, int> out;
+    std::ifstream in(path);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, equ) || !wanted.count(m[1].str())) continue;
+        out.emplace(m[1].str(), std::stoi(m[2].str(), nullptr, 16));
+    }
+    return out;
+}
+
+std::map<std::string, int> catalogue_registers(const CDeviceInfo& device) {
+    std::map<std::string, int> out;
+    int count = 0;
+    const CChipRegister* r = chip_registers(&device, &count);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(out.emplace(r[i].name, r[i].address).second) << r[i].name;
+    return out;
+}
+
+TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
+    if (!std::filesystem::is_directory(HEADER_FOLDER)) GTEST_SKIP() << "the gputils chip headers are not installed";
+    int compared = 0;
+    for (const CDeviceInfo& device : g_device_table) {
+        if (!is_fourteen_bit(device)) continue;
+        SCOPED_TRACE(device.name);
+        const std::string header = std::string(HEADER_FOLDER) + "/p" + lower(device.name + 3) + ".inc";
+        if (!std::filesystem::exists(header)) {
+            EXPECT_TRUE(NO_HEADER.count(device.name)) << "no header " << header;
+            continue;
+        }
+        const std::map<std::string, int> expected = header_registers(header);
+        ASSERT_GE(expected.size(), 8u) << "the header " << header << " was not read";
+        EXPECT_EQ(catalogue_registers(device), expected);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 66);
+}
+
+TEST(ChipRegisters, OnlyTheFourteenBitChipsHaveATable) {
+    for (const CDeviceInfo& device : g_device_table) {
+        SCOPED_TRACE(device.name);
+        int count = -1;
+        const CChipRegister* r = chip_registers(&device, &count);
+        EXPECT_EQ(r != nullptr, is_fourteen_bit(device));
+        EXPECT_EQ(count > 0, is_fourteen_bit(device));
+    }
+    int count = -1;
+    EXPECT_EQ(chip_registers(nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    // A copy of a record is answered by its id.
+    const CDeviceInfo copy = *find_device_by_name("PIC16F628");
+    const CChipRegister* r = chip_registers(&copy, &count);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(count, 16);
+}
+
+}  // namespace

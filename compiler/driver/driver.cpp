@@ -1,0 +1,540 @@
+#include "compiler/driver/driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/driver/target_registry.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/passes/writer/generate_asm.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/library/library_file.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/preprocessor/condition_stack.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/preprocessor/preprocessor.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "platform/ui.h"
+
+CDefineTable* g_command_line_defines = nullptr;
+
+const char* const g_help_lines[HELP_LINE_COUNT] = {
+    "-I<include file>\tassembler include file name",
+    "-o<output file>\toutput file name",
+    "-vs<num>\t\tvariable start address",
+    "-ndi\t\tno default interrupt handler",
+    "-ols\t\tone local space",
+    "-lib\t\toutput is a library",
+    "-md\t\tmul/div as separate functions(not inline)",
+    "-nosc\t\tgenerate code for all functions",
+    "-Ox\t\textra optimization levels(0,1 or 2)",
+    "-SRC\t\tinsert C-code into assembler",
+    "-D<string>\t\tdefines the <string>",
+    "-nsc\t\tdon't save context during interrupt",
+    "-? or -h\t\tthis help",
+};
+
+namespace {
+
+// The current chip of a command line without a chip switch.
+const char DEFAULT_CHIP[] = "SX52BD";
+
+// Separators between the words of a command line.
+bool is_blank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+std::size_t word_end(const char* text, std::size_t from) {
+    while (text[from] != '\0' && !is_blank(text[from])) ++from;
+    return from;
+}
+
+enum SwitchId {
+    SW_VAR_START, SW_NO_DEF_INT, SW_NO_SAVE_CONTEXT, SW_MPLAB, SW_RV, SW_16C5X, SW_SX,
+    SW_CHIP, SW_SRC, SW_O0, SW_O1, SW_O2, SW_LIB, SW_NO_SMART_CALLS, SW_ONE_LOCAL_SPACE,
+    SW_MUL_DIV, SW_OUTPUT, SW_DEFINE, SW_INCLUDE,
+};
+
+struct SwitchSpec {
+    const char* name;  // without its prefix
+    SwitchId id;
+};
+
+// Tried in this order at every position, each with '-' and then '/': a
+// switch that is the beginning of a later one must come first.
+const SwitchSpec SWITCHES[] = {
+    {"vs", SW_VAR_START}, {"ndi", SW_NO_DEF_INT}, {"nsc", SW_NO_SAVE_CONTEXT},
+    {"mplab", SW_MPLAB},  {"rv", SW_RV},          {"16C5X", SW_16C5X},
+    {"SX", SW_SX},        {"P", SW_CHIP},         {"p", SW_CHIP},   {"SRC", SW_SRC},
+    {"O0", SW_O0},        {"O1", SW_O1},          {"O2", SW_O2},
+    {"lib", SW_LIB},      {"nosc", SW_NO_SMART_CALLS}, {"ols", SW_ONE_LOCAL_SPACE},
+    {"md", SW_MUL_DIV},   {"o", SW_OUTPUT},       {"D", SW_DEFINE},
+    {"I", SW_INCLUDE},
+};
+
+// The switch that begins at text, or null. A word that begins with '/' and
+// names an existing file is a path, not a switch.
+const SwitchSpec* match_switch(const char* text, std::size_t* prefix_length) {
+    if (text[0] != '-' && text[0] != '/') return nullptr;
+    if (text[0] == '/') {
+        std::string word(text, word_end(text, 0));
+        if (platform::file_exists(word)) return nullptr;
+    }
+    for (const SwitchSpec& s : SWITCHES) {
+        std::size_t n = std::strlen(s.name);
+        for (const char* prefix : {"-", "/"}) {
+            std::string full = std::string(prefix) + s.name;
+            if (compare_prefix(text, full.c_str(), static_cast<std::int16_t>(full.size())) == 0) {
+                *prefix_length = n + 1;
+                return &s;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t parse_var_start(const char* p, const char* end) {
+    std::uint16_t value = 0;
+    // "0x" or "0X": hexadecimal; any other character than a hex digit is passed over.
+    if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        for (p += 2; p < end; ++p) {
+            int d;
+            if (*p >= '0' && *p <= '9') d = *p - '0';
+            else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+            else continue;
+            value = static_cast<std::uint16_t>(value * 16 + d);
+        }
+        return value;
+    }
+    for (; p < end; ++p)
+        value = static_cast<std::uint16_t>(value * 10 + (static_cast<unsigned char>(*p) - '0'));
+    return value;
+}
+
+bool is_chip_name_char(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u < 127;
+}
+
+// The chip of that name: the exact name first, else the first whose name
+// differs only in case.
+const CDeviceInfo* find_chip(const std::string& name) {
+    if (const CDeviceInfo* device = find_device_by_name(name.c_str())) return device;
+    for (const CDeviceInfo& device : g_device_table) {
+        const std::size_t n = std::strlen(device.name);
+        if (n == name.size() && compare_prefix_nocase(device.name, name.c_str(), static_cast<std::uint16_t>(n)) == 0)
+            return &device;
+    }
+    return nullptr;
+}
+
+// Why a chip switch names no chip, with the likely name when the switch
+// left out the "PIC" in front.
+std::string unknown_chip_message(const std::string& name) {
+    if (name.empty()) return "The switch -P names no chip (it is written like -PPIC16F84)";
+    std::string message = "Unknown chip '" + name + "' in the switch -P";
+    if (const CDeviceInfo* meant = find_chip("PIC" + name))
+        message += std::string(" (did you mean ") + meant->name + "?)";
+    return message;
+}
+
+// Applies the chip switch for the name; false when no chip has that name.
+bool select_chip(const std::string& name, CCommandLine* cl) {
+    const CDeviceInfo* device = find_chip(name);
+    if (!device) return false;
+    cl->m_chip_given = 1;
+    g_current_device = device;
+    CCompileOptions& o = cl->m_options;
+    if (o.m_include_file[0] == '\0') {
+        std::string inc = device_include_file(device->id);
+        std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", inc.c_str());
+    }
+    if (device->family == FAMILY_SX && !cl->m_include_given) o.m_include_file[0] = '\0';
+    return true;
+}
+
+// Copies a name into a field of PATH_FIELD_SIZE; false when it does not fit.
+bool fits_field(const std::string& name, CCommandLine* cl) {
+    if (name.size() <= static_cast<std::size_t>(MAX_PATH_LENGTH)) return true;
+    if (cl->m_too_long.empty()) cl->m_too_long = name;
+    return false;
+}
+
+// Applies one switch whose text (after its prefix) starts at arg; returns the
+// number of characters it consumed after the prefix.
+std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, CCommandLine* cl) {
+    const char* rest = arg + name_length;
+    std::size_t rest_end = word_end(rest, 0);
+    std::string word(rest, rest_end);
+    CCompileOptions& o = cl->m_options;
+    switch (id) {
+    case SW_VAR_START:
+        g_var_start = parse_var_start(rest, rest + rest_end);
+        return name_length + rest_end;
+    case SW_NO_DEF_INT: o.m_default_interrupt = 0; break;
+    case SW_NO_SAVE_CONTEXT: o.m_save_context = 0; break;
+    case SW_MPLAB: break;
+    case SW_RV:
+        cl->m_warnings.push_back("Obsolete switch -rv");
+        return name_length + rest_end;
+    case SW_16C5X: cl->m_warnings.push_back("Obsolete switch -16C5X"); break;
+    case SW_SX:
+        for (const char* w : {"Obsolete switch -SX, use one of:", "  -PSX18", "  -PSX28", "  -PSX18L",
+                              "  -PSX28L"})
+            cl->m_warnings.push_back(w);
+        break;
+    case SW_CHIP: {
+        std::size_t n = 0;
+        while (is_chip_name_char(rest[n])) ++n;
+        std::string name(rest, n);
+        if (!select_chip(name, cl)) cl->m_errors.push_back(unknown_chip_message(name));
+        return name_length + n;
+    }
+    case SW_SRC: g_insert_c_sources = 1; break;
+    case SW_O0: o.m_opt_level = 0; break;
+    case SW_O1: o.m_opt_level = 1; break;
+    case SW_O2: o.m_opt_level = 2; break;
+    case SW_LIB: cl->m_library_mode = 1; break;
+    case SW_NO_SMART_CALLS: o.m_smart_calls = 0; break;
+    case SW_ONE_LOCAL_SPACE: o.m_one_local_space = 1; break;
+    case SW_MUL_DIV: o.m_inline_mul_div = 0; break;
+    case SW_OUTPUT:
+        if (fits_field(word, cl)) cl->m_output = word;
+        return name_length + rest_end;
+    case SW_DEFINE:
+        if (!word.empty()) {
+            cl->m_defines.push_back(word);
+            if (g_command_line_defines) g_command_line_defines->define_macro(word.c_str(), "");
+        }
+        return name_length + rest_end;
+    case SW_INCLUDE:
+        if (word.empty()) {
+            // An -I without a name would leave the assembly without the
+            // chip's include file, which the assembler cannot do without.
+            cl->m_warnings.push_back("The switch -I names no include file: it is ignored");
+            return name_length;
+        }
+        cl->m_include_given = 1;
+        if (fits_field(word, cl))
+            std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", word.c_str());
+        return name_length + rest_end;
+    }
+    return name_length;
+}
+
+// A command line that cannot be compiled at all leaves its reason in the file
+// "error" in the current folder, where callers look when no output was named.
+void write_error_file_named_error(const char* message) {
+    platform::File f;
+    if (!f.open("error", platform::File::Mode::Create)) {
+        platform::message_box(g_message_ring.format_str("Can not create error file '%s'", "error"), "Error",
+                              platform::MessageIcon::Stop);
+        return;
+    }
+    f.write(message, std::strlen(message));
+}
+
+void refuse_name_too_long(const std::string& name) {
+    const char* msg = g_message_ring.format_str("File name is too long: '%s'", name.c_str());
+    write_error_file_named_error(msg);
+    platform::message_box(msg, {}, platform::MessageIcon::Stop);
+}
+
+std::string without_extension(const std::string& path) {
+    CStr s(path.c_str());
+    strip_extension(s);
+    return s.c_str();
+}
+
+bool ends_with_lib(const std::string& name) {
+    if (name.size() < 4) return false;
+    return compare_prefix_nocase(name.c_str() + name.size() - 4, ".lib", 4) == 0;
+}
+
+// Whether the file is one of the inputs: the same name, or another name of
+// the same file (a link, a path through another folder).
+bool is_an_input(const CCommandLine& cl, const std::string& file) {
+    for (const std::string& in : cl.m_inputs)
+        if (in == file || platform::same_file(in, file)) return true;
+    return false;
+}
+
+// A compile refused before it began leaves no output of an earlier one, which
+// a caller would take for this one's; an output that is also an input stays.
+void remove_stale_output(const CCommandLine& cl) {
+    if (!is_an_input(cl, cl.m_output)) platform::remove_file(cl.m_output);
+}
+
+// Why a command line that names its outputs cannot be compiled, or empty.
+// Checked before anything is deleted or written: an output or error file
+// that is one of the inputs would replace the user's source (or delete it
+// when the compile fails).
+std::string refusal_of(const CCommandLine& cl, int scan, const std::string& error_file) {
+    if (scan == SCAN_TOO_MANY_INPUTS) return "Too many input files.";
+    if (is_an_input(cl, cl.m_output))
+        return g_message_ring.format_str(cl.m_library_mode ? "The output library '%s' is one of the input files"
+                                                           : "The output file '%s' is one of the input files",
+                                         cl.m_output.c_str());
+    if (platform::folder_exists(cl.m_output))
+        return g_message_ring.format_str("The output file '%s' is a folder", cl.m_output.c_str());
+    if (is_an_input(cl, error_file))
+        return g_message_ring.format_str("The error file '%s' is one of the input files", error_file.c_str());
+    if (platform::folder_exists(error_file))
+        return g_message_ring.format_str("The error file '%s' is a folder", error_file.c_str());
+    return {};
+}
+
+// Gives the call a -D table when its caller made none, and takes it away again.
+class CommandLineDefinesScope {
+public:
+    CommandLineDefinesScope() {
+        if (!g_command_line_defines) {
+            m_own = std::make_unique<CDefineTable>();
+            g_command_line_defines = m_own.get();
+        }
+    }
+    ~CommandLineDefinesScope() {
+        if (m_own) g_command_line_defines = nullptr;
+    }
+    CommandLineDefinesScope(const CommandLineDefinesScope&) = delete;
+    CommandLineDefinesScope& operator=(const CommandLineDefinesScope&) = delete;
+
+private:
+    std::unique_ptr<CDefineTable> m_own;
+};
+
+// The active define table lives for the compile and goes with it.
+class ActiveDefineTableScope {
+public:
+    ActiveDefineTableScope() = default;
+    ~ActiveDefineTableScope() {
+        delete g_define_table;
+        g_define_table = nullptr;
+    }
+    ActiveDefineTableScope(const ActiveDefineTableScope&) = delete;
+    ActiveDefineTableScope& operator=(const ActiveDefineTableScope&) = delete;
+};
+
+// Preprocesses one C source into a token list with a fresh define table made
+// from the compile's define list, and compiles the list into the program. A
+// library's source is read twice: once in the library form, whose tokens the
+// library keeps, and once in the normal form, which is compiled. 1 when the
+// source was preprocessed.
+int compile_source(const char* text, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters,
+                   int library_mode) {
+    const CDefineTable* define_list = compiler.define_list();
+    replace_define_table(&g_define_table, define_list);
+    CConditionStack stack;
+    CTokenList list;
+    std::int32_t line = 0;
+    if (!library_mode) {
+        if (!preprocess(&list, text, &line, 0, 1, 0, &stack)) return 0;
+        if (CListNode* first = next_node(&list)) compiler.compile_unit(first, options, counters);
+        return 1;
+    }
+    if (!preprocess(&list, text, &line, 0, 0, 1, &stack)) return 0;
+
+    replace_define_table(&g_define_table, define_list);
+    CConditionStack normal_stack;
+    CTokenList normal;
+    std::int32_t normal_line = 0;
+    preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack);
+    if (CListNode* first = next_node(&normal)) compiler.compile_unit(first, options, counters);
+    return 1;
+}
+
+}  // namespace
+
+TargetKind target_kind_for(const CDeviceInfo& device) {
+    if (device.family == FAMILY_SX) return TargetKind::SX;
+    if (is_pic12c5xx_device(&device)) return TargetKind::PIC12C5XX;
+    if (is_pic16c5x_device(&device)) return TargetKind::PIC16C5X;
+    return TargetKind::PIC14;
+}
+
+bool is_help_request(const char* text) {
+    return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0;
+}
+
+int scan_command_line(const char* text, CCommandLine* cl) {
+    init_compile_options(&cl->m_options);
+    std::size_t length = std::strlen(text);
+    std::size_t pos = 0;
+    // Every word is read, the last one too, however short.
+    while (pos < length) {
+        const char* at = text + pos;
+        std::size_t prefix = 0;
+        if (const SwitchSpec* s = match_switch(at, &prefix)) {
+            pos += 1 + apply_switch(s->id, at + 1, prefix - 1, cl);
+            continue;
+        }
+        if (is_blank(*at)) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = word_end(text, pos);
+        std::string name(at, end - pos);
+        pos = end;
+        // The scan goes on past a 33rd name, so that an -o after it still
+        // names the output (and with it the error file).
+        if (cl->m_inputs.size() >= static_cast<std::size_t>(MAX_INPUT_FILES)) {
+            cl->m_too_many_inputs = 1;
+            continue;
+        }
+        fits_field(name, cl);
+        cl->m_inputs.push_back(name);
+    }
+    if (!cl->m_too_long.empty()) return SCAN_NAME_TOO_LONG;
+    return cl->m_too_many_inputs ? SCAN_TOO_MANY_INPUTS : SCAN_OK;
+}
+
+
+int compile_command_line(const char* text) {
+    g_command_line_mode = 1;
+    if (is_help_request(text)) {
+        // A command-line run never opens a window: the help goes to standard output.
+        for (const char* line : g_help_lines) std::printf("%s\n", line);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    CommandLineDefinesScope command_line_defines;
+    ActiveDefineTableScope active_define_table;
+    CCommandLine cl;
+    int scan = scan_command_line(text, &cl);
+    g_error_file.clear();
+    if (scan == SCAN_NAME_TOO_LONG) {
+        refuse_name_too_long(cl.m_too_long);
+        return 1;
+    }
+
+    // 1. Inputs.
+    if (cl.m_inputs.empty()) {
+        write_error_file_named_error("Input file is not specified");
+        return 1;
+    }
+
+    // 2. Output name.
+    if (cl.m_output.empty()) {
+        const char* ext = cl.m_library_mode ? ".lib"
+                          : g_current_device->family == FAMILY_PIC ? ".asm"
+                                                                    : ".scn";
+        cl.m_output = without_extension(cl.m_inputs[0]) + ext;
+    }
+    std::string error_file = without_extension(cl.m_output) + ".err";
+    if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
+        error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
+        refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output
+                                                                                           : error_file);
+        return 1;
+    }
+
+    // A command line that cannot be compiled leaves its reason in the error
+    // file, or in the file "error" when the error file cannot be used.
+    if (std::string refusal = refusal_of(cl, scan, error_file); !refusal.empty()) {
+        if (scan == SCAN_TOO_MANY_INPUTS) platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
+        if (is_an_input(cl, error_file) || platform::folder_exists(error_file)) {
+            write_error_file_named_error(refusal.c_str());
+            return 1;
+        }
+        g_error_file = error_file;
+        platform::remove_file(g_error_file);
+        report_error(-1, refusal.c_str());
+        return 1;
+    }
+
+    // 3. Error file; what the switches had to say goes in first.
+    g_error_file = error_file;
+    platform::remove_file(g_error_file);
+    for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
+    // A chip the compile cannot know is no ground for compiling for another.
+    if (!cl.m_errors.empty()) {
+        for (const std::string& e : cl.m_errors) report_error(-1, e.c_str());
+        remove_stale_output(cl);
+        return 1;
+    }
+    // The chip the process starts with is no choice of the user's: say so.
+    if (!cl.m_chip_given && g_current_device == find_device_by_name(DEFAULT_CHIP))
+        report_warning(-1, g_message_ring.format_str("No chip was named with -P<chip>: the chip is %s",
+                                                     g_current_device->name));
+
+    int failed = 0;
+    // 4. Library output.
+    if (cl.m_library_mode) {
+        g_insert_c_sources = 0;
+        platform::remove_file(cl.m_output);
+        if (!write_library_header(cl.m_output.c_str())) {
+            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            return 1;
+        }
+    }
+
+    // 5. The code generator of the chip, the compiler object, and the macros
+    // every source starts with: the predefined ones, then those of the
+    // command line, in their order.
+    CTarget* target = make_target(target_kind_for(*g_current_device));
+    if (!target) {
+        report_error(-1, g_message_ring.format_str(
+                             "The code generator for the chip '%s' is not available in this build",
+                             g_current_device->name));
+        remove_stale_output(cl);
+        return 1;
+    }
+    CCompiler compiler(new CNamedList(""), target);
+    compiler.define_predefined_macros();
+    for (CListNode* node = g_command_line_defines->first_macro(); node;
+         node = g_command_line_defines->next_macro(node)) {
+        const CDefineEntry* e = CDefineTable::entry_at(node);
+        compiler.define_list()->define_macro(e->m_name.c_str(), e->m_value.c_str());
+    }
+    CUnitCounters counters;
+
+    // 6. The inputs, in the order given.
+    for (const std::string& input : cl.m_inputs) {
+        std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
+        if (!source) continue;
+        report_error(-1, input.c_str());
+        if (ends_with_lib(input)) {
+            // Reading libraries joins the driver with the library import.
+            report_error(-1, "Reading libraries is not available in this build");
+            failed = 1;
+            continue;
+        }
+        // A source that fails to preprocess is not compiled; its errors are
+        // in the error file.
+        if (!compile_source(source.get(), compiler, &cl.m_options, &counters, cl.m_library_mode)) {
+            failed = 1;
+            continue;
+        }
+        if (cl.m_library_mode) {
+            // Storing the source's tokens joins the driver with the library writer.
+            report_error(-1, "Writing libraries is not available in this build");
+            failed = 1;
+        }
+    }
+
+    // 7. The output. A program runs from main: without it the file would
+    // hold no start-up code and no end, and assemble to nothing that runs.
+    if (!g_had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
+        report_error(-1, "The program has no function 'main'");
+        failed = 1;
+    }
+    if (!g_had_errors && !failed && !cl.m_library_mode) {
+        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options)) failed = 1;
+    }
+    if (!g_had_errors && !failed && cl.m_library_mode) {
+        if (!append_library_end_marker(cl.m_output.c_str())) {
+            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            failed = 1;
+        }
+    }
+
+    // 8. A failed compile leaves no output behind, not even an older one.
+    if (g_had_errors || failed) {
+        platform::remove_file(cl.m_output);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+// zekw's command-line compile: switches, chip, output and error file names,
+// inputs, and the run of the compile stages over them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/codegen/options/options.h"
+
+struct CDeviceInfo;
+class CDefineTable;
+
+
+// Receives the -D macros while a command line is read. When it is null,
+// compile_command_line makes a table of its own for the call.
+extern CDefineTable* g_command_line_defines;
+
+inline constexpr int MAX_INPUT_FILES = 32;
+
+// What one command line asked for.
+struct CCommandLine {
+    std::vector<std::string> m_inputs;   // at most MAX_INPUT_FILES
+    std::string m_output;                // empty until -o
+    int m_include_given = 0;             // -I was read
+    int m_library_mode = 0;              // -lib
+    CCompileOptions m_options;
+    std::vector<std::string> m_defines;  // -D names, in command-line order
+    std::vector<std::string> m_warnings; // issued while the switches were read
+    std::vector<std::string> m_errors;   // switch faults that refuse the compile (an unknown chip)
+    int m_chip_given = 0;                // a chip switch named a known chip
+    std::string m_too_long;              // the first name that does not fit its field
+    int m_too_many_inputs = 0;           // a 33rd input name was read (and dropped)
+};
+
+enum ScanResult {
+    SCAN_OK = 0,
+    SCAN_TOO_MANY_INPUTS = 1,
+    SCAN_NAME_TOO_LONG = 2,
+};
+
+// The code generator a chip needs.
+enum class TargetKind { SX, PIC12C5XX, PIC16C5X, PIC14 };
+TargetKind target_kind_for(const CDeviceInfo& device);
+
+// The 13 lines of "zekw -?".
+inline constexpr int HELP_LINE_COUNT = 13;
+extern const char* const g_help_lines[HELP_LINE_COUNT];
+inline constexpr const char* HELP_CAPTION = "Zek command line options";
+bool is_help_request(const char* text);
+
+// Reads the switches and names of one command line. Chip (-P), -vs and -SRC go
+// into their globals, -D also into g_command_line_defines (when there is one),
+// everything else into *out. The chip switch may be written -P or -p, and its
+// chip name in any case ("-ppic16f84" is the PIC16F84); a name that no chip
+// has is an error of the command line (m_errors), not a silent fall-back to
+// the chip chosen before.
+int scan_command_line(const char* text, CCommandLine* out);
+
+// Compiles the inputs of one command line into one program (or library).
+// The outcome is the error file beside the output; the result is the process
+// exit code: 0 when the compile succeeded, 1 when it failed.
+int compile_command_line(const char* text);
+
+
+

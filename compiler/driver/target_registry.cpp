@@ -1,0 +1,23 @@
+#include "compiler/driver/target_registry.h"
+
+#include "compiler/targets/pic14/pic_target.h"
+
+namespace {
+
+struct CTargetEntry {
+    TargetKind kind;
+    CTarget* (*make)();
+};
+
+// One line per code generator; the 12-bit PIC and SX generators join here.
+const CTargetEntry TARGETS[] = {
+    {TargetKind::PIC14, []() -> CTarget* { return new CPICTarget; }},
+};
+
+}  // namespace
+
+CTarget* make_target(TargetKind kind) {
+    for (const CTargetEntry& entry : TARGETS)
+        if (entry.kind == kind) return entry.make();
+    return nullptr;
+}

@@ -1,0 +1,125 @@
+// The command-line compile with the compiler object connected: the target of
+// the chip, the predefined and command-line macros, one program over all
+// inputs, the back end, and the steps this build does not have yet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/driver/driver.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace {
+
+// What the back end adds to the error file of a clean program, and whether
+// the compile then succeeds and leaves its assembly file: the count of
+// optimised instructions; or, while the 14-bit target's final pass is not in
+// the build, the internal error it fails with.
+void expect_back_end_ran(int result, const std::string& tail, const char* output) {
+    const std::string done = "\r\nOptimized 0 instruction\r\n";
+    const std::string no_final_pass = "\r\nline    1: Internal error CPICTarget::post_proceed";
+    if (tail == done) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(platform::file_exists(output));
+        return;
+    }
+    EXPECT_EQ(tail.compare(0, no_final_pass.size(), no_final_pass), 0) << tail;
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(platform::file_exists(output));
+}
+
+class CompilerDriver : public zek_test::ReporterFixture {
+protected:
+    void SetUp() override {
+        ReporterFixture::SetUp();
+        g_current_device = find_device_by_name("SX52BD");
+        g_insert_c_sources = 0;
+    }
+    void TearDown() override {
+        g_current_device = find_device_by_name("SX52BD");
+        g_insert_c_sources = 0;
+        ReporterFixture::TearDown();
+    }
+    int run(const std::string& command) {
+        int result = compile_command_line(command.c_str());
+        // Nothing of the compile outlives it.
+        EXPECT_EQ(g_current_compiler, nullptr);
+        EXPECT_EQ(g_define_table, nullptr);
+        return result;
+    }
+};
+
+TEST_F(CompilerDriver, ACleanSourceIsCompiledThroughTheBackEnd) {
+    zek_test::write_file("prog.c", "char counter;\n\nvoid main(void)\n{\n}\n");
+    zek_test::write_file("prog.asm", "old");
+    const int result = run("-PPIC16F84 prog.c");
+    const std::string err = zek_test::read_file("prog.err");
+    ASSERT_EQ(err.compare(0, 8, "\r\nprog.c"), 0) << err;
+    expect_back_end_ran(result, err.substr(8), "prog.asm");
+    if (result == 0) {
+        EXPECT_NE(zek_test::read_file("prog.asm").find("_counter "), std::string::npos);
+    }
+}
+
+TEST_F(CompilerDriver, ChipsWithoutACodeGeneratorInThisBuildFail) {
+    zek_test::write_file("prog.c", "void main(void)\n{\n}\n");
+    for (const char* chip : {"SX28AC", "SX52BD", "PIC16C54", "PIC12C508"}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(run(std::string("-P") + chip + " -oprog.out prog.c"), 1);
+        EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nThe code generator for the chip '") +
+                                                       chip + "' is not available in this build");
+    }
+    // A library begun for such a chip is not left behind.
+    EXPECT_EQ(run("-PSX28AC -lib -olib.lib prog.c"), 1);
+    EXPECT_FALSE(platform::file_exists("lib.lib"));
+}
+
+TEST_F(CompilerDriver, SourceFaultsAreReportedWithTheirLines) {
+    zek_test::write_file("prog.c", "void main(void)\n{\n return 1;\n}\nvoid f(char)\n{\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 prog.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nprog.c\r\nline    3: ';' expected\r\nline    6: Parameter name was not given");
+}
+
+TEST_F(CompilerDriver, PredefinedAndCommandLineMacrosReachEverySource) {
+    const char* text =
+        "#ifndef _ZEK_\nno1\n#endif\n#ifndef _EXT_VERSION_\nno2\n#endif\n#ifndef _PIC\nno3\n#endif\n"
+        "#ifndef FOO\nno4\n#endif\n#ifdef _SX\nno5\n#endif\nchar x;\n";
+    zek_test::write_file("a.c", text);
+    // The program runs from a main of the second source.
+    zek_test::write_file("b.c", std::string(text) + "void main(void)\n{\n}\n");
+    const int result = run("-PPIC16F84 -DFOO -oprog.asm a.c b.c");
+    const std::string err = zek_test::read_file("prog.err");
+    const std::string inputs = "\r\na.c\r\nb.c";
+    ASSERT_EQ(err.compare(0, inputs.size(), inputs), 0) << err;
+    expect_back_end_ran(result, err.substr(inputs.size()), "prog.asm");
+}
+
+TEST_F(CompilerDriver, AllInputsFormOneProgram) {
+    zek_test::write_file("a.c", "void f(void)\n{\n}\n");
+    zek_test::write_file("b.c", "void f(void)\n{\n}\nchar f;\n");
+    EXPECT_EQ(run("-PPIC16F84 -oprog.asm a.c b.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\na.c\r\nb.c\r\nline    2: The function 'f' is already defined\r\nline    4: Redefinition "
+              "of variable f");
+}
+
+TEST_F(CompilerDriver, LibraryModeCompilesTheSourceButCannotWriteItYet) {
+    zek_test::write_file("lib.c", "void f(void)\n{\n asm nop\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 -lib -olib.lib lib.c"), 1);
+    EXPECT_EQ(zek_test::read_file("lib.err"),
+              "\r\nlib.c\r\nWriting libraries is not available in this build");
+    EXPECT_FALSE(platform::file_exists("lib.lib"));
+
+    zek_test::write_file("bad.c", "void f(char)\n{\n}\n");
+    EXPECT_EQ(run("-PPIC16F84 -lib -obad.lib bad.c"), 1);
+    EXPECT_EQ(zek_test::read_file("bad.err"),
+              "\r\nbad.c\r\nline    2: Parameter name was not given\r\nWriting libraries is not available in "
+              "this build");
+}
+
+}  // namespace

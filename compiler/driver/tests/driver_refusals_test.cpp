@@ -1,0 +1,110 @@
+// Command lines and programs that zekw must refuse with a message that names
+// what is wrong: the chip switch (an unknown chip, none at all) and a
+// variable that finds no RAM. Each fails with exit code 1, and no assembly
+// file is left behind, not even one of an earlier compile.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/driver/driver.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace {
+
+class Refusals : public zek_test::ReporterFixture {
+protected:
+    void SetUp() override {
+        ReporterFixture::SetUp();
+        g_current_device = find_device_by_name("SX52BD");
+    }
+    void TearDown() override {
+        g_current_device = find_device_by_name("SX52BD");
+        ReporterFixture::TearDown();
+    }
+};
+
+std::string globals(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "char g" + std::to_string(i) + ";\n";
+    return s;
+}
+
+const std::string MAIN = "void main(void)\n{\n}\n";
+
+TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
+    struct Case {
+        const char* what;
+        std::string switches;  // before "-oprog.asm prog.c"
+        std::string source;
+        std::string err;  // the whole error file
+    };
+    const std::vector<Case> cases = {
+        {"unknown chip", "-PPIC16F999", MAIN, "\r\nUnknown chip 'PIC16F999' in the switch -P"},
+        {"chip without PIC", "-P16F84", MAIN,
+         "\r\nUnknown chip '16F84' in the switch -P (did you mean PIC16F84?)"},
+        {"empty chip switch", "-P", MAIN, "\r\nThe switch -P names no chip (it is written like -PPIC16F84)"},
+        {"unknown after known", "-PPIC16F84 -pPIC16F8", MAIN,
+         "\r\nUnknown chip 'PIC16F8' in the switch -P"},
+        {"no chip switch", "", MAIN,
+         "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD"
+         "\r\nThe code generator for the chip 'SX52BD' is not available in this build"},
+        {"array larger than any bank", "-PPIC16F877", "char big[200];\n" + MAIN,
+         "\r\nprog.c\r\nassembler error: Not enough RAM"
+         "\r\nThe array 'big' needs 200 bytes in one RAM bank, but no bank has so many free bytes in a row "
+         "(the longest free run is 112 bytes, 368 bytes are free in all banks)"},
+        {"array larger than the RAM", "-PPIC16F84", "char big[70];\n" + MAIN,
+         "\r\nprog.c\r\nassembler error: Not enough RAM"
+         "\r\nThe array 'big' needs 70 bytes, but only 68 bytes of RAM are left free"},
+        {"one variable too many", "-PPIC16F84", globals(69) + MAIN,
+         "\r\nprog.c\r\nassembler error: Not enough RAM"
+         "\r\nThe variable 'g68' needs 1 byte, and no RAM is left free"},
+        {"a local array", "-PPIC16F877",
+         "char a[100];\nvoid f(void)\n{\n char buf[100];\n buf[0] = 1;\n}\nvoid main(void)\n{\n f();\n}\n",
+         "\r\nprog.c\r\nassembler error: Not enough RAM"
+         "\r\nThe local array 'buf' of the function 'f' needs 100 bytes in one RAM bank, but no bank has so many "
+         "free bytes in a row (the longest free run is 96 bytes, 268 bytes are free in all banks)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As in a zekw process of its own.
+        g_current_device = find_device_by_name("SX52BD");
+        g_had_errors = 0;
+        zek_test::write_file("prog.c", c.source);
+        zek_test::write_file("prog.asm", "an earlier compile's output");
+        const int result = compile_command_line((c.switches + " -oprog.asm prog.c").c_str());
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(zek_test::read_file("prog.err"), c.err);
+        EXPECT_FALSE(platform::file_exists("prog.asm"));
+        EXPECT_EQ(g_current_compiler, nullptr);
+    }
+}
+
+TEST_F(Refusals, AnUnknownChipLeavesNoLibraryAndKeepsAnInputLibrary) {
+    zek_test::write_file("prog.c", MAIN);
+    EXPECT_EQ(compile_command_line("-PPIC16F999 -lib -olib.lib prog.c"), 1);
+    EXPECT_EQ(zek_test::read_file("lib.err"), "\r\nUnknown chip 'PIC16F999' in the switch -P");
+    EXPECT_FALSE(platform::file_exists("lib.lib"));
+
+    // Without -o the output is the first input's name: that input stays.
+    zek_test::write_file("old.lib", "a library");
+    EXPECT_EQ(compile_command_line("-PPIC16F999 -lib old.lib prog.c"), 1);
+    EXPECT_EQ(zek_test::read_file("old.lib"), "a library");
+}
+
+TEST_F(Refusals, AChipNamedInAnyCaseIsCompiledFor) {
+    zek_test::write_file("prog.c", "char x;\n" + MAIN);
+    for (const char* command : {"-ppic16f877 -oprog.asm prog.c", "-PPic16F877 -oprog.asm prog.c"}) {
+        SCOPED_TRACE(command);
+        g_current_device = find_device_by_name("SX52BD");
+        EXPECT_EQ(compile_command_line(command), 0) << zek_test::read_file("prog.err");
+        EXPECT_STREQ(g_current_device->name, "PIC16F877");
+        EXPECT_NE(zek_test::read_file("prog.asm").find("include \"p16F877.inc\""), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "compiler/driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace {
+
+const CDeviceInfo* sx52() { return find_device_by_name("SX52BD"); }
+
+class DriverTest : public zek_test::ReporterFixture {
+protected:
+    void SetUp() override {
+        ReporterFixture::SetUp();
+        g_current_device = sx52();
+        g_var_start = VAR_START_NOT_GIVEN;
+        g_insert_c_sources = 0;
+    }
+    void TearDown() override {
+        g_current_device = sx52();
+        g_var_start = VAR_START_NOT_GIVEN;
+        g_insert_c_sources = 0;
+        ReporterFixture::TearDown();
+    }
+};
+
+struct ScanCase {
+    const char* command;
+    std::vector<std::string> inputs;
+    std::string output;
+    const char* chip;
+    std::string include;
+    std::vector<std::string> warnings;
+    std::uint16_t var_start = VAR_START_NOT_GIVEN;
+};
+
+using ScanTest = DriverTest;
+
+TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
+    const std::vector<std::string> sx_warnings = {"Obsolete switch -SX, use one of:", "  -PSX18", "  -PSX28",
+                                                  "  -PSX18L", "  -PSX28L"};
+    const std::vector<ScanCase> cases = {
+        {"-PPIC16F84 -ofoo.asm foo.c", {"foo.c"}, "foo.asm", "PIC16F84", "p16F84.inc", {}},
+        {"/PPIC16F877 /oout.asm x.c", {"x.c"}, "out.asm", "PIC16F877", "p16F877.inc", {}},
+        {"-PPIC16C54 a.c", {"a.c"}, "", "PIC16C54", "p16c5x.inc", {}},
+        // A chip name is complete, in any case, after -P or -p; an unknown
+        // one leaves the chip as it was (and refuses the compile, below).
+        {"-P16F84 a.c", {"a.c"}, "", "SX52BD", "", {}},
+        {"-Ppic16f84 a.c", {"a.c"}, "", "PIC16F84", "p16F84.inc", {}},
+        {"-ppic16f877a a.c", {"a.c"}, "", "SX52BD", "", {}},
+        {"-ppic16f877 a.c", {"a.c"}, "", "PIC16F877", "p16F877.inc", {}},
+        // SX chips have no include file unless one is given.
+        {"-PSX28AC a.c", {"a.c"}, "", "SX28AC", "", {}},
+        {"-Imy.inc -PSX28AC a.c", {"a.c"}, "", "SX28AC", "my.inc", {}},
+        {"-PPIC16F84 -Imy.inc a.c", {"a.c"}, "", "PIC16F84", "my.inc", {}},
+        {"-Imy.inc -PPIC16F84 a.c", {"a.c"}, "", "PIC16F84", "my.inc", {}},
+        // Switches tried in order: -ols before -o, -SX before -P, one directly after another.
+        {"-olsout.asm", {"out.asm"}, "", "SX52BD", "", {}},
+        {"-SX28", {"28"}, "", "SX52BD", "", sx_warnings},
+        {"-ndi-nsc a.c", {"a.c"}, "", "SX52BD", "", {}},
+        {"-rv12 -16C5X a.c", {"a.c"}, "", "SX52BD", "", {"Obsolete switch -rv", "Obsolete switch -16C5X"}},
+        {"-mplab a.c", {"a.c"}, "", "SX52BD", "", {}},
+        // An unknown switch is no switch: it is read as an input name.
+        {"-xyz a.c", {"-xyz", "a.c"}, "", "SX52BD", "", {}},
+        // -vs: hexadecimal after 0x or 0X, else decimal, nothing at all gives 0.
+        {"-vs0x20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
+        {"-vs0X20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
+        {"-vs32 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
+        {"-vs0x1g0 a.c", {"a.c"}, "", "SX52BD", "", {}, 0x10},
+        {"-vs a.c", {"a.c"}, "", "SX52BD", "", {}, 0},
+        {"-vs70000 a.c", {"a.c"}, "", "SX52BD", "", {}, static_cast<std::uint16_t>(70000)},
+        // Quotes are ordinary characters; the last word is read however short.
+        {"\"a b\" c", {"\"a", "b\"", "c"}, "", "SX52BD", "", {}},
+        {"a.c b", {"a.c", "b"}, "", "SX52BD", "", {}},
+        {"x", {"x"}, "", "SX52BD", "", {}},
+        {"  a.c\t b.c  ", {"a.c", "b.c"}, "", "SX52BD", "", {}},
+        {"", {}, "", "SX52BD", "", {}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        g_current_device = sx52();
+        g_var_start = VAR_START_NOT_GIVEN;
+        CCommandLine cl;
+        EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
+        EXPECT_EQ(cl.m_inputs, c.inputs);
+        EXPECT_EQ(cl.m_output, c.output);
+        EXPECT_STREQ(g_current_device->name, c.chip);
+        EXPECT_EQ(std::string(cl.m_options.m_include_file), c.include);
+        EXPECT_EQ(cl.m_warnings, c.warnings);
+        EXPECT_EQ(g_var_start, c.var_start);
+    }
+}
+
+TEST_F(ScanTest, AnUnknownChipIsAnErrorOfTheCommandLine) {
+    const struct {
+        const char* command;
+        std::vector<std::string> errors;
+        int chip_given;
+    } cases[] = {
+        {"-PPIC16F84 a.c", {}, 1},
+        {"-ppic16f84 a.c", {}, 1},
+        {"a.c", {}, 0},
+        {"-PPIC16F999 a.c", {"Unknown chip 'PIC16F999' in the switch -P"}, 0},
+        {"-P16F84 a.c", {"Unknown chip '16F84' in the switch -P (did you mean PIC16F84?)"}, 0},
+        {"-p16f628 a.c", {"Unknown chip '16f628' in the switch -P (did you mean PIC16F628?)"}, 0},
+        {"-P a.c", {"The switch -P names no chip (it is written like -PPIC16F84)"}, 0},
+        // A later unknown chip does not fall back on an earlier known one.
+        {"-PPIC16F84 -PPIC16F999 a.c", {"Unknown chip 'PIC16F999' in the switch -P"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        g_current_device = sx52();
+        CCommandLine cl;
+        EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
+        EXPECT_EQ(cl.m_errors, c.errors);
+        EXPECT_EQ(cl.m_chip_given, c.chip_given);
+        EXPECT_TRUE(cl.m_warnings.empty());
+    }
+}
+
+TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
+    CCommandLine defaults;
+    ASSERT_EQ(scan_command_line("a.c", &defaults), SCAN_OK);
+    const CCompileOptions& d = defaults.m_options;
+    EXPECT_EQ(d.m_one_local_space, 0);
+    EXPECT_EQ(d.m_default_interrupt, 1);
+    EXPECT_EQ(d.m_save_context, 1);
+    EXPECT_EQ(d.m_inline_mul_div, 1);
+    EXPECT_EQ(d.m_smart_calls, 1);
+    EXPECT_EQ(d.m_opt_level, 2);
+    EXPECT_EQ(defaults.m_library_mode, 0);
+    EXPECT_EQ(g_insert_c_sources, 0);
+
+    CCommandLine cl;
+    ASSERT_EQ(scan_command_line("-ols -ndi -nsc -md -nosc -O1 -lib -SRC -DFOO=1 -DBAR a.c", &cl), SCAN_OK);
+    const CCompileOptions& o = cl.m_options;
+    EXPECT_EQ(o.m_one_local_space, 1);
+    EXPECT_EQ(o.m_default_interrupt, 0);
+    EXPECT_EQ(o.m_save_context, 0);
+    EXPECT_EQ(o.m_inline_mul_div, 0);
+    EXPECT_EQ(o.m_smart_calls, 0);
+    EXPECT_EQ(o.m_opt_level, 1);
+    EXPECT_EQ(cl.m_library_mode, 1);
+    EXPECT_EQ(g_insert_c_sources, 1);
+    // -D takes the whole word as the macro's name.
+    EXPECT_EQ(cl.m_defines, (std::vector<std::string>{"FOO=1", "BAR"}));
+    EXPECT_EQ(cl.m_inputs, std::vector<std::string>{"a.c"});
+
+    for (auto [sw, level] : {std::pair{"-O0 a.c", 0}, {"-O2 a.c", 2}}) {
+        CCommandLine c2;
+        scan_command_line(sw, &c2);
+        EXPECT_EQ(c2.m_options.m_opt_level, level) << sw;
+    }
+}
+
+TEST_F(ScanTest, AnExistingAbsolutePathIsAnInputNotASwitch) {
+    // "/opt/..." or "/Data/..." would otherwise read as the -o or -D switch.
+    std::string path = dir() + "/prog.c";
+    zek_test::write_file(path, "void main(void){}\n");
+    CCommandLine cl;
+    ASSERT_EQ(scan_command_line(("-PPIC16F84 " + path).c_str(), &cl), SCAN_OK);
+    EXPECT_EQ(cl.m_inputs, std::vector<std::string>{path});
+}
+
+TEST_F(ScanTest, InputCountAndFieldSizesAreEnforced) {
+    std::string command;
+    for (int i = 0; i < 32; ++i) command += "f" + std::to_string(i) + ".c ";
+    CCommandLine ok;
+    EXPECT_EQ(scan_command_line(command.c_str(), &ok), SCAN_OK);
+    EXPECT_EQ(ok.m_inputs.size(), 32u);
+
+    command += "f32.c";
+    CCommandLine too_many;
+    EXPECT_EQ(scan_command_line(command.c_str(), &too_many), SCAN_TOO_MANY_INPUTS);
+
+    const std::string name255(255, 'n');
+    const std::string name256(256, 'n');
+    for (const std::string& prefix : {std::string(""), std::string("-o"), std::string("-I")}) {
+        CCommandLine fits;
+        EXPECT_EQ(scan_command_line((prefix + name255 + " a.c").c_str(), &fits), SCAN_OK) << prefix;
+        CCommandLine too_long;
+        EXPECT_EQ(scan_command_line((prefix + name256 + " a.c").c_str(), &too_long), SCAN_NAME_TOO_LONG)
+            << prefix;
+        EXPECT_EQ(too_long.m_too_long, name256);
+    }
+}
+
+TEST(TargetChoice, EachChipGetsItsCodeGenerator) {
+    const std::vector<std::pair<const char*, TargetKind>> cases = {
+        {"SX28AC", TargetKind::SX},         {"SX52BD", TargetKind::SX},
+        {"PIC12C508", TargetKind::PIC12C5XX}, {"PIC12CE519", TargetKind::PIC12C5XX},
+        {"PIC16C54", TargetKind::PIC16C5X},  {"PIC16C505", TargetKind::PIC16C5X},
+        {"PIC12C671", TargetKind::PIC14},    {"PIC16F84", TargetKind::PIC14},
+        {"PIC16F877", TargetKind::PIC14},
+    };
+    for (const auto& [name, kind] : cases) {
+        const CDeviceInfo* d = find_device_by_name(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(target_kind_for(*d), kind) << name;
+    }
+}
+
+TEST(Version, CodeAndText) {
+    EXPECT_STREQ(version_code(), "328B");
+    char buf[16];
+    format_version(buf);
+    EXPECT_STREQ(buf, "3.28.11m");
+}
+
+TEST(Help, ThirteenLinesForBothSwitches) {
+    EXPECT_TRUE(is_help_request("-?"));
+    EXPECT_TRUE(is_help_request("-h foo"));
+    EXPECT_FALSE(is_help_request("a.c -?"));
+    EXPECT_STREQ(g_help_lines[0], "-I<include file>\tassembler include file name");
+    EXPECT_STREQ(g_help_lines[12], "-? or -h\t\tthis help");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(compile_command_line("-?"), 0);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string expected;
+    for (const char* l : g_help_lines) expected += std::string(l) + "\n";
+    EXPECT_EQ(out, expected);
+}
+
+using CompileCommandLine = DriverTest;
+
+TEST_F(CompileCommandLine, ErrorFileIsNamedAfterTheOutputAndStartsWithTheInput) {
+    zek_test::write_file("foo.c", "void main(void)\n{\n}\n");
+    zek_test::write_file("foo.err", "stale");
+    compile_command_line("-PPIC16F84 -ofoo.asm foo.c");
+    std::string err = zek_test::read_file("foo.err");
+    EXPECT_EQ(err.rfind("\r\nfoo.c", 0), 0u) << err;
+    EXPECT_EQ(err.find("stale"), std::string::npos);
+    EXPECT_STREQ(g_current_device->name, "PIC16F84");
+}
+
+TEST_F(CompileCommandLine, DefaultOutputNameFollowsTheChipFamily) {
+    // Without -P the chip is SX52BD, whose output is a .scn file.
+    compile_command_line("missing.c");
+    EXPECT_EQ(g_error_file, "missing.err");
+    EXPECT_TRUE(platform::file_exists("missing.err"));
+}
+
+TEST_F(CompileCommandLine, NoInputWritesTheFileNamedError) {
+    EXPECT_EQ(compile_command_line("-PPIC16F84"), 1);
+    EXPECT_EQ(zek_test::read_file("error"), "Input file is not specified");
+    EXPECT_EQ(compile_command_line(""), 1);
+    EXPECT_EQ(zek_test::read_file("error"), "Input file is not specified");
+}
+
+TEST_F(CompileCommandLine, MissingInputFailsAndRemovesAnOlderOutput) {
+    zek_test::write_file("prog.asm", "old output");
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm missing.c"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nline    1: Can not find input file 'missing.c'");
+    EXPECT_FALSE(platform::file_exists("prog.asm"));
+    EXPECT_EQ(g_had_errors, 1);
+}
+
+TEST_F(CompileCommandLine, LaterInputsAreStillReadAfterAMissingOne) {
+    zek_test::write_file("b.c", "");
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm a.c b.c"), 1);
+    std::string err = zek_test::read_file("prog.err");
+    EXPECT_EQ(err.rfind("\r\nline    1: Can not find input file 'a.c'\r\nb.c", 0), 0u) << err;
+}
+
+TEST_F(CompileCommandLine, UnreadableInputIsAnErrorEntry) {
+    // Present, but every read fails.
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm /proc/self/mem"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nline    1: Can not open input file '/proc/self/mem'");
+}
+
+TEST_F(CompileCommandLine, LongPathsAreCutInMessages) {
+    std::string name(40, 'x');
+    compile_command_line(("-PPIC16F84 -oprog.asm " + name + ".c").c_str());
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nline    1: Can not find input file '" + std::string(32, 'x') + "...'");
+}
+
+TEST_F(CompileCommandLine, SwitchWarningsAreKeptUntilTheErrorFileIsNamed) {
+    compile_command_line("-rv -16C5X -PPIC16F84 -oprog.asm missing.c");
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nWarning: Obsolete switch -rv"
+              "\r\nWarning: Obsolete switch -16C5X"
+              "\r\nline    1: Can not find input file 'missing.c'");
+}
+
+TEST_F(CompileCommandLine, RefusedCommandLinesFailWithTheirMessage) {
+    std::string many;
+    for (int i = 0; i < 33; ++i) many += "f" + std::to_string(i) + ".c ";
+    EXPECT_EQ(compile_command_line(many.c_str()), 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "Too many input files.");
+    // The reason is in the error file too, where callers look for it.
+    EXPECT_EQ(zek_test::read_file("f0.err"), "\r\nToo many input files.");
+
+    EXPECT_EQ(compile_command_line(("-o" + std::string(300, 'o') + " a.c").c_str()), 1);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1], "File name is too long: '" + std::string(32, 'o') + "...'");
+    EXPECT_EQ(zek_test::read_file("error"), messages()[1]);
+}
+
+TEST_F(CompileCommandLine, UnwritableErrorFileStillFails) {
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -onowhere/prog.asm missing.c"), 1);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages()[0], "Can not create error file 'nowhere/prog.err'");
+}
+
+TEST_F(CompileCommandLine, LibraryOutputThatIsAnInputIsRefusedBeforeAnythingIsDeleted) {
+    zek_test::write_file("mylib.lib", "Zek-keep-me");
+    EXPECT_EQ(compile_command_line("-lib mylib.lib"), 1);
+    EXPECT_EQ(zek_test::read_file("mylib.lib"), "Zek-keep-me");
+    // Refused before the switches' warnings are written.
+    EXPECT_EQ(zek_test::read_file("mylib.err"), "\r\nThe output library 'mylib.lib' is one of the input files");
+    // The same file reached by another name.
+    EXPECT_EQ(compile_command_line(("-lib -o./mylib.lib " + dir() + "/mylib.lib").c_str()), 1);
+    EXPECT_EQ(zek_test::read_file("mylib.lib"), "Zek-keep-me");
+}
+
+TEST_F(CompileCommandLine, FailedLibraryBuildLeavesNoLibrary) {
+    EXPECT_EQ(compile_command_line("-lib -oout.lib missing.c"), 1);
+    EXPECT_FALSE(platform::file_exists("out.lib"));
+}
+
+}  // namespace

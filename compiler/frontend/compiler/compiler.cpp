@@ -1,0 +1,188 @@
+#include "compiler/frontend/compiler/compiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/registers.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/profile.h"
+
+CCompiler* g_current_compiler = nullptr;
+
+namespace {
+
+const char SETTINGS_FILE[] = "zekw.ini";
+// The longest [Defines] entry: its buffer holds 127 characters.
+constexpr std::size_t DEFINE_ENTRY_BUFFER = 128;
+
+CTarget* compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+const char* compiler_label() { return g_current_compiler ? g_current_compiler->new_label() : ""; }
+void compiler_saved(int instructions) {
+    if (g_current_compiler) g_current_compiler->add_instructions_saved(instructions);
+}
+
+const char* const HELPER_ROUTINES[] = {"_mul8", "_mul16", "_div8", "_divr8", "_div16", "_divr16"};
+
+}  // namespace
+
+const char* plain_variable_name(const CVariable* variable) {
+    const char* name = variable->name();
+    return name[0] == '_' ? name + 1 : name;
+}
+
+std::uint32_t current_target_family() {
+    if (g_current_compiler && g_current_compiler->target())
+        return static_cast<std::uint32_t>(g_current_compiler->target()->family());
+    return g_current_device ? g_current_device->family : FAMILY_SX;
+}
+
+int is_twelve_bit_chip() {
+    return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device) ? 1 : 0;
+}
+
+int is_helper_routine_name(const char* name) {
+    if (!name) return 0;
+    for (const char* h : HELPER_ROUTINES)
+        if (std::strcmp(h, name) == 0) return 1;
+    return 0;
+}
+
+CCompiler::CCompiler(CNamedList* table, CTarget* target)
+    : CBlock(table, nullptr), m_target(target), m_program_variables("") {
+    g_current_compiler = this;
+    set_current_target_source(&compiler_target);
+    set_label_source(&compiler_label);
+    set_saved_instructions_sink(&compiler_saved);
+}
+
+CCompiler::~CCompiler() {
+    delete m_functions;
+    m_functions = nullptr;
+    delete m_target;
+    m_target = nullptr;
+    delete m_define_list;
+    m_define_list = nullptr;
+    delete g_define_table;
+    g_define_table = nullptr;
+    if (g_current_compiler == this) {
+        g_current_compiler = nullptr;
+        set_current_target_source(nullptr);
+        set_label_source(nullptr);
+        set_saved_instructions_sink(nullptr);
+    }
+    delete g_ram_map;
+    g_ram_map = nullptr;
+    // The program's variables and then the block's table and lines go with
+    // the members and the base.
+}
+
+const char* CCompiler::new_label() {
+    std::snprintf(m_label_text, sizeof m_label_text, "label_%04d", m_counters[0]);
+    ++m_counters[0];
+    return m_label_text;
+}
+
+int CCompiler::indexed_string_table(const char* text) const {
+    auto it = m_string_tables.find(text ? text : "");
+    return it == m_string_tables.end() ? -1 : it->second;
+}
+
+void CCompiler::index_string_table(const char* text, int number) { m_string_tables[text ? text : ""] = number; }
+
+int CCompiler::add_variable(CVariable* variable) {
+    if (!variable) return 0;
+    if (find_function(plain_variable_name(variable))) return 0;
+    return CBlock::add_variable(variable);
+}
+
+int CCompiler::define_predefined_macros() {
+    replace_define_table(&m_define_list, nullptr);
+    m_define_list->define_macro("_ZEK_", "");
+    m_define_list->define_macro("_EXT_VERSION_", "");
+
+    delete m_functions;
+    m_functions = new CFunctionList;
+    replace_table(new CNamedList(""));
+
+    m_define_list->define_macro(current_target_family() == FAMILY_PIC ? "_PIC" : "_SX", "");
+
+    replace_lines(new CAsmLineList);
+    m_instructions_saved = 0;
+
+    const int number = platform::get_profile_int("Defines", "Number", 0, SETTINGS_FILE);
+    for (int n = 0; n < number; ++n) {
+        char key[32];
+        std::snprintf(key, sizeof key, "DEF_%d", n);
+        std::string name =
+            platform::get_profile_string("Defines", key, "", SETTINGS_FILE, DEFINE_ENTRY_BUFFER);
+        m_define_list->define_macro(name.c_str(), "");
+    }
+    return 1;
+}
+
+void CCompiler::enter_registers() {
+    int count = 0;
+    const CRegisterEntry* r = entered_registers(current_target_family(), g_current_device, &count);
+    for (int i = 0; i < count; ++i) {
+        auto* v = new CVariable(8, r[i].name, nullptr);
+        if (!add_variable(v)) {
+            delete v;
+            continue;
+        }
+        if (r[i].address >= 0) v->set_address(static_cast<std::uint16_t>(r[i].address));
+    }
+}
+
+void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCounters* counters) {
+    replace_define_table(&g_define_table, m_define_list);
+    if (!table()) replace_table(new CNamedList(""));
+    enter_registers();
+    if (options && is_twelve_bit_chip()) options->m_default_interrupt = 0;
+
+    if (counters) std::memcpy(m_counters, counters->m_values, sizeof m_counters);
+    CListNode* cursor = first;
+    parse(&cursor, options);
+    // The unit's tokens go with it.
+    set_pending_source_line(nullptr);
+    if (counters) std::memcpy(counters->m_values, m_counters, sizeof m_counters);
+
+    if (current_target_family() == FAMILY_PIC && find_pragma(g_define_table, TK_PRAGMA_TURBO_MODE))
+        report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
+
+    delete g_define_table;
+    g_define_table = nullptr;
+
+    m_program_variables.merge_variables(table());
+}
+
+int CCompiler::add_function(CFunction* function) {
+    if (!function) return 0;
+    if (!m_functions) m_functions = new CFunctionList;
+    return m_functions->add_function(function) ? 1 : 0;
+}
+
+CFunction* CCompiler::find_function(const char* name) const {
+    return find_in_function_list(m_functions, name);
+}
+
+CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
+    if (CVariable* v = find_symbol(name, flag)) return v;
+    if (CVariable* v = m_program_variables.find_variable(name, flag)) return v;
+    for (CListNode* n = next_node(m_functions); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (!f || !f->body() || !f->body()->table()) continue;
+        if (CVariable* v = f->body()->table()->find_variable(name, flag)) return v;
+    }
+    return nullptr;
+}
+
+int CCompiler::is_entered_register(const char* name) const { return is_entered_register_name(name); }

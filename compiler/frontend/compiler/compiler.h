@@ -1,0 +1,138 @@
+// The compiler object of one compile: the outermost scope, owner of the
+// code-generator target, the function list, the program's variables, the
+// define list and the counters that number labels and tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "compiler/codegen/options/options.h"
+#include "compiler/frontend/parser/source_labels.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/named_list.h"
+
+class CDefineTable;
+class CFunction;
+class CFunctionList;
+struct CParamList;
+class CTarget;
+
+// The compiler object being run; set by its constructor, cleared by its
+// destructor. Every other part of the compiler reaches the target and the
+// counters through it.
+class CCompiler;
+extern CCompiler* g_current_compiler;
+
+// The family of the current compiler's target (1 PIC, 2 SX); the family of
+// the current chip while no compiler with a target exists.
+std::uint32_t current_target_family();
+// 1 when the current chip is one of the 12-bit PICs (PIC16C5x or PIC12C5xx).
+int is_twelve_bit_chip();
+
+// A variable's name without its leading '_' (a register's name as it is):
+// the name a function of the same name would have.
+const char* plain_variable_name(const CVariable* variable);
+
+// Names that user functions may not take: the compiler's own helper routines.
+int is_helper_routine_name(const char* name);
+
+class CCompiler : public CBlock {
+public:
+    // Takes the table (the first variable table of the outermost scope) and
+    // the target; the function list and the define list stay null until
+    // define_predefined_macros. Becomes g_current_compiler.
+    CCompiler(CNamedList* table, CTarget* target);
+    // Deletes the function list, the target, the define list and the active
+    // define table, clears g_current_compiler, deletes the RAM map, then the
+    // program's variables and the block (its table and lines).
+    ~CCompiler() override;
+
+    // The top-level parse of one unit (declarations, prototypes, definitions,
+    // asm blocks, echoed source lines): 1 when the unit was read to its end,
+    // 0 when a definition or declaration stopped it (reported).
+    int parse(CListNode** cursor, const CCompileOptions* options) override;
+    // "label_%04d" with the label counter (which then grows by one), valid
+    // until the next call.
+    const char* new_label() override;
+    // Refuses a variable whose name without its first character names a
+    // function; otherwise the block decides.
+    int add_variable(CVariable* variable) override;
+
+    // Starts the define list (the predefined macros and those of [Defines]
+    // in zekw.ini), the function list, the outermost table and the lines. 1.
+    int define_predefined_macros();
+    // Compiles one preprocessed unit: enters the chip's registers, runs the
+    // top-level parse with the counters carried in and out, and merges the
+    // unit's variables into the program's.
+    void compile_unit(CListNode* first, CCompileOptions* options, CUnitCounters* counters);
+
+    // Reads one function header from the cursor (on the token after the
+    // name) and the prototype's ';' or the definition's body. 1 or 0.
+    int define_function(CListNode** cursor, const char* name, const CCompileOptions* options,
+                        std::uint32_t result_type, int extern_flag);
+
+    // Appends the function to the function list, which owns it from then
+    // on: 1, or 0 when no node could be made (the caller still owns it).
+    int add_function(CFunction* function);
+    // The function whose plain name equals the text, or null.
+    CFunction* find_function(const char* name) const;
+    // The compiler's own scope, the program's variables, then the body
+    // scope of each function in list order; the first hit.
+    CVariable* find_symbol_any_scope(const char* name, int flag) const;
+    // 1 when the name is one of the registers a unit enters for the current
+    // chip (exact comparison).
+    int is_entered_register(const char* name) const;
+
+    CDefineTable* define_list() const { return m_define_list; }
+    CFunctionList* function_list() const { return m_functions; }
+    CNamedList& program_variables() { return m_program_variables; }
+    const CNamedList& program_variables() const { return m_program_variables; }
+    CTarget* target() const { return m_target; }
+    // The labels and gotos of the program's functions.
+    CSourceLabels& source_labels() { return m_source_labels; }
+    const CSourceLabels& source_labels() const { return m_source_labels; }
+
+    // The counters of a compile, in the order of CUnitCounters.
+    std::uint16_t label_counter() const { return m_counters[0]; }
+    // The next number of a hidden string table; the counter then grows by one.
+    std::uint16_t next_string_table_number() { return m_counters[4]++; }
+    std::uint16_t string_table_counter() const { return m_counters[4]; }
+    // The number of the hidden table last recorded for a string text, or -1:
+    // an index over the string tables, so that finding the table of a string
+    // does not walk every table made before it.
+    int indexed_string_table(const char* text) const;
+    void index_string_table(const char* text, int number);
+    // The next number of a constant table; the counter then grows by one.
+    std::uint16_t next_const_table_number() { return m_counters[5]++; }
+
+    // Instructions saved by optimisations.
+    std::uint16_t instructions_saved() const { return m_instructions_saved; }
+    void add_instructions_saved(int n) {
+        m_instructions_saved = static_cast<std::uint16_t>(m_instructions_saved + n);
+    }
+
+    // The line of the last token the top-level parse read: where a fault at
+    // the end of the tokens is reported.
+    std::int32_t last_line() const { return m_last_line; }
+    void set_last_line(std::int32_t line) { m_last_line = line; }
+
+private:
+    void enter_registers();
+    int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before,
+                            CListNode* echo_after, const CCompileOptions* options, bool is_interrupt,
+                            const CParamList& params);
+
+    std::uint16_t m_instructions_saved = 0;
+    CTarget* m_target;
+    CFunctionList* m_functions = nullptr;
+    CNamedList m_program_variables;
+    char m_label_text[16] = {};
+    // Label counter, three reserved counters, string-table counter,
+    // constant-table counter.
+    std::uint16_t m_counters[CUnitCounters::COUNT] = {};
+    CDefineTable* m_define_list = nullptr;
+    std::int32_t m_last_line = 0;
+    CSourceLabels m_source_labels;
+    std::unordered_map<std::string, int> m_string_tables;
+};

@@ -1,0 +1,166 @@
+#include "compiler/passes/pagefix/asm_analyser.h"
+
+#include <algorithm>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/passes/pagefix/asm_text.h"
+#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+
+using namespace asm_text;
+
+namespace {
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+}  // namespace
+
+CAsmAnalyser::CAsmAnalyser(std::uint16_t program_size) : m_program_size(program_size) {}
+
+CAsmAnalyser::~CAsmAnalyser() = default;
+
+const char* CAsmAnalyser::first_unsupported_line(const CAsmLineList&) const { return nullptr; }
+
+int CAsmAnalyser::is_instruction_line(const char* text) const {
+    if (!text || !is_blank(text[0])) return 0;
+    const char* word = text + 1;
+    while (is_blank(*word)) ++word;
+    if (is_instruction(word)) return 1;
+    return begins_with_nocase(word, "org") && (word[3] == ' ' || word[3] == '\t') ? 1 : 0;
+}
+
+CListNode* CAsmAnalyser::next_instruction(const CListNode* node) const {
+    for (CListNode* n = next_node(node); n; n = next_node(n))
+        if (is_instruction_line(text_of(n))) return n;
+    return nullptr;
+}
+
+CListNode* CAsmAnalyser::next_label_line(const CListNode* node) const {
+    for (CListNode* n = next_node(node); n; n = next_node(n)) {
+        const char* text = text_of(n);
+        if (text[0] != ';' && is_above_blank(text[0])) return n;
+    }
+    return nullptr;
+}
+
+CListNode* CAsmAnalyser::next_significant_line(const CListNode* node) const {
+    for (CListNode* n = next_node(node); n; n = next_node(n)) {
+        const char* text = text_of(n);
+        if (text[0] == '\t' && text[1] != ';') return n;
+        if (text[0] != ';' && is_above_blank(text[0])) return n;
+    }
+    return nullptr;
+}
+
+int CAsmAnalyser::page_line_words() const {
+    const bool pic = g_current_device && g_current_device->family == FAMILY_PIC;
+    return pic && !is_pic12c5xx_device(g_current_device) ? 2 : 1;
+}
+
+void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {
+    std::int32_t address = 0;
+    for (CListNode* node = first_code_line(list); node; node = next_significant_line(node)) {
+        const char* text = text_of(node);
+        if (is_blank_or_end(text[0])) {
+            if (begins_with_nocase(text, "\torg")) {
+                address = read_address(skip_blanks(text + 4));
+                continue;
+            }
+            const char* word = skip_blanks(text);
+            if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t")) {
+                address += page_line_words();
+            } else if (is_instruction(word)) {
+                address += 1;
+            } else if (m_warn_unknown_opcodes && *word) {
+                const char* rest = skip_blanks(skip_word(word));
+                if (*rest && !begins_with_nocase(rest, "equ ") && !begins_with_nocase(rest, "equ\t") &&
+                    !begins_with_nocase(word, "END"))
+                    report_warning(-1, g_message_ring.format_str("Not known opcode '%s'", word));
+            }
+            continue;
+        }
+        const std::int32_t at = address;
+        if (CLabel* label = labels.find_label(text))
+            label->set_address(at);
+        else
+            labels.add_label(text, at);
+    }
+    m_warn_unknown_opcodes = 0;
+}
+
+std::int32_t CAsmAnalyser::code_end(const CAsmLineList& list) const {
+    std::int32_t address = 0;
+    std::int32_t end = 0;
+    for (CListNode* node = first_code_line(list); node; node = next_significant_line(node)) {
+        const char* text = text_of(node);
+        if (!is_blank_or_end(text[0])) continue;
+        if (begins_with_nocase(text, "\torg")) {
+            address = read_address(skip_blanks(text + 4));
+            continue;
+        }
+        const char* word = skip_blanks(text);
+        if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t"))
+            address += page_line_words();
+        else if (is_instruction(word))
+            address += 1;
+        end = std::max(end, address);
+    }
+    return end;
+}
+
+std::int32_t CAsmAnalyser::page_base(std::int32_t address) const {
+    if (m_page_size == 0 || address < 0) return 0;
+    return address / m_page_size * m_page_size;
+}
+
+std::uint16_t CAsmAnalyser::target_page_start(std::int32_t from, std::int32_t to) const {
+    const std::int32_t size = m_page_size;
+    if (size == 0) return 0;
+    if (to < 0) to = 0;
+    for (std::int32_t end = size; end <= m_program_size; end += size) {
+        const std::int32_t start = end - size;
+        if (from < start || from >= end) continue;
+        if (to >= start && to < end) continue;
+        for (std::int32_t j = 1; j <= m_page_count; ++j)
+            if (to < j * size) return static_cast<std::uint16_t>((j - 1) * size);
+    }
+    return static_cast<std::uint16_t>(page_base(from));
+}
+
+void CAsmAnalyser::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
+                                         CListNode*& p3, const CListNode* node) const {
+    p1 = p2 = p3 = nullptr;
+    CListNode* first = first_code_line(list);
+    for (CListNode* n = first; n && n != node; n = next_node(n)) {
+        if (n != first && !is_instruction_line(text_of(n))) continue;
+        p3 = p2;
+        p2 = p1;
+        p1 = n;
+    }
+}
+
+void CAsmAnalyser::previous_instruction(const CAsmLineList& list, CListNode*& out,
+                                        const CListNode* node) const {
+    CListNode* p2 = nullptr;
+    CListNode* p3 = nullptr;
+    previous_instructions(list, out, p2, p3, node);
+}
+
+int CAsmAnalyser::has_start_label_before(const CAsmLineList& list, const CListNode* node) const {
+    if (!node) return 0;
+    for (CListNode* n = next_node(&list); n && n != node; n = next_node(n))
+        if (is_start_line(text_of(n))) return 1;
+    return 0;
+}
+
+CListNode* CAsmAnalyser::previous_node(const CAsmLineList& list, const CListNode* node) const {
+    if (!node) return nullptr;
+    for (CListNode* n = next_node(&list); n; n = next_node(n))
+        if (n->next() == node) return n;
+    return nullptr;
+}

@@ -1,0 +1,326 @@
+#include "compiler/passes/pagefix/bank_pass.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/passes/pagefix/asm_analyser.h"
+#include "compiler/passes/pagefix/asm_patterns.h"
+#include "compiler/passes/pagefix/asm_text.h"
+#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/symbols/variable.h"
+
+using namespace asm_text;
+
+namespace {
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+// ---------------------------------------------------------------- parser
+
+// A lower-case letter of the text equals the pattern's character; an
+// upper-case one equals the pattern's character minus 32; anything else must
+// be equal.
+bool char_matches(char t, char p) {
+    if (t >= 'A' && t <= 'Z') return t == p - 32;
+    return t == p;
+}
+
+bool mnemonic_matches(const char* text, const char* pattern) {
+    for (; is_above_blank(*text) && *text != ';'; ++text, ++pattern)
+        if (*pattern == ' ' || *pattern == '\0' || !char_matches(*text, *pattern)) return false;
+    return *pattern == ' ' || *pattern == '\0';
+}
+
+bool takes_numeric_destination(std::uint32_t opcode) {
+    return opcode == 18 || opcode == 20 || opcode == 41 || opcode == 42;
+}
+
+bool try_pattern(CParsedAsmLine& record, const char* text, const CAsmPattern& pattern) {
+    if (!mnemonic_matches(text, pattern.text)) return false;
+    const char* t = text;
+    const char* p = pattern.text;
+    while (code(*t) >= 32 && *t != ';' && code(*p) >= 32) {
+        t = skip_blanks(t);
+        p = skip_blanks(p);
+        if (*p == '*') {
+            CStr& out = record.m_operand1.length() ? record.m_operand2 : record.m_operand1;
+            const char stop = p[1];
+            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t)
+                if (*t != ' ') out.append_char(*t);
+            ++p;
+            continue;
+        }
+        const bool destination = p[1] == '\0' && p > pattern.text && p[-1] == ',';
+        const bool numeric = destination && takes_numeric_destination(pattern.opcode) &&
+                             ((*p == 'f' && *t == '1') || (*p == 'w' && *t == '0'));
+        if (!numeric && !char_matches(*t, *p)) return false;
+        ++t;
+        ++p;
+    }
+    return (code(*t) <= 32 || *t == ';') && (*p == '\0' || is_blank(*p));
+}
+
+// ---------------------------------------------------------------- the pass
+
+// The instructions in front of a line as far as they guard it, kept while the
+// pass walks forward: the skips directly before it (farthest first) and the
+// nearest instruction before them that is no skip.
+class CGuardTracker {
+public:
+    CGuardTracker(const CAsmAnalyser& analyser, const CAsmLineList& list)
+        : m_analyser(analyser), m_list(list) {
+        reset();
+    }
+
+    // Forget what was seen (after lines were inserted in front of the cursor).
+    void reset() {
+        m_first = m_analyser.first_code_line(m_list);
+        m_cursor = m_first;
+        m_base = nullptr;
+        m_skips.clear();
+    }
+
+    // Moves on to the node (which lies at or after the cursor).
+    void advance_to(const CListNode* node) {
+        for (; m_cursor && m_cursor != node; m_cursor = next_node(m_cursor)) {
+            if (m_cursor != m_first && !m_analyser.is_instruction_line(text_of(m_cursor))) continue;
+            if (m_analyser.is_skip_instruction(m_cursor)) {
+                m_skips.push_back(m_cursor);
+            } else {
+                m_base = m_cursor;
+                m_skips.clear();
+            }
+        }
+    }
+
+    CListNode* base() const { return m_base; }
+    const std::vector<CListNode*>& skips() const { return m_skips; }
+
+private:
+    const CAsmAnalyser& m_analyser;
+    const CAsmLineList& m_list;
+    CListNode* m_first = nullptr;
+    CListNode* m_cursor = nullptr;
+    CListNode* m_base = nullptr;
+    std::vector<CListNode*> m_skips;
+};
+
+class CBankPass {
+public:
+    CBankPass(CAsmLineList& list, CAsmAnalyser& analyser)
+        : m_list(list), m_analyser(analyser), m_tracker(analyser, list) {
+        m_map = g_ram_map;
+        if (!m_map && g_current_device) {
+            m_own_map.reset(create_ram_map(g_current_device->id));
+            m_map = m_own_map.get();
+        }
+        read_temporaries();
+    }
+
+    int run();
+    int insert(CListNode* line, const char* operand);
+
+private:
+    // The bank a file-register operand needs, or none.
+    std::optional<int> bank_needed(const char* operand) const;
+    std::optional<int> bank_of_name(const std::string& name) const;
+    std::optional<int> bank_needed_by_line(const CListNode* node) const;
+    std::optional<std::uint16_t> variable_address(const std::string& operand) const;
+    void read_temporaries();
+    std::string bank_line(int bank) const;
+    CListNode* previous_node(const CListNode* node) const { return m_analyser.previous_node(m_list, node); }
+    void make_skip_jump(CListNode* skip, CListNode* line, int bank);
+
+    CAsmLineList& m_list;
+    CAsmAnalyser& m_analyser;
+    CGuardTracker m_tracker;
+    CRamMap* m_map = nullptr;
+    std::unique_ptr<CRamMap> m_own_map;
+    // The temporaries declared in the file, by name.
+    std::unordered_map<std::string, std::uint16_t> m_temporaries;
+    // What bank_needed found for each operand name.
+    mutable std::unordered_map<std::string, std::optional<int>> m_bank_of_name;
+};
+
+bool is_temporary_name(const std::string& name) {
+    return name.rfind("_code_tmp_", 0) == 0 || name.rfind("_intr_tmp_", 0) == 0;
+}
+
+void CBankPass::read_temporaries() {
+    const CListNode* code = m_analyser.first_code_line(m_list);
+    for (CListNode* node = next_node(&m_list); node && node != code; node = next_node(node)) {
+        const char* text = text_of(node);
+        std::string name = label_name_of(text);
+        if (!is_temporary_name(name)) continue;
+        const char* rest = skip_blanks(text + name.size());
+        if (!begins_with_nocase(rest, "equ") || !is_blank(rest[3])) continue;
+        m_temporaries.emplace(name, static_cast<std::uint16_t>(read_address(skip_blanks(rest + 3))));
+    }
+}
+
+std::optional<std::uint16_t> CBankPass::variable_address(const std::string& operand) const {
+    const char* name = operand.c_str();
+    if (*name == '_') ++name;
+    if (g_current_compiler) {
+        if (const CVariable* v = g_current_compiler->find_symbol_any_scope(name, 1)) {
+            if (v->address() == ADDRESS_NOT_SET) return std::nullopt;
+            return v->address();
+        }
+    }
+    auto it = m_temporaries.find(operand);
+    if (it != m_temporaries.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<int> CBankPass::bank_needed(const char* operand) const {
+    std::string name = operand ? operand : "";
+    name = name.substr(0, name.find('+'));
+    name = name.substr(0, name.find('-'));
+    // The symbols and the RAM map do not change during the pass: each name is
+    // looked up once.
+    auto known = m_bank_of_name.find(name);
+    if (known != m_bank_of_name.end()) return known->second;
+    const std::optional<int> bank = bank_of_name(name);
+    m_bank_of_name.emplace(std::move(name), bank);
+    return bank;
+}
+
+std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
+    const std::optional<std::uint16_t> found = variable_address(name);
+    if (!found || !m_map) return std::nullopt;
+    const std::uint16_t a = *found;
+    if (a >= m_map->shared_start() && a < m_map->shared_start() + m_map->shared_size()) return std::nullopt;
+    if (a == 0 || a == 2 || a == 3 || a == 4) return std::nullopt;
+    if (!is_pic16c5x_device(g_current_device) && (a == 10 || a == 11)) return std::nullopt;
+    return m_map->bank_of(a);
+}
+
+std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
+    const char* text = text_of(node);
+    if (!is_blank(text[0])) return std::nullopt;
+    CParsedAsmLine record;
+    parse_asm_line(record, skip_blanks(text));
+    if (!is_file_register_opcode(record.m_opcode)) return std::nullopt;
+    return bank_needed(record.m_operand1.c_str());
+}
+
+std::string CBankPass::bank_line(int bank) const {
+    char line[16];
+    std::snprintf(line, sizeof line, "\tbank %d\r\n", bank);
+    return line;
+}
+
+void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
+    const std::string run = g_current_compiler->new_label();
+    const std::string over = g_current_compiler->new_label();
+    CListNode* at = m_list.insert_line_after("\tgoto " + run + "\r\n", skip);
+    at = m_list.insert_line_after("\tgoto " + over + "\r\n", at);
+    m_list.insert_line_after(run + "\r\n", at);
+    m_list.insert_line_after(bank_line(bank), previous_node(line));
+    m_list.insert_line_after(over + "\r\n", line);
+    // Instructions were inserted in front of the walk's position.
+    m_tracker.reset();
+}
+
+int CBankPass::insert(CListNode* line, const char* operand) {
+    const std::optional<int> bank = bank_needed(operand);
+    if (!bank) return 1;
+
+    m_tracker.advance_to(line);
+    const std::vector<CListNode*>& skips = m_tracker.skips();
+    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && g_current_compiler) {
+        // A bank line in front of the skips works only when none of them
+        // selects another bank for itself afterwards, and there is room in
+        // front of them.
+        bool conflict = skips.size() > 2;
+        for (const CListNode* skip : skips) {
+            const std::optional<int> own = bank_needed_by_line(skip);
+            if (own && *own != *bank) conflict = true;
+        }
+        if (conflict) {
+            make_skip_jump(skips.back(), line, *bank);
+            return 1;
+        }
+    }
+
+    if (skips.size() > 2) return 0;
+    CListNode* point = m_tracker.base();
+    if (!point) return 1;
+    // Past the labels, comments and empty lines behind the instruction.
+    for (CListNode* next = next_node(point); next; next = next_node(next)) {
+        const char* text = text_of(next);
+        const char* rest = skip_blanks(text);
+        const bool label = is_above_blank(text[0]);
+        if (!label && *rest != '\0' && *rest != ';') break;
+        point = next;
+    }
+    m_list.insert_line_after(bank_line(*bank), point);
+    return 1;
+}
+
+int CBankPass::run() {
+    for (CListNode* line = m_analyser.first_code_line(m_list); line;
+         line = m_analyser.next_significant_line(line)) {
+        const char* text = text_of(line);
+        if (text[0] == '\0' || !is_blank(text[0])) continue;
+        CParsedAsmLine record;
+        parse_asm_line(record, skip_blanks(text));
+        if (is_file_register_opcode(record.m_opcode)) insert(line, record.m_operand1.c_str());
+    }
+    return 1;
+}
+
+}  // namespace
+
+CParsedAsmLine::CParsedAsmLine() : m_opcode(0) {}
+
+void CParsedAsmLine::clear_parsed_line() {
+    m_opcode = 0;
+    m_operand1.assign("");
+    m_operand2.assign("");
+}
+
+void parse_asm_line(CParsedAsmLine& record, const char* text) {
+    record.clear_parsed_line();
+    if (!text) return;
+    for (const CAsmPattern& pattern : g_asm_patterns) {
+        if (try_pattern(record, text, pattern)) {
+            record.m_opcode = pattern.opcode;
+            return;
+        }
+        record.clear_parsed_line();
+    }
+}
+
+int is_file_register_opcode(std::uint32_t opcode) {
+    static constexpr std::uint32_t FILE_REGISTER_OPCODES[] = {
+        1,  2,  4,  5,  6,  8,  9,  12, 13, 15, 17, 18, 19, 20, 21, 22, 23,
+        24, 26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 39, 41, 42, 47,
+    };
+    for (std::uint32_t code_number : FILE_REGISTER_OPCODES)
+        if (code_number == opcode) return 1;
+    return 0;
+}
+
+int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser) {
+    CBankPass pass(list, analyser);
+    return pass.run();
+}
+
+int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand, CAsmAnalyser& analyser) {
+    if (!line) return 1;
+    CBankPass pass(list, analyser);
+    return pass.insert(line, operand);
+}

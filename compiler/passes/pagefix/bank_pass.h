@@ -1,0 +1,74 @@
+// The assembly-line parser and the bank-select pass of the PIC chips with more
+// than one RAM bank. An instruction that names a file register reaches it only
+// when the right bank is selected; the code generator writes instructions
+// without any bank selection. The pass parses every instruction line against
+// the instruction patterns, looks up the variable that a file-register
+// instruction names, and inserts a bank line ("\tbank %d") with the number of
+// the bank that holds it. The final pass later turns bank lines into the
+// instructions that set the bank bits.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/support/str.h"
+
+class CAsmAnalyser;
+class CAsmLineList;
+class CListNode;
+
+// One parsed instruction line.
+class CParsedAsmLine {
+public:
+    CParsedAsmLine();
+
+    // Opcode 0, both operands empty.
+    void clear_parsed_line();
+
+    std::uint32_t m_opcode;  // the matching pattern's number; 0 when none matched
+    CStr m_operand1;         // what the pattern's first "*" matched
+    CStr m_operand2;         // what its second "*" matched
+};
+
+// Fills the record from an instruction text that begins at its mnemonic. The
+// patterns are tried in table order and the first that matches wins:
+//  - the text's first word must be the pattern's mnemonic (an upper-case
+//    letter of the text matches the lower-case letter of the pattern);
+//  - blanks between the parts are skipped on both sides; a "*" takes the text
+//    up to the pattern's next character, a ';' or a control character, and
+//    drops the blanks inside it;
+//  - "decfsz" and "incfsz" accept a destination written 1 (as f) or 0 (as w);
+//  - the text must end (or reach a blank, a control character or ';') where
+//    the pattern ends.
+// When no pattern matches the record stays cleared.
+void parse_asm_line(CParsedAsmLine& record, const char* text);
+
+// 1 for the opcodes of the instructions that name a file register ("andwf",
+// "iorwf", "xorwf", "addwf", "subwf", "comf", "decf", "incf", "decfsz",
+// "incfsz", "rlf", "rrf", "swapf", "movf" with either destination, "clrf",
+// "movwf", "bcf", "bsf", "btfss", "btfsc").
+int is_file_register_opcode(std::uint32_t opcode);
+
+// The pass: every instruction line from the analyser's first code line on that
+// names a file register gets its bank line (insert_bank_line). Result 1.
+int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser);
+
+// One line's work. The operand, cut before its first '+' and then before its
+// first '-', without a leading '_', is looked up in every scope of the
+// current compiler (a temporary that no scope knows by the equ line that
+// declares it in the file). Nothing is needed for no variable, for an address
+// in the shared region of the RAM map, for 0, 2, 3 and 4, and (outside the
+// PIC16C5X chips) for 10 and 11. Otherwise "\tbank n" goes after the nearest
+// instruction before the line that is not a skip, past the labels, comments
+// and empty lines behind it; so the bank line of an instruction that a skip
+// guards stands in front of the skip.
+//
+// Where that cannot select the bank the guarded instruction needs - a skip in
+// front of it selects another bank for itself, or more than two skips guard
+// it - the skip is made to jump: "skip; goto L1; goto L2; L1: bank n;
+// instruction; L2:", with two new labels of the compiler, so that the bank
+// line stands between the jump target and the instruction. (Not done when
+// the guarded instruction is a skip itself.)
+//
+// 1 when done or nothing was needed; 0 when no place was found.
+int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand,
+                     CAsmAnalyser& analyser);

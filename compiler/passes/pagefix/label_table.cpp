@@ -1,0 +1,68 @@
+#include "compiler/passes/pagefix/label_table.h"
+
+#include <cstring>
+
+namespace {
+
+const char LABEL_PREFIX[] = "label_";
+constexpr std::size_t LABEL_PREFIX_LENGTH = sizeof LABEL_PREFIX - 1;
+
+bool is_numbered(const char* text) { return std::strncmp(text, LABEL_PREFIX, LABEL_PREFIX_LENGTH) == 0; }
+
+}  // namespace
+
+std::string label_name_of(const char* text) {
+    std::string name;
+    if (!text) return name;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p > 32; ++p)
+        name.push_back(static_cast<char>(*p));
+    return name;
+}
+
+CLabel::CLabel(const char* text, std::int32_t address)
+    : m_name(label_name_of(text).c_str()), m_address(address) {}
+
+CLabelTable::CLabelTable() : m_numbered(kPointerPayload), m_named(kPointerPayload) {}
+
+CLabelTable::~CLabelTable() {
+    delete_labels(m_numbered);
+    delete_labels(m_named);
+}
+
+void CLabelTable::delete_labels(CCountedList& list) {
+    for (CListNode* node = next_node(&list); node; node = next_node(node)) delete label_at(node);
+}
+
+CLabel* CLabelTable::label_at(const CListNode* node) {
+    CLabel* label = nullptr;
+    if (node && node->size() >= sizeof label) std::memcpy(&label, node->data(), sizeof label);
+    return label;
+}
+
+void CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
+    CLabel* label = new CLabel(text, address);
+    if (!list.append_copy(&label)) {
+        delete label;
+        return;
+    }
+    index.emplace(label->name().c_str(), label);
+}
+
+CLabel* CLabelTable::find_in(const Index& index, const char* text) {
+    auto it = index.find(label_name_of(text));
+    return it == index.end() ? nullptr : it->second;
+}
+
+void CLabelTable::add_label(const char* text, std::int32_t address) {
+    if (!text) return;
+    if (is_numbered(text))
+        add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);
+    else
+        add_to(m_named, m_named_index, text, address);
+}
+
+CLabel* CLabelTable::find_label(const char* text) const {
+    if (!text) return nullptr;
+    if (is_numbered(text)) return find_in(m_numbered_index, text + LABEL_PREFIX_LENGTH);
+    return find_in(m_named_index, text);
+}

@@ -1,0 +1,117 @@
+#include "compiler/passes/pagefix/line_index.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/passes/pagefix/asm_analyser.h"
+#include "compiler/passes/pagefix/asm_text.h"
+#include "compiler/passes/pagefix/label_table.h"
+
+using namespace asm_text;
+
+namespace {
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+// A line that compute_label_addresses takes for a label: its first character
+// is neither ';' nor a blank.
+bool is_label_text(const char* text) { return text[0] != ';' && is_above_blank(text[0]); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- CLineIndex
+
+CLineIndex::CLineIndex(CAsmLineList& list) : m_list(list) {
+    m_previous.reserve(static_cast<std::size_t>(list.count()) + 64);
+    CListNode* before = nullptr;
+    for (CListNode* node = next_node(&list); node; node = next_node(node)) {
+        m_previous.emplace(node, before);
+        before = node;
+    }
+}
+
+CListNode* CLineIndex::previous(const CListNode* node) const {
+    if (!node) return nullptr;
+    auto it = m_previous.find(node);
+    return it == m_previous.end() ? nullptr : it->second;
+}
+
+CListNode* CLineIndex::insert_after(std::string_view text, CListNode* after) {
+    CListNode* node = m_list.insert_line_after(text, after);
+    if (!node) return nullptr;
+    m_previous[node] = after;
+    if (CListNode* next = next_node(node)) m_previous[next] = node;
+    return node;
+}
+
+CListNode* CLineIndex::remove(CListNode* node) {
+    if (!node) return nullptr;
+    auto it = m_previous.find(node);
+    if (it == m_previous.end()) return nullptr;
+    CListNode* before = it->second;
+    m_previous.erase(it);
+    CListNode* next = m_list.remove_after(before);
+    if (next) m_previous[next] = before;
+    return next;
+}
+
+// ---------------------------------------------------------------- CLabelShifter
+
+void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
+    m_entries.clear();
+    m_ordinal.clear();
+    const std::int32_t page_words = analyser.page_line_words();
+    std::int32_t address = 0;
+    std::size_t segment_start = 0;
+    auto close_segment = [&] {
+        for (std::size_t i = segment_start; i < m_entries.size(); ++i) m_entries[i].segment_end = m_entries.size();
+        segment_start = m_entries.size();
+    };
+    // The same walk and count as compute_label_addresses.
+    for (CListNode* node = first; node; node = analyser.next_significant_line(node)) {
+        const char* text = text_of(node);
+        if (is_blank_or_end(text[0])) {
+            if (begins_with_nocase(text, "\torg")) {
+                address = read_address(skip_blanks(text + 4));
+                close_segment();
+                continue;
+            }
+            const char* word = skip_blanks(text);
+            if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t"))
+                address += page_words;
+            else if (analyser.is_instruction(word))
+                address += 1;
+            continue;
+        }
+        CLabel* label = labels.find_label(text);
+        if (!label) continue;
+        m_ordinal[node] = m_entries.size();
+        m_entries.push_back(CEntry{label, address, false, 0});
+    }
+    close_segment();
+    std::unordered_set<const CLabel*> seen;
+    for (std::size_t i = m_entries.size(); i-- > 0;)
+        m_entries[i].sets_label = seen.insert(m_entries[i].label).second;
+}
+
+bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {
+    for (const CListNode* node = from; node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (begins_with_nocase(text, "\torg")) return true;
+        if (!is_label_text(text)) continue;
+        auto it = m_ordinal.find(node);
+        if (it == m_ordinal.end()) return false;
+        const std::size_t end = m_entries[it->second].segment_end;
+        for (std::size_t i = it->second; i < end; ++i) {
+            CEntry& entry = m_entries[i];
+            entry.address += words;
+            if (entry.sets_label) entry.label->set_address(entry.address);
+        }
+        return true;
+    }
+    return true;
+}

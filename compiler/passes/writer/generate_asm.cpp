@@ -1,0 +1,208 @@
+#include "compiler/passes/writer/generate_asm.h"
+
+#include <string>
+
+#include "compiler/passes/calltree/call_tree.h"
+#include "compiler/passes/calltree/function_code.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/muldiv/helper_routines.h"
+#include "compiler/passes/placement/placement.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "platform/profile.h"
+#include "platform/ui.h"
+
+namespace {
+
+const char SETTINGS_FILE[] = "zekw.ini";
+// The call scans start one level below the roots.
+constexpr int FIRST_COUNT_DEPTH = 2;
+
+// A run that ends without a file leaves none at the output path, not even
+// an older one.
+int fail(const char* output_path) {
+    if (output_path && *output_path) platform::remove_file(output_path);
+    return 0;
+}
+
+// The RAM map of the current chip, with the first register from -vs or from
+// the chip's VarStart in the settings.
+void make_ram_map() {
+    delete g_ram_map;
+    const std::uint32_t id = g_current_device ? g_current_device->id : 0;
+    g_ram_map = create_ram_map(id);
+    if (!g_ram_map) return;
+    int first = first_register(g_ram_map);
+    if (g_var_start == VAR_START_NOT_GIVEN) {
+        if (g_current_device) first = platform::get_profile_int(g_current_device->name, "VarStart", first, SETTINGS_FILE);
+    } else {
+        first = g_var_start;
+    }
+    g_ram_map->set_first_register(first);
+}
+
+// Every function's code ends with its "__end" label; bank lines of
+// temporaries go (temporaries live in shared RAM while it has room).
+void close_function_code(CCompiler& compiler) {
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        CAsmLineList* code = function_code_lines(f);
+        if (code && next_node(code)) code->add_line(std::string(f->decorated_name()) + "__end\r\n");
+    }
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n))
+        drop_temp_bank_lines(function_code_lines(CFunctionList::function_at(n)));
+}
+
+}  // namespace
+
+int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options_given) {
+    CCompileOptions defaults;
+    init_compile_options(&defaults);
+    const CCompileOptions& options = options_given ? *options_given : defaults;
+    CTarget* target = compiler.target();
+    if (!target) {
+        report_error(0, "Internal error #g0");
+        return fail(output_path);
+    }
+
+    // 1. The program's variables join the outermost scope.
+    if (compiler.table()) compiler.table()->merge_variables(&compiler.program_variables());
+    CAsmFileLines file;
+
+    // 2. RAM map.
+    make_ram_map();
+    if (!g_ram_map) {
+        report_error(0, "Internal error #g0");
+        return fail(output_path);
+    }
+
+    // 3. Head of the file.
+    target->write_banner(file);
+    target->write_include(file, options.m_include_file);
+    target->write_variables_header(file, g_ram_map->first_register());
+    file.add_line(TMP_VARS_MARKER);
+
+    // 4. End labels.
+    close_function_code(compiler);
+
+    // 5. Call counting.
+    CFunction* main_function = compiler.find_function("main");
+    CFunction* interrupt_function = compiler.find_function("interrupt");
+    CAsmLineList start_up;
+    if (main_function) write_global_init(start_up, compiler, options, 0);
+    {
+        CCallTree counter(compiler, nullptr);
+        if (main_function) {
+            counter.count_calls(&start_up, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+            if (CAsmLineList* code = function_code_lines(main_function))
+                counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+        }
+        if (CAsmLineList* code = function_code_lines(interrupt_function))
+            counter.count_calls(code, CALL_CONTEXT_INTERRUPT, FIRST_COUNT_DEPTH);
+    }
+
+    // 6. and 7. Function-code records and the call-tree walk.
+    CFunctionCodeList records(compiler.function_list(), &options);
+    CCallTree tree(compiler, &records);
+    if (main_function) {
+        tree.walk_function_code(0, &start_up, nullptr, 0, CALL_CONTEXT_MAIN);
+        tree.walk_call_tree(0, main_function->decorated_name(), 0, CALL_CONTEXT_MAIN);
+    }
+    if (interrupt_function) tree.walk_call_tree(0, interrupt_function->decorated_name(), 0, CALL_CONTEXT_INTERRUPT);
+    // A chain of calls deeper than the chip's return stack would return to
+    // the wrong place: refused, with the chain named.
+    if (!tree.found_recursion())
+        tree.check_stack_depth(hardware_stack_levels(g_current_device), g_current_device ? g_current_device->name : nullptr,
+                               interrupt_function != nullptr);
+
+    // 8.
+    if (g_had_errors) return fail(output_path);
+
+    // 9. Remaining roots.
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        CFunction* f = CFunctionList::function_at(n);
+        if (!f || f->walked() || is_dropped_by_smart_calls(f, &options)) continue;
+        tree.walk_call_tree(0, f->decorated_name(), 0, CALL_CONTEXT_MAIN);
+    }
+
+    // 10.
+    for (CListNode* n = next_node(&records); n; n = next_node(n)) {
+        const CFunctionCode* r = CFunctionCodeList::record_at(n);
+        if (r->reached_from_main() && r->reached_from_interrupt() && r->temporaries_in_main() &&
+            r->temporaries_in_interrupt())
+            report_warning(-1, g_message_ring.format_str("Function '%s' used both in interrupt and main code",
+                                                         r->function_code_name()));
+    }
+
+    // Interrupt code that reaches a helper routine keeps main code's work
+    // cells across the interrupt.
+    if (CAsmLineList* code = function_code_lines(interrupt_function))
+        if (interrupt_reaches_helper_routine(records)) save_work_cells_in_interrupt(compiler, *code);
+
+    // 11. Vectors.
+    if (interrupt_function) {
+        target->write_interrupt_vector(file, function_code_lines(interrupt_function));
+    } else if (main_function) {
+        if (options.m_default_interrupt)
+            target->write_default_interrupt(file);
+        else
+            target->write_reset_vector(file);
+    }
+
+    // 12. Code layout.
+    const bool paged = target->family() != TARGET_FAMILY_PIC || (g_current_device && g_current_device->pages > 1);
+    if (paged) write_entry_stubs(file, compiler, options);
+    write_const_dispatcher(file, compiler);
+    write_const_tables(file, compiler);
+    if (main_function) target->write_start_label(file);
+    write_global_init(file, compiler, options, 1);
+    if (main_function) write_main_code(file, compiler);
+    write_functions(file, compiler, options, paged ? "__code" : nullptr);
+
+    // 13.
+    if (options.m_native_const_sx && target->family() == TARGET_FAMILY_SX) write_data_tables(file, compiler);
+    if (main_function) target->write_end(file);
+
+    // 14.
+    builtin_peephole(file, options);
+
+    // 15. and 16. Temporaries and RAM.
+    number_temporaries(file, records);
+    if (!place_ram(file, records, options)) return fail(output_path);
+
+    // 17. and 18. Bank lines.
+    if (g_current_device && g_current_device->family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
+    settle_bank_lines(file, compiler);
+
+    // 19.
+    if (options.m_opt_level != 0) thread_jumps(file, target->family());
+
+    // 20. and 21.
+    apply_pattern_scripts(file, target->family());
+    target->post_proceed(file, options);
+
+    // A C label is an assembly label: it must not take a name the file
+    // defines for something else.
+    check_source_label_names(file, compiler);
+
+    // 22. A compile with an error leaves no assembly file.
+    if (g_had_errors) return fail(output_path);
+    if (!write_asm_file(output_path, file)) {
+        platform::message_box("Can not create asm file", {}, platform::MessageIcon::Stop);
+        // The error file is the record that callers read.
+        report_error(-1, g_message_ring.format_str("Can not create asm file '%s'", output_path));
+        return fail(output_path);
+    }
+
+    // 23.
+    report_error(-1, g_message_ring.format_int("Optimized %d instruction\r\n", compiler.instructions_saved()));
+    return 1;
+}

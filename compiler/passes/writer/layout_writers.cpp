@@ -1,0 +1,274 @@
+// The layout writers of the back end: start-up code, constant tables and
+// their dispatcher, entry stubs, main's and the other functions' code.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/passes/calltree/function_code.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/passes/writer/generate_asm.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/targets/pic14/pic_target.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+
+namespace {
+
+const char CRLF[] = "\r\n";
+const char CONST_POINTER[] = "__const_ptr__param00";
+
+bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool starts_with(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The line without its line end (cut at the first carriage return or line feed).
+std::string without_line_end(const char* line) {
+    std::string s(line ? line : "");
+    std::size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.resize(end);
+    return s;
+}
+
+// The program's outermost variables: the compiler object's own, then those
+// not yet merged into its table.
+std::vector<CVariable*> global_variables(CCompiler& compiler) {
+    std::vector<CVariable*> out;
+    for (const CList* table : {static_cast<const CList*>(compiler.table()),
+                               static_cast<const CList*>(&compiler.program_variables())})
+        for (CListNode* n = next_node(table); n; n = next_node(n))
+            if (CVariable* v = CNamedList::variable_at(n)) out.push_back(v);
+    return out;
+}
+
+bool is_pic_target(const CTarget* target) { return target && target->family() == TARGET_FAMILY_PIC; }
+
+void copy_lines(CAsmLineList& to, const CAsmLineList* from) {
+    for (CListNode* n = next_node(from); n; n = next_node(n)) to.add_line(CAsmLineList::line_text(n));
+}
+
+void add_buffer_line(CAsmLineList& list, const std::string& line) { list.add_line(line + CRLF); }
+
+}  // namespace
+
+void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOptions&, int report_faults) {
+    CTarget* target = compiler.target();
+    if (!target) return;
+    for (CVariable* v : global_variables(compiler)) {
+        if (v->is_placeholder() || v->is_array() || v->is_extern()) continue;
+        if (!v->is_initialised()) {
+            const CBlock* code = v->owned_object();
+            if (!code || !next_node(code->lines())) continue;
+            copy_lines(list, code->lines());
+            if (!v->store_flag()) continue;
+            append_lines(list, target->emit_store_w(v->table_name(), 0), CRLF, 1);
+            if (v->bit_width() == 16) {
+                // The high byte waits in the temporary the initialiser gave back last.
+                append_lines(list, target->emit_load_w(TMP_NEW, 0), CRLF, 1);
+                append_lines(list, target->emit_store_w(v->table_name(), 1), CRLF, 1);
+                list.add_line(tmp_control_line(-1) + CRLF);
+            }
+            continue;
+        }
+        const auto* init = dynamic_cast<const CInitVariable*>(v);
+        if (!init) continue;
+        const CStr* first_text = init->value_text(0);
+        if (!is_pic_target(target) && first_text && first_text->length() > 0) {
+            CStr bank;
+            target->line_bank_for_var(v->table_name(), bank);
+            if (bank.length() > 0) add_buffer_line(list, bank.c_str());
+        }
+        for (int i = 0; i < init->element_count(); ++i) {
+            const CStr* first = init->value_text(2 * i);
+            if (!first || first->length() == 0) continue;
+            list.add_line(first->c_str());
+            const CStr* second = init->value_text(2 * i + 1);
+            if (!second || second->length() == 0) {
+                if (report_faults) report_error(0, "Internal error #g3");
+            } else {
+                list.add_line(second->c_str());
+            }
+        }
+    }
+    copy_lines(list, compiler.lines());
+    drop_temp_bank_lines(&list);
+}
+
+void write_const_tables(CAsmLineList& list, CCompiler& compiler) {
+    for (CVariable* v : global_variables(compiler)) {
+        if (v->is_placeholder() || !v->is_array() || v->is_extern()) continue;
+        const auto* table = dynamic_cast<const CArrayVariable*>(v);
+        if (!table) continue;
+        list.add_line(std::string(table->table_text().c_str()) + CRLF);
+        if (!v->is_initialised()) continue;
+        const auto* init = dynamic_cast<const CInitVariable*>(v);
+        if (!init) continue;
+        for (int i = 0; i < init->element_count(); ++i) {
+            const CStr* text = init->value_text(i);
+            if (!text || text->length() == 0) {
+                report_error(0, "Internal error #g7.1");
+                continue;
+            }
+            list.add_line(text->c_str());
+        }
+    }
+}
+
+void write_data_tables(CAsmLineList& list, CCompiler& compiler) {
+    for (CVariable* v : global_variables(compiler)) {
+        if (v->is_placeholder() || !v->is_array() || v->is_extern() || !v->is_initialised()) continue;
+        const auto* init = dynamic_cast<const CInitVariable*>(v);
+        if (!init) continue;
+        std::string line = init->table_text().c_str();
+        line += "_ ";
+        if (line.size() < 16) line.resize(16, ' ');
+        line += "dw ";
+        const char* text = init->string_text().c_str();
+        if (*text) {
+            line += '\'';
+            for (const char* p = text; *p; ++p) {
+                if (*p == '\'') line += '\\';
+                line += *p;
+            }
+            line += "',";
+        }
+        line += "0";
+        line += CRLF;
+        list.add_line(line);
+    }
+}
+
+CArrayVariable* find_const_table(CCompiler& compiler, int number) {
+    for (CVariable* v : global_variables(compiler)) {
+        if (v->is_placeholder() || !v->is_array() || v->is_extern() || !v->is_initialised()) continue;
+        auto* table = dynamic_cast<CArrayVariable*>(v);
+        if (table && table->pointer_number() == number) return table;
+    }
+    return nullptr;
+}
+
+int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
+    CTarget* target = compiler.target();
+    if (!target || !find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
+    const bool pic = is_pic_target(target);
+    list.add_line("const_param__code\r\n");
+    if (g_current_device && g_current_device->family == FAMILY_PIC && !is_pic16c5x_device(g_current_device) &&
+        !is_pic12c5xx_device(g_current_device))
+        list.add_line("\tclrf PCLATH\r\n");
+    CStr bank;
+    target->line_bank_for_var(CONST_POINTER, bank);
+    if (bank.length() > 0) add_buffer_line(list, bank.c_str());
+    append_lines(list, target->emit_add_w_to_var(pic ? "PCL" : "PC"), CRLF, 1);
+    auto* pic_target = dynamic_cast<CPICTarget*>(target);
+    for (int number = 0;; ++number) {
+        const CArrayVariable* table = find_const_table(compiler, number);
+        if (!table) break;
+        const char* label = table->name()[0] ? table->name() + 1 : table->name();
+        append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
+        if (!pic || !pic_target) {
+            list.add_line("\tpage 0   \r\n");
+        } else {
+            append_lines(list, pic_target->emit_const_table_read(label), nullptr, 1);
+            append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
+        }
+        std::string jump;
+        target->line_goto(label, jump);
+        add_buffer_line(list, jump);
+    }
+    return 1;
+}
+
+void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix) {
+    CTarget* target = compiler.target();
+    const bool pic = is_pic_target(target);
+    const bool one_page_pic = pic && g_current_device && g_current_device->pages == 1;
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (!f || !f->body()) continue;
+        if (std::strcmp(f->plain_name(), "main") == 0 || std::strcmp(f->plain_name(), "interrupt") == 0) continue;
+        const CAsmLineList* code = f->body()->lines();
+        if (!code) {
+            report_error(0, "Internal error #g6");
+            continue;
+        }
+        if (is_dropped_by_smart_calls(f, &options)) {
+            report_warning(-1, g_message_ring.format_str("The function '%s' was not called. Code generation skipped",
+                                                         f->plain_name()));
+            continue;
+        }
+        if (f->fixed_address() != NO_FIXED_ADDRESS) {
+            char org[32];
+            std::snprintf(org, sizeof org, pic ? "\tORG 0x%X%s" : "\tORG %d%s",
+                          static_cast<unsigned>(static_cast<std::uint16_t>(f->fixed_address())), CRLF);
+            list.add_line(org);
+        }
+        const std::string name = f->decorated_name();
+        bool renamed = false;
+        for (CListNode* l = next_node(code); l; l = next_node(l)) {
+            const char* line = CAsmLineList::line_text(l);
+            if (suffix) {
+                if (!renamed && starts_with(line, name.c_str())) {
+                    list.add_line(without_line_end(line) + suffix + CRLF);
+                    renamed = true;
+                    continue;
+                }
+            } else if (one_page_pic && starts_with(line, name.c_str()) && is_blank_or_control(line[name.size()])) {
+                list.add_line(without_line_end(line) + "__code" + CRLF);
+            }
+            list.add_line(line);
+        }
+    }
+}
+
+void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
+    CTarget* target = compiler.target();
+    if (!target) return;
+    const bool pic = is_pic_target(target);
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (!f || !f->body()) continue;
+        const bool is_main = std::strcmp(f->plain_name(), "main") == 0;
+        if (std::strcmp(f->plain_name(), "interrupt") == 0 || (pic && is_main)) continue;
+        if (!f->body()->lines()) {
+            report_error(0, "Internal error #g6");
+            continue;
+        }
+        if (is_dropped_by_smart_calls(f, &options)) continue;
+        const std::string name = is_main ? "start" : f->decorated_name();
+        list.add_line(name + CRLF);
+        std::string jump;
+        target->line_goto((name + "__code").c_str(), jump);
+        add_buffer_line(list, jump);
+    }
+}
+
+void write_main_code(CAsmLineList& list, CCompiler& compiler) {
+    const CFunction* main_function = compiler.find_function("main");
+    if (!main_function || main_function->extern_flag()) return;
+    if (!main_function->body()) {
+        report_error(0, "Internal error #g11");
+        return;
+    }
+    const CAsmLineList* code = main_function->body()->lines();
+    if (!code) {
+        report_error(0, "Internal error #g5");
+        return;
+    }
+    for (CListNode* n = next_node(code); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (starts_with(line, "_main") && is_blank_or_control(line[5]))
+            list.add_line(std::string("_main__code") + (line + 5));
+        else
+            list.add_line(line);
+    }
+}

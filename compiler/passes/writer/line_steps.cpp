@@ -1,0 +1,230 @@
+// The back end's steps over the file lines: bank lines of temporaries, FSR
+// bank lines, bank lines, jump threading, and writing the file.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/passes/writer/generate_asm.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+
+namespace {
+
+const char CRLF[] = "\r\n";
+const char LABEL_PREFIX[] = "label_";
+
+bool starts_with(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool is_label_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The text from p up to the first carriage return, line feed, '+' or end.
+std::string operand_up_to_plus(const char* p) {
+    const char* end = p;
+    while (*end != '\0' && *end != '\r' && *end != '\n' && *end != '+') ++end;
+    return std::string(p, end);
+}
+
+// A compiler label at p: "label_" and the label characters after it; empty
+// when p holds none.
+std::string compiler_label_at(const char* p) {
+    if (!starts_with(p, LABEL_PREFIX)) return {};
+    const char* end = p + sizeof LABEL_PREFIX - 1;
+    while (is_label_char(*end)) ++end;
+    return std::string(p, end);
+}
+
+// The jump at the line goes to a compiler label used as it stands (no
+// "+1" or "-1" after it): that label, else empty.
+std::string plain_jump_target(const char* line, const std::string& jump) {
+    if (!starts_with(line, jump.c_str())) return {};
+    std::string target = compiler_label_at(line + jump.size());
+    if (target.empty()) return {};
+    const char after = line[jump.size() + target.size()];
+    if (after == '+' || after == '-') return {};
+    return target;
+}
+
+// A line that holds a compiler label and nothing else to run: the label,
+// else empty. A label with an instruction after it on its line is no place
+// to thread jumps through.
+std::string label_alone(const char* line) {
+    std::string label = compiler_label_at(line);
+    if (label.empty()) return {};
+    const char* p = line + label.size();
+    if (!is_blank_or_control(*p)) return {};
+    while (*p != '\0' && is_blank_or_control(*p)) ++p;
+    if (*p != '\0' && *p != ';') return {};
+    return label;
+}
+
+}  // namespace
+
+void drop_temp_bank_lines(CAsmLineList* list) {
+    if (!list) return;
+    CListNode* node = next_node(list);
+    while (node) {
+        const char* line = CAsmLineList::line_text(node);
+        if (starts_with(line, "\tbank _code_tmp_T") || starts_with(line, "\tbank _intr_tmp_T"))
+            node = delete_line(*list, node);
+        else
+            node = next_node(node);
+    }
+}
+
+CListNode* delete_line(CAsmLineList& list, CListNode* node) {
+    if (!node) return nullptr;
+    CListNode* next = node->next();
+    list.remove_node(node);
+    return next;
+}
+
+void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompileOptions& options) {
+    CTarget* target = compiler.target();
+    if (!target) return;
+    static const char FSR_BANK[] = "\tbankfsr ";
+    CListNode* node = next_node(&file);
+    while (node) {
+        const char* line = CAsmLineList::line_text(node);
+        if (!starts_with(line, FSR_BANK)) {
+            node = next_node(node);
+            continue;
+        }
+        const std::string operand = operand_up_to_plus(line + sizeof FSR_BANK - 1);
+        const CVariable* v = operand.empty() ? nullptr : compiler.find_symbol_any_scope(operand.c_str() + 1, 1);
+        if (!v) {
+            node = next_node(node);
+            continue;
+        }
+        const std::uint16_t address = v->address();
+        std::string bits;
+        if (address % 32 < 16) {
+            node = delete_line(file, node);
+        } else if (options.m_opt_level < 2) {
+            file.set_line(node, std::string("\tand w, #31") + CRLF);
+            if (target->fsr_bank_bits_line(address, bits) != -1) node = file.insert_line_after(bits + CRLF, node);
+            node = next_node(node);
+        } else if (target->fsr_bank_bits_line(address, bits) == -1) {
+            node = delete_line(file, node);
+        } else {
+            file.set_line(node, bits + CRLF);
+            node = next_node(node);
+        }
+    }
+}
+
+void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
+    CTarget* target = compiler.target();
+    if (!target) return;
+    const bool sx_chip = g_current_device && g_current_device->family == FAMILY_SX;
+    const int banks = g_ram_map ? g_ram_map->bank_count() : 1;
+    CListNode* node = next_node(&file);
+    while (node) {
+        const char* line = CAsmLineList::line_text(node);
+        if (!starts_with(line, "\tbank") || (line[5] != ' ' && line[5] != '\t')) {
+            node = next_node(node);
+            continue;
+        }
+        const char* p = line + 5;
+        while (*p == ' ' || *p == '\t') ++p;
+        const std::string operand = operand_up_to_plus(p);
+        const char* name = operand.c_str();
+        if (*name == '_') ++name;
+        const CVariable* v = *name ? compiler.find_symbol_any_scope(name, 1) : nullptr;
+        if (!v) {
+            node = next_node(node);
+            continue;
+        }
+        const std::uint16_t address = v->address();
+        if (target->is_banked_address(address) == 0) {
+            // On a PIC with banked RAM the final pass makes bank bits of it.
+            if (sx_chip || banks < 2)
+                node = delete_line(file, node);
+            else
+                node = next_node(node);
+            continue;
+        }
+        std::string select;
+        if (target->bank_select_line(address, select) == -1) {
+            node = delete_line(file, node);
+        } else {
+            file.set_line(node, select + CRLF);
+            node = next_node(node);
+        }
+    }
+}
+
+void thread_jumps(CAsmLineList& file, std::int32_t family) {
+    const std::string jump = family == TARGET_FAMILY_PIC ? "\tgoto " : "\tjmp ";
+    bool rewritten = true;
+    while (rewritten) {
+        rewritten = false;
+        for (CListNode* node = next_node(&file); node && !rewritten; node = next_node(node)) {
+            const std::string from = label_alone(CAsmLineList::line_text(node));
+            if (from.empty()) continue;
+            const std::string to = plain_jump_target(CAsmLineList::line_text(next_node(node)), jump);
+            if (to.empty() || to == from) continue;
+            // Every jump to the label goes on to where its line jumps. A
+            // rewrite removes the last jump to it, so each round leaves one
+            // label fewer that is jumped to, and the scan ends.
+            for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+                const char* line = CAsmLineList::line_text(n);
+                if (plain_jump_target(line, jump) != from) continue;
+                std::string changed = line;
+                changed.replace(jump.size(), from.size(), to);
+                file.set_line(n, changed);
+                rewritten = true;
+            }
+        }
+    }
+}
+
+bool write_asm_file(const char* path, const CAsmLineList& file) {
+    if (!path || !*path) return false;
+    std::string data;
+    for (CListNode* n = next_node(&file); n; n = next_node(n))
+        if (const char* line = CAsmLineList::line_text(n)) data += line;
+    return platform::write_whole_file(path, data);
+}
+
+void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler) {
+    const auto& labels = compiler.source_labels().labels();
+    if (labels.empty()) return;
+    // Definitions in the file: a name in the first column, alone (a label)
+    // or before "equ" (a variable); how often each C label's name is defined.
+    std::map<std::string, int> definitions;
+    std::map<std::string, bool> is_variable;
+    for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (!line || !is_label_char(line[0])) continue;
+        const char* end = line;
+        while (is_label_char(*end)) ++end;
+        const std::string name(line, end);
+        if (!labels.count(name)) continue;
+        ++definitions[name];
+        while (*end == ' ' || *end == '\t') ++end;
+        if (std::strncmp(end, "equ", 3) == 0 || std::strncmp(end, "EQU", 3) == 0) is_variable[name] = true;
+    }
+    for (const auto& [name, label] : labels) {
+        // A function's name is refused even where the layout renames the
+        // function's label (main) or leaves the function out.
+        const bool function = compiler.find_function(name.c_str() + 1) != nullptr;
+        if (!function && definitions[name] < 2) continue;
+        const char* what = function ? "a function" : is_variable[name] ? "a variable" : "another symbol";
+        const std::string text = "The label '" + name.substr(1) + "' in function '" + label.function +
+                                 "' has the name of " + what + " of the program";
+        report_error(label.line, text.c_str());
+    }
+}

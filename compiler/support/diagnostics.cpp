@@ -1,0 +1,136 @@
+#include "compiler/support/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "compiler/support/str.h"
+#include "platform/file.h"
+#include "platform/ui.h"
+
+int g_command_line_mode = 0;
+std::string g_error_file;
+int g_had_errors = 0;
+int g_in_library = 0;
+COutputSink* g_output_window = nullptr;
+
+namespace {
+
+const char* const CRLF = "\r\n";
+const char* const INTERNAL_ERROR_REQUEST =
+    "Please report this internal error to Halvorco, together with the source that caused it";
+
+// A report line never grows past REPORT_LINE_MAX characters.
+std::string cut_line(std::string s) {
+    if (s.size() > static_cast<std::size_t>(REPORT_LINE_MAX)) s.resize(REPORT_LINE_MAX);
+    return s;
+}
+
+std::string printf_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string printf_line(const char* fmt, ...) {
+    char buf[REPORT_LINE_MAX + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Appends one entry to the error file; false when it could not be written.
+bool append_to_error_file(const std::string& entry) {
+    if (g_error_file.empty()) return false;
+    platform::File f;
+    bool existed = platform::file_exists(g_error_file);
+    if (existed) {
+        if (!f.open(g_error_file, platform::File::Mode::ReadWrite)) {
+            platform::message_box(g_message_ring.format_str("Can not open file '%s'", g_error_file.c_str()),
+                                  {}, platform::MessageIcon::Stop);
+            return false;
+        }
+        f.seek(0, platform::File::Whence::End);
+    } else if (!f.open(g_error_file, platform::File::Mode::Create)) {
+        platform::message_box(
+            g_message_ring.format_str("Can not create error file '%s'", g_error_file.c_str()), {},
+            platform::MessageIcon::Stop);
+        return false;
+    }
+    return f.write(entry.data(), entry.size()) == static_cast<std::int64_t>(entry.size());
+}
+
+void append_to_output_window(const std::string& line) {
+    if (g_output_window) g_output_window->append_report_line(line);
+}
+
+}  // namespace
+
+std::string format_output_window_entry(int line, const char* text, bool in_library) {
+    if (line == -1) return cut_line(text);
+    if (in_library) return printf_line("%s (%s): %s", "line", "library", text);
+    if (line == -2) return printf_line("%s ???: %s", "line", text);
+    return printf_line("%s %4d: %s", "line", line + 1, text);
+}
+
+std::string format_error_file_entry(int line, const char* text, bool in_library) {
+    // In the error file a plain line written while a library is compiled carries
+    // the library prefix too.
+    if (in_library) return printf_line("%s%s (%s): %s", CRLF, "line", "library", text);
+    if (line == -1) return printf_line("%s%s", CRLF, text);
+    if (line == -2) return printf_line("%s%s ???: %s", CRLF, "line", text);
+    return printf_line("%s%s %4d: %s", CRLF, "line", line + 1, text);
+}
+
+std::string format_warning_text(int line, const char* text, bool in_library) {
+    std::string prefix;
+    if (in_library)
+        prefix = "Warning in a library: ";
+    else if (line < 0)
+        prefix = "Warning: ";
+    else
+        prefix = "Warning in line " + std::to_string(static_cast<long long>(line) + 1) + ": ";
+    return cut_line(prefix + text);
+}
+
+void report_error(int line, const char* text) {
+    if (!text) text = "";
+    // An error marks the compile failed even when its line cannot be written
+    // anywhere: the caller must never take a failed compile for a good one.
+    if (line != -1) g_had_errors = 1;
+    if (g_command_line_mode)
+        append_to_error_file(format_error_file_entry(line, text, g_in_library != 0));
+    else
+        append_to_output_window(format_output_window_entry(line, text, g_in_library != 0));
+}
+
+void report_warning(int line, const char* text) {
+    if (!text) text = "";
+    std::string w = format_warning_text(line, text, g_in_library != 0);
+    report_error(-1, w.c_str());
+}
+
+void report_assembler_error(const char* text) {
+    if (!text) text = "";
+    g_had_errors = 1;
+    if (g_command_line_mode)
+        append_to_error_file(printf_line("%s%s: %s", CRLF, "assembler error", text));
+    else
+        append_to_output_window(printf_line("%s: %s", "assembler error", text));
+}
+
+void report_internal_error(int line, const char* text) {
+    report_error(line, text);
+    report_error(line, INTERNAL_ERROR_REQUEST);
+}
+
+void strip_extension(CStr& path) {
+    std::string s = path.c_str();
+    for (std::size_t i = s.size(); i > 0; --i) {
+        char c = s[i - 1];
+        if (c == '\\' || c == '/') return;
+        if (c == '.') {
+            s.resize(i - 1);
+            path.assign(s.c_str());
+            return;
+        }
+    }
+}

@@ -1,0 +1,179 @@
+#include "compiler/support/list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------- CListNode
+
+CListNode::CListNode(const void* payload, std::size_t size)
+    : m_state(-1), m_data(new unsigned char[size]()), m_next(nullptr), m_size(size) {
+    if (payload && size) std::memcpy(m_data, payload, size);
+}
+
+CListNode::~CListNode() { delete[] m_data; }
+
+bool CListNode::set_data_bytes(const void* payload, std::size_t n) {
+    if (n > m_size || (!payload && n)) return false;
+    if (n) std::memcpy(m_data, payload, n);
+    m_state = -1;
+    return true;
+}
+
+// ---------------------------------------------------------------- CList
+
+CList::CList(std::size_t item_size) : m_item_size(item_size), m_tail(nullptr), m_head(nullptr) {}
+
+CList::~CList() {
+    CListNode* node = m_head;
+    while (node) {
+        CListNode* next = node->next();
+        delete node;
+        node = next;
+    }
+    m_head = m_tail = nullptr;
+}
+
+CListNode* CList::add_node(CListNode* node) {
+    if (!node) return nullptr;
+    node->set_next(nullptr);
+    if (m_tail) {
+        m_tail->set_next(node);
+    } else {
+        m_head = node;
+    }
+    m_tail = node;
+    return node;
+}
+
+CListNode* CList::append_copy(const void* payload) {
+    return add_node(new CListNode(payload, m_item_size));
+}
+
+void CList::set_head(CListNode* node) {
+    m_head = node;
+    m_tail = node;
+    while (m_tail && m_tail->next()) m_tail = m_tail->next();
+}
+
+std::int32_t CList::count_nodes() const {
+    std::int32_t n = 0;
+    for (CListNode* node = m_head; node; node = node->next()) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- CCountedList
+
+CCountedList::CCountedList(std::size_t item_size) : CList(item_size), m_count(0) {}
+
+CListNode* CCountedList::add_node(CListNode* node) {
+    CListNode* added = CList::add_node(node);
+    if (added) ++m_count;
+    return added;
+}
+
+CListNode* CCountedList::insert_after(const void* payload, CListNode* after) {
+    auto* node = new CListNode(payload, m_item_size);
+    if (after) {
+        node->set_next(after->next());
+        after->set_next(node);
+        if (after == m_tail) m_tail = node;
+    } else {
+        node->set_next(m_head);
+        m_head = node;
+        m_tail = node;
+        while (m_tail->next()) m_tail = m_tail->next();
+    }
+    ++m_count;
+    return node;
+}
+
+int CCountedList::remove_node(CListNode* node) {
+    if (!m_head || !node) return 0;
+    CListNode* before = nullptr;
+    CListNode* at = m_head;
+    while (at && at != node) {
+        before = at;
+        at = at->next();
+    }
+    if (!at) return 0;
+    if (before) {
+        before->set_next(node->next());
+    } else {
+        m_head = node->next();
+    }
+    if (node == m_tail) m_tail = before;
+    node->set_next(nullptr);
+    delete node;
+    --m_count;
+    return 1;
+}
+
+CListNode* CCountedList::remove_after(CListNode* before) {
+    CListNode* node = before ? before->next() : m_head;
+    if (!node) return nullptr;
+    CListNode* next = node->next();
+    if (before)
+        before->set_next(next);
+    else
+        m_head = next;
+    if (node == m_tail) m_tail = before;
+    node->set_next(nullptr);
+    delete node;
+    --m_count;
+    return next;
+}
+
+std::int32_t CCountedList::count() const { return m_count; }
+
+void CCountedList::set_head(CListNode* node) {
+    CList::set_head(node);
+    m_count = count_nodes();
+}
+
+// ---------------------------------------------------------------- CPointerList
+
+CPointerList::CPointerList() : CCountedList(kPointerPayload) {}
+
+CPointerList::~CPointerList() {
+    for (CListNode* node = m_head; node; node = node->next()) std::free(pointer_at(node));
+}
+
+CListNode* CPointerList::append_pointer(void* block) { return append_copy(&block); }
+
+void* CPointerList::pointer_at(const CListNode* node) {
+    void* p = nullptr;
+    if (node && node->size() >= sizeof p) std::memcpy(&p, node->data(), sizeof p);
+    return p;
+}
+
+std::int32_t CPointerList::count() const {
+    std::int32_t n = 0;
+    for (CListNode* node = m_head; node; node = node->next()) {
+        if (pointer_at(node)) ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- CValueStack
+
+CValueStack::CValueStack() : CCountedList(sizeof(std::intptr_t)) {}
+
+void CValueStack::push(std::intptr_t value) { append_copy(&value); }
+
+std::intptr_t CValueStack::pop() {
+    CListNode* last = m_tail;
+    if (!last) return 0;
+    if (m_head == last) {
+        m_head = m_tail = nullptr;
+    } else {
+        CListNode* before = m_head;
+        while (before->next() != last) before = before->next();
+        before->set_next(nullptr);
+        m_tail = before;
+    }
+    std::intptr_t value = 0;
+    if (last->size() >= sizeof value) std::memcpy(&value, last->data(), sizeof value);
+    delete last;
+    --m_count;
+    return value;
+}

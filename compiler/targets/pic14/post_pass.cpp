@@ -1,0 +1,420 @@
+// The final pass of the 14-bit PIC target (and, with their page fixer, of the
+// 12-bit PIC targets): bank lines to bank bits, irp lines to the IRP bit, page
+// lines to page bits, with the bank pass, the page fixer and the timing check
+// on the way.
+#include "compiler/targets/pic14/post_pass.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/program_memory.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/passes/pagefix/asm_analyser.h"
+#include "compiler/passes/pagefix/asm_text.h"
+#include "compiler/passes/pagefix/bank_pass.h"
+#include "compiler/passes/pagefix/computed_jumps.h"
+#include "compiler/passes/pagefix/pic_page_fixer.h"
+#include "compiler/targets/pic14/pic_target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/frontend/symbols/function.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/str.h"
+#include "compiler/support/diagnostics.h"
+
+using namespace asm_text;
+
+namespace {
+
+// Program memory of the 14-bit chips, in words.
+constexpr std::uint16_t PIC14_PROGRAM_WORDS = 0x2000;
+// Page fixing passes before the fixer is taken not to settle.
+constexpr int MAX_PAGE_PASSES = 8;
+// The longest variable name of a bank line.
+constexpr std::size_t MAX_BANK_WORD = 255;
+
+const char REMOVE_MARK[] = "!remove!";
+const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
+
+// The instructions that set and clear each bit, by chip group. A null text:
+// the chip has no such bit and no line is written.
+struct CBitLines {
+    const char* bank0[2];  // clear, set
+    const char* bank1[2];
+    const char* irp[2];
+    const char* page0[2];
+    const char* page1[2];
+};
+
+const CBitLines PIC14_BITS = {
+    {"\tbcf STATUS, RP0", "\tbsf STATUS, RP0"}, {"\tbcf STATUS, RP1", "\tbsf STATUS, RP1"},
+    {"\tbcf STATUS, IRP", "\tbsf STATUS, IRP"}, {"\tbcf PCLATH, 3", "\tbsf PCLATH, 3"},
+    {"\tbcf PCLATH, 4", "\tbsf PCLATH, 4"},
+};
+const CBitLines PIC16C5X_BITS = {
+    {"\tbcf FSR, 5", "\tbsf FSR, 5"},         {"\tbcf FSR, 6", "\tbsf FSR, 6"},
+    {nullptr, nullptr},                       {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"},
+    {"\tbcf STATUS, PA1", "\tbsf STATUS, PA1"},
+};
+const CBitLines PIC12C5XX_BITS = {
+    {"\tbcf FSR, 5", "\tbsf FSR, 5"},         {"\tbcf FSR, 6", "\tbsf FSR, 6"},
+    {nullptr, nullptr},                       {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"},
+    {nullptr, nullptr},
+};
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+std::string with_line_end(const char* text) { return std::string(text) + "\r\n"; }
+
+bool is_sx_chip(const CDeviceInfo* device) {
+    switch (device->id) {
+    case 1: case 2: case 3: case 4: case 87: case 88:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_twelve_bit(const CDeviceInfo* device) {
+    return is_pic16c5x_device(device) || is_pic12c5xx_device(device);
+}
+
+// The name followed by the suffix and then a blank, a control character or
+// the end.
+bool begins_with_name(const char* text, const std::string& name) {
+    return begins_with(text, name.c_str()) && is_blank_or_end(text[name.size()]);
+}
+
+class CPostPass {
+public:
+    CPostPass(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser)
+        : m_file(file), m_options(options), m_analyser(analyser), m_device(g_current_device),
+          m_bits(is_pic12c5xx_device(m_device)  ? PIC12C5XX_BITS
+                 : is_pic16c5x_device(m_device) ? PIC16C5X_BITS
+                                                : PIC14_BITS),
+          m_map(create_ram_map(m_device->id)) {}
+
+    void run();
+
+private:
+    void split_labels();
+    void remove_redundant_sublw();
+    void drop_nop_markers();
+    bool bank_lines_to_bits();
+    void drop_removed_lines();
+    bool irp_lines_to_bits();
+    bool check_foreign_lines();
+    bool check_program_size();
+    void fix_pages();
+    void check_timing();
+    bool page_lines_to_bits();
+
+    // Replaces the node's line by the first text and inserts the second (when
+    // given) after it; the last node written.
+    CListNode* write_bits(CListNode* node, const char* first, const char* second);
+    std::int16_t bank_of(std::uint16_t address) const { return m_map ? m_map->bank_of(address) : 0; }
+    // The chip has more than two RAM banks: the second bank bit is managed.
+    bool manages_second_bank_bit() const { return m_map && m_map->bank_count() > 2; }
+    static CVariable* symbol_any_scope(const char* name) {
+        return g_current_compiler && name ? g_current_compiler->find_symbol_any_scope(name, 1) : nullptr;
+    }
+
+    CAsmFileLines& m_file;
+    const CCompileOptions& m_options;
+    CAsmAnalyser& m_analyser;
+    const CDeviceInfo* m_device;
+    const CBitLines& m_bits;
+    std::unique_ptr<CRamMap> m_map;
+};
+
+void CPostPass::split_labels() {
+    CListNode* node = next_node(&m_file);
+    while (node && !begins_with(text_of(node), "\tORG 0")) node = next_node(node);
+    if (!node) return;
+    for (node = next_node(node); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (!is_above_blank(text[0]) || text[0] == ';') continue;
+        const char* rest = skip_blanks(skip_word(text));
+        if (*rest == '\0') continue;
+        const std::string instruction = "\t" + std::string(rest);
+        const std::string label = std::string(text, static_cast<std::size_t>(rest - text)) + "\r\n";
+        m_file.set_line(node, label);
+        node = m_file.insert_line_after(instruction, node);
+    }
+}
+
+void CPostPass::remove_redundant_sublw() {
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* p = skip_spaces(text_of(node));
+        if (!begins_with(p, "movf ")) continue;
+        p = skip_blanks(p + 5);
+        const char* end = p;
+        while (is_above_blank(*end) && *end != ',') ++end;
+        if (!begins_with(end, ", W") && !begins_with(end, ", w")) continue;
+        const std::string operand(p, static_cast<std::size_t>(end - p));
+        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1)) continue;
+        CListNode* sublw = next_node(node);
+        CListNode* test = next_node(sublw);
+        if (!sublw || !test) continue;
+        // Only "sublw 0" itself: "sublw 0x10" compares with another value.
+        const char* s = skip_spaces(text_of(sublw));
+        if (!begins_with(s, "sublw 0") || !(is_blank_or_end(s[7]) || s[7] == ';')) continue;
+        const char* t = skip_spaces(text_of(test));
+        if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") &&
+            !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
+            continue;
+        m_file.remove_after(node);  // sublw, which follows the movf
+        if (g_current_compiler) g_current_compiler->add_instructions_saved(1);
+        node = test;
+    }
+}
+
+void CPostPass::drop_nop_markers() {
+    const std::size_t marker = sizeof NOP_MARKER - 1;
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (begins_with(text, NOP_MARKER)) m_file.set_line(node, "\tnop" + std::string(text + marker));
+    }
+}
+
+CListNode* CPostPass::write_bits(CListNode* node, const char* first, const char* second) {
+    m_file.set_line(node, with_line_end(first));
+    if (second) node = m_file.insert_line_after(with_line_end(second), node);
+    return node;
+}
+
+bool CPostPass::bank_lines_to_bits() {
+    const bool second_bit = manages_second_bank_bit();
+    const bool level0 = m_options.m_opt_level == 0;
+    auto bit1 = [](int bank) { return bank == 2 || bank == 3 ? 1 : 0; };
+    int tracked = -1;
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (is_above_blank(text[0])) {
+            tracked = -1;
+            continue;
+        }
+        const char* p = skip_blanks(text);
+        if (begins_with(p, "bank") && is_blank_or_end(p[4])) {
+            const char* q = skip_blanks(p + 4);
+            int bank;
+            if (*q >= '0' && *q <= '9') {
+                bank = read_decimal(q);
+            } else {
+                std::string word;
+                for (; is_above_blank(*q) && word.size() < MAX_BANK_WORD; ++q) word.push_back(*q);
+                const CVariable* v = g_current_compiler && !word.empty()
+                                         ? g_current_compiler->find_symbol(word.c_str() + 1, 1)
+                                         : nullptr;
+                if (!v) {
+                    report_assembler_error(g_message_ring.format_str("Unknown variable '%s'", word.c_str()));
+                    return false;
+                }
+                bank = bank_of(v->address());
+            }
+            if (bank == tracked) {
+                m_file.set_line(node, with_line_end(REMOVE_MARK));
+                continue;
+            }
+            std::vector<const char*> made;
+            const char* bit0_line = m_bits.bank0[bank & 1];
+            const char* bit1_line = m_bits.bank1[bit1(bank)];
+            if (level0) {
+                made.push_back(bit0_line);
+                if (second_bit) made.push_back(bit1_line);
+            } else {
+                if (!second_bit || tracked == -1 || ((tracked ^ bank) & 1)) made.push_back(bit0_line);
+                if (second_bit && (tracked == -1 || bit1(tracked) != bit1(bank))) made.push_back(bit1_line);
+            }
+            if (made.empty())
+                m_file.set_line(node, with_line_end(REMOVE_MARK));
+            else
+                node = write_bits(node, made[0], made.size() > 1 ? made[1] : nullptr);
+            tracked = bank;
+            continue;
+        }
+        if (begins_with(p, "call")) tracked = -1;
+        if (begins_with_nocase(p, "movwf") && is_blank(p[5])) {
+            const char* operand = skip_spaces(p + 5);
+            if (begins_with_nocase(operand, "INDF") && is_blank_or_end(operand[4])) tracked = -1;
+        } else if (begins_with_nocase(p, "movf") && is_blank(p[4])) {
+            const char* operand = skip_spaces(p + 4);
+            if (begins_with_nocase(operand, "INDF") && (is_blank_or_end(operand[4]) || operand[4] == ','))
+                tracked = -1;
+        }
+    }
+    return true;
+}
+
+void CPostPass::drop_removed_lines() {
+    // One walk that keeps the predecessor, so that no removal walks the list.
+    CListNode* before = nullptr;
+    CListNode* node = next_node(&m_file);
+    while (node) {
+        if (begins_with(text_of(node), REMOVE_MARK)) {
+            node = m_file.remove_after(before);
+        } else {
+            before = node;
+            node = next_node(node);
+        }
+    }
+}
+
+bool CPostPass::irp_lines_to_bits() {
+    CListNode* before = nullptr;
+    CListNode* node = next_node(&m_file);
+    while (node) {
+        CListNode* next = next_node(node);
+        const char* text = text_of(node);
+        if (is_blank(text[0])) {
+            const char* p = skip_blanks(text);
+            if (begins_with(p, "irp") && is_blank(p[3])) {
+                if (is_twelve_bit(m_device)) {
+                    node = m_file.remove_after(before);
+                    continue;
+                } else {
+                    const char* q = skip_blanks(p + 4);
+                    std::string operand;
+                    for (; *q && !is_blank(*q) && *q != ';'; ++q) operand.push_back(*q);
+                    const CVariable* v = operand.empty() ? nullptr : symbol_any_scope(operand.c_str() + 1);
+                    if (!v) {
+                        report_assembler_error("Internal error CPICTarget::post_proceed#2");
+                        return false;
+                    }
+                    m_file.set_line(node, with_line_end(m_bits.irp[bank_of(v->address()) > 1 ? 1 : 0]));
+                }
+            }
+        }
+        before = node;
+        node = next;
+    }
+    return true;
+}
+
+bool CPostPass::check_foreign_lines() {
+    const char* line = m_analyser.first_unsupported_line(m_file);
+    if (!line) return true;
+    report_assembler_error(g_message_ring.format_str("Non-native Microchip assembler found: %s", line));
+    return false;
+}
+
+bool CPostPass::check_program_size() {
+    const std::uint32_t limit = program_memory_words(m_device);
+    if (limit == 0) return true;
+    const std::int32_t words = m_analyser.code_end(m_file);
+    if (words <= static_cast<std::int32_t>(limit)) return true;
+    const std::string text = "The program needs " + std::to_string(words) + " words of program memory; the " +
+                             m_device->name + " has " + std::to_string(limit);
+    report_error(-1, g_message_ring.put_text(text.c_str()));
+    g_had_errors = 1;
+    return false;
+}
+
+void CPostPass::fix_pages() {
+    // The computed jumps of the 14-bit code are settled with the pages: each
+    // depends on where the other puts the code.
+    const bool jumps = m_device->family == FAMILY_PIC && !is_sx_chip(m_device) && !is_twelve_bit(m_device);
+    const bool paged = m_device->pages > 1;
+    if (!jumps && !paged) return;
+    int changed = 0;
+    for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass) {
+        changed = jumps ? settle_computed_jumps(m_analyser, m_file) : 0;
+        if (paged) changed += m_analyser.fix_pages(m_file, pass);
+        if (!changed) break;
+    }
+    if (changed) {
+        // The pages did not settle: the code cannot be trusted to reach its
+        // jump targets, so the compile fails.
+        report_internal_error(-1, "Internal error #long1");
+        g_had_errors = 1;
+    }
+}
+
+void CPostPass::check_timing() {
+    if (!g_current_compiler) return;
+    for (CListNode* f = next_node(g_current_compiler->function_list()); f; f = next_node(f)) {
+        const CFunction* function = CFunctionList::function_at(f);
+        if (!function || !function->is_timing_critical()) continue;
+        const std::string name = function->decorated_name();
+        const std::string code = name + "__code";
+        const std::string end = name + "__end";
+        CListNode* node = next_node(&m_file);
+        while (node && !begins_with_name(text_of(node), code)) node = next_node(node);
+        if (!node) continue;
+        const std::string warning =
+            "Timing in '" + name + "' is wrong because of extra 'page' instructions";
+        for (node = next_node(node); node; node = next_node(node)) {
+            const char* text = text_of(node);
+            if (begins_with_name(text, end)) break;
+            if (!is_blank(text[0])) continue;
+            const char* p = skip_blanks(text);
+            if (begins_with(p, "page") && is_blank(p[4]))
+                report_warning(-1, g_message_ring.put_text(warning.c_str()));
+        }
+    }
+}
+
+bool CPostPass::page_lines_to_bits() {
+    const std::int32_t size = m_analyser.page_size();
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (!begins_with(text, "\tpage ")) continue;
+        const std::int32_t page = static_cast<std::int16_t>(read_decimal(skip_spaces(text + 6)));
+        int bits;
+        if (page == 0)
+            bits = 0;
+        else if (page == size)
+            bits = 1;
+        else if (page == 2 * size)
+            bits = 2;
+        else if (page == 3 * size)
+            bits = 3;
+        else {
+            report_assembler_error("Wrong code page");
+            return false;
+        }
+        node = write_bits(node, m_bits.page0[bits & 1], m_bits.page1[bits >> 1]);
+    }
+    return true;
+}
+
+void CPostPass::run() {
+    split_labels();
+    remove_redundant_sublw();
+    drop_nop_markers();
+    // Chips whose variables all lie in the shared RAM still keep registers in
+    // bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs whenever the chip
+    // has more than one bank, not only where its variables are banked.
+    const bool several_banks = m_map && m_map->bank_count() > 1;
+    if (!is_sx_chip(m_device) && (m_device->banked || several_banks)) insert_bank_lines(m_file, m_analyser);
+    if (!bank_lines_to_bits()) return;
+    drop_removed_lines();
+    if (!irp_lines_to_bits()) return;
+    if (!check_foreign_lines()) return;
+    // Too large before the pages are fixed: the page fixer need not run.
+    if (!check_program_size()) return;
+    fix_pages();
+    if (!check_program_size()) return;
+    if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
+    check_timing();
+    page_lines_to_bits();
+}
+
+}  // namespace
+
+void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser) {
+    if (!g_current_device) return;
+    CPostPass pass(file, options, analyser);
+    pass.run();
+}
+
+void CPICTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
+    CPICPageFixer fixer(PIC14_PROGRAM_WORDS);
+    ::post_proceed(file, options, fixer);
+}
