@@ -25,7 +25,26 @@ function(zek_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR}")
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/compiler/" at)
+  if(at EQUAL 0)
+    set_property(GLOBAL APPEND PROPERTY ZEK_COMPILER_TESTS ${name})
+  endif()
 endfunction()
+
+# The compiler's test programs run zekw (end to end, through the harness), so
+# building one of them builds zekw too: a test never runs a stale or missing
+# zekw. zekw is defined after some of them, hence the call deferred to the end
+# of the top-level build file.
+function(zek_compiler_tests_need_zekw)
+  if(NOT TARGET zekw)
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY ZEK_COMPILER_TESTS)
+  foreach(t IN LISTS tests)
+    add_dependencies(${t} zekw)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zek_compiler_tests_need_zekw)
 
 # zek_benchmark(<target> SOURCES ... DEPENDS ...)
 function(zek_benchmark name)

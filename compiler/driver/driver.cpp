@@ -410,13 +410,13 @@ int compile_command_line(const char* text) {
         return 1;
     }
 
-    // 1. Inputs.
+    // Without an input there is nothing to compile, nor a name to derive.
     if (cl.m_inputs.empty()) {
         write_error_file_named_error("Input file is not specified");
         return 1;
     }
 
-    // 2. Output name.
+    // The output is named after the first input unless the user named it.
     if (cl.m_output.empty()) {
         const char* ext = cl.m_library_mode ? ".lib"
                           : g_current_device->family == FAMILY_PIC ? ".asm"
@@ -445,7 +445,7 @@ int compile_command_line(const char* text) {
         return 1;
     }
 
-    // 3. Error file; what the switches had to say goes in first.
+    // The error file starts empty; what the switches had to say goes in first.
     g_error_file = error_file;
     platform::remove_file(g_error_file);
     for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
@@ -461,7 +461,7 @@ int compile_command_line(const char* text) {
                                                      g_current_device->name));
 
     int failed = 0;
-    // 4. Library output.
+    // A library is written as the inputs are read, so its file opens first.
     if (cl.m_library_mode) {
         g_insert_c_sources = 0;
         platform::remove_file(cl.m_output);
@@ -471,7 +471,7 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 5. The code generator of the chip, the compiler object, and the macros
+    // Then the code generator of the chip, the compiler object, and the macros
     // every source starts with: the predefined ones, then those of the
     // command line, in their order.
     CTarget* target = make_target(target_kind_for(*g_current_device));
@@ -491,7 +491,7 @@ int compile_command_line(const char* text) {
     }
     CUnitCounters counters;
 
-    // 6. The inputs, in the order given.
+    // The inputs, in the order given: a later one sees the earlier ones' names.
     for (const std::string& input : cl.m_inputs) {
         std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
         if (!source) continue;
@@ -515,7 +515,7 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 7. The output. A program runs from main: without it the file would
+    // The output. A program runs from main: without it the file would
     // hold no start-up code and no end, and assemble to nothing that runs.
     if (!g_had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
         report_error(-1, "The program has no function 'main'");
@@ -531,7 +531,7 @@ int compile_command_line(const char* text) {
         }
     }
 
-    // 8. A failed compile leaves no output behind, not even an older one.
+    // A failed compile leaves no output behind, not even an older one.
     if (g_had_errors || failed) {
         platform::remove_file(cl.m_output);
         return 1;

@@ -456,7 +456,7 @@ const char* CMessageRing::format_args(const char* format, const Arg* args, int c
             spec[len] = '\0';
             out.put_formatted(spec, static_cast<int>(static_cast<unsigned char>(arg->number)));
         } else {
-            // Values are 32-bit (long is 32 bits on the original system), so
+            // Values are 32-bit (this system's long is 32 bits, whatever the host's), so
             // %lx of -1 is ffffffff here as well.
             if (is_long) spec[len++] = 'l';
             spec[len++] = conv;

@@ -118,9 +118,9 @@ int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n);
 //
 // Nothing ever overruns a slot: every text is cut at 511 characters.
 //
-// Formatting follows the Windows wsprintf rules: %s %d %i %u %x %X %c
+// Formatting takes these conversions only: %s %d %i %u %x %X %c
 // with the flags "-+ #0", a width, a precision and the size prefix l (long is
-// 32 bits, as on the original system), and %%. Every conversion is checked
+// 32 bits here, whatever the host's), and %%. Every conversion is checked
 // against the argument the operation was given before it is formatted: a
 // conversion of the wrong kind (%s given a number, %d given a text), one
 // beyond the arguments, or one that is unknown (%f, %n, %p, a '*' width) is

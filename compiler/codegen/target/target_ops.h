@@ -1,6 +1,6 @@
 // The positions of the code-generator target's operations in its table of
-// virtual operations. Other parts of the compiler cite an operation by its
-// name and this number (slot 19 is gen_add); CTarget declares its operations
+// virtual operations. An internal-error report names an operation by this
+// number (19 is gen_add); CTarget declares its operations
 // in exactly this order.
 #pragma once
 

@@ -19,9 +19,6 @@ namespace {
 using muldiv_test::Lines;
 using muldiv_test::record_lines;
 
-#define SKIP_WITHOUT_GPUTILS() \
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed"
-
 // Globals of the program and the two functions whose "nop" marks where the
 // generated lines go.
 const char PROGRAM[] =
@@ -105,7 +102,7 @@ protected:
 };
 
 TEST_P(MulDivBackEnd, MainAndInterruptCode) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     compile_program();
 
     // Interrupt: iprod = ia * ib; iquot = ib / ia; icount++.

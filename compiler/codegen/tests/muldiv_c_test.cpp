@@ -14,9 +14,6 @@
 
 namespace {
 
-#define SKIP_WITHOUT_GPUTILS() \
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed"
-
 // The operands of one case: chars a, b, c and ints x, y.
 struct Operands {
     std::uint32_t a, b, c, x, y;
@@ -73,13 +70,10 @@ protected:
     std::vector<std::string> switches() const {
         return std::get<1>(GetParam()) ? std::vector<std::string>{} : std::vector<std::string>{"-md"};
     }
-    static bool not_compiled_yet(const zek_test::RunResult& r) {
-        return r.compiler_messages.find("is not available in this build") != std::string::npos;
-    }
 };
 
 TEST_P(MulDivC, TablesOfCases) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     for (std::size_t set = 0; set < OPERAND_SETS.size(); ++set) {
         const Operands& o = OPERAND_SETS[set];
         SCOPED_TRACE("operands " + std::to_string(set));
@@ -97,7 +91,6 @@ TEST_P(MulDivC, TablesOfCases) {
         zek_test::RunOptions options;
         options.stop = "_finish";
         const zek_test::RunResult run = zek_test::compile_and_run(chip(), source, switches(), vars, options);
-        if (not_compiled_yet(run)) GTEST_SKIP() << run.compiler_messages;
         ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source;
         for (std::size_t i = 0; i < cases().size(); ++i)
             EXPECT_EQ(run["_r" + std::to_string(i)], cases()[i].value(o) & (cases()[i].wide ? 0xFFFFu : 0xFFu))
@@ -110,7 +103,7 @@ TEST_P(MulDivC, TablesOfCases) {
 // helper routines it comes once here; an interrupt that comes inside main's
 // routine calls is the subject of the interrupt test of the work cells.
 TEST_P(MulDivC, InTheInterruptBesideTheMainCode) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     const bool inline_code = std::get<1>(GetParam());
     std::string source =
         "char ia;\nint ib;\nint iprod;\nint iquot;\nchar icount;\n"
@@ -138,7 +131,6 @@ TEST_P(MulDivC, InTheInterruptBesideTheMainCode) {
          zek_test::word("_r4"), zek_test::Var("_r5"), zek_test::word("_iprod"), zek_test::word("_iquot"),
          zek_test::Var("_icount")},
         options);
-    if (not_compiled_yet(run)) GTEST_SKIP() << run.compiler_messages;
     ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source;
     EXPECT_EQ(run["_r0"], (65535u * 256u) & 0xFFFF);
     EXPECT_EQ(run["_r1"], 255u);

@@ -14,9 +14,6 @@
 
 namespace {
 
-#define SKIP_WITHOUT_GPUTILS() \
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed"
-
 constexpr unsigned PAIRS = 200;
 
 // busy is 1 while main runs its multiply and divide statements; hits counts
@@ -111,7 +108,7 @@ MainSums main_sums() {
 class MulDivInterrupt : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MulDivInterrupt, TheInterruptLeavesMainsWorkCellsAsTheyWere) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunOptions options;
     options.max_cycles = 4000000;
     const zek_test::RunResult run = zek_test::compile_and_run(

@@ -28,9 +28,6 @@ namespace {
 using muldiv_test::Lines;
 using muldiv_test::record_lines;
 
-#define SKIP_WITHOUT_GPUTILS() \
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed"
-
 std::uint32_t mask(int width) { return width == 8 ? 0xFFu : 0xFFFFu; }
 
 // ---------------------------------------------------------------- expressions
@@ -363,7 +360,7 @@ protected:
 
     // Runs the cases, as many to a program as its RAM and code page hold.
     void run_cases(const std::vector<Case>& cases) {
-        SKIP_WITHOUT_GPUTILS();
+        ZEK_REQUIRE_GPUTILS();
         std::size_t next = 0;
         while (next < cases.size()) {
             use_chip(chip().name);
@@ -540,7 +537,7 @@ TEST_P(MulDivRun, OperationsInsideLargerExpressions) {
 // Two products that share one routine: its body once in the program, called
 // twice.
 TEST_P(MulDivRun, TwoProductsShareOneRoutine) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     use_chip(chip().name);
     Program program(chip());
     std::vector<Check> checks;
@@ -566,7 +563,7 @@ TEST_P(MulDivRun, TwoProductsShareOneRoutine) {
 // whoever calls them, so with calls the interrupt comes once, while the main
 // code waits between its first product and the others, outside any routine.
 TEST_P(MulDivRun, OperationsInAnInterruptBesideTheMainCode) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     use_chip(chip().name);
     Program program(chip());
     ASSERT_TRUE(program.allocate("_ia", 1) && program.allocate("_ib", 2) && program.allocate("_iprod", 2) &&

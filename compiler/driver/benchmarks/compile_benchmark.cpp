@@ -25,8 +25,8 @@
 //
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
-// compile a clean program yet (its final pass not in the build), the program
-// says so and BM_Compile is skipped. ZEK_KEEP_RUN_FILES=1 keeps
+// compile the generated program, the program says so and BM_Compile reports
+// an error. ZEK_KEEP_RUN_FILES=1 keeps
 // the folder with the program and zekw's output.
 #include <benchmark/benchmark.h>
 
@@ -60,7 +60,6 @@ constexpr int GLOBALS = 128;     // char globals, plus WORDS int globals
 constexpr int WORDS = 16;
 constexpr int GROUPS = 16;       // head functions that main calls
 constexpr int CALLED = 64;       // members called by the heads (4 per group)
-constexpr const char* MISSING_FINAL_PASS = "Internal error CPICTarget::post_proceed";
 
 // ---------------------------------------------------------------------------
 // The program
@@ -413,9 +412,6 @@ std::string prepare() {
 
     const Child probe = run_child(zekw_arguments(), g_setup.folder, g_setup.folder);
     const std::string err = read_file(g_setup.folder + "/prog.err");
-    if (err.find(MISSING_FINAL_PASS + std::string("\r")) != std::string::npos ||
-        err.find(MISSING_FINAL_PASS + std::string("\n")) != std::string::npos)
-        return "zekw reports its 14-bit final pass (CPICTarget::post_proceed) as missing from this build";
     if (!probe.ran || probe.exit_code != 0) return "zekw cannot compile the generated program:\n" + last_lines(err, 5);
     const Child gpasm = run_child(gpasm_arguments(), g_setup.folder, g_setup.folder);
     if (!gpasm.ran || gpasm.exit_code != 0) return "gpasm cannot assemble zekw's output of the generated program";

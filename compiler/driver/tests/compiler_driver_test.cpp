@@ -1,6 +1,6 @@
 // The command-line compile with the compiler object connected: the target of
 // the chip, the predefined and command-line macros, one program over all
-// inputs, the back end, and the steps this build does not have yet.
+// inputs, the back end, and the kinds of input this build refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,21 +15,13 @@
 
 namespace {
 
-// What the back end adds to the error file of a clean program, and whether
-// the compile then succeeds and leaves its assembly file: the count of
-// optimised instructions; or, while the 14-bit target's final pass is not in
-// the build, the internal error it fails with.
+// What the back end adds to the error file of a clean program, the count of
+// optimised instructions, and that the compile then succeeds and leaves its
+// assembly file.
 void expect_back_end_ran(int result, const std::string& tail, const char* output) {
-    const std::string done = "\r\nOptimized 0 instruction\r\n";
-    const std::string no_final_pass = "\r\nline    1: Internal error CPICTarget::post_proceed";
-    if (tail == done) {
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(platform::file_exists(output));
-        return;
-    }
-    EXPECT_EQ(tail.compare(0, no_final_pass.size(), no_final_pass), 0) << tail;
-    EXPECT_EQ(result, 1);
-    EXPECT_FALSE(platform::file_exists(output));
+    EXPECT_EQ(tail, "\r\nOptimized 0 instruction\r\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(platform::file_exists(output));
 }
 
 class CompilerDriver : public zek_test::ReporterFixture {

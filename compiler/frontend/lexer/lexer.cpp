@@ -144,17 +144,17 @@ private:
 
 LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
     for (;;) {
-        // 1. Blanks, counting line ends.
+        // Blanks, counting line ends so that reports name the right line.
         while (is_blank(*m_p)) {
             if (*m_p == '\n') count_line(m_line, m_echo);
             ++m_p;
         }
         if (*m_p == '\0') return LEX_END;
 
-        // 2. The character.
+        // The first character decides what kind of token follows.
         char c = *m_p++;
 
-        // 3. Comments.
+        // Comments are skipped here, so that no later stage sees them.
         if (c == '/' && *m_p == '/') {
             while (*m_p != '\0' && *m_p != '\n') ++m_p;
             if (*m_p == '\0') return LEX_END;
@@ -176,11 +176,11 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
             continue;
         }
 
-        // 4. Numbers, 5. character constants.
+        // Numbers and character constants.
         if (is_digit(c)) return number(c);
         if (c == '\'') return char_constant();
 
-        // 6. Words.
+        // Words: keywords, names, and macros to expand.
         if (is_letter(c)) {
             bool restart = false;
             LexResult r = word(previous_kind, chain, &restart);
@@ -188,10 +188,10 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
             return r;
         }
 
-        // 7. Directives.
+        // Directives.
         if (c == '#') return directive();
 
-        // 8. Operators and punctuation.
+        // Operators and punctuation.
         switch (c) {
         case ',': return with_char_value(TK_COMMA, c);
         case ';': return with_char_value(TK_SEMICOLON, c);

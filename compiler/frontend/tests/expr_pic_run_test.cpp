@@ -115,15 +115,10 @@ std::string program(bool banks, std::size_t first, std::size_t count) {
     return text;
 }
 
-bool missing_generators(const zek_test::RunResult& r) {
-    return r.compiler_messages.find("Internal error CPICTarget::") != std::string::npos ||
-           r.compiler_messages.find("Internal error CTarget::") != std::string::npos;
-}
-
 class ExpressionsRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExpressionsRun, ATableOfExpressionsComputesTheDialectsValues) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     const bool banks = std::string(GetParam()) == "PIC16F877";
     // The small chip's RAM takes the table in parts.
     const std::size_t part = banks ? cases().size() : 16;
@@ -142,7 +137,6 @@ TEST_P(ExpressionsRun, ATableOfExpressionsComputesTheDialectsValues) {
             vars.push_back(zek_test::word("_q3"));
         }
         zek_test::RunResult r = zek_test::compile_and_run(GetParam(), program(banks, first, count), {}, vars);
-        if (!r.ok() && missing_generators(r)) GTEST_SKIP() << "the target's generators are not all there yet";
         ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
         for (std::size_t n = first; n < first + count; ++n) {
             SCOPED_TRACE(std::string(cases()[n].is_int ? "int = " : "char = ") + cases()[n].expression);
@@ -199,7 +193,7 @@ std::string store_program(bool banks) {
 }
 
 TEST_P(ExpressionsRun, StoresAndOperandsOfEveryKind) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     const bool banks = std::string(GetParam()) == "PIC16F877";
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_a", "_b", "_i", "_x", "_y", "_h", "_p", "_c1", "_c2", "_c3", "_c4", "_c5", "_c6",

@@ -21,18 +21,6 @@ namespace {
     return ::testing::AssertionFailure() << "error file:\n" << text << "\ndoes not begin with:\n" << expected;
 }
 
-// Until the 14-bit target's final pass is in the build, a compile that reaches
-// the back end fails there with an internal error. The back end runs only
-// after a compile without errors, so that failure is no report of the
-// preprocessor's: it is cut off, and the error flag put back.
-std::string without_missing_final_pass(std::string err) {
-    const std::size_t at = err.find("\r\nline    1: Internal error CPICTarget::post_proceed");
-    if (at == std::string::npos) return err;
-    err.resize(at);
-    g_had_errors = 0;
-    return err;
-}
-
 class PreprocessorMessages : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
@@ -51,7 +39,7 @@ protected:
         compile_command_line((switches + " -oprog.asm prog.c").c_str());
         EXPECT_EQ(g_define_table, nullptr);
         EXPECT_EQ(g_command_line_defines, nullptr);
-        return without_missing_final_pass(zek_test::read_file("prog.err"));
+        return zek_test::read_file("prog.err");
     }
 };
 
@@ -97,7 +85,7 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("b.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     zek_test::write_file("c.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     compile_command_line("-PPIC16F84 -DFOO -oprog.asm a.c b.c c.c");
-    EXPECT_TRUE(begins_with(without_missing_final_pass(zek_test::read_file("prog.err")), "\r\na.c\r\nb.c\r\nc.c"));
+    EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c\r\nb.c\r\nc.c"));
     EXPECT_EQ(g_had_errors, 0);
 
     // Without -D the macro is missing; a macro of one source never reaches the
@@ -115,7 +103,7 @@ TEST_F(PreprocessorMessages, ACallersCommandLineTableReceivesTheMacros) {
     zek_test::write_file("a.c", "#ifndef ONE\n#include \"no.h\"\n#endif\n#ifndef TWO\n#include \"no.h\"\n#endif\n");
     compile_command_line("-DONE -PPIC16F84 -DTWO -oprog.asm a.c");
     g_command_line_defines = nullptr;
-    EXPECT_TRUE(begins_with(without_missing_final_pass(zek_test::read_file("prog.err")), "\r\na.c"));
+    EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c"));
     EXPECT_EQ(g_had_errors, 0);
     ASSERT_NE(table.first_macro(), nullptr);
     EXPECT_STREQ(CDefineTable::entry_at(table.first_macro())->m_name.c_str(), "ONE");

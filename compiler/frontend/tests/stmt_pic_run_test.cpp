@@ -169,13 +169,13 @@ void run_algorithms(const char* chip, const std::vector<std::string>& switches) 
 class StatementsRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StatementsRun, SortSearchCountAndASwitchStateMachineComputeTheHostsValues) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     run_algorithms(GetParam(), {});
 }
 
 // With the C source echoed into the assembly (-SRC) the code is the same.
 TEST_P(StatementsRun, TheSameProgramWithEchoedSourceLines) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     run_algorithms(GetParam(), {"-SRC"});
 }
 
@@ -253,7 +253,7 @@ again:
 class CallsRun : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(CallsRun, CallChainsSwitchesNestedBlocksAndShortConditionsComputeTheHostsValues) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     const auto [chip, level] = GetParam();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_out8", "_nested", "_hops", "_fast", "_k", "_g4", "_c8"}) vars.emplace_back(name);
@@ -304,7 +304,7 @@ void main(void)
 class StringsRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StringsRun, ConstCharArgumentsAreReadByTheCalledFunction) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_n1", "_n2", "_n3", "_c1"}) vars.emplace_back(name);
     zek_test::RunResult r = zek_test::compile_and_run(GetParam(), std::string(kStrings) + kStop + "}\n", {}, vars);
@@ -382,7 +382,7 @@ void main(void)
 class InterruptRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(InterruptRun, ATimerInterruptCountsWhileMainKeepsItsRegisters) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_ticks", "_errs", "_passes", "_spare"}) vars.emplace_back(name);
     zek_test::RunResult r =
@@ -421,7 +421,7 @@ void main(void)
 )";
 
 TEST(BanksRun, SkipFormsAndShortConditionsReachEveryBank) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_r0", "_r1", "_r2", "_r3"}) vars.emplace_back(name);
     zek_test::RunResult r = zek_test::compile_and_run("PIC16F877", std::string(kBanks) + kStop + "}\n", {}, vars);

@@ -76,7 +76,7 @@ std::string program(const std::string& chip) {
 class StoreThroughFsrRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StoreThroughFsrRun, AStoredCallResultReachesTheElementAddressedAfterTheCall) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim not installed";
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunResult r = zek_test::compile_and_run(GetParam(), program(GetParam()), {}, {"_a", "_p"});
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     for (const StoreCase& c : stores_for(GetParam())) {

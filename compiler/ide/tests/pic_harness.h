@@ -44,8 +44,16 @@ std::string chip_gpsim_name(std::string_view chip);
 
 // Whether the program can be found on PATH.
 bool tool_available(const std::string& program);
-// Whether both gpasm and gpsim are there (tests skip otherwise).
+// Whether both gpasm and gpsim are there.
 bool have_gputils();
+
+// A test that needs gpasm and gpsim (or another tool) fails at once, naming
+// what is missing, when it is not on PATH: tools/install-deps installs them,
+// and a test that cannot check anything must not pass as skipped.
+#define ZEK_REQUIRE_GPUTILS() \
+    ASSERT_TRUE(zek_test::have_gputils()) << "gpasm or gpsim is not on PATH: tools/install-deps installs gputils and gpsim"
+#define ZEK_REQUIRE_TOOL(program) \
+    ASSERT_TRUE(zek_test::tool_available(program)) << program << " is not on PATH: tools/install-deps installs it"
 
 // A fresh folder under the test temporary folder, removed with its content
 // when the last owner lets go of it. Set ZEK_KEEP_RUN_FILES=1 to keep it for

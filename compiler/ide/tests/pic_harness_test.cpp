@@ -19,9 +19,6 @@ namespace {
 using zek_test::Var;
 using zek_test::word;
 
-#define SKIP_WITHOUT_GPUTILS() \
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed"
-
 std::string crlf(const std::string& text) {
     std::string r;
     for (char c : text) {
@@ -241,7 +238,7 @@ const std::vector<BankCase>& bank_cases() {
 class HarnessBanks : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
 
 TEST_P(HarnessBanks, ValuesWrittenInEveryBankAreReadBackByName) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     const BankCase& c = bank_cases()[std::get<0>(GetParam())];
     const bool dos_lines = std::get<1>(GetParam());
     const std::string text = dos_lines ? crlf(c.program) : c.program;
@@ -270,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, HarnessBanks,
 
 // A .hex image has no symbols: the names come from the "equ" lines.
 TEST(HarnessSimulate, HexImageWithNamesFromEquLines) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     zek_test::Assembly a = zek_test::assemble_text("PIC16F877", kProgram16F877);
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.processor, "16f877");
@@ -302,7 +299,7 @@ end_of_test
 )";
 
 TEST(HarnessSimulate, EndlessLoopIsStoppedByTheCycleLimitAndReportedNotReached) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     // Five cycles a round either way; the limit counts instruction cycles.
     for (std::uint64_t limit : {5000u, 40000u}) {
         zek_test::RunOptions options;
@@ -321,7 +318,7 @@ TEST(HarnessSimulate, EndlessLoopIsStoppedByTheCycleLimitAndReportedNotReached) 
 }
 
 TEST(HarnessSimulate, StopByAddress) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunOptions options;
     options.stop = 3;  // the "goto loop": reached after the first round's increments
     zek_test::RunResult r = zek_test::run_program("PIC16F84", kEndlessCounter, {word("count")}, options);
@@ -332,7 +329,7 @@ TEST(HarnessSimulate, StopByAddress) {
 }
 
 TEST(HarnessSimulate, WallClockLimitEndsGpsim) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     // Only the simulation gets the short limit: on a loaded machine gpasm
     // alone may take longer than 300 ms.
     zek_test::Assembly a = zek_test::assemble_text("PIC16F84", kEndlessCounter);
@@ -373,7 +370,7 @@ end_of_test
 )";
 
 TEST(HarnessSimulate, WatchdogIsOffUnlessKept) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunOptions options;
     options.max_cycles = 400000;
     zek_test::RunResult off = zek_test::run_program("PIC16F84", kWatchdogVictim, {"starts", word("count")}, options);
@@ -394,7 +391,7 @@ TEST(HarnessSimulate, WatchdogIsOffUnlessKept) {
 // off the usual way (the run says so instead of going on with the watchdog
 // on); it does not know the 16C505 at all, which gpasm does.
 TEST(HarnessSimulate, ChipsGpsimCannotRunAsAsked) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     const char* program = "value equ 0x10\n\tmovlw 0x42\n\tmovwf value\nend_of_test\n\tgoto end_of_test\n\tend\n";
     const std::pair<const char*, const char*> cases[] = {
         {"PIC16F88", "gpsim could not turn the watchdog off"},
@@ -431,7 +428,7 @@ void PrintTo(const AsmErrorCase& c, std::ostream* os) { *os << c.label; }
 class HarnessAssemblyErrors : public ::testing::TestWithParam<AsmErrorCase> {};
 
 TEST_P(HarnessAssemblyErrors, FailWithGpasmsMessageAndNoRun) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     const AsmErrorCase& c = GetParam();
     zek_test::Assembly a = zek_test::assemble_text(c.chip, c.program);
     EXPECT_FALSE(a.ok);
@@ -458,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(HarnessAssemble, OutputsOfAnEarlierAssemblyDoNotSurviveAFailedOne) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunFolder dir;
     const std::string path = dir.path() + "/prog.asm";
     zek_test::write_file(path, "\tnop\n\tend\n");
@@ -514,7 +511,7 @@ end_of_test
 )";
 
 TEST_P(HarnessSimulateErrors, ReportedCleanly) {
-    SKIP_WITHOUT_GPUTILS();
+    ZEK_REQUIRE_GPUTILS();
     const SimErrorCase& c = GetParam();
     zek_test::Assembly a = zek_test::assemble_text("PIC16F84", kSmall16F84);
     ASSERT_TRUE(a.ok) << a.error;

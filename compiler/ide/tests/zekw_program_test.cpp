@@ -71,7 +71,7 @@ TEST(ZekwProgram, TheBundledExampleBecomesAHexFile) {
     const std::string err = zek_test::read_file(dir.path() + "/buttons.err");
     EXPECT_EQ(err.rfind("\r\nbuttons.c\r\nOptimized ", 0), 0u) << err;
     EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm is not installed";
+    ZEK_REQUIRE_GPUTILS();
     zek_test::assemble_zekw_output("PIC16F84", dir.path() + "/buttons.asm");
 }
 
@@ -157,7 +157,6 @@ TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
         ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/prog.err");
         EXPECT_NE(zek_test::read_file(dir.path() + "/prog.err").find("The switch -I names no include file"),
                   std::string::npos);
-        if (!zek_test::have_gputils()) continue;
         zek_test::Assembly a = zek_test::assemble_file("PIC16F84", dir.path() + "/prog.asm");
         EXPECT_TRUE(a.ok) << a.error;
     }

@@ -71,7 +71,7 @@ public:
     // raises the record's call level to level - 1 and its base, counts the
     // live temporaries line by line, raises the list's totals, renames the
     // placeholders of code reached from interrupt code and follows every call.
-    // 1.
+    // Always 1: a call it does not follow is no failure of the caller's walk.
     int walk_function_code(int base, CAsmLineList* code, CFunctionCode* record, int level, int context);
 
     // True once a walk found a recursive call.

@@ -38,8 +38,8 @@ public:
     // "\tORG 0" (case-sensitive) that does not begin with CR or LF.
     CListNode* first_code_line(const CAsmLineList& list) const override;
     // p1, p2, p3: the nearest instructions before a line, nearest first.
-    // 1. no p1: null; 2. p1 a page line: p1 with reuse, else none;
-    // 3. p1 no skip: p1; 4. p1 a skip: as 2 and 3 for p2; 5. p1 and p2 skips:
+    // No p1: null. p1 a page line: p1 with reuse, else none. p1 no skip: p1.
+    // p1 a skip: the same two tests for p2. p1 and p2 both skips:
     // p3 when it is null or no page line, else p3 with reuse, else none.
     CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3,
                                    int reuse) const override;

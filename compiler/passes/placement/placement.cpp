@@ -555,7 +555,7 @@ std::vector<std::uint16_t> hold_shared_cells(CRamMap& map, int count) {
     return held;
 }
 
-// Steps 2 and 3: the temporaries of interrupt code, then of main code; one of
+// The temporaries of interrupt code, then of main code, first of all; one of
 // main code that no instruction names gets nothing. Their equ lines go after
 // *at.
 int place_temporaries(CAsmLineList& file, CFunctionCodeList& records, CListNode** at) {
@@ -587,7 +587,7 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     }
     if (!marker) return 1;
 
-    // 1. Fixed addresses.
+    // Variables at fixed addresses first: nothing else may take their cells.
     CAsmLineList fixed;
     for (int size_class : SIZE_CLASSES) {
         if (!place_fixed_variables(compiler, fixed, options, size_class)) return 0;
@@ -598,7 +598,7 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
         }
     }
 
-    // 2. and 3. Temporaries, with the shared cells that the saves of W and
+    // Then the temporaries, with the shared cells that the saves of W and
     // STATUS need kept from them. The saves are the first reserved variables
     // placed after them, so they get those cells (or earlier free ones).
     CListNode* at = marker;
@@ -607,14 +607,14 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     for (std::uint16_t cell : held) g_ram_map->free_cells(cell, 1);
     if (!temporaries_placed) return 0;
 
-    // 4. and 5. Reserved variables, then everything else.
+    // Then the reserved variables, then everything else.
     CAsmLineList placed;
     if (!map_reserved_variables(compiler, placed, options)) return 0;
     const int result = options.m_one_local_space ? place_locals_by_level(*compiler, placed, options, records)
                                                  : place_locals_apart(*compiler, placed, options);
     if (!result) return 0;
 
-    // 6. The lines after the temporaries', the marker gone.
+    // The equ lines follow the temporaries', and the marker goes.
     for (const CAsmLineList* list : {&fixed, &placed})
         for (CListNode* n = next_node(list); n; n = next_node(n))
             at = file.insert_line_after(CAsmLineList::line_text(n), at);

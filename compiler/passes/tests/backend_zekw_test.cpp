@@ -45,31 +45,6 @@ Command zekw(const std::string& folder, const std::string& arguments) {
                        quoted(std::string(ZEK_BIN_DIR) + "/zekw") + " " + arguments);
 }
 
-// Whether the 14-bit target's final pass is in this build: until it is, the
-// target reports its absence as an internal error.
-bool final_pass_in_build() {
-    const int had_errors = g_had_errors;
-    const std::string error_file = g_error_file;
-    const CDeviceInfo* device = g_current_device;
-    g_error_file.clear();
-    g_had_errors = 0;
-    g_current_device = find_device_by_name("PIC16F84");
-    bool present;
-    {
-        CCompiler probe(new CNamedList(""), new CPICTarget);
-        probe.define_predefined_macros();
-        CAsmFileLines file;
-        CCompileOptions options;
-        init_compile_options(&options);
-        probe.target()->post_proceed(file, options);
-        present = g_had_errors == 0;
-    }
-    g_had_errors = had_errors;
-    g_error_file = error_file;
-    g_current_device = device;
-    return present;
-}
-
 class BackEndZekw : public BackEndFixture {};
 
 TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
@@ -101,15 +76,6 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
 TEST_F(BackEndZekw, ACleanProgramIsWritten) {
     zek_test::write_file(dir() + "/prog.c", "char g;\nvoid main(void)\n{\n}\n");
     const Command result = zekw(dir(), "-PPIC16F84 prog.c");
-    if (!final_pass_in_build()) {
-        // The target's final pass is still missing: the compile fails there,
-        // and leaves nothing behind.
-        EXPECT_EQ(result.status, 1);
-        EXPECT_FALSE(platform::file_exists(dir() + "/prog.asm"));
-        EXPECT_NE(zek_test::read_file(dir() + "/prog.err").find("Internal error CPICTarget::post_proceed"),
-                  std::string::npos);
-        GTEST_SKIP() << "the 14-bit target's final pass is not in this build";
-    }
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(zek_test::read_file(dir() + "/prog.err"), "\r\nprog.c\r\nOptimized 0 instruction\r\n");
     const std::string text = zek_test::read_file(dir() + "/prog.asm");
@@ -152,7 +118,7 @@ const char* const LIVE_VALUES_PROGRAM =
     "}\n";
 
 TEST_F(BackEndZekw, LiveValuesNeverShareACellInGpsim) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     for (int one_local_space : {0, 1}) {
         SCOPED_TRACE(one_local_space);
         m_compiler.reset();
@@ -191,8 +157,7 @@ const char* const EVERY_CHIP_PROGRAM =
     "void main(void)\n{\n asm { movlw 1\n movwf _g2\n call _top\n }\n asm: main_end\n asm goto main_end\n}\n";
 
 TEST_F(BackEndZekw, EveryFourteenBitChipAssembles) {
-    if (!zek_test::tool_available("gpasm")) GTEST_SKIP() << "gpasm is not installed";
-    if (!final_pass_in_build()) GTEST_SKIP() << "the 14-bit target's final pass is not in this build";
+    ZEK_REQUIRE_TOOL("gpasm");
     const std::set<std::string> known = gpasm_processors();
     zek_test::write_file(dir() + "/prog.c", EVERY_CHIP_PROGRAM);
     int tried = 0;

@@ -187,7 +187,7 @@ Program bank_program(const Chip& chip) {
 class VariablesInEveryBank : public ::testing::TestWithParam<Chip> {};
 
 TEST_P(VariablesInEveryBank, ReadBackAsWrittenAtTheirPlacedAddresses) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const Chip& chip = GetParam();
     const Program program = bank_program(chip);
     std::vector<zek_test::Var> vars;
@@ -197,7 +197,6 @@ TEST_P(VariablesInEveryBank, ReadBackAsWrittenAtTheirPlacedAddresses) {
     options.stop = e2e::kStop;
     options.max_cycles = 20000;
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, program.source, {}, vars, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
 
     // The program reaches what it is meant to: globals in every bank, and
@@ -236,7 +235,7 @@ namespace {
 // also on chips whose variables all lie in shared RAM, and the port and the
 // variables written after them still reach bank 0.
 TEST(RegistersInBankOne, WrittenFromCReachTheirBank) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"PIC16F84", "PIC16F877"}) {
         SCOPED_TRACE(chip);
         const std::string source = std::string("char seen;\nchar after;\nvoid main(void)\n{\n") +

@@ -147,7 +147,7 @@ std::string at_limit_program(bool with_interrupt) {
 }
 
 TEST(CallDepth, AChainThatUsesTheWholeStackRunsRight) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     unsigned expected = 0;
     for (unsigned i = ROUNDS; i >= 1; --i) expected += TABLE[i & 3];
     for (bool with_interrupt : {false, true}) {
@@ -158,7 +158,6 @@ TEST(CallDepth, AChainThatUsesTheWholeStackRunsRight) {
         options.max_cycles = 200000;
         const zek_test::RunResult r =
             zek_test::compile_and_run("PIC16F877", source, {}, {"_count", "_ticks", "_i_main"}, options);
-        if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
         ASSERT_TRUE(r.ok()) << e2e::why(r) << "\n" << source;
         EXPECT_EQ(r["_count"], expected & 0xFF);
         EXPECT_EQ(r["_i_main"], 0u);

@@ -110,7 +110,7 @@ std::string calls_program(const Chip& chip) {
 class CallsAndInterrupt : public ::testing::TestWithParam<Chip> {};
 
 TEST_P(CallsAndInterrupt, ValuesWrittenByFunctionsReadBackAsComputed) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const Chip& chip = GetParam();
     const std::string source = calls_program(chip);
     zek_test::RunOptions options;
@@ -122,7 +122,6 @@ TEST_P(CallsAndInterrupt, ValuesWrittenByFunctionsReadBackAsComputed) {
         zek_test::word("_w_widen"), zek_test::word("param00_widen"), "_q_isr_work", "_c_interrupt",
         "param00_isr_work"};
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, source, {}, vars, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r) << "\n" << source;
 
     EXPECT_EQ(r["_main_entries"], 1u);
@@ -245,7 +244,7 @@ std::string context_program(const Chip& chip) {
 class InterruptContext : public ::testing::TestWithParam<Chip> {};
 
 TEST_P(InterruptContext, WStatusFsrAndPclathAreUnchangedAcrossTheInterrupt) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const Chip& chip = GetParam();
     const std::string source = context_program(chip);
     zek_test::RunOptions options;
@@ -255,7 +254,6 @@ TEST_P(InterruptContext, WStatusFsrAndPclathAreUnchangedAcrossTheInterrupt) {
                                        "_ticks",       "_isr_cell",    "_hold_entries", "_main_entries"};
     if (chip.paged) vars.insert(vars.end(), {"_far_count", "_up1", "_up2", "_up3"});
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, source, {}, vars, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r) << "\n" << source;
 
     // The code ran once through: a return from the interrupt to the wrong
@@ -299,14 +297,13 @@ void expect_return_from_skipped_last_jump(const std::vector<std::string>& switch
     options.max_cycles = 2000;
     const zek_test::RunResult r =
         zek_test::compile_and_run("PIC16F84", SKIPPED_LAST_JUMP_PROGRAM, switches, {"_m", "_after"}, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_m"], 3u);
     EXPECT_EQ(r["_after"], 0x5Au);
 }
 
 TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturn) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     for (const char* level : {"-O0", "-O1"}) {
         SCOPED_TRACE(level);
         expect_return_from_skipped_last_jump({level});
@@ -317,7 +314,7 @@ TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturn) {
 // At -O2 (the default) a function whose last line is a goto needs no return,
 // unless a skip guards that goto: then it runs on to the return.
 TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturnAtO2) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     expect_return_from_skipped_last_jump({"-O2"});
 }
 

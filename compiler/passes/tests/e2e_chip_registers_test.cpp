@@ -49,7 +49,7 @@ void PrintTo(const EepromChip& chip, std::ostream* out) { *out << chip.name; }
 class EepromThroughPredefinedRegisters : public ::testing::TestWithParam<EepromChip> {};
 
 TEST_P(EepromThroughPredefinedRegisters, AByteWrittenReadsBack) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const EepromChip& chip = GetParam();
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
@@ -57,7 +57,6 @@ TEST_P(EepromThroughPredefinedRegisters, AByteWrittenReadsBack) {
     const zek_test::RunResult r = zek_test::compile_and_run(
         chip.name, std::string(EEPROM_PROGRAM) + e2e::stop_loop() + "}\n", {},
         {"_got", "_address_seen"}, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_got"], 0xA7u) << "the byte did not come back from the EEPROM";
     EXPECT_EQ(r["_address_seen"], 5u);
@@ -94,7 +93,6 @@ TEST(PredefinedRegisters, ARegisterTheChipLacksIsAnUndefinedIdentifier) {
         SCOPED_TRACE(std::string(c.chip) + ": " + c.statement);
         const e2e::Compile result =
             e2e::compile_only(c.chip, std::string("char x;\nvoid main(void)\n{\n ") + c.statement + "\n}\n");
-        if (result.exit_code != 0 && e2e::final_pass_missing(result.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
         if (c.message[0] == '\0') {
             EXPECT_EQ(result.exit_code, 0) << result.err;
             continue;
@@ -108,14 +106,13 @@ TEST(PredefinedRegisters, ARegisterTheChipLacksIsAnUndefinedIdentifier) {
 // On a chip without data EEPROM the name EEDATA is the program's own: a
 // variable of that name gets RAM of its own like any other.
 TEST(PredefinedRegisters, ANameTheChipLacksCanNameAVariable) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.max_cycles = 2000;
     const zek_test::RunResult r = zek_test::compile_and_run(
         "PIC16C73", "char EEDATA;\nchar r;\nvoid main(void)\n{\n EEDATA = 5;\n r = EEDATA + 1;\n" + e2e::stop_loop() + "}\n",
         {}, {"_EEDATA", "_r"}, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_EEDATA"], 5u);
     EXPECT_EQ(r["_r"], 6u);

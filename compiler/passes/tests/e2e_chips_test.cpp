@@ -102,7 +102,7 @@ std::string fill_program(int count, int pages) {
 }
 
 TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
-    if (!zek_test::tool_available("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+    ZEK_REQUIRE_TOOL("gpasm");
     const std::set<std::string> known = gpasm_processors();
     int tried = 0;
     for (const CDeviceInfo& device : g_device_table) {
@@ -118,7 +118,6 @@ TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
             1, std::min(static_cast<int>(device.pages), static_cast<int>(program_memory_words(&device) / PAGE)));
 
         const e2e::Compile full = e2e::compile_only(device.name, fill_program(ram->second, pages));
-        if (full.exit_code != 0 && e2e::final_pass_missing(full.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
         ++tried;
         ASSERT_EQ(full.exit_code, 0) << full.err;
         ASSERT_FALSE(full.asm_path.empty());
@@ -141,7 +140,7 @@ TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
 class RamLayout : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RamLayout, EveryVariableOfAFullRamHasACellOfItsOwn) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const std::string chip = GetParam();
     const CDeviceInfo* device = find_device_by_name(chip.c_str());
     ASSERT_NE(device, nullptr);
@@ -153,7 +152,6 @@ TEST_P(RamLayout, EveryVariableOfAFullRamHasACellOfItsOwn) {
     options.max_cycles = 20000;
     const zek_test::RunResult r =
         zek_test::compile_and_run(chip, fill_program(count, static_cast<int>(device->pages)), {}, vars, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     std::set<unsigned> addresses;
     int wrong = 0;
@@ -175,12 +173,11 @@ INSTANTIATE_TEST_SUITE_P(OneChipOfEachLayout, RamLayout, ::testing::ValuesIn(SIM
 // 0xA0-0xFF); banks 2 and 3 mirror banks 0 and 1. A variable placed at 0x120
 // or above would overwrite one below: one byte too many is "Not enough RAM".
 TEST(EveryFourteenBitChip, NoVariableIsPlacedPastTheRamOfThe16F873And16F874) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"PIC16F873", "PIC16F874"}) {
         SCOPED_TRACE(chip);
         const int count = RAM_BYTES.at(chip) + 8;
         const e2e::Compile over = e2e::compile_only(chip, fill_program(count, 2));
-        if (over.exit_code != 0 && e2e::final_pass_missing(over.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
         EXPECT_EQ(over.exit_code, 1) << over.err;
         EXPECT_NE(over.err.find("Not enough RAM"), std::string::npos) << over.err;
         // What a program that the compiler does accept does with it.
@@ -203,7 +200,6 @@ TEST(EveryFourteenBitChip, NoVariableIsPlacedPastTheRamOfThe16F873And16F874) {
 // (gpsim has no model of this chip, so the test looks for the bank select).
 TEST(EveryFourteenBitChip, Bank1VariablesOfThe16C715AreReachedWithBank1Selected) {
     const e2e::Compile full = e2e::compile_only("PIC16C715", fill_program(RAM_BYTES.at("PIC16C715"), 1));
-    if (full.exit_code != 0 && e2e::final_pass_missing(full.err)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_EQ(full.exit_code, 0) << full.err;
     const std::string text = e2e::slurp(full.asm_path);
     EXPECT_NE(text.find(" equ 0xa0"), std::string::npos) << "no variable in bank 1";

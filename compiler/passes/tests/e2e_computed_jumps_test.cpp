@@ -53,7 +53,7 @@ unsigned far_table(unsigned i) { return 10 + i; }
 constexpr unsigned kFarIndex = 3;
 
 TEST(ComputedJumps, TablesAcrossAndBeyondAPageBoundaryReadTheirEntries) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     std::vector<unsigned> last(256), far(16);
     for (unsigned i = 0; i < 256; ++i) last[i] = last_table(i);
     for (unsigned i = 0; i < far.size(); ++i) far[i] = far_table(i);
@@ -117,7 +117,7 @@ std::string dispatch_chip_name(const ::testing::TestParamInfo<DispatchChip>& par
 class DispatcherPastTheFirst256Words : public ::testing::TestWithParam<DispatchChip> {};
 
 TEST_P(DispatcherPastTheFirst256Words, ConstCharParametersReadTheirTexts) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     std::string s = "char r1;\nchar r2;\nchar r3;\nchar got;\nchar n;\n"
                     "const char digits[] = { 48, 49, 50, 51, 52 };\n"
                     "void take(const char* p)\n{\n got = p[n];\n}\n";
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, DispatcherPastTheFirst256Words,
 unsigned low_add(unsigned a, unsigned b) { return (a + b) & 0xFF; }
 
 TEST(ComputedJumps, CallsParametersAndResultsCrossCodePages) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     std::string s = "char g1;\nint g2;\nchar g3;\nint g4;\nchar calls;\n";
     s += "char low_add(char a, char b)\n{\n calls = calls + 1;\n return a + b;\n}\n";
     s += "int low_wide(char a)\n{\n return a * 300;\n}\n";

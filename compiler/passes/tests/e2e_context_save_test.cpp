@@ -76,7 +76,7 @@ std::string program(const Chip& chip) {
 class ContextSave : public ::testing::TestWithParam<Chip> {};
 
 TEST_P(ContextSave, TheInterruptedCodeKeepsItsBankWhenTemporariesFillTheSharedRam) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const Chip& chip = GetParam();
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
@@ -84,7 +84,6 @@ TEST_P(ContextSave, TheInterruptedCodeKeepsItsBankWhenTemporariesFillTheSharedRa
     const zek_test::RunResult run = zek_test::compile_and_run(
         chip.name, program(chip), {},
         {"_m0", "_m1", "_low0", "_low1", "_ticks", zek_test::word("_s"), zek_test::word("_t")}, options);
-    if (e2e::final_pass_missing(run.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(run.ok()) << e2e::why(run);
 
     // The saves lie in the shared RAM, and on the banked chips the

@@ -115,7 +115,7 @@ last:
 )";
 
 TEST(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"PIC16F84", "PIC16F877"}) {
         SCOPED_TRACE(chip);
         zek_test::RunOptions options;

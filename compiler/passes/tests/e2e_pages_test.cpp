@@ -102,7 +102,7 @@ std::string pages_program(const Chip& chip) {
 class ProgramOverSeveralPages : public ::testing::TestWithParam<Chip> {};
 
 TEST_P(ProgramOverSeveralPages, CallsAndJumpsReachTheirTargetsAndReturn) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << e2e::kToolsMissing;
+    ZEK_REQUIRE_GPUTILS();
     const Chip& chip = GetParam();
     const std::string source = pages_program(chip);
     std::vector<zek_test::Var> vars = {"_ticks", "_lows", "_returns"};
@@ -115,7 +115,6 @@ TEST_P(ProgramOverSeveralPages, CallsAndJumpsReachTheirTargetsAndReturn) {
     options.stop = e2e::kStop;
     options.max_cycles = 40000;
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, source, {}, vars, options);
-    if (!r.ok() && e2e::final_pass_missing(r.compiler_messages)) GTEST_SKIP() << e2e::kFinalPassMissing;
     ASSERT_TRUE(r.ok()) << e2e::why(r);
 
     // The program is what it is meant to be: its code reaches the last page,

@@ -3,8 +3,7 @@
 // host.
 //
 // Every program ends in an endless loop at the label kStop; a run stops there
-// and reads RAM. Until the 14-bit final pass is in the build, zekw fails every
-// clean compile with one report, and the tests skip with kFinalPassMissing.
+// and reads RAM.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,23 +28,6 @@ namespace e2e {
 
 // The label of the endless loop that ends every test program.
 inline constexpr const char* kStop = "e2e_done";
-inline constexpr const char* kToolsMissing = "gpasm or gpsim is not installed";
-inline constexpr const char* kFinalPassMissing =
-    "zekw reports the 14-bit final pass (CPICTarget::post_proceed) as missing from this build";
-
-// The report zekw writes while the final pass is missing.
-inline constexpr std::string_view kMissingPassReport = "Internal error CPICTarget::post_proceed";
-
-// True when the messages hold that report and it ends its line ("...#2" and
-// other texts after it are real faults of the pass, not its absence).
-inline bool final_pass_missing(std::string_view messages) {
-    for (std::size_t at = messages.find(kMissingPassReport); at != std::string_view::npos;
-         at = messages.find(kMissingPassReport, at + 1)) {
-        std::size_t end = at + kMissingPassReport.size();
-        if (end == messages.size() || messages[end] == '\r' || messages[end] == '\n') return true;
-    }
-    return false;
-}
 
 // The end of a main function: the endless loop at kStop.
 inline std::string stop_loop() {

@@ -73,27 +73,27 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         return fail(output_path);
     }
 
-    // 1. The program's variables join the outermost scope.
+    // The program's variables join the outermost scope, where placement finds them.
     if (compiler.table()) compiler.table()->merge_variables(&compiler.program_variables());
     CAsmFileLines file;
 
-    // 2. RAM map.
+    // The chip's RAM map: placement and the file's head need it.
     make_ram_map();
     if (!g_ram_map) {
         report_error(0, "Internal error #g0");
         return fail(output_path);
     }
 
-    // 3. Head of the file.
+    // Head of the file; the temporaries' declarations come later at the marker.
     target->write_banner(file);
     target->write_include(file, options.m_include_file);
     target->write_variables_header(file, g_ram_map->first_register());
     file.add_line(TMP_VARS_MARKER);
 
-    // 4. End labels.
+    // Every function's code gets its end label before calls are counted.
     close_function_code(compiler);
 
-    // 5. Call counting.
+    // Calls are counted first, so that the walk knows which code is shared.
     CFunction* main_function = compiler.find_function("main");
     CFunction* interrupt_function = compiler.find_function("interrupt");
     CAsmLineList start_up;
@@ -109,7 +109,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
             counter.count_calls(code, CALL_CONTEXT_INTERRUPT, FIRST_COUNT_DEPTH);
     }
 
-    // 6. and 7. Function-code records and the call-tree walk.
+    // Function-code records, and the call-tree walk from main and interrupt.
     CFunctionCodeList records(compiler.function_list(), &options);
     CCallTree tree(compiler, &records);
     if (main_function) {
@@ -123,17 +123,17 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         tree.check_stack_depth(hardware_stack_levels(g_current_device), g_current_device ? g_current_device->name : nullptr,
                                interrupt_function != nullptr);
 
-    // 8.
+    // An error of the walk (an unknown function, a recursion) ends the compile here.
     if (g_had_errors) return fail(output_path);
 
-    // 9. Remaining roots.
+    // Functions that main and interrupt do not reach are still placed.
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         CFunction* f = CFunctionList::function_at(n);
         if (!f || f->walked() || is_dropped_by_smart_calls(f, &options)) continue;
         tree.walk_call_tree(0, f->decorated_name(), 0, CALL_CONTEXT_MAIN);
     }
 
-    // 10.
+    // A function with temporaries in both main and interrupt code is warned about.
     for (CListNode* n = next_node(&records); n; n = next_node(n)) {
         const CFunctionCode* r = CFunctionCodeList::record_at(n);
         if (r->reached_from_main() && r->reached_from_interrupt() && r->temporaries_in_main() &&
@@ -147,7 +147,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (CAsmLineList* code = function_code_lines(interrupt_function))
         if (interrupt_reaches_helper_routine(records)) save_work_cells_in_interrupt(compiler, *code);
 
-    // 11. Vectors.
+    // Vectors.
     if (interrupt_function) {
         target->write_interrupt_vector(file, function_code_lines(interrupt_function));
     } else if (main_function) {
@@ -157,7 +157,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
             target->write_reset_vector(file);
     }
 
-    // 12. Code layout.
+    // Code layout.
     const bool paged = target->family() != TARGET_FAMILY_PIC || (g_current_device && g_current_device->pages > 1);
     if (paged) write_entry_stubs(file, compiler, options);
     write_const_dispatcher(file, compiler);
@@ -167,25 +167,25 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (main_function) write_main_code(file, compiler);
     write_functions(file, compiler, options, paged ? "__code" : nullptr);
 
-    // 13.
+    // The SX's native constant tables, then the end of the file.
     if (options.m_native_const_sx && target->family() == TARGET_FAMILY_SX) write_data_tables(file, compiler);
     if (main_function) target->write_end(file);
 
-    // 14.
+    // The built-in peephole rules, before the temporaries are numbered.
     builtin_peephole(file, options);
 
-    // 15. and 16. Temporaries and RAM.
+    // Temporaries and RAM.
     number_temporaries(file, records);
     if (!place_ram(file, records, options)) return fail(output_path);
 
-    // 17. and 18. Bank lines.
+    // Bank lines, once every variable has its address.
     if (g_current_device && g_current_device->family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
     settle_bank_lines(file, compiler);
 
-    // 19.
+    // Jumps to jumps go straight to their end, unless optimising is off.
     if (options.m_opt_level != 0) thread_jumps(file, target->family());
 
-    // 20. and 21.
+    // The pattern scripts, then the target's final pass over the file.
     apply_pattern_scripts(file, target->family());
     target->post_proceed(file, options);
 
@@ -193,7 +193,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // defines for something else.
     check_source_label_names(file, compiler);
 
-    // 22. A compile with an error leaves no assembly file.
+    // A compile with an error leaves no assembly file.
     if (g_had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file)) {
         platform::message_box("Can not create asm file", {}, platform::MessageIcon::Stop);
@@ -202,7 +202,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         return fail(output_path);
     }
 
-    // 23.
+    // The error file records how much the optimisers saved.
     report_error(-1, g_message_ring.format_int("Optimized %d instruction\r\n", compiler.instructions_saved()));
     return 1;
 }

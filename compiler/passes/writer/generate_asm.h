@@ -58,7 +58,7 @@ void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOp
 // The main function's code, its entry label renamed "_main__code".
 void write_main_code(CAsmLineList& list, CCompiler& compiler);
 
-// Line steps.
+// Passes over the lines of the file.
 
 // Deletes every line that begins with "\tbank _code_tmp_T" or
 // "\tbank _intr_tmp_T".
@@ -82,7 +82,7 @@ void check_source_label_names(const CAsmLineList& file, const CCompiler& compile
 // False when it cannot be written.
 bool write_asm_file(const char* path, const CAsmLineList& file);
 
-// The optimisers' steps of the run. Neither optimiser is part of this build
+// The optimisers' passes of the run. Neither optimiser is part of this build
 // yet: both calls leave the lines as they are.
 void builtin_peephole(CAsmFileLines& file, const CCompileOptions& options);
 void apply_pattern_scripts(CAsmFileLines& file, std::int32_t family);

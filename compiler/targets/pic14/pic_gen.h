@@ -40,7 +40,7 @@ void error(std::int32_t line, const char* text);
 
 // Writes lines, one per item, into an operator record's lines from a
 // position on. When the record cannot hold another line the operation is
-// reported once as an internal error of its slot and the rest is dropped.
+// reported once as an internal error of its number and the rest is dropped.
 class CGenLines {
 public:
     CGenLines(CExprOp* result, std::uint16_t position, int slot, std::int32_t line)

@@ -11,7 +11,7 @@ namespace platform {
 enum class MessageIcon { None, Information, Warning, Question, Stop };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 
-// Answers, with the values the settings and callers of the original dialogs use.
+// Answers, with the fixed values that settings files and callers store and compare.
 enum MessageAnswer {
     ANSWER_OK = 1,
     ANSWER_CANCEL = 2,

@@ -196,7 +196,7 @@ TEST_F(Pic14AddSub, SixteenBitSubtractionOfCodeIsTooComplicated) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14AddSubRun, EveryKindOfOperandComputesTheDialectsValue) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const BinaryGen add = [](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) { t.gen_add(a, b, r, 8, 0); };
     const BinaryGen sub = [](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) { t.gen_subtract(a, b, r, 8, 0); };
@@ -227,7 +227,7 @@ TEST(Pic14AddSubRun, EveryKindOfOperandComputesTheDialectsValue) {
 }
 
 TEST(Pic14AddSubRun, PendingIncrementsAndTheWorkedExamples) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget target;
     struct Case {

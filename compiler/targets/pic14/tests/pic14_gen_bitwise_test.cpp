@@ -261,7 +261,7 @@ BinaryRule bitwise_rule(std::int32_t op) {
 }
 
 TEST(Pic14BitwiseRun, EveryKindOfOperandComputesTheDialectsValue) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const std::vector<std::pair<std::int32_t, const char*>> ops = {{OP_AND, "&"}, {OP_OR, "|"}, {OP_XOR, "^"}};
     for (const auto& [op, text] : ops) {
@@ -298,7 +298,7 @@ BinaryRule assign_rule(std::int32_t op) {
 }
 
 TEST(Pic14BitwiseRun, CompoundAssignmentsChangeTheVariable) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const std::vector<std::pair<std::int32_t, const char*>> ops = {
         {OP_AND_ASSIGN, "&="}, {OP_OR_ASSIGN, "|="}, {OP_XOR_ASSIGN, "^="}};

@@ -163,7 +163,7 @@ void add_branch(SimBatch& batch, const std::string& what, Lines prelude, const s
 }
 
 TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
     const std::vector<unsigned> values8 = {0, 1, 44, 255};
@@ -208,7 +208,7 @@ TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
 }
 
 TEST(Pic14BranchRun, LoopTestsLeaveTheLoopExactlyWhenTheConditionIsFalse) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
     const auto cells_of = [](const std::string& name, unsigned value, std::uint16_t width) {

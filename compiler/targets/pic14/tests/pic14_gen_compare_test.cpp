@@ -288,7 +288,7 @@ TEST_F(Pic14Compare, TheShortenedNotEqualCountsTheInstructionItSaves) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     struct Relation {
         const char* text;
@@ -336,7 +336,7 @@ TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
 }
 
 TEST(Pic14CompareRun, EqualityGivesOneOrZeroAtEveryLevel) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     for (std::int32_t op : {OP_EQ, OP_NE}) {
         for (std::int16_t level : {0, 2}) {

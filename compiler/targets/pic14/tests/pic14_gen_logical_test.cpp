@@ -261,7 +261,7 @@ TEST_F(Pic14Logical, OperandsOfNoKnownKindAreReportedByPart) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14LogicalRun, EveryKindOfOperandGivesOneOrZero) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const BinaryGen gen_and = [](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) {
         t.gen_logical_and(a, b, r, OP_L_AND, 8, 0);
@@ -302,7 +302,7 @@ TEST(Pic14LogicalRun, EveryKindOfOperandGivesOneOrZero) {
 }
 
 TEST(Pic14LogicalRun, ComplementAndNot) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     for (Kind k : all_kinds()) {
         for (unsigned v : {0u, 1u, 0x5Au, 0xFFu, 0x0100u, 0x1234u, 0xFFFFu, 0x8000u}) {
@@ -334,7 +334,7 @@ TEST(Pic14LogicalRun, ComplementAndNot) {
 }
 
 TEST(Pic14LogicalRun, ShortCircuitSkipsTheSecondOperandsCode) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     // b's code counts its runs in _s+1; pending changes of a variable run
     // on every path.

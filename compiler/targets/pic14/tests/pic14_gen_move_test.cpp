@@ -127,7 +127,7 @@ TEST_F(Pic14Move, OperandsOfNoKnownKindAreReportedAndTheOtherIsStaged) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14MoveRun, BooleansAndStagedBytes) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
     for (unsigned v : {0u, 1u, 255u, 0x0100u, 0x0001u, 0x8000u, 0xFFFFu}) {

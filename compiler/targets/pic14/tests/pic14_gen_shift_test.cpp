@@ -229,7 +229,7 @@ unsigned shifted(unsigned value, unsigned count, bool left, std::uint16_t width)
 }
 
 TEST(Pic14ShiftRun, CountsZeroToSeventeenFillWithZeros) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
     for (Kind k : all_kinds()) {
@@ -257,7 +257,7 @@ TEST(Pic14ShiftRun, CountsZeroToSeventeenFillWithZeros) {
 }
 
 TEST(Pic14ShiftRun, AssignmentsChangeTheVariable) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
     for (std::uint16_t width : {8, 16}) {

@@ -147,7 +147,7 @@ public:
     std::size_t size() const { return m_cases.size(); }
 
     void run() {
-        if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+        ZEK_REQUIRE_GPUTILS();
         std::size_t first = 0;
         while (first < m_cases.size()) {
             std::size_t end = first;

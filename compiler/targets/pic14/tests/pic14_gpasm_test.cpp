@@ -60,7 +60,8 @@ std::map<unsigned, unsigned> program_words(const std::string& hex, const char* c
 }
 
 TEST(Pic14Gpasm, FrameOfAnEmptyProgramAssembles) {
-    if (!zek_test::have_gputils() || !zek_test::tool_available("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
+    ZEK_REQUIRE_TOOL("gpasm");
+    ZEK_REQUIRE_TOOL("gpdasm");
     DeviceScope chip("PIC16F84");
     CPICTarget target;
     CAsmFileLines file;
@@ -90,7 +91,8 @@ TEST(Pic14Gpasm, FrameOfAnEmptyProgramAssembles) {
 }
 
 TEST(Pic14Gpasm, ResetVectorOfAChipWithSeveralPagesClearsPclath) {
-    if (!zek_test::have_gputils() || !zek_test::tool_available("gpdasm")) GTEST_SKIP() << "gpasm or gpdasm is not installed";
+    ZEK_REQUIRE_TOOL("gpasm");
+    ZEK_REQUIRE_TOOL("gpdasm");
     DeviceScope chip("PIC16F877");
     CPICTarget target;
     CAsmFileLines file;
@@ -514,12 +516,12 @@ void run_in_simulator(const std::function<void(Program&)>& build) {
 }
 
 TEST(Pic14Gpasm, ArithmeticLinesComputeWhatTheyAreFor) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     run_in_simulator(build_arithmetic);
 }
 
 TEST(Pic14Gpasm, JumpsLoopsContextAndTablesDoWhatTheyAreFor) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     run_in_simulator(build_control);
 }
 

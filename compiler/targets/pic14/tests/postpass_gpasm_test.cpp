@@ -84,7 +84,7 @@ const Lines PROGRAM = {
 class PostPassGpasm : public pagefix_test::CompilerTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PostPassGpasm, BanksAndPagesAreSelectedWhereTheCodeNeedsThem) {
-    if (!zek_test::have_gputils()) GTEST_SKIP() << "gpasm or gpsim is not installed";
+    ZEK_REQUIRE_GPUTILS();
     for (const Cell& cell : CELLS) global(cell.name, static_cast<std::uint16_t>(cell.address));
 
     CPICTarget target;
