@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/backend/devices/catalogue.h"
 #include "compiler/backend/pic14/pic_target.h"
 #include "compiler/backend/tests/target_test_support.h"
 #include "compiler/frontend/util/str.h"
@@ -14,20 +13,9 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using target_test::buffer_line;
 using target_test::lines_of;
-
-// A buffer or string that held something before: the answer replaces it.
-Lines buffer_line(const std::function<void(std::string&)>& write) {
-    std::string buffer = "previous text";
-    write(buffer);
-    return {buffer};
-}
-
-Lines string_line(const std::function<void(CStr&)>& write) {
-    CStr out("previous text");
-    write(out);
-    return {out.c_str()};
-}
+using target_test::string_line;
 
 // The target is reached as the front end reaches it: through CTarget.
 struct Case {
@@ -125,19 +113,16 @@ TEST(Pic14FrontEndOperations, ChipDependentAnswers) {
         {"PIC16C54", {""}, {}, {"\tmovwf _C5X_tmp"}, {"\tmovf _C5X_tmp, W"}},
         {"PIC12C508", {""}, {}, {"\tmovwf _C5X_tmp"}, {"\tmovf _C5X_tmp, W"}},
     };
-    const CDeviceInfo* saved = g_current_device;
     CPICTarget pic;
     CTarget& t = pic;
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.chip);
-        g_current_device = find_device_by_name(c.chip);
-        ASSERT_NE(g_current_device, nullptr);
+        target_test::DeviceScope chip(c.chip);
         EXPECT_EQ(string_line([&](CStr& s) { t.line_indirect_bank_for_var("_a", s); }), c.irp);
         EXPECT_EQ(lines_of(t.emit_page_select_reset()), c.page_reset);
         EXPECT_EQ(lines_of(t.emit_store_call_result()), c.store_result);
         EXPECT_EQ(lines_of(t.emit_load_call_result()), c.load_result);
     }
-    g_current_device = saved;
 }
 
 }  // namespace
