@@ -84,6 +84,12 @@ std::int32_t CPICTarget::is_return_line(const char* line) { return begins_with(l
 
 std::int32_t CPICTarget::is_jump_line(const char* line) { return begins_with(line, "\tgoto") ? 1 : 0; }
 
+std::int32_t CPICTarget::is_skip_mnemonic(const char* mnemonic) {
+    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz"})
+        if (mnemonic && std::strcmp(mnemonic, skip) == 0) return 1;
+    return 0;
+}
+
 std::uint16_t CPICTarget::saved_by_loop_compare_const(std::uint16_t width) { return width == 8 ? 4 : 10; }
 
 std::uint16_t CPICTarget::saved_by_loop_test_zero(std::uint16_t width) { return width == 8 ? 8 : 10; }

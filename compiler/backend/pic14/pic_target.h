@@ -185,6 +185,8 @@ public:
     std::int32_t is_interrupt_return_line(const char* line) override;
     std::int32_t is_return_line(const char* line) override;
     std::int32_t is_jump_line(const char* line) override;
+    // btfss, btfsc, decfsz, incfsz.
+    std::int32_t is_skip_mnemonic(const char* mnemonic) override;
     // 8 bits: 4, 16 bits: 10.
     std::uint16_t saved_by_loop_compare_const(std::uint16_t width) override;
     // 8 bits: 8, 16 bits: 10.

@@ -280,6 +280,9 @@ public:
     virtual std::int32_t is_interrupt_return_line(const char* line) = 0;
     virtual std::int32_t is_return_line(const char* line) = 0;
     virtual std::int32_t is_jump_line(const char* line) = 0;
+    // Non-zero for the mnemonic (in lower case) of a conditional skip, an
+    // instruction that may step over the next one.
+    virtual std::int32_t is_skip_mnemonic(const char* mnemonic) = 0;
     // The instructions that the special loop tests of a variable against a
     // constant save over the general code (width 8 or 16).
     virtual std::uint16_t saved_by_loop_compare_const(std::uint16_t width) = 0;

@@ -65,6 +65,14 @@ TEST(Pic14FrontEndOperations, ChipIndependentAnswersAreThePicText) {
     }
 }
 
+TEST(Pic14FrontEndOperations, SkipMnemonics) {
+    CPICTarget pic;
+    CTarget& t = pic;
+    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz"}) EXPECT_EQ(t.is_skip_mnemonic(skip), 1) << skip;
+    for (const char* other : {"goto", "bsf", "btfs", "btfssx", "incf", "snb", "sb", "decsz", "BTFSS", ""})
+        EXPECT_EQ(t.is_skip_mnemonic(other), 0) << other;
+}
+
 TEST(Pic14FrontEndOperations, NumbersAndTruthValues) {
     CPICTarget pic;
     CTarget& t = pic;

@@ -175,7 +175,7 @@ const char* last_line_not_starting_with(const CAsmLineList* lines, const char* p
 
 // Whether the instruction before the last line of the body may skip it: a
 // conditional skip there means the last line does not always run.
-bool last_line_may_be_skipped(const CAsmLineList* lines, const char* last) {
+bool last_line_may_be_skipped(CTarget& target, const CAsmLineList* lines, const char* last) {
     const char* before = nullptr;
     for (CListNode* node = next_node(lines); node; node = next_node(node)) {
         const char* text = CAsmLineList::line_text(node);
@@ -186,9 +186,7 @@ bool last_line_may_be_skipped(const CAsmLineList* lines, const char* last) {
     std::string word;
     for (const char* p = before + 1; *p && static_cast<unsigned char>(*p) > ' '; ++p)
         word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz", "sb", "snb", "decsz", "incsz", "movsz"})
-        if (word == skip) return true;
-    return false;
+    return target.is_skip_mnemonic(word.c_str()) != 0;
 }
 
 // The last instruction line: a tab followed by a character other than ';'.
@@ -566,7 +564,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         // A last jump or return that a skip can step over still needs the
         // return behind it.
         const bool always_leaves = last && (target->is_return_line(last) || ends_in_jump) &&
-                                   !last_line_may_be_skipped(body->lines(), last);
+                                   !last_line_may_be_skipped(*target, body->lines(), last);
         if (!always_leaves) {
             std::string ret;
             target->line_return(ret, 0);

@@ -67,6 +67,11 @@ public:
         return std::strstr(line, "reti") != nullptr || std::strstr(line, "retwi") != nullptr;
     }
     std::int32_t is_jump_line(const char* line) override { return std::strncmp(line, "\tjmp", 4) == 0; }
+    std::int32_t is_skip_mnemonic(const char* mnemonic) override {
+        for (const char* skip : {"sb", "snb", "decsz", "incsz", "movsz"})
+            if (std::strcmp(mnemonic, skip) == 0) return 1;
+        return 0;
+    }
     std::uint16_t saved_by_loop_compare_const(std::uint16_t width) override { return width == 8 ? 6 : 16; }
     std::uint16_t saved_by_loop_test_zero(std::uint16_t width) override { return width == 8 ? 6 : 10; }
     const char* family_macro() override { return "_SX"; }
