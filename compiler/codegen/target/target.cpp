@@ -79,6 +79,22 @@ std::int32_t CTarget::is_banked_address(std::uint16_t) { return 0; }
 
 std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -1; }
 
+CLineArrayPtr CTarget::emit_const_table_read(const char*) { return nullptr; }
+
+void CTarget::line_bank_for_fsr(const char*, CStr& out) { out.assign(""); }
+
+void CTarget::line_indirect_bank_for_var(const char*, CStr& out) { out.assign(""); }
+
+CLineArrayPtr CTarget::emit_store_call_result() { return nullptr; }
+
+CLineArrayPtr CTarget::emit_load_call_result() { return nullptr; }
+
+CLineArrayPtr CTarget::emit_page_select_reset() { return nullptr; }
+
+CLineArrayPtr CTarget::emit_native_string_table(std::int32_t) { return nullptr; }
+
+std::int32_t CTarget::has_short_return_const() { return 0; }
+
 // ---------------------------------------------------------------- the hooks
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen/target/line_array.h"
 
@@ -226,6 +227,70 @@ public:
     virtual void gen_move(CExprOp* left, CExprOp* right, CExprOp* result,
                           std::uint16_t* position, std::int32_t line,
                           std::int32_t high_first) = 0;
+
+    // Slot 95. With the index of a constant-table entry in W, the lines that
+    // prepare the computed jump into the table at the label (lines end in
+    // "\r\n"); W is changed. Default: none, the call alone reaches the entry.
+    virtual CLineArrayPtr emit_const_table_read(const char* table);
+
+    // The front end's own questions. Where the front end writes a line or
+    // picks a register itself, the text and the choice come from here, so
+    // that each target answers in its own syntax. They have no slot number.
+
+    // The registers the front end names: the program counter's low byte
+    // (the computed jump of a table adds W to it), the indirect-address
+    // register and the register it reaches.
+    virtual const char* program_counter_name() = 0;
+    virtual const char* fsr_name() = 0;
+    virtual const char* indf_name() = 0;
+    // The operand of an array element at a constant index (buffer).
+    virtual void element_operand(const char* name, std::int32_t index, std::string& buffer) = 0;
+    // Loads the address that the symbol stands for into W (buffer).
+    virtual void line_load_address(const char* name, std::string& buffer) = 0;
+    // The call of a routine (buffer).
+    virtual void line_call(const char* name, std::string& buffer) = 0;
+    // The bank line for the RAM that FSR will point into, written before the
+    // store to FSR (string; empty for none). Default: none.
+    virtual void line_bank_for_fsr(const char* name, CStr& out);
+    // The bank line of an indirect access to the variable, written after FSR
+    // is set (string; empty for none). Default: none.
+    virtual void line_indirect_bank_for_var(const char* name, CStr& out);
+    // A value-returning function's result on the way out (before the return)
+    // and on the way back (after the call), where the return instruction
+    // cannot carry it in W. Default: none, W carries it.
+    virtual CLineArrayPtr emit_store_call_result();
+    virtual CLineArrayPtr emit_load_call_result();
+    // The interrupt entry's reset of the page bits after the context save
+    // (null when the chip needs none). Default: none.
+    virtual CLineArrayPtr emit_page_select_reset();
+    // The 8-bit cells that emit_save_context stores into, by their names
+    // before the assembler's leading '_'.
+    virtual std::vector<std::string> context_save_cells() = 0;
+    // The code words of one entry of the dispatcher of const char* tables.
+    virtual std::uint16_t const_dispatch_entry_size() = 0;
+    // Lines of a string table that reads program memory without a computed
+    // jump, lines end in "\r\n"; number is the table's number. Null when the
+    // target has no such form. Default: null.
+    virtual CLineArrayPtr emit_native_string_table(std::int32_t number);
+    // Non-zero when "return <number>;" in a char function is best the one
+    // line_return_const line. Default: 0.
+    virtual std::int32_t has_short_return_const();
+    // Recognising the body's last instruction line: a return from the
+    // interrupt, any return, a jump.
+    virtual std::int32_t is_interrupt_return_line(const char* line) = 0;
+    virtual std::int32_t is_return_line(const char* line) = 0;
+    virtual std::int32_t is_jump_line(const char* line) = 0;
+    // Non-zero for the mnemonic (in lower case) of a conditional skip, an
+    // instruction that may step over the next one.
+    virtual std::int32_t is_skip_mnemonic(const char* mnemonic) = 0;
+    // The instructions that the special loop tests of a variable against a
+    // constant save over the general code (width 8 or 16).
+    virtual std::uint16_t saved_by_loop_compare_const(std::uint16_t width) = 0;
+    virtual std::uint16_t saved_by_loop_test_zero(std::uint16_t width) = 0;
+    // The macro that every source of this target starts with defined.
+    virtual const char* family_macro() = 0;
+    // Non-zero when this target ignores the TURBO_MODE pragma (and says so).
+    virtual std::int32_t ignores_turbo_mode() = 0;
 
     // Targets are deleted through this class by the compiler object that owns
     // them. (The destructor comes after the operations so that it takes no

@@ -100,7 +100,8 @@ enum : int {
     TOP_LINE_COMPLEMENT_W = 92,
     TOP_FSR_BANK_BITS_LINE = 93,
     TOP_GEN_MOVE = 94,
-    // The one operation that CPICTarget adds after CTarget's.
+    // Declared by CTarget with a default that gives no lines; only the PIC
+    // targets answer it, so it stays outside CTarget's count.
     TOP_EMIT_CONST_TABLE_READ = 95,
 };
 

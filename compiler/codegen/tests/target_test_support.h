@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
 
 namespace target_test {
 
@@ -57,6 +59,20 @@ public:
 private:
     const CDeviceInfo* m_old;
 };
+
+// One line written into a buffer, or a string, that held something before:
+// the answer replaces it.
+inline std::vector<std::string> buffer_line(const std::function<void(std::string&)>& write) {
+    std::string buffer = "previous text";
+    write(buffer);
+    return {buffer};
+}
+
+inline std::vector<std::string> string_line(const std::function<void(CStr&)>& write) {
+    CStr out("previous text");
+    write(out);
+    return {out.c_str()};
+}
 
 // The lines of an array; an empty vector for a null array.
 inline std::vector<std::string> lines_of(const CLineArrayPtr& array) {

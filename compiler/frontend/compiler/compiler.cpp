@@ -39,11 +39,7 @@ const char* plain_variable_name(const CVariable* variable) {
     return name[0] == '_' ? name + 1 : name;
 }
 
-std::uint32_t current_target_family() {
-    if (g_current_compiler && g_current_compiler->target())
-        return static_cast<std::uint32_t>(g_current_compiler->target()->family());
-    return g_current_device ? g_current_device->family : FAMILY_SX;
-}
+std::uint32_t current_device_family() { return g_current_device ? g_current_device->family : FAMILY_SX; }
 
 int is_twelve_bit_chip() {
     return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device) ? 1 : 0;
@@ -113,7 +109,7 @@ int CCompiler::define_predefined_macros() {
     m_functions = new CFunctionList;
     replace_table(new CNamedList(""));
 
-    m_define_list->define_macro(current_target_family() == FAMILY_PIC ? "_PIC" : "_SX", "");
+    if (m_target) m_define_list->define_macro(m_target->family_macro(), "");
 
     replace_lines(new CAsmLineList);
     m_instructions_saved = 0;
@@ -131,7 +127,7 @@ int CCompiler::define_predefined_macros() {
 
 void CCompiler::enter_registers() {
     int count = 0;
-    const CRegisterEntry* r = entered_registers(current_target_family(), g_current_device, &count);
+    const CRegisterEntry* r = entered_registers(current_device_family(), g_current_device, &count);
     for (int i = 0; i < count; ++i) {
         auto* v = new CVariable(8, r[i].name, nullptr);
         if (!add_variable(v)) {
@@ -155,7 +151,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     set_pending_source_line(nullptr);
     if (counters) std::memcpy(counters->m_values, m_counters, sizeof m_counters);
 
-    if (current_target_family() == FAMILY_PIC && find_pragma(g_define_table, TK_PRAGMA_TURBO_MODE))
+    if (m_target && m_target->ignores_turbo_mode() && find_pragma(g_define_table, TK_PRAGMA_TURBO_MODE))
         report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
 
     delete g_define_table;

@@ -24,9 +24,10 @@ class CTarget;
 class CCompiler;
 extern CCompiler* g_current_compiler;
 
-// The family of the current compiler's target (1 PIC, 2 SX); the family of
-// the current chip while no compiler with a target exists.
-std::uint32_t current_target_family();
+// The family of the current chip (1 PIC, 2 SX; SX while no chip is chosen):
+// which register names the chip has is a question of the chip, not of the
+// code generator.
+std::uint32_t current_device_family();
 // 1 when the current chip is one of the 12-bit PICs (PIC16C5x or PIC12C5xx).
 int is_twelve_bit_chip();
 

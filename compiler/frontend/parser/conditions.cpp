@@ -141,7 +141,6 @@ int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside
     CTarget* target = current_target();
     if (!target) return 0;
     const int level = options ? options->m_opt_level : 2;
-    const bool pic = target->family() == TARGET_FAMILY_PIC;
     CLineArrayPtr lines;
     int saved = 0;
     CVariable *a = nullptr, *b = nullptr;
@@ -159,16 +158,10 @@ int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside
         saved = narrow == 2 ? 15 : narrow == 1 ? 11 : 10;
     } else if (level >= 2 && match_var_eq_const(inside, block, TK_RPAREN, &a, &value)) {
         lines = target->emit_loop_compare_const(a, value, false_label);
-        if (a->bit_width() == 8)
-            saved = pic ? 4 : 6;
-        else
-            saved = pic ? 10 : 16;
+        saved = target->saved_by_loop_compare_const(a->bit_width());
     } else if (level >= 2 && match_var_ne_const(inside, block, TK_RPAREN, &a, &value)) {
         lines = target->emit_loop_test_zero(a, value, false_label);
-        if (a->bit_width() == 8)
-            saved = pic ? 8 : 6;
-        else
-            saved = 10;
+        saved = target->saved_by_loop_test_zero(a->bit_width());
     } else {
         return 0;
     }

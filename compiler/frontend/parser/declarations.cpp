@@ -36,11 +36,6 @@ int line_of(const CListNode* node, int fallback) {
 
 CTarget* the_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
 
-bool is_pic() {
-    CTarget* target = the_target();
-    return !target || target->family() == TARGET_FAMILY_PIC;
-}
-
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
 bool step(CBlock* block, CListNode** cursor) {
@@ -51,6 +46,11 @@ bool step(CBlock* block, CListNode** cursor) {
 }
 
 std::string with_line_end(const std::string& line) { return line + "\r\n"; }
+
+// A bank line of the target, when it gives one.
+void add_bank_line(CAsmLineList& lines, const CStr& bank) {
+    if (bank.length() > 0) lines.add_line(with_line_end(bank.c_str()));
+}
 
 // The lines of a target operation, each with its line end, as one text.
 std::string joined(const CLineArrayPtr& lines) {
@@ -146,7 +146,7 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
     }
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
     table->set_table_text(name);
-    if (CLineArrayPtr jump = target->emit_add_w_to_var(is_pic() ? "PCL" : "PC"))
+    if (CLineArrayPtr jump = target->emit_add_w_to_var(target->program_counter_name()))
         for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
     auto add_entry = [&](std::uint16_t value) {
         std::string ret;
@@ -428,7 +428,8 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         return 0;
     }
     const char* table = variable->table_name();
-    const bool pic = target->family() == TARGET_FAMILY_PIC;
+    CStr bank_for_var;
+    target->line_bank_for_var(table, bank_for_var);
     const int opt_level = options ? options->m_opt_level : 2;
 
     // Where the value goes: the variable itself, an element at a constant
@@ -446,13 +447,10 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     if (pointer_level == 1) {
         store = Store::Indirect;
         std::string load;
-        if (pic)
-            load = std::string("\tmovlw ") + table;  // the pointer's symbol is the address
-        else
-            target->line_load_const_text(table, load);
+        target->line_load_address(table, load);  // the pointer's symbol is the address
         address.add_line(load + "\r\n");
-        address.add_line("\tmovwf FSR\r\n");
-        if (!pic) address.add_line(std::string("\tbank ") + table + "\r\n");
+        append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
+        add_bank_line(address, bank_for_var);
     } else if (variable->is_initialised()) {
         // An element of a RAM array.
         if (kind_of(*cursor) != TK_LBRACKET) {
@@ -463,19 +461,19 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         const CToken* t = token_of(*cursor);
         if (t->m_kind == TK_NUMBER && kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
             store = Store::Direct;
-            char text[TABLE_NAME_SIZE + 16];
-            std::snprintf(text, sizeof text, pic ? "%s+D'%d'" : "%s+%d", table, static_cast<int>(t->m_value));
-            direct = text;
+            target->element_operand(table, static_cast<int>(t->m_value), direct);
             if (!step(block, cursor)) return 0;
-            if (!pic) address.add_line(std::string("\tbank ") + table + "\r\n");
+            add_bank_line(address, bank_for_var);
         } else {
             store = Store::Indirect;
             CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
             if (!index.compile(cursor, options)) return 0;
             copy_lines(address, index.lines());
             append_lines(address, target->emit_add_const_text(table), nullptr, 1);
-            if (!pic) address.add_line(std::string("\tbankfsr ") + table + "\r\n");
-            append_lines(address, target->emit_store_w("FSR", 0), "\r\n", 1);
+            CStr bank;
+            target->line_bank_for_fsr(table, bank);
+            add_bank_line(address, bank);
+            append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
         }
         if (kind_of(*cursor) != TK_RBRACKET) {
             report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
@@ -570,8 +568,10 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     }
     delete expression;
     if (store == Store::Indirect) {
-        if (pic && chip_has_more_than_two_banks()) out.add_line(std::string("\tirp ") + table + "\r\n");
-        append_lines(out, target->emit_store_w("INDF", 0), "\r\n", 1);
+        CStr bank;
+        target->line_indirect_bank_for_var(table, bank);
+        add_bank_line(out, bank);
+        append_lines(out, target->emit_store_w(target->indf_name(), 0), "\r\n", 1);
     } else {
         append_lines(out, target->emit_store_w(direct.c_str(), 0), "\r\n", 1);
     }

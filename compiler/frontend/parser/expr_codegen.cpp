@@ -110,11 +110,14 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
             if (name[0] == '_' && g_current_compiler) {
                 if (const CFunction* f = g_current_compiler->find_function(name + 1)) {
                     auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                    r->lines.at(0)->assign((std::string("\tcall ") + f->decorated_name()).c_str());
-                    if (g_current_compiler->target() &&
-                        g_current_compiler->target()->family() == TARGET_FAMILY_PIC &&
-                        is_twelve_bit_chip())
-                        r->lines.at(1)->assign("\tmovf _C5X_tmp, W");
+                    if (CTarget* target = g_current_compiler->target()) {
+                        std::string call;
+                        target->line_call(f->decorated_name(), call);
+                        r->lines.at(0)->assign(call.c_str());
+                        if (CLineArrayPtr result = target->emit_load_call_result())
+                            for (std::size_t i = 0; i < result->lines().size(); ++i)
+                                r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
+                    }
                     return r;
                 }
             }

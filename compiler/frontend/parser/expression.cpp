@@ -544,11 +544,11 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
             return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ")"));
     }
 
-    std::string call = "\tcall ";
-    call += function->decorated_name();
+    std::string call;
+    target->line_call(function->decorated_name(), call);
     bool added = node->add_line(call.c_str());
-    if (added && target->family() == TARGET_FAMILY_PIC && is_twelve_bit_chip())
-        added = node->add_line("\tmovf _C5X_tmp, W");
+    if (added)
+        if (CLineArrayPtr result = target->emit_load_call_result()) added = add_lines(node, std::move(result));
     if (added && node->m_width == 16) {
         // The high byte comes back in __ret__hibyte: into the first free
         // temporary with it, the low byte back into W.

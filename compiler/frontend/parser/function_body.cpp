@@ -326,7 +326,7 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
     }
     if (table->pointer_number() == -1)
         table->set_pointer_number(static_cast<std::int16_t>(g_current_compiler->next_const_table_number()));
-    const int entry = target->family() == TARGET_FAMILY_PIC ? 8 : 3;
+    const int entry = target->const_dispatch_entry_size();
     std::string load;
     target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
     block->add_code_line(load.c_str());
@@ -397,7 +397,9 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
         report_error(line_of(*cursor, line), "Error in function call");
         return 0;
     }
-    block->add_code_line((std::string("\tcall ") + callee->decorated_name()).c_str());
+    std::string call;
+    target->line_call(callee->decorated_name(), call);
+    block->add_code_line(call.c_str());
     return 1;
 }
 }  // namespace
@@ -523,17 +525,11 @@ void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLine
             else
                 report_warning(-1, "Can't map context saving variables into mapped ram area");
         } else if (saves) {
-            add_context_variable("_int_save_cont_W");
-            add_context_variable("_int_save_cont_STATUS");
-            if (target->family() == TARGET_FAMILY_PIC) {
-                add_context_variable("_int_save_cont_FSR");
-                add_context_variable("_int_save_cont_PCLATH");
-            }
+            for (const std::string& cell : target->context_save_cells()) add_context_variable(cell.c_str());
             append_lines(out, std::move(save), nullptr, 1);
         }
     }
-    if (target->family() == TARGET_FAMILY_PIC && g_current_device && g_current_device->pages > 1)
-        out.add_line("\tclrf PCLATH\r\n");
+    append_lines(out, target->emit_page_select_reset(), "\r\n", 1);
 }
 
 void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
@@ -830,7 +826,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             return 0;
         }
         const bool is_char = function->result_type() == TYPE_CHAR;
-        if (target->family() == TARGET_FAMILY_SX && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
+        if (target->has_short_return_const() && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
             kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) {
             std::string ret;
             target->line_return_const(t->m_value, ret);
@@ -864,8 +860,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
         target->line_return(ret, 1);
     } else {
-        if (returns_value && target->family() == TARGET_FAMILY_PIC && is_twelve_bit_chip())
-            body->add_code_line("\tmovwf _C5X_tmp");
+        if (returns_value) append_lines(*body->ensure_lines(), target->emit_store_call_result(), "\r\n", 1);
         target->line_return(ret, 0);
     }
     body->add_code_line(ret.c_str());

@@ -8,7 +8,6 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -40,19 +39,6 @@ CExprNode* new_code_node(std::uint16_t width, std::int32_t uo = UO_NONE) {
 }
 
 }  // namespace
-
-int chip_has_more_than_two_banks() {
-    static std::uint32_t cached_id = 0;
-    static int cached = 0;
-    if (!g_current_device) return 0;
-    if (cached_id != g_current_device->id) {
-        CRamMap* map = create_ram_map(g_current_device->id);
-        cached = map && map->bank_count() > 2 ? 1 : 0;
-        delete map;
-        cached_id = g_current_device->id;
-    }
-    return cached;
-}
 
 int array_extent(const CVariable* variable) { return variable ? variable->array_extent() : 0; }
 
@@ -86,9 +72,11 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
         } else {
             // *p: the pointer's own symbol is the address.
             node = new_code_node(8);
-            node->add_line((std::string("\tmovlw ") + table).c_str());
-            node->add_line("\tmovwf FSR");
-            node->add_line("\tmovf INDF, W");
+            std::string load;
+            target->line_load_address(table, load);
+            node->add_line(load.c_str());
+            add_lines(node, target->emit_store_w(target->fsr_name(), 0));
+            add_lines(node, target->emit_load_w(target->indf_name(), 0));
         }
         CListNode* next = peek_next_token(*cursor);
         if (!next) {
@@ -110,7 +98,6 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     }
 
     // A RAM array element.
-    const bool pic = target->family() == TARGET_FAMILY_PIC;
     CExprNode* node = new_code_node(width);
     auto give_up = [&](int at, const char* text) -> CExprNode* {
         delete_tree(node);
@@ -128,9 +115,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     const CToken* t = token_of(*cursor);
     if (t->m_kind == TK_NUMBER && (prefix == UO_NONE || prefix == UO_COMP || prefix == UO_L_NOT) &&
         kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
-        char text[TABLE_NAME_SIZE + 16];
-        std::snprintf(text, sizeof text, pic ? "%s+D'%d'" : "%s+%d", table, static_cast<int>(t->m_value));
-        direct = text;
+        target->element_operand(table, static_cast<int>(t->m_value), direct);
         advance_token(this, cursor);
     } else {
         int ok = 0;
@@ -146,16 +131,21 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     if (kind_of(*cursor) != TK_RBRACKET)
         return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
 
+    CStr bank;
     if (direct.empty()) {
         add_lines(node, target->emit_add_const_text(table));
-        if (!pic) node->add_line((std::string("\tbankfsr ") + table).c_str());
-        add_lines(node, target->emit_store_w("FSR", 0));
-        if (pic && chip_has_more_than_two_banks()) node->add_line((std::string("\tirp ") + table).c_str());
-        if (prefix == UO_PRE_INC) add_lines(node, target->emit_increment("INDF", 8));
-        if (prefix == UO_PRE_DEC) add_lines(node, target->emit_decrement("INDF", 8));
-        add_lines(node, target->emit_load_w("INDF", 0));
+        target->line_bank_for_fsr(table, bank);
+        if (bank.length() > 0) node->add_line(bank.c_str());
+        add_lines(node, target->emit_store_w(target->fsr_name(), 0));
+        target->line_indirect_bank_for_var(table, bank);
+        if (bank.length() > 0) node->add_line(bank.c_str());
+        const char* indf = target->indf_name();
+        if (prefix == UO_PRE_INC) add_lines(node, target->emit_increment(indf, 8));
+        if (prefix == UO_PRE_DEC) add_lines(node, target->emit_decrement(indf, 8));
+        add_lines(node, target->emit_load_w(indf, 0));
     } else {
-        if (!pic) node->add_line((std::string("\tbank ") + table).c_str());
+        target->line_bank_for_var(table, bank);
+        if (bank.length() > 0) node->add_line(bank.c_str());
         add_lines(node, target->emit_load_w(direct.c_str(), 0));
     }
     std::string buffer;
@@ -177,7 +167,6 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
         fail(line, "General error");
         return nullptr;
     }
-    const bool pic = target->family() == TARGET_FAMILY_PIC;
     CExprNode* node = new_code_node(variable->bit_width());
     auto give_up = [&](int at, const char* text) -> CExprNode* {
         delete_tree(node);
@@ -188,7 +177,9 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
 
     if (!variable->is_const()) {
         // A constant scalar: its routine returns the value.
-        node->add_line((std::string("\tcall ") + variable->table_name()).c_str());
+        std::string call;
+        target->line_call(variable->table_name(), call);
+        node->add_line(call.c_str());
     } else {
         auto* table = static_cast<CConstArray*>(variable);
         const int n = static_cast<int>(index_levels(variable)) - static_cast<int>(m_deref_count);
@@ -225,20 +216,23 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             if (table->table_number() < 0) return give_up(line, "Internal error #e32");
             char name[16];
             hidden_table_name(table->table_number(), name, sizeof name);
-            if (pic) {
-                // The index waits in a temporary while PCLATH is set.
-                node->add_line((std::string("\tmovwf ") + TMP_NEW).c_str());
-                if (auto* pic_target = dynamic_cast<CPICTarget*>(target))
-                    add_lines(node, pic_target->emit_const_table_read(name));
-                node->add_line((std::string("\tmovf ") + TMP_RELEASE + ", W").c_str());
+            if (CLineArrayPtr read = target->emit_const_table_read(name)) {
+                // The index waits in a temporary while the jump is prepared.
+                add_lines(node, target->emit_store_w(TMP_NEW, 0));
+                add_lines(node, std::move(read));
+                add_lines(node, target->emit_load_w(TMP_RELEASE, 0));
             }
-            node->add_line((std::string("\tcall ") + name).c_str());
+            std::string call;
+            target->line_call(name, call);
+            node->add_line(call.c_str());
         } else if (!known) {
             if (variable->bit_width() != 8 || !variable->is_const())
                 return give_up(line, "Function can have only 'const char*' pointer parameter type");
             add_lines(node, target->emit_store_w("__const_ptr__param00", 0));
             add_lines(node, target->emit_load_w(variable->table_name(), 0));
-            node->add_line("\tcall const_param__code");
+            std::string call;
+            target->line_call("const_param__code", call);
+            node->add_line(call.c_str());
             if (g_current_compiler && !find_symbol("_const_ptr__param00", 0) &&
                 !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
                 auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);

@@ -1,4 +1,4 @@
-// The small questions the operand readers ask about variables and the chip.
+// The small questions the operand readers ask about variables.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,3 @@ int array_extent(const CVariable* variable);
 // The number of indexes a program-memory table accepts (1 for the tables the
 // declarations make); 0 for anything else.
 std::uint16_t index_levels(const CVariable* variable);
-// 1 when the current chip's RAM has more than two banks: indirect accesses
-// then need the IRP bit.
-int chip_has_more_than_two_banks();

@@ -175,7 +175,7 @@ const char* last_line_not_starting_with(const CAsmLineList* lines, const char* p
 
 // Whether the instruction before the last line of the body may skip it: a
 // conditional skip there means the last line does not always run.
-bool last_line_may_be_skipped(const CAsmLineList* lines, const char* last) {
+bool last_line_may_be_skipped(CTarget& target, const CAsmLineList* lines, const char* last) {
     const char* before = nullptr;
     for (CListNode* node = next_node(lines); node; node = next_node(node)) {
         const char* text = CAsmLineList::line_text(node);
@@ -186,9 +186,7 @@ bool last_line_may_be_skipped(const CAsmLineList* lines, const char* last) {
     std::string word;
     for (const char* p = before + 1; *p && static_cast<unsigned char>(*p) > ' '; ++p)
         word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz", "sb", "snb", "decsz", "incsz", "movsz"})
-        if (word == skip) return true;
-    return false;
+    return target.is_skip_mnemonic(word.c_str()) != 0;
 }
 
 // The last instruction line: a tab followed by a character other than ';'.
@@ -552,11 +550,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     CTarget* target = this->target();
     if (is_interrupt) {
         const char* last = last_instruction_line(body->lines());
-        const bool pic = current_target_family() == FAMILY_PIC;
-        const bool returns =
-            last && (pic ? std::strstr(last, "retfie") != nullptr
-                         : std::strstr(last, "reti") != nullptr || std::strstr(last, "retwi") != nullptr);
-        if (!returns && target) {
+        if (target && !(last && target->is_interrupt_return_line(last))) {
             if (options && options->m_save_context && chip_has_shared_ram())
                 append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
             std::string ret;
@@ -565,13 +559,12 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         }
     } else if (std::strcmp(name, "main") != 0 && target) {
         const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
-        const bool pic = current_target_family() == FAMILY_PIC;
-        const bool ends_in_jump = options && options->m_opt_level == 2 && last &&
-                                  std::strncmp(last, pic ? "\tgoto" : "\tjmp", pic ? 5 : 4) == 0;
+        const bool ends_in_jump =
+            options && options->m_opt_level == 2 && last && target->is_jump_line(last);
         // A last jump or return that a skip can step over still needs the
         // return behind it.
-        const bool always_leaves = last && (std::strncmp(last, "\tret", 4) == 0 || ends_in_jump) &&
-                                   !last_line_may_be_skipped(body->lines(), last);
+        const bool always_leaves = last && (target->is_return_line(last) || ends_in_jump) &&
+                                   !last_line_may_be_skipped(*target, body->lines(), last);
         if (!always_leaves) {
             std::string ret;
             target->line_return(ret, 0);

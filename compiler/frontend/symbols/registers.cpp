@@ -45,7 +45,7 @@ int is_predefined_register_of(std::uint32_t family, const char* name) {
 }
 
 int is_predefined_register(const char* name) {
-    const std::uint32_t family = current_target_family();
+    const std::uint32_t family = current_device_family();
     if (family == FAMILY_PIC && name) {
         int count = 0;
         if (const CChipRegister* r = chip_registers(g_current_device, &count)) {

@@ -61,14 +61,15 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     }
 
     CTarget* target = g_current_compiler->target();
-    const bool pic = target->family() == TARGET_FAMILY_PIC;
-    const bool native = !pic && options && options->m_native_const_sx;
+    const int number = g_current_compiler->next_string_table_number();
+    // A target that reads program memory directly needs no computed jump.
+    CLineArrayPtr native =
+        options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
     if (native && !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
         auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
         if (!g_current_compiler->add_variable(pointer)) delete pointer;
     }
 
-    const int number = g_current_compiler->next_string_table_number();
     char name[16];
     hidden_table_name(number, name, sizeof name);
     auto* table = new CInitVariable(bit_width(), name);
@@ -83,22 +84,9 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     g_current_compiler->index_string_table(text, number);
 
     if (native) {
-        char buffer[64];
-        table->add_value_text("\tmov __const_ptr__param00, w\r\n");
-        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_%s", number, "\r\n");
-        table->add_value_text(buffer);
-        table->add_value_text("\tadd __const_ptr__param00, w\r\n");
-        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_/256%s", number, "\r\n");
-        table->add_value_text(buffer);
-        table->add_value_text("\tsnb 3.0\r\n");
-        std::snprintf(buffer, sizeof buffer, "\tmov w, #arr%03d_/256+1%s", number, "\r\n");
-        table->add_value_text(buffer);
-        table->add_value_text("\tmov m, w\r\n");
-        table->add_value_text("\tmov w, __const_ptr__param00\r\n");
-        table->add_value_text("\tiread\r\n");
-        table->add_value_text("\tretp\r\n");
+        for (const std::string& l : native->lines()) table->add_value_text(l.c_str());
     } else {
-        if (CLineArrayPtr jump = target->emit_add_w_to_var(pic ? "PCL" : "PC"))
+        if (CLineArrayPtr jump = target->emit_add_w_to_var(target->program_counter_name()))
             for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
         std::string ret;
         for (const char* p = text; *p; ++p) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +28,54 @@
 
 namespace zek_test {
 
-// The PIC target with the family of the SX chips: what a unit does for a
-// target of another family.
+// The PIC target with the family of the SX chips and the SX answers to the
+// front end's own questions: what a unit does for a target of another family.
 class SXFamilyTarget : public CPICTarget {
 public:
     SXFamilyTarget() { m_family = TARGET_FAMILY_SX; }
+
+    const char* program_counter_name() override { return "PC"; }
+    void element_operand(const char* name, std::int32_t index, std::string& buffer) override {
+        buffer = std::string(name) + "+" + std::to_string(index);
+    }
+    void line_load_address(const char* name, std::string& buffer) override { line_load_const_text(name, buffer); }
+    void line_bank_for_var(const char* name, CStr& out) override { out.assign(("\tbank " + std::string(name)).c_str()); }
+    void line_bank_for_fsr(const char* name, CStr& out) override {
+        out.assign(("\tbankfsr " + std::string(name)).c_str());
+    }
+    void line_indirect_bank_for_var(const char*, CStr& out) override { out.assign(""); }
+    CLineArrayPtr emit_store_call_result() override { return nullptr; }
+    CLineArrayPtr emit_load_call_result() override { return nullptr; }
+    CLineArrayPtr emit_page_select_reset() override { return nullptr; }
+    CLineArrayPtr emit_const_table_read(const char*) override { return nullptr; }
+    std::vector<std::string> context_save_cells() override { return {"_int_save_cont_W", "_int_save_cont_STATUS"}; }
+    std::uint16_t const_dispatch_entry_size() override { return 3; }
+    CLineArrayPtr emit_native_string_table(std::int32_t number) override {
+        char table[16];
+        std::snprintf(table, sizeof table, "arr%03d_", static_cast<int>(number));
+        const std::string t = table;
+        auto lines = std::make_unique<CLineArray>();
+        for (const std::string& line : std::initializer_list<std::string>
+             {"\tmov __const_ptr__param00, w", "\tmov w, #" + t, "\tadd __const_ptr__param00, w",
+              "\tmov w, #" + t + "/256", "\tsnb 3.0", "\tmov w, #" + t + "/256+1", "\tmov m, w",
+              "\tmov w, __const_ptr__param00", "\tiread", "\tretp"})
+            lines->add(line + "\r\n");
+        return lines;
+    }
+    std::int32_t has_short_return_const() override { return 1; }
+    std::int32_t is_interrupt_return_line(const char* line) override {
+        return std::strstr(line, "reti") != nullptr || std::strstr(line, "retwi") != nullptr;
+    }
+    std::int32_t is_jump_line(const char* line) override { return std::strncmp(line, "\tjmp", 4) == 0; }
+    std::int32_t is_skip_mnemonic(const char* mnemonic) override {
+        for (const char* skip : {"sb", "snb", "decsz", "incsz", "movsz"})
+            if (std::strcmp(mnemonic, skip) == 0) return 1;
+        return 0;
+    }
+    std::uint16_t saved_by_loop_compare_const(std::uint16_t width) override { return width == 8 ? 6 : 16; }
+    std::uint16_t saved_by_loop_test_zero(std::uint16_t width) override { return width == 8 ? 6 : 10; }
+    const char* family_macro() override { return "_SX"; }
+    std::int32_t ignores_turbo_mode() override { return 0; }
 };
 
 // The lines of a list.

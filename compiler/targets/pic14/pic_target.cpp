@@ -41,7 +41,8 @@ void CPICTarget::write_include(CAsmFileLines& file, const char* include_file) {
 
 void CPICTarget::write_reset_vector(CAsmFileLines& file) {
     file.add_line("\tORG 0\r\n");
-    if (g_current_device && g_current_device->pages > 1) file.add_line("\tclrf PCLATH\r\n");
+    if (CLineArrayPtr reset = emit_page_select_reset())
+        for (const std::string& line : reset->lines()) file.add_line(line + CRLF);
     file.add_line("\tgoto start__code\r\n");
 }
 

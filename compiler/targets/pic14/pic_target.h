@@ -151,8 +151,48 @@ public:
     CLineArrayPtr emit_complement_to_temp(const char* name, std::uint16_t width) override;
     void line_complement_w(std::string& buffer) override;
 
-    // Slot 95, PIC targets only. With the index of a constant-table entry in
-    // W, sets PCLATH for the computed jump into the table at the label;
-    // W is changed. Lines end in "\r\n".
-    virtual CLineArrayPtr emit_const_table_read(const char* table);
+    // Slot 95. With the index of a constant-table entry in W, sets PCLATH for
+    // the computed jump into the table at the label; W is changed. Lines end
+    // in "\r\n".
+    CLineArrayPtr emit_const_table_read(const char* table) override;
+
+    // The front end's own questions.
+    // "PCL", "FSR", "INDF".
+    const char* program_counter_name() override;
+    const char* fsr_name() override;
+    const char* indf_name() override;
+    // "<name>+D'<index>'", also for index 0.
+    void element_operand(const char* name, std::int32_t index, std::string& buffer) override;
+    // "\tmovlw <name>": the symbol itself, not a D'' number.
+    void line_load_address(const char* name, std::string& buffer) override;
+    // "\tcall <name>".
+    void line_call(const char* name, std::string& buffer) override;
+    // "\tirp <name>" on a chip with more than two RAM banks (the bank pass
+    // turns it into the IRP bit), else empty.
+    void line_indirect_bank_for_var(const char* name, CStr& out) override;
+    // On the 12-bit chips the return instruction carries no W: the result
+    // goes through the cell C5X_tmp ("\tmovwf _C5X_tmp", "\tmovf _C5X_tmp, W").
+    CLineArrayPtr emit_store_call_result() override;
+    CLineArrayPtr emit_load_call_result() override;
+    // "\tclrf PCLATH" on a chip with more than one code page.
+    CLineArrayPtr emit_page_select_reset() override;
+    // _int_save_cont_W, _STATUS, _FSR and _PCLATH.
+    std::vector<std::string> context_save_cells() override;
+    // 8 words.
+    std::uint16_t const_dispatch_entry_size() override;
+    // A line that contains "retfie"; one that begins with "\tret"; one that
+    // begins with "\tgoto".
+    std::int32_t is_interrupt_return_line(const char* line) override;
+    std::int32_t is_return_line(const char* line) override;
+    std::int32_t is_jump_line(const char* line) override;
+    // btfss, btfsc, decfsz, incfsz.
+    std::int32_t is_skip_mnemonic(const char* mnemonic) override;
+    // 8 bits: 4, 16 bits: 10.
+    std::uint16_t saved_by_loop_compare_const(std::uint16_t width) override;
+    // 8 bits: 8, 16 bits: 10.
+    std::uint16_t saved_by_loop_test_zero(std::uint16_t width) override;
+    // "_PIC".
+    const char* family_macro() override;
+    // 1: the PIC chips have no turbo mode.
+    std::int32_t ignores_turbo_mode() override;
 };

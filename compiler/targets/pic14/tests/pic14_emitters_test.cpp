@@ -12,7 +12,9 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using target_test::buffer_line;
 using target_test::lines_of;
+using target_test::string_line;
 
 struct EmitterCase {
     const char* what;
@@ -20,18 +22,6 @@ struct EmitterCase {
     Lines expected;
 };
 
-// One line written into a buffer that held something before.
-Lines buffer_line(const std::function<void(std::string&)>& write) {
-    std::string buffer = "previous text";
-    write(buffer);
-    return {buffer};
-}
-
-Lines string_line(const std::function<void(CStr&)>& write) {
-    CStr out("previous text");
-    write(out);
-    return {out.c_str()};
-}
 
 const std::vector<EmitterCase>& emitter_cases() {
     static const std::vector<EmitterCase> cases = {

@@ -1,0 +1,99 @@
+// CPICTarget: the answers to the front end's own questions (register names,
+// calls, indirect access, the 12-bit result cell, the interrupt entry, the
+// recognition of the body's last line, the savings of the loop tests).
+#include <cstring>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/targets/pic14/pic_lines.h"
+#include "compiler/targets/pic14/pic_target.h"
+#include "compiler/support/str.h"
+
+using pic_lines::format;
+using pic_lines::text;
+
+namespace {
+
+// The 12-bit chips share this target's instructions but return without W.
+bool is_twelve_bit_device() {
+    return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device);
+}
+
+bool has_more_than_two_banks() {
+    if (!g_current_device) return false;
+    CRamMap* map = create_ram_map(g_current_device->id);
+    const bool more = map && map->bank_count() > 2;
+    delete map;
+    return more;
+}
+
+bool begins_with(const char* line, const char* prefix) {
+    return line && std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+const char* CPICTarget::program_counter_name() { return "PCL"; }
+
+const char* CPICTarget::fsr_name() { return "FSR"; }
+
+const char* CPICTarget::indf_name() { return "INDF"; }
+
+void CPICTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
+    buffer = format("%s+D'%d'", text(name), static_cast<int>(index));
+}
+
+void CPICTarget::line_load_address(const char* name, std::string& buffer) {
+    buffer = format("\tmovlw %s", text(name));
+}
+
+void CPICTarget::line_call(const char* name, std::string& buffer) {
+    buffer = format("\tcall %s", text(name));
+}
+
+void CPICTarget::line_indirect_bank_for_var(const char* name, CStr& out) {
+    out.assign(has_more_than_two_banks() ? format("\tirp %s", text(name)).c_str() : "");
+}
+
+CLineArrayPtr CPICTarget::emit_store_call_result() {
+    if (!is_twelve_bit_device()) return nullptr;
+    return make_line_array({"\tmovwf _C5X_tmp"});
+}
+
+CLineArrayPtr CPICTarget::emit_load_call_result() {
+    if (!is_twelve_bit_device()) return nullptr;
+    return make_line_array({"\tmovf _C5X_tmp, W"});
+}
+
+CLineArrayPtr CPICTarget::emit_page_select_reset() {
+    if (!g_current_device || g_current_device->pages <= 1) return nullptr;
+    return make_line_array({"\tclrf PCLATH"});
+}
+
+std::vector<std::string> CPICTarget::context_save_cells() {
+    return {"_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH"};
+}
+
+std::uint16_t CPICTarget::const_dispatch_entry_size() { return 8; }
+
+std::int32_t CPICTarget::is_interrupt_return_line(const char* line) {
+    return line && std::strstr(line, "retfie") ? 1 : 0;
+}
+
+std::int32_t CPICTarget::is_return_line(const char* line) { return begins_with(line, "\tret") ? 1 : 0; }
+
+std::int32_t CPICTarget::is_jump_line(const char* line) { return begins_with(line, "\tgoto") ? 1 : 0; }
+
+std::int32_t CPICTarget::is_skip_mnemonic(const char* mnemonic) {
+    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz"})
+        if (mnemonic && std::strcmp(mnemonic, skip) == 0) return 1;
+    return 0;
+}
+
+std::uint16_t CPICTarget::saved_by_loop_compare_const(std::uint16_t width) { return width == 8 ? 4 : 10; }
+
+std::uint16_t CPICTarget::saved_by_loop_test_zero(std::uint16_t width) { return width == 8 ? 8 : 10; }
+
+const char* CPICTarget::family_macro() { return "_PIC"; }
+
+std::int32_t CPICTarget::ignores_turbo_mode() { return 1; }
