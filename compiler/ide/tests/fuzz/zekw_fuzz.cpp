@@ -65,6 +65,12 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -299,7 +305,9 @@ int run_child(const std::string& dir, const char* messages_file, int seconds, lo
         }
         rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds) + 1};
         setrlimit(RLIMIT_CPU, &cpu);
-        if (memory_mb > 0) {
+        // The address sanitizer maps terabytes of shadow memory: under it an
+        // address-space limit would fail every child before it compiles.
+        if (memory_mb > 0 && !kAddressSanitizer) {
             rlimit mem{static_cast<rlim_t>(memory_mb) << 20, static_cast<rlim_t>(memory_mb) << 20};
             setrlimit(RLIMIT_AS, &mem);
         }
