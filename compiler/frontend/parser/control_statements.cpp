@@ -236,20 +236,10 @@ int compile_jump_in_if(CFunctionBody* block, CListNode** cursor) {
     return 0;
 }
 
+// The body of an `if` or `else` is read like a loop body that has no labels
+// of its own: a `break` or `continue` in it belongs to the enclosing loop.
 int compile_controlled_body(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
-    const int line = line_of(*cursor, 0);
-    if (!advance_token(block, cursor)) {
-        report_error(line, "Unexpected end of file");
-        return 0;
-    }
-    if (kind_of(*cursor) == TK_LBRACE) return compile_braced_list(block, cursor, options, nullptr, nullptr);
-    if (refuse_missing_body(*cursor, line)) return 0;
-    if (kind_of(*cursor) == TK_CHAR) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("Unexpected keyword '%s'", "char"));
-        return 0;
-    }
-    if (compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) return 1;
-    return compile_lone_statement_fault(block, cursor);
+    return compile_loop_body(block, cursor, options, nullptr, nullptr);
 }
 
 int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
