@@ -98,7 +98,7 @@ void compare(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
 }
 
 void count_saved(int instructions) {
-    if (g_current_compiler) g_current_compiler->add_instructions_saved(instructions);
+    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(instructions);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void CPICTarget::write_include(CAsmFileLines& file, const char* include_file) {
 
 void CPICTarget::write_reset_vector(CAsmFileLines& file) {
     file.add_line("\tORG 0\r\n");
-    if (g_current_device && g_current_device->pages > 1) file.add_line("\tclrf PCLATH\r\n");
+    if (device_state().current_device && device_state().current_device->pages > 1) file.add_line("\tclrf PCLATH\r\n");
     file.add_line("\tgoto start__code\r\n");
 }
 

@@ -8,6 +8,7 @@
 #include "compiler/backend/target/expr_op.h"
 #include "compiler/backend/target/target_ops.h"
 #include "compiler/frontend/driver/driver.h"
+#include "compiler/frontend/util/str.h"
 
 CTarget::~CTarget() = default;
 
@@ -81,26 +82,24 @@ std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -
 
 // ---------------------------------------------------------------- the hooks
 
-namespace {
+CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
-CurrentTargetSource g_target_source = nullptr;
-LabelSource g_label_source = nullptr;
-unsigned g_local_label_number = 0;
+void set_current_target_source(CurrentTargetSource source) { codegen_state().target_source = source; }
 
-}  // namespace
+CTarget* current_target() {
+    CurrentTargetSource source = codegen_state().target_source;
+    return source ? source() : nullptr;
+}
 
-void set_current_target_source(CurrentTargetSource source) { g_target_source = source; }
-
-CTarget* current_target() { return g_target_source ? g_target_source() : nullptr; }
-
-void set_label_source(LabelSource source) { g_label_source = source; }
+void set_label_source(LabelSource source) { codegen_state().label_source = source; }
 
 std::string target_new_label() {
-    if (g_label_source) {
-        const char* label = g_label_source();
+    CCodegenState& state = codegen_state();
+    if (state.label_source) {
+        const char* label = state.label_source();
         return label ? label : "";
     }
     char label[32];
-    std::snprintf(label, sizeof label, "label_%04u", g_local_label_number++);
+    std::snprintf(label, sizeof label, "label_%04u", state.local_label_number++);
     return label;
 }

@@ -257,3 +257,13 @@ CTarget* current_target();
 using LabelSource = const char* (*)();
 void set_label_source(LabelSource source);
 std::string target_new_label();
+
+// The hooks and the module's own label counter, for one compile.
+struct CCodegenState {
+    CurrentTargetSource target_source = nullptr;
+    LabelSource label_source = nullptr;
+    unsigned local_label_number = 0;
+};
+
+// The code-generation state of the compile running on this thread.
+CCodegenState& codegen_state();

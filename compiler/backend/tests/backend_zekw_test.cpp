@@ -48,12 +48,12 @@ Command zekw(const std::string& folder, const std::string& arguments) {
 // Whether the 14-bit target's final pass is in this build: until it is, the
 // target reports its absence as an internal error.
 bool final_pass_in_build() {
-    const int had_errors = g_had_errors;
-    const std::string error_file = g_error_file;
-    const CDeviceInfo* device = g_current_device;
-    g_error_file.clear();
-    g_had_errors = 0;
-    g_current_device = find_device_by_name("PIC16F84");
+    const int had_errors = report_state().had_errors;
+    const std::string error_file = report_state().error_file;
+    const CDeviceInfo* device = device_state().current_device;
+    report_state().error_file.clear();
+    report_state().had_errors = 0;
+    device_state().current_device = find_device_by_name("PIC16F84");
     bool present;
     {
         CCompiler probe(new CNamedList(""), new CPICTarget);
@@ -62,11 +62,11 @@ bool final_pass_in_build() {
         CCompileOptions options;
         init_compile_options(&options);
         probe.target()->post_proceed(file, options);
-        present = g_had_errors == 0;
+        present = report_state().had_errors == 0;
     }
-    g_had_errors = had_errors;
-    g_error_file = error_file;
-    g_current_device = device;
+    report_state().had_errors = had_errors;
+    report_state().error_file = error_file;
+    device_state().current_device = device;
     return present;
 }
 
@@ -156,7 +156,7 @@ TEST_F(BackEndZekw, LiveValuesNeverShareACellInGpsim) {
     for (int one_local_space : {0, 1}) {
         SCOPED_TRACE(one_local_space);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         m_options.m_one_local_space = one_local_space;
         const std::string text = build(LIVE_VALUES_PROGRAM);
         ASSERT_NE(text, "") << error_file();

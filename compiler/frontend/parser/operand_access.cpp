@@ -42,14 +42,16 @@ CExprNode* new_code_node(std::uint16_t width, std::int32_t uo = UO_NONE) {
 }  // namespace
 
 int chip_has_more_than_two_banks() {
-    static std::uint32_t cached_id = 0;
-    static int cached = 0;
-    if (!g_current_device) return 0;
-    if (cached_id != g_current_device->id) {
-        CRamMap* map = create_ram_map(g_current_device->id);
+    // A cache of the chip's answer, one per thread: compiles on other threads
+    // may be for other chips.
+    thread_local std::uint32_t cached_id = 0;
+    thread_local int cached = 0;
+    if (!device_state().current_device) return 0;
+    if (cached_id != device_state().current_device->id) {
+        CRamMap* map = create_ram_map(device_state().current_device->id);
         cached = map && map->bank_count() > 2 ? 1 : 0;
         delete map;
-        cached_id = g_current_device->id;
+        cached_id = device_state().current_device->id;
     }
     return cached;
 }
@@ -63,7 +65,7 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
                                        const CCompileOptions* options, std::int32_t prefix) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -120,7 +122,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     };
     if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
     if (kind_of(*cursor) != TK_LBRACKET)
-        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
     int at = line_of(*cursor, line);
     if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
 
@@ -144,7 +146,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
         delete index;
     }
     if (kind_of(*cursor) != TK_RBRACKET)
-        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
 
     if (direct.empty()) {
         add_lines(node, target->emit_add_const_text(table));
@@ -171,7 +173,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
 
 CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor,
                                                const CCompileOptions* options, std::int32_t prefix) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -197,7 +199,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
         if (n == 1) {
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
             if (kind_of(*cursor) != TK_LBRACKET)
-                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
             const int at = line_of(*cursor, line);
             if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
             int ok = 0;
@@ -219,7 +221,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             }
             delete index;
             if (kind_of(*cursor) != TK_RBRACKET)
-                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
         }
         if (!known && !variable->array_extent()) {
             if (table->table_number() < 0) return give_up(line, "Internal error #e32");
@@ -239,10 +241,10 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             add_lines(node, target->emit_store_w("__const_ptr__param00", 0));
             add_lines(node, target->emit_load_w(variable->table_name(), 0));
             node->add_line("\tcall const_param__code");
-            if (g_current_compiler && !find_symbol("_const_ptr__param00", 0) &&
-                !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
+            if (compiler_state().current_compiler && !find_symbol("_const_ptr__param00", 0) &&
+                !compiler_state().current_compiler->find_symbol("_const_ptr__param00", 0)) {
                 auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);
-                if (!g_current_compiler->add_variable(cell)) delete cell;
+                if (!compiler_state().current_compiler->add_variable(cell)) delete cell;
             }
         }
     }
@@ -300,7 +302,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
                 if (const CVariable* v = find_symbol(plain, 0)) {
                     w = v->bit_width();
                 } else if (const CFunction* f =
-                               g_current_compiler ? g_current_compiler->find_function(plain) : nullptr) {
+                               compiler_state().current_compiler ? compiler_state().current_compiler->find_function(plain) : nullptr) {
                     w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
                 } else if (std::uint32_t type = builtin_function_type(plain)) {
                     w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;
