@@ -501,7 +501,7 @@ int compile_in_current_context(const char* text) {
         remove_stale_output(cl);
         return 1;
     }
-    // The chip the process starts with is no choice of the user's: say so.
+    // The chip a compile starts with is no choice of the user's: say so.
     if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP))
         report_warning(-1, message_ring().format_str("No chip was named with -P<chip>: the chip is %s",
                                                      device_state().current_device->name));
