@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "compiler/support/str.h"
 #include "platform/profile.h"
 
 namespace {
@@ -109,8 +110,7 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 51, "PIC16C924", 1, 2},
 };
 
-// The command-line driver expects the SX52BD record before any -P switch.
-const CDeviceInfo* g_current_device = &g_device_table[5];
+CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 
 const CDeviceInfo* find_device(std::uint32_t id)
 {

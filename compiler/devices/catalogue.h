@@ -24,8 +24,19 @@ struct CDeviceInfo {
 // The catalogue, in the order in which the chips are listed to the user.
 extern const CDeviceInfo g_device_table[DEVICE_COUNT];
 
-// The current chip. Before any target is chosen it is the SX52BD record.
-extern const CDeviceInfo* g_current_device;
+class CRamMap;
+
+// The chip state of one compile.
+struct CDeviceState {
+    // The current chip. Before any target is chosen it is the SX52BD record.
+    const CDeviceInfo* current_device = &g_device_table[5];
+    // The map of the current compile; replaced by each back-end run and
+    // deleted by the compiler object's destructor.
+    CRamMap* ram_map = nullptr;
+};
+
+// The chip state of the compile running on this thread.
+CDeviceState& device_state();
 
 // The record with that id (first in table order), or null.
 const CDeviceInfo* find_device(std::uint32_t id);

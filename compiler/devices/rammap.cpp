@@ -23,7 +23,6 @@ constexpr int SX52_BANK0_END = 16;
 
 }  // namespace
 
-CRamMap* g_ram_map = nullptr;
 
 RamLayout ram_layout_of(std::uint32_t id)
 {

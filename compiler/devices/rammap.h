@@ -233,9 +233,5 @@ public:
 // other id), owned by the caller; null when it cannot be allocated.
 CRamMap* create_ram_map(std::uint32_t id);
 
-// The map of the current compile; replaced by each back-end run and deleted by
-// the compiler object's destructor.
-extern CRamMap* g_ram_map;
-
 // The map's first usable register; 0 for null.
 std::uint16_t first_register(const CRamMap* map);

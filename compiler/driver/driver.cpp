@@ -8,6 +8,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/frontend/compiler/compiler.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/frontend/library/library_file.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/condition_stack.h"
@@ -19,7 +20,7 @@
 #include "platform/file.h"
 #include "platform/ui.h"
 
-CDefineTable* g_command_line_defines = nullptr;
+CDriverState& driver_state() { return CCurrentState<CDriverState>::get(); }
 
 const char* const g_help_lines[HELP_LINE_COUNT] = {
     "-I<include file>\tassembler include file name",
@@ -145,7 +146,7 @@ bool select_chip(const std::string& name, CCommandLine* cl) {
     const CDeviceInfo* device = find_chip(name);
     if (!device) return false;
     cl->m_chip_given = 1;
-    g_current_device = device;
+    device_state().current_device = device;
     CCompileOptions& o = cl->m_options;
     if (o.m_include_file[0] == '\0') {
         std::string inc = device_include_file(device->id);
@@ -171,7 +172,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     CCompileOptions& o = cl->m_options;
     switch (id) {
     case SW_VAR_START:
-        g_var_start = parse_var_start(rest, rest + rest_end);
+        options_state().var_start = parse_var_start(rest, rest + rest_end);
         return name_length + rest_end;
     case SW_NO_DEF_INT: o.m_default_interrupt = 0; break;
     case SW_NO_SAVE_CONTEXT: o.m_save_context = 0; break;
@@ -192,7 +193,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
         if (!select_chip(name, cl)) cl->m_errors.push_back(unknown_chip_message(name));
         return name_length + n;
     }
-    case SW_SRC: g_insert_c_sources = 1; break;
+    case SW_SRC: options_state().insert_c_sources = 1; break;
     case SW_O0: o.m_opt_level = 0; break;
     case SW_O1: o.m_opt_level = 1; break;
     case SW_O2: o.m_opt_level = 2; break;
@@ -206,7 +207,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     case SW_DEFINE:
         if (!word.empty()) {
             cl->m_defines.push_back(word);
-            if (g_command_line_defines) g_command_line_defines->define_macro(word.c_str(), "");
+            if (driver_state().command_line_defines) driver_state().command_line_defines->define_macro(word.c_str(), "");
         }
         return name_length + rest_end;
     case SW_INCLUDE:
@@ -229,7 +230,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
 void write_error_file_named_error(const char* message) {
     platform::File f;
     if (!f.open("error", platform::File::Mode::Create)) {
-        platform::message_box(g_message_ring.format_str("Can not create error file '%s'", "error"), "Error",
+        platform::message_box(message_ring().format_str("Can not create error file '%s'", "error"), "Error",
                               platform::MessageIcon::Stop);
         return;
     }
@@ -237,7 +238,7 @@ void write_error_file_named_error(const char* message) {
 }
 
 void refuse_name_too_long(const std::string& name) {
-    const char* msg = g_message_ring.format_str("File name is too long: '%s'", name.c_str());
+    const char* msg = message_ring().format_str("File name is too long: '%s'", name.c_str());
     write_error_file_named_error(msg);
     platform::message_box(msg, {}, platform::MessageIcon::Stop);
 }
@@ -274,15 +275,15 @@ void remove_stale_output(const CCommandLine& cl) {
 std::string refusal_of(const CCommandLine& cl, int scan, const std::string& error_file) {
     if (scan == SCAN_TOO_MANY_INPUTS) return "Too many input files.";
     if (is_an_input(cl, cl.m_output))
-        return g_message_ring.format_str(cl.m_library_mode ? "The output library '%s' is one of the input files"
+        return message_ring().format_str(cl.m_library_mode ? "The output library '%s' is one of the input files"
                                                            : "The output file '%s' is one of the input files",
                                          cl.m_output.c_str());
     if (platform::folder_exists(cl.m_output))
-        return g_message_ring.format_str("The output file '%s' is a folder", cl.m_output.c_str());
+        return message_ring().format_str("The output file '%s' is a folder", cl.m_output.c_str());
     if (is_an_input(cl, error_file))
-        return g_message_ring.format_str("The error file '%s' is one of the input files", error_file.c_str());
+        return message_ring().format_str("The error file '%s' is one of the input files", error_file.c_str());
     if (platform::folder_exists(error_file))
-        return g_message_ring.format_str("The error file '%s' is a folder", error_file.c_str());
+        return message_ring().format_str("The error file '%s' is a folder", error_file.c_str());
     return {};
 }
 
@@ -290,13 +291,13 @@ std::string refusal_of(const CCommandLine& cl, int scan, const std::string& erro
 class CommandLineDefinesScope {
 public:
     CommandLineDefinesScope() {
-        if (!g_command_line_defines) {
+        if (!driver_state().command_line_defines) {
             m_own = std::make_unique<CDefineTable>();
-            g_command_line_defines = m_own.get();
+            driver_state().command_line_defines = m_own.get();
         }
     }
     ~CommandLineDefinesScope() {
-        if (m_own) g_command_line_defines = nullptr;
+        if (m_own) driver_state().command_line_defines = nullptr;
     }
     CommandLineDefinesScope(const CommandLineDefinesScope&) = delete;
     CommandLineDefinesScope& operator=(const CommandLineDefinesScope&) = delete;
@@ -310,8 +311,8 @@ class ActiveDefineTableScope {
 public:
     ActiveDefineTableScope() = default;
     ~ActiveDefineTableScope() {
-        delete g_define_table;
-        g_define_table = nullptr;
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
     }
     ActiveDefineTableScope(const ActiveDefineTableScope&) = delete;
     ActiveDefineTableScope& operator=(const ActiveDefineTableScope&) = delete;
@@ -325,7 +326,7 @@ public:
 int compile_source(const char* text, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters,
                    int library_mode) {
     const CDefineTable* define_list = compiler.define_list();
-    replace_define_table(&g_define_table, define_list);
+    replace_define_table(&define_state().define_table, define_list);
     CConditionStack stack;
     CTokenList list;
     std::int32_t line = 0;
@@ -336,7 +337,7 @@ int compile_source(const char* text, CCompiler& compiler, CCompileOptions* optio
     }
     if (!preprocess(&list, text, &line, 0, 0, 1, &stack)) return 0;
 
-    replace_define_table(&g_define_table, define_list);
+    replace_define_table(&define_state().define_table, define_list);
     CConditionStack normal_stack;
     CTokenList normal;
     std::int32_t normal_line = 0;
@@ -391,8 +392,8 @@ int scan_command_line(const char* text, CCommandLine* cl) {
 }
 
 
-int compile_command_line(const char* text) {
-    g_command_line_mode = 1;
+int compile_in_current_context(const char* text) {
+    report_state().command_line_mode = 1;
     if (is_help_request(text)) {
         // A command-line run never opens a window: the help goes to standard output.
         for (const char* line : g_help_lines) std::printf("%s\n", line);
@@ -404,7 +405,7 @@ int compile_command_line(const char* text) {
     ActiveDefineTableScope active_define_table;
     CCommandLine cl;
     int scan = scan_command_line(text, &cl);
-    g_error_file.clear();
+    report_state().error_file.clear();
     if (scan == SCAN_NAME_TOO_LONG) {
         refuse_name_too_long(cl.m_too_long);
         return 1;
@@ -419,7 +420,7 @@ int compile_command_line(const char* text) {
     // The output is named after the first input unless the user named it.
     if (cl.m_output.empty()) {
         const char* ext = cl.m_library_mode ? ".lib"
-                          : g_current_device->family == FAMILY_PIC ? ".asm"
+                          : device_state().current_device->family == FAMILY_PIC ? ".asm"
                                                                     : ".scn";
         cl.m_output = without_extension(cl.m_inputs[0]) + ext;
     }
@@ -439,15 +440,15 @@ int compile_command_line(const char* text) {
             write_error_file_named_error(refusal.c_str());
             return 1;
         }
-        g_error_file = error_file;
-        platform::remove_file(g_error_file);
+        report_state().error_file = error_file;
+        platform::remove_file(report_state().error_file);
         report_error(-1, refusal.c_str());
         return 1;
     }
 
     // The error file starts empty; what the switches had to say goes in first.
-    g_error_file = error_file;
-    platform::remove_file(g_error_file);
+    report_state().error_file = error_file;
+    platform::remove_file(report_state().error_file);
     for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
     // A chip the compile cannot know is no ground for compiling for another.
     if (!cl.m_errors.empty()) {
@@ -455,18 +456,18 @@ int compile_command_line(const char* text) {
         remove_stale_output(cl);
         return 1;
     }
-    // The chip the process starts with is no choice of the user's: say so.
-    if (!cl.m_chip_given && g_current_device == find_device_by_name(DEFAULT_CHIP))
-        report_warning(-1, g_message_ring.format_str("No chip was named with -P<chip>: the chip is %s",
-                                                     g_current_device->name));
+    // The chip a compile starts with is no choice of the user's: say so.
+    if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP))
+        report_warning(-1, message_ring().format_str("No chip was named with -P<chip>: the chip is %s",
+                                                     device_state().current_device->name));
 
     int failed = 0;
     // A library is written as the inputs are read, so its file opens first.
     if (cl.m_library_mode) {
-        g_insert_c_sources = 0;
+        options_state().insert_c_sources = 0;
         platform::remove_file(cl.m_output);
         if (!write_library_header(cl.m_output.c_str())) {
-            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
             return 1;
         }
     }
@@ -474,18 +475,18 @@ int compile_command_line(const char* text) {
     // Then the code generator of the chip, the compiler object, and the macros
     // every source starts with: the predefined ones, then those of the
     // command line, in their order.
-    CTarget* target = make_target(target_kind_for(*g_current_device));
+    CTarget* target = make_target(target_kind_for(*device_state().current_device));
     if (!target) {
-        report_error(-1, g_message_ring.format_str(
+        report_error(-1, message_ring().format_str(
                              "The code generator for the chip '%s' is not available in this build",
-                             g_current_device->name));
+                             device_state().current_device->name));
         remove_stale_output(cl);
         return 1;
     }
     CCompiler compiler(new CNamedList(""), target);
     compiler.define_predefined_macros();
-    for (CListNode* node = g_command_line_defines->first_macro(); node;
-         node = g_command_line_defines->next_macro(node)) {
+    for (CListNode* node = driver_state().command_line_defines->first_macro(); node;
+         node = driver_state().command_line_defines->next_macro(node)) {
         const CDefineEntry* e = CDefineTable::entry_at(node);
         compiler.define_list()->define_macro(e->m_name.c_str(), e->m_value.c_str());
     }
@@ -517,24 +518,29 @@ int compile_command_line(const char* text) {
 
     // The output. A program runs from main: without it the file would
     // hold no start-up code and no end, and assemble to nothing that runs.
-    if (!g_had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
+    if (!report_state().had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
         report_error(-1, "The program has no function 'main'");
         failed = 1;
     }
-    if (!g_had_errors && !failed && !cl.m_library_mode) {
+    if (!report_state().had_errors && !failed && !cl.m_library_mode) {
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options)) failed = 1;
     }
-    if (!g_had_errors && !failed && cl.m_library_mode) {
+    if (!report_state().had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {
-            report_error(-1, g_message_ring.format_str("Can not open file '%s'", cl.m_output.c_str()));
+            report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
             failed = 1;
         }
     }
 
     // A failed compile leaves no output behind, not even an older one.
-    if (g_had_errors || failed) {
+    if (report_state().had_errors || failed) {
         platform::remove_file(cl.m_output);
         return 1;
     }
     return 0;
+}
+
+int compile_command_line(const char* text) {
+    CCompileContext context;
+    return compile_in_current_context(text);
 }

@@ -13,9 +13,15 @@ struct CDeviceInfo;
 class CDefineTable;
 
 
-// Receives the -D macros while a command line is read. When it is null,
-// compile_command_line makes a table of its own for the call.
-extern CDefineTable* g_command_line_defines;
+// What the switches of a command line set for the rest of its compile.
+struct CDriverState {
+    // Receives the -D macros while a command line is read. When it is null,
+    // compile_command_line makes a table of its own for the call.
+    CDefineTable* command_line_defines = nullptr;
+};
+
+// The driver state of the compile running on this thread.
+CDriverState& driver_state();
 
 inline constexpr int MAX_INPUT_FILES = 32;
 
@@ -51,17 +57,22 @@ inline constexpr const char* HELP_CAPTION = "Zek command line options";
 bool is_help_request(const char* text);
 
 // Reads the switches and names of one command line. Chip (-P), -vs and -SRC go
-// into their globals, -D also into g_command_line_defines (when there is one),
-// everything else into *out. The chip switch may be written -P or -p, and its
+// into the current compile's chip and driver state, -D also into its
+// command_line_defines (when there is one), everything else into *out. The chip switch may be written -P or -p, and its
 // chip name in any case ("-ppic16f84" is the PIC16F84); a name that no chip
 // has is an error of the command line (m_errors), not a silent fall-back to
 // the chip chosen before.
 int scan_command_line(const char* text, CCommandLine* out);
 
-// Compiles the inputs of one command line into one program (or library).
+// Compiles the inputs of one command line into one program (or library), in a
+// context of its own: it starts from the SX52BD chip, no macros and no errors,
+// whatever compiles ran before it, and may run on several threads at once.
 // The outcome is the error file beside the output; the result is the process
 // exit code: 0 when the compile succeeded, 1 when it failed.
 int compile_command_line(const char* text);
+// The same compile in the context that is current on this thread, which keeps
+// what the compile left (its chip, its error flag) for the caller to look at.
+int compile_in_current_context(const char* text);
 
 
 

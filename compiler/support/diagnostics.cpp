@@ -9,11 +9,7 @@
 #include "platform/file.h"
 #include "platform/ui.h"
 
-int g_command_line_mode = 0;
-std::string g_error_file;
-int g_had_errors = 0;
-int g_in_library = 0;
-COutputSink* g_output_window = nullptr;
+CReportState& report_state() { return CCurrentState<CReportState>::get(); }
 
 namespace {
 
@@ -39,19 +35,19 @@ std::string printf_line(const char* fmt, ...) {
 
 // Appends one entry to the error file; false when it could not be written.
 bool append_to_error_file(const std::string& entry) {
-    if (g_error_file.empty()) return false;
+    if (report_state().error_file.empty()) return false;
     platform::File f;
-    bool existed = platform::file_exists(g_error_file);
+    bool existed = platform::file_exists(report_state().error_file);
     if (existed) {
-        if (!f.open(g_error_file, platform::File::Mode::ReadWrite)) {
-            platform::message_box(g_message_ring.format_str("Can not open file '%s'", g_error_file.c_str()),
+        if (!f.open(report_state().error_file, platform::File::Mode::ReadWrite)) {
+            platform::message_box(message_ring().format_str("Can not open file '%s'", report_state().error_file.c_str()),
                                   {}, platform::MessageIcon::Stop);
             return false;
         }
         f.seek(0, platform::File::Whence::End);
-    } else if (!f.open(g_error_file, platform::File::Mode::Create)) {
+    } else if (!f.open(report_state().error_file, platform::File::Mode::Create)) {
         platform::message_box(
-            g_message_ring.format_str("Can not create error file '%s'", g_error_file.c_str()), {},
+            message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str()), {},
             platform::MessageIcon::Stop);
         return false;
     }
@@ -59,7 +55,7 @@ bool append_to_error_file(const std::string& entry) {
 }
 
 void append_to_output_window(const std::string& line) {
-    if (g_output_window) g_output_window->append_report_line(line);
+    if (report_state().output_window) report_state().output_window->append_report_line(line);
 }
 
 }  // namespace
@@ -95,23 +91,23 @@ void report_error(int line, const char* text) {
     if (!text) text = "";
     // An error marks the compile failed even when its line cannot be written
     // anywhere: the caller must never take a failed compile for a good one.
-    if (line != -1) g_had_errors = 1;
-    if (g_command_line_mode)
-        append_to_error_file(format_error_file_entry(line, text, g_in_library != 0));
+    if (line != -1) report_state().had_errors = 1;
+    if (report_state().command_line_mode)
+        append_to_error_file(format_error_file_entry(line, text, report_state().in_library != 0));
     else
-        append_to_output_window(format_output_window_entry(line, text, g_in_library != 0));
+        append_to_output_window(format_output_window_entry(line, text, report_state().in_library != 0));
 }
 
 void report_warning(int line, const char* text) {
     if (!text) text = "";
-    std::string w = format_warning_text(line, text, g_in_library != 0);
+    std::string w = format_warning_text(line, text, report_state().in_library != 0);
     report_error(-1, w.c_str());
 }
 
 void report_assembler_error(const char* text) {
     if (!text) text = "";
-    g_had_errors = 1;
-    if (g_command_line_mode)
+    report_state().had_errors = 1;
+    if (report_state().command_line_mode)
         append_to_error_file(printf_line("%s%s: %s", CRLF, "assembler error", text));
     else
         append_to_output_window(printf_line("%s: %s", "assembler error", text));

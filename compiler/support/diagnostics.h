@@ -1,26 +1,31 @@
 // The compiler's four reporters. In the development environment a report is a
 // line of the Output window; in a command-line compile it is a line appended to
-// the error file named by g_error_file, which callers read back.
+// the error file named by report_state().error_file, which callers read back.
 #pragma once
 
 #include <string>
 
 class CStr;
 
-// Process-wide reporting state (plain globals; one compile runs at a time).
-extern int g_command_line_mode;      // non-zero: reports go to the error file
-extern std::string g_error_file;     // path of the error file; empty: nothing is written
-extern int g_had_errors;             // set by every error report; the back end runs only while 0
-extern int g_in_library;             // non-zero while a library's code is compiled
-
 // Where the development environment shows its reports. The Output window
-// installs itself here while it exists.
+// installs itself as the output_window of the reporting state while it exists.
 class COutputSink {
 public:
     virtual ~COutputSink() = default;
     virtual void append_report_line(const std::string& line) = 0;
 };
-extern COutputSink* g_output_window;
+
+// The reporting state of one compile.
+struct CReportState {
+    int command_line_mode = 0;             // non-zero: reports go to the error file
+    std::string error_file;                // path of the error file; empty: nothing is written
+    int had_errors = 0;                    // set by every error report; the back end runs only while 0
+    int in_library = 0;                    // non-zero while a library's code is compiled
+    COutputSink* output_window = nullptr;  // the reports outside the command line
+};
+
+// The reporting state of the compile running on this thread.
+CReportState& report_state();
 
 // The longest report line; longer lines are cut to it.
 inline constexpr int REPORT_LINE_MAX = 511;
@@ -28,7 +33,7 @@ inline constexpr int REPORT_LINE_MAX = 511;
 // line counted from 0; -1 is a plain line that is no error, -2 an error whose
 // line is not known.
 void report_error(int line, const char* text);
-// line counted from 0, a negative value meaning no line. Never sets g_had_errors.
+// line counted from 0, a negative value meaning no line. Never sets report_state().had_errors.
 void report_warning(int line, const char* text);
 void report_assembler_error(const char* text);
 void report_internal_error(int line, const char* text);

@@ -320,7 +320,7 @@ int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n) {
 
 // ---------------------------------------------------------------- CMessageRing
 
-constinit CMessageRing g_message_ring;
+CMessageRing& message_ring() { return CCurrentState<CMessageRing>::get(); }
 
 struct CMessageRing::Arg {
     bool is_text;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 // A heap text that always exists and is always NUL-terminated, with a second
 // buffer for the result of the last left/right/mid call.
@@ -161,6 +162,22 @@ private:
     std::uint16_t m_next;
 };
 
-// The one ring of the process; made before the program's entry runs (constant
-// initialisation), never destroyed.
-extern CMessageRing g_message_ring;
+// The ring of the compile running on this thread.
+CMessageRing& message_ring();
+
+// The state one part of the compiler keeps for the compile running on this
+// thread: the one the compile installed, or else the thread's own default, so
+// that a part run outside any compile (as its tests do) still has one. Each
+// thread sees only its own, so compiles on several threads never share state.
+template <class State>
+class CCurrentState {
+public:
+    static State& get() { return t_installed ? *t_installed : t_default; }
+    // Makes state the current one (null: the thread's default again) and
+    // returns the one it replaces.
+    static State* install(State* state) { return std::exchange(t_installed, state); }
+
+private:
+    static inline thread_local State* t_installed = nullptr;
+    static inline thread_local State t_default{};
+};

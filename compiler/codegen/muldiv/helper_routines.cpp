@@ -115,7 +115,7 @@ const char* work_cell_save_asm_name(int n) {
 }
 
 void register_work_cell(const char* name) {
-    CCompiler* compiler = g_current_compiler;
+    CCompiler* compiler = compiler_state().current_compiler;
     if (!compiler || !name) return;
     // A unit's globals move to the program's variables at the end of the unit,
     // so a cell made in an earlier unit is found there.
@@ -125,7 +125,7 @@ void register_work_cell(const char* name) {
     delete cell;
     // The compiler refuses a variable named like a function. Left so, the
     // routines' lines would name the function's label as their cell.
-    if (compiler->find_function(name)) report_error(0, g_message_ring.format_str(RESERVED_NAME, name));
+    if (compiler->find_function(name)) report_error(0, message_ring().format_str(RESERVED_NAME, name));
 }
 
 void register_work_cells(int last) {
@@ -134,7 +134,7 @@ void register_work_cells(int last) {
 
 CNewHelperRoutine create_helper_routine(const char* name) {
     CNewHelperRoutine made;
-    CCompiler* compiler = g_current_compiler;
+    CCompiler* compiler = compiler_state().current_compiler;
     if (compiler && compiler->find_function(name)) return made;
 
     auto* function = new CFunction(name, 0, TYPE_VOID, nullptr);

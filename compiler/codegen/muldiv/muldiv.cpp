@@ -8,7 +8,7 @@
 namespace {
 
 bool chip_has_twelve_bit_core() {
-    return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device);
+    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/support/str.h"
+
 void init_compile_options(CCompileOptions* options) {
     std::memset(options, 0, sizeof *options);
     options->m_one_local_space = 0;
@@ -14,8 +16,7 @@ void init_compile_options(CCompileOptions* options) {
     options->m_native_const_sx = 0;
 }
 
-int g_insert_c_sources = 0;
-std::uint16_t g_var_start = VAR_START_NOT_GIVEN;
+COptionsState& options_state() { return CCurrentState<COptionsState>::get(); }
 
 namespace {
 const char VERSION_CODE[] = "328B";

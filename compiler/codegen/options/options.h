@@ -28,11 +28,18 @@ struct CUnitCounters {
     std::uint16_t m_values[COUNT] = {};
 };
 
-// Echo every C source line into the assembly as a comment (-SRC).
-extern int g_insert_c_sources;
-// First RAM address for variables (-vs); VAR_START_NOT_GIVEN when not given.
 inline constexpr std::uint16_t VAR_START_NOT_GIVEN = 0xFFFF;
-extern std::uint16_t g_var_start;
+
+// What the switches set for the whole compile, beyond CCompileOptions.
+struct COptionsState {
+    // Echo every C source line into the assembly as a comment (-SRC).
+    int insert_c_sources = 0;
+    // First RAM address for variables (-vs); VAR_START_NOT_GIVEN when not given.
+    std::uint16_t var_start = VAR_START_NOT_GIVEN;
+};
+
+// The switch state of the compile running on this thread.
+COptionsState& options_state();
 
 const char* version_code();
 // Writes the version text ("3.28.11m"); buffer holds at least 16 characters.

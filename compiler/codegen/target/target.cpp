@@ -8,6 +8,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/expr_op.h"
 #include "compiler/codegen/target/target_ops.h"
+#include "compiler/support/str.h"
 
 CTarget::~CTarget() = default;
 
@@ -97,33 +98,31 @@ std::int32_t CTarget::has_short_return_const() { return 0; }
 
 // ---------------------------------------------------------------- the hooks
 
-namespace {
+CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
-CurrentTargetSource g_target_source = nullptr;
-LabelSource g_label_source = nullptr;
-SavedInstructionsSink g_saved_instructions_sink = nullptr;
-unsigned g_local_label_number = 0;
+void set_current_target_source(CurrentTargetSource source) { codegen_state().target_source = source; }
 
-}  // namespace
+CTarget* current_target() {
+    CurrentTargetSource source = codegen_state().target_source;
+    return source ? source() : nullptr;
+}
 
-void set_current_target_source(CurrentTargetSource source) { g_target_source = source; }
+void set_label_source(LabelSource source) { codegen_state().label_source = source; }
 
-CTarget* current_target() { return g_target_source ? g_target_source() : nullptr; }
-
-void set_label_source(LabelSource source) { g_label_source = source; }
-
-void set_saved_instructions_sink(SavedInstructionsSink sink) { g_saved_instructions_sink = sink; }
+void set_saved_instructions_sink(SavedInstructionsSink sink) { codegen_state().saved_instructions_sink = sink; }
 
 void count_instructions_saved(int instructions) {
-    if (g_saved_instructions_sink) g_saved_instructions_sink(instructions);
+    SavedInstructionsSink sink = codegen_state().saved_instructions_sink;
+    if (sink) sink(instructions);
 }
 
 std::string target_new_label() {
-    if (g_label_source) {
-        const char* label = g_label_source();
+    CCodegenState& state = codegen_state();
+    if (state.label_source) {
+        const char* label = state.label_source();
         return label ? label : "";
     }
     char label[32];
-    std::snprintf(label, sizeof label, "label_%04u", g_local_label_number++);
+    std::snprintf(label, sizeof label, "label_%04u", state.local_label_number++);
     return label;
 }

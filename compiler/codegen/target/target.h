@@ -329,3 +329,14 @@ std::string target_new_label();
 using SavedInstructionsSink = void (*)(int);
 void set_saved_instructions_sink(SavedInstructionsSink sink);
 void count_instructions_saved(int instructions);
+
+// The hooks and the module's own label counter, for one compile.
+struct CCodegenState {
+    CurrentTargetSource target_source = nullptr;
+    LabelSource label_source = nullptr;
+    SavedInstructionsSink saved_instructions_sink = nullptr;
+    unsigned local_label_number = 0;
+};
+
+// The code-generation state of the compile running on this thread.
+CCodegenState& codegen_state();

@@ -201,7 +201,7 @@ TEST_F(LinesTargetCalls, WithoutATargetNothingIsAppendedAndTheFaultIsReported) {
     EXPECT_EQ(list.count(), 0);
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports()[0], "line    1: Internal error emit_store_w");
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 }  // namespace

@@ -40,19 +40,19 @@ protected:
     // The compiler object with the program compiled.
     void compile_program() {
         drop_compiler();
-        g_current_device = find_device_by_name(chip_name());
-        ASSERT_NE(g_current_device, nullptr);
+        device_state().current_device = find_device_by_name(chip_name());
+        ASSERT_NE(device_state().current_device, nullptr);
         m_compiler_object = std::make_unique<CCompiler>(new CNamedList(""), new CPICTarget);
         m_compiler_object->define_predefined_macros();
         std::snprintf(m_options.m_include_file, sizeof m_options.m_include_file, "%s",
-                      device_include_file(g_current_device->id).c_str());
-        replace_define_table(&g_define_table, m_compiler_object->define_list());
+                      device_include_file(device_state().current_device->id).c_str());
+        replace_define_table(&define_state().define_table, m_compiler_object->define_list());
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;
         ASSERT_EQ(preprocess(&list, PROGRAM, &line, 0, 1, 0, &stack), 1);
         m_compiler_object->compile_unit(next_node(&list), &m_options, &m_counters);
-        ASSERT_EQ(g_had_errors, 0) << (reports().empty() ? "" : reports()[0]);
+        ASSERT_EQ(report_state().had_errors, 0) << (reports().empty() ? "" : reports()[0]);
     }
     CCompiler& program() { return *m_compiler_object; }
     CTarget& program_target() { return *m_compiler_object->target(); }
@@ -143,7 +143,7 @@ TEST_P(MulDivBackEnd, MainAndInterruptCode) {
     ASSERT_TRUE(reports().empty()) << reports()[0];
 
     ASSERT_EQ(generate_asm_file(program(), "out.asm", &m_options), 1) << (reports().empty() ? "" : reports()[0]);
-    ASSERT_EQ(g_had_errors, 0);
+    ASSERT_EQ(report_state().had_errors, 0);
     const std::string text = zek_test::read_file("out.asm");
     auto count = [&](const std::string& what) {
         int n = 0;

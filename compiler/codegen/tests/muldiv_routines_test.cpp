@@ -133,7 +133,7 @@ TEST_F(MulDivRoutines, CellsOfAnEarlierUnitServeTheNextOne) {
     divide(var("_x", 16), var("_y", 8), true, false);
     compile_unit("char z;\n");
     EXPECT_EQ(reports(), Lines{});
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     for (int n = 0; n < WORK_CELL_COUNT; ++n) EXPECT_EQ(variables_named(work_cell_name(n)), 1) << n;
 }
 
@@ -150,7 +150,7 @@ TEST_F(MulDivRoutines, FunctionsNamedLikeARoutineAreRefused) {
             compile_unit(source);
             EXPECT_EQ(reports(), (Lines{std::string("line    1: The name '") + name +
                                         "' is reserved. It can not be used as a function name"}));
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
             EXPECT_EQ(compiler().find_function(name), nullptr);
         }
     }
@@ -191,7 +191,7 @@ TEST_F(MulDivRoutines, AFunctionNamedLikeAWorkCellIsReported) {
         if (c.reported) {
             EXPECT_EQ(reports(), (Lines{std::string("line    1: The name '") + c.function +
                                         "' is reserved. It can not be used as a function name"}));
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
         } else {
             EXPECT_EQ(reports(), Lines{});
         }
@@ -243,7 +243,7 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
         CExprOp* r = c.op == '*' ? multiply(left, right, c.inline_code)
                                  : divide(left, right, c.op == '%', c.inline_code);
         EXPECT_EQ(reports(), Lines{c.report});
-        EXPECT_EQ(g_had_errors, 1);
+        EXPECT_EQ(report_state().had_errors, 1);
         EXPECT_EQ(r->opcode, OP_CODE);
         // The good operand's lines are there all the same.
         const Lines lines = record_lines(*r);
@@ -285,7 +285,7 @@ TEST_F(MulDivRoutines, TwelveBitAndSxChipsAreNotServedYet) {
                 ASSERT_FALSE(reports().empty());
                 EXPECT_EQ(reports()[0], op == '*' ? "line    5: Internal error CTarget::gen_multiply"
                                                   : "line    5: Internal error CTarget::gen_divide");
-                EXPECT_EQ(g_had_errors, 1);
+                EXPECT_EQ(report_state().had_errors, 1);
                 EXPECT_EQ(a->opcode, OP_VAR);
                 EXPECT_EQ(b->opcode, OP_VAR);
                 EXPECT_EQ(record_lines(*r), Lines{});
@@ -317,7 +317,7 @@ TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
             else
                 generate_divide(t, a, b, r, form, 4, op == '%');
             EXPECT_EQ(reports(), Lines{"line    1: Internal error #pic42"});
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
             EXPECT_EQ(a->opcode, OP_VAR);
             EXPECT_EQ(b->opcode, OP_VAR);
             EXPECT_EQ(r->opcode, op == '*' ? OP_MUL : OP_DIV);
@@ -356,7 +356,7 @@ TEST_F(MulDivRoutines, LinesBeyondTheRecordAreReportedAsAnExpressionTooLong) {
             EXPECT_EQ(reports()[0],
                       "line    5: The expression is too long: its code needs more than 65534 lines; split it into "
                       "several statements");
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
             EXPECT_EQ(a->opcode, OP_CODE);
             EXPECT_EQ(b->opcode, OP_VAR);
             EXPECT_EQ(r->opcode, OP_MUL);

@@ -51,19 +51,19 @@ class MulDivFixture : public zek_test::ReporterFixture, public COutputSink {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_command_line_mode = 0;
-        m_old_window = g_output_window;
-        g_output_window = this;
-        m_old_device = g_current_device;
+        report_state().command_line_mode = 0;
+        m_old_window = report_state().output_window;
+        report_state().output_window = this;
+        m_old_device = device_state().current_device;
         init_compile_options(&m_options);
         use_chip("PIC16F84");
     }
     void TearDown() override {
         m_compiler.reset();
-        delete g_define_table;
-        g_define_table = nullptr;
-        g_current_device = m_old_device;
-        g_output_window = m_old_window;
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        device_state().current_device = m_old_device;
+        report_state().output_window = m_old_window;
         ReporterFixture::TearDown();
     }
     void append_report_line(const std::string& line) override { m_reports.push_back(line); }
@@ -71,8 +71,8 @@ protected:
     // A new compiler object on the chip (the previous one goes).
     void use_chip(const char* name) {
         m_compiler.reset();
-        g_current_device = find_device_by_name(name);
-        ASSERT_NE(g_current_device, nullptr) << name;
+        device_state().current_device = find_device_by_name(name);
+        ASSERT_NE(device_state().current_device, nullptr) << name;
         m_compiler = std::make_unique<CCompiler>(new CNamedList(""), new CPICTarget);
         m_compiler->define_predefined_macros();
     }
@@ -81,7 +81,7 @@ protected:
     void drop_compiler() { m_compiler.reset(); }
     // Preprocesses the text and compiles it as one unit of the compile.
     void compile_unit(const std::string& text) {
-        replace_define_table(&g_define_table, compiler().define_list());
+        replace_define_table(&define_state().define_table, compiler().define_list());
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;
@@ -93,7 +93,7 @@ protected:
     const Lines& reports() const { return m_reports; }
     void clear_reports() {
         m_reports.clear();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
     }
 
     // Operand records, owned by the fixture.

@@ -19,24 +19,24 @@ namespace target_test {
 class ReportCollector : public ::testing::Test, public COutputSink {
 protected:
     void SetUp() override {
-        m_old_mode = g_command_line_mode;
-        m_old_window = g_output_window;
-        g_command_line_mode = 0;
-        g_had_errors = 0;
-        g_in_library = 0;
-        g_output_window = this;
+        m_old_mode = report_state().command_line_mode;
+        m_old_window = report_state().output_window;
+        report_state().command_line_mode = 0;
+        report_state().had_errors = 0;
+        report_state().in_library = 0;
+        report_state().output_window = this;
     }
     void TearDown() override {
-        g_output_window = m_old_window;
-        g_command_line_mode = m_old_mode;
-        g_had_errors = 0;
+        report_state().output_window = m_old_window;
+        report_state().command_line_mode = m_old_mode;
+        report_state().had_errors = 0;
     }
     void append_report_line(const std::string& line) override { m_reports.push_back(line); }
 
     const std::vector<std::string>& reports() const { return m_reports; }
     void clear_reports() {
         m_reports.clear();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
     }
 
 private:
@@ -48,11 +48,11 @@ private:
 // The chip of one test; the previous one comes back at the end of the scope.
 class DeviceScope {
 public:
-    explicit DeviceScope(const char* name) : m_old(g_current_device) {
-        g_current_device = find_device_by_name(name);
-        if (!g_current_device) ADD_FAILURE() << "no chip " << name;
+    explicit DeviceScope(const char* name) : m_old(device_state().current_device) {
+        device_state().current_device = find_device_by_name(name);
+        if (!device_state().current_device) ADD_FAILURE() << "no chip " << name;
     }
-    ~DeviceScope() { g_current_device = m_old; }
+    ~DeviceScope() { device_state().current_device = m_old; }
     DeviceScope(const DeviceScope&) = delete;
     DeviceScope& operator=(const DeviceScope&) = delete;
 

@@ -176,10 +176,10 @@ TEST_F(CatalogueTest, EveryRowInTableOrder)
 
 TEST(Catalogue, CurrentChipStartsAtSX52BD)
 {
-    ASSERT_NE(g_current_device, nullptr);
-    EXPECT_STREQ(g_current_device->name, "SX52BD");
-    EXPECT_EQ(g_current_device->id, 88u);
-    EXPECT_EQ(g_current_device->family, FAMILY_SX);
+    ASSERT_NE(device_state().current_device, nullptr);
+    EXPECT_STREQ(device_state().current_device->name, "SX52BD");
+    EXPECT_EQ(device_state().current_device->id, 88u);
+    EXPECT_EQ(device_state().current_device->family, FAMILY_SX);
 }
 
 TEST(Catalogue, LookupsThatFindNothing)

@@ -587,18 +587,18 @@ class BareMap : public ::testing::Test, public COutputSink {
 protected:
     void SetUp() override
     {
-        m_saved_mode = g_command_line_mode;
-        m_saved_window = g_output_window;
-        m_saved_errors = g_had_errors;
-        g_command_line_mode = 0;
-        g_output_window = this;
-        g_had_errors = 0;
+        m_saved_mode = report_state().command_line_mode;
+        m_saved_window = report_state().output_window;
+        m_saved_errors = report_state().had_errors;
+        report_state().command_line_mode = 0;
+        report_state().output_window = this;
+        report_state().had_errors = 0;
     }
     void TearDown() override
     {
-        g_command_line_mode = m_saved_mode;
-        g_output_window = m_saved_window;
-        g_had_errors = m_saved_errors;
+        report_state().command_line_mode = m_saved_mode;
+        report_state().output_window = m_saved_window;
+        report_state().had_errors = m_saved_errors;
     }
     void append_report_line(const std::string& line) override { m_lines.push_back(line); }
 
@@ -612,7 +612,7 @@ TEST_F(BareMap, LowestLevelReportsGeneralError)
 {
     CRamMap map;
     EXPECT_EQ(map.lowest_level(12, 1), 1);
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     EXPECT_EQ(m_lines, std::vector<std::string>{"assembler error: General error"});
 }
 
@@ -630,7 +630,7 @@ TEST_F(BareMap, EveryOperationFailsQuietly)
     EXPECT_EQ(map.bank_of(300), 0);
     EXPECT_EQ(map.bank_count(), 0);
     EXPECT_EQ(map.cell_value(0, 0), -1);
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     EXPECT_TRUE(m_lines.empty());
 }
 

@@ -28,19 +28,19 @@ class CompilerDriver : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_current_device = find_device_by_name("SX52BD");
-        g_insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().insert_c_sources = 0;
     }
     void TearDown() override {
-        g_current_device = find_device_by_name("SX52BD");
-        g_insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().insert_c_sources = 0;
         ReporterFixture::TearDown();
     }
     int run(const std::string& command) {
         int result = compile_command_line(command.c_str());
         // Nothing of the compile outlives it.
-        EXPECT_EQ(g_current_compiler, nullptr);
-        EXPECT_EQ(g_define_table, nullptr);
+        EXPECT_EQ(compiler_state().current_compiler, nullptr);
+        EXPECT_EQ(define_state().define_table, nullptr);
         return result;
     }
 };

@@ -10,6 +10,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/driver/driver.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
 #include "test_support.h"
@@ -20,10 +21,10 @@ class Refusals : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_current_device = find_device_by_name("SX52BD");
+        device_state().current_device = find_device_by_name("SX52BD");
     }
     void TearDown() override {
-        g_current_device = find_device_by_name("SX52BD");
+        device_state().current_device = find_device_by_name("SX52BD");
         ReporterFixture::TearDown();
     }
 };
@@ -72,15 +73,15 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // As in a zekw process of its own.
-        g_current_device = find_device_by_name("SX52BD");
-        g_had_errors = 0;
+        device_state().current_device = find_device_by_name("SX52BD");
+        report_state().had_errors = 0;
         zek_test::write_file("prog.c", c.source);
         zek_test::write_file("prog.asm", "an earlier compile's output");
         const int result = compile_command_line((c.switches + " -oprog.asm prog.c").c_str());
         EXPECT_EQ(result, 1);
         EXPECT_EQ(zek_test::read_file("prog.err"), c.err);
         EXPECT_FALSE(platform::file_exists("prog.asm"));
-        EXPECT_EQ(g_current_compiler, nullptr);
+        EXPECT_EQ(compiler_state().current_compiler, nullptr);
     }
 }
 
@@ -100,9 +101,9 @@ TEST_F(Refusals, AChipNamedInAnyCaseIsCompiledFor) {
     zek_test::write_file("prog.c", "char x;\n" + MAIN);
     for (const char* command : {"-ppic16f877 -oprog.asm prog.c", "-PPic16F877 -oprog.asm prog.c"}) {
         SCOPED_TRACE(command);
-        g_current_device = find_device_by_name("SX52BD");
-        EXPECT_EQ(compile_command_line(command), 0) << zek_test::read_file("prog.err");
-        EXPECT_STREQ(g_current_device->name, "PIC16F877");
+        CCompileContext context;
+        EXPECT_EQ(compile_in_current_context(command), 0) << zek_test::read_file("prog.err");
+        EXPECT_STREQ(context.device.current_device->name, "PIC16F877");
         EXPECT_NE(zek_test::read_file("prog.asm").find("include \"p16F877.inc\""), std::string::npos);
     }
 }

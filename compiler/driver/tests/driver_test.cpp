@@ -1,4 +1,5 @@
 #include "compiler/driver/driver.h"
+#include "compiler/driver/compile_context.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,14 @@ class DriverTest : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_current_device = sx52();
-        g_var_start = VAR_START_NOT_GIVEN;
-        g_insert_c_sources = 0;
+        device_state().current_device = sx52();
+        options_state().var_start = VAR_START_NOT_GIVEN;
+        options_state().insert_c_sources = 0;
     }
     void TearDown() override {
-        g_current_device = sx52();
-        g_var_start = VAR_START_NOT_GIVEN;
-        g_insert_c_sources = 0;
+        device_state().current_device = sx52();
+        options_state().var_start = VAR_START_NOT_GIVEN;
+        options_state().insert_c_sources = 0;
         ReporterFixture::TearDown();
     }
 };
@@ -85,16 +86,16 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.command);
-        g_current_device = sx52();
-        g_var_start = VAR_START_NOT_GIVEN;
+        device_state().current_device = sx52();
+        options_state().var_start = VAR_START_NOT_GIVEN;
         CCommandLine cl;
         EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
         EXPECT_EQ(cl.m_inputs, c.inputs);
         EXPECT_EQ(cl.m_output, c.output);
-        EXPECT_STREQ(g_current_device->name, c.chip);
+        EXPECT_STREQ(device_state().current_device->name, c.chip);
         EXPECT_EQ(std::string(cl.m_options.m_include_file), c.include);
         EXPECT_EQ(cl.m_warnings, c.warnings);
-        EXPECT_EQ(g_var_start, c.var_start);
+        EXPECT_EQ(options_state().var_start, c.var_start);
     }
 }
 
@@ -116,7 +117,7 @@ TEST_F(ScanTest, AnUnknownChipIsAnErrorOfTheCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        g_current_device = sx52();
+        device_state().current_device = sx52();
         CCommandLine cl;
         EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
         EXPECT_EQ(cl.m_errors, c.errors);
@@ -136,7 +137,7 @@ TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
     EXPECT_EQ(d.m_smart_calls, 1);
     EXPECT_EQ(d.m_opt_level, 2);
     EXPECT_EQ(defaults.m_library_mode, 0);
-    EXPECT_EQ(g_insert_c_sources, 0);
+    EXPECT_EQ(options_state().insert_c_sources, 0);
 
     CCommandLine cl;
     ASSERT_EQ(scan_command_line("-ols -ndi -nsc -md -nosc -O1 -lib -SRC -DFOO=1 -DBAR a.c", &cl), SCAN_OK);
@@ -148,7 +149,7 @@ TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
     EXPECT_EQ(o.m_smart_calls, 0);
     EXPECT_EQ(o.m_opt_level, 1);
     EXPECT_EQ(cl.m_library_mode, 1);
-    EXPECT_EQ(g_insert_c_sources, 1);
+    EXPECT_EQ(options_state().insert_c_sources, 1);
     // -D takes the whole word as the macro's name.
     EXPECT_EQ(cl.m_defines, (std::vector<std::string>{"FOO=1", "BAR"}));
     EXPECT_EQ(cl.m_inputs, std::vector<std::string>{"a.c"});
@@ -233,17 +234,19 @@ using CompileCommandLine = DriverTest;
 TEST_F(CompileCommandLine, ErrorFileIsNamedAfterTheOutputAndStartsWithTheInput) {
     zek_test::write_file("foo.c", "void main(void)\n{\n}\n");
     zek_test::write_file("foo.err", "stale");
-    compile_command_line("-PPIC16F84 -ofoo.asm foo.c");
+    CCompileContext context;
+    compile_in_current_context("-PPIC16F84 -ofoo.asm foo.c");
     std::string err = zek_test::read_file("foo.err");
     EXPECT_EQ(err.rfind("\r\nfoo.c", 0), 0u) << err;
     EXPECT_EQ(err.find("stale"), std::string::npos);
-    EXPECT_STREQ(g_current_device->name, "PIC16F84");
+    EXPECT_STREQ(context.device.current_device->name, "PIC16F84");
 }
 
 TEST_F(CompileCommandLine, DefaultOutputNameFollowsTheChipFamily) {
     // Without -P the chip is SX52BD, whose output is a .scn file.
-    compile_command_line("missing.c");
-    EXPECT_EQ(g_error_file, "missing.err");
+    CCompileContext context;
+    compile_in_current_context("missing.c");
+    EXPECT_EQ(report_state().error_file, "missing.err");
     EXPECT_TRUE(platform::file_exists("missing.err"));
 }
 
@@ -256,10 +259,11 @@ TEST_F(CompileCommandLine, NoInputWritesTheFileNamedError) {
 
 TEST_F(CompileCommandLine, MissingInputFailsAndRemovesAnOlderOutput) {
     zek_test::write_file("prog.asm", "old output");
-    EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm missing.c"), 1);
+    CCompileContext context;
+    EXPECT_EQ(compile_in_current_context("-PPIC16F84 -oprog.asm missing.c"), 1);
     EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nline    1: Can not find input file 'missing.c'");
     EXPECT_FALSE(platform::file_exists("prog.asm"));
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(CompileCommandLine, LaterInputsAreStillReadAfterAMissingOne) {

@@ -198,10 +198,10 @@ private:
 class FirstReport : public COutputSink {
 public:
     FirstReport() {
-        g_command_line_mode = 0;
-        g_output_window = this;
+        report_state().command_line_mode = 0;
+        report_state().output_window = this;
     }
-    ~FirstReport() override { g_output_window = nullptr; }
+    ~FirstReport() override { report_state().output_window = nullptr; }
     FirstReport(const FirstReport&) = delete;
     FirstReport& operator=(const FirstReport&) = delete;
     void append_report_line(const std::string& line) override {
@@ -224,25 +224,25 @@ void BM_PreprocessProject(benchmark::State& state) {
     const Project& p = project();
     InFolder in_folder(p.folder());
     FirstReport report;
-    g_insert_c_sources = 0;
+    options_state().insert_c_sources = 0;
     CDefineTable define_list;
     define_list.define_macro("_ZEK_", "");
     define_list.define_macro("_PIC", "");
     int ok = 1;
     for (auto _ : state) {
         // Each run is a compile of its own: no pragma is carried over.
-        delete g_define_table;
-        g_define_table = nullptr;
-        replace_define_table(&g_define_table, &define_list);
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        replace_define_table(&define_state().define_table, &define_list);
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;
         ok &= preprocess(&list, p.main_text().c_str(), &line, 0, 1, 0, &stack);
         benchmark::DoNotOptimize(list.head());
     }
-    g_insert_c_sources = 0;
-    delete g_define_table;
-    g_define_table = nullptr;
+    options_state().insert_c_sources = 0;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
     if (!ok || !report.first().empty()) state.SkipWithError(("the generated project gave " + report.first()).c_str());
     set_lines_counter(state, p.lines());
 }
@@ -266,20 +266,20 @@ void BM_PreprocessOneFile(benchmark::State& state) {
     int lines = 0;
     const std::string source = one_file(&lines);
     FirstReport report;
-    g_insert_c_sources = static_cast<int>(state.range(0));
+    options_state().insert_c_sources = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        delete g_define_table;
-        g_define_table = nullptr;
-        replace_define_table(&g_define_table, nullptr);
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        replace_define_table(&define_state().define_table, nullptr);
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;
         preprocess(&list, source.c_str(), &line, 0, 1, 0, &stack);
         benchmark::DoNotOptimize(list.head());
     }
-    g_insert_c_sources = 0;
-    delete g_define_table;
-    g_define_table = nullptr;
+    options_state().insert_c_sources = 0;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
     if (!report.first().empty()) state.SkipWithError(("the generated source gave " + report.first()).c_str());
     set_lines_counter(state, lines);
 }
@@ -290,9 +290,9 @@ void BM_PreprocessLibraryAndUse(benchmark::State& state) {
     const std::string source = one_file(&lines);
     FirstReport report;
     for (auto _ : state) {
-        delete g_define_table;
-        g_define_table = nullptr;
-        replace_define_table(&g_define_table, nullptr);
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        replace_define_table(&define_state().define_table, nullptr);
         CConditionStack stack;
         CTokenList library_form;
         std::int32_t line = 0;
@@ -301,13 +301,13 @@ void BM_PreprocessLibraryAndUse(benchmark::State& state) {
         auto image = library_form.serialise(&size, 1);
         CTokenList stored;
         stored.deserialise(image.get(), size);
-        replace_define_table(&g_define_table, nullptr);
+        replace_define_table(&define_state().define_table, nullptr);
         CConditionStack use_stack;
         auto used = preprocess_token_list(&stored, 1, &use_stack);
         benchmark::DoNotOptimize(used->head());
     }
-    delete g_define_table;
-    g_define_table = nullptr;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
     if (!report.first().empty()) state.SkipWithError(("the generated source gave " + report.first()).c_str());
     set_lines_counter(state, lines);
 }

@@ -16,7 +16,7 @@
 #include "compiler/support/diagnostics.h"
 #include "platform/profile.h"
 
-CCompiler* g_current_compiler = nullptr;
+CCompilerState& compiler_state() { return CCurrentState<CCompilerState>::get(); }
 
 namespace {
 
@@ -24,10 +24,10 @@ const char SETTINGS_FILE[] = "zekw.ini";
 // The longest [Defines] entry: its buffer holds 127 characters.
 constexpr std::size_t DEFINE_ENTRY_BUFFER = 128;
 
-CTarget* compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
-const char* compiler_label() { return g_current_compiler ? g_current_compiler->new_label() : ""; }
+CTarget* compiler_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
+const char* compiler_label() { return compiler_state().current_compiler ? compiler_state().current_compiler->new_label() : ""; }
 void compiler_saved(int instructions) {
-    if (g_current_compiler) g_current_compiler->add_instructions_saved(instructions);
+    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(instructions);
 }
 
 const char* const HELPER_ROUTINES[] = {"_mul8", "_mul16", "_div8", "_divr8", "_div16", "_divr16"};
@@ -39,10 +39,10 @@ const char* plain_variable_name(const CVariable* variable) {
     return name[0] == '_' ? name + 1 : name;
 }
 
-std::uint32_t current_device_family() { return g_current_device ? g_current_device->family : FAMILY_SX; }
+std::uint32_t current_device_family() { return device_state().current_device ? device_state().current_device->family : FAMILY_SX; }
 
 int is_twelve_bit_chip() {
-    return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device) ? 1 : 0;
+    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device) ? 1 : 0;
 }
 
 int is_helper_routine_name(const char* name) {
@@ -54,7 +54,7 @@ int is_helper_routine_name(const char* name) {
 
 CCompiler::CCompiler(CNamedList* table, CTarget* target)
     : CBlock(table, nullptr), m_target(target), m_program_variables("") {
-    g_current_compiler = this;
+    compiler_state().current_compiler = this;
     set_current_target_source(&compiler_target);
     set_label_source(&compiler_label);
     set_saved_instructions_sink(&compiler_saved);
@@ -67,16 +67,16 @@ CCompiler::~CCompiler() {
     m_target = nullptr;
     delete m_define_list;
     m_define_list = nullptr;
-    delete g_define_table;
-    g_define_table = nullptr;
-    if (g_current_compiler == this) {
-        g_current_compiler = nullptr;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
+    if (compiler_state().current_compiler == this) {
+        compiler_state().current_compiler = nullptr;
         set_current_target_source(nullptr);
         set_label_source(nullptr);
         set_saved_instructions_sink(nullptr);
     }
-    delete g_ram_map;
-    g_ram_map = nullptr;
+    delete device_state().ram_map;
+    device_state().ram_map = nullptr;
     // The program's variables and then the block's table and lines go with
     // the members and the base.
 }
@@ -127,7 +127,7 @@ int CCompiler::define_predefined_macros() {
 
 void CCompiler::enter_registers() {
     int count = 0;
-    const CRegisterEntry* r = entered_registers(current_device_family(), g_current_device, &count);
+    const CRegisterEntry* r = entered_registers(current_device_family(), device_state().current_device, &count);
     for (int i = 0; i < count; ++i) {
         auto* v = new CVariable(8, r[i].name, nullptr);
         if (!add_variable(v)) {
@@ -139,7 +139,7 @@ void CCompiler::enter_registers() {
 }
 
 void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCounters* counters) {
-    replace_define_table(&g_define_table, m_define_list);
+    replace_define_table(&define_state().define_table, m_define_list);
     if (!table()) replace_table(new CNamedList(""));
     enter_registers();
     if (options && is_twelve_bit_chip()) options->m_default_interrupt = 0;
@@ -151,11 +151,11 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     set_pending_source_line(nullptr);
     if (counters) std::memcpy(counters->m_values, m_counters, sizeof m_counters);
 
-    if (m_target && m_target->ignores_turbo_mode() && find_pragma(g_define_table, TK_PRAGMA_TURBO_MODE))
+    if (m_target && m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
         report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
 
-    delete g_define_table;
-    g_define_table = nullptr;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
 
     m_program_variables.merge_variables(table());
 }

@@ -22,7 +22,12 @@ class CTarget;
 // destructor. Every other part of the compiler reaches the target and the
 // counters through it.
 class CCompiler;
-extern CCompiler* g_current_compiler;
+struct CCompilerState {
+    CCompiler* current_compiler = nullptr;
+};
+
+// The compiler state of the compile running on this thread.
+CCompilerState& compiler_state();
 
 // The family of the current chip (1 PIC, 2 SX; SX while no chip is chosen):
 // which register names the chip has is a question of the chip, not of the
@@ -42,10 +47,10 @@ class CCompiler : public CBlock {
 public:
     // Takes the table (the first variable table of the outermost scope) and
     // the target; the function list and the define list stay null until
-    // define_predefined_macros. Becomes g_current_compiler.
+    // define_predefined_macros. Becomes compiler_state().current_compiler.
     CCompiler(CNamedList* table, CTarget* target);
     // Deletes the function list, the target, the define list and the active
-    // define table, clears g_current_compiler, deletes the RAM map, then the
+    // define table, clears compiler_state().current_compiler, deletes the RAM map, then the
     // program's variables and the block (its table and lines).
     ~CCompiler() override;
 

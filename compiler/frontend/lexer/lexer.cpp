@@ -9,8 +9,7 @@
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/diagnostics.h"
 
-int g_echo_source = 0;
-const char* g_echo_position = nullptr;
+CLexerState& lexer_state() { return CCurrentState<CLexerState>::get(); }
 
 namespace {
 
@@ -239,7 +238,7 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
         case '"': return string_literal();
         default: break;
         }
-        report_error(*m_line, g_message_ring.format_char("Unknown symbol '%c'", c));
+        report_error(*m_line, message_ring().format_char("Unknown symbol '%c'", c));
         return LEX_STOP;
     }
 }
@@ -393,7 +392,7 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
 
     if (w == "asm" || w == "asm:") return asm_block(w == "asm");
 
-    const CDefineEntry* macro_entry = g_define_table ? g_define_table->find_live_macro(w) : nullptr;
+    const CDefineEntry* macro_entry = define_state().define_table ? define_state().define_table->find_live_macro(w) : nullptr;
     if (!macro_entry) {
         fill_text(TK_IDENT, w);
         return LEX_TOKEN;
@@ -407,12 +406,12 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
                        MacroChain& chain, bool* restart) {
     for (int i = 0; i < chain.depth; ++i) {
         if (name == chain.names[i]) {
-            report_error(*m_line, g_message_ring.format_str("Recursive macro '%s'", name.c_str()));
+            report_error(*m_line, message_ring().format_str("Recursive macro '%s'", name.c_str()));
             return LEX_STOP;
         }
     }
     if (chain.depth >= MAX_MACRO_NESTING) {
-        report_error(*m_line, g_message_ring.format_str("Macro '%s' nested too deeply", name.c_str()));
+        report_error(*m_line, message_ring().format_str("Macro '%s' nested too deeply", name.c_str()));
         return LEX_STOP;
     }
     // The value is read as a text of its own; only its first token counts.
@@ -506,7 +505,7 @@ LexResult Lexer::directive() {
     }
     if (w == "#else") return simple(TK_PP_ELSE);
     if (w == "#endif") return simple(TK_ENDIF);
-    report_error(-2, g_message_ring.format_str("Unknown preprocessor directive '%s'", w.c_str()));
+    report_error(-2, message_ring().format_str("Unknown preprocessor directive '%s'", w.c_str()));
     return LEX_STOP;
 }
 
@@ -589,12 +588,12 @@ void count_line(std::int32_t* line, CTokenList* echo_list) {
 }
 
 void echo_source_line(CTokenList* echo_list) {
-    if (!g_echo_source || !g_echo_position) return;
-    const char* end = g_echo_position;
+    if (!lexer_state().echo_source || !lexer_state().echo_position) return;
+    const char* end = lexer_state().echo_position;
     while (*end != '\0' && *end != '\r' && *end != '\n') ++end;
     if (echo_list) {
         const std::size_t prefix = std::strlen(ECHO_PREFIX);
-        const std::size_t length = static_cast<std::size_t>(end - g_echo_position);
+        const std::size_t length = static_cast<std::size_t>(end - lexer_state().echo_position);
         char buffer[256];
         std::string long_text;
         char* text = buffer;
@@ -603,11 +602,11 @@ void echo_source_line(CTokenList* echo_list) {
             text = long_text.data();
         }
         std::memcpy(text, ECHO_PREFIX, prefix);
-        std::memcpy(text + prefix, g_echo_position, length);
+        std::memcpy(text + prefix, lexer_state().echo_position, length);
         std::memcpy(text + prefix + length, "\r\n", 3);
         echo_list->append_token(new CSourceLineToken(text));
     }
     if (*end == '\r') ++end;
     if (*end == '\n') ++end;
-    g_echo_position = end;
+    lexer_state().echo_position = end;
 }

@@ -9,8 +9,13 @@
 
 // The echo of C source lines into the token list (-SRC), shared with the
 // preprocessor, which sets and moves it; the lexer only advances it.
-extern int g_echo_source;               // echo on
-extern const char* g_echo_position;     // start of the next line to echo, or null (paused)
+struct CLexerState {
+    int echo_source = 0;                   // echo on
+    const char* echo_position = nullptr;   // start of the next line to echo, or null (paused)
+};
+
+// The echo state of the compile running on this thread.
+CLexerState& lexer_state();
 
 // Longest chain of macros whose values name further macros.
 inline constexpr int MAX_MACRO_NESTING = 64;

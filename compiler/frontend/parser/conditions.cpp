@@ -119,7 +119,7 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
     }
     const CToken* open = token_of(*cursor);
     if (open->m_kind != TK_LPAREN) {
-        report_error(open->m_line, g_message_ring.format_str("'%s' expected", "("));
+        report_error(open->m_line, message_ring().format_str("'%s' expected", "("));
         return 0;
     }
     if (!compile_expression_lines(block, cursor, options, 1, 0, 0, &w, TK_RPAREN)) return 0;
@@ -130,7 +130,7 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
         return 0;
     }
     if (close->m_kind != TK_RPAREN) {
-        report_error(close->m_line, g_message_ring.format_str("'%s' expected", ")"));
+        report_error(close->m_line, message_ring().format_str("'%s' expected", ")"));
         return 0;
     }
     return 1;
@@ -168,7 +168,7 @@ int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside
     // No lines: the general path compiles the condition.
     if (!lines || lines->count() == 0) return 0;
     append_lines(*block->ensure_lines(), std::move(lines), nullptr, 1);
-    g_current_compiler->add_instructions_saved(saved);
+    compiler_state().current_compiler->add_instructions_saved(saved);
     for (int i = 0; i < 5; ++i) advance_token(block, cursor);
     return 1;
 }

@@ -168,7 +168,7 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
             add_goto(block, kind == TK_BREAK ? break_label : continue_label);
             if (!advance_token(block, cursor)) break;
             if (kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, at), g_message_ring.format_str("'%s' expected", ";"));
+                report_error(line_of(*cursor, at), message_ring().format_str("'%s' expected", ";"));
                 failed = 1;
                 // The rest of the statement gives no further reports.
                 if (!skip_statement(block, cursor)) break;
@@ -197,7 +197,7 @@ int compile_lone_statement_fault(CFunctionBody* block, CListNode** cursor) {
     const int line = line_of(*cursor, 0);
     if (!compile_jump_in_if(block, cursor)) return 0;
     if (kind_of(*cursor) != TK_SEMICOLON) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ";"));
+        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ";"));
         return 0;
     }
     // The jump's ';' is passed when an `else` follows, which belongs to the
@@ -210,7 +210,7 @@ int compile_lone_statement_fault(CFunctionBody* block, CListNode** cursor) {
 // enclosing block, which leaves the statement without its body.
 bool refuse_missing_body(CListNode* at, int line) {
     if (kind_of(at) != TK_RBRACE) return false;
-    report_error(line_of(at, line), g_message_ring.format_str("Unexpected '%s'", "}"));
+    report_error(line_of(at, line), message_ring().format_str("Unexpected '%s'", "}"));
     return true;
 }
 
@@ -267,7 +267,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
         if (kind_of(*cursor) != TK_ELSE && opt_level(options) >= 1 && width == 8 &&
             is_single_instruction(scratch.lines())) {
             // One instruction: skipped when the condition is false.
-            g_current_compiler->add_instructions_saved(1);
+            compiler_state().current_compiler->add_instructions_saved(1);
             append_lines(*block->ensure_lines(), target->emit_test_zero(), nullptr, 1);
         } else {
             add_goto_if_zero(block, false_label.c_str(), width);
@@ -304,7 +304,7 @@ int compile_loop_body(CFunctionBody* block, CListNode** cursor, const CCompileOp
     if (kind_of(*cursor) == TK_LBRACE) return compile_braced_list(block, cursor, options, continue_label, break_label);
     if (refuse_missing_body(*cursor, line)) return 0;
     if (kind_of(*cursor) == TK_CHAR) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("Unexpected keyword '%s'", "char"));
+        report_error(line_of(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "char"));
         return 0;
     }
     if (compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) return 1;
@@ -324,10 +324,10 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
     if (first && opt_level(options) >= 1 && kind_of(first) == TK_NUMBER &&
         kind_of(peek_next_token(first)) == TK_RPAREN) {
         // A constant condition: no test.
-        g_current_compiler->add_instructions_saved(4);
+        compiler_state().current_compiler->add_instructions_saved(4);
         if (token_of(first)->m_value == 0) {
             add_goto(block, exit.c_str());
-            g_current_compiler->add_instructions_saved(-1);
+            compiler_state().current_compiler->add_instructions_saved(-1);
         }
         for (int i = 0; i < 3; ++i) advance_token(block, cursor);
         done = true;
@@ -355,7 +355,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
         return 0;
     }
     if (kind_of(*cursor) != TK_LPAREN) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "("));
+        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "("));
         return 0;
     }
     if (!advance_token(block, cursor)) {
@@ -521,7 +521,7 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
         return 0;
     }
     if (kind_of(*cursor) != TK_COLON) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ":"));
+        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ":"));
         return 0;
     }
     if (!advance_token(block, cursor) || !peek_next_token(*cursor)) {
@@ -559,13 +559,13 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
                 return 0;
             }
             if (kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, at), g_message_ring.format_str("'%s' expected", ";"));
+                report_error(line_of(*cursor, at), message_ring().format_str("'%s' expected", ";"));
                 return 0;
             }
             continue;
         }
         if (failed == TK_CONTINUE) {
-            report_error(line_of(*cursor, line), g_message_ring.format_str("Unexpected keyword '%s'", "continue"));
+            report_error(line_of(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "continue"));
             return 0;
         }
         // A token that cannot begin a statement is passed over.
@@ -591,7 +591,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
         return 0;
     }
     if (kind_of(*cursor) != TK_LBRACE) {
-        report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "{"));
+        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "{"));
         return 0;
     }
     advance_token(block, cursor);
@@ -608,7 +608,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
                 // Only the first of two equal labels could ever be reached.
                 if (std::find(seen.begin(), seen.end(), value->m_value) != seen.end())
                     report_error(value->m_line,
-                                 g_message_ring.format_int("Duplicate 'case' value %d in the 'switch'", value->m_value));
+                                 message_ring().format_int("Duplicate 'case' value %d in the 'switch'", value->m_value));
                 else
                     seen.push_back(value->m_value);
             }

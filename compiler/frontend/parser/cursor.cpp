@@ -39,5 +39,5 @@ CListNode* skip_source_lines(CListNode* node) {
 }
 
 void report_not_available(int line, const char* what) {
-    report_error(line, g_message_ring.format_str("%s is not available in this build", what));
+    report_error(line, message_ring().format_str("%s is not available in this build", what));
 }

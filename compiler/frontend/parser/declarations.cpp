@@ -34,7 +34,7 @@ int line_of(const CListNode* node, int fallback) {
     return t ? t->m_line : fallback;
 }
 
-CTarget* the_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+CTarget* the_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
 
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
@@ -61,7 +61,7 @@ std::string joined(const CLineArrayPtr& lines) {
 }
 
 void add_instructions_saved(int n) {
-    if (g_current_compiler) g_current_compiler->add_instructions_saved(n);
+    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(n);
 }
 
 // The element texts of a RAM array initialiser: the load of the value and
@@ -129,17 +129,17 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
     CTarget* target = the_target();
-    if (!target || !g_current_compiler) return 0;
+    if (!target || !compiler_state().current_compiler) return 0;
     if (kind_of(*cursor) != TK_LBRACE) {
         report_error(line_of(*cursor, -2), "Error in const array definition");
         return 0;
     }
     const int line = line_of(*cursor, -2);
-    const int number = g_current_compiler->next_string_table_number();
+    const int number = compiler_state().current_compiler->next_string_table_number();
     char name[16];
     hidden_table_name(number, name, sizeof name);
     auto* table = new CInitVariable(8, name);
-    if (!g_current_compiler->add_variable(table)) {
+    if (!compiler_state().current_compiler->add_variable(table)) {
         delete table;
         report_error(line, "Internal error #c1");
         return 0;
@@ -255,7 +255,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             delete variable;
             variable = nullptr;
             if (!extern_flag) {
-                report_error(line, g_message_ring.format_str("Redefinition of variable %s", name));
+                report_error(line, message_ring().format_str("Redefinition of variable %s", name));
                 return 0;
             }
             // A repeated extern declaration: the rest applies to the variable
@@ -318,7 +318,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
         }
         if (variable) {
             if (variable->address() != ADDRESS_NOT_SET)
-                report_warning(value->m_line, g_message_ring.format_str("Redefinition of variable '%s' address",
+                report_warning(value->m_line, message_ring().format_str("Redefinition of variable '%s' address",
                                                                         variable->table_name()));
             variable->set_address(value->m_value);
         }
@@ -331,7 +331,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
         case TK_SEMICOLON: return 1;
         case TK_ASSIGN: {
             if (!variable) {
-                report_error(t->m_line, g_message_ring.format_str("Unexpected '%s'", "="));
+                report_error(t->m_line, message_ring().format_str("Unexpected '%s'", "="));
                 return 0;
             }
             if (extern_flag || variable->is_extern()) {
@@ -394,11 +394,11 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
         const char* name = t->m_text.c_str();
         CVariable* target = block->find_symbol(name, 0);
         if (!target) {
-            report_error(t->m_line, g_message_ring.format_str("Unexpected identifier '%s'", name));
+            report_error(t->m_line, message_ring().format_str("Unexpected identifier '%s'", name));
             return 0;
         }
         if (!target->is_array() || !target->is_const()) {
-            report_error(t->m_line, g_message_ring.format_str("Can't convert '%s' to char*", name));
+            report_error(t->m_line, message_ring().format_str("Can't convert '%s' to char*", name));
             return 0;
         }
         if (pointer) pointer->set_table_number(static_cast<const CConstArray*>(target)->table_number());
@@ -419,11 +419,11 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     int line = line_of(*cursor, -2);
     CVariable* variable = block->find_symbol(name, 0);
     if (!variable) {
-        report_error(line, g_message_ring.format_str("Undefined identifier '%s'", name));
+        report_error(line, message_ring().format_str("Undefined identifier '%s'", name));
         return 0;
     }
     if (variable->is_array()) {
-        report_error(line, g_message_ring.format_str("Variable '%s' was declared as const. It can not be assigned",
+        report_error(line, message_ring().format_str("Variable '%s' was declared as const. It can not be assigned",
                                                      name));
         return 0;
     }
@@ -454,7 +454,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     } else if (variable->is_initialised()) {
         // An element of a RAM array.
         if (kind_of(*cursor) != TK_LBRACKET) {
-            report_error(line, g_message_ring.format_str("'%s' expected", "["));
+            report_error(line, message_ring().format_str("'%s' expected", "["));
             return 0;
         }
         if (!step(block, cursor)) return 0;
@@ -476,12 +476,12 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
             append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
         }
         if (kind_of(*cursor) != TK_RBRACKET) {
-            report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+            report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
             return 0;
         }
         if (!step(block, cursor)) return 0;
         if (kind_of(*cursor) != TK_ASSIGN) {
-            report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "="));
+            report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "="));
             return 0;
         }
         if (!step(block, cursor)) return 0;

@@ -68,7 +68,7 @@ std::uint32_t fold_shift(std::uint32_t a, std::uint32_t b, bool left) {
 }
 
 const CCompileOptions& options_or_default(const CCompileOptions* options) {
-    static CCompileOptions defaults = [] {
+    static const CCompileOptions defaults = [] {
         CCompileOptions o{};
         init_compile_options(&o);
         return o;
@@ -107,10 +107,10 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
         case static_cast<std::int32_t>(TK_IDENT): {
             const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
             // A name that is a function's decorated name stands for its call.
-            if (name[0] == '_' && g_current_compiler) {
-                if (const CFunction* f = g_current_compiler->find_function(name + 1)) {
+            if (name[0] == '_' && compiler_state().current_compiler) {
+                if (const CFunction* f = compiler_state().current_compiler->find_function(name + 1)) {
                     auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                    if (CTarget* target = g_current_compiler->target()) {
+                    if (CTarget* target = compiler_state().current_compiler->target()) {
                         std::string call;
                         target->line_call(f->decorated_name(), call);
                         r->lines.at(0)->assign(call.c_str());
@@ -221,7 +221,7 @@ void CExpression::build_op_list(CExprNode* root) {
 
 bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options,
                          bool is_root) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target) {
         report_error(m_line, "General error");
         return false;
@@ -349,7 +349,7 @@ void CExpression::generate(const CCompileOptions* options_in) {
 }
 
 void CExpression::finish_lone_operand(CExprOp* op) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target) return;
     // The operand's own lines (its name) are replaced: collect, then write.
     std::vector<std::string> out;
@@ -416,7 +416,7 @@ void CExpression::adjust_width(CExprOp* op) {
         return;
     }
     if (m_width == 16 && op->width == 8) {
-        CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+        CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
         if (!target) return;
         CRecordLines out(op->lines);
         out.add(target->emit_clear_var(TMP_NEW, 0));

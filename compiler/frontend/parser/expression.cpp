@@ -36,14 +36,10 @@ std::string without_line_end(const char* text) {
     return s;
 }
 
-// How deeply parse_expression is entered at the moment, across all the
-// expressions nested in one another (one compile runs at a time).
-int g_nesting = 0;
-
 class NestingGuard {
 public:
-    NestingGuard() { ++g_nesting; }
-    ~NestingGuard() { --g_nesting; }
+    NestingGuard() { ++parser_state().nesting; }
+    ~NestingGuard() { --parser_state().nesting; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
@@ -86,6 +82,8 @@ bool is_one_of(std::uint32_t kind, const std::uint32_t* ops, int count) {
 }
 
 }  // namespace
+
+CParserState& parser_state() { return CCurrentState<CParserState>::get(); }
 
 std::uint32_t builtin_function_type(const char* name) {
     if (!name) return 0;
@@ -245,7 +243,7 @@ std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
 CExprNode* CExpression::parse_expression(CListNode** cursor, const CCompileOptions* options) {
     NestingGuard guard;
     CExprNode* tree = nullptr;
-    if (g_nesting > MAX_EXPRESSION_NESTING) {
+    if (parser_state().nesting > MAX_EXPRESSION_NESTING) {
         if (!m_error) fail(line_of(*cursor, m_line), "Expression is nested too deeply");
         m_error = 1;
     } else {
@@ -432,7 +430,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
                 delete_tree(node);
                 return nullptr;
             }
-        } else if (CFunction* f = g_current_compiler ? g_current_compiler->find_function(name) : nullptr) {
+        } else if (CFunction* f = compiler_state().current_compiler ? compiler_state().current_compiler->find_function(name) : nullptr) {
             if (prefix != UO_NONE) {
                 fail(t->m_line, "Unexpected unar operation");
                 return nullptr;
@@ -441,7 +439,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
                 std::string text = "Return type of function ";
                 text += name;
                 text += " is void";
-                fail(t->m_line, g_message_ring.put_text(text.c_str()));
+                fail(t->m_line, message_ring().put_text(text.c_str()));
                 return nullptr;
             }
             node = parse_function_call(f, cursor, options);
@@ -455,7 +453,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             m_error = 1;
             return nullptr;
         } else {
-            fail(t->m_line, g_message_ring.format_str("Undefined identifier '%s'", name));
+            fail(t->m_line, message_ring().format_str("Undefined identifier '%s'", name));
             return nullptr;
         }
         const int line = line_of(*cursor, m_line);
@@ -473,7 +471,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
 
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor,
                                             const CCompileOptions* options) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     int line = line_of(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -484,7 +482,7 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
         return nullptr;
     }
     if (kind_of(*cursor) != TK_LPAREN) {
-        fail(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "("));
+        fail(line_of(*cursor, line), message_ring().format_str("'%s' expected", "("));
         return nullptr;
     }
     auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), UO_NONE);
@@ -506,7 +504,7 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
             std::string text = "Error in function call, ')' expected. (";
             text += signature;
             text += ")";
-            return give_up(line_of(*cursor, line), g_message_ring.put_text(text.c_str()));
+            return give_up(line_of(*cursor, line), message_ring().put_text(text.c_str()));
         }
     } else {
         for (int i = 0; i < function->param_count(); ++i) {
@@ -541,7 +539,7 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
             }
         }
         if (kind_of(*cursor) != TK_RPAREN)
-            return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ")"));
+            return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", ")"));
     }
 
     std::string call;

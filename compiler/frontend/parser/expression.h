@@ -22,6 +22,17 @@ class CNamedList;
 class CVariable;
 struct CCompileOptions;
 
+// How deeply the parser is entered at the moment in one compile: the
+// expressions nested in one another, and the statements that hold statements
+// (if, while, for, switch, nested blocks).
+struct CParserState {
+    int nesting = 0;
+    int statement_nesting = 0;
+};
+
+// The parser state of the compile running on this thread.
+CParserState& parser_state();
+
 // The kind of a tree node that carries ready-made code lines (a call, an
 // array element, a pointer read, a complemented or negated variable). No
 // token has this kind.

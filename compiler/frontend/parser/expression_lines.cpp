@@ -57,7 +57,7 @@ CVariable* match_decrement(CListNode* start, CBlock* block, std::uint32_t termin
 int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options,
                              int skip_first, int short_form, std::uint16_t deref_count,
                              std::uint16_t* width, std::uint32_t terminator) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target || !*cursor) return 0;
     if (skip_first) {
         const int line = line_of(*cursor, 0);
@@ -80,9 +80,9 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
     switch (first->m_kind) {
         case TK_IDENT: {
             const char* name = first->m_text.c_str();
-            if (!block->find_symbol(name, 0) && !g_current_compiler->find_function(name) &&
+            if (!block->find_symbol(name, 0) && !compiler_state().current_compiler->find_function(name) &&
                 !builtin_function_type(name)) {
-                report_error(first_line, g_message_ring.format_str("Undefined identifier '%s'", name));
+                report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
                 return 0;
             }
             break;
@@ -122,7 +122,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
                 report_error(0, "Internal error #f6");
                 return 0;
             }
-            g_current_compiler->add_instructions_saved(v->bit_width() == 16 ? 3 : 1);
+            compiler_state().current_compiler->add_instructions_saved(v->bit_width() == 16 ? 3 : 1);
             return 1;
         }
     }

@@ -38,10 +38,10 @@ std::uint32_t kind_of(const CListNode* node) {
 // A label that the statement defines, or the target of its goto, for the
 // checks of the program's labels.
 void record_label(const CFunctionBody* block, const CToken* t, bool is_goto) {
-    if (!g_current_compiler) return;
+    if (!compiler_state().current_compiler) return;
     const CFunction* f = block->function();
     const char* function = f ? f->plain_name() : "";
-    CSourceLabels& labels = g_current_compiler->source_labels();
+    CSourceLabels& labels = compiler_state().current_compiler->source_labels();
     if (is_goto)
         labels.add_goto(t->m_text.c_str(), function, t->m_line);
     else
@@ -60,8 +60,8 @@ bool starts_with(const char* text, const char* prefix) {
 // 1 when the chip's RAM map has a region mapped into every bank, where the
 // interrupt's context can be saved.
 bool chip_has_shared_ram() {
-    if (!g_current_device) return false;
-    CRamMap* map = create_ram_map(g_current_device->id);
+    if (!device_state().current_device) return false;
+    CRamMap* map = create_ram_map(device_state().current_device->id);
     bool shared = map && map->shared_size() != 0;
     delete map;
     return shared;
@@ -69,8 +69,8 @@ bool chip_has_shared_ram() {
 
 // The number of RAM banks of the chip.
 int chip_bank_count() {
-    if (!g_current_device) return 0;
-    CRamMap* map = create_ram_map(g_current_device->id);
+    if (!device_state().current_device) return 0;
+    CRamMap* map = create_ram_map(device_state().current_device->id);
     const int banks = map ? map->bank_count() : 0;
     delete map;
     return banks;
@@ -168,7 +168,7 @@ bool is_keyword(std::uint32_t kind) {
            kind == TK_EXTERN;
 }
 
-CTarget* current_compiler_target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+CTarget* current_compiler_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
 
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
@@ -181,9 +181,9 @@ void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
 }
 
 void add_context_variable(const char* name) {
-    if (g_current_compiler->find_symbol(name, 0)) return;
+    if (compiler_state().current_compiler->find_symbol(name, 0)) return;
     auto* v = new CVariable(8, name, nullptr);
-    if (!g_current_compiler->add_variable(v)) delete v;
+    if (!compiler_state().current_compiler->add_variable(v)) delete v;
 }
 
 // A statement that steers the flow (if, while, for, switch, a nested block)
@@ -238,18 +238,15 @@ void hand_over_nested_locals(CNamedList* from, CNamedList* to) {
     to->merge_variables(from);
 }
 
-// How deeply the statements that hold statements (if, while, for, switch,
-// nested blocks) are entered at the moment; one compile runs at a time.
 constexpr int MAX_STATEMENT_NESTING = 256;
-int g_statement_nesting = 0;
 
 class StatementNesting {
 public:
-    StatementNesting() { ++g_statement_nesting; }
-    ~StatementNesting() { --g_statement_nesting; }
+    StatementNesting() { ++parser_state().statement_nesting; }
+    ~StatementNesting() { --parser_state().statement_nesting; }
     StatementNesting(const StatementNesting&) = delete;
     StatementNesting& operator=(const StatementNesting&) = delete;
-    bool too_deep() const { return g_statement_nesting > MAX_STATEMENT_NESTING; }
+    bool too_deep() const { return parser_state().statement_nesting > MAX_STATEMENT_NESTING; }
 };
 
 // The body of the function that holds the block.
@@ -325,7 +322,7 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
         return 0;
     }
     if (table->pointer_number() == -1)
-        table->set_pointer_number(static_cast<std::int16_t>(g_current_compiler->next_const_table_number()));
+        table->set_pointer_number(static_cast<std::int16_t>(compiler_state().current_compiler->next_const_table_number()));
     const int entry = target->const_dispatch_entry_size();
     std::string load;
     target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
@@ -367,7 +364,7 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
                 !compile_expression_lines(block, cursor, options, 1, 0, 0, &width, 0)) {
                 char declared[120];
                 callee->signature_text(declared, sizeof declared);
-                report_error(line, g_message_ring.format_str(
+                report_error(line, message_ring().format_str(
                                        "Error in function call. The function was declared as '%s'", declared));
                 return 0;
             }
@@ -383,7 +380,7 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
             char declared[120];
             callee->signature_text(declared, sizeof declared);
             report_error(line_of(*cursor, line),
-                         g_message_ring.format_str("Error in function call. The function was declared as '%s'",
+                         message_ring().format_str("Error in function call. The function was declared as '%s'",
                                                    declared));
             return 0;
         }
@@ -408,7 +405,7 @@ int refuse_statement(CFunctionBody* block, CListNode** cursor, std::uint32_t ter
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
     const int line = t->m_line;
-    report_error(line, g_message_ring.format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
+    report_error(line, message_ring().format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
                                                  written_token(*t).c_str()));
     if (terminator == TK_SEMICOLON) return skip_failed_statement(block, cursor, line);
     // The step of a `for`, which its compiler passes over as a whole.
@@ -433,7 +430,7 @@ int CFunctionBody::parse(CListNode** cursor, const CCompileOptions* options) {
 
 int CFunctionBody::add_variable(CVariable* variable) {
     if (!variable) return 0;
-    if (g_current_compiler && g_current_compiler->find_function(plain_variable_name(variable))) return 0;
+    if (compiler_state().current_compiler && compiler_state().current_compiler->find_function(plain_variable_name(variable))) return 0;
     return CBlock::add_variable(variable);
 }
 
@@ -461,7 +458,7 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
             // A jump out of the enclosing loop, or a report that there is
             // none; the ';' is read as the empty statement.
             if (compile_jump_in_if(this, cursor) && *cursor && kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", ";"));
+                report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ";"));
                 if (!skip_failed_statement(this, cursor, line)) return 0;
             }
             continue;
@@ -507,7 +504,7 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target) return;
     if (options && options->m_save_context) {
         CLineArrayPtr save = target->emit_save_context();
@@ -518,10 +515,10 @@ void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLine
             // either: W's cell would need a bank selected first, which
             // changes STATUS before it is saved.
             if (saves && chip_bank_count() > 1)
-                report_error(line, g_message_ring.format_str(
+                report_error(line, message_ring().format_str(
                                        "The interrupt's context can not be saved on %s: no RAM is shared by all "
                                        "its banks (with -nsc the interrupt function saves it itself)",
-                                       g_current_device->name));
+                                       device_state().current_device->name));
             else
                 report_warning(-1, "Can't map context saving variables into mapped ram area");
         } else if (saves) {
@@ -686,7 +683,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 return 1;
             }
             case TK_VOID:
-                report_error(line, g_message_ring.format_str("Unexpected type '%s'", "void"));
+                report_error(line, message_ring().format_str("Unexpected type '%s'", "void"));
                 return skip_failed_statement(block, cursor, line);
             case TK_CONST: {
                 // At the end of the tokens the statement fails: the body
@@ -821,7 +818,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const int opt_level = options ? options->m_opt_level : 2;
     if (returns_value) {
         if (t->m_kind == TK_SEMICOLON) {
-            report_error(t->m_line, g_message_ring.format_str("The function '%s' must return a value",
+            report_error(t->m_line, message_ring().format_str("The function '%s' must return a value",
                                                               function->plain_name()));
             return 0;
         }
@@ -831,7 +828,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             std::string ret;
             target->line_return_const(t->m_value, ret);
             body->add_code_line(ret.c_str());
-            g_current_compiler->add_instructions_saved(1);
+            compiler_state().current_compiler->add_instructions_saved(1);
             advance_token(body, cursor);
             return 1;
         }
@@ -851,7 +848,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
         t = token_of(*cursor);
     }
     if (!t || t->m_kind != TK_SEMICOLON) {
-        report_error(t ? t->m_line : line, g_message_ring.format_str("'%s' expected", ";"));
+        report_error(t ? t->m_line : line, message_ring().format_str("'%s' expected", ";"));
         return 0;
     }
     std::string ret;
@@ -936,7 +933,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         const std::uint32_t k = kind_of(n);
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
-            if (CFunction* callee = g_current_compiler ? g_current_compiler->find_function(name) : nullptr) {
+            if (CFunction* callee = compiler_state().current_compiler ? compiler_state().current_compiler->find_function(name) : nullptr) {
                 // The cursor stands on the name's successor: the '('.
                 return compile_call(block, cursor, options, callee, line);
             }
@@ -945,9 +942,9 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
                 return 0;
             }
             if (!block->find_symbol(name, 0))
-                report_error(line, g_message_ring.format_str("Unexpected identifier '%s'", name));
+                report_error(line, message_ring().format_str("Unexpected identifier '%s'", name));
             else
-                report_error(line, g_message_ring.format_str("Unexpected variable '%s'", name));
+                report_error(line, message_ring().format_str("Unexpected variable '%s'", name));
             return 0;
         }
         if ((k == TK_SEMICOLON || k == TK_RPAREN) && k == terminator) {
@@ -969,7 +966,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
     // An assignment.
     CVariable* v = block->find_symbol(name, 0);
     if (!v) {
-        report_error(line, g_message_ring.format_str("Undefined identifier '%s'", name));
+        report_error(line, message_ring().format_str("Undefined identifier '%s'", name));
         return 0;
     }
     const std::uint32_t prefix = first_kind == TK_INC || first_kind == TK_DEC ? first_kind : 0;

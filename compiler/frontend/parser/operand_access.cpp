@@ -49,7 +49,7 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
                                        const CCompileOptions* options, std::int32_t prefix) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -107,7 +107,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     };
     if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
     if (kind_of(*cursor) != TK_LBRACKET)
-        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
     int at = line_of(*cursor, line);
     if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
 
@@ -129,7 +129,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
         delete index;
     }
     if (kind_of(*cursor) != TK_RBRACKET)
-        return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
 
     CStr bank;
     if (direct.empty()) {
@@ -161,7 +161,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
 
 CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor,
                                                const CCompileOptions* options, std::int32_t prefix) {
-    CTarget* target = g_current_compiler ? g_current_compiler->target() : nullptr;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -188,7 +188,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
         if (n == 1) {
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
             if (kind_of(*cursor) != TK_LBRACKET)
-                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "["));
+                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
             const int at = line_of(*cursor, line);
             if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
             int ok = 0;
@@ -210,7 +210,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             }
             delete index;
             if (kind_of(*cursor) != TK_RBRACKET)
-                return give_up(line_of(*cursor, line), g_message_ring.format_str("'%s' expected", "]"));
+                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
         }
         if (!known && !variable->array_extent()) {
             if (table->table_number() < 0) return give_up(line, "Internal error #e32");
@@ -233,10 +233,10 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             std::string call;
             target->line_call("const_param__code", call);
             node->add_line(call.c_str());
-            if (g_current_compiler && !find_symbol("_const_ptr__param00", 0) &&
-                !g_current_compiler->find_symbol("_const_ptr__param00", 0)) {
+            if (compiler_state().current_compiler && !find_symbol("_const_ptr__param00", 0) &&
+                !compiler_state().current_compiler->find_symbol("_const_ptr__param00", 0)) {
                 auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);
-                if (!g_current_compiler->add_variable(cell)) delete cell;
+                if (!compiler_state().current_compiler->add_variable(cell)) delete cell;
             }
         }
     }
@@ -294,7 +294,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
                 if (const CVariable* v = find_symbol(plain, 0)) {
                     w = v->bit_width();
                 } else if (const CFunction* f =
-                               g_current_compiler ? g_current_compiler->find_function(plain) : nullptr) {
+                               compiler_state().current_compiler ? compiler_state().current_compiler->find_function(plain) : nullptr) {
                     w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
                 } else if (std::uint32_t type = builtin_function_type(plain)) {
                     w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;

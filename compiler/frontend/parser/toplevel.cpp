@@ -84,7 +84,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
         params.count = 1;
         if (!header_step(compiler, cursor, echo)) return 0;
         if (kind_of(*cursor) != TK_RPAREN) {
-            report_at(*cursor, g_message_ring.format_str("'%s' expected", ")"));
+            report_at(*cursor, message_ring().format_str("'%s' expected", ")"));
             return 0;
         }
         return 1;
@@ -92,7 +92,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
     for (;;) {
         if (params.count >= MAX_PARAMETERS) {
             report_at(*cursor,
-                      g_message_ring.format_int("Function can have at most %d parameters", MAX_PARAMETERS));
+                      message_ring().format_int("Function can have at most %d parameters", MAX_PARAMETERS));
             return 0;
         }
         CParamRecord& r = params.records[params.count];
@@ -200,8 +200,8 @@ const char* last_instruction_line(const CAsmLineList* lines) {
 }
 
 bool chip_has_shared_ram() {
-    if (!g_current_device) return false;
-    CRamMap* map = create_ram_map(g_current_device->id);
+    if (!device_state().current_device) return false;
+    CRamMap* map = create_ram_map(device_state().current_device->id);
     bool shared = map && map->shared_size() != 0;
     delete map;
     return shared;
@@ -323,7 +323,7 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
             }
             case TK_EXTERN:
                 if (was_extern)
-                    report_error(t->m_line, g_message_ring.format_str("Unexpected keyword '%s'", "extern"));
+                    report_error(t->m_line, message_ring().format_str("Unexpected keyword '%s'", "extern"));
                 extern_flag = 1;
                 step(this, cursor);
                 break;
@@ -379,13 +379,13 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     }
     if (is_helper_routine_name(name)) {
         report_error(name_line,
-                     g_message_ring.format_str(
+                     message_ring().format_str(
                          "The name '%s' is reserved. It can not be used as a function name", name));
         return 0;
     }
     const bool is_interrupt = std::strcmp(name, "interrupt") == 0;
     if (is_interrupt && is_twelve_bit_chip()) {
-        report_error(name_line, g_message_ring.format_str("Unexpected identifier '%s'", "interrupt"));
+        report_error(name_line, message_ring().format_str("Unexpected identifier '%s'", "interrupt"));
         return 0;
     }
     if (result_type != TYPE_VOID && result_type != TYPE_CHAR && !find_symbol("_ret__hibyte", 0)) {
@@ -393,13 +393,13 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         if (!add_variable(v)) delete v;
     }
     if (find_symbol(name, 0)) {
-        report_error(name_line, g_message_ring.format_str("Redefinition of '%s'", name));
+        report_error(name_line, message_ring().format_str("Redefinition of '%s'", name));
         return 0;
     }
     *cursor = skip_source_lines(*cursor);
     if (kind_of(*cursor) != TK_LPAREN) {
         if (*cursor)
-            report_at(*cursor, g_message_ring.format_str("'%s' expected", "("));
+            report_at(*cursor, message_ring().format_str("'%s' expected", "("));
         else
             report_error(name_line, "Unexpected end of file");
         return 0;
@@ -512,7 +512,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         if (is_interrupt)
             report_error(t->m_line, "Internal error #g9");
         else
-            report_error(t->m_line, g_message_ring.format_str("The function '%s' is already defined", name));
+            report_error(t->m_line, message_ring().format_str("The function '%s' is already defined", name));
     }
     function->set_body(body);
 
@@ -520,7 +520,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         for (int i = 0; i < params.count; ++i) {
             const CParamRecord& r = params.records[i];
             if (r.type == TYPE_VOID) {
-                report_error(t->m_line, g_message_ring.format_str("Unexpected type '%s'", "void"));
+                report_error(t->m_line, message_ring().format_str("Unexpected type '%s'", "void"));
                 break;
             }
             CVariable* v = r.const_flag

@@ -91,9 +91,15 @@ private:
     std::vector<std::pair<std::uint32_t, CDefineEntry*>> m_first_of_kind;
 };
 
-// The active table: installed before each source, deleted by whoever ends the
-// compile. Null when none is installed.
-extern CDefineTable* g_define_table;
+// The macro state of one compile.
+struct CDefineState {
+    // The active table: installed before each source, deleted by whoever ends
+    // the compile. Null when none is installed.
+    CDefineTable* define_table = nullptr;
+};
+
+// The macro state of the compile running on this thread.
+CDefineState& define_state();
 
 // Appends the entry; the table takes it over. A null table deletes it.
 void add_define(CDefineTable* table, CDefineEntry* entry);

@@ -64,7 +64,7 @@ void make_fresh(CToken& token) {
 }
 
 void echo_from(const char* position, CTokenList* list) {
-    g_echo_position = position;
+    lexer_state().echo_position = position;
     echo_source_line(list);
 }
 
@@ -77,7 +77,7 @@ int preprocess(CTokenList* list, const char* text, std::int32_t* line, std::int1
                int library_flag, CConditionStack* stack) {
     int result = preprocess_text(list, text, line, level, include_flag, library_flag, stack);
     // The echo never points into a text that its caller may free.
-    if (level == 0) g_echo_position = nullptr;
+    if (level == 0) lexer_state().echo_position = nullptr;
     return result;
 }
 
@@ -86,12 +86,12 @@ namespace {
 int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
                     int library_flag, CConditionStack* stack) {
     if (level == 0) {
-        if (!g_insert_c_sources || library_flag) {
-            g_echo_source = 0;
-            g_echo_position = nullptr;
+        if (!options_state().insert_c_sources || library_flag) {
+            lexer_state().echo_source = 0;
+            lexer_state().echo_position = nullptr;
         } else {
-            g_echo_source = 1;
-            g_echo_position = text;
+            lexer_state().echo_source = 1;
+            lexer_state().echo_position = text;
             echo_source_line(list);
         }
     }
@@ -100,7 +100,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         report_error(-2, "Include nested too deeply");
         return 0;
     }
-    if (!g_define_table) replace_define_table(&g_define_table, nullptr);
+    if (!define_state().define_table) replace_define_table(&define_state().define_table, nullptr);
 
     const char* cursor = text;
     std::uint32_t previous_kind = 0;
@@ -116,7 +116,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
             std::int32_t directive_line = token->m_line;
             token.reset();
             if (name.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
-                report_error(directive_line, g_message_ring.format_str("File name is too long: '%s'", name.c_str()));
+                report_error(directive_line, message_ring().format_str("File name is too long: '%s'", name.c_str()));
                 return 0;
             }
             std::unique_ptr<char[]> included = read_source_file(name.c_str(), directive_line);
@@ -127,21 +127,21 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
             // Included texts are never echoed; their lines count on from the
             // includer's.
             std::int32_t saved_line = *line;
-            const char* saved_echo = g_echo_position;
-            g_echo_position = nullptr;
+            const char* saved_echo = lexer_state().echo_position;
+            lexer_state().echo_position = nullptr;
             int ok = preprocess(list, included.get(), line, level, include_flag, library_flag, stack);
-            g_echo_position = saved_echo;
+            lexer_state().echo_position = saved_echo;
             if (!ok) return 0;
             *line = saved_line;
             previous_kind = 0;
         } else if ((kind == TK_IFDEF || kind == TK_IFNDEF) && !library_flag) {
-            bool is_macro = find_macro(g_define_table, token->m_text.c_str()) != nullptr;
+            bool is_macro = find_macro(define_state().define_table, token->m_text.c_str()) != nullptr;
             bool paused = false;
             if (!open_condition(stack, is_macro, kind == TK_IFDEF, &paused)) {
                 report_error(token->m_line, TOO_MANY_CONDITIONS);
                 return 0;
             }
-            if (paused && main_text) g_echo_position = nullptr;
+            if (paused && main_text) lexer_state().echo_position = nullptr;
         } else if ((kind == TK_PP_ELSE || kind == TK_ENDIF) && !library_flag &&
                    is_stray(kind, stack, token->m_line)) {
             return 0;
@@ -149,15 +149,15 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
             else_condition(stack);
             if (main_text) {
                 if (stack->top_state() == COND_ACTIVE) {
-                    if (g_echo_source) echo_from(directive_start(text, cursor - 1), list);
+                    if (lexer_state().echo_source) echo_from(directive_start(text, cursor - 1), list);
                 } else {
-                    g_echo_position = nullptr;
+                    lexer_state().echo_position = nullptr;
                 }
             }
         } else if (kind == TK_ENDIF && !library_flag) {
             stack->pop_state();
-            if (main_text && g_echo_source)
-                echo_from(g_echo_position ? cursor : directive_start(text, cursor - 1), list);
+            if (main_text && lexer_state().echo_source)
+                echo_from(lexer_state().echo_position ? cursor : directive_start(text, cursor - 1), list);
         } else if (is_pragma_kind(kind) && active && !library_flag) {
             auto* pragma = dynamic_cast<CDefineToken*>(token.get());
             record_pragma(kind, token->m_text.c_str(), pragma ? pragma->m_value_text.c_str() : "", *line);
@@ -198,7 +198,7 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
         const bool active = stack->top_state() == COND_ACTIVE;
 
         if (kind == TK_IDENT && active) {
-            const char* value = find_macro(g_define_table, token->m_text.c_str());
+            const char* value = find_macro(define_state().define_table, token->m_text.c_str());
             if (value) {
                 auto made = std::make_unique<CToken>();
                 if (*value) {
@@ -219,7 +219,7 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
 
         previous_kind = kind;
         if (directive_flag && (kind == TK_IFDEF || kind == TK_IFNDEF)) {
-            bool is_macro = find_macro(g_define_table, token->m_text.c_str()) != nullptr;
+            bool is_macro = find_macro(define_state().define_table, token->m_text.c_str()) != nullptr;
             bool paused = false;
             if (!open_condition(stack, is_macro, kind == TK_IFDEF, &paused)) {
                 report_error(-2, TOO_MANY_CONDITIONS);
@@ -246,7 +246,7 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
 
 std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     if (!platform::file_exists(path)) {
-        report_error(line, g_message_ring.format_str("Can not find input file '%s'", path));
+        report_error(line, message_ring().format_str("Can not find input file '%s'", path));
         return nullptr;
     }
     std::string content;
@@ -254,22 +254,22 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     case platform::ReadResult::Ok: break;
     case platform::ReadResult::NotRegular:
         // A device or a pipe (/dev/zero, a FIFO) would be read for ever.
-        report_error(line, g_message_ring.format_str("The input file '%s' is not a regular file", path));
+        report_error(line, message_ring().format_str("The input file '%s' is not a regular file", path));
         return nullptr;
     case platform::ReadResult::TooLarge:
-        report_error(line, g_message_ring.format_str("The input file '%s' is larger than 4 MiB", path));
+        report_error(line, message_ring().format_str("The input file '%s' is larger than 4 MiB", path));
         return nullptr;
     case platform::ReadResult::Missing:
     case platform::ReadResult::Failed:
         // Present but unreadable: an error of the compile like any other.
-        report_error(line, g_message_ring.format_str("Can not open input file '%s'", path));
+        report_error(line, message_ring().format_str("Can not open input file '%s'", path));
         return nullptr;
     }
     // The text ends at its first NUL byte: a file that holds one would lose
     // what follows without a word.
     if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
         int nul_line = static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-        report_error(nul_line, g_message_ring.format_str("The input file '%s' holds a NUL byte", path));
+        report_error(nul_line, message_ring().format_str("The input file '%s' holds a NUL byte", path));
         return nullptr;
     }
     auto buffer = std::make_unique<char[]>(content.size() + 1);

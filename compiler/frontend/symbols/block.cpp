@@ -15,7 +15,7 @@ CBlock::~CBlock() {
 }
 
 const char* CBlock::new_label() {
-    return g_current_compiler ? g_current_compiler->new_label() : "label_0000";
+    return compiler_state().current_compiler ? compiler_state().current_compiler->new_label() : "label_0000";
 }
 
 int CBlock::add_variable(CVariable* variable) {

@@ -147,7 +147,7 @@ int CNamedList::merge_variables(CNamedList* list) {
         if (!v) continue;
         if (index.has_table_name(v->table_name())) {
             if (!is_entered_register_name(v->table_name())) {
-                report_assembler_error(g_message_ring.format_str("Redefinition of variable %s", v->name()));
+                report_assembler_error(message_ring().format_str("Redefinition of variable %s", v->name()));
                 result = 0;
             }
             delete v;

@@ -48,7 +48,7 @@ int is_predefined_register(const char* name) {
     const std::uint32_t family = current_device_family();
     if (family == FAMILY_PIC && name) {
         int count = 0;
-        if (const CChipRegister* r = chip_registers(g_current_device, &count)) {
+        if (const CChipRegister* r = chip_registers(device_state().current_device, &count)) {
             for (int i = 0; i < count; ++i)
                 if (compare_exact(r[i].name, name) == 0) return 1;
             return 0;
@@ -83,9 +83,9 @@ const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo*
 }
 
 int is_entered_register_name(const char* name) {
-    if (!name || !g_current_device) return 0;
+    if (!name || !device_state().current_device) return 0;
     int count = 0;
-    const CRegisterEntry* r = entered_registers(g_current_device->family, g_current_device, &count);
+    const CRegisterEntry* r = entered_registers(device_state().current_device->family, device_state().current_device, &count);
     for (int i = 0; i < count; ++i)
         if (compare_exact(r[i].name, name) == 0) return 1;
     return 0;

@@ -87,25 +87,25 @@ class CompilerFixture : public ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_error_file = "test.err";
-        g_insert_c_sources = 0;
-        g_current_device = find_device_by_name("PIC16F84");
+        report_state().error_file = "test.err";
+        options_state().insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("PIC16F84");
         init_compile_options(&m_options);
     }
     void TearDown() override {
         m_compiler.reset();
-        delete g_define_table;
-        g_define_table = nullptr;
-        g_current_device = find_device_by_name("SX52BD");
-        g_insert_c_sources = 0;
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().insert_c_sources = 0;
         ReporterFixture::TearDown();
     }
 
     // Chooses the chip; the compiler object is made afresh on next use.
     void use_chip(const char* name) {
         m_compiler.reset();
-        g_current_device = find_device_by_name(name);
-        ASSERT_NE(g_current_device, nullptr) << name;
+        device_state().current_device = find_device_by_name(name);
+        ASSERT_NE(device_state().current_device, nullptr) << name;
     }
     // Makes the compiler object with the target (the 14-bit PIC target when
     // null) and its predefined macros.
@@ -123,7 +123,7 @@ protected:
     // Preprocesses the text as one source and compiles it as one unit.
     void compile(const std::string& text) {
         CCompiler& c = compiler();
-        replace_define_table(&g_define_table, c.define_list());
+        replace_define_table(&define_state().define_table, c.define_list());
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;

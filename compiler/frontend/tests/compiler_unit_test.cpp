@@ -69,7 +69,7 @@ TEST_F(PredefinedMacros, TheSourceSeesThemAndTheCommandLineMacrosAfterThem) {
         "#ifndef _ZEK_\nbad1\n#endif\n#ifndef _PIC\nbad2\n#endif\n#ifdef _SX\nbad3\n#endif\n"
         "#ifndef FROM_COMMAND_LINE\nbad4\n#endif\nchar x;\n");
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(g_define_table, nullptr);
+    EXPECT_EQ(define_state().define_table, nullptr);
     EXPECT_EQ(macro_names(c.define_list()).back(), "FROM_COMMAND_LINE");
 }
 
@@ -209,8 +209,8 @@ TEST_F(CompileUnits, TurboModeIsIgnoredWithAWarningPerUnitOnThePic) {
     EXPECT_EQ(reports(),
               (std::vector<std::string>{"Warning: #pragma TURBO_MODE ignored for the PIC target",
                                         "Warning: #pragma TURBO_MODE ignored for the PIC target"}));
-    EXPECT_EQ(g_had_errors, 0);
-    EXPECT_EQ(g_define_table, nullptr);
+    EXPECT_EQ(report_state().had_errors, 0);
+    EXPECT_EQ(define_state().define_table, nullptr);
 
     use_chip("SX28AC");
     make_compiler(new zek_test::SXFamilyTarget);
@@ -226,15 +226,15 @@ TEST_F(CompileUnits, AsmBlocksAtTheTopGoToTheGlobalLines) {
 
 TEST_F(CompileUnits, DestroyingTheCompilerEndsTheCompile) {
     compile("char x;\nvoid f(char a)\n{\n char l;\n}\nvoid interrupt(void)\n{\n}\n");
-    replace_define_table(&g_define_table, compiler().define_list());
-    g_ram_map = create_ram_map(g_current_device->id);
-    ASSERT_EQ(g_current_compiler, m_compiler.get());
+    replace_define_table(&define_state().define_table, compiler().define_list());
+    device_state().ram_map = create_ram_map(device_state().current_device->id);
+    ASSERT_EQ(compiler_state().current_compiler, m_compiler.get());
     ASSERT_NE(current_target(), nullptr);
     m_compiler.reset();
     // The leak check of the sanitizer build shows that everything went with it.
-    EXPECT_EQ(g_current_compiler, nullptr);
-    EXPECT_EQ(g_define_table, nullptr);
-    EXPECT_EQ(g_ram_map, nullptr);
+    EXPECT_EQ(compiler_state().current_compiler, nullptr);
+    EXPECT_EQ(define_state().define_table, nullptr);
+    EXPECT_EQ(device_state().ram_map, nullptr);
     EXPECT_EQ(current_target(), nullptr);
     EXPECT_EQ(target_new_label().rfind("label_", 0), 0u);
 }

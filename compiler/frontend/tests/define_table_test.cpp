@@ -31,37 +31,37 @@ TEST_F(DefineTableTest, RedefinitionWarnsAndTheLastDefinitionWins) {
     record_define("B", "x", 4);
     record_define("A", "2", 7);
     EXPECT_EQ(reports, Strings{"Warning in line 8: Redefinition of 'A'"});
-    EXPECT_STREQ(find_macro(g_define_table, "A"), "2");
+    EXPECT_STREQ(find_macro(define_state().define_table, "A"), "2");
     // The first entry stays with an empty name.
-    EXPECT_EQ(entries(g_define_table), (Strings{"=1", "B=x", "A=2"}));
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"=1", "B=x", "A=2"}));
     // Without a line the warning has none.
     record_define("B", "y", -1);
     EXPECT_EQ(reports.back(), "Warning: Redefinition of 'B'");
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
 }
 
 TEST_F(DefineTableTest, LookUpsByName) {
-    g_define_table->define_macro("A", "1");
-    g_define_table->define_macro("EMPTY", "");
+    define_state().define_table->define_macro("A", "1");
+    define_state().define_table->define_macro("EMPTY", "");
     record_pragma(TK_PRAGMA_UNKNOWN, "P", "v", 0);
-    EXPECT_STREQ(find_macro(g_define_table, "A"), "1");
-    EXPECT_STREQ(find_macro(g_define_table, "EMPTY"), "");
-    EXPECT_EQ(find_macro(g_define_table, "a"), nullptr);
+    EXPECT_STREQ(find_macro(define_state().define_table, "A"), "1");
+    EXPECT_STREQ(find_macro(define_state().define_table, "EMPTY"), "");
+    EXPECT_EQ(find_macro(define_state().define_table, "a"), nullptr);
     // Pragma keys are no macros.
-    EXPECT_EQ(find_macro(g_define_table, "P"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "P"), nullptr);
     EXPECT_EQ(find_macro(nullptr, "A"), nullptr);
 
     // #undef kills the first live entry; undefining nothing changes nothing.
     undefine_macro("NONE");
-    EXPECT_EQ(entries(g_define_table), (Strings{"A=1", "EMPTY=", "P=v/95"}));
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"A=1", "EMPTY=", "P=v/95"}));
     undefine_macro("A");
-    EXPECT_EQ(find_macro(g_define_table, "A"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "A"), nullptr);
     // Dead entries have empty names, yet an empty name finds nothing.
-    EXPECT_EQ(find_macro(g_define_table, ""), nullptr);
-    g_define_table->define_macro("", "zz");
-    EXPECT_EQ(find_macro(g_define_table, ""), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, ""), nullptr);
+    define_state().define_table->define_macro("", "zz");
+    EXPECT_EQ(find_macro(define_state().define_table, ""), nullptr);
     undefine_macro("");
-    EXPECT_EQ(entries(g_define_table), (Strings{"=1", "EMPTY=", "P=v/95", "=zz"}));
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"=1", "EMPTY=", "P=v/95", "=zz"}));
 }
 
 TEST_F(DefineTableTest, TheFirstValueOfAKnownPragmaStaysInForce) {
@@ -69,21 +69,21 @@ TEST_F(DefineTableTest, TheFirstValueOfAKnownPragmaStaysInForce) {
     record_pragma(TK_PRAGMA_RS232_BAUD, "RS232_BAUD", "9600", 1);
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "8000000", 2);
     EXPECT_EQ(reports, Strings{"Warning in line 3: Redefinition of '#pragma CLOCK_FREQ 8000000'"});
-    EXPECT_STREQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
-    EXPECT_EQ(entries(g_define_table), (Strings{"=4000000/93", "RS232_BAUD=9600/92", "CLOCK_FREQ=4000000/93"}));
+    EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"=4000000/93", "RS232_BAUD=9600/92", "CLOCK_FREQ=4000000/93"}));
     // A third value is refused against the copy, which is alive.
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "1", 5);
     EXPECT_EQ(reports.size(), 2u);
-    EXPECT_STREQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
-    EXPECT_EQ(find_pragma(g_define_table, TK_PRAGMA_TURBO_MODE), nullptr);
-    EXPECT_EQ(find_pragma(g_define_table, 0), nullptr);
+    EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
+    EXPECT_EQ(find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE), nullptr);
+    EXPECT_EQ(find_pragma(define_state().define_table, 0), nullptr);
 }
 
 TEST_F(DefineTableTest, UnknownPragmasAccumulate) {
     record_pragma(TK_PRAGMA_UNKNOWN, "FOO", "1", 0);
     record_pragma(TK_PRAGMA_UNKNOWN, "FOO", "2", 1);
     EXPECT_EQ(reports, Strings{});
-    EXPECT_EQ(entries(g_define_table), (Strings{"FOO=1/95", "FOO=2/95"}));
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"FOO=1/95", "FOO=2/95"}));
 }
 
 TEST_F(DefineTableTest, PragmasCarryOverToTheNextSourceMacrosDoNot) {
@@ -91,17 +91,17 @@ TEST_F(DefineTableTest, PragmasCarryOverToTheNextSourceMacrosDoNot) {
     define_list.define_macro("_ZEK_", "");
     define_list.define_macro("CMD", "1");
 
-    replace_define_table(&g_define_table, &define_list);
+    replace_define_table(&define_state().define_table, &define_list);
     record_define("LOCAL", "5", 0);
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "4000000", 1);
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "8000000", 2);
 
-    CDefineTable* second = replace_define_table(&g_define_table, &define_list);
-    EXPECT_EQ(second, g_define_table);
+    CDefineTable* second = replace_define_table(&define_state().define_table, &define_list);
+    EXPECT_EQ(second, define_state().define_table);
     // Fresh macros first, then every pragma entry of the old table, dead ones too.
-    EXPECT_EQ(entries(g_define_table), (Strings{"_ZEK_=", "CMD=1", "=4000000/93", "CLOCK_FREQ=4000000/93"}));
-    EXPECT_EQ(find_macro(g_define_table, "LOCAL"), nullptr);
-    EXPECT_STREQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
+    EXPECT_EQ(entries(define_state().define_table), (Strings{"_ZEK_=", "CMD=1", "=4000000/93", "CLOCK_FREQ=4000000/93"}));
+    EXPECT_EQ(find_macro(define_state().define_table, "LOCAL"), nullptr);
+    EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
 
     // An empty slot just receives the new table; no source gives an empty one.
     CDefineTable* fresh = nullptr;
@@ -112,20 +112,20 @@ TEST_F(DefineTableTest, PragmasCarryOverToTheNextSourceMacrosDoNot) {
 }
 
 TEST_F(DefineTableTest, IterationSeparatesMacrosFromPragmas) {
-    g_define_table->define_macro("A", "1");
+    define_state().define_table->define_macro("A", "1");
     record_pragma(TK_PRAGMA_TURBO_MODE, "TURBO_MODE", "1", 0);
-    g_define_table->define_macro("B", "2");
+    define_state().define_table->define_macro("B", "2");
     record_pragma(TK_PRAGMA_UNKNOWN, "X", "y", 0);
     Strings macros, pragmas;
-    for (CListNode* n = g_define_table->first_macro(); n; n = g_define_table->next_macro(n))
+    for (CListNode* n = define_state().define_table->first_macro(); n; n = define_state().define_table->next_macro(n))
         macros.push_back(CDefineTable::entry_at(n)->m_name.c_str());
-    for (CListNode* n = g_define_table->first_pragma_entry(); n; n = g_define_table->next_pragma_entry(n))
+    for (CListNode* n = define_state().define_table->first_pragma_entry(); n; n = define_state().define_table->next_pragma_entry(n))
         pragmas.push_back(CDefineTable::entry_at(n)->m_name.c_str());
     EXPECT_EQ(macros, (Strings{"A", "B"}));
     EXPECT_EQ(pragmas, (Strings{"TURBO_MODE", "X"}));
-    g_define_table->delete_entries();
-    EXPECT_EQ(g_define_table->first_macro(), nullptr);
-    EXPECT_EQ(g_define_table->head(), nullptr);
+    define_state().define_table->delete_entries();
+    EXPECT_EQ(define_state().define_table->first_macro(), nullptr);
+    EXPECT_EQ(define_state().define_table->head(), nullptr);
 }
 
 TEST_F(DefineTableTest, ManyMacrosKeepTheirOrderRules) {
@@ -139,7 +139,7 @@ TEST_F(DefineTableTest, ManyMacrosKeepTheirOrderRules) {
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "4000000", 0);
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(name(i));
-        const char* value = find_macro(g_define_table, name(i).c_str());
+        const char* value = find_macro(define_state().define_table, name(i).c_str());
         if (i % 3 == 0)
             EXPECT_STREQ(value, ("again" + std::to_string(i)).c_str());
         else if (i % 3 == 1)
@@ -149,21 +149,21 @@ TEST_F(DefineTableTest, ManyMacrosKeepTheirOrderRules) {
     }
     EXPECT_EQ(reports.size(), static_cast<std::size_t>((n + 2) / 3));
     // Names that only share a beginning or an ending with defined ones.
-    EXPECT_EQ(find_macro(g_define_table, "NAME"), nullptr);
-    EXPECT_EQ(find_macro(g_define_table, "NAME10000"), nullptr);
-    EXPECT_EQ(find_macro(g_define_table, "AME2"), nullptr);
-    EXPECT_EQ(find_macro(g_define_table, "CLOCK_FREQ"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "NAME"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "NAME10000"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "AME2"), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "CLOCK_FREQ"), nullptr);
 
     // An undefined name defined again is live again.
     record_define(name(1).c_str(), "back", 0);
-    EXPECT_STREQ(find_macro(g_define_table, name(1).c_str()), "back");
+    EXPECT_STREQ(find_macro(define_state().define_table, name(1).c_str()), "back");
 
     // After delete_entries nothing is found until it is defined anew.
-    g_define_table->delete_entries();
-    EXPECT_EQ(find_macro(g_define_table, name(2).c_str()), nullptr);
-    EXPECT_EQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), nullptr);
-    g_define_table->define_macro(name(2).c_str(), "new");
-    EXPECT_STREQ(find_macro(g_define_table, name(2).c_str()), "new");
+    define_state().define_table->delete_entries();
+    EXPECT_EQ(find_macro(define_state().define_table, name(2).c_str()), nullptr);
+    EXPECT_EQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), nullptr);
+    define_state().define_table->define_macro(name(2).c_str(), "new");
+    EXPECT_STREQ(find_macro(define_state().define_table, name(2).c_str()), "new");
 }
 
 TEST_F(DefineTableTest, PragmaKeysAreExact) {

@@ -172,12 +172,12 @@ TEST_F(LexerTest, LinesAreCountedAndTheCursorStopsBehindTheToken) {
 }
 
 TEST_F(LexerTest, MacrosGiveTheFirstTokenOfTheirValue) {
-    g_define_table->define_macro("TWO", "2");
-    g_define_table->define_macro("EMPTY", "");
-    g_define_table->define_macro("PAREN", "(8+1)");
-    g_define_table->define_macro("ALIAS", "TWO");
-    g_define_table->define_macro("LBL", "here:");
-    g_define_table->define_macro("U", "unsigned");
+    define_state().define_table->define_macro("TWO", "2");
+    define_state().define_table->define_macro("EMPTY", "");
+    define_state().define_table->define_macro("PAREN", "(8+1)");
+    define_state().define_table->define_macro("ALIAS", "TWO");
+    define_state().define_table->define_macro("LBL", "here:");
+    define_state().define_table->define_macro("U", "unsigned");
     expect_cases({
         {"TWO", {"NUMBER 2"}},
         {"EMPTY x", {"IDENT ", "IDENT x"}},
@@ -239,7 +239,7 @@ TEST_F(LexerTest, UnknownPragmaIsKeptWithAWarning) {
     auto run = lex_all("\n#pragma FOO bar\nx");
     EXPECT_EQ(run.tokens, (Strings{"PRAGMA_UNKNOWN FOO=bar", "IDENT x"}));
     EXPECT_EQ(reports, Strings{"Warning in line 2: Unknown #pragma FOO ignored"});
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
 }
 
 struct ErrorCase {
@@ -249,10 +249,10 @@ struct ErrorCase {
 };
 
 TEST_F(LexerTest, ErrorsEndTheText) {
-    g_define_table->define_macro("SELF", "SELF");
-    g_define_table->define_macro("PING", "PONG");
-    g_define_table->define_macro("PONG", "PING");
-    g_define_table->define_macro("DOLLAR", "$");
+    define_state().define_table->define_macro("SELF", "SELF");
+    define_state().define_table->define_macro("PING", "PONG");
+    define_state().define_table->define_macro("PONG", "PING");
+    define_state().define_table->define_macro("DOLLAR", "$");
     const std::vector<ErrorCase> cases = {
         {"a\n/* open\n", {"IDENT a"}, {"line    3: Unexpected end of file"}},
         {"a $ b", {"IDENT a"}, {"line    1: Unknown symbol '$'"}},
@@ -283,11 +283,11 @@ TEST_F(LexerTest, ErrorsEndTheText) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
         reports.clear();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         auto run = lex_all(c.text);
         EXPECT_EQ(run.tokens, c.tokens);
         EXPECT_EQ(reports, c.reports);
-        EXPECT_EQ(g_had_errors, c.reports.empty() ? 0 : 1);
+        EXPECT_EQ(report_state().had_errors, c.reports.empty() ? 0 : 1);
     }
 }
 
@@ -305,14 +305,14 @@ TEST_F(LexerTest, MacroChainsAreBounded) {
     // M0 -> M1 -> ... -> Mn -> 5
     auto chain = [](int n) {
         for (int i = 0; i < n; ++i)
-            g_define_table->define_macro(("M" + std::to_string(i)).c_str(), ("M" + std::to_string(i + 1)).c_str());
-        g_define_table->define_macro(("M" + std::to_string(n)).c_str(), "5");
+            define_state().define_table->define_macro(("M" + std::to_string(i)).c_str(), ("M" + std::to_string(i + 1)).c_str());
+        define_state().define_table->define_macro(("M" + std::to_string(n)).c_str(), "5");
     };
     chain(MAX_MACRO_NESTING - 1);
     EXPECT_EQ(lex_all("M0").tokens, Strings{"NUMBER 5"});
     EXPECT_EQ(reports, Strings{});
 
-    g_define_table->delete_entries();
+    define_state().define_table->delete_entries();
     chain(MAX_MACRO_NESTING);
     EXPECT_EQ(lex_all("M0").tokens, Strings{});
     EXPECT_EQ(reports, Strings{"line    1: Macro 'M64' nested too deeply"});
@@ -357,8 +357,8 @@ TEST_F(LexerTest, SkipBlanksPassesOnlySpacesAndTabs) {
 TEST_F(LexerTest, EchoedLinesGoIntoTheEchoList) {
     zek_test::ExactText text("a\r\nb\n\nc");
     CTokenList echo;
-    g_echo_source = 1;
-    g_echo_position = text.get();
+    lexer_state().echo_source = 1;
+    lexer_state().echo_position = text.get();
     echo_source_line(&echo);
     auto run = [&] {
         const char* cursor = text.get();
@@ -376,15 +376,15 @@ TEST_F(LexerTest, EchoedLinesGoIntoTheEchoList) {
 
     // Paused (no position) or off: nothing is echoed.
     CTokenList none;
-    g_echo_position = nullptr;
+    lexer_state().echo_position = nullptr;
     std::int32_t line = 0;
     count_line(&line, &none);
     EXPECT_EQ(line, 1);
-    g_echo_source = 0;
-    g_echo_position = text.get();
+    lexer_state().echo_source = 0;
+    lexer_state().echo_position = text.get();
     count_line(&line, &none);
     EXPECT_EQ(none.head(), nullptr);
-    EXPECT_EQ(g_echo_position, text.get());
+    EXPECT_EQ(lexer_state().echo_position, text.get());
 }
 
 }  // namespace

@@ -36,19 +36,18 @@ class PreprocessorBadInput : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_current_device = find_device_by_name("PIC16F84");
-        g_insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("PIC16F84");
+        options_state().insert_c_sources = 0;
     }
     void TearDown() override {
-        g_current_device = find_device_by_name("SX52BD");
-        g_insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().insert_c_sources = 0;
         ReporterFixture::TearDown();
     }
     // Compiles prog.c holding the text.
     Outcome compile(const std::string& text) {
         zek_test::write_file("prog.c", text);
-        g_had_errors = 0;
-        int exit_code = compile_command_line("-oprog.asm prog.c");
+        int exit_code = compile_command_line("-PPIC16F84 -oprog.asm prog.c");
         return {exit_code, zek_test::read_file("prog.err")};
     }
     // A failed compile whose error file begins with the input's name and the

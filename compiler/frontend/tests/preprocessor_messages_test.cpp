@@ -2,10 +2,12 @@
 // error file.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/driver/driver.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/diagnostics.h"
@@ -25,22 +27,27 @@ class PreprocessorMessages : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_current_device = find_device_by_name("PIC16F84");
-        g_insert_c_sources = 0;
+        device_state().current_device = find_device_by_name("PIC16F84");
+        options_state().insert_c_sources = 0;
     }
     void TearDown() override {
-        g_current_device = find_device_by_name("SX52BD");
-        g_insert_c_sources = 0;
+        m_context.reset();
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().insert_c_sources = 0;
         ReporterFixture::TearDown();
     }
-    // Compiles prog.c holding the text; gives the error file.
+    // Compiles prog.c holding the text in a fresh context, which stays current
+    // until the next compile; gives the error file.
     std::string compile(const std::string& text, const std::string& switches = "") {
         zek_test::write_file("prog.c", text);
-        compile_command_line((switches + " -oprog.asm prog.c").c_str());
-        EXPECT_EQ(g_define_table, nullptr);
-        EXPECT_EQ(g_command_line_defines, nullptr);
+        m_context.emplace();
+        compile_in_current_context((switches + " -PPIC16F84 -oprog.asm prog.c").c_str());
+        EXPECT_EQ(define_state().define_table, nullptr);
+        EXPECT_EQ(driver_state().command_line_defines, nullptr);
         return zek_test::read_file("prog.err");
     }
+
+    std::optional<CCompileContext> m_context;
 };
 
 struct MessageCase {
@@ -70,10 +77,9 @@ TEST_F(PreprocessorMessages, ReportsReachTheErrorFile) {
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.source);
-        g_had_errors = 0;
         std::string err = compile(c.source);
         EXPECT_TRUE(begins_with(err, "\r\nprog.c" + c.error_file));
-        EXPECT_EQ(g_had_errors, c.error);
+        EXPECT_EQ(report_state().had_errors, c.error);
         if (!c.error) {
             EXPECT_EQ(err.find("\r\nline "), std::string::npos) << err;
         }
@@ -86,7 +92,7 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("c.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     compile_command_line("-PPIC16F84 -DFOO -oprog.asm a.c b.c c.c");
     EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c\r\nb.c\r\nc.c"));
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
 
     // Without -D the macro is missing; a macro of one source never reaches the
     // next.
@@ -99,12 +105,13 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
 
 TEST_F(PreprocessorMessages, ACallersCommandLineTableReceivesTheMacros) {
     CDefineTable table;
-    g_command_line_defines = &table;
+    CCompileContext context;
+    context.driver.command_line_defines = &table;
     zek_test::write_file("a.c", "#ifndef ONE\n#include \"no.h\"\n#endif\n#ifndef TWO\n#include \"no.h\"\n#endif\n");
-    compile_command_line("-DONE -PPIC16F84 -DTWO -oprog.asm a.c");
-    g_command_line_defines = nullptr;
+    compile_in_current_context("-DONE -PPIC16F84 -DTWO -oprog.asm a.c");
+    driver_state().command_line_defines = nullptr;
     EXPECT_TRUE(begins_with(zek_test::read_file("prog.err"), "\r\na.c"));
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     ASSERT_NE(table.first_macro(), nullptr);
     EXPECT_STREQ(CDefineTable::entry_at(table.first_macro())->m_name.c_str(), "ONE");
     EXPECT_STREQ(CDefineTable::entry_at(table.next_macro(table.first_macro()))->m_name.c_str(), "TWO");
@@ -113,7 +120,7 @@ TEST_F(PreprocessorMessages, ACallersCommandLineTableReceivesTheMacros) {
 TEST_F(PreprocessorMessages, LibraryModeReadsTheSourceInBothForms) {
     // The library form keeps the #include; the normal form reads it and fails.
     zek_test::write_file("lib.c", "#include \"none.h\"\nchar x;\n");
-    EXPECT_EQ(compile_command_line("-lib -olib.lib lib.c"), 1);
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -lib -olib.lib lib.c"), 1);
     EXPECT_TRUE(begins_with(zek_test::read_file("lib.err"),
                             "\r\nlib.c\r\nline    1: Can not find input file 'none.h'"
                             "\r\nline    1: Can't open include file none.h"));

@@ -79,8 +79,8 @@ TEST_F(PreprocessorTest, ConditionsKeepOrDropTheirRegions) {
     for (const PpCase& c : cases) {
         SCOPED_TRACE(c.text);
         reports.clear();
-        delete g_define_table;
-        g_define_table = new CDefineTable;
+        delete define_state().define_table;
+        define_state().define_table = new CDefineTable;
         EXPECT_EQ(tokens_of(c.text), c.tokens);
         EXPECT_EQ(reports, Strings{});
     }
@@ -106,13 +106,13 @@ TEST_F(PreprocessorTest, TokensAfterDroppedOnesCarryNothingOfThem) {
 TEST_F(PreprocessorTest, DefinesAndPragmasGoIntoTheActiveTable) {
     EXPECT_EQ(tokens_of("#define A 1\n#define A 2\n#pragma CLOCK_FREQ 20000000\nA"), Strings{"NUMBER 2"});
     EXPECT_EQ(reports, Strings{"Warning in line 2: Redefinition of 'A'"});
-    EXPECT_STREQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), "20000000");
+    EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "20000000");
 
     // Without an active table the preprocessor installs an empty one.
-    delete g_define_table;
-    g_define_table = nullptr;
+    delete define_state().define_table;
+    define_state().define_table = nullptr;
     EXPECT_EQ(tokens_of("#define B 3\nB"), Strings{"NUMBER 3"});
-    EXPECT_NE(g_define_table, nullptr);
+    EXPECT_NE(define_state().define_table, nullptr);
 }
 
 TEST_F(PreprocessorTest, IncludedTextsJoinTheListAndCountOnFromTheirLine) {
@@ -166,7 +166,7 @@ TEST_F(PreprocessorTest, BalanceIsCheckedWhenTheMainTextEnds) {
     CTokenList list;
     EXPECT_EQ(run("#ifdef A\nx\n", &list), 0);
     EXPECT_EQ(reports, Strings{"line    3: Unbalanced #ifdef or #ifndef"});
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(PreprocessorTest, ALexerErrorEndsTheTextButNotTheSuccess) {
@@ -174,7 +174,7 @@ TEST_F(PreprocessorTest, ALexerErrorEndsTheTextButNotTheSuccess) {
     EXPECT_EQ(run("a\n$\nb", &list), 1);
     EXPECT_EQ(describe_list(list), Strings{"IDENT a"});
     EXPECT_EQ(reports, Strings{"line    2: Unknown symbol '$'"});
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(PreprocessorTest, OpenConditionsAreLimited) {
@@ -194,7 +194,7 @@ TEST_F(PreprocessorTest, OpenConditionsAreLimited) {
 }
 
 TEST_F(PreprocessorTest, EchoedSourceLinesComeBeforeTheirTokens) {
-    g_insert_c_sources = 1;
+    options_state().insert_c_sources = 1;
     EXPECT_EQ(tokens_of("a\nb\nc"), (Strings{"SOURCE_LINE \t;;;;;;;;a\r\n", "IDENT a", "SOURCE_LINE \t;;;;;;;;b\r\n",
                                              "IDENT b", "SOURCE_LINE \t;;;;;;;;c\r\n", "IDENT c"}));
     // Included texts add no echo lines.
@@ -235,13 +235,13 @@ TEST_F(PreprocessorTest, LibraryFormKeepsDirectivesThatTakeEffectWhenUsed) {
     EXPECT_EQ(describe_list(library_form),
               (Strings{"DEFINE A=5", "IFDEF A", "IDENT A", "ENDIF", "IFDEF NO", "IDENT B", "ENDIF", "INCLUDE x.h",
                        "PRAGMA_CLOCK_FREQ CLOCK_FREQ=1", "UNDEF A", "IDENT A"}));
-    EXPECT_EQ(find_pragma(g_define_table, TK_PRAGMA_CLOCK_FREQ), nullptr);
-    EXPECT_EQ(find_macro(g_define_table, "A"), nullptr);
+    EXPECT_EQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), nullptr);
+    EXPECT_EQ(find_macro(define_state().define_table, "A"), nullptr);
 
     // Using the library: the definitions and conditions take effect, the
     // #undef (stored without its name) does not; #include and #pragma pass on.
     auto stored = stored_library_list(library_form);
-    replace_define_table(&g_define_table, nullptr);
+    replace_define_table(&define_state().define_table, nullptr);
     CConditionStack stack;
     auto used = preprocess_token_list(stored.get(), 1, &stack);
     EXPECT_EQ(describe_list(*used),

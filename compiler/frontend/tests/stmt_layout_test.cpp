@@ -293,9 +293,8 @@ TEST_F(StatementLayout, TheCompileReportsTheSavedInstructions) {
                                         {"-O1", "Optimized 3 instruction"},
                                         {"-O2", "Optimized 18 instruction"}}) {
         SCOPED_TRACE(level);
-        g_had_errors = 0;
         std::remove("prog.err");
-        EXPECT_EQ(compile_command_line((std::string(level) + " -oprog.asm prog.c").c_str()), 0);
+        EXPECT_EQ(compile_command_line((std::string(level) + " -PPIC16F84 -oprog.asm prog.c").c_str()), 0);
         EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nprog.c\r\n") + report + "\r\n");
     }
 }

@@ -103,7 +103,7 @@ TEST_F(StatementMessages, NestedBlockVariablesJoinTheFunctionsLocals) {
 // Under -SRC the branch of `if (x)` holds the echoed source line and one
 // instruction: it still takes the skip form, which counts instructions only.
 TEST_F(StatementMessages, TheSkipFormCountsInstructionsNotEchoedLines) {
-    g_insert_c_sources = 1;
+    options_state().insert_c_sources = 1;
     compile_body("if (x)\n y++;", 1);
     EXPECT_EQ(reports(), Reports{});
     const Lines lines = lines_of_m();

@@ -32,10 +32,10 @@ class RefusedPrograms : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_insert_c_sources = 0;
+        options_state().insert_c_sources = 0;
     }
     void TearDown() override {
-        g_current_device = find_device_by_name("SX52BD");
+        device_state().current_device = find_device_by_name("SX52BD");
         ReporterFixture::TearDown();
     }
     // Compiles the statements in main; the exit code.
@@ -44,7 +44,7 @@ protected:
         std::remove("prog.asm");
         std::remove("prog.err");
         const int result = compile_command_line("-PPIC16F877 prog.c");
-        EXPECT_EQ(g_current_compiler, nullptr);
+        EXPECT_EQ(compiler_state().current_compiler, nullptr);
         return result;
     }
     // The error file's entries after the source's name.

@@ -208,7 +208,7 @@ TEST_F(VariableTables, AMergeClashOfAnotherNameIsAnAssemblerError) {
     EXPECT_EQ(program.merge_variables(&unit), 0);
     EXPECT_EQ(entries(program).size(), 1u);
     EXPECT_EQ(reports(), std::vector<std::string>{"assembler error: Redefinition of variable zombie"});
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(VariableTables, ValueTextsAreCheckedAgainstTheirCount) {

@@ -96,25 +96,25 @@ inline LexRun lex_all(const std::string& text, CTokenList* echo = nullptr) {
 class CapturedReports : public ::testing::Test, public COutputSink {
 protected:
     void SetUp() override {
-        g_command_line_mode = 0;
-        g_error_file.clear();
-        g_had_errors = 0;
-        g_in_library = 0;
-        g_output_window = this;
-        g_insert_c_sources = 0;
-        g_echo_source = 0;
-        g_echo_position = nullptr;
-        delete g_define_table;
-        g_define_table = new CDefineTable;
+        report_state().command_line_mode = 0;
+        report_state().error_file.clear();
+        report_state().had_errors = 0;
+        report_state().in_library = 0;
+        report_state().output_window = this;
+        options_state().insert_c_sources = 0;
+        lexer_state().echo_source = 0;
+        lexer_state().echo_position = nullptr;
+        delete define_state().define_table;
+        define_state().define_table = new CDefineTable;
     }
     void TearDown() override {
-        g_output_window = nullptr;
-        g_had_errors = 0;
-        g_insert_c_sources = 0;
-        g_echo_source = 0;
-        g_echo_position = nullptr;
-        delete g_define_table;
-        g_define_table = nullptr;
+        report_state().output_window = nullptr;
+        report_state().had_errors = 0;
+        options_state().insert_c_sources = 0;
+        lexer_state().echo_source = 0;
+        lexer_state().echo_position = nullptr;
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
     }
     void append_report_line(const std::string& line) override { reports.push_back(line); }
 

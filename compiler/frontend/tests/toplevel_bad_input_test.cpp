@@ -33,10 +33,10 @@ protected:
             SCOPED_TRACE(c.source);
             make_compiler();
             std::remove("test.err");
-            g_had_errors = 0;
+            report_state().had_errors = 0;
             compile(c.source);
             EXPECT_EQ(reports(), c.reports);
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
         }
     }
 };
@@ -127,13 +127,13 @@ TEST_F(BadInput, ListsAndNamesBeyondTheirFields) {
     // At the limits everything is accepted.
     make_compiler();
     std::remove("test.err");
-    g_had_errors = 0;
+    report_state().had_errors = 0;
     const std::string local36(36, 'm');
     const std::string param36(36, 'p');
     compile("void f(" + parameters(32) + ")\n{\n}\nvoid " + name36 + "(char " + param36 + ")\n{\n char " +
             local36 + ";\n}\n");
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     CVariable* last = function("f")->body()->table()->find_variable("a31", 0);
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last->table_name(), "param31_f");

@@ -260,7 +260,7 @@ TEST_F(InterruptFunction, WithoutSavingOrWithoutSharedRam) {
     EXPECT_EQ(reports(), Reports{"line    3: The interrupt's context can not be saved on " + std::string(unshared) +
                                  ": no RAM is shared by all its banks (with -nsc the interrupt function saves it "
                                  "itself)"});
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     EXPECT_EQ(global("_int_save_cont_W"), nullptr);
 }
 
@@ -279,7 +279,7 @@ TEST_F(InterruptFunction, ATargetThatSavesNothingOnlyWarns) {
     compile("void interrupt(void)\n{\n}\n");
     EXPECT_EQ(body("interrupt"), (Lines{"_interrupt\r\n", "\tretfie\r\n"}));
     EXPECT_EQ(reports(), Reports{"Warning: Can't map context saving variables into mapped ram area"});
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
 }
 
 TEST_F(InterruptFunction, PagedChipsClearPclathOnEntry) {
@@ -327,7 +327,7 @@ TEST_F(InterruptFunction, DefinedTwiceIsAnErrorAndTheSecondBodyWins) {
         "void interrupt(void);\nvoid interrupt(void)\n{\n asm nop\n}\nvoid interrupt(void)\n{\n asm "
         "clrw\n}\n");
     EXPECT_EQ(reports(), Reports{"line    7: Internal error #g9"});
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     Lines lines = body("interrupt");
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[9], "\tclrw\r\n");
@@ -381,7 +381,7 @@ TEST_F(GlobalDeclarations, TopLevelFaultsThatDoNotEndTheUnit) {
 class SourceEcho : public CompilerFixture {};
 
 TEST_F(SourceEcho, EchoedLinesStandBeforeTheCodeOfTheirFunction) {
-    g_insert_c_sources = 1;
+    options_state().insert_c_sources = 1;
     compile(
         "// head\nchar x;\nvoid f(char a,\n  int b) @ 0x10\n{\n  asm nop\n  return;\n}\nvoid "
         "main(void)\n{\n}\n");

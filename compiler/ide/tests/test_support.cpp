@@ -37,11 +37,11 @@ void write_file(const std::string& path, const std::string& content) {
 }
 
 void ReporterFixture::SetUp() {
-    g_command_line_mode = 1;
-    g_error_file.clear();
-    g_had_errors = 0;
-    g_in_library = 0;
-    g_output_window = nullptr;
+    report_state().command_line_mode = 1;
+    report_state().error_file.clear();
+    report_state().had_errors = 0;
+    report_state().in_library = 0;
+    report_state().output_window = nullptr;
     platform::set_message_box_handler([this](const std::string& text, const std::string&,
                                              platform::MessageIcon, platform::MessageButtons) {
         m_messages.push_back(text);
@@ -56,10 +56,10 @@ void ReporterFixture::SetUp() {
 void ReporterFixture::TearDown() {
     if (!m_old_cwd.empty() && ::chdir(m_old_cwd.c_str()) != 0) ADD_FAILURE() << "cannot go back";
     platform::set_message_box_handler({});
-    g_command_line_mode = 0;
-    g_error_file.clear();
-    g_had_errors = 0;
-    g_in_library = 0;
+    report_state().command_line_mode = 0;
+    report_state().error_file.clear();
+    report_state().had_errors = 0;
+    report_state().in_library = 0;
 }
 
 }  // namespace zek_test

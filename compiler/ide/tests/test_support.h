@@ -1,5 +1,5 @@
 // Shared pieces of the compiler's tests: a temporary folder, a reset of the
-// reporters' globals, message boxes collected instead of shown.
+// reporters' state, message boxes collected instead of shown.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -86,7 +86,7 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
         if (name[0] != '_') continue;
         const CVariable* v = m_compiler.find_symbol_any_scope(name.c_str() + 1, 0);
         if (v && v->is_array()) continue;
-        report_assembler_error(g_message_ring.format_str("Function code '%s' not found", name.c_str() + 1));
+        report_assembler_error(message_ring().format_str("Function code '%s' not found", name.c_str() + 1));
     }
 }
 
@@ -143,7 +143,7 @@ int CCallTree::walk_call_tree(int base, const char* name, int level, int context
         m_path.pop_back();
         return result;
     }
-    report_assembler_error(g_message_ring.format_str("Function code '%s' not found", name));
+    report_assembler_error(message_ring().format_str("Function code '%s' not found", name));
     return 0;
 }
 

@@ -58,8 +58,8 @@ CListNode* CAsmAnalyser::next_significant_line(const CListNode* node) const {
 }
 
 int CAsmAnalyser::page_line_words() const {
-    const bool pic = g_current_device && g_current_device->family == FAMILY_PIC;
-    return pic && !is_pic12c5xx_device(g_current_device) ? 2 : 1;
+    const bool pic = device_state().current_device && device_state().current_device->family == FAMILY_PIC;
+    return pic && !is_pic12c5xx_device(device_state().current_device) ? 2 : 1;
 }
 
 void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {
@@ -80,7 +80,7 @@ void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineLi
                 const char* rest = skip_blanks(skip_word(word));
                 if (*rest && !begins_with_nocase(rest, "equ ") && !begins_with_nocase(rest, "equ\t") &&
                     !begins_with_nocase(word, "END"))
-                    report_warning(-1, g_message_ring.format_str("Not known opcode '%s'", word));
+                    report_warning(-1, message_ring().format_str("Not known opcode '%s'", word));
             }
             continue;
         }

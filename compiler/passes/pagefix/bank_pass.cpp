@@ -121,9 +121,9 @@ class CBankPass {
 public:
     CBankPass(CAsmLineList& list, CAsmAnalyser& analyser)
         : m_list(list), m_analyser(analyser), m_tracker(analyser, list) {
-        m_map = g_ram_map;
-        if (!m_map && g_current_device) {
-            m_own_map.reset(create_ram_map(g_current_device->id));
+        m_map = device_state().ram_map;
+        if (!m_map && device_state().current_device) {
+            m_own_map.reset(create_ram_map(device_state().current_device->id));
             m_map = m_own_map.get();
         }
         read_temporaries();
@@ -173,8 +173,8 @@ void CBankPass::read_temporaries() {
 std::optional<std::uint16_t> CBankPass::variable_address(const std::string& operand) const {
     const char* name = operand.c_str();
     if (*name == '_') ++name;
-    if (g_current_compiler) {
-        if (const CVariable* v = g_current_compiler->find_symbol_any_scope(name, 1)) {
+    if (compiler_state().current_compiler) {
+        if (const CVariable* v = compiler_state().current_compiler->find_symbol_any_scope(name, 1)) {
             if (v->address() == ADDRESS_NOT_SET) return std::nullopt;
             return v->address();
         }
@@ -203,7 +203,7 @@ std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
     const std::uint16_t a = *found;
     if (a >= m_map->shared_start() && a < m_map->shared_start() + m_map->shared_size()) return std::nullopt;
     if (a == 0 || a == 2 || a == 3 || a == 4) return std::nullopt;
-    if (!is_pic16c5x_device(g_current_device) && (a == 10 || a == 11)) return std::nullopt;
+    if (!is_pic16c5x_device(device_state().current_device) && (a == 10 || a == 11)) return std::nullopt;
     return m_map->bank_of(a);
 }
 
@@ -223,8 +223,8 @@ std::string CBankPass::bank_line(int bank) const {
 }
 
 void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
-    const std::string run = g_current_compiler->new_label();
-    const std::string over = g_current_compiler->new_label();
+    const std::string run = compiler_state().current_compiler->new_label();
+    const std::string over = compiler_state().current_compiler->new_label();
     CListNode* at = m_list.insert_line_after("\tgoto " + run + "\r\n", skip);
     at = m_list.insert_line_after("\tgoto " + over + "\r\n", at);
     m_list.insert_line_after(run + "\r\n", at);
@@ -240,7 +240,7 @@ int CBankPass::insert(CListNode* line, const char* operand) {
 
     m_tracker.advance_to(line);
     const std::vector<CListNode*>& skips = m_tracker.skips();
-    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && g_current_compiler) {
+    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && compiler_state().current_compiler) {
         // A bank line in front of the skips works only when none of them
         // selects another bank for itself afterwards, and there is room in
         // front of them.

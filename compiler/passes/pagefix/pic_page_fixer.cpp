@@ -261,7 +261,7 @@ std::optional<std::int32_t> CPICPageFixer::goto_target(const char* operand,
     }
     const CLabel* found = labels.find_label(label.c_str());
     if (!found) {
-        report_assembler_error(g_message_ring.format_str("Can't find label '%s'", label.c_str()));
+        report_assembler_error(message_ring().format_str("Can't find label '%s'", label.c_str()));
         return std::nullopt;
     }
     return found->address() + offset;
@@ -398,7 +398,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             const std::int32_t previous = address;
             address = read_address(skip_blanks(text + 4));
             if (address < previous)
-                report_assembler_error(g_message_ring.format_str(
+                report_assembler_error(message_ring().format_str(
                     "Location of '%s' already occupied or not valid", std::to_string(address).c_str()));
             CListNode* next = next_instruction(line);
             if (page_base(address) > page) {

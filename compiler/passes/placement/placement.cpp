@@ -54,7 +54,7 @@ bool begins_with_word(const char* line, const std::string& word) {
     return line && std::strncmp(line, word.c_str(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
 }
 
-CTarget* target() { return g_current_compiler ? g_current_compiler->target() : nullptr; }
+CTarget* target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
 
 // The equ lines of one placed object, at the end of the list.
 void declare(CAsmLineList& out, const char* name, std::uint16_t address, int size) {
@@ -80,10 +80,10 @@ bool is_parameter(const CVariable* v) { return starts_with(v->table_name(), PARA
 
 // A parameter of a function that smart calls leave out gets no RAM.
 bool is_parameter_of_dropped_function(const CVariable* v, const CCompileOptions& options) {
-    if (!is_parameter(v) || !g_current_compiler) return false;
+    if (!is_parameter(v) || !compiler_state().current_compiler) return false;
     const char* table_name = v->table_name();
     if (std::strlen(table_name) <= PARAMETER_OWNER_OFFSET) return false;
-    const CFunction* owner = g_current_compiler->find_function(table_name + PARAMETER_OWNER_OFFSET);
+    const CFunction* owner = compiler_state().current_compiler->find_function(table_name + PARAMETER_OWNER_OFFSET);
     return owner && is_dropped_by_smart_calls(owner, &options);
 }
 
@@ -92,7 +92,7 @@ bool is_parameter_of_dropped_function(const CVariable* v, const CCompileOptions&
 // whose name merely begins like one, or a function's local of that name, is
 // placed like any other.
 bool is_reserved_variable(const CBlock* block, const CVariable* v) {
-    if (!g_current_compiler || block != g_current_compiler) return false;
+    if (!compiler_state().current_compiler || block != compiler_state().current_compiler) return false;
     const char* name = v->name();
     if (name[0] == '\0') return false;
     for (const char* reserved : g_reserved_variable_names)
@@ -144,8 +144,8 @@ std::string byte_count(int n) { return std::to_string(n) + (n == 1 ? " byte" : "
 // The line that follows "Not enough RAM": what could not be placed, what it
 // needs and why no place was found for it.
 void explain_no_room(const std::string& what, int size, int level) {
-    if (!g_ram_map) return;
-    const FreeRoom room = free_room(*g_ram_map, level);
+    if (!device_state().ram_map) return;
+    const FreeRoom room = free_room(*device_state().ram_map, level);
     std::string text = what + " needs " + byte_count(size);
     if (room.free_cells == 0)
         text += ", and no RAM is left free";
@@ -167,8 +167,8 @@ std::string describe_variable(const CBlock* block, const CVariable* v) {
     }
     const std::string kind = v->element_count() > 0 ? "array" : "variable";
     const std::string name = std::string("'") + plain_variable_name(v) + "'";
-    if (!g_current_compiler || block == g_current_compiler) return "The " + kind + " " + name;
-    for (CListNode* n = next_node(g_current_compiler->function_list()); n; n = next_node(n)) {
+    if (!compiler_state().current_compiler || block == compiler_state().current_compiler) return "The " + kind + " " + name;
+    for (CListNode* n = next_node(compiler_state().current_compiler->function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (f && f->body() == block)
             return "The local " + kind + " " + name + " of the function '" + f->plain_name() + "'";
@@ -179,7 +179,7 @@ std::string describe_variable(const CBlock* block, const CVariable* v) {
 int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& options, int size_class, int level,
                    bool parameters) {
     if (!block) return 0;
-    CRamMap* map = g_ram_map;
+    CRamMap* map = device_state().ram_map;
     if (!map) return 0;
     for (CListNode* n = next_node(block->table()); n; n = next_node(n)) {
         CVariable* v = CNamedList::variable_at(n);
@@ -204,7 +204,7 @@ int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& opti
 // of the outermost scope, with its equ line after *after (which moves past
 // it). 0 when no cell is free.
 int place_temporary(const char* name, CAsmLineList& file, CListNode** after, bool* warned) {
-    CRamMap* map = g_ram_map;
+    CRamMap* map = device_state().ram_map;
     const std::uint16_t address = map->find_free_run(1, LEVEL_PERMANENT);
     if (address == 0) {
         report_assembler_error("Not enough RAM");
@@ -217,7 +217,7 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
     }
     map->mark_cells(address, 1, LEVEL_PERMANENT);
     auto* v = new CVariable(8, name + 1, nullptr);
-    if (g_current_compiler->add_variable(v))
+    if (compiler_state().current_compiler->add_variable(v))
         v->set_address(address);
     else
         delete v;
@@ -392,7 +392,7 @@ std::uint16_t shared_size(const CRamMap* map) { return map ? map->shared_size() 
 
 int place_fixed_variables(CBlock* block, CAsmLineList& out, const CCompileOptions& options, int size_class) {
     if (!block) return 1;
-    CRamMap* map = g_ram_map;
+    CRamMap* map = device_state().ram_map;
     if (!map) return 0;
     for (CListNode* n = next_node(block->table()); n; n = next_node(n)) {
         CVariable* v = CNamedList::variable_at(n);
@@ -405,7 +405,7 @@ int place_fixed_variables(CBlock* block, CAsmLineList& out, const CCompileOption
             map->mark_cells(v->address(), size, LEVEL_FIXED);
         } else if (lowest != LEVEL_FIXED) {
             report_assembler_error(
-                g_message_ring.format_str("Location of '%s' already occupied or not valid", v->table_name()));
+                message_ring().format_str("Location of '%s' already occupied or not valid", v->table_name()));
             return 0;
         }
         declare(out, placement_name(v).c_str(), v->address(), size);
@@ -415,9 +415,9 @@ int place_fixed_variables(CBlock* block, CAsmLineList& out, const CCompileOption
 
 int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptions&) {
     if (!block) return 0;
-    CCompiler* compiler = g_current_compiler;
+    CCompiler* compiler = compiler_state().current_compiler;
     if (!compiler || block != compiler) return 1;
-    CRamMap* map = g_ram_map;
+    CRamMap* map = device_state().ram_map;
     if (!map) return 0;
     for (int i = 0; i < RESERVED_VARIABLE_COUNT; ++i) {
         const char* name = g_reserved_variable_names[i];
@@ -425,7 +425,7 @@ int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptio
         // One given a fixed address has its place and its line already.
         if (!v || v->address() != ADDRESS_NOT_SET) continue;
         if (compiler->find_function(name))
-            report_error(0, g_message_ring.format_str(
+            report_error(0, message_ring().format_str(
                                 "The name '%s' is reserved. It can not be used as a function name", name));
         const int size = variable_size(v);
         const std::uint16_t address = map->find_free_run(size, LEVEL_PERMANENT);
@@ -483,13 +483,13 @@ int place_locals_apart(CCompiler& compiler, CAsmLineList& out, const CCompileOpt
 CFunctionCode* record_of(const CFunction* f, CFunctionCodeList& records) {
     CFunctionCode* record = records.find_function_code(f->decorated_name());
     if (!record)
-        report_error(0, g_message_ring.format_str("Internal error: no call-tree record for '%s'", f->decorated_name()));
+        report_error(0, message_ring().format_str("Internal error: no call-tree record for '%s'", f->decorated_name()));
     return record;
 }
 
 int place_locals_by_level(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options,
                           CFunctionCodeList& records) {
-    CRamMap* map = g_ram_map;
+    CRamMap* map = device_state().ram_map;
     for (int size_class : SIZE_CLASSES) {
         if (!place_parameters(&compiler, out, options, size_class)) return 0;
         if (!place_variables(&compiler, out, options, size_class, LEVEL_PERMANENT)) return 0;
@@ -576,8 +576,8 @@ int place_temporaries(CAsmLineList& file, CFunctionCodeList& records, CListNode*
 }  // namespace
 
 int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOptions& options) {
-    CCompiler* compiler = g_current_compiler;
-    if (!compiler || !g_ram_map) return 0;
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler || !device_state().ram_map) return 0;
     CListNode* marker = nullptr;
     for (CListNode* n = next_node(&file); n; n = next_node(n)) {
         if (std::strcmp(CAsmLineList::line_text(n), TMP_VARS_MARKER) == 0) {
@@ -602,9 +602,9 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     // STATUS need kept from them. The saves are the first reserved variables
     // placed after them, so they get those cells (or earlier free ones).
     CListNode* at = marker;
-    const std::vector<std::uint16_t> held = hold_shared_cells(*g_ram_map, context_save_cells_needed(*compiler));
+    const std::vector<std::uint16_t> held = hold_shared_cells(*device_state().ram_map, context_save_cells_needed(*compiler));
     const int temporaries_placed = place_temporaries(file, records, &at);
-    for (std::uint16_t cell : held) g_ram_map->free_cells(cell, 1);
+    for (std::uint16_t cell : held) device_state().ram_map->free_cells(cell, 1);
     if (!temporaries_placed) return 0;
 
     // Then the reserved variables, then everything else.

@@ -1,7 +1,7 @@
 // RAM placement. After the whole program is laid out in the assembly file's
 // lines, the temporaries' placeholders are numbered per function, and every
 // variable, parameter, temporary and reserved variable gets its address from
-// the RAM map of the compile (g_ram_map) and its equ line.
+// the RAM map of the compile (device_state().ram_map) and its equ line.
 //
 // RAM map levels as placement uses them: 255 free, 0 fixed (variables at a
 // fixed address), 1 permanent (globals, parameters, temporaries, reserved
@@ -70,7 +70,7 @@ std::uint16_t shared_size(const CRamMap* map);
 
 // The placement steps; each puts the target's equ lines of what it placed
 // into out and gives 1, or 0 when the run has to end (reported). They work on
-// g_ram_map and the current compiler.
+// device_state().ram_map and the current compiler.
 int place_fixed_variables(CBlock* block, CAsmLineList& out, const CCompileOptions& options, int size_class);
 int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptions& options);
 int place_variables(CBlock* block, CAsmLineList& out, const CCompileOptions& options, int size_class, int level);

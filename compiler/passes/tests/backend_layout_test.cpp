@@ -215,7 +215,7 @@ TEST_F(BackEndLayout, VectorsByChipAndInterrupt) {
         // interrupt.
         EXPECT_EQ(text.find("_interrupt\r\n\tgoto"), std::string::npos);
         EXPECT_EQ(text.find("start\r\n\tgoto"), std::string::npos);
-        g_had_errors = 0;
+        report_state().had_errors = 0;
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(BackEndLayout, AnyErrorLeavesNoAssemblyFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         zek_test::write_file("out.asm", "an older file");
         if (c.failing_final_pass) {
@@ -339,7 +339,7 @@ TEST_F(BackEndLayout, AnyErrorLeavesNoAssemblyFile) {
             program += "void main(void)\n{\n}\n";
         }
         compile(program);
-        ASSERT_EQ(g_had_errors, 0);
+        ASSERT_EQ(report_state().had_errors, 0);
         EXPECT_EQ(generate(), 0);
         EXPECT_FALSE(platform::file_exists("out.asm"));
         EXPECT_NE(error_file().find(c.report), std::string::npos) << error_file();
@@ -357,12 +357,12 @@ TEST_F(BackEndLayout, AnOutputThatCannotBeCreatedIsReported) {
 TEST_F(BackEndLayout, EachRunMakesANewRamMapForTheChip) {
     compile("char g;\nvoid main(void)\n{\n}\n");
     ASSERT_EQ(generate(), 1);
-    CRamMap* first = g_ram_map;
+    CRamMap* first = device_state().ram_map;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->bank_count(), 2);
     // The compiler object takes the map with it.
     m_compiler.reset();
-    EXPECT_EQ(g_ram_map, nullptr);
+    EXPECT_EQ(device_state().ram_map, nullptr);
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(BackEndSteps, BankLines) {
         use_chip(c.chip);
         compile("char g;\n");
         compiler().table()->merge_variables(&compiler().program_variables());
-        delete g_ram_map;
-        g_ram_map = create_ram_map(g_current_device->id);
+        delete device_state().ram_map;
+        device_state().ram_map = create_ram_map(device_state().current_device->id);
         CAsmLineList file;
         fill(file, {"\tnop\r\n", c.line, "\tnop\r\n"});
         settle_bank_lines(file, compiler());

@@ -64,27 +64,27 @@ class BackEndFixture : public zek_test::ReporterFixture {
 protected:
     void SetUp() override {
         ReporterFixture::SetUp();
-        g_error_file = "test.err";
-        g_insert_c_sources = 0;
-        g_var_start = VAR_START_NOT_GIVEN;
+        report_state().error_file = "test.err";
+        options_state().insert_c_sources = 0;
+        options_state().var_start = VAR_START_NOT_GIVEN;
         init_compile_options(&m_options);
         use_chip("PIC16F84");
     }
     void TearDown() override {
         m_compiler.reset();
-        delete g_define_table;
-        g_define_table = nullptr;
-        g_current_device = find_device_by_name("SX52BD");
-        g_var_start = VAR_START_NOT_GIVEN;
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        device_state().current_device = find_device_by_name("SX52BD");
+        options_state().var_start = VAR_START_NOT_GIVEN;
         ReporterFixture::TearDown();
     }
 
     void use_chip(const char* name) {
         m_compiler.reset();
-        g_current_device = find_device_by_name(name);
-        ASSERT_NE(g_current_device, nullptr) << name;
+        device_state().current_device = find_device_by_name(name);
+        ASSERT_NE(device_state().current_device, nullptr) << name;
         std::snprintf(m_options.m_include_file, sizeof m_options.m_include_file, "%s",
-                      device_include_file(g_current_device->id).c_str());
+                      device_include_file(device_state().current_device->id).c_str());
     }
     CCompiler& compiler() {
         if (!m_compiler) {
@@ -96,7 +96,7 @@ protected:
     // Preprocesses the text as one source and compiles it as one unit.
     void compile(const std::string& text) {
         CCompiler& c = compiler();
-        replace_define_table(&g_define_table, c.define_list());
+        replace_define_table(&define_state().define_table, c.define_list());
         CConditionStack stack;
         CTokenList list;
         std::int32_t line = 0;
@@ -108,7 +108,7 @@ protected:
     // compile, then generate; the written file, empty when none was written.
     std::string build(const std::string& text) {
         compile(text);
-        EXPECT_EQ(g_had_errors, 0) << zek_test::read_file("test.err");
+        EXPECT_EQ(report_state().had_errors, 0) << zek_test::read_file("test.err");
         generate();
         return zek_test::read_file("out.asm");
     }

@@ -122,7 +122,7 @@ TEST_F(BackEndZekw, LiveValuesNeverShareACellInGpsim) {
     for (int one_local_space : {0, 1}) {
         SCOPED_TRACE(one_local_space);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         m_options.m_one_local_space = one_local_space;
         const std::string text = build(LIVE_VALUES_PROGRAM);
         ASSERT_NE(text, "") << error_file();

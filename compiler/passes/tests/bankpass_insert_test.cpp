@@ -157,7 +157,7 @@ TEST_F(BankPass, OneLineAtATime) {
 
 TEST_F(BankPass, RegistersTenAndElevenAreDataOnTheTwelveBitChips) {
     use_chip("PIC16C57");
-    g_ram_map->set_first_register(12);  // the shared region now begins at 12
+    device_state().ram_map->set_first_register(12);  // the shared region now begins at 12
     global("t", 10);
     global("u", 0x30);
     global("PCLATH", 10);

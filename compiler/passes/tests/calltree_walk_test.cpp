@@ -108,9 +108,9 @@ TEST_F(CallTree, UseCountsAndContexts) {
         "void never(void)\n{\n asm call _h\n}\n"
         "void interrupt(void)\n{\n asm call _h\n}\n"
         "void main(void)\n{\n asm call _f\n}\n");
-    ASSERT_EQ(g_had_errors, 0);
+    ASSERT_EQ(report_state().had_errors, 0);
     walk();
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
     for (const char* name : {"f", "g", "h"}) EXPECT_GT(function(name)->use_count(), 0) << name;
     EXPECT_EQ(function("never")->use_count(), 0);
     // The context of the last scan that reached a function.
@@ -146,10 +146,10 @@ TEST_F(CallTree, CallsThatAreNoFunctionCalls) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         compile(std::string("char g;\nvoid main(void)\n{\n ") + c.call + "\n}\n");
-        ASSERT_EQ(g_had_errors, 0);
+        ASSERT_EQ(report_state().had_errors, 0);
         walk();
         EXPECT_EQ(reports().empty() ? "" : reports().front(), c.report);
     }
@@ -162,7 +162,7 @@ TEST_F(CallTree, AConstantTableIsCalledButNotWalked) {
     table->add_value_text("\tretlw D'0'\r\n");
     ASSERT_EQ(compiler().add_variable(table), 1);
     walk();
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
     EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 
@@ -176,7 +176,7 @@ TEST_F(CallTree, BasesAreTheTemporariesLiveAtTheCall) {
         " movwf _code_tmp_T++++\n movwf _code_tmp_T++++\n call _g\n call _f\n }\n"
         " asm $$$tmp_var_cntrl_str-5\n}\n"
         "void main(void)\n{\n asm { call _two\n call _five\n }\n}\n");
-    ASSERT_EQ(g_had_errors, 0);
+    ASSERT_EQ(report_state().had_errors, 0);
     walk();
     EXPECT_EQ(record("_f")->main_base(), 5);
     EXPECT_EQ(record("_g")->main_base(), 5);
@@ -231,12 +231,12 @@ TEST_F(CallTree, RecursionIsAnErrorNamingTheCycle) {
         for (bool memoise : {true, false}) {
             SCOPED_TRACE(std::string(c.cycle) + (memoise ? " memoised" : " every path"));
             m_compiler.reset();
-            g_had_errors = 0;
+            report_state().had_errors = 0;
             zek_test::write_file("test.err", "");
             compile(c.program);
-            ASSERT_EQ(g_had_errors, 0) << error_file();
+            ASSERT_EQ(report_state().had_errors, 0) << error_file();
             walk(memoise);
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
             // One report: the walks end at the first recursion.
             EXPECT_EQ(reports(), std::vector<std::string>{std::string("line ???: Recursive call: ") + c.cycle + kWhy});
         }
@@ -259,7 +259,7 @@ TEST_F(CallTree, ADeepChainIsCountedAndWalkedToItsEnd) {
     const int n = 12;
     compile(chain_program(n));
     walk();
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
     for (int i = 1; i <= n; ++i) {
         const std::string name = "f" + std::to_string(i);
         SCOPED_TRACE(name);
@@ -290,13 +290,13 @@ TEST_F(CallTree, EveryCallLineTakesAStackLevel) {
         "void isr_low(void)\n{\n}\n"
         "void interrupt(void)\n{\n asm call _isr_low\n}\n"
         "void main(void)\n{\n asm call _top\n asm call _isr_low\n}\n");
-    ASSERT_EQ(g_had_errors, 0) << error_file();
+    ASSERT_EQ(report_state().had_errors, 0) << error_file();
     CAsmLineList start_up;
     start_up.add_line("\tcall _init\r\n");
     for (bool memoise : {true, false}) {
         SCOPED_TRACE(memoise);
         walk(memoise, &start_up);
-        EXPECT_EQ(g_had_errors, 0) << error_file();
+        EXPECT_EQ(report_state().had_errors, 0) << error_file();
         const CCallTree::StackUse& main_use = m_tree->deepest(CALL_CONTEXT_MAIN);
         EXPECT_EQ(main_use.levels, 4);
         EXPECT_EQ(chain_of(main_use), "main -> top -> mid -> deep -> arr000 (constant table read)");
@@ -308,10 +308,10 @@ TEST_F(CallTree, EveryCallLineTakesAStackLevel) {
         zek_test::write_file("test.err", "");
         EXPECT_TRUE(m_tree->check_stack_depth(6, "PIC16F877", true));
         EXPECT_TRUE(m_tree->check_stack_depth(4, "PIC16F877", false));
-        EXPECT_EQ(g_had_errors, 0);
+        EXPECT_EQ(report_state().had_errors, 0);
         EXPECT_FALSE(m_tree->check_stack_depth(5, "PIC16F877", true));
         EXPECT_FALSE(m_tree->check_stack_depth(3, "PIC16F84", false));
-        EXPECT_EQ(g_had_errors, 1);
+        EXPECT_EQ(report_state().had_errors, 1);
         EXPECT_EQ(reports(),
                   (std::vector<std::string>{
                       "line ???: Calls nest 6 levels deep, more than the 5-level hardware stack of the PIC16F877: "
@@ -319,7 +319,7 @@ TEST_F(CallTree, EveryCallLineTakesAStackLevel) {
                       "of it takes 2 levels for its entry and interrupt -> isr_low",
                       "line ???: Calls nest 4 levels deep, more than the 3-level hardware stack of the PIC16F84: "
                       "main -> top -> mid -> deep -> arr000 (constant table read)"}));
-        g_had_errors = 0;
+        report_state().had_errors = 0;
     }
 }
 
@@ -332,9 +332,9 @@ TEST_F(CallTree, AHelperRoutineTakesALevel) {
         "void g(void)\n{\n a = a * b;\n}\n"
         "void f(void)\n{\n g();\n}\n"
         "void main(void)\n{\n f();\n}\n");
-    ASSERT_EQ(g_had_errors, 0) << error_file();
+    ASSERT_EQ(report_state().had_errors, 0) << error_file();
     walk();
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
     EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_MAIN).levels, 3);
     EXPECT_EQ(chain_of(m_tree->deepest(CALL_CONTEXT_MAIN)), "main -> f -> g -> _mul8 (arithmetic routine)");
 }
@@ -347,7 +347,7 @@ TEST_F(CallTree, TheStartUpCodeIsARootOfItsOwn) {
     CAsmLineList start_up;
     start_up.add_line("\tcall _init\r\n");
     walk(true, &start_up);
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
     EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_MAIN).levels, 2);
     EXPECT_EQ(chain_of(m_tree->deepest(CALL_CONTEXT_MAIN)), "start-up code -> init -> leaf");
     EXPECT_EQ(m_tree->deepest(CALL_CONTEXT_INTERRUPT).levels, 0);
@@ -408,7 +408,7 @@ class CallTreeMemo : public CallTree {
 protected:
     WalkFacts walk_facts(const std::string& program, bool memoise) {
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         compile(program);
         walk(memoise);

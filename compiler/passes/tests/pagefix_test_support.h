@@ -65,26 +65,26 @@ class CompilerTest : public target_test::ReportCollector {
 protected:
     void SetUp() override {
         target_test::ReportCollector::SetUp();
-        m_old_device = g_current_device;
+        m_old_device = device_state().current_device;
         init_compile_options(&m_options);
         use_chip("PIC16F877");
     }
     void TearDown() override {
-        m_compiler.reset();  // deletes g_ram_map
-        delete g_ram_map;
-        g_ram_map = nullptr;
-        g_current_device = m_old_device;
+        m_compiler.reset();  // deletes device_state().ram_map
+        delete device_state().ram_map;
+        device_state().ram_map = nullptr;
+        device_state().current_device = m_old_device;
         target_test::ReportCollector::TearDown();
     }
 
     // A fresh compiler object and RAM map for the chip.
     void use_chip(const char* name) {
         m_compiler.reset();
-        g_current_device = find_device_by_name(name);
-        ASSERT_NE(g_current_device, nullptr) << name;
+        device_state().current_device = find_device_by_name(name);
+        ASSERT_NE(device_state().current_device, nullptr) << name;
         m_compiler = std::make_unique<CCompiler>(new CNamedList(""), new CPICTarget);
-        delete g_ram_map;
-        g_ram_map = create_ram_map(g_current_device->id);
+        delete device_state().ram_map;
+        device_state().ram_map = create_ram_map(device_state().current_device->id);
         m_main = nullptr;
     }
 

@@ -66,7 +66,7 @@ TEST_F(Placement, EquLinesOnTheChipLayouts) {
         SCOPED_TRACE(c.chip);
         use_chip(c.chip);
         EXPECT_EQ(equ_lines(build(program)), c.lines);
-        EXPECT_EQ(g_had_errors, 0) << error_file();
+        EXPECT_EQ(report_state().had_errors, 0) << error_file();
     }
 }
 
@@ -125,12 +125,12 @@ TEST_F(Placement, TheFirstRegister) {
         if (c.setting) {
             ASSERT_TRUE(platform::write_profile_string("PIC16F84", "VarStart", c.setting, "zekw.ini"));
         }
-        g_var_start = c.var_start;
+        options_state().var_start = c.var_start;
         EXPECT_EQ(equ_lines(build("char a;\nvoid main(void)\n{\n}\n")), std::vector<std::string>{equ("_a", c.first)});
     }
     // A setting of another chip does not count.
     m_compiler.reset();
-    g_var_start = VAR_START_NOT_GIVEN;
+    options_state().var_start = VAR_START_NOT_GIVEN;
     platform::delete_profile_section("PIC16F84", "zekw.ini");
     ASSERT_TRUE(platform::write_profile_string("PIC16F877", "VarStart", "64", "zekw.ini"));
     EXPECT_EQ(equ_lines(build("char a;\nvoid main(void)\n{\n}\n")), std::vector<std::string>{equ("_a", 0x0c)});
@@ -153,7 +153,7 @@ TEST_F(Placement, FixedAddresses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declarations);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         platform::remove_file("out.asm");
         const std::string text = build(std::string(c.declarations) + "void main(void)\n{\n}\n");
@@ -192,7 +192,7 @@ TEST_F(Placement, NotEnoughRam) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         EXPECT_EQ(build(c.program), "");
         EXPECT_EQ(reports(), (std::vector<std::string>{"assembler error: Not enough RAM", c.cause}));
@@ -264,12 +264,12 @@ TEST_F(Placement, TheSavesOfWAndStatusKeepTheirSharedCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.temporaries);
         use_chip("PIC16F877");
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         const std::string program =
             std::string(SAVING_INTERRUPT) + "void main(void)\n{\n" + live_temporaries(c.temporaries) + "}\n";
         const std::map<std::string, unsigned> a = addresses(build(program));
-        EXPECT_EQ(g_had_errors, 0) << error_file();
+        EXPECT_EQ(report_state().had_errors, 0) << error_file();
         EXPECT_EQ(a.at("__int_save_cont_W"), c.w);
         EXPECT_EQ(a.at("__int_save_cont_STATUS"), c.status);
         EXPECT_EQ(a.at("_code_tmp_0000"), 0x70u);
@@ -294,7 +294,7 @@ TEST_F(Placement, NoRoomForTheSavesOfWAndStatusIsAnError) {
 
     // One cell more, and the compile goes through.
     m_compiler.reset();
-    g_had_errors = 0;
+    report_state().had_errors = 0;
     zek_test::write_file("test.err", "");
     const std::map<std::string, unsigned> a =
         addresses(build(fixed.substr(fixed.find('\n') + 1) + SAVING_INTERRUPT + "void main(void)\n{\n}\n"));
@@ -393,7 +393,7 @@ TEST_F(Placement, PlaceholdersOutsideAnyFunction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         CAsmLineList file;
         file.add_line("_somewhere\r\n");
@@ -405,7 +405,7 @@ TEST_F(Placement, PlaceholdersOutsideAnyFunction) {
     }
     // More given back than taken: there is no temporary to name.
     {
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         CAsmLineList file;
         file.add_line("_f__code\r\n");
@@ -479,7 +479,7 @@ class OneLocalSpace : public BackEndFixture {
 protected:
     std::map<std::string, unsigned> place(const std::string& program, int one_local_space) {
         m_compiler.reset();
-        g_had_errors = 0;
+        report_state().had_errors = 0;
         zek_test::write_file("test.err", "");
         m_options.m_one_local_space = one_local_space;
         return addresses(build(program));
@@ -526,7 +526,7 @@ TEST_F(OneLocalSpace, EveryCallLevelIsPlaced) {
         cells.insert(a.at(name));
     }
     EXPECT_EQ(cells.size(), 8u);
-    EXPECT_EQ(g_had_errors, 0) << error_file();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
 }
 
 // A program of functions with locals and temporaries that call each other
@@ -627,13 +627,13 @@ TEST_F(OneLocalSpace, NoTwoLiveValuesShareACell) {
     for (unsigned seed = 1; checked < 12; ++seed) {
         ASSERT_LT(seed, 200u) << "too few programs fit the hardware stack";
         place(live_program(seed, 9), 0);
-        if (g_had_errors && error_file().find("more than the 8-level hardware stack") != std::string::npos) continue;
+        if (report_state().had_errors && error_file().find("more than the 8-level hardware stack") != std::string::npos) continue;
         ++checked;
         for (int one_local_space : {0, 1}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " one local space " + std::to_string(one_local_space));
             const std::string program = live_program(seed, 9);
             const std::map<std::string, unsigned> a = place(program, one_local_space);
-            ASSERT_EQ(g_had_errors, 0) << error_file() << program;
+            ASSERT_EQ(report_state().had_errors, 0) << error_file() << program;
             const std::string text = zek_test::read_file("out.asm");
             const std::map<std::string, Section> s = sections(text);
 

@@ -36,17 +36,17 @@ int fail(const char* output_path) {
 // The RAM map of the current chip, with the first register from -vs or from
 // the chip's VarStart in the settings.
 void make_ram_map() {
-    delete g_ram_map;
-    const std::uint32_t id = g_current_device ? g_current_device->id : 0;
-    g_ram_map = create_ram_map(id);
-    if (!g_ram_map) return;
-    int first = first_register(g_ram_map);
-    if (g_var_start == VAR_START_NOT_GIVEN) {
-        if (g_current_device) first = platform::get_profile_int(g_current_device->name, "VarStart", first, SETTINGS_FILE);
+    delete device_state().ram_map;
+    const std::uint32_t id = device_state().current_device ? device_state().current_device->id : 0;
+    device_state().ram_map = create_ram_map(id);
+    if (!device_state().ram_map) return;
+    int first = first_register(device_state().ram_map);
+    if (options_state().var_start == VAR_START_NOT_GIVEN) {
+        if (device_state().current_device) first = platform::get_profile_int(device_state().current_device->name, "VarStart", first, SETTINGS_FILE);
     } else {
-        first = g_var_start;
+        first = options_state().var_start;
     }
-    g_ram_map->set_first_register(first);
+    device_state().ram_map->set_first_register(first);
 }
 
 // Every function's code ends with its "__end" label; bank lines of
@@ -79,7 +79,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
 
     // The chip's RAM map: placement and the file's head need it.
     make_ram_map();
-    if (!g_ram_map) {
+    if (!device_state().ram_map) {
         report_error(0, "Internal error #g0");
         return fail(output_path);
     }
@@ -87,7 +87,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // Head of the file; the temporaries' declarations come later at the marker.
     target->write_banner(file);
     target->write_include(file, options.m_include_file);
-    target->write_variables_header(file, g_ram_map->first_register());
+    target->write_variables_header(file, device_state().ram_map->first_register());
     file.add_line(TMP_VARS_MARKER);
 
     // Every function's code gets its end label before calls are counted.
@@ -120,11 +120,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A chain of calls deeper than the chip's return stack would return to
     // the wrong place: refused, with the chain named.
     if (!tree.found_recursion())
-        tree.check_stack_depth(hardware_stack_levels(g_current_device), g_current_device ? g_current_device->name : nullptr,
+        tree.check_stack_depth(hardware_stack_levels(device_state().current_device), device_state().current_device ? device_state().current_device->name : nullptr,
                                interrupt_function != nullptr);
 
     // An error of the walk (an unknown function, a recursion) ends the compile here.
-    if (g_had_errors) return fail(output_path);
+    if (report_state().had_errors) return fail(output_path);
 
     // Functions that main and interrupt do not reach are still placed.
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
@@ -138,7 +138,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         const CFunctionCode* r = CFunctionCodeList::record_at(n);
         if (r->reached_from_main() && r->reached_from_interrupt() && r->temporaries_in_main() &&
             r->temporaries_in_interrupt())
-            report_warning(-1, g_message_ring.format_str("Function '%s' used both in interrupt and main code",
+            report_warning(-1, message_ring().format_str("Function '%s' used both in interrupt and main code",
                                                          r->function_code_name()));
     }
 
@@ -158,7 +158,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     }
 
     // Code layout.
-    const bool paged = target->family() != TARGET_FAMILY_PIC || (g_current_device && g_current_device->pages > 1);
+    const bool paged = target->family() != TARGET_FAMILY_PIC || (device_state().current_device && device_state().current_device->pages > 1);
     if (paged) write_entry_stubs(file, compiler, options);
     write_const_dispatcher(file, compiler);
     write_const_tables(file, compiler);
@@ -179,7 +179,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (!place_ram(file, records, options)) return fail(output_path);
 
     // Bank lines, once every variable has its address.
-    if (g_current_device && g_current_device->family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
+    if (device_state().current_device && device_state().current_device->family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
     settle_bank_lines(file, compiler);
 
     // Jumps to jumps go straight to their end, unless optimising is off.
@@ -194,15 +194,15 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     check_source_label_names(file, compiler);
 
     // A compile with an error leaves no assembly file.
-    if (g_had_errors) return fail(output_path);
+    if (report_state().had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file)) {
         platform::message_box("Can not create asm file", {}, platform::MessageIcon::Stop);
         // The error file is the record that callers read.
-        report_error(-1, g_message_ring.format_str("Can not create asm file '%s'", output_path));
+        report_error(-1, message_ring().format_str("Can not create asm file '%s'", output_path));
         return fail(output_path);
     }
 
     // The error file records how much the optimisers saved.
-    report_error(-1, g_message_ring.format_int("Optimized %d instruction\r\n", compiler.instructions_saved()));
+    report_error(-1, message_ring().format_int("Optimized %d instruction\r\n", compiler.instructions_saved()));
     return 1;
 }

@@ -162,8 +162,8 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     if (!target || !find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
     const bool pic = is_pic_target(target);
     list.add_line("const_param__code\r\n");
-    if (g_current_device && g_current_device->family == FAMILY_PIC && !is_pic16c5x_device(g_current_device) &&
-        !is_pic12c5xx_device(g_current_device))
+    if (device_state().current_device && device_state().current_device->family == FAMILY_PIC && !is_pic16c5x_device(device_state().current_device) &&
+        !is_pic12c5xx_device(device_state().current_device))
         list.add_line("\tclrf PCLATH\r\n");
     CStr bank;
     target->line_bank_for_var(CONST_POINTER, bank);
@@ -191,7 +191,7 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
 void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix) {
     CTarget* target = compiler.target();
     const bool pic = is_pic_target(target);
-    const bool one_page_pic = pic && g_current_device && g_current_device->pages == 1;
+    const bool one_page_pic = pic && device_state().current_device && device_state().current_device->pages == 1;
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;
@@ -202,7 +202,7 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
             continue;
         }
         if (is_dropped_by_smart_calls(f, &options)) {
-            report_warning(-1, g_message_ring.format_str("The function '%s' was not called. Code generation skipped",
+            report_warning(-1, message_ring().format_str("The function '%s' was not called. Code generation skipped",
                                                          f->plain_name()));
             continue;
         }

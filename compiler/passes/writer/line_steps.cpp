@@ -128,8 +128,8 @@ void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompi
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     CTarget* target = compiler.target();
     if (!target) return;
-    const bool sx_chip = g_current_device && g_current_device->family == FAMILY_SX;
-    const int banks = g_ram_map ? g_ram_map->bank_count() : 1;
+    const bool sx_chip = device_state().current_device && device_state().current_device->family == FAMILY_SX;
+    const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
     CListNode* node = next_node(&file);
     while (node) {
         const char* line = CAsmLineList::line_text(node);

@@ -58,16 +58,16 @@ TEST(ReportFormats, LongTextsAreCutToOneReportLine) {
 class ErrorFileReports : public zek_test::ReporterFixture {};
 
 TEST_F(ErrorFileReports, EntriesAreAppendedAndOnlyErrorsMarkTheCompile) {
-    g_error_file = dir() + "/prog.err";
+    report_state().error_file = dir() + "/prog.err";
     report_error(-1, "prog.c");
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     report_warning(4, "Possible truncation to 8-bit");
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     report_error(41, "Unexpected end of file");
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     report_assembler_error("Not enough RAM");
     report_internal_error(-1, "Internal error #long1");
-    EXPECT_EQ(zek_test::read_file(g_error_file),
+    EXPECT_EQ(zek_test::read_file(report_state().error_file),
               "\r\nprog.c"
               "\r\nWarning in line 5: Possible truncation to 8-bit"
               "\r\nline   42: Unexpected end of file"
@@ -77,35 +77,35 @@ TEST_F(ErrorFileReports, EntriesAreAppendedAndOnlyErrorsMarkTheCompile) {
 }
 
 TEST_F(ErrorFileReports, InternalErrorOnlyFailsWithALine) {
-    g_error_file = dir() + "/prog.err";
+    report_state().error_file = dir() + "/prog.err";
     report_internal_error(-1, "Internal error #pp3");
-    EXPECT_EQ(g_had_errors, 0);
+    EXPECT_EQ(report_state().had_errors, 0);
     report_internal_error(3, "Internal error #pp3");
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(ErrorFileReports, WarningInsideALibraryCarriesBothPrefixes) {
-    g_error_file = dir() + "/prog.err";
-    g_in_library = 1;
+    report_state().error_file = dir() + "/prog.err";
+    report_state().in_library = 1;
     report_warning(9, "x");
-    g_in_library = 0;
-    EXPECT_EQ(zek_test::read_file(g_error_file), "\r\nline (library): Warning in a library: x");
-    EXPECT_EQ(g_had_errors, 0);
+    report_state().in_library = 0;
+    EXPECT_EQ(zek_test::read_file(report_state().error_file), "\r\nline (library): Warning in a library: x");
+    EXPECT_EQ(report_state().had_errors, 0);
 }
 
 TEST_F(ErrorFileReports, NoErrorFileNamedWritesNothingButStillFails) {
-    g_error_file.clear();
+    report_state().error_file.clear();
     report_error(2, "Identifier expected");
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(ErrorFileReports, UnwritableErrorFileIsShownAndTheCompileStillFails) {
-    g_error_file = dir() + "/no/such/folder/prog.err";
+    report_state().error_file = dir() + "/no/such/folder/prog.err";
     report_error(2, "Identifier expected");
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0], "Can not create error file '" + g_error_file.substr(0, 32) + "...'");
+    EXPECT_EQ(messages()[0], "Can not create error file '" + report_state().error_file.substr(0, 32) + "...'");
     report_assembler_error("Not enough RAM");
     EXPECT_EQ(messages().size(), 2u);
 }
@@ -116,19 +116,19 @@ struct CollectingSink : COutputSink {
 };
 
 TEST_F(ErrorFileReports, DevelopmentEnvironmentReportsGoToTheOutputWindow) {
-    g_command_line_mode = 0;
+    report_state().command_line_mode = 0;
     CollectingSink sink;
-    g_output_window = &sink;
+    report_state().output_window = &sink;
     report_error(-1, "Linking...");
     report_error(41, "Unexpected end of file");
     report_assembler_error("Can't find label 'x'");
     report_warning(0, "w");
-    g_output_window = nullptr;
+    report_state().output_window = nullptr;
     report_error(1, "lost, but still an error");
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"Linking...", "line   42: Unexpected end of file",
                                                      "assembler error: Can't find label 'x'",
                                                      "Warning in line 1: w"}));
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST(StripExtension, CutsOnlyTheLastComponentsExtension) {

@@ -367,9 +367,9 @@ TEST_F(MessageRingTest, EveryOperationAdvancesTheIndex) {
 }
 
 TEST_F(MessageRingTest, GlobalRingExists) {
-    std::uint16_t before = g_message_ring.next_index();
-    EXPECT_STREQ(g_message_ring.put_text("global"), "global");
-    EXPECT_EQ(g_message_ring.next_index(), (before + 1) % 6);
+    std::uint16_t before = message_ring().next_index();
+    EXPECT_STREQ(message_ring().put_text("global"), "global");
+    EXPECT_EQ(message_ring().next_index(), (before + 1) % 6);
 }
 
 TEST_F(MessageRingTest, FormatStrCutsItsArgument) {

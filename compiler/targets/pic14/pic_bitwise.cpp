@@ -155,7 +155,7 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
     CExprOp* a = left;
     CExprOp* b = right;
     if (a->opcode != OP_VAR) {
-        report_error(line, g_message_ring.format_str(pic_gen::LEFT_NOT_VARIABLE,
+        report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE,
                                                      assign_operator_text(op)));
         return;
     }

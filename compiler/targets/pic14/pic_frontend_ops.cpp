@@ -16,12 +16,12 @@ namespace {
 
 // The 12-bit chips share this target's instructions but return without W.
 bool is_twelve_bit_device() {
-    return is_pic16c5x_device(g_current_device) || is_pic12c5xx_device(g_current_device);
+    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device);
 }
 
 bool has_more_than_two_banks() {
-    if (!g_current_device) return false;
-    CRamMap* map = create_ram_map(g_current_device->id);
+    if (!device_state().current_device) return false;
+    CRamMap* map = create_ram_map(device_state().current_device->id);
     const bool more = map && map->bank_count() > 2;
     delete map;
     return more;
@@ -66,7 +66,7 @@ CLineArrayPtr CPICTarget::emit_load_call_result() {
 }
 
 CLineArrayPtr CPICTarget::emit_page_select_reset() {
-    if (!g_current_device || g_current_device->pages <= 1) return nullptr;
+    if (!device_state().current_device || device_state().current_device->pages <= 1) return nullptr;
     return make_line_array({"\tclrf PCLATH"});
 }
 

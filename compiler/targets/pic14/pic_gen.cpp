@@ -25,7 +25,7 @@ std::string literal(const char* mnemonic, unsigned value) {
 }
 
 void error(std::int32_t line, const char* text) {
-    report_error(line, g_message_ring.put_text(text));
+    report_error(line, message_ring().put_text(text));
 }
 
 void CGenLines::add(const std::string& line) {

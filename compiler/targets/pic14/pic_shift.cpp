@@ -47,7 +47,7 @@ ShiftPlan plan(unsigned count, bool sixteen, bool left) {
 // The common checks; false (reported) when the shift cannot be made.
 bool operands_fit(CExprOp* op1, CExprOp* op2, const char* assign_text, std::int32_t line) {
     if (assign_text && op1->opcode != OP_VAR) {
-        report_error(line, g_message_ring.format_str(pic_gen::LEFT_NOT_VARIABLE, assign_text));
+        report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE, assign_text));
         return false;
     }
     if (op2->opcode != OP_CONST) {

@@ -94,7 +94,7 @@ bool begins_with_name(const char* text, const std::string& name) {
 class CPostPass {
 public:
     CPostPass(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser)
-        : m_file(file), m_options(options), m_analyser(analyser), m_device(g_current_device),
+        : m_file(file), m_options(options), m_analyser(analyser), m_device(device_state().current_device),
           m_bits(is_pic12c5xx_device(m_device)  ? PIC12C5XX_BITS
                  : is_pic16c5x_device(m_device) ? PIC16C5X_BITS
                                                 : PIC14_BITS),
@@ -122,7 +122,7 @@ private:
     // The chip has more than two RAM banks: the second bank bit is managed.
     bool manages_second_bank_bit() const { return m_map && m_map->bank_count() > 2; }
     static CVariable* symbol_any_scope(const char* name) {
-        return g_current_compiler && name ? g_current_compiler->find_symbol_any_scope(name, 1) : nullptr;
+        return compiler_state().current_compiler && name ? compiler_state().current_compiler->find_symbol_any_scope(name, 1) : nullptr;
     }
 
     CAsmFileLines& m_file;
@@ -170,7 +170,7 @@ void CPostPass::remove_redundant_sublw() {
             !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
             continue;
         m_file.remove_after(node);  // sublw, which follows the movf
-        if (g_current_compiler) g_current_compiler->add_instructions_saved(1);
+        if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(1);
         node = test;
     }
 }
@@ -209,11 +209,11 @@ bool CPostPass::bank_lines_to_bits() {
             } else {
                 std::string word;
                 for (; is_above_blank(*q) && word.size() < MAX_BANK_WORD; ++q) word.push_back(*q);
-                const CVariable* v = g_current_compiler && !word.empty()
-                                         ? g_current_compiler->find_symbol(word.c_str() + 1, 1)
+                const CVariable* v = compiler_state().current_compiler && !word.empty()
+                                         ? compiler_state().current_compiler->find_symbol(word.c_str() + 1, 1)
                                          : nullptr;
                 if (!v) {
-                    report_assembler_error(g_message_ring.format_str("Unknown variable '%s'", word.c_str()));
+                    report_assembler_error(message_ring().format_str("Unknown variable '%s'", word.c_str()));
                     return false;
                 }
                 bank = bank_of(v->address());
@@ -300,7 +300,7 @@ bool CPostPass::irp_lines_to_bits() {
 bool CPostPass::check_foreign_lines() {
     const char* line = m_analyser.first_unsupported_line(m_file);
     if (!line) return true;
-    report_assembler_error(g_message_ring.format_str("Non-native Microchip assembler found: %s", line));
+    report_assembler_error(message_ring().format_str("Non-native Microchip assembler found: %s", line));
     return false;
 }
 
@@ -311,8 +311,8 @@ bool CPostPass::check_program_size() {
     if (words <= static_cast<std::int32_t>(limit)) return true;
     const std::string text = "The program needs " + std::to_string(words) + " words of program memory; the " +
                              m_device->name + " has " + std::to_string(limit);
-    report_error(-1, g_message_ring.put_text(text.c_str()));
-    g_had_errors = 1;
+    report_error(-1, message_ring().put_text(text.c_str()));
+    report_state().had_errors = 1;
     return false;
 }
 
@@ -332,13 +332,13 @@ void CPostPass::fix_pages() {
         // The pages did not settle: the code cannot be trusted to reach its
         // jump targets, so the compile fails.
         report_internal_error(-1, "Internal error #long1");
-        g_had_errors = 1;
+        report_state().had_errors = 1;
     }
 }
 
 void CPostPass::check_timing() {
-    if (!g_current_compiler) return;
-    for (CListNode* f = next_node(g_current_compiler->function_list()); f; f = next_node(f)) {
+    if (!compiler_state().current_compiler) return;
+    for (CListNode* f = next_node(compiler_state().current_compiler->function_list()); f; f = next_node(f)) {
         const CFunction* function = CFunctionList::function_at(f);
         if (!function || !function->is_timing_critical()) continue;
         const std::string name = function->decorated_name();
@@ -355,7 +355,7 @@ void CPostPass::check_timing() {
             if (!is_blank(text[0])) continue;
             const char* p = skip_blanks(text);
             if (begins_with(p, "page") && is_blank(p[4]))
-                report_warning(-1, g_message_ring.put_text(warning.c_str()));
+                report_warning(-1, message_ring().put_text(warning.c_str()));
         }
     }
 }
@@ -409,7 +409,7 @@ void CPostPass::run() {
 }  // namespace
 
 void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser) {
-    if (!g_current_device) return;
+    if (!device_state().current_device) return;
     CPostPass pass(file, options, analyser);
     pass.run();
 }

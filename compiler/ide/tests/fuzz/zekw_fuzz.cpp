@@ -1,7 +1,8 @@
 // zekw_fuzz: a mutation runner that feeds damaged C programs to the
 // command-line compiler and records every answer a compiler must never give.
 //
-// Each input is compiled in a forked child through compile_command_line, the
+// Each input is compiled in a forked child (or, with --in-process, in the
+// worker itself, one compile after another) through compile_command_line, the
 // same entry zekw's main uses, with "-P<chip> -oout.asm in.c" in a folder of
 // its own and a CPU, wall-clock and memory limit. The child's end is judged:
 //   crash         the compile died of a signal
@@ -89,6 +90,7 @@ struct Options {
     long memory_mb = 1024;
     double progress_seconds = 5;
     bool gpasm = true;
+    bool in_process = false;
     bool fail_on_findings = false;
     std::string chip;          // -P: one chip only
     std::string run_file;      // -r
@@ -113,6 +115,8 @@ void usage() {
         "  -m MB        memory limit of one compile, 0 for none (default 1024)\n"
         "  -p SECONDS   progress line interval (default 5)\n"
         "  --no-gpasm   do not assemble the output\n"
+        "  --in-process compile in the worker itself, not in a child per input: faster,\n"
+        "               but a crash or a hang ends the worker, and -T and -m do not apply\n"
         "  --fail-on-findings  exit code 1 when anything was found\n"
         "  -r FILE      compile one input, print its outcome and stop\n"
         "  -M FILE      shrink one input while its outcome stays, into FILE.min.c\n",
@@ -142,6 +146,8 @@ bool parse_options(int argc, char** argv, Options* o) {
             std::exit(0);
         } else if (a == "--no-gpasm") {
             o->gpasm = false;
+        } else if (a == "--in-process") {
+            o->in_process = true;
         } else if (a == "--fail-on-findings") {
             o->fail_on_findings = true;
         } else if (a == "-t" || a == "-n" || a == "-j" || a == "-c" || a == "-o" || a == "-s" || a == "-P" ||
@@ -279,6 +285,7 @@ struct Limits {
     double slow_seconds = 2;
     long memory_mb = 1024;
     bool gpasm = true;
+    bool in_process = false;
 };
 
 [[noreturn]] void out_of_memory() {
@@ -379,7 +386,7 @@ public:
         write_file(m_dir / "in.c", input);
         std::string command = "-P" + chip + " -oout.asm in.c";
         auto start = std::chrono::steady_clock::now();
-        int status = run_child(m_dir.string(), "messages.txt", m_limits.hang_seconds, m_limits.memory_mb, [&] {
+        auto in_child = [&] {
             std::set_new_handler(out_of_memory);
             // Settings come from the work folder, never from the user's own.
             setenv("XDG_CONFIG_HOME", ".", 1);
@@ -387,7 +394,10 @@ public:
             int rc = compile_command_line(command.c_str());
             std::fflush(nullptr);
             _exit(rc);
-        });
+        };
+        int status = m_limits.in_process
+                         ? compile_here(command)
+                         : run_child(m_dir.string(), "messages.txt", m_limits.hang_seconds, m_limits.memory_mb, in_child);
         o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         o.messages = read_file(m_dir / "messages.txt");
         fs::path err = fs::exists(m_dir / "out.err") ? m_dir / "out.err" : m_dir / "error";
@@ -437,6 +447,21 @@ public:
     std::uint64_t gpasm_runs() const { return m_gpasm_runs; }
 
 private:
+    // The compile in this process, in the work folder like a child's. Each
+    // compile has a context of its own, so one after another they answer as
+    // each would alone; what it prints is not kept. The result is a wait status.
+    int compile_here(const std::string& command) {
+        std::error_code ec;
+        const fs::path back = fs::current_path(ec);
+        fs::current_path(m_dir, ec);
+        if (ec) return -1;
+        setenv("XDG_CONFIG_HOME", ".", 1);
+        const int rc = compile_command_line(command.c_str());
+        std::fflush(nullptr);
+        fs::current_path(back, ec);
+        return W_EXITCODE(rc, 0);
+    }
+
     // Whether the first line gpasm refuses stands as it is in the input, or
     // lies in a file the input's asm text included (the compiler itself
     // includes only the chip's header). gpasm names an include line one late.
@@ -875,7 +900,7 @@ struct WorkerSetup {
 // One input: show its outcome, or shrink it
 
 Limits limits_of(const Options& o) {
-    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm};
+    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm, o.in_process};
 }
 
 fs::path make_work_folder() {

@@ -94,7 +94,7 @@ TEST_F(Pic14Frame, InterruptVectorWithoutCodeReportsAndKeepsTheFrame) {
     EXPECT_EQ(m_file.texts(),
               (Lines{"\tORG 0\r\n", "\tgoto start__code\r\n", "\r\n", "\tORG 4\r\n", "\r\n"}));
     EXPECT_EQ(reports(), (Lines{"line    1: Internal error #pic1"}));
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(Pic14Frame, DeclarationPadsTheNameTo31Characters) {
@@ -135,7 +135,7 @@ TEST_F(Pic14Frame, ADeclarationLongerThanALineIsRefused) {
     const std::string too_long(246, 'n');
     EXPECT_EQ(m_target.declare_variable(too_long.c_str(), 0x1a0, 1), nullptr);
     EXPECT_EQ(reports(), (Lines{"line    1: Name too long"}));
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 }  // namespace

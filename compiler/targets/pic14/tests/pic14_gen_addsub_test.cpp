@@ -178,7 +178,7 @@ TEST_F(Pic14AddSub, SixteenBitSubtractionOfCodeIsTooComplicated) {
         Record a = c.a(), b = c.b(), r = operator_record(OP_SUB);
         target.gen_subtract(a.get(), b.get(), r.get(), 16, 4);
         EXPECT_EQ(reports(), (Lines{"line    5: One of the 16-bit expressions is too complicated"}));
-        EXPECT_EQ(g_had_errors, 1);
+        EXPECT_EQ(report_state().had_errors, 1);
         // The expression code goes on.
         EXPECT_EQ(record_lines(*r), c.pending);
         EXPECT_EQ(a->opcode, OP_NONE);

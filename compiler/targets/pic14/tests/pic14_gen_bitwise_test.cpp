@@ -163,7 +163,7 @@ TEST_F(Pic14Bitwise, TwoComputedOperandsWithSixteenBitsAreTooComplicated) {
         target.gen_bitwise_op(a.get(), b.get(), r.get(), OP_AND, 16, 4);
         if (c.refused) {
             EXPECT_EQ(reports(), (Lines{"line    5: One of the 16-bit expressions is too complicated"}));
-            EXPECT_EQ(g_had_errors, 1);
+            EXPECT_EQ(report_state().had_errors, 1);
             EXPECT_EQ(record_lines(*r), Lines{});
         } else {
             EXPECT_TRUE(reports().empty());

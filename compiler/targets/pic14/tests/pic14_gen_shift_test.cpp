@@ -207,7 +207,7 @@ TEST_F(Pic14Shift, Refusals) {
         const std::int32_t a_kind = a->opcode, n_kind = n->opcode;
         call(target, c.op, a.get(), n.get(), r.get(), 8);
         EXPECT_EQ(reports(), (Lines{c.message}));
-        EXPECT_EQ(g_had_errors, 1);
+        EXPECT_EQ(report_state().had_errors, 1);
         EXPECT_EQ(a->opcode, a_kind);
         EXPECT_EQ(n->opcode, n_kind);
         EXPECT_EQ(r->opcode, OP_SHL);

@@ -181,7 +181,7 @@ TEST_F(PostPass, AnUnknownVariableInABankLineEndsThePass) {
     EXPECT_EQ(run({"\tbank 1", "\tbank 1", "\tbank _nosuch", "\tpage 0"}),
               (Lines{"\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "!remove!", "\tbank _nosuch", "\tpage 0"}));
     EXPECT_EQ(reports(), (std::vector<std::string>{"assembler error: Unknown variable '_nosuch'"}));
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(PostPass, IrpLinesSelectTheUpperBanks) {
@@ -224,7 +224,7 @@ TEST_F(PostPass, PagesThatDoNotSettleFailTheCompile) {
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports()[0], "Internal error #long1");
     // No assembly file may be written for it.
-    EXPECT_EQ(g_had_errors, 1);
+    EXPECT_EQ(report_state().had_errors, 1);
 }
 
 TEST_F(PostPass, TooMuchConstDataIsReportedAndThePassGoesOn) {
