@@ -165,8 +165,15 @@ TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
 // Inputs whose work once grew with the square or the cube of their size: a
 // chain of 2,000 operators and 3,000 string literals. The bound is loose on
 // purpose (the benchmark records the figures); each must compile, or fail
-// with its reason in the error file, long before it.
+// with its reason in the error file, long before it. Under the address
+// sanitizer every allocation costs several times more, and the product chain
+// makes hundreds of thousands of them: its bound is wider there.
 TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kBoundSeconds = 90.0;
+#else
+    constexpr double kBoundSeconds = 20.0;
+#endif
     std::string chain = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
     for (int i = 1; i < 2000; ++i) chain += " + y";
     chain += ";\n}\n";
@@ -183,7 +190,7 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
         const auto start = std::chrono::steady_clock::now();
         const ZekwRun r = run_zekw(dir.path(), "-PPIC16F877 -oprog.asm prog.c");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 20.0);
+        EXPECT_LT(seconds, kBoundSeconds);
         const std::string err = zek_test::read_file(dir.path() + "/prog.err");
         if (r.exit_code == 0) {
             EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));
