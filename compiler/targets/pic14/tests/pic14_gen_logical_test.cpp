@@ -223,7 +223,7 @@ TEST_F(Pic14Logical, LabelsAreDrawnFromTheCompile) {
     EXPECT_EQ(record_lines(*t)[2], "\tgoto label_0023");
 }
 
-TEST_F(Pic14Logical, OperandsOfNoKnownKindAreReportedByPart) {
+TEST_F(Pic14Logical, OperandsOfNoKnownKindAreReportedWithTheirCode) {
     struct Case {
         const char* what;
         bool is_and;
