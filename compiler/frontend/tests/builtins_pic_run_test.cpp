@@ -10,10 +10,12 @@
 // them; a chip without port C refuses the built-ins of port C by name.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
@@ -146,5 +148,110 @@ TEST_P(BuiltinsRun, PortsPinsDirectionsAndInterruptsDoWhatTheBuiltinsSay) {
 INSTANTIATE_TEST_SUITE_P(Chips, BuiltinsRun,
                          ::testing::Values(RunChip{"PIC16F84", 'a', 0x0F}, RunChip{"PIC16F877", 'c', 0xFF}),
                          [](const ::testing::TestParamInfo<RunChip>& chip) { return std::string(chip.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A program as the flowchart environment writes one: variables, a macro
+// that drives the LEDs, a main loop that reads a switch, counts, shows the
+// count and blinks, and a TMR0 interrupt. withPortC: the lines of port C.
+std::string flowchart_program(bool with_port_c) {
+    std::string s =
+        "char FCV_COUNT;\nchar FCV_SWITCH;\nchar FCV_TICKS;\nchar FCV_LEVEL;\n"
+        "void FCM_Blink(void)\n{\n"
+        " output_high_port_b(FCV_COUNT & 7);\n output_low_port_b(7);\n output_high_port_a(1);\n}\n"
+        "void main(void)\n{\n"
+        " set_tris_a(0x01);\n set_tris_b(0x00);\n";
+    if (with_port_c) s += " set_tris_c(0x0F);\n output_port_c(0);\n";
+    s += " output_port_b(0);\n set_option(0x08);\n"
+         " enable_interrupt(T0IE);\n enable_interrupt(GIE);\n"
+         " while (1)\n {\n"
+         "  FCV_SWITCH = input_pin_port_a(0);\n"
+         "  if (FCV_SWITCH == 1)\n  {\n   FCV_COUNT++;\n  }\n"
+         "  FCV_LEVEL = input_port_b();\n";
+    if (with_port_c) s += "  output_port_c(FCV_COUNT);\n  output_low_port_c(FCV_LEVEL);\n";
+    s += "  FCM_Blink();\n"
+         "  if (FCV_TICKS > 100)\n  {\n   disable_interrupt(GIE);\n   FCV_TICKS = 0;\n   enable_interrupt(GIE);\n  }\n"
+         "  set_bit(FCV_LEVEL, 0);\n  clear_bit(PORTA, 1);\n  clear_wdt();\n"
+         " }\n}\n"
+         "void interrupt(void)\n{\n FCV_TICKS++;\n clear_bit(INTCON, T0IF);\n}\n";
+    return s;
+}
+
+using e2e::gpasm_processors;
+using e2e::is_fourteen_bit;
+
+// The compiles of one chip: the whole program, and, on a chip without port
+// C, the program without port C.
+struct ChipCompiles {
+    const CDeviceInfo* device = nullptr;
+    std::string ports;
+    e2e::Compile full;
+    e2e::Compile without_c;
+};
+
+TEST(EveryFourteenBitChip, CompilesAFlowchartProgramOfBuiltinsOrRefusesThePortItLacks) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    const std::set<std::string> known = gpasm_processors();
+    std::vector<ChipCompiles> chips;
+    for (const CDeviceInfo& device : g_device_table) {
+        if (!is_fourteen_bit(device) || !known.count(zek_test::chip_gpasm_name(device.name))) continue;
+        chips.push_back({&device, chip_ports(&device), {}, {}});
+    }
+    // Each chip's compiles and assemblies are separate programs run in
+    // folders of their own: a few chips at a time.
+    const std::string full = flowchart_program(true);
+    const std::string without_c = flowchart_program(false);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < chips.size();) {
+            ChipCompiles& chip = chips[i];
+            // A chip without RAM that all its banks share cannot have the
+            // interrupt's context saved for it; there the program saves
+            // nothing.
+            const std::unique_ptr<CRamMap> map(create_ram_map(chip.device->id));
+            const std::vector<std::string> switches =
+                map->shared_size() != 0 ? std::vector<std::string>{} : std::vector<std::string>{"-nsc"};
+            chip.full = e2e::compile_only(chip.device->name, full, switches);
+            if (chip.ports == "AB") chip.without_c = e2e::compile_only(chip.device->name, without_c, switches);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
+
+    int assembled = 0, refused = 0;
+    for (const ChipCompiles& chip : chips) {
+        const std::string name = chip.device->name;
+        SCOPED_TRACE(name);
+        if (chip.ports == "ABC") {
+            EXPECT_EQ(chip.full.exit_code, 0) << chip.full.err;
+            EXPECT_TRUE(chip.full.assembly.ok) << chip.full.assembly.error;
+            ++assembled;
+            continue;
+        }
+        EXPECT_EQ(chip.full.exit_code, 1) << chip.full.err;
+        EXPECT_TRUE(chip.full.asm_path.empty()) << "an output was left behind";
+        if (chip.ports == "AB") {
+            for (const char* builtin : {"set_tris_c", "output_port_c", "output_low_port_c"})
+                EXPECT_NE(chip.full.err.find("The chip " + name + " has no port C: " + builtin + " cannot be compiled"),
+                          std::string::npos)
+                    << chip.full.err;
+            EXPECT_EQ(chip.without_c.exit_code, 0) << chip.without_c.err;
+            EXPECT_TRUE(chip.without_c.assembly.ok) << chip.without_c.assembly.error;
+            ++assembled;
+        } else {
+            // The 8-pin chips: GPIO in place of ports A and B.
+            EXPECT_EQ(chip.ports, "");
+            EXPECT_NE(chip.full.err.find("The chip " + name + " has no port A: set_tris_a cannot be compiled"),
+                      std::string::npos)
+                << chip.full.err;
+        }
+        ++refused;
+    }
+    EXPECT_GT(assembled, 50);
+    EXPECT_GT(refused, 20);
+}
 
 }  // namespace
