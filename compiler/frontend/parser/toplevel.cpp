@@ -349,25 +349,16 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
             case TK_IFDEF:
             case TK_IFNDEF:
             case TK_PP_ELSE:
-            case TK_ENDIF:
-            // A library keeps its #pragma lines as tokens, which reach the
-            // parser unprocessed when the library is used.
-            case TK_PRAGMA_RS232_TXPORT:
-            case TK_PRAGMA_RS232_RXPORT:
-            case TK_PRAGMA_RS232_TXPIN:
-            case TK_PRAGMA_RS232_RXPIN:
-            case TK_PRAGMA_TRUE_RS232:
-            case TK_PRAGMA_RS232_BAUD:
-            case TK_PRAGMA_CLOCK_FREQ:
-            case TK_PRAGMA_TURBO_MODE:
-            case TK_PRAGMA_UNKNOWN: step(this, cursor); break;
+            case TK_ENDIF: step(this, cursor); break;
             case TK_SOURCE_LINE:
                 flush_source_lines(this);
                 set_pending_source_line(*cursor);
                 *cursor = skip_source_lines(*cursor);
                 break;
             default:
-                report_error(t->m_line, "General error");
+                // A library keeps its #pragma lines as tokens, which reach
+                // the parser unprocessed when the library is used.
+                if (!is_pragma_kind(kind)) report_error(t->m_line, "General error");
                 step(this, cursor);
                 break;
         }

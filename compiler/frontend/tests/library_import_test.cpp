@@ -160,6 +160,41 @@ TEST_F(LibraryImport, EveryCutOfALibraryIsRefusedAsDamaged) {
     EXPECT_EQ(import_bytes(whole), LIBRARY_IMPORTED);
 }
 
+TEST_F(LibraryImport, EveryChangedByteIsReadOrRefusedNeverMisread) {
+    const std::vector<Tok> tokens = {{51, 0, {"N", "5"}}, {45, 0, {"\tnop\r\n"}}, number(0x1234), {93, 0, {"K", "1"}},
+                                     punct(12), ident("c"), punct(4)};
+    const std::string image = token_image(tokens);
+    const std::string head = "Zek" + version_record(2);
+    const std::string whole = head + record(6, image) + END_MARKER;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (unsigned char change : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(change));
+            std::string bytes = whole;
+            bytes[at] = static_cast<char>(bytes[at] ^ change);
+            make_compiler();
+            const int result = import_bytes(bytes);
+            EXPECT_TRUE(result == LIBRARY_IMPORTED || result == LIBRARY_DAMAGED || result == LIBRARY_TOO_NEW)
+                << result;
+            EXPECT_EQ(report_state().in_library, 0);
+        }
+    }
+    // The same changes inside the token list, with the record's checksum made
+    // to fit: the token reader itself must refuse what it cannot read.
+    for (std::size_t at = 0; at < image.size(); ++at) {
+        for (unsigned char change : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE("image " + std::to_string(at) + " ^ " + std::to_string(change));
+            std::string changed = image;
+            changed[at] = static_cast<char>(changed[at] ^ change);
+            make_compiler();
+            const int result = import_bytes(head + record(6, changed) + END_MARKER);
+            EXPECT_TRUE(result == LIBRARY_IMPORTED || result == LIBRARY_DAMAGED) << result;
+            // What is read is what the tests' own reader reads.
+            std::vector<Tok> expected;
+            EXPECT_EQ(result == LIBRARY_IMPORTED, read_tokens(changed, &expected));
+        }
+    }
+}
+
 struct Damage {
     const char* what;
     std::string bytes;
