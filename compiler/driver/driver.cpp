@@ -15,6 +15,7 @@
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/preprocessor/preprocessor.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/support/binstream.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
@@ -320,30 +321,44 @@ public:
 
 // Preprocesses one C source into a token list with a fresh define table made
 // from the compile's define list, and compiles the list into the program. A
-// library's source is read twice: once in the library form, whose tokens the
-// library keeps, and once in the normal form, which is compiled. 1 when the
-// source was preprocessed.
+// library's source (library_form given) is read twice: once in the library
+// form, whose tokens go into library_form for the library, and once in the
+// normal form, which is compiled. 1 when the source was preprocessed.
 int compile_source(const char* text, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters,
-                   int library_mode) {
+                   CTokenList* library_form) {
     const CDefineTable* define_list = compiler.define_list();
     replace_define_table(&define_state().define_table, define_list);
     CConditionStack stack;
-    CTokenList list;
     std::int32_t line = 0;
-    if (!library_mode) {
-        if (!preprocess(&list, text, &line, 0, 1, 0, &stack)) return 0;
-        if (CListNode* first = next_node(&list)) compiler.compile_unit(first, options, counters);
-        return 1;
-    }
-    if (!preprocess(&list, text, &line, 0, 0, 1, &stack)) return 0;
+    if (library_form && !preprocess(library_form, text, &line, 0, 0, 1, &stack)) return 0;
+    if (library_form) replace_define_table(&define_state().define_table, define_list);
 
-    replace_define_table(&define_state().define_table, define_list);
     CConditionStack normal_stack;
     CTokenList normal;
     std::int32_t normal_line = 0;
-    preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack);
+    // A library's source was checked by its library-form reading already.
+    if (!preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack) && !library_form) return 0;
     if (CListNode* first = next_node(&normal)) compiler.compile_unit(first, options, counters);
     return 1;
+}
+
+// Where a library input goes: the output library in library mode.
+const char* library_output(const CCommandLine& cl) { return cl.m_library_mode ? cl.m_output.c_str() : nullptr; }
+
+enum class StoreResult { Stored, Refused, Failed };
+
+// Appends the library form of a source to the output library. A unit too large
+// for a record is refused (the compile goes on to report the other inputs'
+// faults, but leaves no library); a library that cannot be written ends the
+// compile.
+StoreResult store_in_library(const CCommandLine& cl, const std::string& input, const CTokenList& library_form) {
+    if (library_image_size(library_form) > CRecord::MAX_LENGTH) {
+        report_error(-1, message_ring().format_str("The unit '%s' is too large for a library", input.c_str()));
+        return StoreResult::Refused;
+    }
+    if (append_library_record(cl.m_output.c_str(), library_form)) return StoreResult::Stored;
+    report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
+    return StoreResult::Failed;
 }
 
 }  // namespace
@@ -494,26 +509,35 @@ int compile_in_current_context(const char* text) {
 
     // The inputs, in the order given: a later one sees the earlier ones' names.
     for (const std::string& input : cl.m_inputs) {
+        if (ends_with_lib(input)) {
+            if (!platform::file_exists(input)) {
+                report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
+                continue;
+            }
+            // A library that cannot be read ends the compile: what follows
+            // may depend on it.
+            if (import_library(library_output(cl), input.c_str(), compiler, &cl.m_options, &counters,
+                               LibraryReader::CommandLine) != LIBRARY_IMPORTED) {
+                failed = 1;
+                break;
+            }
+            continue;
+        }
         std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
-        if (ends_with_lib(input)) {
-            // Reading libraries joins the driver with the library import.
-            report_error(-1, "Reading libraries is not available in this build");
-            failed = 1;
-            continue;
-        }
         // A source that fails to preprocess is not compiled; its errors are
         // in the error file.
-        if (!compile_source(source.get(), compiler, &cl.m_options, &counters, cl.m_library_mode)) {
+        CTokenList library_form;
+        if (!compile_source(source.get(), compiler, &cl.m_options, &counters,
+                            cl.m_library_mode ? &library_form : nullptr)) {
             failed = 1;
             continue;
         }
-        if (cl.m_library_mode) {
-            // Storing the source's tokens joins the driver with the library writer.
-            report_error(-1, "Writing libraries is not available in this build");
-            failed = 1;
-        }
+        if (!cl.m_library_mode) continue;
+        const StoreResult stored = store_in_library(cl, input, library_form);
+        if (stored != StoreResult::Stored) failed = 1;
+        if (stored == StoreResult::Failed) break;
     }
 
     // The output. A program runs from main: without it the file would

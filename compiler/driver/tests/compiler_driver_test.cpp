@@ -11,6 +11,7 @@
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
+#include "driver_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -24,26 +25,7 @@ void expect_back_end_ran(int result, const std::string& tail, const char* output
     EXPECT_TRUE(platform::file_exists(output));
 }
 
-class CompilerDriver : public zek_test::ReporterFixture {
-protected:
-    void SetUp() override {
-        ReporterFixture::SetUp();
-        device_state().current_device = find_device_by_name("SX52BD");
-        options_state().insert_c_sources = 0;
-    }
-    void TearDown() override {
-        device_state().current_device = find_device_by_name("SX52BD");
-        options_state().insert_c_sources = 0;
-        ReporterFixture::TearDown();
-    }
-    int run(const std::string& command) {
-        int result = compile_command_line(command.c_str());
-        // Nothing of the compile outlives it.
-        EXPECT_EQ(compiler_state().current_compiler, nullptr);
-        EXPECT_EQ(define_state().define_table, nullptr);
-        return result;
-    }
-};
+class CompilerDriver : public zek_test::DriverFixture {};
 
 TEST_F(CompilerDriver, ACleanSourceIsCompiledThroughTheBackEnd) {
     zek_test::write_file("prog.c", "char counter;\n\nvoid main(void)\n{\n}\n");
@@ -100,18 +82,20 @@ TEST_F(CompilerDriver, AllInputsFormOneProgram) {
               "of variable f");
 }
 
-TEST_F(CompilerDriver, LibraryModeCompilesTheSourceButCannotWriteItYet) {
+TEST_F(CompilerDriver, LibraryModeCompilesTheSourceAndWritesItsTokens) {
     zek_test::write_file("lib.c", "void f(void)\n{\n asm nop\n}\n");
-    EXPECT_EQ(run("-PPIC16F84 -lib -olib.lib lib.c"), 1);
-    EXPECT_EQ(zek_test::read_file("lib.err"),
-              "\r\nlib.c\r\nWriting libraries is not available in this build");
-    EXPECT_FALSE(platform::file_exists("lib.lib"));
+    EXPECT_EQ(run("-PPIC16F84 -lib -olib.lib lib.c"), 0);
+    EXPECT_EQ(zek_test::read_file("lib.err"), "\r\nlib.c");
+    const std::string lib = zek_test::read_file("lib.lib");
+    EXPECT_EQ(lib.compare(0, 3, "Zek"), 0);
+    EXPECT_NE(lib.find("\tnop\r\n"), std::string::npos);
 
+    // The source's errors are found by compiling it; no library is left.
     zek_test::write_file("bad.c", "void f(char)\n{\n}\n");
+    zek_test::write_file("bad.lib", "an older library");
     EXPECT_EQ(run("-PPIC16F84 -lib -obad.lib bad.c"), 1);
-    EXPECT_EQ(zek_test::read_file("bad.err"),
-              "\r\nbad.c\r\nline    2: Parameter name was not given\r\nWriting libraries is not available in "
-              "this build");
+    EXPECT_EQ(zek_test::read_file("bad.err"), "\r\nbad.c\r\nline    2: Parameter name was not given");
+    EXPECT_FALSE(platform::file_exists("bad.lib"));
 }
 
 }  // namespace

@@ -356,7 +356,9 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
                 *cursor = skip_source_lines(*cursor);
                 break;
             default:
-                report_error(t->m_line, "General error");
+                // A library keeps its #pragma lines as tokens, which reach
+                // the parser unprocessed when the library is used.
+                if (!is_pragma_kind(kind)) report_error(t->m_line, "General error");
                 step(this, cursor);
                 break;
         }
