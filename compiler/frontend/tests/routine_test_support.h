@@ -30,23 +30,29 @@ public:
     void line_goto(const char* label, std::string& buffer) override { buffer = std::string("\tjmp ") + label; }
     void line_return(std::string& buffer, std::int32_t interrupt) override { buffer = interrupt ? "\treti" : "\tret"; }
     CLineArrayPtr emit_store_w(const char* name, std::uint16_t offset) override {
-        return make_line_array({bank(name), "\tmov " + at(name, offset) + ", w"});
+        return banked(name, "\tmov " + at(name, offset) + ", w");
     }
     CLineArrayPtr emit_load_w(const char* name, std::uint16_t offset) override {
-        return make_line_array({bank(name), "\tmov w, " + at(name, offset)});
+        return banked(name, "\tmov w, " + at(name, offset));
     }
-    CLineArrayPtr emit_add_var_to_w(const char* name) override {
-        return make_line_array({bank(name), std::string("\tadd w, ") + name});
-    }
+    CLineArrayPtr emit_add_var_to_w(const char* name) override { return banked(name, std::string("\tadd w, ") + name); }
     CLineArrayPtr emit_clear_bit(const char* name, std::uint16_t bit) override {
-        return make_line_array({bank(name), std::string("\tclrb ") + name + "." + std::to_string(bit)});
+        return banked(name, std::string("\tclrb ") + name + "." + std::to_string(bit));
     }
     CLineArrayPtr emit_dec_skip_zero(const char* name) override {
-        return make_line_array({bank(name), std::string("\tdecsz ") + name});
+        return banked(name, std::string("\tdecsz ") + name);
     }
 
 private:
-    static std::string bank(const char* name) { return std::string("\tbank ") + name; }
+    // Temporaries get no bank line: a placeholder in it would be counted as a
+    // second use of the temporary.
+    static std::string bank(const char* name) {
+        return std::string(name).rfind("_code_tmp_", 0) == 0 ? "" : std::string("\tbank ") + name;
+    }
+    static CLineArrayPtr banked(const char* name, const std::string& line) {
+        const std::string b = bank(name);
+        return b.empty() ? make_line_array({line}) : make_line_array({b, line});
+    }
     static std::string at(const char* name, std::uint16_t offset) {
         return offset ? std::string(name) + "+" + std::to_string(offset) : std::string(name);
     }
