@@ -42,7 +42,10 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     }
     if (s < 0) return 0;
     const double pass = (1 << s) * C;
-    std::int64_t minimum = s > 0 ? (1 << s) : 0;
+    // The smallest argument whose count of passes is at least 1 once the
+    // overhead is taken off: a count of 0 would run 256 passes. Without a
+    // shift that is 1 (not 0) plus the passes taken off.
+    std::int64_t minimum = 1 << s;
 
     const std::string p = routine_parameter_name(f->decorated_name());
     if (!routine_parameter(f->decorated_name(), 8)) return 0;

@@ -71,7 +71,9 @@ TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
     EXPECT_EQ(make("delay_us"),
               join({{"_delay_us", "\tmovlw D'2'", "\tsubwf param00_delay_us, 1", "label_0000"}, nops(2),
                     {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 2 and 255"}));
+    // 2 - 2 passes would leave a count of 0, which runs 256 passes: 3 is the
+    // smallest argument.
+    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 3 and 255"}));
     auto* us = dynamic_cast<CDelayFunction*>(function("delay_us"));
     ASSERT_NE(us, nullptr);
     EXPECT_EQ(us->cycles_per_unit(), 5.0);
