@@ -439,6 +439,4 @@ int compile_putchar_call(CBuiltinCall& call) { return call.not_available(); }
 
 int compile_getchar_call(CBuiltinCall& call) { return call.not_available(); }
 
-int compile_delay_call(CBuiltinCall& call) { return call.not_available(); }
-
-int compile_bcd_call(CBuiltinCall& call) { return call.not_available(); }
+// compile_delay_call: delay.cpp; compile_bcd_call: bcd.cpp.

@@ -174,11 +174,12 @@ TEST_F(Builtins, MalformedCallsGetOneMessageEach) {
         // A built-in without a value has none to give to an expression.
         {"x = nop() + 1;", L + "Return type of function nop is void"},
         {"x = set_tris_a(1);", L + "Return type of function set_tris_a is void"},
+        // The argument of a delay or BCD call is read like set_tris's.
+        {"delay_ms(q);", L + "Undefined identifier 'q'"},
+        {"x = char_to_bcd(q);", L + "Undefined identifier 'q'"},
         // The routine built-ins are not part of this build yet.
         {"putchar(x);", L + "putchar is not available in this build"},
         {"x = getchar();", L + "getchar is not available in this build"},
-        {"delay_ms(5);", L + "delay_ms is not available in this build"},
-        {"x = char_to_bcd(x);", L + "char_to_bcd is not available in this build"},
     };
     use_chip("PIC16F877");
     for (const Case& c : cases) {

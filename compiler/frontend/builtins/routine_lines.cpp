@@ -1,0 +1,130 @@
+#include "compiler/frontend/builtins/routine_lines.h"
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/str.h"
+
+CTarget* routine_target() {
+    CCompiler* compiler = compiler_state().current_compiler;
+    return compiler ? compiler->target() : nullptr;
+}
+
+std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
+
+CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) return nullptr;
+    const std::string name = routine_parameter_name(decorated_name);
+    // A unit's globals move to the program's variables at the end of the
+    // unit, so one made in an earlier unit is found there.
+    if (CVariable* v = compiler->find_symbol(name.c_str(), 0)) return v;
+    if (CVariable* v = compiler->program_variables().find_variable(name.c_str(), 0)) return v;
+    auto* v = new CVariable(bit_width, name.c_str(), nullptr);
+    if (!compiler->add_variable(v)) {
+        delete v;
+        return nullptr;
+    }
+    v->set_table_name(name.c_str());
+    return v;
+}
+
+void append_routine_call(CBlock* block, const char* decorated_name, bool char_result) {
+    CAsmLineList& lines = *block->ensure_lines();
+    emit_store_w(routine_parameter_name(decorated_name).c_str(), lines, 0);
+    CTarget* target = routine_target();
+    std::string call;
+    target->line_call(decorated_name, call);
+    block->add_code_line(call.c_str());
+    if (const char* cell = char_result ? target->routine_result_cell() : nullptr) emit_load_w(cell, lines, 0);
+}
+
+CRoutineLines::CRoutineLines(CBlock& body) : m_body(body), m_target(routine_target()) {}
+
+std::string CRoutineLines::new_label() { return m_body.new_label(); }
+
+void CRoutineLines::text(const std::string& line) { m_body.add_code_line(line.c_str()); }
+
+bool CRoutineLines::bank_line_if_any(const std::string& name) {
+    CStr line;
+    m_target->line_bank_for_var(name.c_str(), line);
+    if (line.c_str()[0] == '\0') return false;
+    text(line.c_str());
+    return true;
+}
+
+void CRoutineLines::bank_line(const std::string& name) {
+    if (!bank_line_if_any(name)) text("");
+}
+
+void CRoutineLines::instruction(CRoutineInstruction which, const std::string& operand) {
+    std::string line;
+    m_target->routine_instruction(which, operand.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::nop() {
+    std::string line;
+    m_target->instruction_nop(line);
+    text("\t" + line);
+}
+
+void CRoutineLines::call(const std::string& label) {
+    std::string line;
+    m_target->line_call(label.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::keep_result() {
+    if (const char* cell = m_target->routine_result_cell()) store_w(cell);
+}
+
+void CRoutineLines::load_const(std::uint16_t value) {
+    std::string line;
+    m_target->line_load_const(value, line);
+    text(line);
+}
+
+void CRoutineLines::and_const(std::uint16_t value) {
+    std::string line;
+    m_target->line_and_const(value, line);
+    text(line);
+}
+
+void CRoutineLines::go_to(const std::string& label) {
+    std::string line;
+    m_target->line_goto(label.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::return_line() {
+    std::string line;
+    m_target->line_return(line, 0);
+    text(line);
+}
+
+void CRoutineLines::store_w(const std::string& name) { emit_store_w(name.c_str(), *m_body.ensure_lines(), 0); }
+
+void CRoutineLines::load_w(const std::string& name) { emit_load_w(name.c_str(), *m_body.ensure_lines(), 0); }
+
+void CRoutineLines::add_var_to_w(const std::string& name) { emit_add_var_to_w(name.c_str(), *m_body.ensure_lines()); }
+
+void CRoutineLines::clear_bit(const std::string& name, std::uint16_t bit) {
+    emit_clear_bit(name.c_str(), bit, *m_body.ensure_lines());
+}
+
+void CRoutineLines::dec_skip_zero(const std::string& name) {
+    emit_dec_skip_zero(name.c_str(), *m_body.ensure_lines());
+}
+
+void CRoutineLines::store_w_no_bank(const std::string& name) {
+    emit_store_w_no_bank(name.c_str(), *m_body.ensure_lines(), 0);
+}
+
+void CRoutineLines::dec_skip_zero_no_bank(const std::string& name) {
+    emit_dec_skip_zero_no_bank(name.c_str(), *m_body.ensure_lines());
+}

@@ -1,0 +1,69 @@
+// The lines of a routine that the compiler writes itself (the delay and BCD
+// routines): each instruction taken from the current target, appended with
+// "\r\n" to the routine body's line list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/codegen/target/target.h"
+
+class CBlock;
+class CVariable;
+
+// The current compile's target; null outside a compile.
+CTarget* routine_target();
+
+// "param00" + decorated name: the assembly name of the global variable
+// through which a generated routine takes its argument.
+std::string routine_parameter_name(const char* decorated_name);
+// That variable, bit_width wide: the program's variable of that name when
+// there is one, else a new one added to the compiler object. Null when the
+// compiler refuses it.
+CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width);
+// Stores W into the routine's parameter and calls the routine, in the
+// block's lines; a char result is read back from the target's result cell
+// when it has one.
+void append_routine_call(CBlock* block, const char* decorated_name, bool char_result = false);
+
+class CRoutineLines {
+public:
+    // The body's list receives the lines; the current compiler's target
+    // writes them (the caller makes sure there is one).
+    explicit CRoutineLines(CBlock& body);
+
+    // A fresh label from the compiler's counter.
+    std::string new_label();
+
+    // A line as it stands (a label, an instruction of the routine's own).
+    void text(const std::string& line);
+    // The target's bank line for the variable when it gives one; whether it did.
+    bool bank_line_if_any(const std::string& name);
+    // The target's bank line for the variable, an empty line when it gives none.
+    void bank_line(const std::string& name);
+
+    // An instruction in the routine's own form (CRoutineInstruction).
+    void instruction(CRoutineInstruction which, const std::string& operand);
+    void nop();
+    void call(const std::string& label);
+    // W kept in the target's result cell, where it has one.
+    void keep_result();
+
+    void load_const(std::uint16_t value);
+    void and_const(std::uint16_t value);
+    void go_to(const std::string& label);
+    void return_line();
+    // The list forms of the target's operations: bank lines kept ...
+    void store_w(const std::string& name);
+    void load_w(const std::string& name);
+    void add_var_to_w(const std::string& name);
+    void clear_bit(const std::string& name, std::uint16_t bit);
+    void dec_skip_zero(const std::string& name);
+    // ... or dropped.
+    void store_w_no_bank(const std::string& name);
+    void dec_skip_zero_no_bank(const std::string& name);
+
+private:
+    CBlock& m_body;
+    CTarget* m_target;
+};
