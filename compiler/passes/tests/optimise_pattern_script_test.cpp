@@ -11,21 +11,13 @@
 #include "compiler/ide/tests/test_support.h"
 #include "compiler/passes/optimise/pattern_script.h"
 #include "compiler/support/diagnostics.h"
+#include "pattern_script_examples.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The worked example: a store of W into a variable followed by a load of the
-// same variable: the load goes.
-const char kStoreLoad[] =
-    "Name: \"w\"\n"
-    "Debug: on\n"
-    "Pattern:\n"
-    "1. movwf %v0%\n"
-    "2. movf %v0%, W\n"
-    "Action:\n"
-    "delete 1\n";
+using pattern_script_examples::kStoreLoad;
 
 class PatternScripts : public zek_test::ReporterFixture {
 protected:
