@@ -211,7 +211,8 @@ const char* CPatternScript::parse_pattern_script(const char* p) {
         if (line[0] == 'N') {
             const char* q = skip_script_blanks(line.c_str() + 5);
             if (*q != '"') return fail(at, "a quoted name expected after 'Name:'");
-            if (!read_quoted_text(q + 1, m_name)) return fail(at, "bad quoted name");
+            if (!read_quoted_text(q + 1, m_name))
+                return fail(at, "the name holds a '%' that is not a wildcard %v0% to %v15%, or ends in a single '\\'");
         } else {
             m_debug = begins_with(skip_script_blanks(line.c_str() + 6), "on") ? 1 : 0;
         }
