@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,19 @@ TEST_F(FileTest, RemoveAndExistence) {
     EXPECT_FALSE(platform::file_exists(m_dir));
     EXPECT_TRUE(platform::remove_file(path("f")));
     EXPECT_FALSE(platform::file_exists(path("f")));
+}
+
+TEST_F(FileTest, FilesInFolderListsOrdinaryFilesInOrder) {
+    ASSERT_TRUE(platform::write_whole_file(path("b.pat"), "x"));
+    ASSERT_TRUE(platform::write_whole_file(path("A.pat"), "x"));
+    ASSERT_TRUE(platform::make_folders(path("c.pat")));
+    ASSERT_TRUE(fs::exists(path("b.pat")));
+    fs::create_symlink(path("b.pat"), path("d.pat"));
+    fs::create_symlink(path("c.pat"), path("e.pat"));
+    EXPECT_EQ(platform::files_in_folder(m_dir), (std::vector<std::string>{"A.pat", "b.pat", "d.pat"}))
+        << "folders and links to folders are left out";
+    EXPECT_TRUE(platform::files_in_folder(path("missing")).empty());
+    EXPECT_TRUE(platform::files_in_folder(path("b.pat")).empty()) << "a file is no folder";
 }
 
 TEST_F(FileTest, MakeFolders) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "pic_harness.h"
 
@@ -105,14 +106,16 @@ MainSums main_sums() {
     return s;
 }
 
-class MulDivInterrupt : public ::testing::TestWithParam<const char*> {};
+// A chip and an optimisation level switch.
+class MulDivInterrupt : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(MulDivInterrupt, TheInterruptLeavesMainsWorkCellsAsTheyWere) {
     ZEK_REQUIRE_GPUTILS();
     zek_test::RunOptions options;
     options.max_cycles = 4000000;
+    const auto [chip, level] = GetParam();
     const zek_test::RunResult run = zek_test::compile_and_run(
-        GetParam(), kProgram, {"-md"},
+        chip, kProgram, {"-md", level},
         {zek_test::word("_sp"), zek_test::word("_sq"), zek_test::word("_sr"), zek_test::word("_spx"),
          zek_test::word("_sqx"), zek_test::word("_srx"), zek_test::word("_ipsum"), zek_test::word("_iqsum"),
          zek_test::word("_icount"), zek_test::word("_hits")},
@@ -144,9 +147,12 @@ TEST_P(MulDivInterrupt, TheInterruptLeavesMainsWorkCellsAsTheyWere) {
     EXPECT_EQ(run["_iqsum"], iqsum);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, MulDivInterrupt, ::testing::Values("PIC16F84", "PIC16F877"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param);
+INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, MulDivInterrupt,
+                         ::testing::Combine(::testing::Values("PIC16F84", "PIC16F877"),
+                                            ::testing::Values("-O0", "-O1", "-O2")),
+                         [](const ::testing::TestParamInfo<MulDivInterrupt::ParamType>& p) {
+                             return std::string(std::get<0>(p.param)) + "_O" +
+                                    std::string(std::get<1>(p.param)).substr(2);
                          });
 
 }  // namespace

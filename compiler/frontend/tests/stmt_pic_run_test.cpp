@@ -166,17 +166,26 @@ void run_algorithms(const char* chip, const std::vector<std::string>& switches) 
     EXPECT_EQ(r["_total"], host.total);
 }
 
-class StatementsRun : public ::testing::TestWithParam<const char*> {};
+// A chip and an optimisation level switch.
+using ChipAndLevel = std::tuple<const char*, const char*>;
+
+std::string chip_and_level_name(const ::testing::TestParamInfo<ChipAndLevel>& p) {
+    return std::string(std::get<0>(p.param)) + "_O" + std::string(std::get<1>(p.param)).substr(2);
+}
+
+class StatementsRun : public ::testing::TestWithParam<ChipAndLevel> {};
 
 TEST_P(StatementsRun, SortSearchCountAndASwitchStateMachineComputeTheHostsValues) {
     ZEK_REQUIRE_GPUTILS();
-    run_algorithms(GetParam(), {});
+    const auto [chip, level] = GetParam();
+    run_algorithms(chip, {level});
 }
 
 // With the C source echoed into the assembly (-SRC) the code is the same.
 TEST_P(StatementsRun, TheSameProgramWithEchoedSourceLines) {
     ZEK_REQUIRE_GPUTILS();
-    run_algorithms(GetParam(), {"-SRC"});
+    const auto [chip, level] = GetParam();
+    run_algorithms(chip, {level, "-SRC"});
 }
 
 // ---------------------------------------------------------------------------
@@ -250,7 +259,7 @@ again:
     while (c8 == 0) c8 = 3;
 )";
 
-class CallsRun : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class CallsRun : public ::testing::TestWithParam<ChipAndLevel> {};
 
 TEST_P(CallsRun, CallChainsSwitchesNestedBlocksAndShortConditionsComputeTheHostsValues) {
     ZEK_REQUIRE_GPUTILS();
@@ -379,14 +388,15 @@ void main(void)
     INTCON = 0;
 )";
 
-class InterruptRun : public ::testing::TestWithParam<const char*> {};
+class InterruptRun : public ::testing::TestWithParam<ChipAndLevel> {};
 
 TEST_P(InterruptRun, ATimerInterruptCountsWhileMainKeepsItsRegisters) {
     ZEK_REQUIRE_GPUTILS();
+    const auto [chip, level] = GetParam();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_ticks", "_errs", "_passes", "_spare"}) vars.emplace_back(name);
     zek_test::RunResult r =
-        zek_test::compile_and_run(GetParam(), std::string(kInterrupt) + kStop + "}\n", {}, vars);
+        zek_test::compile_and_run(chip, std::string(kInterrupt) + kStop + "}\n", {level}, vars);
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     EXPECT_EQ(r["_ticks"], 30u);
     EXPECT_EQ(r["_spare"], 33u);
@@ -432,14 +442,17 @@ TEST(BanksRun, SkipFormsAndShortConditionsReachEveryBank) {
     EXPECT_EQ(r["_r0"], 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, StatementsRun, ::testing::ValuesIn(kChips));
+// The levels: at -O2 the peephole turns the loops' flag-to-W-and-test
+// sequences into single tests, and the programs must compute the same.
+INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, StatementsRun,
+                         ::testing::Combine(::testing::ValuesIn(kChips), ::testing::Values("-O0", "-O1", "-O2")),
+                         chip_and_level_name);
 INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, CallsRun,
                          ::testing::Combine(::testing::ValuesIn(kChips), ::testing::Values("-O0", "-O1", "-O2")),
-                         [](const ::testing::TestParamInfo<CallsRun::ParamType>& p) {
-                             return std::string(std::get<0>(p.param)) + "_O" +
-                                    std::string(std::get<1>(p.param)).substr(2);
-                         });
+                         chip_and_level_name);
 INSTANTIATE_TEST_SUITE_P(Chips, StringsRun, ::testing::ValuesIn(kChips));
-INSTANTIATE_TEST_SUITE_P(Chips, InterruptRun, ::testing::ValuesIn(kChips));
+INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, InterruptRun,
+                         ::testing::Combine(::testing::ValuesIn(kChips), ::testing::Values("-O0", "-O1", "-O2")),
+                         chip_and_level_name);
 
 }  // namespace

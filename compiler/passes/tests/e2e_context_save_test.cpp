@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "compiler/passes/tests/e2e_support.h"
 #include "compiler/ide/tests/pic_harness.h"
@@ -73,16 +74,17 @@ std::string program(const Chip& chip) {
     return s;
 }
 
-class ContextSave : public ::testing::TestWithParam<Chip> {};
+// A chip and an optimisation level switch.
+class ContextSave : public ::testing::TestWithParam<std::tuple<Chip, const char*>> {};
 
 TEST_P(ContextSave, TheInterruptedCodeKeepsItsBankWhenTemporariesFillTheSharedRam) {
     ZEK_REQUIRE_GPUTILS();
-    const Chip& chip = GetParam();
+    const auto& [chip, level] = GetParam();
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.max_cycles = 2000000;
     const zek_test::RunResult run = zek_test::compile_and_run(
-        chip.name, program(chip), {},
+        chip.name, program(chip), {level},
         {"_m0", "_m1", "_low0", "_low1", "_ticks", zek_test::word("_s"), zek_test::word("_t")}, options);
     ASSERT_TRUE(run.ok()) << e2e::why(run);
 
@@ -110,11 +112,15 @@ TEST_P(ContextSave, TheInterruptedCodeKeepsItsBankWhenTemporariesFillTheSharedRa
     EXPECT_EQ(run["_t"], (A * B * C) & 0xFFFFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, ContextSave,
-                         ::testing::Values(Chip{"PIC16F877", 0xA8, 0x28, 0x70, 0x7F},
-                                           Chip{"PIC16F628", 0xA8, 0x28, 0x70, 0x7F},
-                                           Chip{"PIC16F84", 0, 0, 0x0C, 0x4F}),
-                         [](const ::testing::TestParamInfo<Chip>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, ContextSave,
+                         ::testing::Combine(::testing::Values(Chip{"PIC16F877", 0xA8, 0x28, 0x70, 0x7F},
+                                                              Chip{"PIC16F628", 0xA8, 0x28, 0x70, 0x7F},
+                                                              Chip{"PIC16F84", 0, 0, 0x0C, 0x4F}),
+                                            ::testing::Values("-O0", "-O1", "-O2")),
+                         [](const ::testing::TestParamInfo<ContextSave::ParamType>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_O" +
+                                    std::string(std::get<1>(param.param)).substr(2);
+                         });
 
 }  // namespace
 

@@ -114,7 +114,10 @@ last:
     e = e + 5;
 )";
 
-TEST(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
+// The parameter: the optimisation level switch.
+class GoodLabels : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
     ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"PIC16F84", "PIC16F877"}) {
         SCOPED_TRACE(chip);
@@ -122,7 +125,7 @@ TEST(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
         options.stop = e2e::kStop;
         options.max_cycles = 20000;
         const zek_test::RunResult r = zek_test::compile_and_run(
-            chip, std::string(kGoodLabels) + e2e::stop_loop() + "}\n", {},
+            chip, std::string(kGoodLabels) + e2e::stop_loop() + "}\n", {GetParam()},
             {"_a", "_b", "_c", "_d", "_e"}, options);
         ASSERT_TRUE(r.ok()) << e2e::why(r);
         EXPECT_EQ(r["_a"], 6u);
@@ -132,5 +135,10 @@ TEST(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
         EXPECT_EQ(r["_e"], 5u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, GoodLabels, ::testing::Values("-O0", "-O1", "-O2"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return std::string("O") + std::string(p.param).substr(2);
+                         });
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -91,10 +92,13 @@ inline std::string slurp(const std::string& path) {
 
 // Writes the source to test.c in a new folder and runs
 //   zekw -P<chip> <switches...> -otest.asm test.c
-// there (settings kept in the folder), at most 60 seconds. An output of a
-// compile that ends with exit code 0 is assembled once, and gpasm must take it.
+// there (settings kept in the folder: XDG_CONFIG_HOME is the folder, so
+// zekw.ini is <folder>/Halvorco/zekw.ini), at most 60 seconds; prepare, when
+// given, is called with the folder before zekw runs. An output of a compile
+// that ends with exit code 0 is assembled once, and gpasm must take it.
 inline Compile compile_only(const std::string& chip, const std::string& source,
-                            const std::vector<std::string>& switches = {}) {
+                            const std::vector<std::string>& switches = {},
+                            const std::function<void(const std::string& folder)>& prepare = {}) {
     Compile c;
     c.folder = std::make_shared<zek_test::RunFolder>();
     const std::string dir = c.folder->path();
@@ -102,6 +106,7 @@ inline Compile compile_only(const std::string& chip, const std::string& source,
         std::ofstream out(dir + "/test.c", std::ios::binary);
         out << source;
     }
+    if (prepare) prepare(dir);
     const std::string zekw = std::string(ZEK_BIN_DIR) + "/zekw";
     std::vector<std::string> args = {"timeout", "-s", "KILL", "60", zekw, "-P" + chip};
     args.insert(args.end(), switches.begin(), switches.end());

@@ -8,6 +8,8 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/helper_routines.h"
+#include "compiler/passes/optimise/pattern_script.h"
+#include "compiler/passes/optimise/peephole.h"
 #include "compiler/passes/placement/placement.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -172,7 +174,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (main_function) target->write_end(file);
 
     // The built-in peephole rules, before the temporaries are numbered.
-    builtin_peephole(file, options);
+    compiler.add_instructions_saved(builtin_peephole(file, target->family(), options.m_opt_level));
 
     // Temporaries and RAM.
     number_temporaries(file, records);

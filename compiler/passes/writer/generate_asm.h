@@ -23,7 +23,6 @@
 
 #include <cstdint>
 
-class CAsmFileLines;
 class CAsmLineList;
 class CArrayVariable;
 class CCompiler;
@@ -81,8 +80,3 @@ void check_source_label_names(const CAsmLineList& file, const CCompiler& compile
 // The lines, in order, into the file at the path, through a temporary file.
 // False when it cannot be written.
 bool write_asm_file(const char* path, const CAsmLineList& file);
-
-// The optimisers' passes of the run. Neither optimiser is part of this build
-// yet: both calls leave the lines as they are.
-void builtin_peephole(CAsmFileLines& file, const CCompileOptions& options);
-void apply_pattern_scripts(CAsmFileLines& file, std::int32_t family);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -69,5 +70,9 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 bool write_whole_file(const std::string& path, const std::string& data);
 // Creates the folder and its parents; true when it exists afterwards.
 bool make_folders(const std::string& path);
+// The names (without the folder) of the ordinary files in the folder, links
+// to ordinary files included, sorted by byte value; empty when the folder
+// cannot be read.
+std::vector<std::string> files_in_folder(const std::string& folder);
 
 }  // namespace platform
