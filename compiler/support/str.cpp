@@ -219,24 +219,35 @@ bool equals(const char* text, const CStr& s) { return s.equals(text); }
 
 // ---------------------------------------------------------------- CStrArray
 
-CStrArray::CStrArray() : m_count(2), m_room(2), m_items(new CStr*[2]) {
+CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(new CStr*[2]) {
     m_items[0] = new CStr();
     m_items[1] = new CStr();
 }
 
 CStrArray::~CStrArray() {
     for (std::uint16_t i = 0; i < m_count; ++i) delete m_items[i];
-    delete[] m_items;
+    delete[] (m_items - m_front);
+}
+
+void CStrArray::reallocate(std::int32_t front, std::int32_t room) {
+    auto** block = new CStr*[static_cast<std::size_t>(front + room)];
+    std::copy(m_items, m_items + m_count, block + front);
+    delete[] (m_items - m_front);
+    m_items = block + front;
+    m_front = front;
+    m_room = room;
 }
 
 void CStrArray::reserve(std::int32_t room) {
     if (room <= m_room) return;
-    room = std::min<std::int32_t>(std::max(room, 2 * m_room), 0xFFFF);
-    auto** items = new CStr*[static_cast<std::size_t>(room)];
-    std::copy(m_items, m_items + m_count, items);
-    delete[] m_items;
-    m_items = items;
-    m_room = room;
+    reallocate(m_front, std::min<std::int32_t>(std::max(room, 2 * m_room), 0xFFFF));
+}
+
+void CStrArray::reserve_front(std::int32_t front) {
+    if (front <= m_front) return;
+    // As much room in front as the array holds: a run of small insertions at
+    // the front moves the whole array only now and then.
+    reallocate(std::min<std::int32_t>(std::max<std::int32_t>(front, m_count), 0xFFFF), m_room);
 }
 
 void CStrArray::truncate(std::int32_t n) {
@@ -261,6 +272,7 @@ std::int32_t CStrArray::leading_lines() const {
 
 void CStrArray::swap(CStrArray& other) noexcept {
     std::swap(m_count, other.m_count);
+    std::swap(m_front, other.m_front);
     std::swap(m_room, other.m_room);
     std::swap(m_items, other.m_items);
 }
@@ -268,31 +280,47 @@ void CStrArray::swap(CStrArray& other) noexcept {
 bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
     if (n < 0 || at < 0 || n > from.m_count || at + n - 1 > 0xFFFE || &from == this) return false;
     if (n == 0) return true;
-    if (at == 0) {
-        // The whole pointer array changes hands.
-        swap(from);
-        from.truncate(0);
-        const std::int32_t rest = m_count - n;
-        from.reserve(rest);
-        std::copy(m_items + n, m_items + m_count, from.m_items);
-        from.m_count = static_cast<std::uint16_t>(rest);
-        m_count = static_cast<std::uint16_t>(n);
-        return true;
-    }
     if (at > m_count) this->at(at - 1);
     truncate(at);
+    if (at < n) {
+        // Fewer strings stay than come: the pointer array of `from` changes
+        // hands, and the ones that stay go in front of its strings. In a long
+        // chain of operators, where each operator's few lines come before
+        // the lines of its growing left operand, no operator moves what the
+        // ones before it produced.
+        swap(from);
+        reserve_front(at);
+        m_items -= at;
+        m_front -= at;
+        m_room += at;
+        std::copy(from.m_items, from.m_items + at, m_items);
+        m_count = static_cast<std::uint16_t>(m_count + at);
+        // `from` keeps the strings after the n.
+        const std::int32_t end = at + n;
+        const std::int32_t rest = m_count - end;
+        from.m_count = 0;
+        from.reserve(rest);
+        std::copy(m_items + end, m_items + m_count, from.m_items);
+        from.m_count = static_cast<std::uint16_t>(rest);
+        m_count = static_cast<std::uint16_t>(end);
+        return true;
+    }
     reserve(at + n);
     std::copy(from.m_items, from.m_items + n, m_items + at);
     m_count = static_cast<std::uint16_t>(at + n);
-    std::copy(from.m_items + n, from.m_items + from.m_count, from.m_items);
+    // The strings that stay in `from` now start n places further on.
+    from.m_items += n;
+    from.m_front += n;
+    from.m_room -= n;
     from.m_count = static_cast<std::uint16_t>(from.m_count - n);
     return true;
 }
 
 void CStrArray::clear() {
     truncate(0);
-    delete[] m_items;
+    delete[] (m_items - m_front);
     m_items = new CStr*[2];
+    m_front = 0;
     m_room = 2;
     at(1);
 }

@@ -66,7 +66,8 @@ bool equals(const char* text, const CStr& s);
 //
 // The pointer array keeps room beyond the count and doubles it when it runs
 // out, so filling an array line by line costs time in proportion to its
-// length, not to its square.
+// length, not to its square. It can keep room before the first string too,
+// which take_lines uses to put a few strings in front of many.
 class CStrArray {
 public:
     CStrArray();
@@ -99,11 +100,15 @@ public:
     void clear();
 
 private:
+    // A new block with front entries before the strings and room from them on.
+    void reallocate(std::int32_t front, std::int32_t room);
     void reserve(std::int32_t room);
+    void reserve_front(std::int32_t front);
     void truncate(std::int32_t n);
 
     std::uint16_t m_count;
-    std::int32_t m_room;  // entries of m_items; at least m_count
+    std::int32_t m_front;  // free entries of the block before m_items
+    std::int32_t m_room;   // entries from m_items to the block's end; at least m_count
     CStr** m_items;
 };
 

@@ -333,7 +333,8 @@ void BM_Compile(benchmark::State& state) {
 BENCHMARK(BM_Compile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Inputs whose cost once grew faster than their size: one expression with a
-// chain of operators (BM_OperatorChain/<operands>/<'+' or '*'>), and one
+// chain of operators (BM_OperatorChain/<operands>/<operator>: '*', '/' and
+// '%' at three lengths, so that the growth shows, and '+'), and one
 // global pointer per string literal (BM_StringLiterals/<literals>). Each run
 // is one zekw child on the program; it may compile or fail with its reason,
 // but must not take long. Counters: zekw_peak_KiB and exit_code.
@@ -384,9 +385,15 @@ void BM_OperatorChain(benchmark::State& state) {
 }
 BENCHMARK(BM_OperatorChain)
     ->ArgNames({"operands", "op"})
-    ->Args({300, '*'})
-    ->Args({600, '*'})
+    ->Args({500, '*'})
+    ->Args({1000, '*'})
     ->Args({2000, '*'})
+    ->Args({500, '/'})
+    ->Args({1000, '/'})
+    ->Args({2000, '/'})
+    ->Args({500, '%'})
+    ->Args({1000, '%'})
+    ->Args({2000, '%'})
     ->Args({2000, '+'})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

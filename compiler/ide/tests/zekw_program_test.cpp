@@ -162,8 +162,8 @@ TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
     }
 }
 
-// Inputs whose work once grew with the square or the cube of their size: a
-// chain of 2,000 operators and 3,000 string literals. The bound is loose on
+// Inputs whose work once grew with the square or the cube of their size:
+// chains of 2,000 operands of +, *, / and % and 3,000 string literals. The bound is loose on
 // purpose (the benchmark records the figures); each must compile, or fail
 // with its reason in the error file, long before it. Under the address
 // sanitizer every allocation costs several times more, and the product chain
@@ -174,17 +174,17 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
 #else
     constexpr double kBoundSeconds = 20.0;
 #endif
-    std::string chain = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
-    for (int i = 1; i < 2000; ++i) chain += " + y";
-    chain += ";\n}\n";
+    // x = y op y op ... op y, with 2,000 operands.
+    const auto chain_of = [](const char* op) {
+        std::string s = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
+        for (int i = 1; i < 2000; ++i) s += std::string(" ") + op + " y";
+        return s + ";\n}\n";
+    };
     std::string literals;
     for (int i = 0; i < 3000; ++i)
         literals += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
     literals += "void main(void)\n{\n}\n";
-    std::string products = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
-    for (int i = 1; i < 2000; ++i) products += " * y";
-    products += ";\n}\n";
-    for (const std::string& source : {chain, literals, products}) {
+    for (const std::string& source : {chain_of("+"), literals, chain_of("*"), chain_of("/"), chain_of("%")}) {
         zek_test::TempFolder dir;
         zek_test::write_file(dir.path() + "/prog.c", source);
         const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <utility>
@@ -261,6 +262,9 @@ TEST(CStrArrayTest, TakeLinesMovesStringsWithoutCopyingThem) {
         {"after two kept", {"p", "q", "old"}, {"a", "b", "c", ""}, 2, 3, {"p", "q", "a", "b", "c"}, {""}},
         {"beyond the count", {"p", ""}, {"a", ""}, 4, 1, {"p", "", "", "", "a"}, {""}},
         {"nothing", {"p", "q"}, {"a", "b"}, 1, 0, {"p", "q"}, {"a", "b"}},
+        {"one kept before many", {"p", "old"}, {"a", "b", "c", "d", "", "s", "t"}, 1, 4,
+         {"p", "a", "b", "c", "d"}, {"", "s", "t"}},
+        {"many kept, one comes", {"p", "q", "r", "old"}, {"a", "", "s"}, 3, 1, {"p", "q", "r", "a"}, {"", "s"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +285,46 @@ TEST(CStrArrayTest, TakeLinesMovesStringsWithoutCopyingThem) {
     EXPECT_FALSE(to.take_lines(0, to, 1));
     EXPECT_EQ(to.count(), 2);
     EXPECT_EQ(from.count(), 2);
+}
+
+// How a chain of operators builds its code: each operator writes a few lines
+// of its own, takes the lines of its left operand after them, adds a few
+// more and becomes the next operator's left operand. Both arrays stay whole
+// and grow at either end afterwards.
+TEST(CStrArrayTest, TakeLinesBuildsALongChainInOrder) {
+    auto left = std::make_unique<CStrArray>();
+    array_of(left.get(), {"y", ""});
+    constexpr int kOperators = 12000;
+    for (int op = 1; op <= kOperators; ++op) {
+        auto result = std::make_unique<CStrArray>();
+        const std::string tag = std::to_string(op);
+        array_of(result.get(), {"a" + tag, "b" + tag});
+        const std::int32_t n = left->leading_lines();
+        ASSERT_TRUE(result->take_lines(2, *left, n)) << op;
+        EXPECT_EQ(texts_of(*left), std::vector<std::string>{""}) << op;
+        result->at(n + 2)->assign(("c" + tag).c_str());
+        result->at(n + 3)->assign("");
+        left = std::move(result);
+    }
+    // Operator k's lines are "ak", "bk", the chain before it, "ck".
+    ASSERT_EQ(left->leading_lines(), 1 + 3 * kOperators);
+    for (int op = kOperators, front = 0, back = 3 * kOperators; op >= 1; --op, front += 2, --back) {
+        const std::string tag = std::to_string(op);
+        ASSERT_STREQ(left->at(front)->c_str(), ("a" + tag).c_str()) << op;
+        ASSERT_STREQ(left->at(front + 1)->c_str(), ("b" + tag).c_str()) << op;
+        ASSERT_STREQ(left->at(back)->c_str(), ("c" + tag).c_str()) << op;
+    }
+    EXPECT_STREQ(left->at(2 * kOperators)->c_str(), "y");
+
+    // What a taker leaves behind starts at 0 and grows as any array does.
+    CStrArray to, from;
+    array_of(&from, {"a", "b", "c", "", "s"});
+    ASSERT_TRUE(to.take_lines(20, from, 3));
+    EXPECT_EQ(texts_of(from), (std::vector<std::string>{"", "s"}));
+    for (int i = 0; i < 5000; ++i) from.at(i + 2)->assign("l");
+    EXPECT_STREQ(from.at(1)->c_str(), "s");
+    EXPECT_EQ(from.count(), 5002);
+    EXPECT_STREQ(to.at(22)->c_str(), "c");
 }
 
 TEST(CStrArrayTest, LeadingLinesSwapAndClear) {
