@@ -298,6 +298,35 @@ public:
     // clear (buffer): the sampling of an input pin.
     virtual void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) = 0;
 
+    // The instructions of the built-in functions that reach the chip's ports,
+    // direction, option and mode registers and its sleep and watchdog
+    // instructions (builtin_forms.cpp). port is 'a', 'b' or 'c'. The defaults
+    // write the form of the target's family: the SX form for the SX family,
+    // and for the PIC family the 12-bit form on a 12-bit chip, else the 14-bit
+    // form; a target overrides them only where its chips differ.
+
+    // The data register of the port; null for another letter.
+    virtual const char* port_register_name(char port);
+    // Stores W into the direction register of the port.
+    virtual CLineArrayPtr emit_store_tris(char port);
+    // A number written as an instruction operand (buffer).
+    virtual void number_operand(std::uint16_t value, std::string& buffer);
+    // W = 1 when the pin of the port reads high, else 0.
+    virtual CLineArrayPtr emit_read_pin(char port, std::uint16_t pin);
+    // One instruction without its leading tab (buffer): the port into W, the
+    // sleep, no-operation and watchdog-clear instructions.
+    virtual void instruction_read_port(char port, std::string& buffer);
+    virtual void instruction_sleep(std::string& buffer);
+    virtual void instruction_nop(std::string& buffer);
+    virtual void instruction_clear_watchdog(std::string& buffer);
+    // The register whose bits let interrupts run; null when the built-ins
+    // cannot reach the chip's interrupts.
+    virtual const char* interrupt_control_register();
+    // Stores W into the option register.
+    virtual CLineArrayPtr emit_store_option();
+    // The mode register that W can be stored into; null when there is none.
+    virtual const char* mode_register_name();
+
     // Targets are deleted through this class by the compiler object that owns
     // them. (The destructor comes after the operations so that it takes no
     // slot before theirs.)

@@ -2,6 +2,8 @@
 // unit's token list, moved over the echoed C source lines (-SRC).
 #pragma once
 
+#include <cstdint>
+
 #include "compiler/support/list.h"
 
 class CBlock;
@@ -9,6 +11,10 @@ class CToken;
 
 // The token of a node (null for null).
 CToken* token_of(const CListNode* node);
+// The kind of the node's token; 0 for null.
+std::uint32_t token_kind(const CListNode* node);
+// The line of the node's token; the fallback for null.
+int token_line(const CListNode* node, int fallback);
 // 1 when the node holds an echoed source line.
 int is_source_line(const CListNode* node);
 

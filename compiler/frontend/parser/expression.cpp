@@ -8,10 +8,12 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -44,28 +46,6 @@ public:
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-struct BuiltinEntry {
-    const char* name;
-    std::uint32_t type;
-};
-
-// The functions the compiler knows without a declaration, with their result
-// types.
-const BuiltinEntry BUILTINS[] = {
-    {"set_tris_a", TK_VOID},        {"set_tris_b", TK_VOID},        {"set_tris_c", TK_VOID},
-    {"enable_interrupt", TK_VOID},  {"disable_interrupt", TK_VOID}, {"output_port_a", TK_VOID},
-    {"output_port_b", TK_VOID},     {"output_port_c", TK_VOID},     {"output_low_port_a", TK_VOID},
-    {"output_low_port_b", TK_VOID}, {"output_low_port_c", TK_VOID}, {"output_high_port_a", TK_VOID},
-    {"output_high_port_b", TK_VOID}, {"output_high_port_c", TK_VOID}, {"input_port_a", TK_CHAR},
-    {"input_port_b", TK_CHAR},      {"input_port_c", TK_CHAR},      {"input_pin_port_a", TK_CHAR},
-    {"input_pin_port_b", TK_CHAR},  {"input_pin_port_c", TK_CHAR},  {"set_bit", TK_CHAR},
-    {"clear_bit", TK_CHAR},         {"sleep", TK_VOID},             {"nop", TK_VOID},
-    {"clear_wdt", TK_VOID},         {"set_mode", TK_VOID},          {"set_option", TK_VOID},
-    {"putchar", TK_VOID},           {"getchar", TK_CHAR},           {"delay_s", TK_VOID},
-    {"delay_ms", TK_VOID},          {"delay_us", TK_VOID},          {"bcd_to_char", TK_CHAR},
-    {"char_to_bcd", TK_CHAR},
-};
-
 const std::uint32_t LOGICAL_OPS[] = {TK_AND_AND, TK_OR_OR};
 const std::uint32_t RELATIONAL_OPS[] = {TK_GE,         TK_LE,         TK_LT,        TK_GT,
                                         TK_EQ,         TK_NE,         TK_SHL_ASSIGN, TK_SHR_ASSIGN,
@@ -84,13 +64,6 @@ bool is_one_of(std::uint32_t kind, const std::uint32_t* ops, int count) {
 }  // namespace
 
 CParserState& parser_state() { return CCurrentState<CParserState>::get(); }
-
-std::uint32_t builtin_function_type(const char* name) {
-    if (!name) return 0;
-    for (const BuiltinEntry& b : BUILTINS)
-        if (std::strcmp(b.name, name) == 0) return b.type;
-    return 0;
-}
 
 // ---------------------------------------------------------------- the tree
 
@@ -444,14 +417,12 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             }
             node = parse_function_call(f, cursor, options);
             if (!node) return nullptr;
-        } else if (builtin_function_type(name)) {
+        } else if (std::uint32_t type = builtin_result_type(name)) {
             if (prefix != UO_NONE) {
                 fail(t->m_line, "Unexpected unar operation");
                 return nullptr;
             }
-            report_not_available(t->m_line, "Built-in function call");
-            m_error = 1;
-            return nullptr;
+            return parse_builtin_call(name, type, cursor, options);
         } else {
             fail(t->m_line, message_ring().format_str("Undefined identifier '%s'", name));
             return nullptr;
@@ -467,6 +438,32 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
 
     fail(t->m_line, "General error");
     return nullptr;
+}
+
+CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type, CListNode** cursor,
+                                           const CCompileOptions* options) {
+    const int line = line_of(*cursor, m_line);
+    if (!advance_token(this, cursor)) {
+        fail(line, "Unexpected end of file");
+        return nullptr;
+    }
+    // The call's lines are written into a body of their own and taken over
+    // by the node.
+    CFunctionBody body(new CNamedList(nullptr), this, nullptr, false);
+    if (!compile_builtin_call(&body, cursor, options, name)) {
+        m_error = 1;
+        return nullptr;
+    }
+    auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), UO_NONE);
+    node->m_width = type == TK_CHAR ? 8 : 16;
+    for (CListNode* n = next_node(body.lines()); n; n = next_node(n)) {
+        if (!node->add_line(CAsmLineList::line_text(n))) {
+            delete_tree(node);
+            fail(m_line, "Expression is too long");
+            return nullptr;
+        }
+    }
+    return node;
 }
 
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor,

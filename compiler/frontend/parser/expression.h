@@ -163,6 +163,10 @@ private:
                             const std::uint32_t* ops, int op_count);
     CExprNode* parse_function_call(CFunction* function, CListNode** cursor,
                                    const CCompileOptions* options);
+    // A built-in's call (the cursor on its name, left after the call's ')')
+    // as a code node with the lines it compiled to; type: its result type.
+    CExprNode* parse_builtin_call(const char* name, std::uint32_t type, CListNode** cursor,
+                                  const CCompileOptions* options);
     // A nested expression (an index or an argument) compiled on the cursor.
     CExpression* compile_nested(CListNode** cursor, const CCompileOptions* options,
                                 std::uint16_t width, int* ok);
@@ -205,6 +209,3 @@ std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
                                        const CCompileOptions* options,
                                        std::uint16_t deref_count, int* parsed = nullptr);
 
-// The result type of a built-in function (TK_CHAR or TK_VOID), or 0 when the
-// name is no built-in.
-std::uint32_t builtin_function_type(const char* name);

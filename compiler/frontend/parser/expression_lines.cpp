@@ -2,6 +2,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
@@ -81,7 +82,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
         case TK_IDENT: {
             const char* name = first->m_text.c_str();
             if (!block->find_symbol(name, 0) && !compiler_state().current_compiler->find_function(name) &&
-                !builtin_function_type(name)) {
+                !builtin_result_type(name)) {
                 report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
                 return 0;
             }

@@ -10,6 +10,7 @@
 #include "compiler/codegen/lines/target_calls.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
@@ -937,10 +938,8 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
                 // The cursor stands on the name's successor: the '('.
                 return compile_call(block, cursor, options, callee, line);
             }
-            if (builtin_function_type(name)) {
-                report_not_available(line, "Built-in function call");
-                return 0;
-            }
+            // A built-in, unless the program has a function of that name.
+            if (builtin_result_type(name)) return compile_builtin_call(block, cursor, options, name);
             if (!block->find_symbol(name, 0))
                 report_error(line, message_ring().format_str("Unexpected identifier '%s'", name));
             else

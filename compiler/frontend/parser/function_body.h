@@ -8,8 +8,8 @@
 // pointers), compound assignments, increments and decrements, expression
 // statements, calls of the program's functions, `return`, nested blocks,
 // labels and `goto`, `if`, `while`, `for`, `switch` (control_statements.h),
-// `asm` statements and the preprocessor remnants. Calls of built-in functions
-// are reported once as not available in this build and skipped.
+// `asm` statements, the preprocessor remnants and calls of the built-in
+// functions (builtins/builtins.h).
 #pragma once
 
 #include <cstdint>

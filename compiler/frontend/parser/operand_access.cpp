@@ -10,6 +10,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -296,7 +297,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
                 } else if (const CFunction* f =
                                compiler_state().current_compiler ? compiler_state().current_compiler->find_function(plain) : nullptr) {
                     w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
-                } else if (std::uint32_t type = builtin_function_type(plain)) {
+                } else if (std::uint32_t type = builtin_result_type(plain)) {
                     w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;
                 }
                 return std::max(widest, w);

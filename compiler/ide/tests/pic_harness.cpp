@@ -414,6 +414,7 @@ const std::string kMarkRam = "==zek-harness-ram==";
 const std::string kMarkCycles = "==zek-harness-cycles==";
 const std::string kMarkEnd = "==zek-harness-end==";
 const std::string kMarkWired = "==zek-harness-wired==";
+const std::string kMarkPause = "==zek-harness-pause==";
 
 }  // namespace
 
@@ -601,6 +602,13 @@ unsigned SimResult::operator[](const std::string& name) const {
     return it->second;
 }
 
+std::uint64_t SimResult::cycles_at(const std::string& label) const {
+    for (const CycleMark& m : marks)
+        if (m.label == label) return m.cycles;
+    ADD_FAILURE() << "the run did not pause at the cycle mark '" << label << "'" << (error.empty() ? "" : ": ") << error;
+    return 0;
+}
+
 SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const Stop& stop, std::uint64_t max_cycles,
                    const std::vector<Var>& vars, const SimOptions& options) {
     SimResult r;
@@ -664,6 +672,17 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
             wanted.push_back({v.name, it->second, v.bytes});
         }
     }
+    std::map<std::uint32_t, std::string> mark_labels;
+    for (const std::string& label : options.cycle_marks) {
+        auto it = symbols.find(label);
+        if (it == symbols.end()) {
+            r.error += "the cycle mark '" + label + "' is not a symbol of the program\n";
+        } else if (it->second == r.stop_address) {
+            r.error += "the cycle mark '" + label + "' is the stop point\n";
+        } else {
+            mark_labels[it->second] = label;
+        }
+    }
     if (!r.error.empty()) return r;
 
     // The commands. A line that gpsim cannot parse may spoil the next one, so
@@ -701,6 +720,11 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     // so "break c N-1" ends the run after max_cycles cycles, or one more when
     // a two-cycle instruction was under way. It ignores "break c 0".
     cmds += "break c " + std::to_string(max_cycles - 1) + "\n";
+    // At each pause: the cycles so far and where the run stands.
+    for (const auto& [address, label] : mark_labels) cmds += "break e " + hex(address) + "\n";
+    const std::size_t pauses =
+        mark_labels.empty() ? 0 : options.cycle_mark_stops ? options.cycle_mark_stops : options.cycle_marks.size();
+    for (std::size_t i = 0; i < pauses; ++i) cmds += "run\necho " + kMarkPause + "\ncycles\npc\n";
     cmds += "run\n";
     if (!options.log_writes.empty()) cmds += "log off\n";
     cmds += "echo " + kMarkRam + "\n";
@@ -766,6 +790,25 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         if (w.size() == 3 && w[1] == "=") {
             if (auto c = parse_number(w[0], 10)) r.cycles = *c;
         }
+    }
+    // The pauses: "N = 0x..." from cycles and "pc = 0x..." from pc.
+    const std::uint32_t no_pc = 0xFFFFFFFFu;
+    for (std::size_t at = r.output.find(kMarkPause); at != std::string::npos && at < r.output.find(kMarkRam);
+         at = r.output.find(kMarkPause, at + 1)) {
+        std::optional<std::uint64_t> cycles;
+        std::uint32_t pc = no_pc;
+        std::string_view rest = std::string_view(r.output).substr(at + kMarkPause.size());
+        for (std::string_view line : split_lines(rest.substr(0, rest.find("==zek-harness-")))) {
+            std::vector<std::string_view> w = words(line);
+            if (w.size() != 3 || w[1] != "=") continue;
+            if (w[0] == "pc" && w[2].substr(0, 2) == "0x") {
+                if (auto v = parse_number(w[2].substr(2), 16)) pc = *v;
+            } else if (auto c = parse_number(w[0], 10)) {
+                if (!cycles) cycles = *c;
+            }
+        }
+        auto mark = mark_labels.find(pc);
+        if (cycles && mark != mark_labels.end()) r.marks.push_back({mark->second, pc, *cycles});
     }
     if (!any_row || !have_pc) {
         r.error = "gpsim did not run the program:\n" + first_lines(r.output, 20);
@@ -836,6 +879,8 @@ void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var
     sim.keep_watchdog = options.keep_watchdog;
     sim.log_writes = options.log_writes;
     sim.stimuli = options.stimuli;
+    sim.cycle_marks = options.cycle_marks;
+    sim.cycle_mark_stops = options.cycle_mark_stops;
     r.sim = simulate(chip, r.assembly.cod_path, options.stop, options.max_cycles, vars, sim);
     if (!r.sim.passed()) r.error = "gpsim: " + r.sim.error;
 }

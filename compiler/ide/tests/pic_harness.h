@@ -175,6 +175,22 @@ struct SimOptions {
     // Names added to (and taking precedence over) the .cod file's symbols;
     // the only names there are for a .hex image (see read_equ_symbols).
     Symbols symbols;
+    // Labels at which the run pauses to note the instruction cycles run so
+    // far (before the instruction at the label runs), then goes on: the
+    // cycles between two marks are what the code between them took. The run
+    // pauses cycle_mark_stops times at most (every label once when 0), then
+    // runs to the stop point. A mark must not be the stop point. Once the
+    // cycle limit has been hit during the pauses, the wall-clock limit alone
+    // ends a program that reaches no mark.
+    std::vector<std::string> cycle_marks;
+    std::size_t cycle_mark_stops = 0;
+};
+
+// One pause at a cycle mark.
+struct CycleMark {
+    std::string label;
+    std::uint32_t address = 0;
+    std::uint64_t cycles = 0;  // instruction cycles run before the label's instruction
 };
 
 struct SimResult {
@@ -185,6 +201,7 @@ struct SimResult {
     std::uint32_t pc = 0;      // where the program stopped
     std::uint32_t stop_address = 0;
     std::map<std::string, unsigned> values;  // name -> value read
+    std::vector<CycleMark> marks;  // the pauses at cycle marks, in the order they came
     std::vector<int> ram;      // 0x200 cells: the value, or -1 where gpsim shows no register
     std::vector<RegisterWrite> writes;  // the writes of SimOptions::log_writes, in order
     std::string error;         // why ok or reached is false
@@ -194,6 +211,9 @@ struct SimResult {
     bool passed() const { return ok && reached; }
     // The value read for name (the test fails when it was not read).
     unsigned operator[](const std::string& name) const;
+    // The cycles of the first pause at the label (the test fails when the
+    // run did not pause there).
+    std::uint64_t cycles_at(const std::string& label) const;
 };
 
 // Runs a .cod file (symbols included) or a .hex file in gpsim from reset
@@ -215,6 +235,8 @@ struct RunOptions {
     // As in SimOptions.
     std::vector<std::string> log_writes;
     std::vector<PinStimulus> stimuli;
+    std::vector<std::string> cycle_marks;
+    std::size_t cycle_mark_stops = 0;
 };
 
 struct RunResult {

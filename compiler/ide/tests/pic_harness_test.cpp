@@ -328,6 +328,57 @@ TEST(HarnessSimulate, StopByAddress) {
     EXPECT_EQ(r.sim.cycles, 3u);  // incf, then btfsc skipping (2 cycles)
 }
 
+// A counted loop between marks: 3 cycles a pass, 2 for the last, known by
+// hand; a mark inside the loop pauses once per pass.
+const char* const kMarkedLoop = R"(	include "p16f84.inc"
+count       equ 0x0c
+	org 0
+	movlw D'10'
+	movwf count
+before
+	nop
+inside
+	decfsz count, F
+	goto inside
+after
+	nop
+end_of_test
+	goto end_of_test
+	end
+)";
+
+TEST(HarnessSimulate, CycleMarksNoteTheCyclesAtEachPause) {
+    ZEK_REQUIRE_GPUTILS();
+    zek_test::RunOptions options;
+    options.cycle_marks = {"before", "after"};
+    zek_test::RunResult r = zek_test::run_program("PIC16F84", kMarkedLoop, {"count"}, options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.sim.marks.size(), 2u);
+    EXPECT_EQ(r.sim.marks[0].label, "before");
+    EXPECT_EQ(r.sim.marks[0].address, 2u);
+    EXPECT_EQ(r.sim.cycles_at("before"), 2u);
+    // nop, then nine passes of 3 cycles and a last one of 2.
+    EXPECT_EQ(r.sim.cycles_at("after") - r.sim.cycles_at("before"), 1u + 9 * 3 + 2);
+    EXPECT_EQ(r["count"], 0u);
+    EXPECT_EQ(r.sim.pc, 6u);
+
+    // Every pass pauses at the mark inside the loop; stops beyond the passes
+    // find the run at its end.
+    options.cycle_marks = {"inside"};
+    options.cycle_mark_stops = 12;
+    r = zek_test::run_program("PIC16F84", kMarkedLoop, {"count"}, options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.sim.marks.size(), 10u);
+    for (std::size_t i = 0; i < r.sim.marks.size(); ++i) EXPECT_EQ(r.sim.marks[i].cycles, 3 + 3 * i) << i;
+
+    options.cycle_marks = {"nowhere"};
+    r = zek_test::run_program("PIC16F84", kMarkedLoop, {"count"}, options);
+    EXPECT_NE(r.error.find("the cycle mark 'nowhere' is not a symbol of the program"), std::string::npos) << r.error;
+    options.cycle_marks = {"end_of_test"};
+    r = zek_test::run_program("PIC16F84", kMarkedLoop, {"count"}, options);
+    EXPECT_NE(r.error.find("the cycle mark 'end_of_test' is the stop point"), std::string::npos) << r.error;
+}
+
 TEST(HarnessSimulate, WallClockLimitEndsGpsim) {
     ZEK_REQUIRE_GPUTILS();
     // Only the simulation gets the short limit: on a loaded machine gpasm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/passes/pagefix/asm_analyser.h"
@@ -172,6 +173,11 @@ void CBankPass::read_temporaries() {
 
 std::optional<std::uint16_t> CBankPass::variable_address(const std::string& operand) const {
     const char* name = operand.c_str();
+    // A port register that the built-in functions name (TRISC...) is no
+    // symbol of the program; a name without the leading '_' of the program's
+    // own symbols is the chip's register.
+    const int port_register = chip_port_register_address(device_state().current_device, name);
+    if (port_register >= 0) return static_cast<std::uint16_t>(port_register);
     if (*name == '_') ++name;
     if (compiler_state().current_compiler) {
         if (const CVariable* v = compiler_state().current_compiler->find_symbol_any_scope(name, 1)) {

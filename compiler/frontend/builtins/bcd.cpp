@@ -1,0 +1,150 @@
+#include "compiler/frontend/builtins/bcd.h"
+
+#include <cstring>
+#include <string>
+
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/builtins/routine_lines.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/symbols/named_list.h"
+
+namespace {
+
+const std::string NEW = TMP_NEW;
+const std::string CURRENT = TMP_CURRENT;
+const std::string RELEASE = TMP_RELEASE;
+
+// The routine's new body, its parameter made, with the routine's label and
+// the bank line of the parameter (an empty line when the target gives
+// none); null when there is no compile to make it in or the parameter cannot
+// be made.
+CFunctionBody* start_routine_body(CFunction* function) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!function || !compiler || !compiler->target()) return nullptr;
+    if (!routine_parameter(function->decorated_name(), 8)) return nullptr;
+    auto* body = new CFunctionBody(new CNamedList(function->decorated_name()), compiler, function);
+    function->set_body(body);
+    CRoutineLines out(*body);
+    out.text(function->decorated_name());
+    out.bank_line(routine_parameter_name(function->decorated_name()));
+    return body;
+}
+
+// The value of the variable shifted right by one, through the carry, into W.
+void rotate_right_to_w(CRoutineLines& out, const std::string& name) {
+    out.text(out.pic() ? "\trrf " + name + ", W" : "\tmov w, >>" + name);
+}
+
+// Twice: the temporary shifted right by one into W (the bit rotated in
+// masked off, two bits the first time), the value added, the sum stored back
+// into the temporary.
+void halve_and_add(CRoutineLines& out, const std::string& value) {
+    for (std::uint16_t mask : {63, 127}) {
+        rotate_right_to_w(out, CURRENT);
+        out.and_const(mask);
+        out.add_var_to_w(value);
+        out.store_w(CURRENT);
+    }
+}
+
+// The end of both routines: the result kept for the 12-bit PICs' callers,
+// then the return.
+void finish(CRoutineLines& out) {
+    if (out.pic() && is_twelve_bit_chip()) out.text("\tmovwf _C5X_tmp");
+    out.return_line();
+}
+
+}  // namespace
+
+CCharToBcdFunction::CCharToBcdFunction() : CFunction("_zek_char_to_bcd", 1, TYPE_CHAR, nullptr) {
+    set_param(0, CParamRecord(TYPE_CHAR));
+}
+
+CCharToBcdFunction::~CCharToBcdFunction() = default;
+
+CBcdToCharFunction::CBcdToCharFunction() : CFunction("_zek_bcd_to_char", 1, TYPE_CHAR, nullptr) {
+    set_param(0, CParamRecord(TYPE_CHAR));
+}
+
+CBcdToCharFunction::~CBcdToCharFunction() = default;
+
+int generate_char_to_bcd_body(CFunction* function) {
+    CFunctionBody* body = start_routine_body(function);
+    if (!body) return 0;
+    CRoutineLines out(*body);
+    const std::string p = routine_parameter_name(function->decorated_name());
+    const bool pic = out.pic();
+    // The tens: 1.6 x / 16, in shifts and additions.
+    rotate_right_to_w(out, p);
+    out.store_w(NEW);
+    halve_and_add(out, p);
+    rotate_right_to_w(out, CURRENT);
+    out.and_const(127);
+    out.store_w(CURRENT);
+    out.text(pic ? "\trrf " + CURRENT + ", F" : "\trr " + CURRENT);
+    halve_and_add(out, p);
+    out.text(pic ? "\tswapf " + CURRENT + ", W" : "\tmov w, <>" + CURRENT);
+    out.and_const(15);
+    out.store_w(CURRENT);
+    out.store_w(NEW);
+    // The units: x - 10 tens, with 10 tens made as (2 tens * 2 + tens) * 2.
+    out.text(pic ? "\trlf " + CURRENT + ", F" : "\trl " + CURRENT);
+    out.text(pic ? "\trlf " + RELEASE + ", W" : "\tmov w, <<" + RELEASE);
+    out.and_const(252);
+    out.add_var_to_w(CURRENT);
+    out.store_w(NEW);
+    out.text(pic ? "\trlf " + CURRENT + ", W" : "\tmov w, <<" + CURRENT);
+    out.and_const(254);
+    out.text(pic ? "\tsubwf " + p + ", W" : "\tmov w, " + p + " - w");
+    out.store_w(RELEASE);
+    // Tens into the high nibble, units added.
+    out.text(pic ? "\tswapf " + CURRENT + ", W" : "\tmov w, <>" + CURRENT);
+    out.and_const(240);
+    out.add_var_to_w(NEW);
+    out.text(tmp_control_line(-2));
+    finish(out);
+    return 1;
+}
+
+int generate_bcd_to_char_body(CFunction* function) {
+    CFunctionBody* body = start_routine_body(function);
+    if (!body) return 0;
+    CRoutineLines out(*body);
+    const std::string p = routine_parameter_name(function->decorated_name());
+    const bool pic = out.pic();
+    // t, the tens.
+    out.text(pic ? "\tswapf " + p + ", W" : "\tmov w, <>" + p);
+    out.and_const(15);
+    out.store_w(NEW);
+    // 4t in W, 5t in the temporary, then 10t.
+    for (int i = 0; i < 3; ++i) out.add_var_to_w(CURRENT);
+    out.text(pic ? "\taddwf " + CURRENT + ", F" : "\tadd " + CURRENT + ", w");
+    out.text(pic ? "\trlf " + CURRENT + ", F" : "\trl " + CURRENT);
+    out.clear_bit(CURRENT, 0);
+    // Units + 10t; the temporary is released.
+    out.load_w(p);
+    out.and_const(15);
+    out.add_var_to_w(RELEASE);
+    finish(out);
+    return 1;
+}
+
+int append_bcd_call(CBlock* block, const char* name) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!block || !compiler) return 0;
+    const bool to_bcd = std::strcmp(name, "char_to_bcd") == 0;
+    const char* routine = to_bcd ? "_zek_char_to_bcd" : "_zek_bcd_to_char";
+    CFunction* function = compiler->find_function(routine);
+    if (!function) {
+        function = to_bcd ? static_cast<CFunction*>(new CCharToBcdFunction) : new CBcdToCharFunction;
+        if (!compiler->add_function(function)) {
+            delete function;
+            return 0;
+        }
+        if (!(to_bcd ? generate_char_to_bcd_body(function) : generate_bcd_to_char_body(function))) return 0;
+    }
+    append_routine_call(block, function->decorated_name());
+    if (routine_target_is_pic() && is_twelve_bit_chip()) block->add_code_line("\tmovf _C5X_tmp, W");
+    return 1;
+}

@@ -1,0 +1,70 @@
+// The reading of one built-in call's arguments, shared by the built-ins'
+// compilers: each step moves the cursor and reports its own fault with the
+// line of the last token it examined.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/support/list.h"
+
+class CBlock;
+class CTarget;
+struct CCompileOptions;
+
+class CBuiltinCall {
+public:
+    // The cursor stands on the token after the name.
+    CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
+                 CTarget* target);
+
+    CBlock* block() const { return m_block; }
+    CListNode** cursor() const { return m_cursor; }
+    const CCompileOptions* options() const { return m_options; }
+    const char* name() const { return m_name; }
+    CTarget* target() const { return m_target; }
+    // The line of the last token examined (where a fault is reported).
+    int line() const { return m_line; }
+    // The kind of the current token (0 at the end of the tokens).
+    std::uint32_t kind() const;
+
+    // Moves to the next token; at the end of the tokens the message is
+    // reported. 1 or 0.
+    int advance(const char* message);
+    // An error at the line of the last token examined; 0.
+    int fail(const char* message);
+    // The built-in cannot be compiled by this build: "<name> is not
+    // available in this build"; 0.
+    int not_available();
+    // The argument of an expression: the cursor passes over the '(' (or the
+    // current token), the value is compiled as 8 bits into W and the token
+    // after the expression (taken to be the ')') is passed. 1 or 0.
+    int expression_argument();
+    // The expression that begins at the current token, as 8 bits into W;
+    // the cursor ends on the token after it. 1 or 0.
+    int expression_here();
+    // The current token must be '(' ("Unexpected token"); passed. 1 or 0.
+    int open();
+    // Passes the last argument token; the current token must then be ')'
+    // ("Error in function call"); passed. 1 or 0.
+    int close();
+    // A number as the target writes it in an instruction.
+    std::string number_text(std::uint16_t value) const;
+
+private:
+    void look_at_current();
+
+    CBlock* m_block;
+    CListNode** m_cursor;
+    const CCompileOptions* m_options;
+    const char* m_name;
+    CTarget* m_target;
+    int m_line = 0;
+};
+
+// The built-ins whose routines are written by the compiler (the software
+// serial port, the delays, BCD conversion): each compiles one call.
+int compile_putchar_call(CBuiltinCall& call);
+int compile_getchar_call(CBuiltinCall& call);
+int compile_delay_call(CBuiltinCall& call);
+int compile_bcd_call(CBuiltinCall& call);

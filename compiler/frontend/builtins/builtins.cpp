@@ -1,0 +1,444 @@
+#include "compiler/frontend/builtins/builtins.h"
+
+#include <cstring>
+#include <string>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
+#include "compiler/frontend/builtins/builtin_call.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/expression_lines.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/registers.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+
+namespace {
+
+enum class CBuiltinKind {
+    SET_TRIS,
+    ENABLE_INTERRUPT,
+    DISABLE_INTERRUPT,
+    OUTPUT_PORT,
+    OUTPUT_LOW,
+    OUTPUT_HIGH,
+    INPUT_PORT,
+    INPUT_PIN,
+    SET_BIT,
+    CLEAR_BIT,
+    SLEEP,
+    NOP,
+    CLEAR_WDT,
+    SET_MODE,
+    SET_OPTION,
+    PUTCHAR,
+    GETCHAR,
+    DELAY,
+    BCD,
+};
+
+struct CBuiltin {
+    const char* name;
+    std::uint32_t result;
+    CBuiltinKind kind;
+    char port;  // 'a' to 'c' for the built-ins of one port, else 0
+};
+
+using K = CBuiltinKind;
+
+const CBuiltin BUILTINS[] = {
+    {"set_tris_a", TK_VOID, K::SET_TRIS, 'a'},
+    {"set_tris_b", TK_VOID, K::SET_TRIS, 'b'},
+    {"set_tris_c", TK_VOID, K::SET_TRIS, 'c'},
+    {"enable_interrupt", TK_VOID, K::ENABLE_INTERRUPT, 0},
+    {"disable_interrupt", TK_VOID, K::DISABLE_INTERRUPT, 0},
+    {"output_port_a", TK_VOID, K::OUTPUT_PORT, 'a'},
+    {"output_port_b", TK_VOID, K::OUTPUT_PORT, 'b'},
+    {"output_port_c", TK_VOID, K::OUTPUT_PORT, 'c'},
+    {"output_low_port_a", TK_VOID, K::OUTPUT_LOW, 'a'},
+    {"output_low_port_b", TK_VOID, K::OUTPUT_LOW, 'b'},
+    {"output_low_port_c", TK_VOID, K::OUTPUT_LOW, 'c'},
+    {"output_high_port_a", TK_VOID, K::OUTPUT_HIGH, 'a'},
+    {"output_high_port_b", TK_VOID, K::OUTPUT_HIGH, 'b'},
+    {"output_high_port_c", TK_VOID, K::OUTPUT_HIGH, 'c'},
+    {"input_port_a", TK_CHAR, K::INPUT_PORT, 'a'},
+    {"input_port_b", TK_CHAR, K::INPUT_PORT, 'b'},
+    {"input_port_c", TK_CHAR, K::INPUT_PORT, 'c'},
+    {"input_pin_port_a", TK_CHAR, K::INPUT_PIN, 'a'},
+    {"input_pin_port_b", TK_CHAR, K::INPUT_PIN, 'b'},
+    {"input_pin_port_c", TK_CHAR, K::INPUT_PIN, 'c'},
+    // Typed char although they leave nothing defined in W.
+    {"set_bit", TK_CHAR, K::SET_BIT, 0},
+    {"clear_bit", TK_CHAR, K::CLEAR_BIT, 0},
+    {"sleep", TK_VOID, K::SLEEP, 0},
+    {"nop", TK_VOID, K::NOP, 0},
+    {"clear_wdt", TK_VOID, K::CLEAR_WDT, 0},
+    {"set_mode", TK_VOID, K::SET_MODE, 0},
+    {"set_option", TK_VOID, K::SET_OPTION, 0},
+    {"putchar", TK_VOID, K::PUTCHAR, 0},
+    {"getchar", TK_CHAR, K::GETCHAR, 0},
+    {"delay_s", TK_VOID, K::DELAY, 0},
+    {"delay_ms", TK_VOID, K::DELAY, 0},
+    {"delay_us", TK_VOID, K::DELAY, 0},
+    {"bcd_to_char", TK_CHAR, K::BCD, 0},
+    {"char_to_bcd", TK_CHAR, K::BCD, 0},
+};
+
+const CBuiltin* find_builtin(const char* name) {
+    if (!name) return nullptr;
+    for (const CBuiltin& b : BUILTINS)
+        if (std::strcmp(b.name, name) == 0) return &b;
+    return nullptr;
+}
+
+void append(CBuiltinCall& call, CLineArrayPtr lines) {
+    append_lines(*call.block()->ensure_lines(), std::move(lines), "\r\n", 1);
+}
+
+// The target cannot give the built-in: a warning, and no code.
+int not_implemented(CBuiltinCall& call) {
+    report_warning(-1, message_ring().format_str("The function '%s' is not implemented for this target", call.name()));
+    return 1;
+}
+
+// ------------------------------------------------------------ the built-ins
+
+int compile_set_tris(CBuiltinCall& call, char port) {
+    if (!call.expression_argument()) return 0;
+    append(call, call.target()->emit_store_tris(port));
+    return 1;
+}
+
+int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
+    if (!call.open()) return 0;
+    std::string bit;
+    const CToken* t = token_of(*call.cursor());
+    if (call.kind() == TK_IDENT)
+        bit = t->m_text.c_str();
+    else if (call.kind() == TK_NUMBER)
+        bit = call.number_text(t->m_value);
+    else
+        return call.fail("Unexpected token");
+    if (!call.close()) return 0;
+    const char* control = call.target()->interrupt_control_register();
+    if (!control) return not_implemented(call);
+    append(call, enable ? call.target()->emit_set_bit_named(control, bit.c_str())
+                        : call.target()->emit_clear_bit_named(control, bit.c_str()));
+    return 1;
+}
+
+int compile_output_port(CBuiltinCall& call, char port) {
+    CTarget* target = call.target();
+    const char* reg = target->port_register_name(port);
+    CListNode* value = peek_next_token(*call.cursor());
+    const CToken* v = token_of(value);
+    const int opt_level = call.options() ? call.options()->m_opt_level : 0;
+    if (opt_level != 0 && v && v->m_kind == TK_NUMBER && v->m_value == 0 &&
+        token_kind(peek_next_token(value)) == TK_RPAREN) {
+        // Writing 0 is one clear instead of a load and a store.
+        compiler_state().current_compiler->add_instructions_saved(1);
+        append(call, target->emit_clear_var(reg, 0));
+        for (int i = 0; i < 3; ++i)
+            if (!call.advance("Error in function definition")) return 0;
+        return 1;
+    }
+    if (!call.expression_argument()) return 0;
+    append(call, target->emit_store_w(reg, 0));
+    return 1;
+}
+
+// The pin number in W picks one of eight bit instructions; a number above 7
+// changes no pin.
+void append_pin_chain(CBuiltinCall& call, const char* reg, bool high) {
+    CTarget* target = call.target();
+    CAsmLineList& out = *call.block()->ensure_lines();
+    emit_store_w(TMP_NEW, out, 0);
+    const std::string end = call.block()->new_label();
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        const std::string next = call.block()->new_label();
+        append_lines(out, target->emit_goto_if_not_const(next.c_str(), 0, i), nullptr, 1);
+        append_lines(out, high ? target->emit_set_bit(reg, i) : target->emit_clear_bit(reg, i), "\r\n", 1);
+        if (i < 7) {
+            std::string jump;
+            target->line_goto(end.c_str(), jump);
+            out.add_line(jump + "\r\n");
+            out.add_line(next + "\r\n");
+            emit_load_w(TMP_CURRENT, out, 0);
+        } else {
+            out.add_line(next + "\r\n");
+        }
+    }
+    out.add_line(end + "\r\n");
+    out.add_line(tmp_control_line(-1) + "\r\n");
+}
+
+int compile_output_pin(CBuiltinCall& call, char port, bool high) {
+    CTarget* target = call.target();
+    const char* reg = target->port_register_name(port);
+    if (!call.open()) return 0;
+    if (call.kind() == TK_NUMBER) {
+        const std::uint16_t pin = token_of(*call.cursor())->m_value;
+        if (!call.advance("Error in function definition")) return 0;
+        // A number stands alone: it may not begin a longer expression.
+        if (call.kind() != TK_RPAREN) return call.fail("Error in function call");
+        if (!call.advance("Error in function definition")) return 0;
+        append(call, high ? target->emit_set_bit(reg, pin) : target->emit_clear_bit(reg, pin));
+        return 1;
+    }
+    if (!call.expression_here()) return 0;
+    if (!call.advance("Error in function definition")) return 0;
+    append_pin_chain(call, reg, high);
+    return 1;
+}
+
+int compile_input_port(CBuiltinCall& call, char port) {
+    std::string instruction;
+    call.target()->instruction_read_port(port, instruction);
+    return compile_builtin_no_args(call.block(), call.cursor(), instruction.c_str(), 1);
+}
+
+int compile_input_pin(CBuiltinCall& call, char port) {
+    if (!call.open()) return 0;
+    if (call.kind() != TK_NUMBER) return call.fail("Number expected");
+    const std::uint16_t pin = token_of(*call.cursor())->m_value;
+    if (!call.close()) return 0;
+    append(call, call.target()->emit_read_pin(port, pin));
+    return 1;
+}
+
+int compile_bit_switch(CBuiltinCall& call, bool set) {
+    if (!call.open()) return 0;
+    std::string reg;
+    const CToken* t = token_of(*call.cursor());
+    if (call.kind() == TK_IDENT) {
+        const char* name = t->m_text.c_str();
+        if (is_predefined_register(name)) {
+            reg = name;
+        } else {
+            const CVariable* v = call.block()->find_symbol(name, 0);
+            if (!v) return call.fail("Variable expected");
+            reg = v->table_name();
+        }
+    } else if (call.kind() == TK_NUMBER) {
+        reg = call.number_text(t->m_value);
+    } else {
+        return call.fail("Variable or number expected");
+    }
+    if (!call.advance("Error in function definition")) return 0;
+    if (call.kind() != TK_COMMA) return call.fail("Error in function call. Second parameter expected");
+    if (!call.advance("Error in function definition")) return 0;
+    std::string bit;
+    t = token_of(*call.cursor());
+    if (call.kind() == TK_IDENT)
+        bit = t->m_text.c_str();
+    else if (call.kind() == TK_NUMBER)
+        bit = call.number_text(t->m_value);
+    else
+        return call.fail("Number expected");
+    if (!call.close()) return 0;
+    append(call, set ? call.target()->emit_set_bit_named(reg.c_str(), bit.c_str())
+                     : call.target()->emit_clear_bit_named(reg.c_str(), bit.c_str()));
+    return 1;
+}
+
+int compile_instruction(CBuiltinCall& call, void (CTarget::*instruction)(std::string&)) {
+    std::string text;
+    (call.target()->*instruction)(text);
+    return compile_builtin_no_args(call.block(), call.cursor(), text.c_str(), 1);
+}
+
+// Without a mode register the argument list is passed over whole, its
+// nested parentheses with it.
+int skip_arguments(CBuiltinCall& call) {
+    if (call.kind() != TK_LPAREN) return call.fail("Unexpected token");
+    int depth = 0;
+    do {
+        if (call.kind() == TK_LPAREN) ++depth;
+        if (call.kind() == TK_RPAREN) --depth;
+        if (!call.advance("Error in function definition")) return 0;
+    } while (depth > 0);
+    return 1;
+}
+
+int compile_set_mode(CBuiltinCall& call) {
+    const char* mode = call.target()->mode_register_name();
+    if (!mode) {
+        if (!skip_arguments(call)) return 0;
+        return not_implemented(call);
+    }
+    if (!call.expression_argument()) return 0;
+    append(call, call.target()->emit_store_w(mode, 0));
+    return 1;
+}
+
+int compile_set_option(CBuiltinCall& call) {
+    if (!call.expression_argument()) return 0;
+    append(call, call.target()->emit_store_option());
+    return 1;
+}
+
+// A port that the chip does not have: its register names another register
+// or none, so the call is refused.
+int chip_lacks_port(CBuiltinCall& call, char port) {
+    const CDeviceInfo* chip = device_state().current_device;
+    if (!port || chip_has_port(chip, port)) return 0;
+    std::string text = "The chip ";
+    text += chip ? chip->name : "?";
+    text += " has no port ";
+    text += static_cast<char>(port - 'a' + 'A');
+    text += ": ";
+    text += call.name();
+    text += " cannot be compiled";
+    report_error(call.line(), message_ring().put_text(text.c_str()));
+    return 1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the reading steps
+
+CBuiltinCall::CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
+                           CTarget* target)
+    : m_block(block), m_cursor(cursor), m_options(options), m_name(name), m_target(target) {
+    look_at_current();
+}
+
+void CBuiltinCall::look_at_current() { m_line = token_line(*m_cursor, m_line); }
+
+std::uint32_t CBuiltinCall::kind() const {
+    const CToken* t = token_of(*m_cursor);
+    return t ? t->m_kind : 0;
+}
+
+int CBuiltinCall::advance(const char* message) {
+    look_at_current();
+    if (advance_token(m_block, m_cursor)) {
+        look_at_current();
+        return 1;
+    }
+    report_error(m_line, message);
+    return 0;
+}
+
+int CBuiltinCall::fail(const char* message) {
+    report_error(m_line, message);
+    return 0;
+}
+
+int CBuiltinCall::not_available() {
+    report_not_available(m_line, m_name);
+    return 0;
+}
+
+int CBuiltinCall::expression_argument() {
+    std::uint16_t width = 8;
+    if (!compile_expression_lines(m_block, m_cursor, m_options, 1, 0, 0, &width, 0)) return 0;
+    look_at_current();
+    return advance("Error in function definition");
+}
+
+int CBuiltinCall::expression_here() {
+    std::uint16_t width = 8;
+    if (!compile_expression_lines(m_block, m_cursor, m_options, 0, 0, 0, &width, 0)) return 0;
+    look_at_current();
+    return 1;
+}
+
+int CBuiltinCall::open() {
+    if (kind() != TK_LPAREN) return fail("Unexpected token");
+    return advance("Unexpected end of file");
+}
+
+int CBuiltinCall::close() {
+    if (!advance("Error in function definition")) return 0;
+    if (kind() != TK_RPAREN) return fail("Error in function call");
+    return advance("Error in function definition");
+}
+
+std::string CBuiltinCall::number_text(std::uint16_t value) const {
+    std::string text;
+    m_target->number_operand(value, text);
+    return text;
+}
+
+// ------------------------------------------------------------ the interface
+
+std::uint32_t builtin_result_type(const char* name) {
+    const CBuiltin* b = find_builtin(name);
+    return b ? b->result : 0;
+}
+
+int compile_builtin_no_args(CBlock* block, CListNode** cursor, const char* instruction, int emit) {
+    int line = token_line(*cursor, 0);
+    if (!advance_token(block, cursor)) {
+        report_error(line, "Error in function definition");
+        return 0;
+    }
+    line = token_line(*cursor, line);
+    if (token_of(*cursor)->m_kind != TK_RPAREN) {
+        report_error(line, "Error in function call");
+        return 0;
+    }
+    if (!advance_token(block, cursor)) {
+        report_error(line, "Error in function definition");
+        return 0;
+    }
+    if (emit) block->add_code_line((std::string("\t") + instruction).c_str());
+    return 1;
+}
+
+int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name) {
+    const CBuiltin* b = find_builtin(name);
+    if (!b) return 0;
+    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    if (!block || !cursor || !target) return 0;
+    if (!*cursor) {
+        report_error(0, "Error in function definition");
+        return 0;
+    }
+    CBuiltinCall call(block, cursor, options, b->name, target);
+    if (chip_lacks_port(call, b->port)) return 0;
+    switch (b->kind) {
+        case K::SET_TRIS: return compile_set_tris(call, b->port);
+        case K::ENABLE_INTERRUPT: return compile_interrupt_switch(call, true);
+        case K::DISABLE_INTERRUPT: return compile_interrupt_switch(call, false);
+        case K::OUTPUT_PORT: return compile_output_port(call, b->port);
+        case K::OUTPUT_LOW: return compile_output_pin(call, b->port, false);
+        case K::OUTPUT_HIGH: return compile_output_pin(call, b->port, true);
+        case K::INPUT_PORT: return compile_input_port(call, b->port);
+        case K::INPUT_PIN: return compile_input_pin(call, b->port);
+        case K::SET_BIT: return compile_bit_switch(call, true);
+        case K::CLEAR_BIT: return compile_bit_switch(call, false);
+        case K::SLEEP: return compile_instruction(call, &CTarget::instruction_sleep);
+        case K::NOP: return compile_instruction(call, &CTarget::instruction_nop);
+        case K::CLEAR_WDT: return compile_instruction(call, &CTarget::instruction_clear_watchdog);
+        case K::SET_MODE: return compile_set_mode(call);
+        case K::SET_OPTION: return compile_set_option(call);
+        // The built-ins that call a routine the compiler writes.
+        case K::PUTCHAR: return compile_putchar_call(call);
+        case K::GETCHAR: return compile_getchar_call(call);
+        case K::DELAY: return compile_delay_call(call);
+        case K::BCD: return compile_bcd_call(call);
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ the routine built-ins
+// Each group's call, until the routines it calls are built: refused as not
+// available in this build.
+
+int compile_putchar_call(CBuiltinCall& call) { return call.not_available(); }
+
+int compile_getchar_call(CBuiltinCall& call) { return call.not_available(); }
+
+int compile_delay_call(CBuiltinCall& call) { return call.not_available(); }
+
+int compile_bcd_call(CBuiltinCall& call) { return call.not_available(); }

@@ -1,0 +1,113 @@
+#include "compiler/frontend/builtins/routine_lines.h"
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/support/str.h"
+
+namespace {
+
+CTarget* compile_target() {
+    CCompiler* compiler = compiler_state().current_compiler;
+    return compiler ? compiler->target() : nullptr;
+}
+
+}  // namespace
+
+bool routine_target_is_pic() {
+    CTarget* target = compile_target();
+    return target && target->family() == TARGET_FAMILY_PIC;
+}
+
+std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
+
+CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) return nullptr;
+    const std::string name = routine_parameter_name(decorated_name);
+    // A unit's globals move to the program's variables at the end of the
+    // unit, so one made in an earlier unit is found there.
+    if (CVariable* v = compiler->find_symbol(name.c_str(), 0)) return v;
+    if (CVariable* v = compiler->program_variables().find_variable(name.c_str(), 0)) return v;
+    auto* v = new CVariable(bit_width, name.c_str(), nullptr);
+    if (!compiler->add_variable(v)) {
+        delete v;
+        return nullptr;
+    }
+    v->set_table_name(name.c_str());
+    return v;
+}
+
+void append_routine_call(CBlock* block, const char* decorated_name) {
+    emit_store_w(routine_parameter_name(decorated_name).c_str(), *block->ensure_lines(), 0);
+    block->add_code_line((std::string("\tcall ") + decorated_name).c_str());
+}
+
+CRoutineLines::CRoutineLines(CBlock& body)
+    : m_body(body), m_target(compile_target()), m_pic(routine_target_is_pic()) {}
+
+std::string CRoutineLines::new_label() { return m_body.new_label(); }
+
+void CRoutineLines::text(const std::string& line) { m_body.add_code_line(line.c_str()); }
+
+bool CRoutineLines::bank_line_if_any(const std::string& name) {
+    CStr line;
+    m_target->line_bank_for_var(name.c_str(), line);
+    if (line.c_str()[0] == '\0') return false;
+    text(line.c_str());
+    return true;
+}
+
+void CRoutineLines::bank_line(const std::string& name) {
+    if (!bank_line_if_any(name)) text("");
+}
+
+void CRoutineLines::load_const(std::uint16_t value) {
+    std::string line;
+    m_target->line_load_const(value, line);
+    text(line);
+}
+
+void CRoutineLines::and_const(std::uint16_t value) {
+    std::string line;
+    m_target->line_and_const(value, line);
+    text(line);
+}
+
+void CRoutineLines::go_to(const std::string& label) {
+    std::string line;
+    m_target->line_goto(label.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::return_line() {
+    std::string line;
+    m_target->line_return(line, 0);
+    text(line);
+}
+
+void CRoutineLines::store_w(const std::string& name) { emit_store_w(name.c_str(), *m_body.ensure_lines(), 0); }
+
+void CRoutineLines::load_w(const std::string& name) { emit_load_w(name.c_str(), *m_body.ensure_lines(), 0); }
+
+void CRoutineLines::add_var_to_w(const std::string& name) { emit_add_var_to_w(name.c_str(), *m_body.ensure_lines()); }
+
+void CRoutineLines::clear_bit(const std::string& name, std::uint16_t bit) {
+    emit_clear_bit(name.c_str(), bit, *m_body.ensure_lines());
+}
+
+void CRoutineLines::dec_skip_zero(const std::string& name) {
+    emit_dec_skip_zero(name.c_str(), *m_body.ensure_lines());
+}
+
+void CRoutineLines::store_w_no_bank(const std::string& name) {
+    emit_store_w_no_bank(name.c_str(), *m_body.ensure_lines(), 0);
+}
+
+void CRoutineLines::dec_skip_zero_no_bank(const std::string& name) {
+    emit_dec_skip_zero_no_bank(name.c_str(), *m_body.ensure_lines());
+}

@@ -1,0 +1,64 @@
+// The lines of a routine that the compiler writes itself (the delay and BCD
+// routines): each instruction taken from the current target, or written as
+// text where the routine has its own PIC and SX forms, and appended with
+// "\r\n" to the routine body's line list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CBlock;
+class CTarget;
+class CVariable;
+
+// Whether the current compile's target is of the PIC family (the SX form of
+// a routine's own lines otherwise).
+bool routine_target_is_pic();
+
+// "param00" + decorated name: the assembly name of the global variable
+// through which a generated routine takes its argument.
+std::string routine_parameter_name(const char* decorated_name);
+// That variable, bit_width wide: the program's variable of that name when
+// there is one, else a new one added to the compiler object. Null when the
+// compiler refuses it.
+CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width);
+// Stores W into the routine's parameter and calls the routine, in the
+// block's lines.
+void append_routine_call(CBlock* block, const char* decorated_name);
+
+class CRoutineLines {
+public:
+    // The body's list receives the lines; the current compiler's target
+    // writes them (the caller makes sure there is one).
+    explicit CRoutineLines(CBlock& body);
+
+    bool pic() const { return m_pic; }
+    // A fresh label from the compiler's counter.
+    std::string new_label();
+
+    // A line as it stands (a label, an instruction of the routine's own).
+    void text(const std::string& line);
+    // The target's bank line for the variable when it gives one; whether it did.
+    bool bank_line_if_any(const std::string& name);
+    // The target's bank line for the variable, an empty line when it gives none.
+    void bank_line(const std::string& name);
+
+    void load_const(std::uint16_t value);
+    void and_const(std::uint16_t value);
+    void go_to(const std::string& label);
+    void return_line();
+    // The list forms of the target's operations: bank lines kept ...
+    void store_w(const std::string& name);
+    void load_w(const std::string& name);
+    void add_var_to_w(const std::string& name);
+    void clear_bit(const std::string& name, std::uint16_t bit);
+    void dec_skip_zero(const std::string& name);
+    // ... or dropped.
+    void store_w_no_bank(const std::string& name);
+    void dec_skip_zero_no_bank(const std::string& name);
+
+private:
+    CBlock& m_body;
+    CTarget* m_target;
+    bool m_pic;
+};
