@@ -291,9 +291,6 @@ public:
     virtual const char* family_macro() = 0;
     // Non-zero when this target ignores the TURBO_MODE pragma (and says so).
     virtual std::int32_t ignores_turbo_mode() = 0;
-    // An instruction that does nothing for one instruction cycle (buffer):
-    // the padding of counted timing loops.
-    virtual void line_nop(std::string& buffer) = 0;
     // Skips the next instruction when bit `bit` of the register `name` is
     // clear (buffer): the sampling of an input pin.
     virtual void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) = 0;

@@ -435,10 +435,6 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
 // Each group's call, until the routines it calls are built: refused as not
 // available in this build.
 
-int compile_putchar_call(CBuiltinCall& call) { return call.not_available(); }
-
-int compile_getchar_call(CBuiltinCall& call) { return call.not_available(); }
-
 int compile_delay_call(CBuiltinCall& call) { return call.not_available(); }
 
 int compile_bcd_call(CBuiltinCall& call) { return call.not_available(); }
