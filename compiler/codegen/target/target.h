@@ -38,6 +38,23 @@ struct CCompileOptions;
 inline constexpr std::int32_t TARGET_FAMILY_PIC = 1;
 inline constexpr std::int32_t TARGET_FAMILY_SX = 2;
 
+// The instructions that the generated routines write in their own forms,
+// with their PIC | SX texts; the operand is a variable, or for LOAD_NUMBER a
+// decimal number.
+enum class CRoutineInstruction {
+    SHIFT_COUNT_RIGHT,   // the variable shifted right by one through the carry: "\trrf %s, 1" | "\trr %s"
+    LOAD_NUMBER,         // W = the number: "\tmovlw D'%s'" | "\tmov w, #%s"
+    AND_W_INTO,          // variable &= W: "\tandwf %s, 1" | "\tand %s, w"
+    SUBTRACT_W_FROM,     // variable -= W: "\tsubwf %s, 1" | "\tsub %s, w"
+    ROTATE_RIGHT_TO_W,   // W = variable rotated right through the carry: "\trrf %s, W" | "\tmov w, >>%s"
+    ROTATE_RIGHT,        // the variable rotated right through the carry: "\trrf %s, F" | "\trr %s"
+    ROTATE_LEFT_TO_W,    // "\trlf %s, W" | "\tmov w, <<%s"
+    ROTATE_LEFT,         // "\trlf %s, F" | "\trl %s"
+    SWAP_TO_W,           // W = the variable's nibbles swapped: "\tswapf %s, W" | "\tmov w, <>%s"
+    SUBTRACT_W_TO_W,     // W = variable - W: "\tsubwf %s, W" | "\tmov w, %s - w"
+    ADD_W_INTO,          // variable += W: "\taddwf %s, F" | "\tadd %s, w"
+};
+
 class CTarget {
 public:
     CTarget(const CTarget&) = delete;
@@ -323,6 +340,23 @@ public:
     virtual CLineArrayPtr emit_store_option();
     // The mode register that W can be stored into; null when there is none.
     virtual const char* mode_register_name();
+
+    // What the routines that the compiler writes itself (the delays, BCD
+    // conversion) need of the target (routine_forms.cpp): the chips' timing
+    // and the instructions that those routines write in forms of their own.
+    // The defaults answer by the target's family, as above.
+
+    // The clock frequency in Hz of a program that names none.
+    virtual std::uint32_t default_clock_frequency();
+    // Non-zero when the instruction cycle is one clock in turbo mode and four
+    // otherwise (the SX chips); zero when it is always four clocks (PIC).
+    virtual std::int32_t has_turbo_cycles();
+    // One instruction of such a routine on the operand (buffer).
+    virtual void routine_instruction(CRoutineInstruction which, const char* operand, std::string& buffer);
+    // The cell in which a routine hands its char result back besides W, and
+    // from which the caller reads it after the call (the 12-bit PICs); null
+    // when W alone carries it.
+    virtual const char* routine_result_cell();
 
     // Targets are deleted through this class by the compiler object that owns
     // them. (The destructor comes after the operations so that it takes no

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/frontend/builtins/builtin_call.h"
 #include "compiler/frontend/builtins/routine_lines.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/named_list.h"
 
 namespace {
+
+using I = CRoutineInstruction;
 
 const std::string NEW = TMP_NEW;
 const std::string CURRENT = TMP_CURRENT;
@@ -31,28 +34,16 @@ CFunctionBody* start_routine_body(CFunction* function) {
     return body;
 }
 
-// The value of the variable shifted right by one, through the carry, into W.
-void rotate_right_to_w(CRoutineLines& out, const std::string& name) {
-    out.text(out.pic() ? "\trrf " + name + ", W" : "\tmov w, >>" + name);
-}
-
 // Twice: the temporary shifted right by one into W (the bit rotated in
 // masked off, two bits the first time), the value added, the sum stored back
 // into the temporary.
 void halve_and_add(CRoutineLines& out, const std::string& value) {
     for (std::uint16_t mask : {63, 127}) {
-        rotate_right_to_w(out, CURRENT);
+        out.instruction(I::ROTATE_RIGHT_TO_W, CURRENT);
         out.and_const(mask);
         out.add_var_to_w(value);
         out.store_w(CURRENT);
     }
-}
-
-// The end of both routines: the result kept for the 12-bit PICs' callers,
-// then the return.
-void finish(CRoutineLines& out) {
-    if (out.pic() && is_twelve_bit_chip()) out.text("\tmovwf _C5X_tmp");
-    out.return_line();
 }
 
 }  // namespace
@@ -74,36 +65,36 @@ int generate_char_to_bcd_body(CFunction* function) {
     if (!body) return 0;
     CRoutineLines out(*body);
     const std::string p = routine_parameter_name(function->decorated_name());
-    const bool pic = out.pic();
     // The tens: 1.6 x / 16, in shifts and additions.
-    rotate_right_to_w(out, p);
+    out.instruction(I::ROTATE_RIGHT_TO_W, p);
     out.store_w(NEW);
     halve_and_add(out, p);
-    rotate_right_to_w(out, CURRENT);
+    out.instruction(I::ROTATE_RIGHT_TO_W, CURRENT);
     out.and_const(127);
     out.store_w(CURRENT);
-    out.text(pic ? "\trrf " + CURRENT + ", F" : "\trr " + CURRENT);
+    out.instruction(I::ROTATE_RIGHT, CURRENT);
     halve_and_add(out, p);
-    out.text(pic ? "\tswapf " + CURRENT + ", W" : "\tmov w, <>" + CURRENT);
+    out.instruction(I::SWAP_TO_W, CURRENT);
     out.and_const(15);
     out.store_w(CURRENT);
     out.store_w(NEW);
     // The units: x - 10 tens, with 10 tens made as (2 tens * 2 + tens) * 2.
-    out.text(pic ? "\trlf " + CURRENT + ", F" : "\trl " + CURRENT);
-    out.text(pic ? "\trlf " + RELEASE + ", W" : "\tmov w, <<" + RELEASE);
+    out.instruction(I::ROTATE_LEFT, CURRENT);
+    out.instruction(I::ROTATE_LEFT_TO_W, RELEASE);
     out.and_const(252);
     out.add_var_to_w(CURRENT);
     out.store_w(NEW);
-    out.text(pic ? "\trlf " + CURRENT + ", W" : "\tmov w, <<" + CURRENT);
+    out.instruction(I::ROTATE_LEFT_TO_W, CURRENT);
     out.and_const(254);
-    out.text(pic ? "\tsubwf " + p + ", W" : "\tmov w, " + p + " - w");
+    out.instruction(I::SUBTRACT_W_TO_W, p);
     out.store_w(RELEASE);
     // Tens into the high nibble, units added.
-    out.text(pic ? "\tswapf " + CURRENT + ", W" : "\tmov w, <>" + CURRENT);
+    out.instruction(I::SWAP_TO_W, CURRENT);
     out.and_const(240);
     out.add_var_to_w(NEW);
     out.text(tmp_control_line(-2));
-    finish(out);
+    out.keep_result();
+    out.return_line();
     return 1;
 }
 
@@ -112,21 +103,21 @@ int generate_bcd_to_char_body(CFunction* function) {
     if (!body) return 0;
     CRoutineLines out(*body);
     const std::string p = routine_parameter_name(function->decorated_name());
-    const bool pic = out.pic();
     // t, the tens.
-    out.text(pic ? "\tswapf " + p + ", W" : "\tmov w, <>" + p);
+    out.instruction(I::SWAP_TO_W, p);
     out.and_const(15);
     out.store_w(NEW);
     // 4t in W, 5t in the temporary, then 10t.
     for (int i = 0; i < 3; ++i) out.add_var_to_w(CURRENT);
-    out.text(pic ? "\taddwf " + CURRENT + ", F" : "\tadd " + CURRENT + ", w");
-    out.text(pic ? "\trlf " + CURRENT + ", F" : "\trl " + CURRENT);
+    out.instruction(I::ADD_W_INTO, CURRENT);
+    out.instruction(I::ROTATE_LEFT, CURRENT);
     out.clear_bit(CURRENT, 0);
     // Units + 10t; the temporary is released.
     out.load_w(p);
     out.and_const(15);
     out.add_var_to_w(RELEASE);
-    finish(out);
+    out.keep_result();
+    out.return_line();
     return 1;
 }
 
@@ -144,7 +135,11 @@ int append_bcd_call(CBlock* block, const char* name) {
         }
         if (!(to_bcd ? generate_char_to_bcd_body(function) : generate_bcd_to_char_body(function))) return 0;
     }
-    append_routine_call(block, function->decorated_name());
-    if (routine_target_is_pic() && is_twelve_bit_chip()) block->add_code_line("\tmovf _C5X_tmp, W");
+    append_routine_call(block, function->decorated_name(), true);
     return 1;
+}
+
+int compile_bcd_call(CBuiltinCall& call) {
+    if (!call.expression_argument()) return 0;
+    return append_bcd_call(call.block(), call.name());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/codegen/target/line_array.h"
 #include "compiler/support/list.h"
 
 class CBlock;
@@ -48,6 +49,9 @@ public:
     // Passes the last argument token; the current token must then be ')'
     // ("Error in function call"); passed. 1 or 0.
     int close();
+    // Appends a target operation's lines (bank lines kept) to the block's
+    // lines, each with its line end.
+    void append(CLineArrayPtr lines);
     // A number as the target writes it in an instruction.
     std::string number_text(std::uint16_t value) const;
 

@@ -99,10 +99,6 @@ const CBuiltin* find_builtin(const char* name) {
     return nullptr;
 }
 
-void append(CBuiltinCall& call, CLineArrayPtr lines) {
-    append_lines(*call.block()->ensure_lines(), std::move(lines), "\r\n", 1);
-}
-
 // The target cannot give the built-in: a warning, and no code.
 int not_implemented(CBuiltinCall& call) {
     report_warning(-1, message_ring().format_str("The function '%s' is not implemented for this target", call.name()));
@@ -113,7 +109,7 @@ int not_implemented(CBuiltinCall& call) {
 
 int compile_set_tris(CBuiltinCall& call, char port) {
     if (!call.expression_argument()) return 0;
-    append(call, call.target()->emit_store_tris(port));
+    call.append(call.target()->emit_store_tris(port));
     return 1;
 }
 
@@ -130,7 +126,7 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     if (!call.close()) return 0;
     const char* control = call.target()->interrupt_control_register();
     if (!control) return not_implemented(call);
-    append(call, enable ? call.target()->emit_set_bit_named(control, bit.c_str())
+    call.append(enable ? call.target()->emit_set_bit_named(control, bit.c_str())
                         : call.target()->emit_clear_bit_named(control, bit.c_str()));
     return 1;
 }
@@ -145,13 +141,13 @@ int compile_output_port(CBuiltinCall& call, char port) {
         token_kind(peek_next_token(value)) == TK_RPAREN) {
         // Writing 0 is one clear instead of a load and a store.
         compiler_state().current_compiler->add_instructions_saved(1);
-        append(call, target->emit_clear_var(reg, 0));
+        call.append(target->emit_clear_var(reg, 0));
         for (int i = 0; i < 3; ++i)
             if (!call.advance("Error in function definition")) return 0;
         return 1;
     }
     if (!call.expression_argument()) return 0;
-    append(call, target->emit_store_w(reg, 0));
+    call.append(target->emit_store_w(reg, 0));
     return 1;
 }
 
@@ -190,7 +186,7 @@ int compile_output_pin(CBuiltinCall& call, char port, bool high) {
         // A number stands alone: it may not begin a longer expression.
         if (call.kind() != TK_RPAREN) return call.fail("Error in function call");
         if (!call.advance("Error in function definition")) return 0;
-        append(call, high ? target->emit_set_bit(reg, pin) : target->emit_clear_bit(reg, pin));
+        call.append(high ? target->emit_set_bit(reg, pin) : target->emit_clear_bit(reg, pin));
         return 1;
     }
     if (!call.expression_here()) return 0;
@@ -210,7 +206,7 @@ int compile_input_pin(CBuiltinCall& call, char port) {
     if (call.kind() != TK_NUMBER) return call.fail("Number expected");
     const std::uint16_t pin = token_of(*call.cursor())->m_value;
     if (!call.close()) return 0;
-    append(call, call.target()->emit_read_pin(port, pin));
+    call.append(call.target()->emit_read_pin(port, pin));
     return 1;
 }
 
@@ -244,7 +240,7 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     else
         return call.fail("Number expected");
     if (!call.close()) return 0;
-    append(call, set ? call.target()->emit_set_bit_named(reg.c_str(), bit.c_str())
+    call.append(set ? call.target()->emit_set_bit_named(reg.c_str(), bit.c_str())
                      : call.target()->emit_clear_bit_named(reg.c_str(), bit.c_str()));
     return 1;
 }
@@ -275,13 +271,13 @@ int compile_set_mode(CBuiltinCall& call) {
         return not_implemented(call);
     }
     if (!call.expression_argument()) return 0;
-    append(call, call.target()->emit_store_w(mode, 0));
+    call.append(call.target()->emit_store_w(mode, 0));
     return 1;
 }
 
 int compile_set_option(CBuiltinCall& call) {
     if (!call.expression_argument()) return 0;
-    append(call, call.target()->emit_store_option());
+    call.append(call.target()->emit_store_option());
     return 1;
 }
 
@@ -331,6 +327,10 @@ int CBuiltinCall::advance(const char* message) {
 int CBuiltinCall::fail(const char* message) {
     report_error(m_line, message);
     return 0;
+}
+
+void CBuiltinCall::append(CLineArrayPtr lines) {
+    append_lines(*m_block->ensure_lines(), std::move(lines), "\r\n", 1);
 }
 
 int CBuiltinCall::not_available() {
@@ -432,9 +432,5 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
 }
 
 // ------------------------------------------------------------ the routine built-ins
-// Each group's call, until the routines it calls are built: refused as not
-// available in this build.
-
-int compile_delay_call(CBuiltinCall& call) { return call.not_available(); }
-
-int compile_bcd_call(CBuiltinCall& call) { return call.not_available(); }
+// compile_putchar_call, compile_getchar_call: rs232.cpp; compile_delay_call: delay.cpp;
+// compile_bcd_call: bcd.cpp.

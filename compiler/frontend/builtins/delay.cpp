@@ -8,6 +8,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/lines/target_calls.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/frontend/builtins/builtin_call.h"
 #include "compiler/frontend/builtins/routine_lines.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
@@ -19,9 +20,6 @@
 #include "compiler/support/str.h"
 
 namespace {
-
-constexpr std::uint32_t PIC_DEFAULT_CLOCK = 4000000;
-constexpr std::uint32_t SX_DEFAULT_CLOCK = 50000000;
 
 const char CANT_GENERATE[] = "Can't generate function '%s' with current hw parameters";
 
@@ -54,10 +52,9 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     std::int64_t before_loop = 2;
     if (out.bank_line_if_any(p)) ++before_loop;
     if (s > 0) {
-        for (int i = 0; i < s; ++i) out.text(out.pic() ? "\trrf " + p + ", 1" : "\trr " + p);
-        const std::string mask = std::to_string(255 >> s);
-        out.text(out.pic() ? "\tmovlw D'" + mask + "'" : "\tmov w, #" + mask);
-        out.text(out.pic() ? "\tandwf " + p + ", 1" : "\tand " + p + ", w");
+        for (int i = 0; i < s; ++i) out.instruction(CRoutineInstruction::SHIFT_COUNT_RIGHT, p);
+        out.instruction(CRoutineInstruction::LOAD_NUMBER, std::to_string(255 >> s));
+        out.instruction(CRoutineInstruction::AND_W_INTO, p);
         before_loop += s + 2;
     }
     // The routine's own cycles outside the loop, in passes of the loop.
@@ -68,7 +65,7 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
         // Checked before the count is written as a constant.
         if (minimum > 255) return 0;
         out.load_const(static_cast<std::uint16_t>(passes));
-        out.text(out.pic() ? "\tsubwf " + p + ", 1" : "\tsub " + p + ", w");
+        out.instruction(CRoutineInstruction::SUBTRACT_W_FROM, p);
     }
     if (minimum > 1) {
         const char* text = message_ring().format_str("Parameter value of %s must be between %d and 255", f->plain_name());
@@ -77,10 +74,10 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
 
     const std::string q = out.new_label();
     out.text(q);
-    for (int i = 0; i < pass - c; ++i) out.text("\tnop");
+    for (int i = 0; i < pass - c; ++i) out.nop();
     out.dec_skip_zero_no_bank(p);
     out.go_to(q);
-    out.text("\tnop");
+    out.nop();
     out.return_line();
     return 1;
 }
@@ -94,7 +91,7 @@ void quarter_unit_calls(CRoutineLines& out, const char* decorated_name, const ch
     for (int i = 0; i < 4; ++i) {
         out.load_const(250);
         out.store_w(routine_parameter_name(callee));
-        out.text(std::string("\tcall ") + callee);
+        out.call(callee);
     }
     out.dec_skip_zero(routine_parameter_name(decorated_name));
     out.go_to(q);
@@ -148,16 +145,16 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     const std::int64_t unit = rounded(C);
     const std::int64_t loop = static_cast<std::int64_t>(k) * (f->inner_loop_cost() + n);
     for (int i = 0; i < 10; ++i)
-        if (f->loop_overhead() + i - 1 + loop < unit) out.text("\tnop");
+        if (f->loop_overhead() + i - 1 + loop < unit) out.nop();
     const std::string q2 = out.new_label();
     out.text(q2);
-    for (int i = 0; i < n; ++i) out.text("\tnop");
+    for (int i = 0; i < n; ++i) out.nop();
     out.dec_skip_zero_no_bank(inner);
     out.go_to(q2);
-    out.text("\tnop");
+    out.nop();
     out.dec_skip_zero_no_bank(p);
     out.go_to(q1);
-    out.text("\tnop");
+    out.nop();
     out.return_line();
     return 1;
 }
@@ -204,8 +201,9 @@ int parse_decimal(const char* text, std::uint32_t* value) {
 int get_clock_freq(std::uint32_t* freq) {
     const char* text = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
     if (!text) {
-        *freq = routine_target_is_pic() ? PIC_DEFAULT_CLOCK : SX_DEFAULT_CLOCK;
-        return 1;
+        CTarget* target = routine_target();
+        *freq = target ? target->default_clock_frequency() : 0;
+        return *freq != 0 ? 1 : 0;
     }
     return parse_decimal(text, freq) && *freq != 0 ? 1 : 0;
 }
@@ -216,8 +214,9 @@ bool sx_turbo_mode() {
 }
 
 CDelayFunction* new_delay_function(const char* name, std::uint32_t clocks_per_unit) {
-    if (routine_target_is_pic()) return new CPICDelayFunction(name, clocks_per_unit);
-    return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
+    CTarget* target = routine_target();
+    if (target && target->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
+    return new CPICDelayFunction(name, clocks_per_unit);
 }
 
 int choose_delay_loop(double T, double c, int* n, int* k) {
@@ -307,4 +306,9 @@ int append_delay_call(CBlock* block, const char* name, int line) {
     if (!create_delay_routine(name, line)) return 0;
     append_routine_call(block, (std::string("_") + name).c_str());
     return 1;
+}
+
+int compile_delay_call(CBuiltinCall& call) {
+    if (!call.expression_argument()) return 0;
+    return append_delay_call(call.block(), call.name(), call.line());
 }

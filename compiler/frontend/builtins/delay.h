@@ -72,7 +72,7 @@ public:
 int parse_decimal(const char* text, std::uint32_t* value);
 
 // The clock frequency in Hz: the CLOCK_FREQ pragma's value, or without the
-// pragma 4000000 for a target of the PIC family and 50000000 otherwise. 1, or
+// pragma the target's default (4000000 on PIC, 50000000 on SX). 1, or
 // 0 when the value is not a decimal number, is 0 or does not fit 32 bits
 // (the caller reports "Invalid clock value").
 int get_clock_freq(std::uint32_t* freq);
@@ -80,9 +80,9 @@ int get_clock_freq(std::uint32_t* freq);
 // SX turbo mode: on unless the TURBO_MODE pragma's value begins with '0'.
 bool sx_turbo_mode();
 
-// A new delay routine of the current target's family (not yet added to the
-// compiler), for the clocks per unit of its argument: CPICDelayFunction on a
-// PIC target, CSXDelayFunction with the turbo flag otherwise.
+// A new delay routine of the current target's timing (not yet added to the
+// compiler), for the clocks per unit of its argument: CSXDelayFunction with
+// the turbo flag on a target with turbo cycles, else CPICDelayFunction.
 CDelayFunction* new_delay_function(const char* name, std::uint32_t clocks_per_unit);
 
 // The inner loop of the loop form for a budget of T cycles and an inner-pass
@@ -101,7 +101,7 @@ int generate_delay_body(CDelayFunction* function);
 
 
 // The routine delay_ms or delay_us on a program's first call of it: the
-// clock, the routine object of the target's family, added to the compiler,
+// clock, the routine object of the target's timing, added to the compiler,
 // and its body. 1 when the routine exists (already, or now); 0 after
 // reporting at line "Invalid clock value" or "Can't generate function '%s'
 // with current hw parameters".

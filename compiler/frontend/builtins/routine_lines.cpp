@@ -9,18 +9,9 @@
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 
-namespace {
-
-CTarget* compile_target() {
+CTarget* routine_target() {
     CCompiler* compiler = compiler_state().current_compiler;
     return compiler ? compiler->target() : nullptr;
-}
-
-}  // namespace
-
-bool routine_target_is_pic() {
-    CTarget* target = compile_target();
-    return target && target->family() == TARGET_FAMILY_PIC;
 }
 
 std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
@@ -42,13 +33,17 @@ CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width
     return v;
 }
 
-void append_routine_call(CBlock* block, const char* decorated_name) {
-    emit_store_w(routine_parameter_name(decorated_name).c_str(), *block->ensure_lines(), 0);
-    block->add_code_line((std::string("\tcall ") + decorated_name).c_str());
+void append_routine_call(CBlock* block, const char* decorated_name, bool char_result) {
+    CAsmLineList& lines = *block->ensure_lines();
+    emit_store_w(routine_parameter_name(decorated_name).c_str(), lines, 0);
+    CTarget* target = routine_target();
+    std::string call;
+    target->line_call(decorated_name, call);
+    block->add_code_line(call.c_str());
+    if (const char* cell = char_result ? target->routine_result_cell() : nullptr) emit_load_w(cell, lines, 0);
 }
 
-CRoutineLines::CRoutineLines(CBlock& body)
-    : m_body(body), m_target(compile_target()), m_pic(routine_target_is_pic()) {}
+CRoutineLines::CRoutineLines(CBlock& body) : m_body(body), m_target(routine_target()) {}
 
 std::string CRoutineLines::new_label() { return m_body.new_label(); }
 
@@ -64,6 +59,28 @@ bool CRoutineLines::bank_line_if_any(const std::string& name) {
 
 void CRoutineLines::bank_line(const std::string& name) {
     if (!bank_line_if_any(name)) text("");
+}
+
+void CRoutineLines::instruction(CRoutineInstruction which, const std::string& operand) {
+    std::string line;
+    m_target->routine_instruction(which, operand.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::nop() {
+    std::string line;
+    m_target->instruction_nop(line);
+    text("\t" + line);
+}
+
+void CRoutineLines::call(const std::string& label) {
+    std::string line;
+    m_target->line_call(label.c_str(), line);
+    text(line);
+}
+
+void CRoutineLines::keep_result() {
+    if (const char* cell = m_target->routine_result_cell()) store_w(cell);
 }
 
 void CRoutineLines::load_const(std::uint16_t value) {

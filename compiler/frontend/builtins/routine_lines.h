@@ -1,19 +1,18 @@
 // The lines of a routine that the compiler writes itself (the delay and BCD
-// routines): each instruction taken from the current target, or written as
-// text where the routine has its own PIC and SX forms, and appended with
+// routines): each instruction taken from the current target, appended with
 // "\r\n" to the routine body's line list.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "compiler/codegen/target/target.h"
+
 class CBlock;
-class CTarget;
 class CVariable;
 
-// Whether the current compile's target is of the PIC family (the SX form of
-// a routine's own lines otherwise).
-bool routine_target_is_pic();
+// The current compile's target; null outside a compile.
+CTarget* routine_target();
 
 // "param00" + decorated name: the assembly name of the global variable
 // through which a generated routine takes its argument.
@@ -23,8 +22,9 @@ std::string routine_parameter_name(const char* decorated_name);
 // compiler refuses it.
 CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width);
 // Stores W into the routine's parameter and calls the routine, in the
-// block's lines.
-void append_routine_call(CBlock* block, const char* decorated_name);
+// block's lines; a char result is read back from the target's result cell
+// when it has one.
+void append_routine_call(CBlock* block, const char* decorated_name, bool char_result = false);
 
 class CRoutineLines {
 public:
@@ -32,7 +32,6 @@ public:
     // writes them (the caller makes sure there is one).
     explicit CRoutineLines(CBlock& body);
 
-    bool pic() const { return m_pic; }
     // A fresh label from the compiler's counter.
     std::string new_label();
 
@@ -42,6 +41,13 @@ public:
     bool bank_line_if_any(const std::string& name);
     // The target's bank line for the variable, an empty line when it gives none.
     void bank_line(const std::string& name);
+
+    // An instruction in the routine's own form (CRoutineInstruction).
+    void instruction(CRoutineInstruction which, const std::string& operand);
+    void nop();
+    void call(const std::string& label);
+    // W kept in the target's result cell, where it has one.
+    void keep_result();
 
     void load_const(std::uint16_t value);
     void and_const(std::uint16_t value);
@@ -60,5 +66,4 @@ public:
 private:
     CBlock& m_body;
     CTarget* m_target;
-    bool m_pic;
 };

@@ -38,9 +38,11 @@ const char NO_RS232_CODE[] = "Can't generate rs232 code with current parameters"
 // x + 0.5 truncated toward zero: the rounding of every bit-time figure.
 std::int64_t round_half_up(double x) { return static_cast<std::int64_t>(x + 0.5); }
 
-bool is_pic_family() { return routine_target_is_pic(); }
+CTarget* target() { return compiler_state().current_compiler->target(); }
 
-// SX chips run one instruction per clock in turbo mode.
+// The PIC chips take four clocks for every instruction; the SX chips one in
+// turbo mode, four otherwise.
+bool is_pic_family() { return target()->has_turbo_cycles() == 0; }
 bool is_turbo_mode() { return !is_pic_family() && sx_turbo_mode(); }
 
 // The warning for a setting whose value cannot be used; the default holds.
@@ -71,29 +73,16 @@ std::uint16_t read_pin_pragma(std::uint32_t code, const char* key, std::uint16_t
     return fallback;
 }
 
+// Without the pragma: port A as the target names it.
 const char* read_port_pragma(std::uint32_t code) {
     if (const char* value = find_pragma(define_state().define_table, code)) return value;
-    return is_pic_family() ? "PORTA" : "RA";
-}
-
-CTarget* target() { return compiler_state().current_compiler->target(); }
-
-void add_nop(CRoutineLines& out) {
-    std::string nop;
-    target()->instruction_nop(nop);
-    out.text("\t" + nop);
-}
-
-void add_call(CRoutineLines& out, const char* name) {
-    std::string line;
-    target()->line_call(name, line);
-    out.text(line);
+    return target()->port_register_name('a');
 }
 
 // A routine that hands a value back through a cell on the chips whose return
 // instruction carries none (12-bit PICs) stores W there before returning.
-void add_result_and_return(CFunctionBody* body, CRoutineLines& out) {
-    append_lines(*body->ensure_lines(), target()->emit_store_call_result(), "\r\n", 1);
+void add_result_and_return(CRoutineLines& out) {
+    out.keep_result();
     out.return_line();
 }
 
@@ -133,7 +122,7 @@ int build_delay_body(CFunction* function, int half) {
         // A counter of 0 would run 256 passes: a budget too small for one
         // pass is spent in nops.
         const std::int64_t budget = round_half_up(passes * (nops + (is_turbo_mode() ? 4 : 3)));
-        for (std::int64_t i = 0; i < budget; ++i) add_nop(out);
+        for (std::int64_t i = 0; i < budget; ++i) out.nop();
         out.return_line();
         return 1;
     }
@@ -141,7 +130,7 @@ int build_delay_body(CFunction* function, int half) {
     out.store_w(counter);
     const std::string loop = out.new_label();
     out.text(loop);
-    for (int i = 0; i < nops; ++i) add_nop(out);
+    for (int i = 0; i < nops; ++i) out.nop();
     out.dec_skip_zero_no_bank(counter);
     out.go_to(loop);
     out.return_line();
@@ -286,7 +275,7 @@ int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
                 return 0;
             }
         }
-        add_call(out, compiler->find_function(name)->decorated_name());
+        out.call(compiler->find_function(name)->decorated_name());
         return 1;
     }
 
@@ -299,7 +288,7 @@ int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
         const std::int32_t piece = t / 256 != 0 ? 255 : t;
         out.load_const(static_cast<std::uint16_t>(piece));
         out.store_w(routine_parameter_name(delay_us_label.c_str()));
-        add_call(out, delay_us_label.c_str());
+        out.call(delay_us_label);
         t -= piece;
     } while (t > 0);
     if (!compiler->find_function(DELAY_US_NAME)) {
@@ -343,8 +332,8 @@ int CPutcharFunction::generate_body() {
     const std::string next_bit = out.new_label();
     const std::string send_bit = out.new_label();
     const std::string send_zero = out.new_label();
-    add_nop(out);
-    add_nop(out);
+    out.nop();
+    out.nop();
     out.text(next_bit);
     if (!emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0)) return 0;
     out.dec_skip_zero(counter);
@@ -354,10 +343,10 @@ int CPutcharFunction::generate_body() {
     // leaves the bit loop takes the place of the jump, the rotate and the
     // carry test that come before every data bit's level: as many nops keep
     // the last data bit as long as the others.
-    for (int i = 0; i < STOP_BIT_PADDING; ++i) add_nop(out);
+    for (int i = 0; i < STOP_BIT_PADDING; ++i) out.nop();
     emit_pin_level(port, pin, 1, true_level);
     emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
-    add_result_and_return(b, out);
+    add_result_and_return(out);
 
     // The next data bit, shifted out of the byte into the carry.
     out.text(send_bit);
@@ -435,7 +424,7 @@ int CGetcharFunction::generate_body() {
     // Into the stop bit.
     emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
     out.load_w(received);
-    add_result_and_return(b, out);
+    add_result_and_return(out);
     return 1;
 }
 
@@ -468,9 +457,7 @@ int ensure_routine(const char* name) {
 }
 
 void add_routine_call(CBlock* block, const char* name) {
-    std::string line;
-    target()->line_call(name, line);
-    block->add_code_line(line.c_str());
+    CRoutineLines(*block).call(name);
 }
 
 }  // namespace
@@ -487,6 +474,6 @@ int compile_getchar_call(CBuiltinCall& call) {
     if (!compile_builtin_no_args(call.block(), call.cursor(), "", 0)) return 0;
     add_routine_call(call.block(), ("_" + std::string(GETCHAR_NAME)).c_str());
     // 12-bit PICs hand the byte back through a cell.
-    append_lines(*call.block()->ensure_lines(), target()->emit_load_call_result(), "\r\n", 1);
+    call.append(target()->emit_load_call_result());
     return 1;
 }

@@ -25,8 +25,8 @@ class CFunctionBody;
 
 // The settings, each read from the active define table; an invalid value is
 // warned about ("Invalid #pragma KEY value, default one set") and replaced by
-// the default. Ports are used as written: PORTA on the PIC chips, RA on the SX
-// chips when the pragma is absent.
+// the default. Ports are used as written; without the pragma, port A as the
+// target names it (PORTA on the PIC chips).
 std::uint16_t read_true_rs232();
 std::uint16_t read_rs232_tx_pin();
 std::uint16_t read_rs232_rx_pin();

@@ -454,6 +454,15 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
         m_error = 1;
         return nullptr;
     }
+    if (type == TK_VOID) {
+        // No value to take, as for the program's own void functions. (A call
+        // statement never comes here; a malformed one has had its report.)
+        std::string text = "Return type of function ";
+        text += name;
+        text += " is void";
+        fail(line, message_ring().put_text(text.c_str()));
+        return nullptr;
+    }
     auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), UO_NONE);
     node->m_width = type == TK_CHAR ? 8 : 16;
     for (CListNode* n = next_node(body.lines()); n; n = next_node(n)) {

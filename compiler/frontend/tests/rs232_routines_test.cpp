@@ -326,7 +326,7 @@ TEST_F(Rs232Routines, TwentyMegahertzSendsEachBitWithOneDelayUsCall) {
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
 }
 
-// The SX forms: port RA by default, the receive pin sampled with snb, and
+// The SX forms: port ra by default, the receive pin sampled with snb, and
 // the SX cycle counts. Without turbo mode (4 clocks an instruction) at 4 MHz
 // the budget is 417 / 4 - 20 = 84 cycles (28 passes), half a bit 42 (14).
 TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
@@ -336,12 +336,12 @@ TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
     ASSERT_EQ(make_getchar(), 1);
     Lines putchar_lines = kDefaultPutchar;
     for (std::string& l : putchar_lines)
-        if (l.find("PORTA, 2") != std::string::npos) l.replace(l.find("PORTA"), 5, "RA");
+        if (l.find("PORTA, 2") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
     EXPECT_EQ(body("_zek_putchar"), crlf(putchar_lines));
     Lines getchar_lines = kDefaultGetchar;
     for (std::string& l : getchar_lines)
-        if (l.find("PORTA, 1") != std::string::npos) l.replace(l.find("PORTA"), 5, "RA");
-    getchar_lines[14] = "\tsnb RA.1";
+        if (l.find("PORTA, 1") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
+    getchar_lines[14] = "\tsnb ra.1";
     EXPECT_EQ(body("_zek_getchar"), crlf(getchar_lines));
     EXPECT_EQ(body("_zek_rs232_delay")[1], "\tmovlw D'28'\r\n");
     EXPECT_EQ(body("_zek_rs232_delay2")[1], "\tmovlw D'14'\r\n");
@@ -365,7 +365,7 @@ TEST_F(Rs232Routines, SxDefaultClockChainsDelayUs) {
     ASSERT_EQ(make_putchar(), 1);
     Lines got = body("_zek_putchar");
     ASSERT_GE(got.size(), 11u);
-    EXPECT_EQ(got[4], "\tbcf RA, 2\r\n");
+    EXPECT_EQ(got[4], "\tbcf ra, 2\r\n");
     EXPECT_EQ(Lines(got.begin() + 8, got.begin() + 11),
               crlf({"\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us"}));
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
@@ -432,8 +432,8 @@ TEST_F(Rs232Routines, PortsAreUsedAsWrittenAndDefaultToPortAOfTheFamily) {
     EXPECT_STREQ(read_rs232_rx_port(), "_my_port");
     use_sx();
     pragmas("");
-    EXPECT_STREQ(read_rs232_tx_port(), "RA");
-    EXPECT_STREQ(read_rs232_rx_port(), "RA");
+    EXPECT_STREQ(read_rs232_tx_port(), "ra");
+    EXPECT_STREQ(read_rs232_rx_port(), "ra");
 }
 
 // An invalid baud rate is read once for the bit time and again for each loop

@@ -48,26 +48,8 @@ const std::set<std::string> SIMULATED = {"PIC16C84",  "PIC16F84",  "PIC16C72", "
                                          "PIC16F877", "PIC16F874", "PIC16F628"};
 
 
-bool is_fourteen_bit(const CDeviceInfo& device) {
-    return device.family == FAMILY_PIC && !is_pic16c5x_device(&device) && !is_pic12c5xx_device(&device);
-}
-
-// The chips gpasm knows, as its -p names ("16f84").
-std::set<std::string> gpasm_processors() {
-    std::set<std::string> out;
-    FILE* pipe = ::popen("gpasm -l 2>/dev/null", "r");
-    if (!pipe) return out;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word)
-        if (word.size() > 1 && word[0] == 'p') out.insert(word.substr(1));
-    return out;
-}
+using e2e::gpasm_processors;
+using e2e::is_fourteen_bit;
 
 unsigned value_of(int i) { return (static_cast<unsigned>(i) * 41 + 7) & 0xFF; }
 

@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compiler/devices/catalogue.h"
 #include "compiler/ide/tests/pic_harness.h"
 
 extern char** environ;
@@ -47,6 +49,28 @@ inline std::string why(const zek_test::RunResult& r) {
     return r.error + (r.compiler_messages.empty() ? "" : "\nzekw:\n" + r.compiler_messages);
 }
 
+// A chip of the catalogue with the 14-bit PIC core.
+inline bool is_fourteen_bit(const CDeviceInfo& device) {
+    return device.family == FAMILY_PIC && !is_pic16c5x_device(&device) && !is_pic12c5xx_device(&device);
+}
+
+// The chips gpasm knows, as its -p names ("16f84").
+inline std::set<std::string> gpasm_processors() {
+    std::set<std::string> out;
+    FILE* pipe = ::popen("gpasm -l 2>/dev/null", "r");
+    if (!pipe) return out;
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        if (word.size() > 1 && word[0] == 'p') out.insert(word.substr(1));
+    return out;
+}
+
 // A compile by zekw alone, in a folder of its own.
 struct Compile {
     int exit_code = -1;
@@ -66,10 +90,11 @@ inline std::string slurp(const std::string& path) {
 }
 
 // Writes the source to test.c in a new folder and runs
-//   zekw -P<chip> -otest.asm test.c
+//   zekw -P<chip> <switches...> -otest.asm test.c
 // there (settings kept in the folder), at most 60 seconds. An output of a
 // compile that ends with exit code 0 is assembled once, and gpasm must take it.
-inline Compile compile_only(const std::string& chip, const std::string& source) {
+inline Compile compile_only(const std::string& chip, const std::string& source,
+                            const std::vector<std::string>& switches = {}) {
     Compile c;
     c.folder = std::make_shared<zek_test::RunFolder>();
     const std::string dir = c.folder->path();
@@ -78,7 +103,9 @@ inline Compile compile_only(const std::string& chip, const std::string& source) 
         out << source;
     }
     const std::string zekw = std::string(ZEK_BIN_DIR) + "/zekw";
-    std::vector<std::string> args = {"timeout", "-s", "KILL", "60", zekw, "-P" + chip, "-otest.asm", "test.c"};
+    std::vector<std::string> args = {"timeout", "-s", "KILL", "60", zekw, "-P" + chip};
+    args.insert(args.end(), switches.begin(), switches.end());
+    args.insert(args.end(), {"-otest.asm", "test.c"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
