@@ -308,6 +308,9 @@ public:
     virtual const char* family_macro() = 0;
     // Non-zero when this target ignores the TURBO_MODE pragma (and says so).
     virtual std::int32_t ignores_turbo_mode() = 0;
+    // Skips the next instruction when bit `bit` of the register `name` is
+    // clear (buffer): the sampling of an input pin.
+    virtual void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) = 0;
 
     // The instructions of the built-in functions that reach the chip's ports,
     // direction, option and mode registers and its sleep and watchdog

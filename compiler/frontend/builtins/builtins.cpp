@@ -432,11 +432,5 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
 }
 
 // ------------------------------------------------------------ the routine built-ins
-// Each group's call, until the routines it calls are built: refused as not
-// available in this build.
-
-int compile_putchar_call(CBuiltinCall& call) { return call.not_available(); }
-
-int compile_getchar_call(CBuiltinCall& call) { return call.not_available(); }
-
-// compile_delay_call: delay.cpp; compile_bcd_call: bcd.cpp.
+// compile_putchar_call, compile_getchar_call: rs232.cpp; compile_delay_call: delay.cpp;
+// compile_bcd_call: bcd.cpp.

@@ -177,9 +177,10 @@ TEST_F(Builtins, MalformedCallsGetOneMessageEach) {
         // The argument of a delay or BCD call is read like set_tris's.
         {"delay_ms(q);", L + "Undefined identifier 'q'"},
         {"x = char_to_bcd(q);", L + "Undefined identifier 'q'"},
-        // The routine built-ins are not part of this build yet.
-        {"putchar(x);", L + "putchar is not available in this build"},
-        {"x = getchar();", L + "getchar is not available in this build"},
+        // The serial built-ins: putchar's argument is read like set_tris's,
+        // getchar takes none.
+        {"putchar(q);", L + "Undefined identifier 'q'"},
+        {"x = getchar(1);", L + "Error in function call"},
     };
     use_chip("PIC16F877");
     for (const Case& c : cases) {

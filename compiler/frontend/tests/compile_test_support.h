@@ -76,6 +76,9 @@ public:
     std::uint16_t saved_by_loop_test_zero(std::uint16_t width) override { return width == 8 ? 6 : 10; }
     const char* family_macro() override { return "_SX"; }
     std::int32_t ignores_turbo_mode() override { return 0; }
+    void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) override {
+        buffer = "\tsnb " + std::string(name) + "." + std::to_string(bit);
+    }
 };
 
 // The lines of a list.

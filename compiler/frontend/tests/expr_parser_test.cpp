@@ -222,7 +222,7 @@ TEST_F(Expressions, BadExpressionsGetOneReportEach) {
         {"c = f();", L + "General error"},
         {"c = h();", L + "Return type of function h is void"},
         {"c = none(1);", L + "Error in function call, ')' expected. (none( void ))"},
-        {"c = getchar();", L + "getchar is not available in this build"},
+        {"c = getchar();", ""},
         {"f(1);", ""},
         {"x(1);", L + "Unexpected variable 'x'"},
         {"q(1);", L + "Unexpected identifier 'q'"},

@@ -337,6 +337,52 @@ std::string_view section(std::string_view output, std::string_view begin, std::s
     return output.substr(b + 1, e == std::string_view::npos ? std::string_view::npos : e - b - 1);
 }
 
+// gpsim's log of register writes: for each write the instruction ("0x<cycle>
+// <processor> 0x<pc> 0x<opcode> <mnemonic> ...") and then
+// "<time>:   Wrote: 0x<value> to <name>(0x<address>) was 0x<before>". The
+// log repeats its last entry when it is closed; an entry equal to the one
+// before it is dropped (no instruction writes twice in one cycle).
+std::vector<RegisterWrite> read_register_writes(std::string_view log) {
+    std::vector<RegisterWrite> out;
+    std::optional<RegisterWrite> pending;
+    for (std::string_view line : split_lines(log)) {
+        std::vector<std::string_view> w = words(line);
+        if (w.size() >= 3 && w[0].substr(0, 2) == "0x" && w[2].substr(0, 2) == "0x") {
+            auto cycle = parse_number(w[0].substr(2), 16);
+            auto pc = parse_number(w[2].substr(2), 16);
+            pending.reset();
+            if (cycle && pc) {
+                pending = RegisterWrite{};
+                pending->cycle = *cycle;
+                pending->pc = *pc;
+            }
+            continue;
+        }
+        const std::size_t wrote = line.find("Wrote: 0x");
+        if (!pending || wrote == std::string_view::npos) continue;
+        std::vector<std::string_view> v = words(line.substr(wrote));
+        // "Wrote:", "0x0002", "to", "porta(0x0005)", "was", "0x0006"
+        if (v.size() < 6 || v[2] != "to" || v[4] != "was") continue;
+        const std::size_t paren = v[3].find("(0x");
+        auto value = parse_number(v[1].substr(2), 16);
+        auto before = parse_number(v[5].substr(2), 16);
+        if (paren == std::string_view::npos || !value || !before) continue;
+        std::string_view address_text = v[3].substr(paren + 3);
+        address_text = address_text.substr(0, address_text.find(')'));
+        auto address = parse_number(address_text, 16);
+        if (!address) continue;
+        pending->name = std::string(v[3].substr(0, paren));
+        pending->address = *address;
+        pending->value = *value;
+        pending->before = *before;
+        const bool repeated = !out.empty() && out.back().cycle == pending->cycle && out.back().pc == pending->pc &&
+                              out.back().address == pending->address && out.back().value == pending->value;
+        if (!repeated) out.push_back(*pending);
+        pending.reset();
+    }
+    return out;
+}
+
 std::string first_lines(std::string_view text, std::size_t count) {
     std::string r;
     std::size_t n = 0;
@@ -367,6 +413,7 @@ const std::string kMarkLoaded = "==zek-harness-loaded==";
 const std::string kMarkRam = "==zek-harness-ram==";
 const std::string kMarkCycles = "==zek-harness-cycles==";
 const std::string kMarkEnd = "==zek-harness-end==";
+const std::string kMarkWired = "==zek-harness-wired==";
 const std::string kMarkPause = "==zek-harness-pause==";
 
 }  // namespace
@@ -648,6 +695,26 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         cmds += gpsim_processor + ".CONFIG = " + gpsim_processor + ".CONFIG & 0x3ffb\n";
     }
     cmds += "echo " + kMarkLoaded + "\n";
+    const std::string trace_path = folder.path() + "/writes.log";
+    if (!options.log_writes.empty()) {
+        cmds += "log on " + trace_path + "\n";
+        for (const std::string& reg : options.log_writes) cmds += "log w " + reg + "\necho\n";
+    }
+    for (std::size_t i = 0; i < options.stimuli.size(); ++i) {
+        const PinStimulus& stimulus = options.stimuli[i];
+        const std::string n = std::to_string(i);
+        cmds += "node zek_node" + n + "\n";
+        cmds += "stimulus asynchronous_stimulus\n";
+        cmds += "initial_state " + std::to_string(stimulus.initial ? 1 : 0) + "\n";
+        cmds += "start_cycle 0\n{ ";
+        if (stimulus.changes.empty()) cmds += "0, " + std::to_string(stimulus.initial ? 1 : 0);
+        for (std::size_t c = 0; c < stimulus.changes.size(); ++c)
+            cmds += (c ? ",\n  " : "") + std::to_string(stimulus.changes[c].first) + ", " +
+                    std::to_string(stimulus.changes[c].second ? 1 : 0);
+        cmds += " }\nname zek_stimulus" + n + "\nend\necho\n";
+        cmds += "attach zek_node" + n + " zek_stimulus" + n + " " + stimulus.pin + "\necho\n";
+    }
+    cmds += "echo " + kMarkWired + "\n";
     cmds += "break e " + hex(r.stop_address) + "\n";
     // gpsim halts after the instruction that runs in cycle N (counting from 0),
     // so "break c N-1" ends the run after max_cycles cycles, or one more when
@@ -659,6 +726,7 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         mark_labels.empty() ? 0 : options.cycle_mark_stops ? options.cycle_mark_stops : options.cycle_marks.size();
     for (std::size_t i = 0; i < pauses; ++i) cmds += "run\necho " + kMarkPause + "\ncycles\npc\n";
     cmds += "run\n";
+    if (!options.log_writes.empty()) cmds += "log off\n";
     cmds += "echo " + kMarkRam + "\n";
     cmds += "dump r\n";
     cmds += "echo " + kMarkCycles + "\n";
@@ -754,6 +822,24 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         r.error = "gpsim could not turn the watchdog off:\n" + first_lines(std::string_view(r.output).substr(parse_error), 2);
         return r;
     }
+    // The logged registers and the stimuli: gpsim refuses a name it does not
+    // know with an error line, and then the run would check nothing.
+    if (!options.log_writes.empty() || !options.stimuli.empty()) {
+        // A syntax error names the command on the line after it.
+        std::vector<std::string_view> wiring = split_lines(section(r.output, kMarkLoaded, kMarkWired));
+        for (std::size_t i = 0; i < wiring.size(); ++i) {
+            const bool syntax = wiring[i].find("***ERROR") != std::string_view::npos;
+            if (!syntax && wiring[i].find("cannot be set") == std::string_view::npos) continue;
+            r.error += "gpsim refused a logged register or a stimulus: " + std::string(wiring[i]);
+            if (syntax && i + 1 < wiring.size()) r.error += " " + std::string(wiring[i + 1]);
+            r.error += "\n";
+        }
+    }
+    if (!options.log_writes.empty()) {
+        bool found = false;
+        r.writes = read_register_writes(slurp(trace_path, &found));
+        if (!found) r.error += "gpsim wrote no log of register writes\n";
+    }
     for (const Wanted& w : wanted) {
         int lo = r.ram[w.address];
         int hi = w.bytes == 2 ? r.ram[w.address + 1] : 0;
@@ -791,6 +877,8 @@ void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var
     SimOptions sim;
     sim.time_limit = options.time_limit;
     sim.keep_watchdog = options.keep_watchdog;
+    sim.log_writes = options.log_writes;
+    sim.stimuli = options.stimuli;
     sim.cycle_marks = options.cycle_marks;
     sim.cycle_mark_stops = options.cycle_mark_stops;
     r.sim = simulate(chip, r.assembly.cod_path, options.stop, options.max_cycles, vars, sim);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zek_test {
@@ -140,8 +141,32 @@ struct Stop {
     int address = -1;
 };
 
+// A signal driven onto an input pin during a run: the level from reset, then
+// each change at its instruction cycle (counted as gpsim counts them from
+// reset), in rising order.
+struct PinStimulus {
+    std::string pin;  // gpsim's pin name, e.g. "porta1"
+    int initial = 0;
+    std::vector<std::pair<std::uint64_t, int>> changes;  // cycle, level (0 or 1)
+};
+
+// One write of a logged register, as gpsim's log records it.
+struct RegisterWrite {
+    std::uint64_t cycle = 0;   // the instruction cycle of the writing instruction
+    std::uint32_t pc = 0;      // its address
+    std::string name;          // the register as gpsim names it, e.g. "porta"
+    std::uint32_t address = 0;
+    unsigned value = 0;        // the value written
+    unsigned before = 0;       // the value the register held before
+};
+
 struct SimOptions {
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;
+    // Registers whose every write the run records into SimResult::writes,
+    // named as gpsim names them (lower case, e.g. "porta").
+    std::vector<std::string> log_writes;
+    // Signals driven onto input pins.
+    std::vector<PinStimulus> stimuli;
     // false: the harness clears the watchdog enable bit of the configuration
     // word in gpsim, whatever the program's configuration says; true: the
     // program's configuration word holds (the watchdog is on unless it turns
@@ -178,6 +203,7 @@ struct SimResult {
     std::map<std::string, unsigned> values;  // name -> value read
     std::vector<CycleMark> marks;  // the pauses at cycle marks, in the order they came
     std::vector<int> ram;      // 0x200 cells: the value, or -1 where gpsim shows no register
+    std::vector<RegisterWrite> writes;  // the writes of SimOptions::log_writes, in order
     std::string error;         // why ok or reached is false
     std::string output;        // all that gpsim printed
     std::chrono::milliseconds wall_time{0};
@@ -207,6 +233,8 @@ struct RunOptions {
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;  // for each program started
     bool keep_watchdog = false;
     // As in SimOptions.
+    std::vector<std::string> log_writes;
+    std::vector<PinStimulus> stimuli;
     std::vector<std::string> cycle_marks;
     std::size_t cycle_mark_stops = 0;
 };

@@ -727,3 +727,81 @@ TEST(HarnessNames, CodFilesWellAndBadlyFormed) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Pins: the writes of a port register logged with their cycles, and a
+// stimulus driving an input pin at given cycles, read back by the program.
+
+const char* const kPinProgram = R"(	include "p16f84.inc"
+	__config _WDT_OFF & _XT_OSC
+early       equ 0x0c
+late        equ 0x0d
+	org 0
+	bsf STATUS, RP0
+	bcf TRISA, 2
+	bcf STATUS, RP0
+	bcf PORTA, 2
+	movf PORTA, W
+	movwf early
+	nop
+	nop
+	nop
+	bsf PORTA, 2
+	movlw D'20'
+	movwf late
+wait
+	decfsz late, F
+	goto wait
+	movf PORTA, W
+	movwf late
+	bcf PORTA, 2
+end_of_test
+	goto end_of_test
+	end
+)";
+
+TEST(HarnessPins, PortWritesAreLoggedWithTheirCyclesAndStimuliDriveInputs) {
+    ZEK_REQUIRE_GPUTILS();
+    zek_test::RunOptions options;
+    options.log_writes = {"porta"};
+    // RA1 high from reset, low from cycle 30 on: the first read sees it high,
+    // the second (after the 60-cycle wait) low.
+    options.stimuli = {{"porta1", 1, {{30, 0}}}};
+    auto r = zek_test::run_program("PIC16F84", crlf(kPinProgram), {"early", "late"}, options);
+    ASSERT_TRUE(r.ok()) << r.error << r.sim.output;
+    EXPECT_EQ(r["early"] & 0x02u, 0x02u);
+    EXPECT_EQ(r["late"] & 0x02u, 0x00u);
+    // Three writes of PORTA: bcf, bsf 7 cycles later, bcf after the wait loop.
+    ASSERT_EQ(r.sim.writes.size(), 3u);
+    for (const zek_test::RegisterWrite& w : r.sim.writes) {
+        EXPECT_EQ(w.name, "porta");
+        EXPECT_EQ(w.address, 5u);
+    }
+    EXPECT_EQ(r.sim.writes[0].pc, 3u);
+    EXPECT_EQ(r.sim.writes[0].value & 0x04u, 0u);
+    EXPECT_EQ(r.sim.writes[1].pc, 9u);
+    EXPECT_EQ(r.sim.writes[1].value & 0x04u, 0x04u);
+    EXPECT_EQ(r.sim.writes[1].cycle - r.sim.writes[0].cycle, 6u);
+    // The bsf, movlw, movwf, 19 passes of decfsz/goto (3 cycles) and the
+    // last (2), movf, movwf: 64 cycles from the bsf to the bcf.
+    EXPECT_EQ(r.sim.writes[2].cycle - r.sim.writes[1].cycle, 1u + 2u + 19u * 3u + 2u + 2u);
+    EXPECT_EQ(r.sim.writes[2].value & 0x04u, 0u);
+}
+
+TEST(HarnessPins, UnknownRegistersAndPinsAreReportedNotIgnored) {
+    ZEK_REQUIRE_GPUTILS();
+    {
+        zek_test::RunOptions options;
+        options.log_writes = {"portq"};
+        auto r = zek_test::run_program("PIC16F84", crlf(kPinProgram), {"early"}, options);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("portq"), std::string::npos) << r.error;
+    }
+    {
+        zek_test::RunOptions options;
+        options.stimuli = {{"portq9", 1, {{30, 0}}}};
+        auto r = zek_test::run_program("PIC16F84", crlf(kPinProgram), {"early"}, options);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("portq9"), std::string::npos) << r.error;
+    }
+}

@@ -97,3 +97,7 @@ std::uint16_t CPICTarget::saved_by_loop_test_zero(std::uint16_t width) { return 
 const char* CPICTarget::family_macro() { return "_PIC"; }
 
 std::int32_t CPICTarget::ignores_turbo_mode() { return 1; }
+
+void CPICTarget::line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) {
+    buffer = format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit));
+}

@@ -195,4 +195,6 @@ public:
     const char* family_macro() override;
     // 1: the PIC chips have no turbo mode.
     std::int32_t ignores_turbo_mode() override;
+    // "\tbtfsc <name>, <bit>".
+    void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) override;
 };

@@ -57,6 +57,9 @@ TEST(Pic14FrontEndOperations, ChipIndependentAnswersAreThePicText) {
         {"context_save_cells", [](CTarget& t) { return t.context_save_cells(); },
          {"_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH"}},
         {"family_macro", [](CTarget& t) { return Lines{t.family_macro()}; }, {"_PIC"}},
+        {"line_skip_if_bit_clear samples a port pin",
+         [](CTarget& t) { return buffer_line([&](std::string& b) { t.line_skip_if_bit_clear("PORTB", 7, b); }); },
+         {"\tbtfsc PORTB, 7"}},
     };
     CPICTarget pic;
     for (const Case& c : cases) {

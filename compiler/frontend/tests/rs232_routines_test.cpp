@@ -1,0 +1,501 @@
+// The software serial routines, line for line: the transmit and receive
+// routines, the counted bit-delay loops and the delay_us chains, for the PIC
+// and SX families; the pragma settings with their defaults and warnings; the
+// refused baud rates and clocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compile_test_support.h"
+#include "compiler/frontend/builtins/rs232.h"
+
+namespace {
+
+using zek_test::CompilerFixture;
+using Lines = std::vector<std::string>;
+
+// The lines with their line ends.
+Lines crlf(const Lines& lines) {
+    Lines out;
+    for (const std::string& l : lines) out.push_back(l + "\r\n");
+    return out;
+}
+
+class Rs232Routines : public CompilerFixture {
+protected:
+    // Preprocesses the pragma lines into the define table of a unit in
+    // progress, where a built-in call finds them.
+    void pragmas(const std::string& text) {
+        CCompiler& c = compiler();
+        replace_define_table(&define_state().define_table, c.define_list());
+        CConditionStack stack;
+        CTokenList list;
+        std::int32_t line = 0;
+        ASSERT_EQ(preprocess(&list, text.c_str(), &line, 0, 1, 0, &stack), 1) << text;
+    }
+    // A new compiler object, no define table and an empty error file: the
+    // next case of a table starts afresh.
+    void fresh_case() {
+        delete define_state().define_table;
+        define_state().define_table = nullptr;
+        std::remove("test.err");
+        make_compiler();
+    }
+    void use_sx() {
+        use_chip("SX28AC");
+        make_compiler(new zek_test::SXFamilyTarget);
+    }
+
+    // Makes the routine as the built-in does: made, added, generated.
+    int make_putchar() {
+        auto* f = new CPutcharFunction;
+        compiler().add_function(f);
+        return f->generate_body();
+    }
+    int make_getchar() {
+        auto* f = new CGetcharFunction;
+        compiler().add_function(f);
+        return f->generate_body();
+    }
+};
+
+// The routines at 4 MHz with every setting at its default: 9600 baud gives
+// 417 clocks a bit, a budget of 90 instruction cycles and 30 passes of the
+// three-cycle loop; half a bit 45 cycles, 15 passes.
+const Lines kDefaultPutchar = {
+    "__zek_putchar",
+    "\tmovwf _data__zek_putchar",
+    "\tmovlw D'9'",
+    "\tmovwf _counter__zek_putchar",
+    "\tbcf PORTA, 2",
+    "\tnop",
+    "\tnop",
+    "label_0000",
+    "\tcall __zek_rs232_delay",
+    "\tdecfsz _counter__zek_putchar, 1",
+    "\tgoto label_0001",
+    "\tnop",
+    "\tnop",
+    "\tnop",
+    "\tnop",
+    "\tbsf PORTA, 2",
+    "\tcall __zek_rs232_delay",
+    "\treturn",
+    "label_0001",
+    "\trrf _data__zek_putchar, F",
+    "\tbtfss STATUS, C",
+    "\tgoto label_0002",
+    "\tbsf PORTA, 2",
+    "\tgoto label_0000",
+    "label_0002",
+    "\tbcf PORTA, 2",
+    "\tgoto label_0000",
+};
+
+const Lines kDefaultDelay = {
+    "__zek_rs232_delay",
+    "\tmovlw D'30'",
+    "\tmovwf _rs232_delay_counter",
+    "label_0003",
+    "\tdecfsz _rs232_delay_counter, 1",
+    "\tgoto label_0003",
+    "\treturn",
+};
+
+const Lines kDefaultGetchar = {
+    "__zek_getchar",
+    "\tmovlw D'8'",
+    "\tmovwf _counter__zek_getchar",
+    "\tclrf _ret__zek_getchar",
+    "label_0004",
+    "\tbtfsc PORTA, 1",
+    "\tgoto label_0004",
+    "\tcall __zek_rs232_delay2",
+    "\tbtfsc PORTA, 1",
+    "\tgoto label_0004",
+    "label_0006",
+    "\tcall __zek_rs232_delay",
+    "\trrf _ret__zek_getchar, F",
+    "\tbcf _ret__zek_getchar, 7",
+    "\tbtfsc PORTA, 1",
+    "\tbsf _ret__zek_getchar, 7",
+    "\tdecfsz _counter__zek_getchar, 1",
+    "\tgoto label_0006",
+    "\tcall __zek_rs232_delay",
+    "\tmovf _ret__zek_getchar, W",
+    "\treturn",
+};
+
+const Lines kDefaultHalfDelay = {
+    "__zek_rs232_delay2",
+    "\tmovlw D'15'",
+    "\tmovwf _rs232_delay_counter",
+    "label_0005",
+    "\tdecfsz _rs232_delay_counter, 1",
+    "\tgoto label_0005",
+    "\treturn",
+};
+
+TEST_F(Rs232Routines, PicDefaultsAtFourMegahertz) {
+    pragmas("");
+    ASSERT_EQ(make_putchar(), 1);
+    ASSERT_EQ(make_getchar(), 1);
+    EXPECT_EQ(body("_zek_putchar"), crlf(kDefaultPutchar));
+    EXPECT_EQ(body("_zek_rs232_delay"), crlf(kDefaultDelay));
+    EXPECT_EQ(body("_zek_getchar"), crlf(kDefaultGetchar));
+    EXPECT_EQ(body("_zek_rs232_delay2"), crlf(kDefaultHalfDelay));
+    EXPECT_TRUE(reports().empty());
+
+    // putchar takes the byte in W and returns nothing; getchar the reverse.
+    CFunction* put = function("_zek_putchar");
+    ASSERT_EQ(put->param_count(), 1);
+    EXPECT_EQ(put->param(0)->type, TYPE_CHAR);
+    EXPECT_EQ(put->result_type(), TYPE_VOID);
+    EXPECT_EQ(function("_zek_getchar")->result_type(), TYPE_CHAR);
+    // Both loop routines count in one global cell.
+    ASSERT_NE(global("rs232_delay_counter"), nullptr);
+    EXPECT_EQ(global("rs232_delay_counter")->bit_width(), 8);
+}
+
+TEST_F(Rs232Routines, PutcharAloneMakesNoReceiveRoutineAndNoHalfBitDelay) {
+    pragmas("");
+    ASSERT_EQ(make_putchar(), 1);
+    EXPECT_NE(function("_zek_rs232_delay"), nullptr);
+    EXPECT_EQ(function("_zek_getchar"), nullptr);
+    EXPECT_EQ(function("_zek_rs232_delay2"), nullptr);
+    EXPECT_EQ(function("delay_us"), nullptr);
+}
+
+// TRUE_RS232 0 turns every pin instruction and both idle tests around; the
+// pins and the transmit port come from their pragmas.
+TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
+    pragmas("#pragma TRUE_RS232 0\n#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 7\n"
+            "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n");
+    ASSERT_EQ(make_putchar(), 1);
+    ASSERT_EQ(make_getchar(), 1);
+    EXPECT_EQ(body("_zek_putchar"), crlf({
+                                        "__zek_putchar",
+                                        "\tmovwf _data__zek_putchar",
+                                        "\tmovlw D'9'",
+                                        "\tmovwf _counter__zek_putchar",
+                                        "\tbsf PORTB, 7",
+                                        "\tnop",
+                                        "\tnop",
+                                        "label_0000",
+                                        "\tcall __zek_rs232_delay",
+                                        "\tdecfsz _counter__zek_putchar, 1",
+                                        "\tgoto label_0001",
+                                        "\tnop",
+                                        "\tnop",
+                                        "\tnop",
+                                        "\tnop",
+                                        "\tbcf PORTB, 7",
+                                        "\tcall __zek_rs232_delay",
+                                        "\treturn",
+                                        "label_0001",
+                                        "\trrf _data__zek_putchar, F",
+                                        "\tbtfss STATUS, C",
+                                        "\tgoto label_0002",
+                                        "\tbcf PORTB, 7",
+                                        "\tgoto label_0000",
+                                        "label_0002",
+                                        "\tbsf PORTB, 7",
+                                        "\tgoto label_0000",
+                                    }));
+    EXPECT_EQ(body("_zek_getchar"), crlf({
+                                        "__zek_getchar",
+                                        "\tmovlw D'8'",
+                                        "\tmovwf _counter__zek_getchar",
+                                        "\tclrf _ret__zek_getchar",
+                                        "label_0004",
+                                        "\tbtfss PORTB, 0",
+                                        "\tgoto label_0004",
+                                        "\tcall __zek_rs232_delay2",
+                                        "\tbtfss PORTB, 0",
+                                        "\tgoto label_0004",
+                                        "label_0006",
+                                        "\tcall __zek_rs232_delay",
+                                        "\trrf _ret__zek_getchar, F",
+                                        "\tbsf _ret__zek_getchar, 7",
+                                        "\tbtfsc PORTB, 0",
+                                        "\tbcf _ret__zek_getchar, 7",
+                                        "\tdecfsz _counter__zek_getchar, 1",
+                                        "\tgoto label_0006",
+                                        "\tcall __zek_rs232_delay",
+                                        "\tmovf _ret__zek_getchar, W",
+                                        "\treturn",
+                                    }));
+    EXPECT_TRUE(reports().empty());
+}
+
+// 12 MHz at 2400 baud: a budget of 1236 cycles is more than 255 passes of
+// the bare loop, so each pass gets two nops (247 passes of 5 cycles); half a
+// bit, 618 cycles, fits 206 bare passes.
+TEST_F(Rs232Routines, LongBitsPadEachLoopPassWithNops) {
+    pragmas("#pragma CLOCK_FREQ 12000000\n#pragma RS232_BAUD 2400\n");
+    ASSERT_EQ(make_getchar(), 1);
+    EXPECT_EQ(body("_zek_rs232_delay"), crlf({
+                                            "__zek_rs232_delay",
+                                            "\tmovlw D'247'",
+                                            "\tmovwf _rs232_delay_counter",
+                                            "label_0003",
+                                            "\tnop",
+                                            "\tnop",
+                                            "\tdecfsz _rs232_delay_counter, 1",
+                                            "\tgoto label_0003",
+                                            "\treturn",
+                                        }));
+    EXPECT_EQ(body("_zek_rs232_delay2"), crlf({
+                                             "__zek_rs232_delay2",
+                                             "\tmovlw D'206'",
+                                             "\tmovwf _rs232_delay_counter",
+                                             "label_0001",
+                                             "\tdecfsz _rs232_delay_counter, 1",
+                                             "\tgoto label_0001",
+                                             "\treturn",
+                                         }));
+}
+
+// 62500 baud at 4 MHz: 16 cycles a bit leave a budget of 2 (one pass) and,
+// for half a bit, 1: a count of 0 would run 256 passes, so that cycle is one
+// nop.
+TEST_F(Rs232Routines, ABudgetTooSmallForOnePassIsSpentInNops) {
+    pragmas("#pragma RS232_BAUD 62500\n");
+    ASSERT_EQ(make_getchar(), 1);
+    EXPECT_EQ(body("_zek_rs232_delay2"), crlf({"__zek_rs232_delay2", "\tnop", "\treturn"}));
+    EXPECT_EQ(body("_zek_rs232_delay"), crlf({
+                                            "__zek_rs232_delay",
+                                            "\tmovlw D'1'",
+                                            "\tmovwf _rs232_delay_counter",
+                                            "label_0002",
+                                            "\tdecfsz _rs232_delay_counter, 1",
+                                            "\tgoto label_0002",
+                                            "\treturn",
+                                        }));
+}
+
+// From four instructions a microsecond on, a bit time is a chain of delay_us
+// calls of at most 255 microseconds each; no loop routine is made, delay_us
+// is. 20 MHz at 2400 baud: 417 us a bit (255 + 162), 208 for half a bit.
+TEST_F(Rs232Routines, FastClocksChainDelayUsCalls) {
+    pragmas("#pragma CLOCK_FREQ 20000000\n#pragma RS232_BAUD 2400\n");
+    ASSERT_EQ(make_getchar(), 1);
+    const Lines bit = {"\tmovlw D'255'", "\tmovwf param00_delay_us", "\tcall _delay_us",
+                       "\tmovlw D'162'", "\tmovwf param00_delay_us", "\tcall _delay_us"};
+    Lines expected = {"__zek_getchar", "\tmovlw D'8'", "\tmovwf _counter__zek_getchar", "\tclrf _ret__zek_getchar",
+                      "label_0000", "\tbtfsc PORTA, 1", "\tgoto label_0000", "\tmovlw D'208'",
+                      "\tmovwf param00_delay_us", "\tcall _delay_us", "\tbtfsc PORTA, 1", "\tgoto label_0000"};
+    const std::size_t head = expected.size();
+    expected.push_back("label_");  // the label after delay_us's own
+    expected.insert(expected.end(), bit.begin(), bit.end());
+    for (const char* line : {"\trrf _ret__zek_getchar, F", "\tbcf _ret__zek_getchar, 7", "\tbtfsc PORTA, 1",
+                             "\tbsf _ret__zek_getchar, 7", "\tdecfsz _counter__zek_getchar, 1"})
+        expected.push_back(line);
+    expected.push_back("\tgoto ");
+    expected.insert(expected.end(), bit.begin(), bit.end());
+    expected.push_back("\tmovf _ret__zek_getchar, W");
+    expected.push_back("\treturn");
+
+    Lines got = body("_zek_getchar");
+    ASSERT_EQ(got.size(), expected.size());
+    // The bit loop's label is whatever delay_us left next; its goto names it.
+    const std::string label = got[head].substr(0, got[head].size() - 2);
+    expected[head] = label;
+    expected[head + 1 + bit.size() + 5] = "\tgoto " + label;
+    EXPECT_EQ(got, crlf(expected));
+    EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
+    EXPECT_EQ(function("_zek_rs232_delay2"), nullptr);
+    EXPECT_NE(function("delay_us"), nullptr);
+    // delay_us is made as for a call of its own, with its warning.
+    EXPECT_EQ(reports(), Lines{"Warning: Parameter value of delay_us must be between 3 and 255"});
+}
+
+// 20 MHz at the default 9600 baud: one call of 104 us a bit.
+TEST_F(Rs232Routines, TwentyMegahertzSendsEachBitWithOneDelayUsCall) {
+    pragmas("#pragma CLOCK_FREQ 20000000\n");
+    ASSERT_EQ(make_putchar(), 1);
+    Lines got = body("_zek_putchar");
+    ASSERT_GE(got.size(), 12u);
+    EXPECT_EQ(Lines(got.begin() + 7, got.begin() + 12),
+              crlf({"label_0000", "\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us",
+                    "\tdecfsz _counter__zek_putchar, 1"}));
+    EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
+}
+
+// The SX forms: port ra by default, the receive pin sampled with snb, and
+// the SX cycle counts. Without turbo mode (4 clocks an instruction) at 4 MHz
+// the budget is 417 / 4 - 20 = 84 cycles (28 passes), half a bit 42 (14).
+TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
+    use_sx();
+    pragmas("#pragma CLOCK_FREQ 4000000\n#pragma TURBO_MODE 0\n");
+    ASSERT_EQ(make_putchar(), 1);
+    ASSERT_EQ(make_getchar(), 1);
+    Lines putchar_lines = kDefaultPutchar;
+    for (std::string& l : putchar_lines)
+        if (l.find("PORTA, 2") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
+    EXPECT_EQ(body("_zek_putchar"), crlf(putchar_lines));
+    Lines getchar_lines = kDefaultGetchar;
+    for (std::string& l : getchar_lines)
+        if (l.find("PORTA, 1") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
+    getchar_lines[14] = "\tsnb ra.1";
+    EXPECT_EQ(body("_zek_getchar"), crlf(getchar_lines));
+    EXPECT_EQ(body("_zek_rs232_delay")[1], "\tmovlw D'28'\r\n");
+    EXPECT_EQ(body("_zek_rs232_delay2")[1], "\tmovlw D'14'\r\n");
+}
+
+// In turbo mode an SX runs one instruction a clock: at 3 MHz (below four
+// instructions a microsecond) 313 clocks a bit leave 313 - 25 = 288 cycles,
+// 72 passes of the four-cycle turbo loop; half a bit 144, 36 passes.
+TEST_F(Rs232Routines, SxTurboModeCountsOneClockAnInstruction) {
+    use_sx();
+    pragmas("#pragma CLOCK_FREQ 3000000\n");
+    ASSERT_EQ(make_getchar(), 1);
+    EXPECT_EQ(body("_zek_rs232_delay")[1], "\tmovlw D'72'\r\n");
+    EXPECT_EQ(body("_zek_rs232_delay2")[1], "\tmovlw D'36'\r\n");
+}
+
+// At the SX's default 50 MHz in turbo mode a bit is one delay_us call.
+TEST_F(Rs232Routines, SxDefaultClockChainsDelayUs) {
+    use_sx();
+    pragmas("");
+    ASSERT_EQ(make_putchar(), 1);
+    Lines got = body("_zek_putchar");
+    ASSERT_GE(got.size(), 11u);
+    EXPECT_EQ(got[4], "\tbcf ra, 2\r\n");
+    EXPECT_EQ(Lines(got.begin() + 8, got.begin() + 11),
+              crlf({"\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us"}));
+    EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
+}
+
+// The return instruction of a 12-bit PIC carries no W: both routines leave
+// their W in the cell _C5X_tmp before returning.
+TEST_F(Rs232Routines, TwelveBitPicsReturnThroughTheResultCell) {
+    use_chip("PIC16C54");
+    pragmas("");
+    ASSERT_EQ(make_putchar(), 1);
+    ASSERT_EQ(make_getchar(), 1);
+    for (const char* routine : {"_zek_putchar", "_zek_getchar"}) {
+        const Lines got = body(routine);
+        const std::string end = routine[5] == 'p' ? "\tcall __zek_rs232_delay\r\n" : "\tmovf _ret__zek_getchar, W\r\n";
+        auto ret = std::find(got.begin(), got.end(), "\treturn\r\n");
+        ASSERT_NE(ret, got.end()) << routine;
+        ASSERT_GE(ret - got.begin(), 2) << routine;
+        EXPECT_EQ(Lines(ret - 2, ret + 1), crlf({end.substr(0, end.size() - 2), "\tmovwf _C5X_tmp", "\treturn"}))
+            << routine;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+struct SettingCase {
+    const char* pragma;  // one pragma line, or ""
+    unsigned true_level, tx_pin, rx_pin, baud;
+    Lines warnings;
+};
+
+TEST_F(Rs232Routines, SettingsDefaultsAndInvalidValues) {
+    const std::vector<SettingCase> cases = {
+        {"", 1, 2, 1, 9600, {}},
+        {"#pragma TRUE_RS232 0", 0, 2, 1, 9600, {}},
+        {"#pragma TRUE_RS232 yes", 1, 2, 1, 9600, {"Warning: Invalid #pragma TRUE_RS232 value, default one set"}},
+        {"#pragma RS232_TXPIN 5", 1, 5, 1, 9600, {}},
+        {"#pragma RS232_TXPIN 2a", 1, 2, 1, 9600, {"Warning: Invalid #pragma RS232_TXPIN value, default one set"}},
+        // A bit number outside the 8-bit port names no pin.
+        {"#pragma RS232_TXPIN 8", 1, 2, 1, 9600, {"Warning: Invalid #pragma RS232_TXPIN value, default one set"}},
+        {"#pragma RS232_RXPIN 0", 1, 2, 0, 9600, {}},
+        {"#pragma RS232_RXPIN b1", 1, 2, 1, 9600, {"Warning: Invalid #pragma RS232_RXPIN value, default one set"}},
+        {"#pragma RS232_BAUD 19200", 1, 2, 1, 19200, {}},
+        {"#pragma RS232_BAUD 96OO", 1, 2, 1, 9600, {"Warning: Invalid #pragma RS232_BAUD value, default one set"}},
+    };
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.pragma);
+        fresh_case();
+        pragmas(std::string(c.pragma) + "\n");
+        EXPECT_EQ(read_true_rs232(), c.true_level);
+        EXPECT_EQ(read_rs232_tx_pin(), c.tx_pin);
+        EXPECT_EQ(read_rs232_rx_pin(), c.rx_pin);
+        EXPECT_EQ(read_rs232_baud(), c.baud);
+        EXPECT_STREQ(read_rs232_tx_port(), "PORTA");
+        EXPECT_STREQ(read_rs232_rx_port(), "PORTA");
+        EXPECT_EQ(reports(), c.warnings);
+    }
+}
+
+TEST_F(Rs232Routines, PortsAreUsedAsWrittenAndDefaultToPortAOfTheFamily) {
+    pragmas("#pragma RS232_TXPORT GPIO\n#pragma RS232_RXPORT _my_port\n");
+    EXPECT_STREQ(read_rs232_tx_port(), "GPIO");
+    EXPECT_STREQ(read_rs232_rx_port(), "_my_port");
+    use_sx();
+    pragmas("");
+    EXPECT_STREQ(read_rs232_tx_port(), "ra");
+    EXPECT_STREQ(read_rs232_rx_port(), "ra");
+}
+
+// An invalid baud rate is read once for the bit time and again for each loop
+// routine, each time with its warning, and 9600 holds.
+TEST_F(Rs232Routines, AnInvalidBaudRateWarnsAtEachReading) {
+    pragmas("#pragma RS232_BAUD fast\n");
+    ASSERT_EQ(make_putchar(), 1);
+    EXPECT_EQ(body("_zek_rs232_delay"), crlf(kDefaultDelay));
+    EXPECT_EQ(reports(), Lines(2, "Warning: Invalid #pragma RS232_BAUD value, default one set"));
+}
+
+// ---------------------------------------------------------------------------
+// Refusals
+
+TEST_F(Rs232Routines, BitTimeInWholeMicrosecondsOrRefused) {
+    struct Case {
+        std::uint32_t baud;
+        std::int32_t bit_time;
+    };
+    const std::vector<Case> cases = {
+        {9600, 104}, {2400, 417}, {2001, 500}, {19200, 52}, {76800, 13}, {1000000, 1},
+        // 2000 or less: too slow; above 2000000: too fast; 115200 is 8.68 us,
+        // 9 is 3.7 % off.
+        {2000, -1}, {1200, -1}, {0, -1}, {2000001, -1}, {115200, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rs232_bit_time_us(c.baud), c.bit_time) << c.baud;
+}
+
+struct RefusalCase {
+    const char* pragmas;
+    bool receive;
+    const char* error;
+};
+
+TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
+    const std::vector<RefusalCase> cases = {
+        {"#pragma RS232_BAUD 1200\n", false, "line    1: Too slow RS232 baudrate"},
+        {"#pragma RS232_BAUD 2000\n", true, "line    1: Too slow RS232 baudrate"},
+        {"#pragma RS232_BAUD\n", false, "line    1: Too slow RS232 baudrate"},
+        {"#pragma RS232_BAUD 3000000\n", false, "line    1: Too fast RS232 baudrate"},
+        {"#pragma RS232_BAUD 115200\n", false, "line    1: Can't generate RS232 code with these hw parameters"},
+        {"#pragma RS232_BAUD 115200\n", true, "line    1: Can't generate RS232 code with these hw parameters"},
+        // 13 us a bit passes, but 52 clocks leave a budget of -1 cycles.
+        {"#pragma RS232_BAUD 76923\n", false, "line    1: Can't generate rs232 code with current parameters"},
+        // 3 clocks a microsecond are no whole instruction.
+        {"#pragma CLOCK_FREQ 3686400\n", false, "line    1: Can't generate rs232 code with current parameters"},
+        {"#pragma CLOCK_FREQ 999999\n", true, "line    1: Can't generate rs232 code with current parameters"},
+        {"#pragma CLOCK_FREQ 4000000Hz\n", false, "line    1: Invalid clock value"},
+        {"#pragma CLOCK_FREQ 20000000\n#pragma RS232_BAUD 1000000\n", true,
+         "line    1: Too fast RS232 baudrate for 'getchar' function"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.pragmas);
+        fresh_case();
+        pragmas(c.pragmas);
+        EXPECT_EQ(c.receive ? make_getchar() : make_putchar(), 0);
+        EXPECT_EQ(reports(), Lines{c.error});
+        // A loop routine that could not be made is not left behind.
+        if (std::string(c.error).find("current parameters") != std::string::npos) {
+            EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
+        }
+    }
+}
+
+}  // namespace
