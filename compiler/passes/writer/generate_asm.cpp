@@ -171,6 +171,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (options.m_native_const_sx && target->family() == TARGET_FAMILY_SX) write_data_tables(file, compiler);
     if (main_function) target->write_end(file);
 
+    // The whole program is here: an extern variable still without a
+    // definition has none anywhere.
+    check_extern_variables(file, compiler);
+    if (report_state().had_errors) return fail(output_path);
+
     // The built-in peephole rules, before the temporaries are numbered.
     builtin_peephole(file, options);
 

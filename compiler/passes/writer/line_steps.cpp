@@ -13,6 +13,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
 #include "platform/file.h"
 
 namespace {
@@ -197,6 +198,39 @@ bool write_asm_file(const char* path, const CAsmLineList& file) {
     for (CListNode* n = next_node(&file); n; n = next_node(n))
         if (const char* line = CAsmLineList::line_text(n)) data += line;
     return platform::write_whole_file(path, data);
+}
+
+namespace {
+
+// Whether an instruction of the line names the symbol: the name as a whole
+// word after the line's first column (where a label stands) and before its
+// comment.
+bool line_uses_symbol(const char* line, const std::string& name) {
+    if (!line || name.empty()) return false;
+    const char* p = line;
+    while (is_label_char(*p)) ++p;
+    for (; *p != '\0' && *p != ';'; ++p) {
+        if (std::strncmp(p, name.c_str(), name.size()) != 0) continue;
+        if (is_label_char(p[-1]) || is_label_char(p[name.size()])) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void check_extern_variables(const CAsmLineList& file, const CCompiler& compiler) {
+    for (CListNode* v_node = next_node(compiler.table()); v_node; v_node = next_node(v_node)) {
+        const CVariable* v = CNamedList::variable_at(v_node);
+        if (!v || v->is_placeholder() || !v->is_extern()) continue;
+        const std::string name = v->table_name();
+        for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+            if (!line_uses_symbol(CAsmLineList::line_text(n), name)) continue;
+            report_assembler_error(message_ring().format_str(
+                "The variable '%s' is declared extern but defined nowhere in the program", plain_variable_name(v)));
+            break;
+        }
+    }
 }
 
 void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler) {
