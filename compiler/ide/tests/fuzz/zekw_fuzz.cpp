@@ -54,6 +54,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <random>
 #include <sstream>
@@ -90,6 +91,7 @@ struct Options {
     long memory_mb = 1024;
     double progress_seconds = 5;
     bool gpasm = true;
+    bool gpasm_server = true;
     bool in_process = false;
     bool fail_on_findings = false;
     std::string chip;          // -P: one chip only
@@ -115,6 +117,8 @@ void usage() {
         "  -m MB        memory limit of one compile, 0 for none (default 1024)\n"
         "  -p SECONDS   progress line interval (default 5)\n"
         "  --no-gpasm   do not assemble the output\n"
+        "  --no-gpasm-server  start gpasm anew for each output instead of forking a\n"
+        "               waiting one (slower; the answers are the same)\n"
         "  --in-process compile in the worker itself, not in a child per input: faster,\n"
         "               but a crash or a hang ends the worker, and -T and -m do not apply\n"
         "  --fail-on-findings  exit code 1 when anything was found\n"
@@ -146,6 +150,8 @@ bool parse_options(int argc, char** argv, Options* o) {
             std::exit(0);
         } else if (a == "--no-gpasm") {
             o->gpasm = false;
+        } else if (a == "--no-gpasm-server") {
+            o->gpasm_server = false;
         } else if (a == "--in-process") {
             o->in_process = true;
         } else if (a == "--fail-on-findings") {
@@ -255,6 +261,10 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
 // ---------------------------------------------------------------------------
 // Running one compile
 
@@ -285,8 +295,12 @@ struct Limits {
     double slow_seconds = 2;
     long memory_mb = 1024;
     bool gpasm = true;
+    bool gpasm_server = true;
     bool in_process = false;
 };
+
+// The time limit of one gpasm run: an asm block can make it loop for ever.
+constexpr int kGpasmSeconds = 10;
 
 [[noreturn]] void out_of_memory() {
     static const char msg[] = "zekw_fuzz: the compile ran out of memory\n";
@@ -375,6 +389,108 @@ std::string gpasm_error_code(const std::string& messages) {
     std::size_t end = messages.find_first_of("]\n", at);
     return messages.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
 }
+
+// gpasm started once and kept waiting as a fork server (gpasm_fork_server.cpp,
+// preloaded): each assembly is a fork of a gpasm that has done its start-up,
+// which answers exactly as a new gpasm would, at a fraction of the cost.
+class GpasmServer {
+public:
+    GpasmServer() = default;
+    GpasmServer(const GpasmServer&) = delete;
+    GpasmServer& operator=(const GpasmServer&) = delete;
+    ~GpasmServer() { stop(); }
+
+    // The wait status of "gpasm -p <processor> out.asm" in dir, its messages
+    // in gpasm.txt there; -2 when no server can be had (then run gpasm itself).
+    int assemble(const fs::path& dir, const std::string& processor, int seconds) {
+        if (m_broken) return -2;
+        if (m_pid < 0 && !start(dir, processor, seconds)) {
+            m_broken = true;
+            return -2;
+        }
+        const char request = 1;
+        int status = -1;
+        if (write(m_request, &request, 1) == 1 && read_status(&status)) return status;
+        // The server died (it should not): from now on gpasm runs on its own.
+        stop();
+        m_broken = true;
+        return -2;
+    }
+
+private:
+    bool start(const fs::path& dir, const std::string& processor, int seconds) {
+        if (!*ZEK_FUZZ_GPASM_SERVER || !fs::exists(ZEK_FUZZ_GPASM_SERVER)) return false;
+        int request[2], reply[2];
+        if (pipe2(request, O_CLOEXEC) != 0) return false;
+        if (pipe2(reply, O_CLOEXEC) != 0) {
+            close(request[0]);
+            close(request[1]);
+            return false;
+        }
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            // The server's own ends stay open across exec.
+            fcntl(request[0], F_SETFD, 0);
+            fcntl(reply[1], F_SETFD, 0);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            const std::string fds = std::to_string(request[0]) + "," + std::to_string(reply[1]);
+            setenv("LD_PRELOAD", ZEK_FUZZ_GPASM_SERVER, 1);
+            // Every symbol bound before the first copy, not again in each.
+            setenv("LD_BIND_NOW", "1", 1);
+            setenv("ZEKW_FUZZ_GPASM_SERVER", fds.c_str(), 1);
+            setenv("ZEKW_FUZZ_GPASM_SOURCE", "out.asm", 1);
+            setenv("ZEKW_FUZZ_GPASM_SECONDS", std::to_string(seconds).c_str(), 1);
+            execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(request[0]);
+        close(reply[1]);
+        m_request = request[1];
+        m_reply = reply[0];
+        if (m_pid < 0) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    bool read_status(int* status) {
+        char* p = reinterpret_cast<char*>(status);
+        std::size_t left = sizeof *status;
+        while (left > 0) {
+            const ssize_t n = read(m_reply, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void stop() {
+        if (m_request >= 0) close(m_request);
+        if (m_reply >= 0) close(m_reply);
+        m_request = m_reply = -1;
+        if (m_pid > 0) {
+            int status;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_request = -1;
+    int m_reply = -1;
+    bool m_broken = false;
+};
 
 class Runner {
 public:
@@ -482,16 +598,57 @@ private:
         return false;
     }
 
+    // Whether the assembly holds a directive of the user's asm text that
+    // steers how gpasm reads the lines after it: a condition, a loop, a
+    // macro, a text substitution, a radix. The compiler writes none of these
+    // itself, so such a line comes from an asm block (or from C text that an
+    // open asm block took in), and whatever gpasm then refuses or loops on,
+    // at any line, is the block's doing.
+    static bool users_directive_steers(const std::string& assembly, const std::string& input) {
+        static const char* const steering[] = {
+            "if",     "ifdef",   "ifndef",  "else",   "elif",   "endif",     "while",   "endw",     "macro",
+            "endm",   "exitm",   "#define", "#undefine", "#if", "#ifdef",   "#ifndef", "#else",    "#endif",
+            "radix",  "list",    "nolist",  "processor", "cblock", "endc",  "end",     "org",      "expand",
+            "noexpand", "errorlevel", "variable", "constant", "set", "local"};
+        std::string lower_input = input;
+        for (char& c : lower_input) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& line : split_lines(assembly)) {
+            // The first two words: a directive may follow a label.
+            std::size_t at = 0;
+            for (int word = 0; word < 2; ++word) {
+                while (at < line.size() && !is_word_char(line[at]) && line[at] != '#') {
+                    if (line[at] == ';') at = line.size();
+                    else ++at;
+                }
+                std::size_t end = at + (at < line.size() && line[at] == '#' ? 1 : 0);
+                while (end < line.size() && is_word_char(line[end])) ++end;
+                std::string text = line.substr(at, end - at);
+                at = end;
+                if (text.empty()) break;
+                for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                // The compiler's own "ORG" and "END" lines are upper case and
+                // alone with their operand.
+                if (std::find(std::begin(steering), std::end(steering), text) == std::end(steering)) continue;
+                if ((text == "org" || text == "end") && line.find(text) == std::string::npos) continue;
+                if (lower_input.find(text) != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
+
     void judge_assembly(const std::string& chip, const std::string& input, Outcome* o) {
         std::string text = read_file(m_dir / "out.asm");
         m_last_asm_hash = hash_text(chip + '\n' + text);
         if (!m_limits.gpasm || m_assembled.count(m_last_asm_hash)) return;
         ++m_gpasm_runs;
         std::string processor = gpasm_chip_name(chip);
-        int status = run_child(m_dir.string(), "gpasm.txt", 10, 0, [&] {
-            execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
-            _exit(127);
-        });
+        int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
+        if (status == -2) {
+            status = run_child(m_dir.string(), "gpasm.txt", kGpasmSeconds, 0, [&] {
+                execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
+                _exit(127);
+            });
+        }
         o->gpasm = read_file(m_dir / "gpasm.txt");
         m_gpasm_text = first_gpasm_error(o->gpasm);
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -506,17 +663,19 @@ private:
         if (status != -1 && WIFSIGNALED(status)) {
             // gpasm itself ran away: an asm block that includes the source,
             // most likely.
-            o->kind = input.find("include") != std::string::npos ? K_USER_ASM : K_GPASM;
+            o->kind = input.find("include") != std::string::npos || users_directive_steers(text, input) ? K_USER_ASM
+                                                                                                       : K_GPASM;
             o->what = "gpasm killed";
             return;
         }
-        o->kind = refused_line_is_users(text, input) ? K_USER_ASM : K_GPASM;
+        o->kind = refused_line_is_users(text, input) || users_directive_steers(text, input) ? K_USER_ASM : K_GPASM;
         o->what = gpasm_error_code(o->gpasm);
     }
 
     fs::path m_dir;
     Limits m_limits;
     std::unordered_set<std::uint64_t> m_assembled;  // outputs gpasm already accepted
+    std::map<std::string, GpasmServer> m_servers;   // by processor
     std::uint64_t m_last_asm_hash = 0;
     std::uint64_t m_gpasm_runs = 0;
     std::string m_gpasm_text;  // gpasm's first error line
@@ -565,10 +724,6 @@ const char* const kInterestingNumbers[] = {"0", "1", "2", "7", "8", "9", "15", "
 struct Token {
     std::size_t begin, end;
 };
-
-bool is_word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
 
 // A rough C tokeniser: words, numbers, literals, comments, two- and
 // three-character operators, single characters. Blanks are left between tokens.
@@ -900,12 +1055,16 @@ struct WorkerSetup {
 // One input: show its outcome, or shrink it
 
 Limits limits_of(const Options& o) {
-    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm, o.in_process};
+    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm, o.gpasm_server, o.in_process};
 }
 
+// The folder where inputs are compiled and assembled: TMPDIR when it is set,
+// else the shared-memory folder when there is one (its files never reach a
+// disk), else /tmp.
 fs::path make_work_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") / ("zekw_fuzz." + std::to_string(getpid()));
+    std::string root = tmp && *tmp ? tmp : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    fs::path base = fs::path(root) / ("zekw_fuzz." + std::to_string(getpid()));
     fs::create_directories(base);
     return base;
 }
@@ -1069,6 +1228,8 @@ int campaign(Options o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A gpasm server that died shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     Options o;
     if (!parse_options(argc, argv, &o)) return 2;
     if (!o.chip.empty() && std::find(std::begin(kChips), std::end(kChips), o.chip) == std::end(kChips))
