@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "whole_io.h"
+
 extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
 extern "C" void __libc_free(void* pointer);
 
@@ -89,29 +91,8 @@ bool unmap_large_block(void* pointer) {
 
 bool g_serving_done = false;  // this process is a copy, or the server has been asked for
 
-bool read_all(int fd, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool write_all(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using zekw_fuzz_io::read_all;
+using zekw_fuzz_io::write_all;
 
 // The server's loop; returns only in a copy, which then goes on to open the
 // source like gpasm itself.

@@ -64,6 +64,7 @@
 
 #include "compiler/driver/driver.h"
 #include "test_support.h"
+#include "whole_io.h"
 
 namespace fs = std::filesystem;
 
@@ -410,7 +411,8 @@ public:
         }
         const char request = 1;
         int status = -1;
-        if (write(m_request, &request, 1) == 1 && read_status(&status)) return status;
+        if (zekw_fuzz_io::write_all(m_request, &request, 1) && zekw_fuzz_io::read_all(m_reply, &status, sizeof status))
+            return status;
         // The server died (it should not): from now on gpasm runs on its own.
         stop();
         m_broken = true;
@@ -457,19 +459,6 @@ private:
         if (m_pid < 0) {
             stop();
             return false;
-        }
-        return true;
-    }
-
-    bool read_status(int* status) {
-        char* p = reinterpret_cast<char*>(status);
-        std::size_t left = sizeof *status;
-        while (left > 0) {
-            const ssize_t n = read(m_reply, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            left -= static_cast<std::size_t>(n);
         }
         return true;
     }
@@ -561,6 +550,8 @@ public:
     }
 
     std::uint64_t gpasm_runs() const { return m_gpasm_runs; }
+    // The wall-clock time gpasm took, all runs together.
+    std::uint64_t gpasm_microseconds() const { return m_gpasm_microseconds; }
 
 private:
     // The compile in this process, in the work folder like a child's. Each
@@ -641,6 +632,7 @@ private:
         m_last_asm_hash = hash_text(chip + '\n' + text);
         if (!m_limits.gpasm || m_assembled.count(m_last_asm_hash)) return;
         ++m_gpasm_runs;
+        const auto start = std::chrono::steady_clock::now();
         std::string processor = gpasm_chip_name(chip);
         int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
         if (status == -2) {
@@ -649,6 +641,8 @@ private:
                 _exit(127);
             });
         }
+        m_gpasm_microseconds += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
         o->gpasm = read_file(m_dir / "gpasm.txt");
         m_gpasm_text = first_gpasm_error(o->gpasm);
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -678,6 +672,7 @@ private:
     std::map<std::string, GpasmServer> m_servers;   // by processor
     std::uint64_t m_last_asm_hash = 0;
     std::uint64_t m_gpasm_runs = 0;
+    std::uint64_t m_gpasm_microseconds = 0;
     std::string m_gpasm_text;  // gpasm's first error line
 };
 
@@ -925,6 +920,7 @@ struct Shared {
     std::atomic<std::uint64_t> exit0;
     std::atomic<std::uint64_t> exit1;
     std::atomic<std::uint64_t> gpasm_runs;
+    std::atomic<std::uint64_t> gpasm_microseconds;
     std::atomic<std::uint64_t> findings;
     std::atomic<int> stop;
     std::atomic_flag lock;
@@ -1024,6 +1020,7 @@ struct WorkerSetup {
     std::unordered_set<std::uint64_t> seen;
     const std::size_t pool_limit = w.pool.size() + 4000;
     std::uint64_t gpasm_reported = 0;
+    std::uint64_t gpasm_time_reported = 0;
     while (!g_shared->stop.load()) {
         std::uint64_t slot = g_shared->claimed.fetch_add(1);
         if (w.options.runs && slot >= w.options.runs) break;
@@ -1035,6 +1032,8 @@ struct WorkerSetup {
         if (o.exit_code == 1) g_shared->exit1++;
         g_shared->gpasm_runs += runner.gpasm_runs() - gpasm_reported;
         gpasm_reported = runner.gpasm_runs();
+        g_shared->gpasm_microseconds += runner.gpasm_microseconds() - gpasm_time_reported;
+        gpasm_time_reported = runner.gpasm_microseconds();
         if (o.kind != K_OK) {
             if (o.kind != K_USER_ASM) g_shared->findings++;
             std::string name = class_name(o);
@@ -1149,12 +1148,13 @@ void on_interrupt(int) { g_interrupted = 1; }
 
 void print_progress(double elapsed, bool final) {
     std::uint64_t n = g_shared->executions.load();
-    std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu, "
+    std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu (%.0f s), "
                 "findings: %llu, classes (user-asm too): %d\n",
                 final ? "done: " : "", static_cast<unsigned long long>(n), elapsed, elapsed > 0 ? n / elapsed : 0.0,
                 static_cast<unsigned long long>(g_shared->exit0.load()),
                 static_cast<unsigned long long>(g_shared->exit1.load()),
                 static_cast<unsigned long long>(g_shared->gpasm_runs.load()),
+                static_cast<double>(g_shared->gpasm_microseconds.load()) / 1e6,
                 static_cast<unsigned long long>(g_shared->findings.load()), g_shared->class_count);
     std::fflush(stdout);
 }
