@@ -126,6 +126,7 @@ void serve(int request_fd, int reply_fd, unsigned seconds) {
 }
 
 using FopenFunction = FILE* (*)(const char*, const char*);
+FopenFunction g_real_fopen = nullptr;
 
 }  // namespace
 
@@ -152,7 +153,9 @@ extern "C" void* realloc(void* pointer, std::size_t size) noexcept {
 }
 
 extern "C" FILE* fopen(const char* path, const char* mode) {
-    static const FopenFunction real_fopen = reinterpret_cast<FopenFunction>(dlsym(RTLD_NEXT, "fopen"));
+    // Looked up here, not through a guarded static: the library needs no
+    // C++ run-time, which gpasm would otherwise load and tear down each time.
+    if (!g_real_fopen) g_real_fopen = reinterpret_cast<FopenFunction>(dlsym(RTLD_NEXT, "fopen"));
     const char* source = g_serving_done ? nullptr : std::getenv("ZEKW_FUZZ_GPASM_SOURCE");
     if (source && path && std::strcmp(path, source) == 0) {
         g_serving_done = true;
@@ -164,5 +167,5 @@ extern "C" FILE* fopen(const char* path, const char* mode) {
             serve(request_fd, reply_fd, seconds > 0 ? static_cast<unsigned>(seconds) : 10u);
         }
     }
-    return real_fopen(path, mode);
+    return g_real_fopen(path, mode);
 }
