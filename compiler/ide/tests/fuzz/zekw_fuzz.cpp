@@ -14,9 +14,20 @@
 //   asm-left      exit 1 with an assembly file left behind
 //   no-reason     exit 1 and no error file, or one that names no reason
 //   gpasm         exit 0, but "gpasm -p <chip>" refuses the assembly
-//   user-asm      the same, but the line gpasm refuses is text of the input
+//   user-asm      the same, but the line gpasm refuses is text of the input,
+//                 or the assembly holds a directive of the input's asm text
+//                 that steers what gpasm reads after it (if, else, endif,
+//                 while, endw, macro, #define, radix, ...), or gpasm ran
+//                 past its own time limit on such text or on an include
 //                 (an asm block is passed through as written: the assembler
 //                 judges it, so this kind is kept apart and is no fault)
+// gpasm runs once per chip as a fork server (the library gpasm_fork_server
+// preloaded into it): each output is assembled by a copy of a gpasm that
+// has done its start-up, which answers exactly as a gpasm started for it
+// would, in a fraction of the time (--no-gpasm-server starts one per output).
+// An output that gpasm already judged is not assembled again: the earlier
+// answer stands. The work
+// folders are in /dev/shm when there is one (TMPDIR wins when set).
 // Findings go into the output folder, one pair of files per kind and message
 // (<kind>_<what>.c and .txt with the chip, exit status and messages); a later,
 // smaller input of the same kind and message replaces the saved one.
@@ -34,8 +45,10 @@
 //   tests/zekw_fuzz -M findings/gpasm_Error-113.c -P PIC16F84      # shrink it into .min.c
 // With one worker (-j1), the same seed (-s) and a count (-n) a run repeats
 // exactly (barring inputs that come near the time limits). In a build with
-// the sanitizers give -m 0: they reserve more address space than any limit. "zekw_fuzz -h" lists every option. The exit code is 0 after a run,
-// 1 when --fail-on-findings is given and something was found, 2 on bad usage.
+// the sanitizers give -m 0: they reserve more address space than any limit
+// (such a build has no gpasm server). "zekw_fuzz -h" lists every option. The
+// exit code is 0 after a run, 1 when --fail-on-findings is given and
+// something was found, 2 on bad usage.
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,6 +72,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -569,6 +583,24 @@ private:
         return W_EXITCODE(rc, 0);
     }
 
+    // "gpasm -p <chip> out.asm" in the work folder, its messages in
+    // gpasm.txt; the wait status.
+    int assemble(const std::string& chip) {
+        ++m_gpasm_runs;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string processor = gpasm_chip_name(chip);
+        int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
+        if (status == -2) {
+            status = run_child(m_dir.string(), "gpasm.txt", kGpasmSeconds, 0, [&] {
+                execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
+                _exit(127);
+            });
+        }
+        m_gpasm_microseconds += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        return status;
+    }
+
     // Whether the first line gpasm refuses stands as it is in the input, or
     // lies in a file the input's asm text included (the compiler itself
     // includes only the chip's header). gpasm names an include line one late.
@@ -630,26 +662,29 @@ private:
     void judge_assembly(const std::string& chip, const std::string& input, Outcome* o) {
         std::string text = read_file(m_dir / "out.asm");
         m_last_asm_hash = hash_text(chip + '\n' + text);
-        if (!m_limits.gpasm || m_assembled.count(m_last_asm_hash)) return;
-        ++m_gpasm_runs;
-        const auto start = std::chrono::steady_clock::now();
-        std::string processor = gpasm_chip_name(chip);
-        int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
-        if (status == -2) {
-            status = run_child(m_dir.string(), "gpasm.txt", kGpasmSeconds, 0, [&] {
-                execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
-                _exit(127);
-            });
+        if (!m_limits.gpasm || m_accepted.count(m_last_asm_hash)) return;
+        int status;
+        // gpasm answers an output it refused before as it did then.
+        if (auto refused = m_refused.find(m_last_asm_hash); refused != m_refused.end()) {
+            status = refused->second.status;
+            o->gpasm = refused->second.messages;
+        } else {
+            status = assemble(chip);
+            o->gpasm = read_file(m_dir / "gpasm.txt");
+            if (status != -1 && WIFEXITED(status)) {
+                if (WEXITSTATUS(status) == 0) {
+                    if (m_accepted.size() > 200000) m_accepted.clear();
+                    m_accepted.insert(m_last_asm_hash);
+                } else {
+                    // Not a run stopped by the time limit: that one might
+                    // have ended under less load.
+                    if (m_refused.size() > 20000) m_refused.clear();
+                    m_refused.emplace(m_last_asm_hash, Verdict{status, o->gpasm});
+                }
+            }
         }
-        m_gpasm_microseconds += static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-        o->gpasm = read_file(m_dir / "gpasm.txt");
         m_gpasm_text = first_gpasm_error(o->gpasm);
-        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            if (m_assembled.size() > 200000) m_assembled.clear();
-            m_assembled.insert(m_last_asm_hash);
-            return;
-        }
+        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
             std::fprintf(stderr, "zekw_fuzz: gpasm cannot be started; use --no-gpasm to run without it\n");
             std::exit(2);
@@ -668,7 +703,12 @@ private:
 
     fs::path m_dir;
     Limits m_limits;
-    std::unordered_set<std::uint64_t> m_assembled;  // outputs gpasm already accepted
+    struct Verdict {
+        int status;
+        std::string messages;
+    };
+    std::unordered_set<std::uint64_t> m_accepted;               // outputs gpasm accepted
+    std::unordered_map<std::uint64_t, Verdict> m_refused;        // outputs gpasm refused, and how
     std::map<std::string, GpasmServer> m_servers;   // by processor
     std::uint64_t m_last_asm_hash = 0;
     std::uint64_t m_gpasm_runs = 0;
