@@ -4,7 +4,9 @@
 // Each input is compiled in a forked child (or, with --in-process, in the
 // worker itself, one compile after another) through compile_command_line, the
 // same entry zekw's main uses, with "-P<chip> -oout.asm in.c" in a folder of
-// its own and a CPU, wall-clock and memory limit. The child's end is judged:
+// its own and a CPU, wall-clock and memory limit (in the worker: a wall-clock
+// limit; a worker that dies of a crash or a hang is recorded with the input
+// left in its folder and started again). The compile's end is judged:
 //   crash         the compile died of a signal
 //   hang          it ran past the time limit (-T, 10 s by default)
 //   slow          it took longer than -S seconds (2 by default) but finished
@@ -115,6 +117,7 @@ struct Options {
 };
 
 const char* const kChips[] = {"PIC16F84", "PIC16F877", "PIC16F628", "PIC16C73"};
+constexpr int kMaxWorkers = 256;
 
 void usage() {
     std::printf(
@@ -135,7 +138,8 @@ void usage() {
         "  --no-gpasm-server  start gpasm anew for each output instead of forking a\n"
         "               waiting one (slower; the answers are the same)\n"
         "  --in-process compile in the worker itself, not in a child per input: faster,\n"
-        "               but a crash or a hang ends the worker, and -T and -m do not apply\n"
+        "               but a crash or a hang (-T) ends the worker, which is recorded and\n"
+        "               started again, and -m does not apply\n"
         "  --fail-on-findings  exit code 1 when anything was found\n"
         "  -r FILE      compile one input, print its outcome and stop\n"
         "  -M FILE      shrink one input while its outcome stays, into FILE.min.c\n",
@@ -196,7 +200,7 @@ bool parse_options(int argc, char** argv, Options* o) {
                 if (d < 0) return false;
                 if (a == "-t") o->seconds = d;
                 else if (a == "-n") o->runs = static_cast<std::uint64_t>(d);
-                else if (a == "-j") o->jobs = std::max(1, static_cast<int>(d));
+                else if (a == "-j") o->jobs = std::clamp(static_cast<int>(d), 1, kMaxWorkers);
                 else if (a == "-T") o->hang_seconds = std::max(1, static_cast<int>(d));
                 else if (a == "-S") o->slow_seconds = d;
                 else if (a == "-m") o->memory_mb = static_cast<long>(d);
@@ -577,7 +581,11 @@ private:
         fs::current_path(m_dir, ec);
         if (ec) return -1;
         setenv("XDG_CONFIG_HOME", ".", 1);
+        // A compile past the time limit ends the worker with SIGALRM; the
+        // campaign then records the input as a hang.
+        alarm(static_cast<unsigned>(m_limits.hang_seconds));
         const int rc = compile_command_line(command.c_str());
+        alarm(0);
         std::fflush(nullptr);
         fs::current_path(back, ec);
         return W_EXITCODE(rc, 0);
@@ -966,6 +974,9 @@ struct Shared {
     std::atomic_flag lock;
     int class_count;
     FindingClass classes[kMaxClasses];
+    // The chip each worker compiles for now: an in-process worker that dies
+    // leaves its input in its folder, and this names the chip.
+    char worker_chip[kMaxWorkers][16];
 };
 
 Shared* g_shared = nullptr;
@@ -1066,6 +1077,7 @@ struct WorkerSetup {
         if (w.options.runs && slot >= w.options.runs) break;
         std::string chip = w.options.chip.empty() ? kChips[mutator.below(std::size(kChips))] : w.options.chip;
         std::string input = mutator.next(w.pool);
+        std::snprintf(g_shared->worker_chip[w.index], sizeof g_shared->worker_chip[w.index], "%s", chip.c_str());
         Outcome o = runner.run(input, chip);
         g_shared->executions++;
         if (o.exit_code == 0) g_shared->exit0++;
@@ -1229,26 +1241,56 @@ int campaign(Options o) {
     std::fflush(stdout);
 
     fs::path work = make_work_folder();
-    std::vector<pid_t> workers;
-    for (int i = 0; i < o.jobs; ++i) {
+    std::vector<pid_t> workers(static_cast<std::size_t>(o.jobs), -1);
+    int starts = 0;
+    auto start_worker = [&](int i) {
         fs::path dir = work / ("w" + std::to_string(i));
         fs::create_directories(dir);
-        WorkerSetup w{i, o.seed * 1000003ull + static_cast<std::uint64_t>(i), dir, out, o, limits_of(o), pool};
+        // A restarted worker takes a seed of its own.
+        const std::uint64_t seed = o.seed * 1000003ull + static_cast<std::uint64_t>(starts++);
+        WorkerSetup w{i, seed, dir, out, o, limits_of(o), pool};
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) worker(std::move(w));
-        if (pid > 0) workers.push_back(pid);
-    }
+        workers[static_cast<std::size_t>(i)] = pid;
+    };
+    for (int i = 0; i < o.jobs; ++i) start_worker(i);
 
     std::signal(SIGINT, on_interrupt);
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double next_progress = o.progress_seconds;
-    std::size_t running = workers.size();
+    std::size_t running = static_cast<std::size_t>(std::count_if(workers.begin(), workers.end(), [](pid_t p) { return p > 0; }));
     while (running > 0) {
         usleep(20000);
         int status;
-        while (running > 0 && waitpid(-1, &status, WNOHANG) > 0) --running;
+        pid_t ended;
+        while (running > 0 && (ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            auto at = std::find(workers.begin(), workers.end(), ended);
+            if (at == workers.end()) continue;
+            --running;
+            *at = -1;
+            // An in-process worker dies with the compile that crashed or
+            // hung; its input is still in its folder. It is recorded and the
+            // worker starts again.
+            const int index = static_cast<int>(at - workers.begin());
+            if (!WIFSIGNALED(status)) continue;
+            Outcome death;
+            death.signal = WTERMSIG(status);
+            death.kind = death.signal == SIGALRM ? K_HANG : K_CRASH;
+            if (death.kind == K_CRASH) death.what = strsignal(death.signal);
+            const std::string chip = g_shared->worker_chip[index];
+            const std::string input = read_file(work / ("w" + std::to_string(index)) / "in.c");
+            g_shared->findings++;
+            if (count_class(class_name(death)))
+                std::printf("new finding: %s (%zu bytes, %s; the worker died and starts again)\n",
+                            class_name(death).c_str(), input.size(), chip.c_str());
+            save_finding(out, death, chip, input, index);
+            if (!g_shared->stop.load() && !g_interrupted) {
+                start_worker(index);
+                if (workers[static_cast<std::size_t>(index)] > 0) ++running;
+            }
+        }
         double t = elapsed();
         if (g_interrupted || t >= o.seconds) g_shared->stop = 1;
         if (o.progress_seconds > 0 && t >= next_progress) {
