@@ -70,6 +70,16 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
          "\r\nassembler error: The variable 'c' is declared extern but defined nowhere in the program"},
         {"extern pointer", "extern char *p;\nvoid main(void)\n{\n *p = 0;\n}\n",
          "\r\nassembler error: The variable 'p' is declared extern but defined nowhere in the program"},
+        // A variable's assembly name that the file defines for something else too.
+        {"the default interrupt handler's name", "char interrupt;\nvoid main(void)\n{\n interrupt = 1;\n}\n",
+         "\r\nassembler error: The variable 'interrupt' has the assembly name '_interrupt', which the program also "
+         "gives to a label"},
+        {"a function's end label", "char main__end;\nvoid main(void)\n{\n main__end = 1;\n}\n",
+         "\r\nassembler error: The variable 'main__end' has the assembly name '_main__end', which the program also "
+         "gives to a label"},
+        {"a function's local", "char x_main;\nvoid main(void)\n{\n char x;\n x = 1;\n x_main = 2;\n}\n",
+         "\r\nassembler error: The variable 'x_main' has the assembly name '_x_main', which the program also "
+         "gives to another variable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

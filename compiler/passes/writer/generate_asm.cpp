@@ -197,6 +197,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A C label is an assembly label: it must not take a name the file
     // defines for something else.
     check_source_label_names(file, compiler);
+    check_variable_names(file, compiler);
 
     // A compile with an error leaves no assembly file.
     if (report_state().had_errors) return fail(output_path);

@@ -233,6 +233,34 @@ void check_extern_variables(const CAsmLineList& file, const CCompiler& compiler)
     }
 }
 
+void check_variable_names(const CAsmLineList& file, const CCompiler& compiler) {
+    // Definitions in the file's first column: a name before "equ" is a
+    // variable, any other a label. How often each name is defined as each.
+    std::map<std::string, std::pair<int, int>> definitions;
+    for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (!line || !is_label_char(line[0])) continue;
+        const char* end = line;
+        while (is_label_char(*end)) ++end;
+        std::pair<int, int>& counts = definitions[std::string(line, end)];
+        while (*end == ' ' || *end == '\t') ++end;
+        if (std::strncmp(end, "equ", 3) == 0 || std::strncmp(end, "EQU", 3) == 0)
+            ++counts.first;
+        else
+            ++counts.second;
+    }
+    for (const auto& [name, counts] : definitions) {
+        if (counts.first == 0 || counts.first + counts.second < 2) continue;
+        // A C label of the name has been reported as such.
+        if (compiler.source_labels().labels().count(name)) continue;
+        const std::string plain = name[0] == '_' ? name.substr(1) : name;
+        const std::string text = "The variable '" + plain + "' has the assembly name '" + name +
+                                 "', which the program also gives to " +
+                                 (counts.second ? "a label" : "another variable");
+        report_assembler_error(text.c_str());
+    }
+}
+
 void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler) {
     const auto& labels = compiler.source_labels().labels();
     if (labels.empty()) return;

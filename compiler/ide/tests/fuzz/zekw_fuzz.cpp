@@ -28,8 +28,8 @@
 // has done its start-up, which answers exactly as a gpasm started for it
 // would, in a fraction of the time (--no-gpasm-server starts one per output).
 // An output that gpasm already judged is not assembled again: the earlier
-// answer stands. The work
-// folders are in /dev/shm when there is one (TMPDIR wins when set).
+// answer stands. The work folders are in /dev/shm when there is one (TMPDIR
+// wins when set).
 // Findings go into the output folder, one pair of files per kind and message
 // (<kind>_<what>.c and .txt with the chip, exit status and messages); a later,
 // smaller input of the same kind and message replaces the saved one.
@@ -631,16 +631,17 @@ private:
 
     // Whether the assembly holds a directive of the user's asm text that
     // steers how gpasm reads the lines after it: a condition, a loop, a
-    // macro, a text substitution, a radix. The compiler writes none of these
-    // itself, so such a line comes from an asm block (or from C text that an
-    // open asm block took in), and whatever gpasm then refuses or loops on,
-    // at any line, is the block's doing.
+    // macro, a text substitution, a radix, an include. The compiler writes
+    // none of these itself (but the include of the chip's header), so such a
+    // line comes from an asm block (or from C text that an open asm block
+    // took in), and whatever gpasm then refuses or loops on, at any line, is
+    // the block's doing.
     static bool users_directive_steers(const std::string& assembly, const std::string& input) {
         static const char* const steering[] = {
-            "if",     "ifdef",   "ifndef",  "else",   "elif",   "endif",     "while",   "endw",     "macro",
-            "endm",   "exitm",   "#define", "#undefine", "#if", "#ifdef",   "#ifndef", "#else",    "#endif",
-            "radix",  "list",    "nolist",  "processor", "cblock", "endc",  "end",     "org",      "expand",
-            "noexpand", "errorlevel", "variable", "constant", "set", "local"};
+            "if",     "ifdef",   "ifndef",   "else",      "elif",       "endif",    "while",    "endw",  "macro",
+            "endm",   "exitm",   "#define",  "#undefine", "#if",        "#ifdef",   "#ifndef",  "#else", "#endif",
+            "radix",  "list",    "nolist",   "processor", "cblock",     "endc",     "end",      "org",   "expand",
+            "noexpand", "errorlevel", "variable", "constant", "set", "local", "#include", "include"};
         std::string lower_input = input;
         for (char& c : lower_input) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& line : split_lines(assembly)) {
@@ -657,10 +658,12 @@ private:
                 at = end;
                 if (text.empty()) break;
                 for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                // The compiler's own "ORG" and "END" lines are upper case and
-                // alone with their operand.
                 if (std::find(std::begin(steering), std::end(steering), text) == std::end(steering)) continue;
+                // The compiler writes "ORG" and "END" in upper case: only a
+                // lower-case one is the user's.
                 if ((text == "org" || text == "end") && line.find(text) == std::string::npos) continue;
+                // It includes the chip's header: an include as the input has it is the user's.
+                if (text == "include" && input.find(trimmed(line)) == std::string::npos) continue;
                 if (lower_input.find(text) != std::string::npos) return true;
             }
         }
@@ -698,10 +701,12 @@ private:
             std::exit(2);
         }
         if (status != -1 && WIFSIGNALED(status)) {
-            // gpasm itself ran away: an asm block that includes the source,
-            // most likely.
-            o->kind = input.find("include") != std::string::npos || users_directive_steers(text, input) ? K_USER_ASM
-                                                                                                       : K_GPASM;
+            // gpasm itself ran away or crashed: on an asm block that includes
+            // the source, steers it, or holds text that is no instruction
+            // (the compiler warns of each such line; gpasm dies on some).
+            const bool users_text = input.find("include") != std::string::npos || users_directive_steers(text, input) ||
+                                    o->error_file.find("Not known opcode") != std::string::npos;
+            o->kind = users_text ? K_USER_ASM : K_GPASM;
             o->what = "gpasm killed";
             return;
         }
