@@ -627,7 +627,9 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
             add_label_line(block, next_test);
         } else if (kind == TK_DEFAULT) {
             int ended_in_jump = 0;
-            if (!compile_case(block, cursor, options, exit.c_str(), nullptr, nullptr, width, 1, &ended_in_jump))
+            // An empty `case` just before it jumps to the body label, which
+            // the default's body takes.
+            if (!compile_case(block, cursor, options, exit.c_str(), nullptr, &body_label, width, 1, &ended_in_jump))
                 return 0;
             if (!*cursor) {
                 report_error(0, "Unexpected end of file");

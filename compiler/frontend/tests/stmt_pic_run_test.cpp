@@ -442,6 +442,68 @@ TEST(BanksRun, SkipFormsAndShortConditionsReachEveryBank) {
     EXPECT_EQ(r["_r0"], 2u);
 }
 
+// ---------------------------------------------------------------------------
+// `case` labels with no body of their own just before `default`: they run
+// the default's body, 8- and 16-bit, and an empty default ends the switch.
+
+const char* const kEmptyCasesBeforeDefault = R"(char a, b, c, d, e;
+int w;
+char classify(char v)
+{
+    char r;
+    r = 0;
+    switch (v) {
+    case 1: r = 10; break;
+    case 2:
+    case 3:
+    default: r = r + 5;
+    }
+    return r;
+}
+int wide(int v)
+{
+    int r;
+    r = 1;
+    switch (v) {
+    case 300: r = 1000;
+    case 301:
+    default: r = r + 40;
+    }
+    return r;
+}
+void main(void)
+{
+    a = classify(1);
+    b = classify(2);
+    c = classify(3);
+    d = classify(9);
+    e = 1;
+    switch (e) {
+    case 1:
+    default:
+    }
+    e = e + 1;
+    w = wide(300) + wide(301) + wide(5);
+)";
+
+TEST(SwitchRun, EmptyCasesBeforeDefaultRunTheDefaultsBody) {
+    ZEK_REQUIRE_GPUTILS();
+    std::vector<zek_test::Var> vars;
+    for (const char* name : {"_a", "_b", "_c", "_d", "_e"}) vars.emplace_back(name);
+    vars.push_back(zek_test::word("_w"));
+    zek_test::RunResult r =
+        zek_test::compile_and_run("PIC16F84", std::string(kEmptyCasesBeforeDefault) + kStop + "}\n", {}, vars);
+    ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+    EXPECT_EQ(r["_a"], 10u);
+    EXPECT_EQ(r["_b"], 5u);
+    EXPECT_EQ(r["_c"], 5u);
+    EXPECT_EQ(r["_d"], 5u);
+    EXPECT_EQ(r["_e"], 2u);
+    // 300 runs on through the empty case into the default's body.
+    EXPECT_EQ(r["_w"], 1040u + 41 + 41);
+}
+
+
 // The levels: at -O2 the peephole turns the loops' flag-to-W-and-test
 // sequences into single tests, and the programs must compute the same.
 INSTANTIATE_TEST_SUITE_P(ChipsAndLevels, StatementsRun,

@@ -61,6 +61,25 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
         {"RAM", many + "void main(void)\n{\n}\n", "\r\nassembler error: Not enough RAM\r\nThe variable 'v68' needs 1 byte, and no RAM is left free"},
         {"fixed address", "char x @ 0x60;\nvoid main(void)\n{\n}\n",
          "\r\nassembler error: Location of '_x' already occupied or not valid"},
+        // No unit defines the variable, so it has no RAM and no address.
+        {"extern char stored", "extern char x;\nvoid main(void)\n{\n x = 0;\n}\n",
+         "\r\nassembler error: The variable 'x' is declared extern but defined nowhere in the program"},
+        {"extern int in a loop", "char i;\nextern int total;\nvoid main(void)\n{\n while (i < 8)\n {\n  total = 1;\n  i++;\n }\n}\n",
+         "\r\nassembler error: The variable 'total' is declared extern but defined nowhere in the program"},
+        {"extern const read", "extern const char c;\nchar y;\nvoid main(void)\n{\n y = c;\n}\n",
+         "\r\nassembler error: The variable 'c' is declared extern but defined nowhere in the program"},
+        {"extern pointer", "extern char *p;\nvoid main(void)\n{\n *p = 0;\n}\n",
+         "\r\nassembler error: The variable 'p' is declared extern but defined nowhere in the program"},
+        // A variable's assembly name that the file defines for something else too.
+        {"the default interrupt handler's name", "char interrupt;\nvoid main(void)\n{\n interrupt = 1;\n}\n",
+         "\r\nassembler error: The variable 'interrupt' has the assembly name '_interrupt', which the program also "
+         "gives to a label"},
+        {"a function's end label", "char main__end;\nvoid main(void)\n{\n main__end = 1;\n}\n",
+         "\r\nassembler error: The variable 'main__end' has the assembly name '_main__end', which the program also "
+         "gives to a label"},
+        {"a function's local", "char x_main;\nvoid main(void)\n{\n char x;\n x = 1;\n x_main = 2;\n}\n",
+         "\r\nassembler error: The variable 'x_main' has the assembly name '_x_main', which the program also "
+         "gives to another variable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,6 +89,29 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_FALSE(platform::file_exists(dir() + "/prog.asm"));
         EXPECT_EQ(zek_test::read_file(dir() + "/prog.err"), std::string("\r\nprog.c") + c.report);
+    }
+}
+
+// An extern declaration takes the definition that follows it in the same
+// file or in a later unit; one that is never used needs none.
+TEST_F(BackEndZekw, AnExternVariableTakesItsDefinitionFromAnyUnit) {
+    struct Case {
+        const char* what;
+        std::string first, second;  // the second unit, when not empty
+    };
+    const std::vector<Case> cases = {
+        {"defined below", "extern char x;\nvoid main(void)\n{\n x = 1;\n}\nchar x;\n", ""},
+        {"defined in a later unit", "extern int y;\nvoid main(void)\n{\n y = 300;\n}\n", "int y;\n"},
+        {"never used", "extern char x;\nchar xy;\nvoid main(void)\n{\n xy = 1;\n}\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zek_test::write_file(dir() + "/prog.c", c.first);
+        zek_test::write_file(dir() + "/more.c", c.second);
+        const Command result = zekw(dir(), "-PPIC16F84 -oprog.asm prog.c" + std::string(c.second.empty() ? "" : " more.c"));
+        EXPECT_EQ(result.status, 0) << result.output << zek_test::read_file(dir() + "/prog.err");
+        if (result.status == 0 && zek_test::tool_available("gpasm"))
+            zek_test::assemble_zekw_output("PIC16F84", dir() + "/prog.asm");
     }
 }
 

@@ -173,6 +173,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (options.m_native_const_sx && target->family() == TARGET_FAMILY_SX) write_data_tables(file, compiler);
     if (main_function) target->write_end(file);
 
+    // The whole program is here: an extern variable still without a
+    // definition has none anywhere.
+    check_extern_variables(file, compiler);
+    if (report_state().had_errors) return fail(output_path);
+
     // The built-in peephole rules, before the temporaries are numbered.
     compiler.add_instructions_saved(builtin_peephole(file, target->family(), options.m_opt_level));
 
@@ -194,6 +199,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A C label is an assembly label: it must not take a name the file
     // defines for something else.
     check_source_label_names(file, compiler);
+    check_variable_names(file, compiler);
 
     // A compile with an error leaves no assembly file.
     if (report_state().had_errors) return fail(output_path);

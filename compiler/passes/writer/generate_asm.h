@@ -73,6 +73,14 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.
 void thread_jumps(CAsmLineList& file, std::int32_t family);
+// Reports every extern variable that no unit defines but the code uses: it
+// has no RAM, so the assembly would name a symbol it never defines.
+void check_extern_variables(const CAsmLineList& file, const CCompiler& compiler);
+// Reports every variable whose assembly name the file defines more than
+// once: for another variable (a global named like a function's local in
+// the file) or for a label (the default interrupt handler, a function's
+// code or end label). A C label is left to check_source_label_names.
+void check_variable_names(const CAsmLineList& file, const CCompiler& compiler);
 // Reports every label of the program's C source that has the name of one of
 // its functions, or whose assembly name the file defines more than once (a
 // variable, or a symbol the compiler generates).

@@ -13,6 +13,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
 #include "platform/file.h"
 
 namespace {
@@ -197,6 +198,67 @@ bool write_asm_file(const char* path, const CAsmLineList& file) {
     for (CListNode* n = next_node(&file); n; n = next_node(n))
         if (const char* line = CAsmLineList::line_text(n)) data += line;
     return platform::write_whole_file(path, data);
+}
+
+namespace {
+
+// Whether an instruction of the line names the symbol: the name as a whole
+// word after the line's first column (where a label stands) and before its
+// comment.
+bool line_uses_symbol(const char* line, const std::string& name) {
+    if (!line || name.empty()) return false;
+    const char* p = line;
+    while (is_label_char(*p)) ++p;
+    for (; *p != '\0' && *p != ';'; ++p) {
+        if (std::strncmp(p, name.c_str(), name.size()) != 0) continue;
+        if (is_label_char(p[-1]) || is_label_char(p[name.size()])) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void check_extern_variables(const CAsmLineList& file, const CCompiler& compiler) {
+    for (CListNode* v_node = next_node(compiler.table()); v_node; v_node = next_node(v_node)) {
+        const CVariable* v = CNamedList::variable_at(v_node);
+        if (!v || v->is_placeholder() || !v->is_extern()) continue;
+        const std::string name = v->table_name();
+        for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+            if (!line_uses_symbol(CAsmLineList::line_text(n), name)) continue;
+            report_assembler_error(message_ring().format_str(
+                "The variable '%s' is declared extern but defined nowhere in the program", plain_variable_name(v)));
+            break;
+        }
+    }
+}
+
+void check_variable_names(const CAsmLineList& file, const CCompiler& compiler) {
+    // Definitions in the file's first column: a name before "equ" is a
+    // variable, any other a label. How often each name is defined as each.
+    std::map<std::string, std::pair<int, int>> definitions;
+    for (CListNode* n = next_node(&file); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (!line || !is_label_char(line[0])) continue;
+        const char* end = line;
+        while (is_label_char(*end)) ++end;
+        std::pair<int, int>& counts = definitions[std::string(line, end)];
+        while (*end == ' ' || *end == '\t') ++end;
+        if (std::strncmp(end, "equ", 3) == 0 || std::strncmp(end, "EQU", 3) == 0)
+            ++counts.first;
+        else
+            ++counts.second;
+    }
+    for (const auto& [name, counts] : definitions) {
+        if (counts.first == 0 || counts.first + counts.second < 2) continue;
+        // A C label of the name has been reported as such.
+        if (compiler.source_labels().labels().count(name)) continue;
+        const std::string plain = name[0] == '_' ? name.substr(1) : name;
+        const std::string text = "The variable '" + plain + "' has the assembly name '" + name +
+                                 "', which the program also gives to " +
+                                 (counts.second ? "a label" : "another variable");
+        report_assembler_error(text.c_str());
+    }
 }
 
 void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler) {

@@ -4,7 +4,9 @@
 // Each input is compiled in a forked child (or, with --in-process, in the
 // worker itself, one compile after another) through compile_command_line, the
 // same entry zekw's main uses, with "-P<chip> -oout.asm in.c" in a folder of
-// its own and a CPU, wall-clock and memory limit. The child's end is judged:
+// its own and a CPU, wall-clock and memory limit (in the worker: a wall-clock
+// limit; a worker that dies of a crash or a hang is recorded with the input
+// left in its folder and started again). The compile's end is judged:
 //   crash         the compile died of a signal
 //   hang          it ran past the time limit (-T, 10 s by default)
 //   slow          it took longer than -S seconds (2 by default) but finished
@@ -14,9 +16,20 @@
 //   asm-left      exit 1 with an assembly file left behind
 //   no-reason     exit 1 and no error file, or one that names no reason
 //   gpasm         exit 0, but "gpasm -p <chip>" refuses the assembly
-//   user-asm      the same, but the line gpasm refuses is text of the input
+//   user-asm      the same, but the line gpasm refuses is text of the input,
+//                 or the assembly holds a directive of the input's asm text
+//                 that steers what gpasm reads after it (if, else, endif,
+//                 while, endw, macro, #define, radix, ...), or gpasm ran
+//                 past its own time limit on such text or on an include
 //                 (an asm block is passed through as written: the assembler
 //                 judges it, so this kind is kept apart and is no fault)
+// gpasm runs once per chip as a fork server (the library gpasm_fork_server
+// preloaded into it): each output is assembled by a copy of a gpasm that
+// has done its start-up, which answers exactly as a gpasm started for it
+// would, in a fraction of the time (--no-gpasm-server starts one per output).
+// An output that gpasm already judged is not assembled again: the earlier
+// answer stands. The work folders are in /dev/shm when there is one (TMPDIR
+// wins when set).
 // Findings go into the output folder, one pair of files per kind and message
 // (<kind>_<what>.c and .txt with the chip, exit status and messages); a later,
 // smaller input of the same kind and message replaces the saved one.
@@ -34,8 +47,10 @@
 //   tests/zekw_fuzz -M findings/gpasm_Error-113.c -P PIC16F84      # shrink it into .min.c
 // With one worker (-j1), the same seed (-s) and a count (-n) a run repeats
 // exactly (barring inputs that come near the time limits). In a build with
-// the sanitizers give -m 0: they reserve more address space than any limit. "zekw_fuzz -h" lists every option. The exit code is 0 after a run,
-// 1 when --fail-on-findings is given and something was found, 2 on bad usage.
+// the sanitizers give -m 0: they reserve more address space than any limit
+// (such a build has no gpasm server). "zekw_fuzz -h" lists every option. The
+// exit code is 0 after a run, 1 when --fail-on-findings is given and
+// something was found, 2 on bad usage.
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,15 +69,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "compiler/driver/driver.h"
 #include "test_support.h"
+#include "whole_io.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +108,7 @@ struct Options {
     long memory_mb = 1024;
     double progress_seconds = 5;
     bool gpasm = true;
+    bool gpasm_server = true;
     bool in_process = false;
     bool fail_on_findings = false;
     std::string chip;          // -P: one chip only
@@ -98,6 +117,7 @@ struct Options {
 };
 
 const char* const kChips[] = {"PIC16F84", "PIC16F877", "PIC16F628", "PIC16C73"};
+constexpr int kMaxWorkers = 256;
 
 void usage() {
     std::printf(
@@ -115,8 +135,11 @@ void usage() {
         "  -m MB        memory limit of one compile, 0 for none (default 1024)\n"
         "  -p SECONDS   progress line interval (default 5)\n"
         "  --no-gpasm   do not assemble the output\n"
+        "  --no-gpasm-server  start gpasm anew for each output instead of forking a\n"
+        "               waiting one (slower; the answers are the same)\n"
         "  --in-process compile in the worker itself, not in a child per input: faster,\n"
-        "               but a crash or a hang ends the worker, and -T and -m do not apply\n"
+        "               but a crash or a hang (-T) ends the worker, which is recorded and\n"
+        "               started again, and -m does not apply\n"
         "  --fail-on-findings  exit code 1 when anything was found\n"
         "  -r FILE      compile one input, print its outcome and stop\n"
         "  -M FILE      shrink one input while its outcome stays, into FILE.min.c\n",
@@ -146,6 +169,8 @@ bool parse_options(int argc, char** argv, Options* o) {
             std::exit(0);
         } else if (a == "--no-gpasm") {
             o->gpasm = false;
+        } else if (a == "--no-gpasm-server") {
+            o->gpasm_server = false;
         } else if (a == "--in-process") {
             o->in_process = true;
         } else if (a == "--fail-on-findings") {
@@ -175,7 +200,7 @@ bool parse_options(int argc, char** argv, Options* o) {
                 if (d < 0) return false;
                 if (a == "-t") o->seconds = d;
                 else if (a == "-n") o->runs = static_cast<std::uint64_t>(d);
-                else if (a == "-j") o->jobs = std::max(1, static_cast<int>(d));
+                else if (a == "-j") o->jobs = std::clamp(static_cast<int>(d), 1, kMaxWorkers);
                 else if (a == "-T") o->hang_seconds = std::max(1, static_cast<int>(d));
                 else if (a == "-S") o->slow_seconds = d;
                 else if (a == "-m") o->memory_mb = static_cast<long>(d);
@@ -255,6 +280,10 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
 // ---------------------------------------------------------------------------
 // Running one compile
 
@@ -285,8 +314,12 @@ struct Limits {
     double slow_seconds = 2;
     long memory_mb = 1024;
     bool gpasm = true;
+    bool gpasm_server = true;
     bool in_process = false;
 };
+
+// The time limit of one gpasm run: an asm block can make it loop for ever.
+constexpr int kGpasmSeconds = 10;
 
 [[noreturn]] void out_of_memory() {
     static const char msg[] = "zekw_fuzz: the compile ran out of memory\n";
@@ -376,6 +409,96 @@ std::string gpasm_error_code(const std::string& messages) {
     return messages.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
 }
 
+// gpasm started once and kept waiting as a fork server (gpasm_fork_server.cpp,
+// preloaded): each assembly is a fork of a gpasm that has done its start-up,
+// which answers exactly as a new gpasm would, at a fraction of the cost.
+class GpasmServer {
+public:
+    GpasmServer() = default;
+    GpasmServer(const GpasmServer&) = delete;
+    GpasmServer& operator=(const GpasmServer&) = delete;
+    ~GpasmServer() { stop(); }
+
+    // The wait status of "gpasm -p <processor> out.asm" in dir, its messages
+    // in gpasm.txt there; -2 when no server can be had (then run gpasm itself).
+    int assemble(const fs::path& dir, const std::string& processor, int seconds) {
+        if (m_broken) return -2;
+        if (m_pid < 0 && !start(dir, processor, seconds)) {
+            m_broken = true;
+            return -2;
+        }
+        const char request = 1;
+        int status = -1;
+        if (zekw_fuzz_io::write_all(m_request, &request, 1) && zekw_fuzz_io::read_all(m_reply, &status, sizeof status))
+            return status;
+        // The server died (it should not): from now on gpasm runs on its own.
+        stop();
+        m_broken = true;
+        return -2;
+    }
+
+private:
+    bool start(const fs::path& dir, const std::string& processor, int seconds) {
+        if (!*ZEK_FUZZ_GPASM_SERVER || !fs::exists(ZEK_FUZZ_GPASM_SERVER)) return false;
+        int request[2], reply[2];
+        if (pipe2(request, O_CLOEXEC) != 0) return false;
+        if (pipe2(reply, O_CLOEXEC) != 0) {
+            close(request[0]);
+            close(request[1]);
+            return false;
+        }
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            // The server's own ends stay open across exec.
+            fcntl(request[0], F_SETFD, 0);
+            fcntl(reply[1], F_SETFD, 0);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            const std::string fds = std::to_string(request[0]) + "," + std::to_string(reply[1]);
+            setenv("LD_PRELOAD", ZEK_FUZZ_GPASM_SERVER, 1);
+            // Every symbol bound before the first copy, not again in each.
+            setenv("LD_BIND_NOW", "1", 1);
+            setenv("ZEKW_FUZZ_GPASM_SERVER", fds.c_str(), 1);
+            setenv("ZEKW_FUZZ_GPASM_SOURCE", "out.asm", 1);
+            setenv("ZEKW_FUZZ_GPASM_SECONDS", std::to_string(seconds).c_str(), 1);
+            execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(request[0]);
+        close(reply[1]);
+        m_request = request[1];
+        m_reply = reply[0];
+        if (m_pid < 0) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        if (m_request >= 0) close(m_request);
+        if (m_reply >= 0) close(m_reply);
+        m_request = m_reply = -1;
+        if (m_pid > 0) {
+            int status;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_request = -1;
+    int m_reply = -1;
+    bool m_broken = false;
+};
+
 class Runner {
 public:
     Runner(fs::path dir, Limits limits) : m_dir(std::move(dir)), m_limits(limits) {}
@@ -445,6 +568,8 @@ public:
     }
 
     std::uint64_t gpasm_runs() const { return m_gpasm_runs; }
+    // The wall-clock time gpasm took, all runs together.
+    std::uint64_t gpasm_microseconds() const { return m_gpasm_microseconds; }
 
 private:
     // The compile in this process, in the work folder like a child's. Each
@@ -456,10 +581,32 @@ private:
         fs::current_path(m_dir, ec);
         if (ec) return -1;
         setenv("XDG_CONFIG_HOME", ".", 1);
+        // A compile past the time limit ends the worker with SIGALRM; the
+        // campaign then records the input as a hang.
+        alarm(static_cast<unsigned>(m_limits.hang_seconds));
         const int rc = compile_command_line(command.c_str());
+        alarm(0);
         std::fflush(nullptr);
         fs::current_path(back, ec);
         return W_EXITCODE(rc, 0);
+    }
+
+    // "gpasm -p <chip> out.asm" in the work folder, its messages in
+    // gpasm.txt; the wait status.
+    int assemble(const std::string& chip) {
+        ++m_gpasm_runs;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string processor = gpasm_chip_name(chip);
+        int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
+        if (status == -2) {
+            status = run_child(m_dir.string(), "gpasm.txt", kGpasmSeconds, 0, [&] {
+                execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
+                _exit(127);
+            });
+        }
+        m_gpasm_microseconds += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        return status;
     }
 
     // Whether the first line gpasm refuses stands as it is in the input, or
@@ -482,43 +629,103 @@ private:
         return false;
     }
 
+    // Whether the assembly holds a directive of the user's asm text that
+    // steers how gpasm reads the lines after it: a condition, a loop, a
+    // macro, a text substitution, a radix, an include. The compiler writes
+    // none of these itself (but the include of the chip's header), so such a
+    // line comes from an asm block (or from C text that an open asm block
+    // took in), and whatever gpasm then refuses or loops on, at any line, is
+    // the block's doing.
+    static bool users_directive_steers(const std::string& assembly, const std::string& input) {
+        static const char* const steering[] = {
+            "if",     "ifdef",   "ifndef",   "else",      "elif",       "endif",    "while",    "endw",  "macro",
+            "endm",   "exitm",   "#define",  "#undefine", "#if",        "#ifdef",   "#ifndef",  "#else", "#endif",
+            "radix",  "list",    "nolist",   "processor", "cblock",     "endc",     "end",      "org",   "expand",
+            "noexpand", "errorlevel", "variable", "constant", "set", "local", "#include", "include"};
+        std::string lower_input = input;
+        for (char& c : lower_input) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& line : split_lines(assembly)) {
+            // The first two words: a directive may follow a label.
+            std::size_t at = 0;
+            for (int word = 0; word < 2; ++word) {
+                while (at < line.size() && !is_word_char(line[at]) && line[at] != '#') {
+                    if (line[at] == ';') at = line.size();
+                    else ++at;
+                }
+                std::size_t end = at + (at < line.size() && line[at] == '#' ? 1 : 0);
+                while (end < line.size() && is_word_char(line[end])) ++end;
+                std::string text = line.substr(at, end - at);
+                at = end;
+                if (text.empty()) break;
+                for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (std::find(std::begin(steering), std::end(steering), text) == std::end(steering)) continue;
+                // The compiler writes "ORG" and "END" in upper case: only a
+                // lower-case one is the user's.
+                if ((text == "org" || text == "end") && line.find(text) == std::string::npos) continue;
+                // It includes the chip's header: an include as the input has it is the user's.
+                if (text == "include" && input.find(trimmed(line)) == std::string::npos) continue;
+                if (lower_input.find(text) != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
+
     void judge_assembly(const std::string& chip, const std::string& input, Outcome* o) {
         std::string text = read_file(m_dir / "out.asm");
         m_last_asm_hash = hash_text(chip + '\n' + text);
-        if (!m_limits.gpasm || m_assembled.count(m_last_asm_hash)) return;
-        ++m_gpasm_runs;
-        std::string processor = gpasm_chip_name(chip);
-        int status = run_child(m_dir.string(), "gpasm.txt", 10, 0, [&] {
-            execlp("gpasm", "gpasm", "-p", processor.c_str(), "out.asm", static_cast<char*>(nullptr));
-            _exit(127);
-        });
-        o->gpasm = read_file(m_dir / "gpasm.txt");
-        m_gpasm_text = first_gpasm_error(o->gpasm);
-        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            if (m_assembled.size() > 200000) m_assembled.clear();
-            m_assembled.insert(m_last_asm_hash);
-            return;
+        if (!m_limits.gpasm || m_accepted.count(m_last_asm_hash)) return;
+        int status;
+        // gpasm answers an output it refused before as it did then.
+        if (auto refused = m_refused.find(m_last_asm_hash); refused != m_refused.end()) {
+            status = refused->second.status;
+            o->gpasm = refused->second.messages;
+        } else {
+            status = assemble(chip);
+            o->gpasm = read_file(m_dir / "gpasm.txt");
+            if (status != -1 && WIFEXITED(status)) {
+                if (WEXITSTATUS(status) == 0) {
+                    if (m_accepted.size() > 200000) m_accepted.clear();
+                    m_accepted.insert(m_last_asm_hash);
+                } else {
+                    // Not a run stopped by the time limit: that one might
+                    // have ended under less load.
+                    if (m_refused.size() > 20000) m_refused.clear();
+                    m_refused.emplace(m_last_asm_hash, Verdict{status, o->gpasm});
+                }
+            }
         }
+        m_gpasm_text = first_gpasm_error(o->gpasm);
+        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
             std::fprintf(stderr, "zekw_fuzz: gpasm cannot be started; use --no-gpasm to run without it\n");
             std::exit(2);
         }
         if (status != -1 && WIFSIGNALED(status)) {
-            // gpasm itself ran away: an asm block that includes the source,
-            // most likely.
-            o->kind = input.find("include") != std::string::npos ? K_USER_ASM : K_GPASM;
+            // gpasm itself ran away or crashed: on an asm block that includes
+            // the source, steers it, or holds text that is no instruction
+            // (the compiler warns of each such line; gpasm dies on some).
+            const bool users_text = input.find("include") != std::string::npos || users_directive_steers(text, input) ||
+                                    o->error_file.find("Not known opcode") != std::string::npos;
+            o->kind = users_text ? K_USER_ASM : K_GPASM;
             o->what = "gpasm killed";
             return;
         }
-        o->kind = refused_line_is_users(text, input) ? K_USER_ASM : K_GPASM;
+        o->kind = refused_line_is_users(text, input) || users_directive_steers(text, input) ? K_USER_ASM : K_GPASM;
         o->what = gpasm_error_code(o->gpasm);
     }
 
     fs::path m_dir;
     Limits m_limits;
-    std::unordered_set<std::uint64_t> m_assembled;  // outputs gpasm already accepted
+    struct Verdict {
+        int status;
+        std::string messages;
+    };
+    std::unordered_set<std::uint64_t> m_accepted;               // outputs gpasm accepted
+    std::unordered_map<std::uint64_t, Verdict> m_refused;        // outputs gpasm refused, and how
+    std::map<std::string, GpasmServer> m_servers;   // by processor
     std::uint64_t m_last_asm_hash = 0;
     std::uint64_t m_gpasm_runs = 0;
+    std::uint64_t m_gpasm_microseconds = 0;
     std::string m_gpasm_text;  // gpasm's first error line
 };
 
@@ -565,10 +772,6 @@ const char* const kInterestingNumbers[] = {"0", "1", "2", "7", "8", "9", "15", "
 struct Token {
     std::size_t begin, end;
 };
-
-bool is_word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
 
 // A rough C tokeniser: words, numbers, literals, comments, two- and
 // three-character operators, single characters. Blanks are left between tokens.
@@ -770,11 +973,15 @@ struct Shared {
     std::atomic<std::uint64_t> exit0;
     std::atomic<std::uint64_t> exit1;
     std::atomic<std::uint64_t> gpasm_runs;
+    std::atomic<std::uint64_t> gpasm_microseconds;
     std::atomic<std::uint64_t> findings;
     std::atomic<int> stop;
     std::atomic_flag lock;
     int class_count;
     FindingClass classes[kMaxClasses];
+    // The chip each worker compiles for now: an in-process worker that dies
+    // leaves its input in its folder, and this names the chip.
+    char worker_chip[kMaxWorkers][16];
 };
 
 Shared* g_shared = nullptr;
@@ -869,17 +1076,21 @@ struct WorkerSetup {
     std::unordered_set<std::uint64_t> seen;
     const std::size_t pool_limit = w.pool.size() + 4000;
     std::uint64_t gpasm_reported = 0;
+    std::uint64_t gpasm_time_reported = 0;
     while (!g_shared->stop.load()) {
         std::uint64_t slot = g_shared->claimed.fetch_add(1);
         if (w.options.runs && slot >= w.options.runs) break;
         std::string chip = w.options.chip.empty() ? kChips[mutator.below(std::size(kChips))] : w.options.chip;
         std::string input = mutator.next(w.pool);
+        std::snprintf(g_shared->worker_chip[w.index], sizeof g_shared->worker_chip[w.index], "%s", chip.c_str());
         Outcome o = runner.run(input, chip);
         g_shared->executions++;
         if (o.exit_code == 0) g_shared->exit0++;
         if (o.exit_code == 1) g_shared->exit1++;
         g_shared->gpasm_runs += runner.gpasm_runs() - gpasm_reported;
         gpasm_reported = runner.gpasm_runs();
+        g_shared->gpasm_microseconds += runner.gpasm_microseconds() - gpasm_time_reported;
+        gpasm_time_reported = runner.gpasm_microseconds();
         if (o.kind != K_OK) {
             if (o.kind != K_USER_ASM) g_shared->findings++;
             std::string name = class_name(o);
@@ -900,12 +1111,16 @@ struct WorkerSetup {
 // One input: show its outcome, or shrink it
 
 Limits limits_of(const Options& o) {
-    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm, o.in_process};
+    return Limits{o.hang_seconds, o.slow_seconds, o.memory_mb, o.gpasm, o.gpasm_server, o.in_process};
 }
 
+// The folder where inputs are compiled and assembled: TMPDIR when it is set,
+// else the shared-memory folder when there is one (its files never reach a
+// disk), else /tmp.
 fs::path make_work_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") / ("zekw_fuzz." + std::to_string(getpid()));
+    std::string root = tmp && *tmp ? tmp : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    fs::path base = fs::path(root) / ("zekw_fuzz." + std::to_string(getpid()));
     fs::create_directories(base);
     return base;
 }
@@ -990,12 +1205,13 @@ void on_interrupt(int) { g_interrupted = 1; }
 
 void print_progress(double elapsed, bool final) {
     std::uint64_t n = g_shared->executions.load();
-    std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu, "
+    std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu (%.0f s), "
                 "findings: %llu, classes (user-asm too): %d\n",
                 final ? "done: " : "", static_cast<unsigned long long>(n), elapsed, elapsed > 0 ? n / elapsed : 0.0,
                 static_cast<unsigned long long>(g_shared->exit0.load()),
                 static_cast<unsigned long long>(g_shared->exit1.load()),
                 static_cast<unsigned long long>(g_shared->gpasm_runs.load()),
+                static_cast<double>(g_shared->gpasm_microseconds.load()) / 1e6,
                 static_cast<unsigned long long>(g_shared->findings.load()), g_shared->class_count);
     std::fflush(stdout);
 }
@@ -1030,26 +1246,56 @@ int campaign(Options o) {
     std::fflush(stdout);
 
     fs::path work = make_work_folder();
-    std::vector<pid_t> workers;
-    for (int i = 0; i < o.jobs; ++i) {
+    std::vector<pid_t> workers(static_cast<std::size_t>(o.jobs), -1);
+    int starts = 0;
+    auto start_worker = [&](int i) {
         fs::path dir = work / ("w" + std::to_string(i));
         fs::create_directories(dir);
-        WorkerSetup w{i, o.seed * 1000003ull + static_cast<std::uint64_t>(i), dir, out, o, limits_of(o), pool};
+        // A restarted worker takes a seed of its own.
+        const std::uint64_t seed = o.seed * 1000003ull + static_cast<std::uint64_t>(starts++);
+        WorkerSetup w{i, seed, dir, out, o, limits_of(o), pool};
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) worker(std::move(w));
-        if (pid > 0) workers.push_back(pid);
-    }
+        workers[static_cast<std::size_t>(i)] = pid;
+    };
+    for (int i = 0; i < o.jobs; ++i) start_worker(i);
 
     std::signal(SIGINT, on_interrupt);
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double next_progress = o.progress_seconds;
-    std::size_t running = workers.size();
+    std::size_t running = static_cast<std::size_t>(std::count_if(workers.begin(), workers.end(), [](pid_t p) { return p > 0; }));
     while (running > 0) {
         usleep(20000);
         int status;
-        while (running > 0 && waitpid(-1, &status, WNOHANG) > 0) --running;
+        pid_t ended;
+        while (running > 0 && (ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            auto at = std::find(workers.begin(), workers.end(), ended);
+            if (at == workers.end()) continue;
+            --running;
+            *at = -1;
+            // An in-process worker dies with the compile that crashed or
+            // hung; its input is still in its folder. It is recorded and the
+            // worker starts again.
+            const int index = static_cast<int>(at - workers.begin());
+            if (!WIFSIGNALED(status)) continue;
+            Outcome death;
+            death.signal = WTERMSIG(status);
+            death.kind = death.signal == SIGALRM ? K_HANG : K_CRASH;
+            if (death.kind == K_CRASH) death.what = strsignal(death.signal);
+            const std::string chip = g_shared->worker_chip[index];
+            const std::string input = read_file(work / ("w" + std::to_string(index)) / "in.c");
+            g_shared->findings++;
+            if (count_class(class_name(death)))
+                std::printf("new finding: %s (%zu bytes, %s; the worker died and starts again)\n",
+                            class_name(death).c_str(), input.size(), chip.c_str());
+            save_finding(out, death, chip, input, index);
+            if (!g_shared->stop.load() && !g_interrupted) {
+                start_worker(index);
+                if (workers[static_cast<std::size_t>(index)] > 0) ++running;
+            }
+        }
         double t = elapsed();
         if (g_interrupted || t >= o.seconds) g_shared->stop = 1;
         if (o.progress_seconds > 0 && t >= next_progress) {
@@ -1069,6 +1315,8 @@ int campaign(Options o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A gpasm server that died shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     Options o;
     if (!parse_options(argc, argv, &o)) return 2;
     if (!o.chip.empty() && std::find(std::begin(kChips), std::end(kChips), o.chip) == std::end(kChips))
