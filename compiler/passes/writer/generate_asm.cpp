@@ -7,7 +7,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/codegen/muldiv/helper_routines.h"
+#include "compiler/passes/writer/interrupt_work_cells.h"
 #include "compiler/passes/placement/placement.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/compiler/compiler.h"
