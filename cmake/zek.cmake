@@ -12,12 +12,23 @@ function(zek_module name)
   endif()
 endfunction()
 
+# zek_test_code_flags(<target>)
+# The tests' own code is built unoptimised and with line tables only: it is
+# most of what CI compiles (GoogleTest's macros expand to much code), and it
+# costs the optimiser far more time than it would ever save at run time. The
+# code under test keeps the flags of its build; a failing test still names the
+# line in its stack trace.
+function(zek_test_code_flags name)
+  target_compile_options(${name} PRIVATE -O0 -g1)
+endfunction()
+
 # zek_tests(<target> SOURCES ... DEPENDS ...)
 # A GoogleTest program beside the module it tests; every test is registered with CTest.
 function(zek_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gtest GTest::gtest_main)
+  zek_test_code_flags(${name})
   # Tests stand above every layer and may reach any header of the tree.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZEK_BIN_DIR="${ZEK_BIN_DIR}"

@@ -18,14 +18,14 @@
 // of its own, "_md__isave0" to "_md__isave6" ("__md__isave0" to
 // "__md__isave6"), from the end of its context save to the start of every
 // context restore, so that an interrupt that comes while main code is inside
-// a routine leaves main's operands and partial results as they were.
+// a routine leaves main's operands and partial results as they were. The back
+// end adds those lines once the call tree is known (interrupt_work_cells.h).
 #pragma once
 
 #include <functional>
+#include <span>
 
 class CAsmLineList;
-class CCompiler;
-class CFunctionCodeList;
 class CMulDivLines;
 class CTarget;
 
@@ -42,10 +42,10 @@ const char* work_cell_save_name(int n);
 const char* work_cell_save_asm_name(int n);
 
 // Makes sure that the work cell (its variable name) exists as a global
-// variable of the current compiler: one of the program's global scope is
-// used as it is; otherwise a new 8-bit variable is added. A function of the
-// cell's name keeps the cell out and is reported as a reserved name. The
-// save cells of interrupt code are made the same way.
+// variable of the program being compiled (ensure_global_byte): one of the
+// program's global scope is used as it is; otherwise a new 8-bit variable is
+// added. A function of the cell's name keeps the cell out and is reported as
+// a reserved name. The save cells of interrupt code are made the same way.
 void register_work_cell(const char* name);
 // register_work_cell for the cells 0 to last, in that order.
 void register_work_cells(int last);
@@ -72,9 +72,9 @@ struct CNewHelperRoutine {
 };
 
 // Makes the function of the name (undecorated), with result type void and an
-// empty body, and adds it to the current compiler's function list. No lines
-// when a function of that name exists already. failed when the compiler did
-// not take the function (reported as "Internal error #pic42", line 0).
+// empty body, and adds it to the program's functions (add_void_function). No
+// lines when a function of that name exists already. failed when the program
+// did not take the function (reported as "Internal error #pic42", line 0).
 CNewHelperRoutine create_helper_routine(const char* name);
 
 // The call of the routine and the lines that bring its result back: the call
@@ -91,14 +91,5 @@ void emit_routine_call(CMulDivLines& out, const CHelperRoutine& routine, bool tw
 bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool twelve_bit_core,
                             const std::function<void(CMulDivLines&)>& code);
 
-// Whether code walked from the interrupt function reaches one of the helper
-// routines (the records of the call-tree walk).
-bool interrupt_reaches_helper_routine(const CFunctionCodeList& records);
-
-// The interrupt function's code keeps every work cell that exists: after the
-// target's context save its value goes to its save cell (made as a global
-// variable, like the work cells), and before each context restore it comes
-// back. The lines are the target's loads and stores of W, which the context
-// save has already kept. Nothing when the code holds no context save (switch
-// -nsc, or a chip without RAM shared by its banks) or no work cell exists.
-void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_code);
+// The six routines, in the order of their names above.
+std::span<const CHelperRoutine* const> helper_routines();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "compiler/codegen/target/line_array.h"
+#include "compiler/codegen/target/program_hooks.h"
 
 class CAsmFileLines;
 class CAsmLineList;
@@ -401,6 +402,7 @@ struct CCodegenState {
     CurrentTargetSource target_source = nullptr;
     LabelSource label_source = nullptr;
     SavedInstructionsSink saved_instructions_sink = nullptr;
+    CProgramHooks program;  // program_hooks.h
     unsigned local_label_number = 0;
 };
 

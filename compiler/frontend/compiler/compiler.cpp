@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/muldiv/helper_routines.h"
+#include "compiler/codegen/target/program_hooks.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/registers.h"
@@ -30,7 +34,54 @@ void compiler_saved(int instructions) {
     if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(instructions);
 }
 
-const char* const HELPER_ROUTINES[] = {"_mul8", "_mul16", "_div8", "_divr8", "_div16", "_divr16"};
+// The program's answers to the code generators (program_hooks.h).
+CProgramVariable program_variable(const char* name, bool any_scope) {
+    const CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) return {};
+    const CVariable* v = any_scope ? compiler->find_symbol_any_scope(name, 1) : compiler->find_symbol(name, 1);
+    if (!v) return {};
+    return {true, v->address() != ADDRESS_NOT_SET, v->address()};
+}
+
+std::vector<std::string> program_timing_critical_functions() {
+    std::vector<std::string> names;
+    const CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) return names;
+    for (CListNode* f = next_node(compiler->function_list()); f; f = next_node(f)) {
+        const CFunction* function = CFunctionList::function_at(f);
+        if (function && function->is_timing_critical()) names.push_back(function->decorated_name());
+    }
+    return names;
+}
+
+const char RESERVED_NAME[] = "The name '%s' is reserved. It can not be used as a function name";
+
+void program_global_byte(const char* name) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) return;
+    // A unit's globals move to the program's variables at the end of the unit,
+    // so a variable made in an earlier unit is found there.
+    if (compiler->find_symbol(name, 0) || compiler->program_variables().find_variable(name, 0)) return;
+    auto* cell = new CVariable(8, name, nullptr);
+    if (compiler->add_variable(cell)) return;
+    delete cell;
+    // The compiler refuses a variable named like a function. Left so, the
+    // generator's lines would name the function's label as their variable.
+    if (compiler->find_function(name)) report_error(0, message_ring().format_str(RESERVED_NAME, name));
+}
+
+CAddedFunction program_void_function(const char* name) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (compiler && compiler->find_function(name)) return {};
+    auto* function = new CFunction(name, 0, TYPE_VOID, nullptr);
+    if (!compiler || !compiler->add_function(function)) {
+        delete function;
+        return {nullptr, true};
+    }
+    auto* body = new CFunctionBody(new CNamedList(""), nullptr, function);
+    function->set_body(body);
+    return {body->ensure_lines(), false};
+}
 
 }  // namespace
 
@@ -47,8 +98,8 @@ int is_twelve_bit_chip() {
 
 int is_helper_routine_name(const char* name) {
     if (!name) return 0;
-    for (const char* h : HELPER_ROUTINES)
-        if (std::strcmp(h, name) == 0) return 1;
+    for (const CHelperRoutine* routine : helper_routines())
+        if (std::strcmp(routine->name, name) == 0) return 1;
     return 0;
 }
 
@@ -58,6 +109,8 @@ CCompiler::CCompiler(CNamedList* table, CTarget* target)
     set_current_target_source(&compiler_target);
     set_label_source(&compiler_label);
     set_saved_instructions_sink(&compiler_saved);
+    set_program_hooks({&program_variable, &program_timing_critical_functions, &program_global_byte,
+                       &program_void_function});
 }
 
 CCompiler::~CCompiler() {
@@ -74,6 +127,7 @@ CCompiler::~CCompiler() {
         set_current_target_source(nullptr);
         set_label_source(nullptr);
         set_saved_instructions_sink(nullptr);
+        set_program_hooks({});
     }
     delete device_state().ram_map;
     device_state().ram_map = nullptr;

@@ -10,6 +10,7 @@
 #include "compiler/codegen/muldiv/helper_routines.h"
 #include "compiler/passes/optimise/pattern_script.h"
 #include "compiler/passes/optimise/peephole.h"
+#include "compiler/passes/writer/interrupt_work_cells.h"
 #include "compiler/passes/placement/placement.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/compiler/compiler.h"

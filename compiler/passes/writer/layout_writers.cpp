@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/passes/calltree/function_code.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -169,17 +169,19 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     target->line_bank_for_var(CONST_POINTER, bank);
     if (bank.length() > 0) add_buffer_line(list, bank.c_str());
     append_lines(list, target->emit_add_w_to_var(pic ? "PCL" : "PC"), CRLF, 1);
-    auto* pic_target = dynamic_cast<CPICTarget*>(target);
     for (int number = 0;; ++number) {
         const CArrayVariable* table = find_const_table(compiler, number);
         if (!table) break;
         const char* label = table->name()[0] ? table->name() + 1 : table->name();
         append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
-        if (!pic || !pic_target) {
-            list.add_line("\tpage 0   \r\n");
-        } else {
-            append_lines(list, pic_target->emit_const_table_read(label), nullptr, 1);
+        // A target that reads a table entry by a computed jump sets the jump's
+        // page itself, and the read leaves W changed; any other entry jumps
+        // from the first page.
+        if (CLineArrayPtr read = pic ? target->emit_const_table_read(label) : nullptr) {
+            append_lines(list, std::move(read), nullptr, 1);
             append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
+        } else {
+            list.add_line("\tpage 0   \r\n");
         }
         std::string jump;
         target->line_goto(label, jump);

@@ -12,16 +12,15 @@
 #include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_analyser.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/bank_pass.h"
-#include "compiler/passes/pagefix/computed_jumps.h"
-#include "compiler/passes/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/bank_pass.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
-#include "compiler/frontend/symbols/function.h"
-#include "compiler/frontend/symbols/variable.h"
+#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/target.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 
@@ -121,9 +120,7 @@ private:
     std::int16_t bank_of(std::uint16_t address) const { return m_map ? m_map->bank_of(address) : 0; }
     // The chip has more than two RAM banks: the second bank bit is managed.
     bool manages_second_bank_bit() const { return m_map && m_map->bank_count() > 2; }
-    static CVariable* symbol_any_scope(const char* name) {
-        return compiler_state().current_compiler && name ? compiler_state().current_compiler->find_symbol_any_scope(name, 1) : nullptr;
-    }
+    static CProgramVariable symbol_any_scope(const char* name) { return find_program_variable(name, true); }
 
     CAsmFileLines& m_file;
     const CCompileOptions& m_options;
@@ -158,7 +155,7 @@ void CPostPass::remove_redundant_sublw() {
         while (is_above_blank(*end) && *end != ',') ++end;
         if (!begins_with(end, ", W") && !begins_with(end, ", w")) continue;
         const std::string operand(p, static_cast<std::size_t>(end - p));
-        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1)) continue;
+        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         CListNode* sublw = next_node(node);
         CListNode* test = next_node(sublw);
         if (!sublw || !test) continue;
@@ -170,7 +167,7 @@ void CPostPass::remove_redundant_sublw() {
             !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
             continue;
         m_file.remove_after(node);  // sublw, which follows the movf
-        if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(1);
+        count_instructions_saved(1);
         node = test;
     }
 }
@@ -209,14 +206,13 @@ bool CPostPass::bank_lines_to_bits() {
             } else {
                 std::string word;
                 for (; is_above_blank(*q) && word.size() < MAX_BANK_WORD; ++q) word.push_back(*q);
-                const CVariable* v = compiler_state().current_compiler && !word.empty()
-                                         ? compiler_state().current_compiler->find_symbol(word.c_str() + 1, 1)
-                                         : nullptr;
-                if (!v) {
+                const CProgramVariable v =
+                    word.empty() ? CProgramVariable{} : find_program_variable(word.c_str() + 1, false);
+                if (!v.found) {
                     report_assembler_error(message_ring().format_str("Unknown variable '%s'", word.c_str()));
                     return false;
                 }
-                bank = bank_of(v->address());
+                bank = bank_of(v.address);
             }
             if (bank == tracked) {
                 m_file.set_line(node, with_line_end(REMOVE_MARK));
@@ -282,12 +278,13 @@ bool CPostPass::irp_lines_to_bits() {
                     const char* q = skip_blanks(p + 4);
                     std::string operand;
                     for (; *q && !is_blank(*q) && *q != ';'; ++q) operand.push_back(*q);
-                    const CVariable* v = operand.empty() ? nullptr : symbol_any_scope(operand.c_str() + 1);
-                    if (!v) {
+                    const CProgramVariable v =
+                        operand.empty() ? CProgramVariable{} : symbol_any_scope(operand.c_str() + 1);
+                    if (!v.found) {
                         report_assembler_error("Internal error CPICTarget::post_proceed#2");
                         return false;
                     }
-                    m_file.set_line(node, with_line_end(m_bits.irp[bank_of(v->address()) > 1 ? 1 : 0]));
+                    m_file.set_line(node, with_line_end(m_bits.irp[bank_of(v.address) > 1 ? 1 : 0]));
                 }
             }
         }
@@ -337,11 +334,7 @@ void CPostPass::fix_pages() {
 }
 
 void CPostPass::check_timing() {
-    if (!compiler_state().current_compiler) return;
-    for (CListNode* f = next_node(compiler_state().current_compiler->function_list()); f; f = next_node(f)) {
-        const CFunction* function = CFunctionList::function_at(f);
-        if (!function || !function->is_timing_critical()) continue;
-        const std::string name = function->decorated_name();
+    for (const std::string& name : timing_critical_functions()) {
         const std::string code = name + "__code";
         const std::string end = name + "__end";
         CListNode* node = next_node(&m_file);

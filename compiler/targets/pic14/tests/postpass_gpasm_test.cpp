@@ -9,7 +9,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/passes/tests/pagefix_test_support.h"
+#include "compiler/codegen/tests/pagefix_test_support.h"
 #include "compiler/ide/tests/pic_harness.h"
 
 namespace {

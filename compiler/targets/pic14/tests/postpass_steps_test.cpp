@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/targets/pic14/post_pass.h"
-#include "compiler/passes/tests/pagefix_test_support.h"
+#include "compiler/codegen/tests/pagefix_test_support.h"
 
 namespace {
 

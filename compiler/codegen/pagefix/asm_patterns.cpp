@@ -1,4 +1,4 @@
-#include "compiler/passes/pagefix/asm_patterns.h"
+#include "compiler/codegen/pagefix/asm_patterns.h"
 
 #include <cstring>
 #include <string_view>

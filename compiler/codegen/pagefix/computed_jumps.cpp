@@ -1,12 +1,12 @@
-#include "compiler/passes/pagefix/computed_jumps.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_analyser.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
 
 using namespace asm_text;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/passes/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
 
 class CPICPageFixer : public CAsmAnalyser {
 public:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/passes/pagefix/asm_patterns.h"
-#include "compiler/passes/pagefix/bank_pass.h"
+#include "compiler/codegen/pagefix/asm_patterns.h"
+#include "compiler/codegen/pagefix/bank_pass.h"
 
 namespace {
 

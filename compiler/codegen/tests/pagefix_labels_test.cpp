@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/label_table.h"
-#include "compiler/passes/pagefix/pic_page_fixer.h"
-#include "compiler/passes/tests/pagefix_test_support.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/tests/pagefix_test_support.h"
 #include "compiler/codegen/tests/target_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "compiler/passes/pagefix/bank_pass.h"
+#include "compiler/codegen/pagefix/bank_pass.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,12 +12,12 @@
 #include "compiler/devices/ports.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_analyser.h"
-#include "compiler/passes/pagefix/asm_patterns.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/label_table.h"
-#include "compiler/frontend/compiler/compiler.h"
-#include "compiler/frontend/symbols/variable.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_patterns.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/target.h"
 
 using namespace asm_text;
 
@@ -179,11 +179,10 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     const int port_register = chip_port_register_address(device_state().current_device, name);
     if (port_register >= 0) return static_cast<std::uint16_t>(port_register);
     if (*name == '_') ++name;
-    if (compiler_state().current_compiler) {
-        if (const CVariable* v = compiler_state().current_compiler->find_symbol_any_scope(name, 1)) {
-            if (v->address() == ADDRESS_NOT_SET) return std::nullopt;
-            return v->address();
-        }
+    const CProgramVariable v = find_program_variable(name, true);
+    if (v.found) {
+        if (!v.placed) return std::nullopt;
+        return v.address;
     }
     auto it = m_temporaries.find(operand);
     if (it != m_temporaries.end()) return it->second;
@@ -229,8 +228,8 @@ std::string CBankPass::bank_line(int bank) const {
 }
 
 void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
-    const std::string run = compiler_state().current_compiler->new_label();
-    const std::string over = compiler_state().current_compiler->new_label();
+    const std::string run = target_new_label();
+    const std::string over = target_new_label();
     CListNode* at = m_list.insert_line_after("\tgoto " + run + "\r\n", skip);
     at = m_list.insert_line_after("\tgoto " + over + "\r\n", at);
     m_list.insert_line_after(run + "\r\n", at);
@@ -246,7 +245,7 @@ int CBankPass::insert(CListNode* line, const char* operand) {
 
     m_tracker.advance_to(line);
     const std::vector<CListNode*>& skips = m_tracker.skips();
-    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && compiler_state().current_compiler) {
+    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && program_connected()) {
         // A bank line in front of the skips works only when none of them
         // selects another bank for itself afterwards, and there is room in
         // front of them.

@@ -1,12 +1,12 @@
-#include "compiler/passes/pagefix/line_index.h"
+#include "compiler/codegen/pagefix/line_index.h"
 
 #include <string>
 #include <unordered_set>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_analyser.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
 
 using namespace asm_text;
 

@@ -1,11 +1,11 @@
-#include "compiler/passes/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
 
 #include <algorithm>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 

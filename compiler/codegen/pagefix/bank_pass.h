@@ -54,20 +54,21 @@ int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser);
 
 // One line's work. The operand, cut before its first '+' and then before its
 // first '-', without a leading '_', is looked up in every scope of the
-// current compiler (a temporary that no scope knows by the equ line that
-// declares it in the file). Nothing is needed for no variable, for an address
-// in the shared region of the RAM map, for 0, 2, 3 and 4, and (outside the
-// PIC16C5X chips) for 10 and 11. Otherwise "\tbank n" goes after the nearest
-// instruction before the line that is not a skip, past the labels, comments
-// and empty lines behind it; so the bank line of an instruction that a skip
-// guards stands in front of the skip.
+// program (find_program_variable; a temporary that no scope knows by the equ
+// line that declares it in the file). Nothing is needed for no variable, for
+// an address in the shared region of the RAM map, for 0, 2, 3 and 4, and
+// (outside the PIC16C5X chips) for 10 and 11. Otherwise "\tbank n" goes after
+// the nearest instruction before the line that is not a skip, past the
+// labels, comments and empty lines behind it; so the bank line of an
+// instruction that a skip guards stands in front of the skip.
 //
 // Where that cannot select the bank the guarded instruction needs - a skip in
 // front of it selects another bank for itself, or more than two skips guard
 // it - the skip is made to jump: "skip; goto L1; goto L2; L1: bank n;
-// instruction; L2:", with two new labels of the compiler, so that the bank
-// line stands between the jump target and the instruction. (Not done when
-// the guarded instruction is a skip itself.)
+// instruction; L2:", with two new labels of the compile (target_new_label),
+// so that the bank line stands between the jump target and the instruction.
+// (Not done when the guarded instruction is a skip itself, nor without a
+// program connected.)
 //
 // 1 when done or nothing was needed; 0 when no place was found.
 int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand,

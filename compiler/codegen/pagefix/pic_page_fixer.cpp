@@ -1,15 +1,15 @@
-#include "compiler/passes/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/passes/pagefix/asm_patterns.h"
-#include "compiler/passes/pagefix/asm_text.h"
-#include "compiler/passes/pagefix/computed_jumps.h"
-#include "compiler/passes/pagefix/label_table.h"
-#include "compiler/passes/pagefix/line_index.h"
+#include "compiler/codegen/pagefix/asm_patterns.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 

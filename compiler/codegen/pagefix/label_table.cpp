@@ -1,4 +1,4 @@
-#include "compiler/passes/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/label_table.h"
 
 #include <cstring>
 
