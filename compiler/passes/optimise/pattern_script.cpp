@@ -6,7 +6,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
-#include "compiler/passes/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
