@@ -12,12 +12,14 @@ CCompileContext::CCompileContext()
       m_old_parser(CCurrentState<CParserState>::install(&parser)),
       m_old_compiler(CCurrentState<CCompilerState>::install(&compiler)),
       m_old_options(CCurrentState<COptionsState>::install(&options)),
-      m_old_driver(CCurrentState<CDriverState>::install(&driver)) {}
+      m_old_driver(CCurrentState<CDriverState>::install(&driver)),
+      m_old_symbols(CCurrentState<CSymbolState>::install(&symbols)) {}
 
 CCompileContext::~CCompileContext() {
     // What the compile left behind goes with it.
     delete defines.define_table;
     delete device.ram_map;
+    CCurrentState<CSymbolState>::install(m_old_symbols);
     CCurrentState<CDriverState>::install(m_old_driver);
     CCurrentState<COptionsState>::install(m_old_options);
     CCurrentState<CCompilerState>::install(m_old_compiler);

@@ -10,6 +10,7 @@
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
@@ -35,6 +36,7 @@ public:
     CCompilerState compiler;
     COptionsState options;
     CDriverState driver;
+    CSymbolState symbols;
 
 private:
     CReportState* m_old_report;
@@ -47,4 +49,5 @@ private:
     CCompilerState* m_old_compiler;
     COptionsState* m_old_options;
     CDriverState* m_old_driver;
+    CSymbolState* m_old_symbols;
 };

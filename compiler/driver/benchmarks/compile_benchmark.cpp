@@ -19,9 +19,9 @@
 //   cpu_zekw_to_gpasm the same for user plus system time
 //   code_words        the size of the assembled program
 //
-// BM_OperatorChain and BM_StringLiterals time zekw on small programs whose
-// cost once grew with the square or cube of their size (see there); they
-// need zekw only.
+// BM_OperatorChain, BM_StringLiterals and BM_ManyGlobals time zekw on
+// programs whose cost once grew with the square or cube of their size (see
+// there); they need zekw only.
 //
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
@@ -334,8 +334,10 @@ BENCHMARK(BM_Compile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2
 
 // Inputs whose cost once grew faster than their size: one expression with a
 // chain of operators (BM_OperatorChain/<operands>/<operator>: '*', '/' and
-// '%' at three lengths, so that the growth shows, and '+'), and one
-// global pointer per string literal (BM_StringLiterals/<literals>). Each run
+// '%' at three lengths, so that the growth shows, and '+'), one global
+// pointer per string literal (BM_StringLiterals/<literals>), and many char
+// globals, each used once in main (BM_ManyGlobals/<globals>: every use and
+// every declaration looks a name up among all of them). Each run
 // is one zekw child on the program; it may compile or fail with its reason,
 // but must not take long. Counters: zekw_peak_KiB and exit_code.
 std::string operator_chain(int operands, char op) {
@@ -349,6 +351,14 @@ std::string string_literals(int count) {
     for (int i = 0; i < count; ++i)
         s += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
     return s + "void main(void)\n{\n}\n";
+}
+
+std::string many_globals(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "char v" + std::to_string(i) + ";\n";
+    s += "void main(void)\n{\n";
+    for (int i = 0; i < count; ++i) s += "    v" + std::to_string(i) + " = v" + std::to_string(count - 1 - i) + ";\n";
+    return s + "}\n";
 }
 
 void run_zekw_on(benchmark::State& state, const std::string& program) {
@@ -403,6 +413,15 @@ void BM_StringLiterals(benchmark::State& state) {
     run_zekw_on(state, string_literals(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_StringLiterals)->ArgName("literals")->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ManyGlobals(benchmark::State& state) { run_zekw_on(state, many_globals(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ManyGlobals)
+    ->ArgName("globals")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Why the benchmark cannot run, or empty when it can: the tools are there
 // and zekw compiles the generated program.

@@ -529,14 +529,15 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
                                ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
                                : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
             v->set_array_extent(1);
+            // Named before it joins the table, which then keeps the name.
+            char table_name[TABLE_NAME_SIZE];
+            std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());
+            v->set_table_name(table_name);
             if (!body->add_variable(v)) {
                 delete v;
                 report_error(t->m_line, "General error");
                 break;
             }
-            char table_name[TABLE_NAME_SIZE];
-            std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());
-            v->set_table_name(table_name);
         }
     }
 

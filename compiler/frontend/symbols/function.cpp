@@ -103,11 +103,35 @@ CFunction* CFunctionList::function_at(const CListNode* node) {
     return f;
 }
 
-CFunction* find_in_function_list(const CFunctionList* list, const char* plain_name) {
-    if (!list || !plain_name) return nullptr;
-    for (CListNode* n = next_node(list); n; n = next_node(n)) {
-        CFunction* f = CFunctionList::function_at(n);
-        if (f && std::strcmp(f->plain_name(), plain_name) == 0) return f;
+void CFunctionList::index_node(CListNode* node) const {
+    if (CFunction* f = function_at(node)) m_index.emplace(f->plain_name(), f);  // the first stays
+    m_indexed_tail = node;
+}
+
+CListNode* CFunctionList::add_node(CListNode* node) {
+    const bool was_current = m_index_built && m_indexed_tail == tail();
+    CListNode* added = CList::add_node(node);
+    if (was_current && added) index_node(added);
+    return added;
+}
+
+void CFunctionList::set_head(CListNode* node) {
+    CList::set_head(node);
+    m_index_built = false;
+}
+
+CFunction* CFunctionList::find(const char* plain_name) const {
+    if (!plain_name) return nullptr;
+    if (!m_index_built || m_indexed_tail != tail()) {
+        m_index.clear();
+        m_indexed_tail = nullptr;
+        for (CListNode* n = next_node(this); n; n = next_node(n)) index_node(n);
+        m_index_built = true;
     }
-    return nullptr;
+    auto it = m_index.find(plain_name);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+CFunction* find_in_function_list(const CFunctionList* list, const char* plain_name) {
+    return list ? list->find(plain_name) : nullptr;
 }

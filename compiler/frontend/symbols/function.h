@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "compiler/support/list.h"
 #include "compiler/support/str.h"
@@ -105,6 +107,22 @@ public:
     // could be made (the caller still owns the function).
     bool add_function(CFunction* function);
     static CFunction* function_at(const CListNode* node);
+
+    // The first function whose plain name equals the text exactly, or null.
+    CFunction* find(const char* plain_name) const;
+
+    // Appending keeps the index of plain names; a new head makes it rebuild.
+    CListNode* add_node(CListNode* node) override;
+    void set_head(CListNode* node) override;
+
+private:
+    void index_node(CListNode* node) const;
+
+    // Plain name -> the first function of that name (names never change).
+    // Built at the first look-up; m_indexed_tail is the last node in it.
+    mutable std::unordered_map<std::string_view, CFunction*> m_index;
+    mutable const CListNode* m_indexed_tail = nullptr;
+    mutable bool m_index_built = false;
 };
 
 // The first function whose plain name equals the text exactly, or null.

@@ -1,9 +1,7 @@
 #include "compiler/frontend/symbols/named_list.h"
 
 #include <cstring>
-#include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -40,33 +38,83 @@ CVariable* CNamedList::variable_at(const CListNode* node) {
 CVariable* CNamedList::replace_variable(CListNode* node, CVariable* replacement) {
     CVariable* old = variable_at(node);
     node->set_data_bytes(&replacement, sizeof replacement);
+    // The node is found by the old variable's names in whatever index holds it.
+    ++symbol_state().index_changes;
     return old;
 }
+
+bool CNamedList::index_is_current() const {
+    const CSymbolState& state = symbol_state();
+    return m_index.built && m_index.head == head() && m_index.tail == tail() && m_index.state == &state &&
+           m_index.changes == state.index_changes;
+}
+
+void CNamedList::index_node(CListNode* node) const {
+    const CVariable* v = variable_at(node);
+    if (!v) return;
+    v->mark_indexed();
+    // emplace keeps the node already there: the first of a name is the one found.
+    m_index.names.emplace(v->name(), node);
+    m_index.plain_names.emplace(without_underscore(v->name()), node);
+    m_index.table_names.emplace(v->table_name(), node);
+    m_index.plain_table_names.emplace(without_underscore(v->table_name()), node);
+}
+
+const CNamedList::CNameIndex& CNamedList::index() const {
+    if (index_is_current()) return m_index;
+    m_index.names.clear();
+    m_index.plain_names.clear();
+    m_index.table_names.clear();
+    m_index.plain_table_names.clear();
+    for (CListNode* n = next_node(this); n; n = next_node(n)) index_node(n);
+    const CSymbolState& state = symbol_state();
+    m_index.head = head();
+    m_index.tail = tail();
+    m_index.state = &state;
+    m_index.changes = state.index_changes;
+    m_index.built = true;
+    return m_index;
+}
+
+CListNode* CNamedList::add_node(CListNode* node) {
+    const bool was_current = index_is_current();
+    CListNode* added = CList::add_node(node);
+    if (was_current && added) {
+        index_node(added);
+        m_index.head = head();
+        m_index.tail = tail();
+    }
+    return added;
+}
+
+void CNamedList::set_head(CListNode* node) {
+    CList::set_head(node);
+    m_index.built = false;
+}
+
+namespace {
+
+CListNode* node_for(const std::unordered_map<std::string_view, CListNode*>& names, const char* text) {
+    auto it = names.find(text);
+    return it == names.end() ? nullptr : it->second;
+}
+
+}  // namespace
 
 CVariable* CNamedList::find_variable(const char* text, int flag) const {
     if (!text) return nullptr;
     const bool is_register = is_predefined_register(text) != 0;
-    for (CListNode* n = next_node(this); n; n = next_node(n)) {
-        const CVariable* v = variable_at(n);
-        if (!v) continue;
-        const char* stored = flag ? v->table_name() : v->name();
-        if (!is_register) stored = without_underscore(stored);
-        if (compare_exact(stored, text) == 0) return const_cast<CVariable*>(v);
-    }
-    return nullptr;
+    const CNameIndex& ix = index();
+    const auto& names = flag ? (is_register ? ix.table_names : ix.plain_table_names)
+                             : (is_register ? ix.names : ix.plain_names);
+    return variable_at(node_for(names, text));
 }
+
+CListNode* CNamedList::node_named(const char* name) const { return node_for(index().names, name); }
 
 int CNamedList::add_variable_to_table(CVariable* variable) {
     if (!variable) return 0;
-    CListNode* found = nullptr;
-    for (CListNode* n = next_node(this); n; n = next_node(n)) {
-        const CVariable* v = variable_at(n);
-        if (v && compare_exact(v->name(), variable->name()) == 0) {
-            found = n;
-            break;
-        }
-    }
-    return add_variable_beside(variable, found);
+    return add_variable_beside(variable, node_named(variable->name()));
 }
 
 int CNamedList::add_variable_beside(CVariable* variable, CListNode* found) {
@@ -92,60 +140,18 @@ int CNamedList::add_variable_beside(CVariable* variable, CListNode* found) {
     return 1;
 }
 
-namespace {
-
-// The names of a table's variables, for the look-ups that merge_variables
-// makes for every newcomer: with them a merge takes time in proportion to
-// the number of variables, not to its square. Answers as find_variable with
-// flag 1 and the search by name of add_variable_to_table do.
-class CMergeIndex {
-public:
-    explicit CMergeIndex(const CNamedList& table) { rebuild(table); }
-
-    void rebuild(const CNamedList& table) {
-        m_table_names.clear();
-        m_plain_table_names.clear();
-        m_names.clear();
-        for (CListNode* n = next_node(&table); n; n = next_node(n)) add(n);
-    }
-    void add(CListNode* node) {
-        const CVariable* v = CNamedList::variable_at(node);
-        if (!v) return;
-        m_table_names.insert(v->table_name());
-        m_plain_table_names.insert(without_underscore(v->table_name()));
-        m_names.emplace(v->name(), node);  // the first of a name stays
-    }
-
-    bool has_table_name(const char* text) const {
-        if (is_predefined_register(text)) return m_table_names.count(text) != 0;
-        return m_plain_table_names.count(text) != 0;
-    }
-    CListNode* named(const char* name) const {
-        auto it = m_names.find(name);
-        return it == m_names.end() ? nullptr : it->second;
-    }
-
-private:
-    std::unordered_set<std::string> m_table_names;
-    std::unordered_set<std::string> m_plain_table_names;
-    std::unordered_map<std::string, CListNode*> m_names;
-};
-
-}  // namespace
-
 int CNamedList::merge_variables(CNamedList* list) {
     if (!list || list == this) return 1;
     int result = 1;
     CListNode* node = list->head();
     list->set_head(nullptr);
-    CMergeIndex index(*this);
     while (node) {
         CListNode* next = node->next();
         CVariable* v = variable_at(node);
         delete node;
         node = next;
         if (!v) continue;
-        if (index.has_table_name(v->table_name())) {
+        if (find_variable(v->table_name(), 1)) {
             if (!is_entered_register_name(v->table_name())) {
                 report_assembler_error(message_ring().format_str("Redefinition of variable %s", v->name()));
                 result = 0;
@@ -153,15 +159,7 @@ int CNamedList::merge_variables(CNamedList* list) {
             delete v;
             continue;
         }
-        CListNode* earlier = index.named(v->name());
-        if (!add_variable_beside(v, earlier)) {
-            delete v;
-            continue;
-        }
-        if (earlier)
-            index.rebuild(*this);  // a definition took an extern declaration's place
-        else
-            index.add(tail());
+        if (!add_variable_beside(v, node_named(v->name()))) delete v;
     }
     return result;
 }

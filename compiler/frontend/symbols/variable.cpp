@@ -55,6 +55,7 @@ void CVariable::set_table_name(const char* text) {
         while (static_cast<unsigned char>(text[n]) > ' ' && n < sizeof m_table_name - 1) ++n;
     if (n) std::memcpy(m_table_name, text, n);
     m_table_name[n] = '\0';
+    if (m_indexed) ++symbol_state().index_changes;
 }
 
 void CVariable::set_owned_object(CBlock* owned) {

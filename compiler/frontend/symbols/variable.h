@@ -32,6 +32,15 @@ inline constexpr const char* PLACEHOLDER_NAME = "zombie";
 // characters), else 0. Declarations check it before they make a variable.
 int is_declarable_name(const char* name);
 
+// The variable tables index their variables' names (see CNamedList). A change
+// that an index cannot see by itself (a new table name for a variable that is
+// indexed, a variable put into a node in place of another) counts here, and
+// every index built before it is rebuilt at its next look-up.
+struct CSymbolState {
+    std::uint64_t index_changes = 0;
+};
+inline CSymbolState& symbol_state() { return CCurrentState<CSymbolState>::get(); }
+
 class CVariable {
 public:
     // The declared name is stored as "_" + name, or unchanged for one of the
@@ -52,6 +61,9 @@ public:
     // Copies the text up to its first character of code 32 or below, cut to
     // the field.
     void set_table_name(const char* text);
+    // An index holds the variable's names from now on: set_table_name then
+    // tells the indexes to look again.
+    void mark_indexed() const { m_indexed = true; }
 
     std::uint16_t address() const { return m_address; }
     void set_address(std::uint16_t address) { m_address = address; }
@@ -92,6 +104,7 @@ private:
     int m_is_placeholder = 0;
     std::uint16_t m_address = ADDRESS_NOT_SET;
     std::uint16_t m_bit_width = 0;
+    mutable bool m_indexed = false;
 };
 
 // An object whose data lives in program memory; a constant scalar.
