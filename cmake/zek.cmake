@@ -19,12 +19,18 @@ endfunction()
 # code under test keeps the flags of its build; a failing test still names the
 # line in its stack trace.
 function(zek_test_code_flags name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
   target_compile_options(${name} PRIVATE -O0 -g1)
 endfunction()
 
 # zek_tests(<target> SOURCES ... DEPENDS ...)
 # A GoogleTest program beside the module it tests; every test is registered with CTest.
 function(zek_tests name)
+  if(NOT ZEK_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gtest GTest::gtest_main)
