@@ -25,6 +25,15 @@ constexpr Entry STRINGS[] = {
     {IDS_EXPR_SYNTAX, "a syntax error."},
     {IDS_EXPR_NO_EQUALS, "no equals sign."},
     {IDS_EXPR_EMPTY, "an empty expression."},
+    {IDS_DEVICE_FILE_FAILED,
+     "Unable to create microcontroller %1!s! as the definition file %1!s!.TSD is missing or corrupt."},
+    {IDS_RESERVED_WORD,
+     "The variable name supplied is invalid because it uses a reserved word. A variable name cannot use any of the "
+     "following reserved words: %1!s!."},
+    {IDS_DEFINES_HEADING, "//Defines for microcontroller\n"},
+    {IDS_DIRECTIVES_HEADING, "//PIC Functions\n"},
+    {IDS_INITIALISATION_HEADING, "//PIC Initialisation\n"},
+    {IDS_INTERRUPT_INIT_HEADING, "//Interrupt initialisation code\n"},
 };
 
 static_assert(std::is_sorted(std::begin(STRINGS), std::end(STRINGS),
