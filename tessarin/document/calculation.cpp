@@ -1,0 +1,121 @@
+#include "tessarin/document/calculation.h"
+
+#include "tessarin/document/expr_parser.h"
+
+#include <cctype>
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper >= 'A' && upper <= 'F') return upper - 55;
+    return -1;
+}
+
+bool read_hex(std::string_view text, std::uint32_t& number) {
+    number = 0;
+    for (char c : text) {
+        const int digit = hex_digit(c);
+        if (digit < 0) {
+            number = 0;
+            return false;
+        }
+        number = number * 16u + static_cast<std::uint32_t>(digit);
+    }
+    return true;
+}
+
+}  // namespace
+
+int Calculation::Parse(std::string_view line, const VarManager& variables) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return EXPR_NO_EQUALS;
+    const std::string_view left = trim(line.substr(0, equals));
+    const std::string_view right = trim(line.substr(equals + 1));
+    if (!m_target.SetOperand(left)) return EXPR_SYNTAX;
+    if (m_target.IsConstant()) return EXPR_BAD_TARGET;
+    if (!variables.HasVariable(m_target.GetText())) return EXPR_UNDEFINED_VARIABLE;
+    const int code = ValidateExpression(right, &variables);
+    if (code == EXPR_OK) m_expression.assign(right);
+    return code;
+}
+
+int Calculation::ValidateExpression(std::string_view expression, const VarManager* variables) {
+    KVExprParser parser;
+    return parser.Parse(expression, variables);
+}
+
+std::uint32_t Calculation::EvaluateExpression(std::string_view expression, std::uint8_t& value,
+                                              const VarManager& variables) {
+    KVExprParser parser;
+    std::uint32_t cycles = 0;
+    value = parser.Evaluate(expression, &variables, cycles);
+    return cycles;
+}
+
+std::string Calculation::TranslateExpression(std::string_view expression) {
+    KVExprParser parser;
+    return parser.GenerateC(expression);
+}
+
+std::uint32_t Calculation::Simulate(VarManager& variables) const {
+    std::uint8_t value = 0;
+    const std::uint32_t cycles = EvaluateExpression(m_expression, value, variables);
+    variables.SetVariableValue(m_target.GetText(), value);
+    return cycles + 1;
+}
+
+bool Calculation::UsesVariable(std::string_view name) const {
+    if (m_target.GetText() == name) return true;
+    KVExprParser parser;
+    return parser.UsesName(m_expression, name);
+}
+
+std::string Calculation::GenerateCode() const {
+    return "TSV_" + m_target.GetText() + " = " + TranslateExpression(m_expression);
+}
+
+std::string Calculation::GetLineText() const {
+    return m_target.GetText() + " = " + m_expression;
+}
+
+int LowestSetBit(std::int32_t number) {
+    if (number < 1) return -1;
+    int bit = 0;
+    while (!(number & 1)) {
+        number >>= 1;
+        ++bit;
+    }
+    return bit;
+}
+
+int HighestSetBit(std::int32_t number) {
+    if (number < 1) return -1;
+    int bit = -1;
+    while (number) {
+        number >>= 1;
+        ++bit;
+    }
+    return bit;
+}
+
+std::uint32_t BitMask(int bit) {
+    return 1u << (static_cast<unsigned>(bit) % 32u);
+}
+
+bool HexToNumber(std::string_view text, std::uint32_t& number) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    return read_hex(text, number);
+}
+
+bool ParseHex(std::string_view text, std::uint32_t& value) {
+    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') text.remove_prefix(2);
+    return read_hex(text, value);
+}

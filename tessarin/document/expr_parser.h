@@ -1,0 +1,115 @@
+// The expression parser of calculation lines and of decision and loop
+// conditions: checks what a user typed, evaluates it on 8-bit values with the
+// instruction cycles it costs on the chip, tells whether it names a variable,
+// and writes it as C for the generated program.
+//
+// Grammar: an expression is a chain of terms joined by the low binary
+// operators (+ - << >> < <= > >= = <> AND OR XOR, one precedence, left to
+// right); a term is a chain of factors joined by * / MOD; a factor is an
+// operand, a bracketed expression, or NOT or - followed by a factor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class VarManager;
+
+// Result codes of a check; 3 and 5 belong to the left side of a calculation line.
+enum ExprResult {
+    EXPR_OK = 0,
+    EXPR_UNDEFINED_VARIABLE = 1,
+    EXPR_BRACKETS = 2,
+    EXPR_BAD_TARGET = 3,
+    EXPR_SYNTAX = 4,
+    EXPR_NO_EQUALS = 5,
+    EXPR_EMPTY = 6,
+};
+
+// The string-table entry whose text completes a dialog's lead-in for a result
+// code (code n: entry 179 + n); 0 for EXPR_OK.
+int expr_result_string_id(int code);
+
+// The classes of the rule objects that an expression is made of.
+enum class ExprRuleClass : std::uint8_t {
+    operandconst,
+    operandvar,
+    unaryop,
+    unaryminus,
+    binophigh,
+    binoplow,
+    bracketopen,
+    bracketclose,
+    exprend,
+};
+
+// Kinds of the rule objects.
+enum ExprRuleKind { KIND_OPERAND = 1, KIND_UNARY = 2, KIND_BINARY = 3, KIND_BRACKET = 5, KIND_END = 6 };
+
+class KVExprParser {
+public:
+    // Room for 99 tokens and the end of the expression; a longer text is a syntax error.
+    static constexpr int MAX_TOKENS = 100;
+
+    KVExprParser() = default;
+    KVExprParser(const KVExprParser&) = delete;
+    KVExprParser& operator=(const KVExprParser&) = delete;
+
+    // Checks a text: EXPR_OK, EXPR_UNDEFINED_VARIABLE, EXPR_BRACKETS, EXPR_SYNTAX
+    // or EXPR_EMPTY. Without a variable list every well-formed name counts as a
+    // variable.
+    int Parse(std::string_view text, const VarManager* variables);
+    // The 8-bit value of a text that Parse accepts with the same list, and the
+    // instruction cycles its evaluation counts as.
+    std::uint8_t Evaluate(std::string_view text, const VarManager* variables, std::uint32_t& cycles);
+    // Whether a token of the text is written exactly as the name.
+    bool UsesName(std::string_view text, std::string_view name);
+    // The text as a fully bracketed C expression ("(l op r)", "(~x)", "(0 - x)"),
+    // variables with the prefix "TSV_". A sum, product or left shift that is the
+    // operand of another operator is kept to 8 bits ("((l op r) & 255)") as the
+    // simulation keeps it. Only for text that Parse accepts.
+    std::string GenerateC(std::string_view text);
+    // Why the compiler would refuse the C of an accepted text, or "" when it
+    // takes it: a shift by a variable or a computed count, a 16-bit
+    // intermediate (a sum or a product) compared with <, <=, > or >=, in a
+    // subtraction or negated.
+    std::string CompileProblem(std::string_view text);
+
+    struct Operator;
+
+private:
+    // Filled as the text is read; never read past the token count.
+    struct Token {
+        const Operator* op;     // operators and brackets; null for operands and the end
+        std::string_view text;  // operands: their text, within the text being read
+        ExprRuleClass rule;
+        std::uint8_t value;     // operandvar: the variable's value when the token was made
+    };
+
+    int tokenise(std::string_view text, const VarManager* variables);
+    int run(int state);
+    int step(int state);
+    void emit(int token) { m_output[static_cast<std::size_t>(m_output_count++)] = static_cast<std::uint8_t>(token); }
+    int parse_tokens(std::string_view text, const VarManager* variables);
+
+    // The working area of one job. The tokens point into the caller's text,
+    // which outlives the job.
+    std::array<Token, MAX_TOKENS> m_tokens;
+    std::array<std::uint8_t, MAX_TOKENS> m_output;  // token indexes in postfix order
+    std::array<std::uint8_t, MAX_TOKENS> m_stack;   // the value stack of an evaluation
+    int m_token_count = 0;
+    int m_output_count = 0;
+    int m_next = 0;
+    int m_depth = 0;
+};
+
+// What each operator and bracket is: its text in a flowchart, its text in C,
+// its rule class and the instruction cycles it costs.
+struct KVExprParser::Operator {
+    const char* text;
+    const char* c_text;
+    ExprRuleClass rule;
+    std::uint32_t cycles;
+    char symbol;  // a one-letter name the evaluation switches on
+};

@@ -1,0 +1,128 @@
+// The flowchart's expressions against the compiler and the chip: every form
+// the C check lets through compiles, every form it stops the compiler stops
+// too, and the chip computes what the simulation shows.
+#include "tessarin/document/expr_parser.h"
+#include "tessarin/document/operands.h"
+
+#include "compiler/passes/tests/e2e_support.h"
+#include "pic_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kChip = "PIC16F877";
+const char* const kOperators[] = {"+", "-",  "*", "/", "MOD", "<<", ">>", "<",
+                                  "<=", ">", ">=", "=", "<>",  "AND", "OR", "XOR"};
+
+// Expressions of two operators in each bracketing, with constants on either
+// side and the unary operators around them.
+std::vector<std::string> expression_forms() {
+    std::vector<std::string> forms;
+    for (const char* inner : kOperators) {
+        const std::string in(inner);
+        forms.push_back("NOT (a " + in + " b)");
+        forms.push_back("-(a " + in + " 3)");
+        forms.push_back("- a " + in + " 2");
+        for (const char* outer : kOperators) {
+            const std::string out(outer);
+            forms.push_back("(a " + in + " b) " + out + " c");
+            forms.push_back("a " + out + " (b " + in + " c)");
+            forms.push_back("(a " + in + " 3) " + out + " 2");
+            forms.push_back("5 " + out + " (b " + in + " c)");
+        }
+    }
+    return forms;
+}
+
+// The line numbers of the compiler's error reports.
+std::set<int> error_lines(const std::string& err) {
+    std::set<int> lines;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("line", 0) == 0) lines.insert(std::atoi(line.c_str() + 4));
+    return lines;
+}
+
+TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<std::string> forms = expression_forms();
+    // Each form as a calculation (line 4 + 2k) and as a condition (5 + 2k).
+    std::string source = "char TSV_a, TSV_b, TSV_c, TSV_r;\nvoid main(void)\n{\n";
+    for (const std::string& form : forms) {
+        KVExprParser parser;
+        ASSERT_EQ(parser.Parse(form, nullptr), EXPR_OK) << form;
+        const std::string c = parser.GenerateC(form);
+        source += "\tTSV_r = " + c + ";\n\tif (" + c + ") TSV_r = 1;\n";
+    }
+    source += "}\n";
+    const e2e::Compile compile = e2e::compile_only(kChip, source);
+    const std::set<int> refused = error_lines(compile.err);
+    ASSERT_FALSE(refused.empty()) << "the compiler took every form; the check has nothing to stop";
+    int stopped = 0;
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+        const int line = 4 + 2 * static_cast<int>(k);
+        KVExprParser parser;
+        const std::string problem = parser.CompileProblem(forms[k]);
+        const bool compiler_refuses = refused.count(line) || refused.count(line + 1);
+        EXPECT_EQ(!problem.empty(), compiler_refuses)
+            << forms[k] << " -> " << parser.GenerateC(forms[k]) << (problem.empty() ? "" : ": " + problem);
+        stopped += !problem.empty();
+    }
+    RecordProperty("forms", static_cast<int>(forms.size()));
+    RecordProperty("stopped", stopped);
+}
+
+TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
+    ZEK_REQUIRE_GPUTILS();
+    std::vector<std::string> forms;
+    for (const std::string& form : expression_forms()) {
+        KVExprParser parser;
+        if (parser.CompileProblem(form).empty()) forms.push_back(form);
+    }
+    // Values that overflow sums and products, and make some divisors 0.
+    const struct {
+        std::uint8_t a, b, c;
+    } inputs[] = {{200, 100, 7}, {3, 250, 0}};
+    constexpr std::size_t kPerProgram = 150;
+    for (const auto& in : inputs) {
+        VarManager variables;
+        for (const char* name : {"a", "b", "c"}) variables.AddVariable(name);
+        variables.SetVariableValue("a", in.a);
+        variables.SetVariableValue("b", in.b);
+        variables.SetVariableValue("c", in.c);
+        for (std::size_t first = 0; first < forms.size(); first += kPerProgram) {
+            const std::size_t last = std::min(forms.size(), first + kPerProgram);
+            std::ostringstream source;
+            source << "char TSV_a, TSV_b, TSV_c;\n";
+            for (std::size_t k = first; k < last; ++k) source << "char r" << k << ";\n";
+            source << "void main(void)\n{\n\tTSV_a = " << int(in.a) << ";\n\tTSV_b = " << int(in.b)
+                   << ";\n\tTSV_c = " << int(in.c) << ";\n";
+            std::vector<zek_test::Var> vars;
+            for (std::size_t k = first; k < last; ++k) {
+                KVExprParser parser;
+                source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
+                vars.emplace_back("_r" + std::to_string(k));
+            }
+            source << "\tasm: end_of_test\n\tasm goto end_of_test\n}\n";
+            const zek_test::RunResult run = zek_test::compile_and_run(kChip, source.str(), {}, vars);
+            ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
+            for (std::size_t k = first; k < last; ++k) {
+                KVExprParser parser;
+                std::uint32_t cycles = 0;
+                const unsigned expected = parser.Evaluate(forms[k], &variables, cycles);
+                EXPECT_EQ(run["_r" + std::to_string(k)], expected)
+                    << forms[k] << " with a=" << int(in.a) << " b=" << int(in.b) << " c=" << int(in.c) << " as "
+                    << parser.GenerateC(forms[k]);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "tessarin/document/expr_parser.h"
+#include "tessarin/document/operands.h"
+#include "tessarin/document/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+VarManager variables_abc(std::uint8_t a, std::uint8_t b, std::uint8_t c = 0) {
+    VarManager v;
+    v.AddVariable("a");
+    v.AddVariable("b");
+    v.AddVariable("c");
+    v.SetVariableValue("a", a);
+    v.SetVariableValue("b", b);
+    v.SetVariableValue("c", c);
+    return v;
+}
+
+TEST(ExprParserCheck, ResultCodes) {
+    const VarManager v = variables_abc(1, 2);
+    const struct {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"", EXPR_EMPTY},
+        {"(a", EXPR_BRACKETS},
+        {"a)", EXPR_BRACKETS},
+        {"()", EXPR_SYNTAX},
+        {"a +", EXPR_SYNTAX},
+        {"+ a", EXPR_SYNTAX},
+        {"a -", EXPR_SYNTAX},
+        {"a <= b", EXPR_OK},
+        {"a == b", EXPR_SYNTAX},
+        {"a != b", EXPR_SYNTAX},
+        {"a < = b", EXPR_SYNTAX},
+        {"a % b", EXPR_SYNTAX},
+        {"a & b", EXPR_SYNTAX},
+        {"~a", EXPR_SYNTAX},
+        {"a AND b", EXPR_OK},
+        {"aANDb", EXPR_UNDEFINED_VARIABLE},  // one operand, a name
+        {"ANDY", EXPR_UNDEFINED_VARIABLE},
+        {"and", EXPR_UNDEFINED_VARIABLE},
+        {"q + 1", EXPR_UNDEFINED_VARIABLE},
+        {"x - - y", EXPR_UNDEFINED_VARIABLE},
+        {"a - - b", EXPR_OK},
+        {"256", EXPR_SYNTAX},
+        {"255", EXPR_OK},
+        {"'A'", EXPR_OK},
+        {"'\\'", EXPR_SYNTAX},  // C would not take these as written
+        {"'''", EXPR_SYNTAX},
+        {"'AB'", EXPR_SYNTAX},
+        {"a b", EXPR_SYNTAX},  // two operands in a row
+        {"a (b)", EXPR_SYNTAX},
+        {"a NOT b", EXPR_SYNTAX},
+        {"(a) b", EXPR_SYNTAX},
+        {"NOT NOT a", EXPR_OK},
+        {"-(-a)", EXPR_OK},
+        {"((a))", EXPR_OK},
+        {"a\t+\nb", EXPR_OK},
+        {"a $ b", EXPR_SYNTAX},
+        {"abcdefghijabcdefghijabcdefghij12", EXPR_UNDEFINED_VARIABLE},  // 32 characters: a name
+        {"abcdefghijabcdefghijabcdefghij123", EXPR_SYNTAX},
+    };
+    for (const auto& c : cases) {
+        KVExprParser parser;
+        EXPECT_EQ(parser.Parse(c.text, &v), c.code) << c.text;
+    }
+    // Without a list every well-formed name is a variable.
+    KVExprParser parser;
+    EXPECT_EQ(parser.Parse("q + 1", nullptr), EXPR_OK);
+}
+
+TEST(ExprParserCheck, NinetyNineTokensAndNoMore) {
+    std::string text = "a";
+    for (int i = 0; i < 49; ++i) text += " + 1";  // 99 tokens
+    KVExprParser parser;
+    EXPECT_EQ(parser.Parse(text, nullptr), EXPR_OK);
+    EXPECT_EQ(parser.Parse(text + " + 1", nullptr), EXPR_SYNTAX);
+    std::string deep(200, '(');
+    EXPECT_EQ(parser.Parse(deep + "a" + std::string(200, ')'), nullptr), EXPR_SYNTAX);
+}
+
+TEST(ExprParserCheck, ResultTextsComeFromTheStringTable) {
+    EXPECT_EQ(expr_result_string_id(EXPR_OK), 0);
+    EXPECT_STREQ(tessarin_string(expr_result_string_id(EXPR_SYNTAX)), "a syntax error.");
+    EXPECT_STREQ(tessarin_string(expr_result_string_id(EXPR_EMPTY)), "an empty expression.");
+    EXPECT_STREQ(tessarin_string(expr_result_string_id(EXPR_BRACKETS)), "a mismatch of parenthesis pairs.");
+}
+
+TEST(ExprParserEvaluate, ValuesAndCycles) {
+    const struct {
+        const char* text;
+        std::uint8_t a, b, c;
+        unsigned value;
+        std::uint32_t cycles;
+    } cases[] = {
+        {"- 1", 0, 0, 0, 255, 2},
+        {"3 - 5", 0, 0, 0, 254, 3},
+        {"200 + 100", 0, 0, 0, 44, 5},
+        {"7 / 2", 0, 0, 0, 3, 143},
+        {"7 MOD 2", 0, 0, 0, 1, 152},
+        {"1 << 8", 0, 0, 0, 0, 5},
+        {"1 << 7", 0, 0, 0, 128, 5},
+        {"255 >> 7", 0, 0, 0, 1, 5},
+        {"1 << 33", 0, 0, 0, 2, 5},  // the count is taken modulo 32
+        {"NOT 0", 0, 0, 0, 255, 2},
+        {"'A'", 0, 0, 0, 65, 1},
+        {"a < b + 1", 1, 2, 0, 2, 11},  // one precedence for the low operators: (a < b) + 1
+        {"a + b * 2", 1, 2, 0, 5, 92},
+        {"a = 1 OR b = 2", 1, 2, 0, 0, 14},  // ((a = 1) OR b) = 2
+        {"a - - b", 10, 3, 0, 13, 4},
+        {"a <> b", 4, 4, 0, 0, 7},
+        {"a >= b", 4, 4, 0, 1, 7},
+        {"a XOR b AND c", 0xF0, 0xFF, 0x0F, 0x0F, 3},
+        {"a / 0", 9, 0, 0, 255, 143},  // as the chip's routine answers
+        {"a MOD 0", 9, 0, 0, 9, 152},
+        {"(a + b) * c", 100, 100, 3, 88, 92},
+        {"NOT (a AND 15)", 0x3C, 0, 0, 0xF3, 3},
+        {"a * b - (c MOD 7)", 16, 17, 20, 10, 241},
+    };
+    for (const auto& c : cases) {
+        const VarManager v = variables_abc(c.a, c.b, c.c);
+        KVExprParser parser;
+        ASSERT_EQ(parser.Parse(c.text, &v), EXPR_OK) << c.text;
+        std::uint32_t cycles = 0;
+        EXPECT_EQ(parser.Evaluate(c.text, &v, cycles), c.value) << c.text;
+        EXPECT_EQ(cycles, c.cycles) << c.text;
+    }
+}
+
+TEST(ExprParserNames, UsesNameComparesEveryTokenExactly) {
+    KVExprParser parser;
+    EXPECT_TRUE(parser.UsesName("a + count_1", "count_1"));
+    EXPECT_FALSE(parser.UsesName("a + count_1", "count"));
+    EXPECT_FALSE(parser.UsesName("a + Count_1", "count_1"));
+    EXPECT_TRUE(parser.UsesName("a AND b", "AND"));
+    EXPECT_TRUE(parser.UsesName("x + (y", "y"));  // tokens before a failure count
+}
+
+TEST(ExprParserC, FullyBracketedAndKeptToEightBits) {
+    const struct {
+        const char* text;
+        const char* c;
+    } cases[] = {
+        {"a+1", "(TSV_a + 1)"},
+        {"x = -y", "(TSV_x == (0 - TSV_y))"},
+        {"NOT (a AND 15)", "(~(TSV_a & 15))"},
+        {"a", "TSV_a"},
+        {"((a))", "TSV_a"},
+        {"'A'", "'A'"},
+        {"1a <> 7", "(TSV_1a != 7)"},
+        {"a MOD b XOR c OR d", "(((TSV_a % TSV_b) ^ TSV_c) | TSV_d)"},
+        {"a < b + 1", "((TSV_a < TSV_b) + 1)"},
+        {"a + b < c", "(((TSV_a + TSV_b) & 255) < TSV_c)"},
+        {"a * b / 3", "(((TSV_a * TSV_b) & 255) / 3)"},
+        {"a << 2 >> 1", "(((TSV_a << 2) & 255) >> 1)"},
+        {"a - b - c", "((TSV_a - TSV_b) - TSV_c)"},
+        {"NOT (a + b)", "(~((TSV_a + TSV_b) & 255))"},
+        {"- a * 2", "((0 - TSV_a) * 2)"},
+    };
+    for (const auto& c : cases) {
+        KVExprParser parser;
+        EXPECT_EQ(parser.GenerateC(c.text), c.c) << c.text;
+    }
+}
+
+}  // namespace

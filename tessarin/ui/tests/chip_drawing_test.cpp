@@ -1,0 +1,87 @@
+#include "tessarin/ui/chip_drawing.h"
+
+#include "tessarin/document/device.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Fonts and painting on images need the application object; the offscreen
+// platform needs no display.
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "tessarin_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QGuiApplication(argc, argv);
+    }
+}
+
+class ChipDrawing : public ::testing::Test {
+protected:
+    void SetUp() override { ensure_application(); }
+
+    QImage draw(const KVDevice& device) {
+        const QRect size = GetChipSize(device);
+        QImage image(size.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DrawChip(painter, device);
+        return image;
+    }
+    static QColor stub_colour(const QImage& image, const KVDevice& device, int pin) {
+        return image.pixelColor(pin_stub_origin(device, pin) + QPoint(5, 5));
+    }
+};
+
+TEST_F(ChipDrawing, EighteenPinsNinePerSideAndColoursFromTheSimulation) {
+    auto device = CreateDevice(ZEK_BIN_DIR, "16F84");
+    ASSERT_NE(device, nullptr);
+    const int w = GetWidestPinName(*device);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(GetChipSize(*device), QRect(0, 0, 2 * w + 150, 250));
+    EXPECT_EQ(GetBottomBand(*device), QRect(0, 150, 2 * w + 150, 100));
+    // Pin 10 stands in the row of pin 9 on the right, pin 18 in the row of pin 1.
+    EXPECT_EQ(pin_stub_origin(*device, 9), QPoint(w + 110, pin_stub_origin(*device, 8).y()));
+    EXPECT_EQ(pin_stub_origin(*device, 17), QPoint(w + 110, pin_stub_origin(*device, 0).y()));
+
+    QImage before = draw(*device);
+    EXPECT_EQ(stub_colour(before, *device, 5), QColor(Qt::white));  // RB0 before any simulation
+
+    device->SimulationStarted();
+    KVPort ports(2);
+    ports.SetPort(1, 0x01);  // RB0 high, RB1-RB7 low
+    ports.SetBit(0, 2);      // RA2 high
+    device->CopyPortsFrom(ports);
+    device->SimulationStopped();  // the last states stay visible
+    const QImage after = draw(*device);
+    EXPECT_EQ(stub_colour(after, *device, 5), QColor(255, 0, 0));   // pin 6, RB0
+    EXPECT_EQ(stub_colour(after, *device, 6), QColor(0, 0, 255));   // pin 7, RB1
+    EXPECT_EQ(stub_colour(after, *device, 0), QColor(255, 0, 0));   // pin 1, RA2
+    EXPECT_EQ(stub_colour(after, *device, 4), QColor(Qt::white));   // pin 5, VSS: on no port
+    // The pin-1 dot is black; the body white.
+    EXPECT_EQ(after.pixelColor(w + 35, 45), QColor(Qt::black));
+    EXPECT_EQ(after.pixelColor(w + 70, 120), QColor(Qt::white));
+}
+
+TEST_F(ChipDrawing, AnAnalogueInputInUseIsGreen) {
+    auto device = CreateDevice(ZEK_BIN_DIR, "16F877");
+    ASSERT_NE(device, nullptr);
+    device->SimulationStarted();
+    KVAnalogueChannels channels(device->GetADCCount());
+    channels.SetInUse(1, 1);  // AN1 on pin 3
+    device->CopyADCFrom(channels);
+    const QImage image = draw(*device);
+    EXPECT_EQ(stub_colour(image, *device, 2), QColor(0, 255, 0));
+    EXPECT_EQ(stub_colour(image, *device, 1), QColor(0, 0, 255));  // AN0 not in use: its port bit, low
+    EXPECT_EQ(GetChipSize(*device).height(), 470);
+}
+
+}  // namespace
