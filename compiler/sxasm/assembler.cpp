@@ -369,7 +369,7 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
     }
 
     if (!code_pass()) return nullptr;
-    for (; m_address < m_size - 1; ++m_address) append(SX_NO_CODE);
+    for (std::int32_t a = m_address; a < m_size - 1; ++a) append(SX_NO_CODE);
     std::uint16_t jump = 0;
     if (!reset_jump(jump)) return nullptr;
     append(jump);

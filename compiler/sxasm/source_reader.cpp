@@ -50,11 +50,10 @@ std::unique_ptr<CAsmSourceLines> split_asm_source(const char* text, std::size_t 
         while (p < end && !ends_line(*p)) ++p;
         lines->append_pointer(copy_line(start, p));
         if (p == end) break;
-        // The character that ended the line, then one CR, then one LF: CR LF,
-        // LF and CR alone each end one line.
-        ++p;
-        if (p < end && *p == '\r') ++p;
-        if (p < end && *p == '\n') ++p;
+        // CR LF, LF and CR alone each end one line, so that an empty line
+        // reads the same whichever line ends the file uses.
+        const char ended = *p++;
+        if (ended == '\r' && p < end && *p == '\n') ++p;
     }
     return lines;
 }
