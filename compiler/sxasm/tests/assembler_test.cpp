@@ -155,7 +155,7 @@ TEST_F(SxAssembler, ResetLineJumpsToStartWhateverItNames) {
 
 TEST_F(SxAssembler, LabelsCountWordsOfMnemonicsInAnyCaseAndPageLines) {
     const Assembled a =
-        assemble(program("", "\tNOP\n\tpage 0\n\tMov W,#1\n\t; note\n\t\n\twatch x,8,udec\nhere\n\tjmp here\n"));
+        assemble(program("", "\tNOP\n\tpage 0\n\tMov W,#1\n\t; note\n\t\n\t  ; spaced note\n\twatch x,8,udec\nhere\n\tjmp here\n"));
     ASSERT_TRUE(a.ok) << a.errors;
     EXPECT_EQ(a.words[3], 0x8A03);
 }

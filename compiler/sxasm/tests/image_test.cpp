@@ -58,6 +58,7 @@ TEST_F(SxImage, WordsFuseFusexIdAndTheResetJumpAtTheEndOfTheProgrammedSize) {
             ASSERT_EQ(image[static_cast<std::size_t>(i)], 0xFFFF) << c.pages << " " << i;
 
         // The HEX file holds the same words.
+        EXPECT_TRUE(srec_info_accepts(dir() + "/x.hex"));
         const auto words = hex_words(zek_test::read_file(dir() + "/x.hex"));
         ASSERT_EQ(words.size(), static_cast<std::size_t>(c.size + 18)) << c.pages;
         for (int i = 0; i < c.size; ++i)
@@ -146,8 +147,7 @@ TEST_F(SxImage, CommandLineStepWritesListingAndHexThatTheToolsRead) {
     const std::string hex = dir() + "/prog.hex";
     ASSERT_TRUE(platform::file_exists(hex));
 
-    const ToolRun info = run_tool("srec_info " + hex + " -Intel");
-    EXPECT_EQ(info.status, 0) << "srec_info (tools/install-deps installs srecord): " << info.output;
+    EXPECT_TRUE(srec_info_accepts(hex));
 
     // gpasm's words for the translated copy, at every address it fills.
     zek_test::write_file(dir() + "/g.asm", GPASM_COPY);
@@ -177,7 +177,7 @@ TEST_F(SxImage, CommandLineStepWritesListingAndHexThatTheToolsRead) {
     ASSERT_NE(config, std::string::npos);
     text[config + 18] = text[config + 18] == '0' ? '1' : '0';
     zek_test::write_file(dir() + "/bad.hex", text);
-    EXPECT_NE(run_tool("srec_info " + dir() + "/bad.hex -Intel").status, 0);
+    EXPECT_FALSE(srec_info_accepts(dir() + "/bad.hex"));
 }
 
 struct BadSource {

@@ -70,13 +70,18 @@ TEST(SxListingLine, AddressWordAndTextColumns) {
 }
 
 // What the HEX writer puts out for the words, then the tail.
+// srec_info must read it too.
 std::string hex_text(const std::vector<std::uint16_t>& words, const std::uint16_t* image) {
     std::vector<char> buffer(64 * 1024);
     CBinStream out(buffer.data(), buffer.size());
     CHexRecord record;
     for (std::uint16_t w : words) hex_put_word(record, w, &out);
     hex_write_tail(record, &out, image);
-    return std::string(buffer.data(), out.position());
+    const std::string text(buffer.data(), out.position());
+    zek_test::TempFolder folder;
+    zek_test::write_file(folder.path() + "/w.hex", text);
+    EXPECT_TRUE(srec_info_accepts(folder.path() + "/w.hex"));
+    return text;
 }
 
 const std::uint16_t DEFAULT_IMAGE[19] = {0xFFFF, 0x04F0, 0x0CB8, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,

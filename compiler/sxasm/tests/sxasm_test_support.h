@@ -84,6 +84,14 @@ inline ToolRun run_tool(const std::string& command) {
     return r;
 }
 
+// srec_info (of srecord, which tools/install-deps installs) reads the HEX
+// file without complaint.
+inline ::testing::AssertionResult srec_info_accepts(const std::string& path) {
+    const ToolRun r = run_tool("srec_info '" + path + "' -Intel");
+    if (r.status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "srec_info refuses " << path << ": " << r.output;
+}
+
 // The words of an Intel HEX file by word address (two bytes, low first),
 // read with a reader of our own; extended linear address records are
 // followed. Empty when a record is malformed or a checksum is wrong.
