@@ -18,8 +18,12 @@ using CAsmSourceLines = CPointerList;
 // The text of a node of such a list ("" for a null node).
 const char* source_line_text(const CListNode* node);
 
-// The lines of the file, or null when it cannot be opened or read (after a
-// box titled "Assembler error" naming the path).
+// The largest assembly file read.
+inline constexpr std::int64_t MAX_ASM_SOURCE_BYTES = 64 * 1024 * 1024;
+
+// The lines of the file, or null when it cannot be opened or read, or is no
+// ordinary file or a larger one (after a box titled "Assembler error" naming
+// the path).
 std::unique_ptr<CAsmSourceLines> read_asm_source(const char* path);
 // The same lines from a text already in memory.
 std::unique_ptr<CAsmSourceLines> split_asm_source(const char* text, std::size_t length);

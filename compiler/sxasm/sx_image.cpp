@@ -1,6 +1,7 @@
 #include "compiler/sxasm/sx_image.h"
 
 #include <string>
+#include <vector>
 
 #include "compiler/support/binstream.h"
 #include "compiler/support/diagnostics.h"
@@ -10,6 +11,14 @@
 #include "compiler/sxasm/source_reader.h"
 #include "platform/file.h"
 
+namespace {
+
+// The longest HEX text: 256 data records of 77 characters, the ID record
+// (77), the configuration record (21) and the end record (13).
+constexpr std::size_t HEX_TEXT_BYTES = 256 * 77 + 77 + 21 + 13;
+
+}  // namespace
+
 bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image) {
     image.fill(0xFFFF);
     for (int i = 3; i <= 18; ++i) image[i] = 0x0FFF;
@@ -17,18 +26,20 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
     if (hex_path) platform::remove_file(hex_path);
     if (!words) return false;
 
-    platform::File file;
-    std::unique_ptr<CBinStream> output;
-    if (hex_path && file.open(hex_path, platform::File::Mode::Create)) output = std::make_unique<CBinStream>(&file);
+    // The records are built in memory and the file written whole, so that no
+    // half-written HEX file is ever left under its name.
+    std::vector<char> text(HEX_TEXT_BYTES);
+    CBinStream output(text.data(), text.size());
     CHexRecord record;
     int i = 0;
     for (CListNode* node = words->head(); node && i < SXPRG_IMAGE_WORDS - SXPRG_PROGRAM_OFFSET;
          node = node->next(), ++i) {
         const std::uint16_t word = static_cast<std::uint16_t>(sx_code_word(node) & 0x0FFF);
         image[SXPRG_PROGRAM_OFFSET + i] = word;
-        hex_put_word(record, word, output.get());
+        hex_put_word(record, word, &output);
     }
-    hex_write_tail(record, output.get(), image.data());
+    hex_write_tail(record, &output, image.data());
+    if (hex_path) platform::write_whole_file(hex_path, std::string(text.data(), output.position()));
     return true;
 }
 

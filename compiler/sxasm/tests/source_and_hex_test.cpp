@@ -48,6 +48,11 @@ TEST_F(SxSourceFile, ReadsAFileAndNamesAMissingOne) {
     EXPECT_FALSE(read_asm_source(missing.c_str()));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "Can't find input file '" + missing + "'");
+
+    // A device is never read: it could go on for ever.
+    EXPECT_FALSE(read_asm_source("/dev/zero"));
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1], "The assembly file '/dev/zero' is not an ordinary file");
 }
 
 TEST(SxListingLine, AddressWordAndTextColumns) {
