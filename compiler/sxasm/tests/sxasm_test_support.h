@@ -1,4 +1,4 @@
-// Shared pieces of the SX assembler's tests: assembling a text for a chip,
+// What the SX assembler's tests share: assembling a text for a chip,
 // reading HEX files back independently, and running the outside tools
 // (gpasm, gpdasm, srec_info, srec_cmp).
 #pragma once
