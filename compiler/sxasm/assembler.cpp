@@ -1,0 +1,387 @@
+#include "compiler/sxasm/assembler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/binstream.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/sxasm/encoding.h"
+#include "compiler/sxasm/source_reader.h"
+#include "compiler/sxasm/sx_lines.h"
+#include "platform/file.h"
+
+using namespace asm_text;
+
+bool is_old_sx_device() {
+    const CDeviceInfo* device = device_state().current_device;
+    return device && (device->id == 1 || device->id == 2);
+}
+
+std::uint16_t sx_memory_words(std::uint16_t fusex) {
+    static const std::uint16_t OLD[4] = {512, 1024, 2048, 4096};
+    static const std::uint16_t NEW[4] = {512, 512, 4096, 4096};
+    return (is_old_sx_device() ? OLD : NEW)[fusex & 3];
+}
+
+std::uint16_t sx_code_word(const CListNode* node) {
+    std::uint16_t word = SX_NO_CODE;
+    if (node) std::memcpy(&word, node->data(), sizeof word);
+    return word;
+}
+
+namespace {
+
+// DEVICE keywords. A keyword changes FUSE or FUSEX, on the old parts and on
+// the others alike unless the two masks differ; on the parts it warns for it
+// still applies, after the warning.
+enum class Fuse { None, Fuse, Fusex };
+enum class WarnOn { None, OldParts, OtherParts };
+
+struct DeviceKeyword {
+    const char* name;
+    Fuse word;
+    std::uint16_t set_old, clear_old, set_other, clear_other;
+    WarnOn warn;
+};
+
+constexpr DeviceKeyword same(const char* name, Fuse word, std::uint16_t set, std::uint16_t clear, WarnOn warn) {
+    return {name, word, set, clear, set, clear, warn};
+}
+
+// Tried in this order: where one keyword begins another, the longer comes first.
+const DeviceKeyword DEVICE_KEYWORDS[] = {
+    {"osc4mhz", Fuse::Fuse, 0, 0x070, 0, 0x0E0, WarnOn::None},
+    same("osc2mhz", Fuse::Fuse, 0x010, 0x060, WarnOn::OtherParts),
+    {"osc1mhz", Fuse::Fuse, 0x020, 0x050, 0x020, 0x0C0, WarnOn::None},
+    same("osc500khz", Fuse::Fuse, 0x030, 0x040, WarnOn::OtherParts),
+    same("osc250khz", Fuse::Fuse, 0x040, 0x030, WarnOn::OtherParts),
+    same("osc125khz", Fuse::Fuse, 0x050, 0x020, WarnOn::OtherParts),
+    same("osc62khz", Fuse::Fuse, 0x060, 0x010, WarnOn::OtherParts),
+    same("osc31khz", Fuse::Fuse, 0x070, 0, WarnOn::OtherParts),
+    same("osc128khz", Fuse::Fuse, 0x040, 0x0A0, WarnOn::OldParts),
+    same("osc32khz", Fuse::Fuse, 0x060, 0x080, WarnOn::OldParts),
+    same("pages1", Fuse::Fusex, 0, 0x003, WarnOn::None),
+    same("pages2", Fuse::Fusex, 0x001, 0x002, WarnOn::None),
+    same("pages4", Fuse::Fusex, 0x002, 0x001, WarnOn::None),
+    same("pages8", Fuse::Fusex, 0x003, 0, WarnOn::None),
+    same("banks1", Fuse::Fusex, 0, 0x00C, WarnOn::OtherParts),
+    same("banks2", Fuse::Fusex, 0x004, 0x008, WarnOn::OtherParts),
+    same("banks4", Fuse::Fusex, 0x008, 0x004, WarnOn::OtherParts),
+    same("banks8", Fuse::Fusex, 0x00C, 0, WarnOn::OtherParts),
+    same("oschs", Fuse::Fuse, 0x002, 0x001, WarnOn::OtherParts),
+    same("osclp", Fuse::Fuse, 0, 0x003, WarnOn::OtherParts),
+    {"oscrc", Fuse::Fuse, 0x003, 0, 0x0E0, 0, WarnOn::None},
+    same("oscxtmin", Fuse::Fuse, 0x0C0, 0x023, WarnOn::OldParts),
+    same("oscxt1", Fuse::Fuse, 0x0C1, 0x022, WarnOn::OldParts),
+    same("oscxt2", Fuse::Fuse, 0x0C2, 0x021, WarnOn::OldParts),
+    same("oscxt3", Fuse::Fuse, 0x0C2, 0x021, WarnOn::OldParts),
+    same("oscxt4", Fuse::Fuse, 0x0C3, 0x020, WarnOn::OldParts),
+    same("oscxt5", Fuse::Fuse, 0x0C3, 0x020, WarnOn::OldParts),
+    same("oscxtmax", Fuse::Fuse, 0x0E0, 0x003, WarnOn::OldParts),
+    same("oscxt", Fuse::Fuse, 0x001, 0x002, WarnOn::OtherParts),
+    same("turbo", Fuse::Fuse, 0, 0x800, WarnOn::None),
+    same("stackx_optionx", Fuse::Fusex, 0, 0x080, WarnOn::OldParts),
+    same("stackx", Fuse::Fuse, 0, 0x100, WarnOn::OtherParts),
+    same("carryx", Fuse::Fusex, 0, 0x040, WarnOn::None),
+    same("insync", Fuse::Fuse, 0, 0x400, WarnOn::None),
+    same("watchdog", Fuse::Fuse, 0x004, 0, WarnOn::None),
+    same("protect", Fuse::Fuse, 0, 0x008, WarnOn::None),
+    same("optionx", Fuse::Fuse, 0, 0x200, WarnOn::OtherParts),
+    same("bor40", Fuse::Fusex, 0, 0x030, WarnOn::OtherParts),
+    same("bor42", Fuse::Fusex, 0, 0x030, WarnOn::OldParts),
+    same("bor26", Fuse::Fusex, 0x010, 0x020, WarnOn::OldParts),
+    same("bor22", Fuse::Fusex, 0x020, 0x010, WarnOn::OldParts),
+    same("pins18", Fuse::None, 0, 0, WarnOn::None),
+    same("pins28", Fuse::None, 0, 0, WarnOn::None),
+    same("pins40", Fuse::None, 0, 0, WarnOn::None),
+    same("pins64", Fuse::None, 0, 0, WarnOn::None),
+    same("sx28l", Fuse::Fusex, 0x003, 0x400, WarnOn::None),
+    same("sx28ac", Fuse::Fusex, 0x003, 0x400, WarnOn::None),
+    same("sx18l", Fuse::Fusex, 0x403, 0, WarnOn::None),
+    same("sx18ac", Fuse::Fusex, 0x403, 0, WarnOn::None),
+};
+
+// The word that begins a directive line: in any case, followed by a blank or the end.
+bool is_directive(const char* text, const char* word) {
+    const std::size_t n = std::strlen(word);
+    return begins_with_nocase(text, word) && is_blank_or_end(text[n]);
+}
+
+bool is_separator(char c) { return is_blank(c) || c == ','; }
+
+void apply_device_line(const char* p, bool old_part, std::uint16_t& fuse, std::uint16_t& fusex) {
+    for (;;) {
+        while (is_separator(*p)) ++p;
+        if (!*p) return;
+        const DeviceKeyword* match = nullptr;
+        for (const DeviceKeyword& k : DEVICE_KEYWORDS) {
+            const std::size_t n = std::strlen(k.name);
+            if (begins_with_nocase(p, k.name)) {
+                match = &k;
+                p += n;
+                break;
+            }
+        }
+        if (!match) {
+            const char* end = p;
+            while (*end && !is_separator(*end)) ++end;
+            std::string text = "Unknown directive " + std::string(p, end) + ". Directive skipped.";
+            report_warning(0, text.c_str());
+            p = end;
+            continue;
+        }
+        if ((match->warn == WarnOn::OldParts && old_part) || (match->warn == WarnOn::OtherParts && !old_part)) {
+            std::string text;
+            for (const char* c = match->name; *c; ++c)
+                text += (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 32) : *c;
+            text += " not supported for the current target";
+            report_warning(0, text.c_str());
+        }
+        std::uint16_t* word = match->word == Fuse::Fuse ? &fuse : match->word == Fuse::Fusex ? &fusex : nullptr;
+        if (word) {
+            *word = static_cast<std::uint16_t>(*word | (old_part ? match->set_old : match->set_other));
+            *word = static_cast<std::uint16_t>(*word & ~(old_part ? match->clear_old : match->clear_other));
+        }
+    }
+}
+
+// ID characters, two words each, 8 at most over all ID lines of the text.
+void apply_id_line(const char* p, std::uint16_t* id_words, int& id_chars) {
+    p = skip_blanks(p);
+    if (*p != '\'') {
+        report_warning(0, "Error in ID'text' directive. Directive skipped");
+        return;
+    }
+    for (++p; *p != '\'' && code(*p) >= 32 && id_chars < SX_ID_WORD_COUNT / 2; ++p, ++id_chars) {
+        id_words[2 * id_chars] = static_cast<std::uint16_t>(0x0FF0 + (code(*p) >> 4));
+        id_words[2 * id_chars + 1] = static_cast<std::uint16_t>(0x0FF0 + (code(*p) & 15));
+    }
+}
+
+bool is_reset_equ_limit(const char* text) { return begins_with(text, "\treset") && is_blank_or_end(text[6]); }
+
+// The name and value of the EQU lines above the reset line; false after
+// "equ" with nothing behind it.
+bool read_equ_lines(const CList& lines, CEquTable& equs) {
+    for (CListNode* node = lines.head(); node; node = node->next()) {
+        const char* text = source_line_text(node);
+        if (is_reset_equ_limit(text)) break;
+        if (!is_above_blank(text[0])) continue;
+        const char* name_end = skip_word(text);
+        const char* p = skip_blanks(name_end);
+        if (!begins_with(p, "equ") || !is_blank_or_end(p[3])) continue;
+        p = skip_blanks(p + 3);
+        if (!*p) {
+            report_assembler_error("Error in EQU directive");
+            return false;
+        }
+        std::uint16_t value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
+        equs.append(std::string(text, name_end).c_str(), value);
+    }
+    return true;
+}
+
+// A label line that holds data ("name dw ..."): no SX instruction stores it.
+bool is_data_line(const char* text) {
+    const char* p = skip_blanks(skip_word(text));
+    return begins_with_nocase(p, "dw") && is_blank_or_end(p[2]);
+}
+
+// The run: the listing, the word list and what the passes share.
+class CSxAssembly {
+public:
+    CSxAssembly(const CList& lines, const char* listing_path) : m_lines(lines) {
+        if (listing_path && m_file.open(listing_path, platform::File::Mode::Create))
+            m_stream = std::make_unique<CBinStream>(&m_file);
+    }
+
+    std::unique_ptr<CSxCodeWords> run(std::uint16_t& fuse, std::uint16_t& fusex, std::uint16_t* id_words);
+
+private:
+    void append(std::uint16_t word) { m_words->append_copy(&word); }
+    void list(const char* text, std::uint16_t word = LISTING_NONE, std::uint16_t address = LISTING_NONE) {
+        write_listing_line(m_stream.get(), text, word, address);
+    }
+    // Lists the lines after the last listed one up to the node, the node
+    // itself with the word and address given.
+    void list_through(const CListNode* node, std::uint16_t word, std::uint16_t address) {
+        for (; m_pending && m_pending != node; m_pending = m_pending->next()) list(source_line_text(m_pending));
+        if (node) list(source_line_text(node), word, address);
+        m_pending = node ? node->next() : nullptr;
+    }
+    void fail(const char* text) {
+        report_assembler_error(text);
+        m_failed = true;
+    }
+    // The jump to "start" that the last word holds; false when there is no start.
+    bool reset_jump(std::uint16_t& word);
+    bool code_pass();
+    void list_trailer();
+
+    const CList& m_lines;
+    platform::File m_file;
+    std::unique_ptr<CBinStream> m_stream;
+    std::unique_ptr<CSxCodeWords> m_words = std::make_unique<CSxCodeWords>(sizeof(std::uint16_t));
+    CLabelTable m_labels;
+    CEquTable m_equs;
+    CListNode* m_pending = nullptr;
+    std::int32_t m_address = 0;
+    std::uint16_t m_size = 512;
+    bool m_failed = false;
+};
+
+bool CSxAssembly::reset_jump(std::uint16_t& word) {
+    const CLabel* start = m_labels.find_label("start");
+    if (!start) {
+        fail(message_ring().format_str("Can't find label '%s'", "start"));
+        return false;
+    }
+    word = static_cast<std::uint16_t>(0xA00 + (start->address() & 0x1FF));
+    return true;
+}
+
+bool CSxAssembly::code_pass() {
+    SxEncodeContext context;
+    context.equs = &m_equs;
+    context.labels = &m_labels;
+    SxParsedLine parsed;
+    for (CListNode* node = sx_code_start(m_lines); node; node = sx_next_significant_line(node)) {
+        const char* text = source_line_text(node);
+        std::int32_t org = 0;
+        if (is_org_line(text, &org)) {
+            if (org < m_address) {
+                list_through(node, LISTING_NONE, LISTING_NONE);
+                fail(message_ring().format_str("Location of '%s' already occupied or not valid",
+                                               std::to_string(org).c_str()));
+                return false;
+            }
+            if (org >= m_size - 1) {
+                list_through(node, LISTING_NONE, LISTING_NONE);
+                fail("Code doesn't fit into available flash");
+                return false;
+            }
+            for (; m_address < org; ++m_address) append(SX_NO_CODE);
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            continue;
+        }
+        if (!is_blank(text[0])) {
+            // A label, or an EQU line below the reset line: no word.
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            if (is_data_line(text)) fail(message_ring().format_str("Data line '%s' is no SX instruction", text));
+            continue;
+        }
+        if (m_address >= m_size - 1) {
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            fail("Code doesn't fit into available flash");
+            return false;
+        }
+        if (!match_sx_line(skip_spaces(text), parsed)) {
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            fail("Unknown assembler opcode in line:");
+            if (std::strlen(text) < 249) {
+                std::string shown = text;
+                for (char& c : shown)
+                    if (c == '\t') c = ' ';
+                char line[300];
+                std::snprintf(line, sizeof line, "(%04X) %s", static_cast<unsigned>(m_address & 0xFFFF),
+                              shown.c_str());
+                fail(line);
+            } else {
+                fail("    Too long line. Can't show.");
+            }
+            return false;
+        }
+        context.address = m_address;
+        const std::uint16_t word = static_cast<std::uint16_t>(encode_sx_line(parsed, context) | SX_CODE_FLAG);
+        if (context.failed) m_failed = true;
+        if (context.stop) {
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            return false;
+        }
+        append(word);
+        list_through(node, word, static_cast<std::uint16_t>(m_address));
+        ++m_address;
+    }
+    return true;
+}
+
+void CSxAssembly::list_trailer() {
+    list("");
+    list("");
+    for (const CCountedList* labels : {&m_labels.numbered(), &m_labels.named()}) {
+        for (CListNode* node = labels->head(); node; node = node->next()) {
+            const CLabel* label = CLabelTable::label_at(node);
+            list(label->name().c_str(), LISTING_NONE, static_cast<std::uint16_t>(label->address() & 0xFFF));
+        }
+    }
+    list("");
+    list("");
+    const std::int32_t free_words = m_size - m_address - 1;
+    char report[64];
+    std::snprintf(report, sizeof report, "%d%% (%d bytes) left free", static_cast<int>(free_words * 100 / m_size),
+                  static_cast<int>(free_words));
+    list(report);
+    list("");
+}
+
+std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_t& fusex, std::uint16_t* id_words) {
+    scan_sx_labels(m_lines, m_labels);
+
+    const bool old_part = is_old_sx_device();
+    if (old_part) {
+        fuse = 0xF8A;
+        fusex = 0x070;
+    } else {
+        fuse = 0xCB8;
+        fusex = device_state().current_device && device_state().current_device->id == 3 ? 0x0F0 : 0x4F0;
+    }
+    int id_chars = 0;
+    for (CListNode* node = m_lines.head(); node; node = node->next()) {
+        const char* text = skip_blanks(source_line_text(node));
+        if (is_directive(text, "id"))
+            apply_id_line(text + 2, id_words, id_chars);
+        else if (is_directive(text, "device"))
+            apply_device_line(text + 6, old_part, fuse, fusex);
+    }
+    m_size = sx_memory_words(fusex);
+
+    if (!read_equ_lines(m_lines, m_equs)) return nullptr;
+
+    // The lines above the code, the reset line with the jump it stands for at
+    // the last address.
+    const CListNode* code_start = sx_code_start(m_lines);
+    m_pending = m_lines.head();
+    for (; m_pending && m_pending != code_start; m_pending = m_pending->next()) {
+        const char* text = source_line_text(m_pending);
+        if (!is_reset_line(text)) {
+            list(text);
+            continue;
+        }
+        std::uint16_t jump = 0;
+        if (!reset_jump(jump)) return nullptr;
+        list(text, jump, static_cast<std::uint16_t>(m_size - 1));
+    }
+
+    if (!code_pass()) return nullptr;
+    for (std::int32_t a = m_address; a < m_size - 1; ++a) append(SX_NO_CODE);
+    std::uint16_t jump = 0;
+    if (!reset_jump(jump)) return nullptr;
+    append(jump);
+    list_trailer();
+    if (m_failed) return nullptr;
+    return std::move(m_words);
+}
+
+}  // namespace
+
+std::unique_ptr<CSxCodeWords> assemble_sx(const CList& lines, std::uint16_t& fuse, std::uint16_t& fusex,
+                                          std::uint16_t* id_words, const char* listing_path) {
+    CSxAssembly assembly(lines, listing_path);
+    return assembly.run(fuse, fusex, id_words);
+}

@@ -1,0 +1,28 @@
+// From an SX assembly file to what programs the chip: the listing, the HEX
+// file and the programmer's word image, the same way for the development
+// environment and for zekw's command line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "compiler/support/list.h"
+
+// The programmer's word image: word 0 the chip's first configuration word
+// (filled when a chip is read; 0xFFFF here), 1 FUSEX, 2 FUSE, 3 to 18 the ID
+// words, from 19 on program word i at 19 + i (0xFFFF past the program).
+inline constexpr int SXPRG_IMAGE_WORDS = 4115;
+inline constexpr int SXPRG_PROGRAM_OFFSET = 19;
+using SXprgImage = std::array<std::uint16_t, SXPRG_IMAGE_WORDS>;
+
+// Assembles the lines, writes the listing (when listing_path is not null)
+// and, after a run without errors, the HEX file (built but not written when
+// it cannot be created), and fills the image. A HEX file of an earlier run is
+// removed first. False after an error: no HEX file then.
+bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image);
+
+// zekw's step after the assembly file of an SX chip is written: reads it
+// back, writes the .lst and .hex beside it. 1 when it assembled, else 0 with
+// "Internal file->asm error" or "Assembler error" in the error file (and the
+// compile marked failed).
+int assemble_sx_output(const char* asm_path);

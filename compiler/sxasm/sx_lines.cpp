@@ -1,0 +1,71 @@
+#include "compiler/sxasm/sx_lines.h"
+
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/sxasm/encoding.h"
+#include "compiler/sxasm/source_reader.h"
+
+using namespace asm_text;
+
+bool is_reset_line(const char* text) { return begins_with(text, "\treset"); }
+
+CListNode* sx_first_code_line(const CList& lines) {
+    CListNode* node = lines.head();
+    while (node && !is_reset_line(source_line_text(node))) node = node->next();
+    if (!node) return nullptr;
+    node = node->next();
+    while (node && source_line_text(node)[0] == '\0') node = node->next();
+    return node;
+}
+
+namespace {
+
+bool is_significant(const char* text) {
+    if (text[0] == '\t') {
+        const char* p = skip_spaces(text + 1);
+        // Nothing but blanks, a comment, or a debugger directive: no code.
+        if (*p == '\0' || *p == ';') return false;
+        return !begins_with_nocase(text + 1, "watch ");
+    }
+    return is_above_blank(text[0]) && text[0] != ';';
+}
+
+}  // namespace
+
+CListNode* sx_next_significant_line(const CListNode* node) {
+    if (!node) return nullptr;
+    for (CListNode* next = node->next(); next; next = next->next())
+        if (is_significant(source_line_text(next))) return next;
+    return nullptr;
+}
+
+CListNode* sx_code_start(const CList& lines) {
+    CListNode* node = sx_first_code_line(lines);
+    return (node && !is_significant(source_line_text(node))) ? sx_next_significant_line(node) : node;
+}
+
+bool is_org_line(const char* text, std::int32_t* address) {
+    if (!begins_with_nocase(text, "\torg") || !is_blank_or_end(text[4])) return false;
+    if (address) *address = read_address(skip_spaces(text + 4));
+    return true;
+}
+
+void scan_sx_labels(const CList& lines, CLabelTable& labels) {
+    std::int32_t address = 0;
+    for (CListNode* node = sx_code_start(lines); node; node = sx_next_significant_line(node)) {
+        const char* text = source_line_text(node);
+        std::int32_t org = 0;
+        if (is_org_line(text, &org)) {
+            address = org;
+        } else if (is_blank(text[0])) {
+            const char* p = skip_spaces(text);
+            if ((begins_with_nocase(p, "page") && (p[4] == ' ' || p[4] == '\t')) || is_sx_mnemonic(p)) ++address;
+        } else {
+            std::string name = label_name_of(text);
+            if (CLabel* label = labels.find_label(name.c_str()))
+                label->set_address(address);
+            else
+                labels.add_label(name.c_str(), address);
+        }
+    }
+}
