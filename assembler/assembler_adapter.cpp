@@ -136,16 +136,31 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
     const std::string base = without_extension(source);
     const std::string error_path = request.error_file.path.empty() ? base + ".ERR" : request.error_file.path;
     const std::string listing_path = request.listing_file.path.empty() ? base + ".LST" : request.listing_file.path;
+    std::vector<std::string> outputs{error_path, listing_path};
+    for (const HexFile& hex : HEX_FILES) outputs.push_back(base + hex.extension);
+    CErrorFileBuilder builder;
+    for (const std::string& p : switches.problems) builder.add_error(p);
+    // An output under the source's own name ("x.HEX" assembled, or /e naming
+    // the source) would destroy it: nothing is run or written over it.
+    bool clash = false;
+    for (const std::string& output : outputs)
+        if (output == source || platform::same_file(output, source)) {
+            builder.add_error("The output file '" + output + "' is the source file itself");
+            clash = true;
+        }
     // A caller decides by these files' presence what to show: none may be left
     // over from an earlier run.
-    for (const std::string& stale : {error_path, listing_path}) platform::remove_file(stale);
-    for (const HexFile& hex : HEX_FILES) platform::remove_file(base + hex.extension);
+    if (!clash)
+        for (const std::string& stale : outputs) platform::remove_file(stale);
 
-    CErrorFileBuilder builder;
     std::string listing;
-    for (const std::string& p : switches.problems) builder.add_error(p);
-    if (switches.problems.empty()) assemble(request, source, base, setting, builder, listing);
+    if (builder.lines().empty()) assemble(request, source, base, setting, builder, listing);
 
+    if (clash) {
+        if (setting.err)
+            for (const std::string& line : builder.lines()) *setting.err << line << "\n";
+        return 1;
+    }
     if (request.listing_file.enabled) {
         // Without gpasm's listing the run's errors stand in for it: a caller
         // shows the error file only beside a listing.

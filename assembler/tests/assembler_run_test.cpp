@@ -255,6 +255,24 @@ TEST_F(AssemblerRun, RefusedSwitchesAndAMissingSourceAreErrorLines) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(read_file(in_folder("prog.ERR")), "\r\nassembler error: Can not open source file '" + source + "'");
 
+    // No output may take the source's own name: the source stays as it was.
+    struct Clash {
+        std::string name;
+        std::string switches;
+    };
+    const Clash clashes[] = {
+        {"p.HEX", ""},
+        {"p.LST", ""},
+        {"p.asm", " '/e" + in_folder("p.asm") + "'"},
+        {"p.asm", " '/l" + in_folder("p.asm") + "'"},
+    };
+    for (const Clash& c : clashes) {
+        write_file(in_folder(c.name), SMALL_PROGRAM);
+        r = assemble("mpasmwin.exe /p16F84" + c.switches, in_folder(c.name));
+        EXPECT_EQ(r.exit_code, 1) << c.name << c.switches;
+        EXPECT_EQ(read_file(in_folder(c.name)), SMALL_PROGRAM) << c.name << c.switches;
+    }
+
     // Without a source there is no place for an error file: the console says it.
     platform::ProcessOptions options;
     options.output_file = m_dir.path() + "/console.txt";
