@@ -221,6 +221,18 @@ TEST_F(AssemblerRun, AnAssemblerThatFailsWithoutSayingWhyIsAnErrorLine) {
     }
 }
 
+TEST_F(AssemblerRun, GpasmDyingOfItsInputIsAnErrorLine) {
+    // gpasm reads a line of C as its data directive and dies of it.
+    const std::string source = in_folder("crash.asm");
+    write_file(source, "\torg 0\n\tdata[j] = data[j + 1];\n\tend\n");
+    const ProcessResult r = assemble(default_command(), source);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string error_file = read_file(in_folder("crash.ERR"));
+    EXPECT_NE(error_file.find("\r\nassembler error: The assembler '"), std::string::npos) << error_file;
+    EXPECT_NE(error_file.find("' was ended by signal 11 (Segmentation fault)"), std::string::npos) << error_file;
+    EXPECT_FALSE(platform::file_exists(in_folder("crash.HEX")));
+}
+
 TEST_F(AssemblerRun, TheOutputFilesGoWhereTheSwitchesSay) {
     const std::string source = in_folder("prog.asm");
     write_file(source, SMALL_PROGRAM);
