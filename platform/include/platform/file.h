@@ -74,5 +74,13 @@ bool make_folders(const std::string& path);
 // to ordinary files included, sorted by byte value; empty when the folder
 // cannot be read.
 std::vector<std::string> files_in_folder(const std::string& folder);
+// A new, empty folder of this process under the system's temporary folder
+// ($TMPDIR, else /tmp), its name beginning with prefix; empty when it cannot be made.
+std::string make_temporary_folder(const std::string& prefix);
+// Removes a folder and everything in it; true when it is gone afterwards.
+bool remove_folder_tree(const std::string& path);
+// The path made absolute against the current folder (a path that already
+// begins with '/' is returned as it is).
+std::string absolute_path(const std::string& path);
 
 }  // namespace platform

@@ -1,0 +1,296 @@
+// The adapter as the development environment starts it: the chip's default
+// assembler command split into words, the source's path added as one word,
+// the program found beside zekw, gpasm run, and the files read back.
+#include "assembler/assembler_adapter.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/error_lines.h"
+#include "pic_harness.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ProcessResult;
+using zek_test::read_file;
+using zek_test::write_file;
+
+constexpr std::uint32_t PIC16F84_ID = 23;
+
+// A small program: the radix decides what "movlw 10" loads.
+const char SMALL_PROGRAM[] = "\torg 0\n\tmovlw 10\n\tmovlw 0x20\n\tgoto $\n\tend\n";
+
+class AssemblerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZEK_REQUIRE_TOOL("gpasm");
+        m_folder = m_dir.path() + "/my sources";
+        ASSERT_TRUE(platform::make_folders(m_folder));
+        ASSERT_TRUE(platform::make_folders(m_dir.path() + "/alone"));
+        const char* path = std::getenv("PATH");
+        m_old_path = path ? path : "";
+    }
+    void TearDown() override { ::setenv("PATH", m_old_path.c_str(), 1); }
+
+    // Runs the assembler command as the development environment does: the
+    // command line of the settings, then the source's path as one word.
+    ProcessResult assemble(const std::string& command, const std::string& source) {
+        return platform::run_command_line(command, {source}, {}, ZEK_BIN_DIR);
+    }
+    std::string default_command() { return default_assembler_command(PIC16F84_ID); }
+
+    // gpasm run by hand on a copy of the source, the way one would without the adapter.
+    std::string gpasm_alone(const std::vector<std::string>& switches, const std::string& text,
+                            const std::string& hex_name = "alone.hex") {
+        write_file(m_dir.path() + "/alone/prog.asm", text);
+        std::vector<std::string> argv{"gpasm"};
+        argv.insert(argv.end(), switches.begin(), switches.end());
+        argv.insert(argv.end(), {"-o", hex_name, "prog.asm"});
+        platform::ProcessOptions options;
+        options.folder = m_dir.path() + "/alone";
+        options.output_file = m_dir.path() + "/alone/messages.txt";
+        const ProcessResult r = platform::run_process(argv, options, "");
+        EXPECT_EQ(r.outcome, ProcessResult::Outcome::Exited);
+        EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+        return read_file(m_dir.path() + "/alone/" + hex_name);
+    }
+
+    // Puts a stand-in gpasm (a shell script) first on PATH.
+    void fake_gpasm(const std::string& body) {
+        const std::string bin = m_dir.path() + "/fake bin";
+        ASSERT_TRUE(platform::make_folders(bin));
+        ASSERT_TRUE(platform::write_whole_file(bin + "/gpasm", "#!/bin/sh\n" + body + "\n"));
+        ::chmod((bin + "/gpasm").c_str(), 0755);
+        ::setenv("PATH", (bin + ":" + m_old_path).c_str(), 1);
+    }
+
+    std::string in_folder(const std::string& name) const { return m_folder + "/" + name; }
+
+    zek_test::TempFolder m_dir;
+    std::string m_folder;  // a folder whose name holds a blank
+    std::string m_old_path;
+};
+
+TEST_F(AssemblerRun, ZekwsOutputAssemblesToTheHexGpasmAloneGives) {
+    // zekw reads its command line as one text split at blanks: it compiles in
+    // a folder without them, and the adapter gets the file under a name with blanks.
+    write_file(m_dir.path() + "/alone/buttons.c", read_file(ZEK_SOURCE_DIR "/examples/buttons.c"));
+    platform::ProcessOptions in_alone;
+    in_alone.folder = m_dir.path() + "/alone";
+    const ProcessResult compiled =
+        platform::run_process({ZEK_BIN_DIR "/zekw", "-PPIC16F84", "-obuttons.asm", "buttons.c"}, in_alone, "");
+    ASSERT_EQ(compiled.exit_code, 0) << read_file(m_dir.path() + "/alone/buttons.err");
+    const std::string assembly = read_file(m_dir.path() + "/alone/buttons.asm");
+    const std::string source = in_folder("the buttons.asm");
+    write_file(source, assembly);
+
+    const ProcessResult r = assemble(default_command(), source);
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    EXPECT_EQ(r.exit_code, 0) << read_file(in_folder("the buttons.ERR"));
+    const std::string hex = read_file(in_folder("the buttons.HEX"));
+    EXPECT_FALSE(hex.empty());
+    EXPECT_EQ(hex, gpasm_alone({"-p", "16f84", "-a", "inhx8m"}, assembly));
+    // A clean run leaves an empty error file (the environment then says
+    // "No errors") beside gpasm's listing.
+    ASSERT_TRUE(platform::file_exists(in_folder("the buttons.ERR")));
+    EXPECT_EQ(read_file(in_folder("the buttons.ERR")), "");
+    EXPECT_NE(read_file(in_folder("the buttons.LST")).find("movlw"), std::string::npos);
+}
+
+TEST_F(AssemblerRun, TheSwitchesReachGpasm) {
+    struct Case {
+        std::string switches;
+        std::vector<std::string> gpasm_switches;
+    };
+    const Case cases[] = {
+        {"/p16F84", {"-p", "16f84", "-a", "inhx8m"}},
+        {"/p16F84 /aINHX32", {"-p", "16f84", "-a", "inhx32"}},
+        {"/p16F84 /rDEC", {"-p", "16f84", "-a", "inhx8m", "-r", "dec"}},
+        {"/p16F877 /rOCT /aINHX8M", {"-p", "16f877", "-a", "inhx8m", "-r", "oct"}},
+    };
+    const std::string source = in_folder("small prog.asm");
+    write_file(source, SMALL_PROGRAM);
+    std::vector<std::string> hexes;
+    for (const Case& c : cases) {
+        const ProcessResult r = assemble("mpasmwin.exe " + c.switches + " /q", source);
+        EXPECT_EQ(r.exit_code, 0) << c.switches << ": " << read_file(in_folder("small prog.ERR"));
+        hexes.push_back(read_file(in_folder("small prog.HEX")));
+        EXPECT_EQ(hexes.back(), gpasm_alone(c.gpasm_switches, SMALL_PROGRAM)) << c.switches;
+    }
+    EXPECT_NE(hexes[0], hexes[1]);  // the format
+    EXPECT_NE(hexes[0], hexes[2]);  // the radix
+
+    // INHX8S: the low and the high bytes in two files.
+    const ProcessResult split = assemble("mpasmwin.exe /p16F84 /aINHX8S", source);
+    EXPECT_EQ(split.exit_code, 0);
+    gpasm_alone({"-p", "16f84", "-a", "inhx8s"}, SMALL_PROGRAM, "split.hex");
+    EXPECT_EQ(read_file(in_folder("small prog.HXL")), read_file(m_dir.path() + "/alone/split.hxl"));
+    EXPECT_EQ(read_file(in_folder("small prog.HXH")), read_file(m_dir.path() + "/alone/split.hxh"));
+    EXPECT_FALSE(platform::file_exists(in_folder("small prog.HEX")));
+}
+
+TEST_F(AssemblerRun, AnErrorLineLeadsTheReaderToItsFileAndLine) {
+    write_file(in_folder("my defs.inc"), "; definitions\n\tbadop 1\n");
+    const std::string source = in_folder("bad prog.asm");
+    write_file(source, "\torg 0\n\tmovlw 1\n"
+                       "\tinclude \"my defs.inc\"\n"
+                       "\tmovwf undefined_name\n"
+                       "\tnop\n\tnop\n"
+                       "\tunknown_op\n"
+                       "\tend\n");
+    write_file(in_folder("bad prog.HEX"), "stale");
+
+    const ProcessResult r = assemble(default_command(), source);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(platform::file_exists(in_folder("bad prog.HEX")));
+    const std::string error_file = read_file(in_folder("bad prog.ERR"));
+    const std::vector<std::string> lines = split_output_lines(error_file);
+
+    // Each error line, found by its text, read back as the Output window's
+    // double click reads it: in a project the file comes from the line above.
+    struct Case {
+        std::string text;
+        std::string file;
+        int line;
+    };
+    const Case cases[] = {
+        {"Unknown opcode: \"badop\"", in_folder("my defs.inc"), 2},
+        {"undefined_name", source, 4},
+        {"Unknown opcode: \"unknown_op\"", source, 7},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at].find(c.text) == std::string::npos) ++at;
+        ASSERT_LT(at, lines.size()) << c.text << " is not in\n" << error_file;
+        const CErrorLinePlace in_project = find_error_line_place(lines, at, true);
+        EXPECT_TRUE(in_project.found) << lines[at];
+        EXPECT_EQ(in_project.file, c.file) << lines[at];
+        EXPECT_EQ(in_project.line, c.line) << lines[at];
+        const CErrorLinePlace in_owner = find_error_line_place(lines, at, false);
+        EXPECT_EQ(in_owner.line, c.line) << lines[at];
+    }
+    // The listing is written as well: the environment shows the error file beside it.
+    EXPECT_TRUE(platform::file_exists(in_folder("bad prog.LST")));
+}
+
+TEST_F(AssemblerRun, AnAssemblerThatFailsWithoutSayingWhyIsAnErrorLine) {
+    struct Case {
+        const char* what;
+        const char* gpasm;  // the stand-in's body; empty: no gpasm at all
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no gpasm", nullptr,
+         "\r\nassembler error: Can not start the assembler 'gpasm': no program of that name in the "
+         "program folder or on PATH"},
+        {"gpasm ended by a signal", "echo partial output\nkill -SEGV $$",
+         "\r\nassembler error: partial output"
+         "\r\nassembler error: The assembler '<fake>' was ended by signal 11 (Segmentation fault)"},
+        {"gpasm failed silently", "exit 3", "\r\nassembler error: The assembler '<fake>' failed with exit code 3"},
+        {"gpasm ended cleanly but wrote no HEX", "exit 0", ""},
+    };
+    const std::string source = in_folder("prog one.asm");
+    write_file(source, SMALL_PROGRAM);
+    for (const Case& c : cases) {
+        if (c.gpasm) {
+            fake_gpasm(c.gpasm);
+        } else {
+            ASSERT_TRUE(platform::make_folders(m_dir.path() + "/empty"));
+            ::setenv("PATH", (m_dir.path() + "/empty").c_str(), 1);
+        }
+        write_file(in_folder("prog one.HEX"), "stale");
+        const ProcessResult r = assemble(default_command(), source);
+        ::setenv("PATH", m_old_path.c_str(), 1);
+        ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << c.what << ": " << r.problem;
+        std::string expected = c.expected;
+        const std::string fake = m_dir.path() + "/fake bin/gpasm";
+        if (const auto at = expected.find("<fake>"); at != std::string::npos) expected.replace(at, 6, fake);
+        EXPECT_EQ(read_file(in_folder("prog one.ERR")), expected) << c.what;
+        EXPECT_EQ(r.exit_code, expected.empty() ? 0 : 1) << c.what;
+        EXPECT_FALSE(platform::file_exists(in_folder("prog one.HEX"))) << c.what;
+        // No listing came from gpasm: the error lines stand in for it, so the
+        // environment shows the error file.
+        EXPECT_TRUE(platform::file_exists(in_folder("prog one.LST"))) << c.what;
+    }
+}
+
+TEST_F(AssemblerRun, GpasmDyingOfItsInputIsAnErrorLine) {
+    // gpasm reads a line of C as its data directive and dies of it.
+    const std::string source = in_folder("crash.asm");
+    write_file(source, "\torg 0\n\tdata[j] = data[j + 1];\n\tend\n");
+    const ProcessResult r = assemble(default_command(), source);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string error_file = read_file(in_folder("crash.ERR"));
+    EXPECT_NE(error_file.find("\r\nassembler error: The assembler '"), std::string::npos) << error_file;
+    EXPECT_NE(error_file.find("' was ended by signal 11 (Segmentation fault)"), std::string::npos) << error_file;
+    EXPECT_FALSE(platform::file_exists(in_folder("crash.HEX")));
+}
+
+TEST_F(AssemblerRun, TheOutputFilesGoWhereTheSwitchesSay) {
+    const std::string source = in_folder("prog.asm");
+    write_file(source, SMALL_PROGRAM);
+    write_file(in_folder("prog.ERR"), "stale");
+    write_file(in_folder("prog.LST"), "stale");
+
+    ProcessResult r = assemble("mpasmwin.exe /p16F84 /e- /l- /q", source);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(platform::file_exists(in_folder("prog.ERR")));
+    EXPECT_FALSE(platform::file_exists(in_folder("prog.LST")));
+    EXPECT_TRUE(platform::file_exists(in_folder("prog.HEX")));
+
+    const std::string named = "mpasmwin.exe /p16F84 '/e" + in_folder("out/e.txt") + "' '/l" + in_folder("l.txt") + "'";
+    r = assemble(named, source);
+    EXPECT_EQ(r.exit_code, 1);  // the folder out/ does not exist: the error file cannot be written
+    EXPECT_NE(read_file(in_folder("l.txt")).find("movlw"), std::string::npos);
+    ASSERT_TRUE(platform::make_folders(in_folder("out")));
+    r = assemble(named, source);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(platform::file_exists(in_folder("out/e.txt")));
+    EXPECT_FALSE(platform::file_exists(in_folder("prog.ERR")));
+    EXPECT_FALSE(platform::file_exists(in_folder("prog.LST")));
+}
+
+TEST_F(AssemblerRun, RefusedSwitchesAndAMissingSourceAreErrorLines) {
+    const std::string source = in_folder("prog.asm");
+    ProcessResult r = assemble("mpasmwin.exe /p16F84 /aBIN", source);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(in_folder("prog.ERR")), "\r\nassembler error: Unknown or malformed switch '/aBIN'");
+
+    r = assemble("mpasmwin.exe /p16F84", source);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(in_folder("prog.ERR")), "\r\nassembler error: Can not open source file '" + source + "'");
+
+    // No output may take the source's own name: the source stays as it was.
+    struct Clash {
+        std::string name;
+        std::string switches;
+    };
+    const Clash clashes[] = {
+        {"p.HEX", ""},
+        {"p.LST", ""},
+        {"p.asm", " '/e" + in_folder("p.asm") + "'"},
+        {"p.asm", " '/l" + in_folder("p.asm") + "'"},
+    };
+    for (const Clash& c : clashes) {
+        write_file(in_folder(c.name), SMALL_PROGRAM);
+        r = assemble("mpasmwin.exe /p16F84" + c.switches, in_folder(c.name));
+        EXPECT_EQ(r.exit_code, 1) << c.name << c.switches;
+        EXPECT_EQ(read_file(in_folder(c.name)), SMALL_PROGRAM) << c.name << c.switches;
+    }
+
+    // Without a source there is no place for an error file: the console says it.
+    platform::ProcessOptions options;
+    options.output_file = m_dir.path() + "/console.txt";
+    r = platform::run_command_line("mpasmwin.exe /p16F84", {}, options, ZEK_BIN_DIR);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(read_file(options.output_file).find("No source file given"), std::string::npos);
+}
+
+}  // namespace

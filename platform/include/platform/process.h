@@ -1,0 +1,61 @@
+// Starting other programs: a tool's command line from the settings is split
+// into words once (never handed to a shell), its program is looked up, and the
+// program is started from an argument vector and waited for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Splits a command line into words by the rules of a shell's simple command:
+// blanks and tabs separate words; '...' keeps everything inside as it is;
+// "..." keeps everything but a backslash before ", \, $ or `; outside quotes a
+// backslash keeps the next character. Nothing is expanded. An unclosed quote
+// or a trailing lone backslash gives no words and sets problem.
+std::optional<std::vector<std::string>> split_command_line(const std::string& command,
+                                                           std::string* problem = nullptr);
+
+// The file that starts the program called name, or empty when there is none.
+// A name that ends in ".exe" (in any case) is looked for without that ending
+// first, then as written. A name with a '/' is a path and is tried as it is;
+// any other name is tried in program_folder first, then along $PATH.
+std::string find_program(const std::string& name, const std::string& program_folder);
+
+struct ProcessOptions {
+    std::string folder;       // the child's current folder; empty: the caller's
+    std::string output_file;  // standard output and error go into this file (created anew); empty: inherited
+    int timeout_ms = -1;      // wait at most this long, then end the child; negative: wait for the end
+};
+
+struct ProcessResult {
+    enum class Outcome {
+        NotStarted,  // no such program, or it could not be started (see problem)
+        Exited,      // ended by itself with exit_code
+        Signalled,   // ended by signal number signal
+        TimedOut,    // still running when the time limit passed; it has been ended
+    };
+    Outcome outcome = Outcome::NotStarted;
+    int exit_code = -1;
+    int signal = 0;
+    std::string problem;  // why it did not start
+    std::string program;  // the file that was started (or looked for)
+};
+
+// Starts argv[0] (looked up with find_program) with the other words as its
+// arguments and waits for it as options say.
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options,
+                          const std::string& program_folder);
+
+// A tool's command line from the settings, run with the given words added at
+// its end, each as one argument whatever it holds (a file name with blanks
+// stays one word). An empty or unbalanced command line does not start.
+ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
+                               const ProcessOptions& options, const std::string& program_folder);
+
+// One line that says how a run ended, for messages ("exit code 2",
+// "signal 11 (Segmentation fault)", "not ended after 60000 ms").
+std::string describe_process_end(const ProcessResult& result, int timeout_ms = -1);
+
+}  // namespace platform

@@ -1,0 +1,235 @@
+#include "platform/process.h"
+
+#include "platform/file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool ends_with_exe(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".exe";
+}
+
+bool is_runnable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> search_folders(const std::string& program_folder) {
+    std::vector<std::string> folders;
+    if (!program_folder.empty()) folders.push_back(program_folder);
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find(':', start);
+        if (end == std::string::npos) end = rest.size();
+        // An empty entry of $PATH means the current folder.
+        folders.push_back(end == start ? "." : rest.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Waits for the child, ending it when the time limit passes.
+void wait_for(pid_t pid, int timeout_ms, ProcessResult& result) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    auto pause = std::chrono::milliseconds(1);
+    int status = 0;
+    for (;;) {
+        const pid_t got = ::waitpid(pid, &status, timeout_ms < 0 ? 0 : WNOHANG);
+        if (got == pid) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.outcome = ProcessResult::Outcome::NotStarted;
+            result.problem = std::strerror(errno);
+            return;
+        }
+        if (clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            result.outcome = ProcessResult::Outcome::TimedOut;
+            return;
+        }
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(50)) pause *= 2;
+    }
+    if (WIFSIGNALED(status)) {
+        result.outcome = ProcessResult::Outcome::Signalled;
+        result.signal = WTERMSIG(status);
+    } else {
+        result.outcome = ProcessResult::Outcome::Exited;
+        result.exit_code = WEXITSTATUS(status);
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> split_command_line(const std::string& command, std::string* problem) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    std::size_t i = 0;
+    auto fail = [&](const char* why) -> std::optional<std::vector<std::string>> {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
+    while (i < command.size()) {
+        const char c = command[i];
+        if (is_blank(c)) {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+            ++i;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            const std::size_t close = command.find('\'', i + 1);
+            if (close == std::string::npos) return fail("a single quote is not closed");
+            word += command.substr(i + 1, close - i - 1);
+            i = close + 1;
+        } else if (c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= command.size()) return fail("a double quote is not closed");
+                const char d = command[i];
+                if (d == '"') break;
+                if (d == '\\' && i + 1 < command.size() && std::strchr("\"\\$`", command[i + 1])) {
+                    word += command[i + 1];
+                    i += 2;
+                    continue;
+                }
+                word += d;
+                ++i;
+            }
+            ++i;
+        } else if (c == '\\') {
+            if (i + 1 >= command.size()) return fail("the command line ends in a backslash");
+            word += command[i + 1];
+            i += 2;
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+std::string find_program(const std::string& name, const std::string& program_folder) {
+    if (name.empty()) return {};
+    std::vector<std::string> names;
+    if (ends_with_exe(name)) names.push_back(name.substr(0, name.size() - 4));
+    names.push_back(name);
+    if (name.find('/') != std::string::npos) {
+        for (const std::string& n : names)
+            if (is_runnable(n)) return n;
+        return {};
+    }
+    for (const std::string& folder : search_folders(program_folder))
+        for (const std::string& n : names) {
+            const std::string candidate = folder + "/" + n;
+            if (is_runnable(candidate)) return candidate;
+        }
+    return {};
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options,
+                          const std::string& program_folder) {
+    ProcessResult result;
+    if (argv.empty() || argv[0].empty()) {
+        result.problem = "no program named";
+        return result;
+    }
+    result.program = find_program(argv[0], program_folder);
+    if (result.program.empty()) {
+        result.program = argv[0];
+        result.problem = "no program of that name in the program folder or on PATH";
+        return result;
+    }
+    if (!options.folder.empty() && !folder_exists(options.folder)) {
+        result.problem = "the folder " + options.folder + " does not exist";
+        return result;
+    }
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!options.output_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, result.program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.problem = std::strerror(spawned);
+        return result;
+    }
+    wait_for(pid, options.timeout_ms, result);
+    return result;
+}
+
+ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
+                               const ProcessOptions& options, const std::string& program_folder) {
+    std::string problem;
+    std::optional<std::vector<std::string>> words = split_command_line(command, &problem);
+    ProcessResult result;
+    if (!words) {
+        result.problem = problem;
+        return result;
+    }
+    if (words->empty()) {
+        result.problem = "the command line is empty";
+        return result;
+    }
+    words->insert(words->end(), added_words.begin(), added_words.end());
+    return run_process(*words, options, program_folder);
+}
+
+std::string describe_process_end(const ProcessResult& result, int timeout_ms) {
+    switch (result.outcome) {
+    case ProcessResult::Outcome::NotStarted:
+        return "not started: " + result.problem;
+    case ProcessResult::Outcome::Exited:
+        return "exit code " + std::to_string(result.exit_code);
+    case ProcessResult::Outcome::Signalled: {
+        const char* name = ::strsignal(result.signal);
+        return "signal " + std::to_string(result.signal) + (name ? std::string(" (") + name + ")" : std::string());
+    }
+    case ProcessResult::Outcome::TimedOut:
+        return "not ended after " + std::to_string(timeout_ms) + " ms";
+    }
+    return {};
+}
+
+}  // namespace platform
