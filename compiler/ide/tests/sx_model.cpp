@@ -513,4 +513,33 @@ SxModel::RunResult SxModel::run(std::uint64_t max_steps, long stop_address) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// From native text to a run
+
+long SxRun::symbol(const std::string& name) const {
+    auto it = assembly.assembly.symbols.find(name);
+    return it == assembly.assembly.symbols.end() ? -1 : static_cast<long>(it->second);
+}
+
+SxRun run_scn(std::string_view chip, std::string_view scn_text, const std::string& stop_label,
+              std::uint64_t max_steps, std::uint8_t poison) {
+    SxRun r;
+    r.assembly = assemble_scn(chip, scn_text);
+    if (!r.assembly.ok()) {
+        r.error = r.assembly.error();
+        return r;
+    }
+    const long stop = r.symbol(stop_label);
+    if (stop < 0) {
+        r.error = "no label '" + stop_label + "' to stop at";
+        return r;
+    }
+    r.model = std::make_unique<SxModel>(chip, r.assembly.spelling.memory_words);
+    if (!r.model->load_hex_file(r.assembly.assembly.hex_path, &r.error)) return r;
+    r.model->poison_ram(poison);
+    r.run = r.model->run(max_steps, stop);
+    if (!r.run.reached) r.error = r.run.error;
+    return r;
+}
+
 }  // namespace zek_test

@@ -23,9 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sx_spelling.h"
 
 namespace zek_test {
 
@@ -129,5 +132,24 @@ private:
     unsigned m_shadow_pc = 0;
     std::uint64_t m_steps = 0;
 };
+
+// Native SX text from rewrite to run: rewritten for gpasm, assembled,
+// loaded into a model of the chip with the memory size the DEVICE line
+// gives, RAM poisoned, and run from reset until the stop label.
+//
+//   zek_test::SxRun r = zek_test::run_scn("SX28AC", scn_text);
+//   ASSERT_TRUE(r.ok()) << r.error;
+//   EXPECT_EQ(r.model->ram(0x31), 42);
+struct SxRun {
+    SxAssembly assembly;
+    std::unique_ptr<SxModel> model;  // null when the text did not get that far
+    SxModel::RunResult run;
+    std::string error;  // the first failure: rewrite, gpasm, loading, or why the label was not reached
+    bool ok() const { return error.empty(); }
+    // A label's or EQU's value in gpasm's symbol table (-1 when it has none).
+    long symbol(const std::string& name) const;
+};
+SxRun run_scn(std::string_view chip, std::string_view scn_text, const std::string& stop_label = "end_of_test",
+              std::uint64_t max_steps = 1000000, std::uint8_t poison = 0xA5);
 
 }  // namespace zek_test

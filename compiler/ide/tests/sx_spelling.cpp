@@ -259,6 +259,7 @@ private:
     std::map<std::string, unsigned> m_equ;  // EQU names above the reset line, case counts
     std::set<std::string> m_labels;         // labels of the code region
     unsigned m_fusex_pages = 0;             // FUSEX bits 1-0
+    unsigned m_address = 0;                 // the code region's address counter
     std::string m_error;
 };
 
@@ -370,8 +371,8 @@ bool Speller::register_operand(std::size_t index, const std::string& op, std::st
     }
     auto it = m_equ.find(name);
     if (it == m_equ.end()) return fail(index, "unknown symbol '" + name + "' (no EQU above the reset line)");
+    // gpasm keeps the low five bits of a register operand itself.
     out = plus == std::string::npos ? name : name + "+" + std::to_string(offset);
-    if (it->second + offset > 31) out = "(" + out + ")&31";
     return true;
 }
 
@@ -409,8 +410,9 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
         case Operand::Literal4: a = std::to_string(parse_decimal(op1) & 0xF); return true;
         case Operand::LiteralOrName:
             if (!op1.empty() && op1[0] == '_') {
+                // A register number cut to 0-31, not the literal the name holds.
                 if (!register_operand(index, op1, a)) return false;
-                if (!std::isdigit(static_cast<unsigned char>(a[0])) && a[0] != '(') a = "(" + a + ")&31";
+                if (!std::isdigit(static_cast<unsigned char>(a[0]))) a = "(" + a + ")&31";
                 return true;
             }
             a = std::to_string(parse_decimal(op1) & 0xFF);
@@ -499,8 +501,14 @@ bool Speller::code_line(std::size_t index, const std::string& line, std::string&
             address = parse_decimal(number);
         }
         out = "\torg\t" + std::to_string(address);
+        m_address = address;
         return true;
     }
+    // The last word of the memory holds the reset jump.
+    if (m_address + 1 >= memory_words())
+        return fail(index, "code does not fit: address " + std::to_string(m_address) + " of " +
+                               std::to_string(memory_words()) + " words is the reset jump's or past it");
+    ++m_address;
     return instruction(index, body, out);
 }
 

@@ -216,15 +216,12 @@ TEST(SxSpelling, FramedProgramAssemblesAndRuns) {
     EXPECT_EQ(a.assembly.symbols.at("start__code"), 4u);
     EXPECT_EQ(a.assembly.symbols.at("_f__code"), 512u);
 
-    zek_test::SxModel model("SX28AC", a.spelling.memory_words);
-    std::string error;
-    ASSERT_TRUE(model.load_hex_file(a.assembly.hex_path, &error)) << error;
-    model.poison_ram(0xEE);
-    const auto r = model.run(1000, a.assembly.symbols.at("end_of_test"));
-    ASSERT_TRUE(r.reached) << r.error;
-    EXPECT_EQ(model.ram(0x08), 6);     // 5, then one more by the function on page 1
-    EXPECT_EQ(model.ram(0x31), 5);     // bank 1's register 0x11
-    EXPECT_EQ(model.ram(0x11), 0xEE);  // bank 0's is left alone
+    const zek_test::SxRun r = zek_test::run_scn("SX28AC", kFramedProgram, "end_of_test", 1000, 0xEE);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.model->memory_words(), 4096u);
+    EXPECT_EQ(r.model->ram(0x08), 6);     // 5, then one more by the function on page 1
+    EXPECT_EQ(r.model->ram(0x31), 5);     // bank 1's register 0x11
+    EXPECT_EQ(r.model->ram(0x11), 0xEE);  // bank 0's is left alone
 }
 
 // What the DEVICE line and the chip give for the memory size, and so for the
@@ -274,6 +271,8 @@ TEST(SxSpelling, UnreadableLinesAreRefusedByLine) {
         {"", "\tcall nowhere+1", "line 5: no label 'nowhere' in the code"},
         {"", "\tjmp\tstart", "line 5: jump without a target"},
         {"", "\tpage 4096", "line 5: page operand past the eighth page"},
+        {"", "\torg 511\r\n\tnop", "line 6: code does not fit: address 511 of 512 words is the reset jump's"},
+        {"", "\torg 510", ""},
         {"", "lab nop", "line 5: a label line holds more than the label"},
         {"", "y equ 5", "line 5: EQU below the reset line names no register"},
         {"", "lab:", "line 5: label gpasm cannot take"},
@@ -282,6 +281,8 @@ TEST(SxSpelling, UnreadableLinesAreRefusedByLine) {
         {"y equ", "", "line 2: EQU without a value"},
         {"y EQU 5", "", "line 2: not a line the part above the reset line may hold"},
         {"x equ 9", "\tmov w,x", ""},
+        {"\tDEVICE PAGES2", "\torg 510\r\n\tnop", "line 7: code does not fit: address 511 of 512 words"},
+        {"\tDEVICE PAGES4", "\torg 510\r\n\tnop", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.head) + " | " + c.code);
