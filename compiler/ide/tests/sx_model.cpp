@@ -408,16 +408,22 @@ bool SxModel::step(Stop* stop) {
             write_file(f, 0);
             set_flag(kZ, true);
             break;
-        case Op::Sub:
-            set_flag(kC, fv >= m_w);
-            set_flag(kDC, (fv & 15) >= (m_w & 15));
-            result_z(fv - m_w);
+        case Op::Sub: {
+            // f - W, as f + ~W + 1; with CARRYX the 1 is the carry (no borrow).
+            const unsigned in = m_carryx ? (carry ? 1u : 0u) : 1u;
+            const unsigned notw = ~static_cast<unsigned>(m_w) & 0xFF;
+            set_flag(kC, fv + notw + in > 0xFF);
+            set_flag(kDC, (fv & 15u) + (notw & 15u) + in > 15);
+            result_z(fv + notw + in);
             break;
-        case Op::Add:
-            set_flag(kC, fv + m_w > 0xFF);
-            set_flag(kDC, (fv & 15) + (m_w & 15) > 15);
-            result_z(fv + m_w);
+        }
+        case Op::Add: {
+            const unsigned in = m_carryx && carry ? 1u : 0u;
+            set_flag(kC, fv + m_w + in > 0xFF);
+            set_flag(kDC, (fv & 15u) + (m_w & 15u) + in > 15);
+            result_z(fv + m_w + in);
             break;
+        }
         case Op::Dec: result_z(fv - 1u); break;
         case Op::Inc: result_z(fv + 1u); break;
         case Op::Or: result_z(fv | m_w); break;
@@ -535,6 +541,7 @@ SxRun run_scn(std::string_view chip, std::string_view scn_text, const std::strin
         return r;
     }
     r.model = std::make_unique<SxModel>(chip, r.assembly.spelling.memory_words);
+    r.model->set_carryx(r.assembly.spelling.carryx);
     if (!r.model->load_hex_file(r.assembly.assembly.hex_path, &r.error)) return r;
     r.model->poison_ram(poison);
     r.run = r.model->run(max_steps, stop);

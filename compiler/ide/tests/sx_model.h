@@ -96,6 +96,8 @@ public:
     std::uint8_t port_control(unsigned mode, unsigned port) const;
 
     void set_w(std::uint8_t v) { m_w = v; }
+    // The CARRYX fuse: `add` and `sub` (and their W forms) take the carry in.
+    void set_carryx(bool on) { m_carryx = on; }
     void set_pc(unsigned address) { m_pc = address & (memory_words() - 1); }
 
     // RAM by the compiler's address (see the top of this file); addresses
@@ -121,6 +123,7 @@ private:
     bool pop(unsigned& address, Stop* stop);
 
     bool m_sx52 = false;
+    bool m_carryx = false;
     std::vector<std::uint16_t> m_program;
     std::vector<std::uint8_t> m_ram;  // registers 0x05-0x0F (globals) and the banks; see file_cell
     std::vector<unsigned> m_stack;
@@ -134,8 +137,8 @@ private:
 };
 
 // Native SX text from rewrite to run: rewritten for gpasm, assembled,
-// loaded into a model of the chip with the memory size the DEVICE line
-// gives, RAM poisoned, and run from reset until the stop label.
+// loaded into a model of the chip with the memory size and carry mode the
+// DEVICE line gives, RAM poisoned, and run from reset until the stop label.
 //
 //   zek_test::SxRun r = zek_test::run_scn("SX28AC", scn_text);
 //   ASSERT_TRUE(r.ok()) << r.error;

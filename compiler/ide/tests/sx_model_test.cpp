@@ -147,11 +147,12 @@ constexpr std::uint8_t kPoison = 0xA5;
 struct Native {
     const char* chip;
     const char* code;
+    const char* device = "PAGES8";
 };
 
 zek_test::SxRun run_native(const Native& n, const std::string& stop = "end_of_test", std::uint64_t steps = 10000) {
-    return zek_test::run_scn(n.chip, std::string("\tDEVICE PAGES8\r\n\treset\tstart\r\n") + n.code, stop, steps,
-                             kPoison);
+    return zek_test::run_scn(n.chip, std::string("\tDEVICE ") + n.device + "\r\n\treset\tstart\r\n" + n.code, stop,
+                             steps, kPoison);
 }
 
 struct SxCase {
@@ -277,6 +278,17 @@ const SxCase kSxCases[] = {
       "end_of_test\n\tjmp end_of_test\n"},
      {{0x08, kPoison}, {0xF4, kPoison}},
      kPoison},
+    {"carryx_takes_the_carry_into_add_and_sub",
+     // 5 + 3 + carry 1 = 9; 9 - 3 - borrow 1 = 5; 5 - 5 with no borrow = 0
+     // with carry and zero set.
+     {"SX28AC",
+      "start\n\tmov w,#5\n\tmov 8,w\n\tsetb 3.0\n\tmov w,#3\n\tadd 8,w\n\tmov w,8\n\tmov 9,w\n"
+      "\tclrb 3.0\n\tmov w,#3\n\tsub 8,w\n\tmov w,8\n\tmov 10,w\n"
+      "\tsetb 3.0\n\tmov w,#5\n\tsub 8,w\n\tmov w,3\n\tand w,#5\n\tmov 11,w\n"
+      "end_of_test\n\tjmp end_of_test\n",
+      "PAGES8, CARRYX"},
+     {{0x09, 9}, {0x0A, 5}, {0x08, 0}, {0x0B, 5}},
+     5},
     {"sx52_banks_are_sixteen_registers",
      // bank 030h sets FSR bits 6-4 to 1: register 0x10 is address 0x10;
      // FSR 0x90 is bank 9; FSR below 0x10 is a global register.

@@ -259,6 +259,7 @@ private:
     std::map<std::string, unsigned> m_equ;  // EQU names above the reset line, case counts
     std::set<std::string> m_labels;         // labels of the code region
     unsigned m_fusex_pages = 0;             // FUSEX bits 1-0
+    bool m_carryx = false;
     unsigned m_address = 0;                 // the code region's address counter
     std::string m_error;
 };
@@ -299,6 +300,7 @@ bool Speller::device_line(std::size_t index, std::string_view keywords) {
         }
         m_fusex_pages = (m_fusex_pages | static_cast<unsigned>(found->set_pages)) &
                         ~static_cast<unsigned>(found->clear_pages);
+        if (std::strcmp(found->name, "carryx") == 0) m_carryx = true;
         i += std::strlen(found->name);
     }
     return true;
@@ -343,7 +345,11 @@ bool Speller::header_line(std::size_t index, const std::string& line, std::strin
         if (value.empty() || value[0] == ';') return fail(index, "EQU without a value");
         if (!is_identifier(name)) return fail(index, "EQU name gpasm cannot take");
         const unsigned v = parse_decimal(first_word(value));
-        m_equ[std::string(name)] = v;
+        // The first EQU of a name is the one operands find.
+        if (!m_equ.emplace(std::string(name), v).second) {
+            out = ";" + line + "\t; a repeated name: the first EQU holds";
+            return true;
+        }
         out = std::string(name) + "\tequ\t" + std::to_string(v);
         return true;
     }
@@ -545,7 +551,10 @@ SxSpelling Speller::run(std::string_view scn_text) {
             fail(i, "label gpasm cannot take");
             break;
         }
-        m_labels.insert(std::string(name));
+        if (!m_labels.insert(std::string(name)).second) {
+            fail(i, "label defined a second time");
+            break;
+        }
     }
 
     std::string text = "\tradix dec\n; native SX assembly rewritten for gpasm; each instruction keeps its native text as a comment\n";
@@ -565,6 +574,7 @@ SxSpelling Speller::run(std::string_view scn_text) {
         return result;
     }
     result.memory_words = memory_words();
+    result.carryx = m_carryx;
     text += "\torg\t" + std::to_string(result.memory_words - 1) + "\n\tgoto\tstart\t; reset jump\n\tend\n";
     result.text = std::move(text);
     return result;

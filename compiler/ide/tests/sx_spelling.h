@@ -34,6 +34,7 @@ struct SxSpelling {
     std::string text;           // the gpasm source; empty after an error
     std::string error;          // "line N: ..." naming the first line that could not be read
     unsigned memory_words = 0;  // program memory size the DEVICE line gives; the reset jump is the last word
+    bool carryx = false;        // the DEVICE line names CARRYX: add and sub take the carry in
     bool ok() const { return error.empty(); }
 };
 

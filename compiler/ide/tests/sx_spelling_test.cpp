@@ -25,7 +25,7 @@ struct FormCase {
 };
 
 // One line per native form, with the words the SX encoding gives; x is
-// register 9, _count is 40 (a literal name cuts it to 0-31), count has no
+// register 9 (its first EQU), _count is 40 (a literal name cuts it to 0-31), count has no
 // leading "_" (a literal, read as 0), zero is 0, hex is written 0x10 (the
 // assembler reads decimal digits only: 0); far is at 0x205, sub at 288.
 const FormCase kForms[] = {
@@ -126,6 +126,7 @@ std::string forms_file(std::vector<unsigned>& addresses) {
         "\r\n"
         "org $8\r\n"
         "x                               equ 09  ;general RAM\r\n"
+        "x equ 12\r\n"
         "_count equ 40\r\n"
         "count equ 41\r\n"
         "zero equ 0\r\n"
@@ -276,6 +277,7 @@ TEST(SxSpelling, UnreadableLinesAreRefusedByLine) {
         {"", "lab nop", "line 5: a label line holds more than the label"},
         {"", "y equ 5", "line 5: EQU below the reset line names no register"},
         {"", "lab:", "line 5: label gpasm cannot take"},
+        {"", "start", "line 5: label defined a second time"},
         {"\tDEVICE SX28L, XYZ", "", "line 2: unknown DEVICE keyword 'XYZ'"},
         {"\tnop", "", "line 2: not a line the part above the reset line may hold"},
         {"y equ", "", "line 2: EQU without a value"},
