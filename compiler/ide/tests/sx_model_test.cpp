@@ -1,6 +1,7 @@
 // The word-level SX model: first against gpsim running the same words as a
-// PIC16C54 (the instructions both cores share), then the SX's own
-// instructions and memory layout against values worked out by hand.
+// PIC16C54 (the instructions both cores share) and a PIC16F505 (page bits
+// and FSR banks as the SX28 has them for pages 0-1 and banks 0-3), then the
+// SX's own instructions and memory layout against values worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,29 +22,62 @@ using zek_test::SxModel;
 // ---------------------------------------------------------------------------
 // Against gpsim
 
-// Every program clears registers 0x08-0x1F through FSR and INDF first, runs
-// its body (which leaves 0x1F alone) and puts W into 0x1F at the end. STATUS
-// is sampled into RAM with "movf 3,w / andlw 7 / movwf n" for C, DC and Z.
-std::string pic_program(const std::string& body) {
+// The two 12-bit PICs the SX is measured against: the PIC16C54 (one page,
+// registers 0x08-0x1F) for the instructions, the PIC16F505 (two pages, and
+// banks 0-3 selected by FSR bits 6-5 as the SX28 does with bits 7-5) for the
+// page bits and the banked registers.
+struct Pic {
+    const char* gpasm;
+    unsigned memory_words;
+    unsigned fsr_mask;                // the FSR bits that hold an address
+    std::vector<unsigned> registers;  // the RAM compared
+};
+
+std::vector<unsigned> register_range(std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
+    std::vector<unsigned> r;
+    for (const auto& [first, last] : ranges)
+        for (unsigned a = first; a <= last; ++a) r.push_back(a);
+    return r;
+}
+
+const Pic kPic16c54{"16c54", 512, 31, register_range({{0x08, 0x1F}})};
+const Pic kPic16f505{"16f505", 1024, 127, register_range({{0x08, 0x1F}, {0x30, 0x3F}, {0x50, 0x5F}, {0x70, 0x7F}})};
+
+// Every program clears its registers through FSR and INDF first (the
+// banked ones from the top down, then the global ones 0x0F-0x08; FSR bits
+// above the address read 1 on the PICs), runs its body (which leaves 0x1F
+// alone) and puts W into 0x1F at the end. STATUS is sampled into RAM with
+// "movf 3,w / andlw 7 / movwf n" for C, DC and Z.
+std::string pic_program(const Pic& pic, const std::string& body) {
+    const std::string mask = std::to_string(pic.fsr_mask);
     return "\tradix dec\n"
            "\torg 0\n"
            "main\n"
-           "\tmovlw 31\n"
+           "\tmovlw " + mask + "\n"
            "\tmovwf 4\n"
-           "clear\n"
+           "clear_banks\n"
+           "\tbtfsc 4,4\n"
            "\tclrf 0\n"
            "\tdecf 4,1\n"
            "\tmovf 4,0\n"
-           "\tandlw 31\n"
+           "\tandlw " + mask + "\n"
+           "\txorlw 15\n"
+           "\tbtfss 3,2\n"
+           "\tgoto clear_banks\n"
+           "clear_globals\n"
+           "\tclrf 0\n"
+           "\tdecf 4,1\n"
+           "\tmovf 4,0\n"
+           "\tandlw " + mask + "\n"
            "\txorlw 7\n"
            "\tbtfss 3,2\n"
-           "\tgoto clear\n"
+           "\tgoto clear_globals\n"
            "\tclrf 4\n" +
            body +
            "\tmovwf 31\n"
            "end_of_test\n"
            "\tgoto end_of_test\n"
-           "\torg 511\n"
+           "\torg " + std::to_string(pic.memory_words - 1) + "\n"
            "\tgoto main\n"
            "\tend\n";
 }
@@ -118,23 +152,57 @@ const SharedCase kShared[] = {
      "noadd\n\trrf 11,1\n\trrf 10,1\n\tdecfsz 12,1\n\tgoto mul\n\tmovf 10,0\n"},
 };
 
-TEST(SxModelAgainstGpsim, SharedInstructionsComputeAsThePic16c54) {
-    ZEK_REQUIRE_GPUTILS();
-    for (const SharedCase& c : kShared) {
+// Runs each program in gpsim and in the model, and compares the registers.
+void compare_with_gpsim(const Pic& pic, const SharedCase* cases, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const SharedCase& c = cases[i];
         SCOPED_TRACE(c.name);
-        const std::string program = pic_program(c.body);
-        const zek_test::RunResult gpsim = zek_test::run_program("16c54", program, {});
+        const std::string program = pic_program(pic, c.body);
+        const zek_test::RunResult gpsim = zek_test::run_program(pic.gpasm, program, {});
         ASSERT_TRUE(gpsim.ok()) << gpsim.error << "\n" << program;
 
-        SxModel model("SX28AC", 512);
+        SxModel model("SX28AC", pic.memory_words);
         std::string error;
         ASSERT_TRUE(model.load_hex_file(gpsim.assembly.hex_path, &error)) << error;
         model.poison_ram(0x5A);
         const auto r = model.run(100000, gpsim.assembly.symbols.at("end_of_test"));
         ASSERT_TRUE(r.reached) << r.error;
-        for (unsigned a = 0x08; a <= 0x1F; ++a)
+        for (unsigned a : pic.registers)
             EXPECT_EQ(model.ram(a), gpsim.sim.ram[a]) << "register 0x" << std::hex << a;
     }
+}
+
+TEST(SxModelAgainstGpsim, SharedInstructionsComputeAsThePic16c54) {
+    ZEK_REQUIRE_GPUTILS();
+    compare_with_gpsim(kPic16c54, kShared, std::size(kShared));
+}
+
+const SharedCase kPaged[] = {
+    {"banks_through_fsr",
+     // Banks 1 and 3 by FSR, a global register seen from every bank, an
+     // indirect access into bank 2 read back directly.
+     "\tmovlw 32\n\tmovwf 4\n\tmovlw 11\n\tmovwf 16\n\tmovlw 12\n\tmovwf 31\n\tmovlw 13\n\tmovwf 8\n"
+     "\tmovlw 96\n\tmovwf 4\n\tmovlw 14\n\tmovwf 20\n\tincf 8,1\n"
+     "\tmovlw 85\n\tmovwf 4\n\tmovlw 15\n\tmovwf 0\n\tincf 21,0\n\tmovwf 22\n"
+     "\tclrf 4\n\tmovwf 17\n"},
+    {"page_bits_with_goto_call_and_retlw",
+     // A call into page 1 (retlw leaves the page bit set), a goto on page 1,
+     // a call to a label in the second half of page 1 (bit 8 is cleared: it
+     // lands 256 words lower), and back to page 0.
+     "\tbsf 3,5\n\tcall sub_p1\n\tmovwf 8\n\tmovf 3,0\n\tandlw 96\n\tmovwf 9\n"
+     "\tgoto far_p1\n"
+     "back\n\tbsf 3,5\n\tcall high_p1\n\tmovwf 11\n\tbcf 3,5\n"
+     "\tgoto done\n"
+     "\torg 528\nsub_p1\n\tincf 12,1\n\tretlw 21\n"
+     "\torg 560\nfar_p1\n\tmovlw 22\n\tmovwf 10\n\tbcf 3,5\n\tgoto back\n"
+     "\torg 600\n\tincf 13,1\n\tretlw 23\n"
+     "\torg 856\nhigh_p1\n\tretlw 99\n"
+     "\torg 96\ndone\n\tmovlw 7\n"},
+};
+
+TEST(SxModelAgainstGpsim, PageBitsAndBanksWorkAsOnThePic16f505) {
+    ZEK_REQUIRE_GPUTILS();
+    compare_with_gpsim(kPic16f505, kPaged, std::size(kPaged));
 }
 
 // ---------------------------------------------------------------------------
