@@ -1,10 +1,10 @@
 // delay_us and delay_ms on chips with several code pages and RAM banks, run
 // in gpsim: every call takes exactly the instruction cycles that the same
 // call takes on a chip of one page, although the calls stand in code on
-// pages 1 to 3 and the program's globals fill the first RAM bank (where the
-// routines' variables would otherwise go to banks 1 to 3). The page and bank
-// instructions that the final pass adds around and inside the routines are
-// what would make the difference.
+// pages 1 to 3 and the program's globals fill the shared RAM and the first
+// RAM bank (so that the routines' parameters would otherwise go to bank 1).
+// The page and bank instructions that the final pass adds around and inside
+// the routines are what would make the difference.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,11 +43,16 @@ std::string one_page_program(std::uint32_t clock, const std::vector<DelayCall>& 
     return text + kStop + "}\n";
 }
 
-// A hundred globals fill the shared RAM and bank 0. The calls go, one after
-// the other, to functions on the pages 1 to `pages` - 1: each function
-// begins with enough nops to start its calls in the next page.
+// An initialised table, placed before the other variables, fills bank 0 and
+// the shared RAM but two cells (which the saves of W and STATUS keep), so
+// that the routines' parameters would go to bank 1; a hundred globals fill
+// bank 1 further. The calls go, one after the other, to functions on the
+// pages 1 to `pages` - 1: each function begins with enough nops to start
+// its calls in the next page.
 std::string paged_program(std::uint32_t clock, const std::vector<DelayCall>& calls, int pages) {
-    std::string text = "#pragma CLOCK_FREQ " + std::to_string(clock) + "\n";
+    std::string text = "#pragma CLOCK_FREQ " + std::to_string(clock) + "\nchar table[94] = {1";
+    for (int i = 1; i < 94; ++i) text += ", 1";
+    text += "};\n";
     for (int i = 0; i < 100; ++i) text += "char filler" + std::to_string(i) + ";\n";
     std::vector<std::string> bodies(static_cast<std::size_t>(pages - 1));
     for (std::size_t i = 0; i < calls.size(); ++i) bodies[i % bodies.size()] += marked_call(i, calls[i]);
