@@ -192,11 +192,14 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
 
 namespace {
 
-// A paged PIC writes its cycle-counted routines into the first page, before
-// everything else: a routine that straddled a page boundary, or was entered
-// through a jump of its own, would run longer than its count.
+// A 14-bit PIC of several pages writes its cycle-counted routines into the
+// first page, before everything else: a routine that straddled a page
+// boundary, or was entered through a jump of its own, would run longer than
+// its count.
 bool writes_cycle_counted_first(CTarget* target) {
-    return is_pic_target(target) && device_state().current_device && device_state().current_device->pages > 1;
+    const CDeviceInfo* device = device_state().current_device;
+    return is_pic_target(target) && device && device->pages > 1 && !is_pic16c5x_device(device) &&
+           !is_pic12c5xx_device(device);
 }
 
 bool is_written_first(const CFunction* f, CTarget* target) {
