@@ -384,7 +384,8 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             const bool long_table = long_tables.count(operand) > 0;
             restore = !(address < m_page_size && begins_with(operand.c_str(), "arr") && !long_table &&
                         (!target || *target < m_page_size));
-            select_always = long_table;
+            select_always = long_table || std::find(m_cycle_counted.begin(), m_cycle_counted.end(), operand) !=
+                                                       m_cycle_counted.end();
             is_call = true;
         } else if (begins_with(text, "\tgoto $")) {
             target = address + relative_jump_distance(text + 7);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -58,6 +59,12 @@ public:
     std::optional<std::int32_t> page_of_next_jump(const CListNode* node, std::int32_t address,
                                                   const CLabelTable& labels) const;
 
+    // Routines whose instructions are counted to the cycle, by their labels:
+    // every call of one selects the routine's page, also from its own page,
+    // so that each call costs the same page instructions wherever it stands
+    // and the routine can count them.
+    void set_cycle_counted_routines(std::vector<std::string> labels) { m_cycle_counted = std::move(labels); }
+
     // The node's text begins with "\tpage " (case-sensitive).
     static int is_page_line(const CListNode* node);
     // The decimal operand of a page line (0 without digits).
@@ -87,6 +94,7 @@ private:
     // predecessors of the nodes and the label lines with their addresses.
     struct CPassState;
     CPassState* m_pass = nullptr;
+    std::vector<std::string> m_cycle_counted;
     // The node before the given one (previous_node, or the pass's index).
     CListNode* node_before(const CAsmLineList& list, const CListNode* node) const;
     // guard_chain by a walk back from the node over the pass's index; false

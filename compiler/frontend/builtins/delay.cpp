@@ -59,7 +59,16 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     }
     // The routine's own cycles outside the loop, in passes of the loop.
     const std::int64_t overhead = before_loop + f->call_overhead();
-    const std::int64_t passes = (overhead >> s) > 0 ? rounded(static_cast<double>(overhead) / pass) : 0;
+    std::int64_t passes = (overhead >> s) > 0 ? rounded(static_cast<double>(overhead) / pass) : 0;
+    // The page instructions around a call on a paged chip: whole passes more
+    // are taken off, and nops fill what those passes last beyond them, so
+    // that a call lasts as long as on a chip of one page.
+    std::int64_t page_nops = 0;
+    if (const int page_cycles = timed_call_page_cycles()) {
+        const std::int64_t more = static_cast<std::int64_t>(std::ceil(page_cycles / pass));
+        passes += more;
+        page_nops = rounded(static_cast<double>(more) * pass - page_cycles);
+    }
     if (passes > 0) {
         minimum += passes << s;
         // Checked before the count is written as a constant.
@@ -72,6 +81,7 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
         report_warning(-1, message_ring().format_int(text, static_cast<std::int32_t>(minimum)));
     }
 
+    for (std::int64_t i = 0; i < page_nops; ++i) out.nop();
     const std::string q = out.new_label();
     out.text(q);
     for (int i = 0; i < pass - c; ++i) out.nop();
@@ -139,14 +149,31 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     out.text(f->decorated_name());
     out.bank_line_if_any(p);
     const std::string q1 = out.new_label();
+    const std::string q2 = out.new_label();
+    const std::int64_t unit = rounded(C);
+    const std::int64_t pass = f->inner_loop_cost() + n;
+    int padding = 0;
+    for (int i = 0; i < 10; ++i)
+        if (f->loop_overhead() + i - 1 + k * pass < unit) ++padding;
+    // The page instructions around a call on a paged chip come off the first
+    // unit: it is entered with fewer inner passes and nops of its own, and
+    // jumps into the inner loop (2 cycles), so that a call lasts as long as
+    // on a chip of one page.
+    if (const int page_cycles = timed_call_page_cycles()) {
+        std::int64_t fewer = 0;
+        std::int64_t first_padding = padding - 2 - page_cycles;
+        for (; first_padding < 0; first_padding += pass) ++fewer;
+        if (fewer < k) {
+            out.load_const(static_cast<std::uint16_t>(k - fewer));
+            out.store_w_no_bank(inner);
+            for (std::int64_t i = 0; i < first_padding; ++i) out.nop();
+            out.go_to(q2);
+        }
+    }
     out.text(q1);
     out.load_const(static_cast<std::uint16_t>(k));
     out.store_w_no_bank(inner);
-    const std::int64_t unit = rounded(C);
-    const std::int64_t loop = static_cast<std::int64_t>(k) * (f->inner_loop_cost() + n);
-    for (int i = 0; i < 10; ++i)
-        if (f->loop_overhead() + i - 1 + loop < unit) out.nop();
-    const std::string q2 = out.new_label();
+    for (int i = 0; i < padding; ++i) out.nop();
     out.text(q2);
     for (int i = 0; i < n; ++i) out.nop();
     out.dec_skip_zero_no_bank(inner);
@@ -171,6 +198,7 @@ CDelayFunction::CDelayFunction(const char* name, double cycles_per_unit, std::ui
       m_inner_loop_cost(inner_loop_cost) {
     set_param(0, CParamRecord(TYPE_CHAR));
     set_timing_critical(1);
+    set_cycle_counted();
 }
 
 CDelayFunction::~CDelayFunction() = default;
@@ -283,6 +311,7 @@ int create_delay_s_routine(int line) {
     if (compiler->find_function("delay_s")) return 1;
     auto* f = new CFunction("delay_s", 1, TYPE_VOID, nullptr);
     f->set_param(0, CParamRecord(TYPE_CHAR));
+    f->set_cycle_counted();
     if (!routine_parameter(f->decorated_name(), 8) || !compiler->add_function(f)) {
         delete f;
         report_error(line, message_ring().format_str(CANT_GENERATE, "delay_s"));

@@ -1,8 +1,12 @@
 #include "compiler/frontend/builtins/routine_lines.h"
 
+#include <memory>
+
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/lines/target_calls.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -12,6 +16,30 @@
 CTarget* routine_target() {
     CCompiler* compiler = compiler_state().current_compiler;
     return compiler ? compiler->target() : nullptr;
+}
+
+namespace {
+
+// The current chip when it is a 14-bit PIC of several code pages, else null.
+const CDeviceInfo* paged_fourteen_bit_chip() {
+    const CDeviceInfo* device = device_state().current_device;
+    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    if (device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return nullptr;
+    return device;
+}
+
+}  // namespace
+
+int timed_call_page_cycles() {
+    // Two page lines, each a bit instruction for either page bit.
+    return paged_fourteen_bit_chip() ? 2 * 2 : 0;
+}
+
+int second_bank_bit_cycles() {
+    const CDeviceInfo* device = paged_fourteen_bit_chip();
+    if (!device) return 0;
+    const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
+    return map && map->bank_count() > 2 ? 1 : 0;
 }
 
 std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }

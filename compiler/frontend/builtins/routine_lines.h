@@ -14,6 +14,18 @@ class CVariable;
 // The current compile's target; null outside a compile.
 CTarget* routine_target();
 
+// What the final pass of a 14-bit PIC of several code pages adds, in
+// instruction cycles, to the code of the routines that count their cycles
+// (0 on any other chip, whose code keeps the one-page count):
+//  - around every call of a timing-critical routine: the routine's page
+//    selected before the call (also from its own page) and the caller's page
+//    selected again after it, a page line of two instructions each;
+//  - to every bank selection after a label or a call, where the bank is not
+//    known: the second bank bit, set on chips of more than two banks besides
+//    the first.
+int timed_call_page_cycles();
+int second_bank_bit_cycles();
+
 // "param00" + decorated name: the assembly name of the global variable
 // through which a generated routine takes its argument.
 std::string routine_parameter_name(const char* decorated_name);

@@ -192,6 +192,10 @@ double compute_rs232_delay_loop(int* ok, std::int16_t* nops, int half) {
     const bool turbo = !pic && is_turbo_mode();
     std::int64_t budget = pic ? clocks / 4 - 14 : turbo ? clocks - 25 : clocks / 4 - 20;
     if (half) budget /= 2;
+    // A paged chip adds to each wait the page instructions around the call of
+    // the loop routine and to each bit the second bank bit of the pin's bank
+    // selection: the loop leaves them their cycles.
+    budget -= timed_call_page_cycles() + second_bank_bit_cycles();
     if (budget < 0) *ok = 0;
     const int pass_cost = turbo ? 4 : 3;
     double passes = 0.0;
@@ -310,6 +314,7 @@ int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
 
 CPutcharFunction::CPutcharFunction() : CBuiltinFunction(PUTCHAR_NAME, 1, TYPE_VOID) {
     set_param(0, CParamRecord(TYPE_CHAR));
+    set_cycle_counted();
 }
 
 int CPutcharFunction::generate_body() {
@@ -365,7 +370,7 @@ int CPutcharFunction::generate_body() {
 
 // ---------------------------------------------------------------- receive
 
-CGetcharFunction::CGetcharFunction() : CBuiltinFunction(GETCHAR_NAME, 0, TYPE_CHAR) {}
+CGetcharFunction::CGetcharFunction() : CBuiltinFunction(GETCHAR_NAME, 0, TYPE_CHAR) { set_cycle_counted(); }
 
 int CGetcharFunction::generate_body() {
     CFunctionBody* b = start_body();
@@ -430,11 +435,18 @@ int CGetcharFunction::generate_body() {
 
 // ---------------------------------------------------------------- bit delay routines
 
+// Like the delays, the loop routines are timing-critical: no page
+// instruction may come into them, and their calls count the page
+// instructions around them.
 CRs232DelayFunction::CRs232DelayFunction(int* ok) : CFunction(DELAY_NAME, 0, TYPE_VOID, nullptr) {
+    set_timing_critical(1);
+    set_cycle_counted();
     *ok = build_delay_body(this, 0);
 }
 
 CRs232HalfDelayFunction::CRs232HalfDelayFunction(int* ok) : CFunction(HALF_DELAY_NAME, 0, TYPE_VOID, nullptr) {
+    set_timing_critical(1);
+    set_cycle_counted();
     *ok = build_delay_body(this, 1);
 }
 

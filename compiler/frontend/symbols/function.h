@@ -76,6 +76,13 @@ public:
     void set_interrupt_reached(std::uint32_t v) { m_interrupt_reached = v; }
     std::uint32_t is_timing_critical() const { return m_timing_critical; }
     void set_timing_critical(std::uint32_t v) { m_timing_critical = v; }
+    // A routine that the compiler writes with its instructions counted to the
+    // cycle (the delays and the software serial port). On a chip of several
+    // code pages it goes into the first page without an entry jump, and its
+    // variables take shared RAM first, so that no page or bank instruction
+    // that it does not count comes into it.
+    bool is_cycle_counted() const { return m_cycle_counted; }
+    void set_cycle_counted() { m_cycle_counted = true; }
 
     std::uint16_t use_count() const { return m_use_count; }
     void add_use() { ++m_use_count; }
@@ -95,6 +102,7 @@ private:
     std::uint16_t m_use_count = 0;
     std::int16_t m_fixed_address = NO_FIXED_ADDRESS;
     std::uint32_t m_timing_critical = 0;
+    bool m_cycle_counted = false;
 };
 
 // The program's functions, in the order they were added; owns them.

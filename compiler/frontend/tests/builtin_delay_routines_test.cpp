@@ -67,7 +67,7 @@ TEST_F(DelayRoutines, DelayMsAtFourMegahertzIsTheLoopForm) {
 
 // Five cycles per microsecond: no shift, two passes of overhead, two nops.
 TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
-    start("PIC16F877", nullptr, {{"CLOCK_FREQ", "20000000"}});
+    start("PIC16F84", nullptr, {{"CLOCK_FREQ", "20000000"}});
     EXPECT_EQ(make("delay_us"),
               join({{"_delay_us", "\tmovlw D'2'", "\tsubwf param00_delay_us, 1", "label_0000"}, nops(2),
                     {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
@@ -81,6 +81,26 @@ TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
     // 5000 cycles per millisecond: T = 4995 = 27 * 185 exactly, n = 24.
     EXPECT_EQ(make("delay_ms"),
               join({{"_delay_ms", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"}, nops(1),
+                    {"label_0002"}, nops(24),
+                    {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0002", "\tnop", "\tdecfsz param00_delay_ms, 1",
+                     "\tgoto label_0001", "\tnop", "\treturn"}}));
+}
+
+// On a chip of several code pages each call runs 4 cycles of page selection
+// around it, which the bodies take off so that a call lasts as long as on a
+// chip of one page. delay_us (5 cycles a pass at 20 MHz): one pass more taken
+// off, one nop giving back the cycle it takes too many. delay_ms: the first
+// millisecond is entered with one inner pass (27 cycles) fewer and 22 nops
+// and jumps into the inner loop: 2 + 22 + 2 + 184 * 27 + 3 = 5001 - 4.
+TEST_F(DelayRoutines, OnAPagedChipTheBodiesCountThePageSelectionAroundTheCall) {
+    start("PIC16F877", nullptr, {{"CLOCK_FREQ", "20000000"}});
+    EXPECT_EQ(make("delay_us"),
+              join({{"_delay_us", "\tmovlw D'3'", "\tsubwf param00_delay_us, 1"}, nops(1), {"label_0000"}, nops(2),
+                    {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 4 and 255"}));
+    EXPECT_EQ(make("delay_ms"),
+              join({{"_delay_ms", "\tmovlw D'184'", "\tmovwf param00_delay_ms+1"}, nops(22),
+                    {"\tgoto label_0002", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"}, nops(1),
                     {"label_0002"}, nops(24),
                     {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0002", "\tnop", "\tdecfsz param00_delay_ms, 1",
                      "\tgoto label_0001", "\tnop", "\treturn"}}));

@@ -33,16 +33,19 @@ struct DelayCall {
 //    milliseconds, the four calls' 6 cycles, 3 for its own loop per second,
 //    and 5 for its own call (load, store, call, and the 2 of the last
 //    decrement's skip against the 3 of a jump back, and the return).
-// On a chip of more than one code page every call adds 4 cycles that the
-// routines do not count: the entry's jump from the first page to the
-// routine's code and the two page bits cleared after the return.
+// On a chip of more than one code page the routines count the page
+// instructions around each of their calls too, so the same bounds hold
+// there; delay_us takes the cycles of those instructions off in one more
+// whole pass, which raises its smallest argument by one pass. delay_s is a
+// plain routine, not counted to the cycle: there the page selection after
+// its own call adds 2 cycles that it does not count.
 struct ClockCase {
     const char* chip;
     std::uint32_t clock;
     unsigned us_cycles;   // cycles per microsecond
     unsigned pass_units;  // microseconds per pass of delay_us's loop
     unsigned us_minimum;  // the smallest argument delay_us takes
-    unsigned call_extra;  // cycles each call adds on this chip
+    unsigned s_call_extra;  // cycles that a call of delay_s adds on this chip
 };
 
 std::string program(const ClockCase& c, const std::vector<DelayCall>& calls) {
@@ -84,10 +87,9 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
         const DelayCall& call = calls[i];
         const std::int64_t n = call.n;
         const std::string routine = call.routine;
-        const std::int64_t took = static_cast<std::int64_t>(r.sim.marks[i + 1].cycles - r.sim.marks[i].cycles) -
-                                  c.call_extra * (routine == "delay_s" ? 5 : 1);  // its own, four of delay_ms
+        const std::int64_t took = static_cast<std::int64_t>(r.sim.marks[i + 1].cycles - r.sim.marks[i].cycles);
         const std::string what = routine + "(" + std::to_string(n) + ") at " + std::to_string(c.clock) + " Hz on " +
-                                 c.chip + " took " + std::to_string(took) + " cycles (without the chip's page cycles)";
+                                 c.chip + " took " + std::to_string(took) + " cycles";
         if (routine == "delay_us") {
             const std::int64_t error = took - n * per_us;
             EXPECT_LE(2 * error, pass) << what;
@@ -99,7 +101,7 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
         } else {
             const std::int64_t error = took - n * 1000 * per_ms;
             EXPECT_GE(error, 0) << what;
-            EXPECT_LE(error, n * (1000 + 4 * 6 + 3) + 5) << what;
+            EXPECT_LE(error, n * (1000 + 4 * 6 + 3) + 5 + c.s_call_extra) << what;
         }
     }
 }
@@ -107,8 +109,8 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
 INSTANTIATE_TEST_SUITE_P(Clocks, DelayTiming,
                          ::testing::Values(ClockCase{"PIC16F84", 4000000, 1, 4, 16, 0},
                                            ClockCase{"PIC16F84", 20000000, 5, 1, 3, 0},
-                                           ClockCase{"PIC16F877", 4000000, 1, 4, 16, 4},
-                                           ClockCase{"PIC16F877", 20000000, 5, 1, 3, 4}),
+                                           ClockCase{"PIC16F877", 4000000, 1, 4, 20, 2},
+                                           ClockCase{"PIC16F877", 20000000, 5, 1, 4, 2}),
                          [](const auto& param_info) {
                              return std::string(param_info.param.chip) + "_" + std::to_string(param_info.param.clock / 1000000) +
                                     "MHz";

@@ -126,16 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TransmitCase{"inverted", "PIC16F84", "#pragma TRUE_RS232 0\n", "PORTA", "TRISA", "porta", 2, 0}),
     [](const auto& p) { return std::string(p.param.what); });
 
-// Known fault, left disabled until it is mended: on a chip with several code
-// pages and more than two RAM banks the back end adds, to every bit, the jump
-// from the delay routine's entry to its code, the PCLATH restore after the
-// call and the bank selection before the pin's instruction: six cycles that
-// the bit budget does not know of. Each bit is then 110 or 111 cycles long,
-// 6 % too long, and the stop bit of the first frame falls a half bit late.
+// Chips with several code pages and RAM banks: the page instructions around
+// the call of the bit delay and the second bank bit of the pin's bank
+// selection are counted in every bit, and the routines' variables lie in
+// shared RAM, where no bank selection reaches them; without that, the
+// globals that fill the shared RAM and the first bank here would push them
+// into bank 1.
+const std::string kBankFillers = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "char filler" + std::to_string(i) + ";\n";
+    return text + "void touch_fillers(void)\n{\n    filler0 = 1;\n    filler99 = 1;\n}\n";
+}();
+
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_PagedChips, Rs232Transmit,
+    PagedChips, Rs232Transmit,
     ::testing::Values(TransmitCase{"portb", "PIC16F877", "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n",
-                                   "PORTB", "TRISB", "portb", 5, 1}),
+                                   "PORTB", "TRISB", "portb", 5, 1},
+                      TransmitCase{"filled_banks", "PIC16F877",
+                                   "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n" + kBankFillers, "PORTB",
+                                   "TRISB", "portb", 5, 1},
+                      TransmitCase{"filled_banks_876", "PIC16F876",
+                                   "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n" + kBankFillers, "PORTB",
+                                   "TRISB", "portb", 5, 1}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // ---------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/passes/calltree/function_code.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
@@ -555,6 +557,67 @@ std::vector<std::uint16_t> hold_shared_cells(CRamMap& map, int count) {
     return held;
 }
 
+// A variable of a cycle-counted routine: its own, or a global that its code
+// names (its parameter, a counter it shares with another routine).
+struct CCycleCountedVariable {
+    const CFunction* routine;
+    CVariable* variable;
+};
+
+std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, const CCompileOptions& options) {
+    std::vector<CCycleCountedVariable> found;
+    auto take = [&](const CFunction* f, CBlock* block, CVariable* v) {
+        if (!v || v->address() != ADDRESS_NOT_SET || v->is_placeholder() || v->is_extern() || v->is_array()) return;
+        if (is_reserved_variable(block, v) || is_predefined_register(v->name())) return;
+        for (const CCycleCountedVariable& known : found)
+            if (known.variable == v) return;
+        found.push_back({f, v});
+    };
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        CFunction* f = CFunctionList::function_at(n);
+        if (!f || !f->is_cycle_counted() || !is_placed_function(f, options)) continue;
+        for (CListNode* l = next_node(f->body()->table()); l; l = next_node(l))
+            take(f, f->body(), CNamedList::variable_at(l));
+        for (CListNode* g = next_node(compiler.table()); g; g = next_node(g)) {
+            CVariable* v = CNamedList::variable_at(g);
+            if (v && is_name_used(placement_name(v).c_str(), f->body()->lines())) take(f, &compiler, v);
+        }
+    }
+    return found;
+}
+
+// On a PIC of several code pages the variables of the cycle-counted routines
+// take shared RAM before everything but the fixed variables and the saves of
+// W and STATUS: reached from every bank without a bank selection, they add
+// no instruction to a routine whose cycles are counted, nor to a call that
+// passes its argument. One that finds no shared cell is placed later like
+// any other variable, and the routine's timing is warned about: the bank
+// selections that reach it are not counted.
+void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
+    const CDeviceInfo* device = device_state().current_device;
+    CTarget* t = target();
+    if (!t || t->family() != TARGET_FAMILY_PIC || !device || device->family != FAMILY_PIC || device->pages < 2 ||
+        is_pic16c5x_device(device) || is_pic12c5xx_device(device))
+        return;
+    CRamMap& map = *device_state().ram_map;
+    if (map.bank_count() < 2) return;
+    for (const CCycleCountedVariable& entry : cycle_counted_variables(compiler, options)) {
+        CVariable* v = entry.variable;
+        const int size = variable_size(v);
+        const std::uint16_t address = map.find_free_run(size, LEVEL_PERMANENT);
+        if (address == 0 || !map.in_shared(address) || !map.in_shared(address + size - 1)) {
+            const std::string text = std::string("Timing of '") + entry.routine->plain_name() +
+                                     "' is not exact: its variable '" +
+                                     plain_variable_name(v) + "' is not in shared RAM";
+            report_warning(-1, message_ring().put_text(text.c_str()));
+            continue;
+        }
+        map.mark_cells(address, size, LEVEL_PERMANENT);
+        declare(out, placement_name(v).c_str(), address, size);
+        v->set_address(address);
+    }
+}
+
 // The temporaries of interrupt code, then of main code, first of all; one of
 // main code that no instruction names gets nothing. Their equ lines go after
 // *at.
@@ -603,6 +666,7 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     // placed after them, so they get those cells (or earlier free ones).
     CListNode* at = marker;
     const std::vector<std::uint16_t> held = hold_shared_cells(*device_state().ram_map, context_save_cells_needed(*compiler));
+    place_cycle_counted_in_shared(*compiler, fixed, options);
     const int temporaries_placed = place_temporaries(file, records, &at);
     for (std::uint16_t cell : held) device_state().ram_map->free_cells(cell, 1);
     if (!temporaries_placed) return 0;

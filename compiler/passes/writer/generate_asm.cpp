@@ -163,6 +163,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // Code layout.
     const bool paged = target->family() != TARGET_FAMILY_PIC || (device_state().current_device && device_state().current_device->pages > 1);
     if (paged) write_entry_stubs(file, compiler, options);
+    write_cycle_counted_routines(file, compiler, options);
     write_const_dispatcher(file, compiler);
     write_const_tables(file, compiler);
     if (main_function) target->write_start_label(file);

@@ -54,6 +54,10 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler);
 void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix);
 // The page-0 entry stubs of the paged layout.
 void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options);
+// On a PIC of several code pages, the cycle-counted routines, each with its
+// "__code" label and then its entry label, where they are called; nothing
+// elsewhere (write_functions and write_entry_stubs leave them out there).
+void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options);
 // The main function's code, its entry label renamed "_main__code".
 void write_main_code(CAsmLineList& list, CCompiler& compiler);
 

@@ -190,6 +190,37 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     return 1;
 }
 
+namespace {
+
+// A 14-bit PIC of several pages writes its cycle-counted routines into the
+// first page, before everything else: a routine that straddled a page
+// boundary, or was entered through a jump of its own, would run longer than
+// its count.
+bool writes_cycle_counted_first(CTarget* target) {
+    const CDeviceInfo* device = device_state().current_device;
+    return is_pic_target(target) && device && device->pages > 1 && !is_pic16c5x_device(device) &&
+           !is_pic12c5xx_device(device);
+}
+
+bool is_written_first(const CFunction* f, CTarget* target) {
+    return f->is_cycle_counted() && writes_cycle_counted_first(target);
+}
+
+}  // namespace
+
+void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
+    if (!writes_cycle_counted_first(compiler.target())) return;
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (!f || !f->is_cycle_counted() || !f->body() || !f->body()->lines()) continue;
+        if (is_dropped_by_smart_calls(f, &options)) continue;
+        // The "__code" label as every function has it, then the entry label
+        // itself: the routine is called where its code starts.
+        list.add_line(f->decorated_name() + std::string("__code") + CRLF);
+        for (CListNode* l = next_node(f->body()->lines()); l; l = next_node(l)) list.add_line(CAsmLineList::line_text(l));
+    }
+}
+
 void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix) {
     CTarget* target = compiler.target();
     const bool pic = is_pic_target(target);
@@ -208,6 +239,7 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
                                                          f->plain_name()));
             continue;
         }
+        if (is_written_first(f, target)) continue;
         if (f->fixed_address() != NO_FIXED_ADDRESS) {
             char org[32];
             std::snprintf(org, sizeof org, pic ? "\tORG 0x%X%s" : "\tORG %d%s",
@@ -245,7 +277,7 @@ void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOp
             report_error(0, "Internal error #g6");
             continue;
         }
-        if (is_dropped_by_smart_calls(f, &options)) continue;
+        if (is_dropped_by_smart_calls(f, &options) || is_written_first(f, target)) continue;
         const std::string name = is_main ? "start" : f->decorated_name();
         list.add_line(name + CRLF);
         std::string jump;

@@ -409,5 +409,7 @@ void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnaly
 
 void CPICTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
     CPICPageFixer fixer(PIC14_PROGRAM_WORDS);
+    // The timing-critical routines count the page instructions of their calls.
+    fixer.set_cycle_counted_routines(timing_critical_functions());
     ::post_proceed(file, options, fixer);
 }
