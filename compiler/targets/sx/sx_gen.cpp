@@ -56,6 +56,11 @@ std::string load_literal(unsigned value) { return format("\tmov w, #%u", value);
 
 void error(std::int32_t line, const char* text) { report_error(line, message_ring().put_text(text)); }
 
+void error_without_line(const char* text) {
+    report_error(-1, text);
+    report_state().had_errors = 1;
+}
+
 void CGenLines::add(const std::string& line) {
     if (m_full) return;
     CStr* item = m_result->lines.at(m_position);

@@ -47,6 +47,9 @@ std::string load_literal(unsigned value);
 
 // The report of an error at the source line, its text put in the message ring.
 void error(std::int32_t line, const char* text);
+// An error that belongs to no source line: reported as a plain line, and the
+// compile fails all the same.
+void error_without_line(const char* text);
 
 // Writes lines, one per item, into an operator record's lines from a
 // position on. When the record cannot hold another line the expression is

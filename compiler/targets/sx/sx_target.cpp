@@ -78,11 +78,11 @@ void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
         if (!platform::read_whole_file(include_file, content)) {
             // The configuration would be missing from the file: the compile
             // fails, and only an interactive build shows the box.
-            report_error(-1, message_ring().format_str("Can not find input file '%s'", include_file));
+            sx_gen::error_without_line(message_ring().format_str("Can not find input file '%s'", include_file));
             const std::string message = std::string("The include file '") + include_file + "' is not found.";
             if (!report_state().command_line_mode)
                 platform::message_box(message, "Compile error", platform::MessageIcon::Stop);
-            report_error(-1, message_ring().format_str("The include file '%s' is not found.", include_file));
+            sx_gen::error_without_line(message_ring().format_str("The include file '%s' is not found.", include_file));
             return;
         }
         file.add_line(content + CRLF);
@@ -110,6 +110,7 @@ void CSXTarget::write_interrupt_vector(CAsmFileLines& file, const CAsmLineList* 
     write_reset_vector(file);
     if (!interrupt_code) {
         report_internal_error(-1, "Internal error #sx1");
+        report_state().had_errors = 1;
     } else {
         for (CListNode* node = next_node(interrupt_code); node; node = next_node(node)) {
             const char* line = CAsmLineList::line_text(node);
@@ -139,7 +140,7 @@ CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t addres
     else
         line += format("  ;bank %u", static_cast<unsigned>(address / BANK_WINDOW));
     if (line.size() > DECLARATION_LINE_MAX) {
-        report_error(0, "Name too long");
+        sx_gen::error_without_line("Name too long");
         return nullptr;
     }
     return make_line_array({line});
