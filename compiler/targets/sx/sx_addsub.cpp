@@ -159,6 +159,10 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
     if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
         // A folded constant sub-expression meeting a constant.
         load_folded(out, (sx_gen::const_value(a) - sx_gen::const_value(b)) & 0xFFFFu, result_width == 16);
+        if (result_width == 8 && width == 16) {
+            out.add("\tclr _code_tmp_T++++");
+            out.add(ctl(-1, true));
+        }
     } else if (!wide(a) && !wide(b)) {
         if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
             // The first load of the variable is overwritten: kept as written.
@@ -183,7 +187,7 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             out.add(STORE_NEW);
             if (b->opcode == OP_CONST) out.add(load_literal(lo(b)));
             else if (b->opcode == OP_VAR)
-                for (const std::string& l : emit_load_w(var_name(b), 0)->lines()) out.add(l);
+                out.lines(emit_load_w(var_name(b), 0));
             else out.code(b);
             out.add("\tmov w, _code_tmp_T-----w");
         }

@@ -37,11 +37,6 @@ void subtract_from(CGenLines& out, CExprOp* x, const char* suffix) {
     out.banked(var_name(x), format("\tmov w, %s%s-w", var_name(x), suffix));
 }
 
-void add_lines(CGenLines& out, CLineArrayPtr lines) {
-    if (lines)
-        for (const std::string& line : lines->lines()) out.add(line);
-}
-
 // The 8-bit subtraction of both relational forms: W = a - b, carry clear
 // exactly when a < b. False for a pair it has no lines for.
 bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
@@ -49,7 +44,7 @@ bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
     const int kb = b->opcode;
     if (ka == OP_VAR && (kb == OP_CONST || kb == OP_VAR || kb == OP_CODE)) {
         if (kb == OP_CONST) out.add(load_literal(lo(b)));
-        else if (kb == OP_VAR) add_lines(out, target.emit_load_w(var_name(b), 0));
+        else if (kb == OP_VAR) out.lines(target.emit_load_w(var_name(b), 0));
         else out.code(b);
         subtract_from(out, a, "");
         return true;
@@ -60,7 +55,7 @@ bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
         out.add(STORE_NEW);
         if (kb == OP_CONST) out.add(load_literal(lo(b)));
         else if (kb == OP_VAR && ka == OP_CONST) out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
-        else if (kb == OP_VAR) add_lines(out, target.emit_load_w(var_name(b), 0));
+        else if (kb == OP_VAR) out.lines(target.emit_load_w(var_name(b), 0));
         else out.code(b);
         out.add(SUBTRACT_RELEASE);
         return true;
@@ -232,7 +227,7 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         if (is_zero(a) && opt_level >= 2) std::swap(a, b);
         switch (a->opcode) {
             case OP_CONST: out.add(load_literal(lo(a))); break;
-            case OP_VAR: add_lines(out, emit_load_w(var_name(a), 0)); break;
+            case OP_VAR: out.lines(emit_load_w(var_name(a), 0)); break;
             case OP_CODE: out.code(a); break;
             default: report_error(line, "Code error #e18"); break;
         }

@@ -77,6 +77,11 @@ void CGenLines::banked(const char* name, const std::string& line) {
     add(line);
 }
 
+void CGenLines::lines(CLineArrayPtr array) {
+    if (!array) return;
+    for (const std::string& line : array->lines()) add(line);
+}
+
 void CGenLines::code(CExprOp* operand) {
     if (!operand || m_full) return;
     // The operand is consumed by the operation: its lines are moved, not

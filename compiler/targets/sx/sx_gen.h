@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/line_array.h"
 
 namespace sx_gen {
 
@@ -63,6 +64,8 @@ public:
     // The bank line and the instruction: every generator line that touches a
     // variable is preceded by its bank line.
     void banked(const char* name, const std::string& line);
+    // Every line of a target operation's array, in order; nothing for null.
+    void lines(CLineArrayPtr array);
     // Moves the lines of a computed operand, up to its first empty item; the
     // operand is left without lines.
     void code(CExprOp* operand);

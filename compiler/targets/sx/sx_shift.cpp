@@ -32,11 +32,6 @@ unsigned mask_after(unsigned count, bool is16, bool left) {
     return mask;
 }
 
-void add_lines(CGenLines& out, CLineArrayPtr lines) {
-    if (lines)
-        for (const std::string& line : lines->lines()) out.add(line);
-}
-
 // A value known here, left as a computed value of its width: the high byte
 // of a 16-bit one (or the zero high byte of an 8-bit one in a 16-bit
 // expression) in the pending temporary.
@@ -84,7 +79,7 @@ void shift_value(CSXTarget& target, CGenLines& out, CExprOp* a, unsigned n, bool
         return;
     }
     if (!is16) {
-        if (a->opcode == OP_VAR) add_lines(out, target.emit_load_w(var_name(a), 0));
+        if (a->opcode == OP_VAR) out.lines(target.emit_load_w(var_name(a), 0));
         else if (a->opcode == OP_CODE) out.code(a);
         out.add(STORE_NEW);
         for (unsigned i = 1; i <= n; ++i) {
@@ -99,10 +94,10 @@ void shift_value(CSXTarget& target, CGenLines& out, CExprOp* a, unsigned n, bool
     // High byte in slot d, low byte in slot d + 1.
     if (a->opcode == OP_VAR) {
         out.add(ctl(1, true));
-        add_lines(out, target.emit_load_w(var_name(a), 0));
+        out.lines(target.emit_load_w(var_name(a), 0));
         out.add(STORE_NEW);
         out.add(ctl(-2, true));
-        add_lines(out, target.emit_load_w(var_name(a), 1));
+        out.lines(target.emit_load_w(var_name(a), 1));
         out.add(STORE_NEW);
         if (!left) out.add(ctl(-1, true));
     } else if (a->opcode == OP_CODE) {
