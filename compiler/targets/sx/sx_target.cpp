@@ -52,9 +52,13 @@ const char* default_device_text(std::uint32_t chip_id) {
     }
 }
 
-// The final pass over the finished file; the post pass joins here. Until it
+// The final pass over the finished file: the post pass joins here. Until it
 // does, the file stays as the back end left it.
 void run_post_pass(CAsmFileLines&, const CCompileOptions&, CSXTarget&) {}
+
+// The removal of repeated bank lines: it joins here with the post pass.
+// Until then every bank line stays.
+void remove_repeated_bank_lines(CAsmFileLines&) {}
 
 }  // namespace
 
@@ -66,9 +70,7 @@ void CSXTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options
     run_post_pass(file, options, *this);
 }
 
-// The bank-line removal joins here with the post pass; until then every bank
-// line stays.
-bool CSXTarget::remove_redundant_bank_lines(CAsmFileLines&) { return true; }
+void CSXTarget::remove_redundant_bank_lines(CAsmFileLines& file) { remove_repeated_bank_lines(file); }
 
 // ---------------------------------------------------------------- file frame
 
