@@ -254,6 +254,12 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
         out.add(STORE_NEW);
         out.add("\tmov w, _code_tmp_T++++");
         out.add(ctl(-2, true));
+        // An 8-bit minuend makes an 8-bit difference: in a 16-bit expression
+        // its high byte is 0, not the byte formed above.
+        if (result_width == 8 && width == 16) {
+            out.add("\tclr _code_tmp_T++++");
+            out.add(ctl(-1, true));
+        }
     }
 
     at = append_decrement(a, result, out.position());
