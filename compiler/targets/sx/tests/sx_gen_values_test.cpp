@@ -179,4 +179,126 @@ TEST_F(SxValues, BitwiseAndLogical) {
               never);
 }
 
+// Shifts by constant counts and the unary operators, over the kinds of the
+// value, both widths and both evaluation widths.
+TEST_F(SxValues, ShiftsAndUnaryOperators) {
+    struct Unary {
+        const char* name;
+        std::function<void(CSXTarget&, CExprOp*, CExprOp*, std::uint16_t)> gen;
+        std::function<Expected(unsigned v, std::uint16_t width)> rule;
+    };
+    std::vector<Unary> ops = {
+        {"~", [](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) { t.gen_negate(a, nullptr, r, OP_COMP, w, 1); },
+         [](unsigned v, std::uint16_t width) { return Expected{~v & (width == 16 ? 0xFFFFu : 0xFFu), width}; }},
+        {"!", [](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) { t.gen_logical_not(a, nullptr, r, OP_L_NOT, w, 1); },
+         [](unsigned v, std::uint16_t) { return Expected{v == 0 ? 1u : 0u, 8}; }},
+    };
+    for (unsigned count : {0u, 1u, 3u, 7u, 8u, 9u, 15u, 16u, 20u}) {
+        for (bool left : {true, false}) {
+            ops.push_back({left ? "<<" : ">>",
+                           [count, left](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) {
+                               Record n = gen_test::constant(count);
+                               if (left) t.gen_shift_left(a, n.get(), r, w, 1);
+                               else t.gen_shift_right(a, n.get(), r, w, 1);
+                           },
+                           [count, left](unsigned v, std::uint16_t width) {
+                               const unsigned bits = width == 16 ? 16u : 8u;
+                               const unsigned r = count >= bits ? 0u : left ? v << count : v >> count;
+                               return Expected{r & (width == 16 ? 0xFFFFu : 0xFFu), width};
+                           }});
+        }
+    }
+    for (const Unary& op : ops) {
+        for (Kind k : gen_test::all_kinds()) {
+            for (unsigned x : {0u, 1u, 0x80u, 0xA5u, 0xFFu, 0x100u, 0x1234u, 0x8001u, 0xFFFFu}) {
+                for (std::uint16_t eval : {8, 16}) {
+                    CLineRunner run;
+                    Operand a = make(k, x, 0, run);
+                    SCOPED_TRACE(std::string(op.name) + " " + gen_test::kind_name(k) + " " + std::to_string(a.value) +
+                                 " at " + std::to_string(eval));
+                    gen_test::LabelsFrom labels(1);
+                    CSXTarget target;
+                    Record r = gen_test::operator_record(OP_COMP);
+                    op.gen(target, a.record.get(), r.get(), eval);
+                    const Expected e = op.rule(a.value, a.width);
+                    const Lines lines = gen_test::record_lines(*r);
+                    ASSERT_TRUE(run.run(lines)) << ::testing::PrintToString(lines);
+                    EXPECT_EQ(run.live(), 0);
+                    EXPECT_EQ(run.w(), e.value & 0xFF) << ::testing::PrintToString(lines);
+                    if (e.width == 16 || eval == 16) {
+                        EXPECT_EQ(run.temporary(0), e.width == 16 ? (e.value >> 8) & 0xFF : 0u)
+                            << ::testing::PrintToString(lines);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(reports(), Lines{});
+}
+
+// The in-place shifts leave the variable shifted, whatever the carry was.
+TEST_F(SxValues, InPlaceShifts) {
+    for (unsigned count : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 30u}) {
+        for (bool left : {true, false}) {
+            for (std::uint16_t width : {8, 16}) {
+                for (unsigned x : {0x0001u, 0x80A5u, 0xFFFFu}) {
+                    for (bool carry : {false, true}) {
+                        const unsigned v = x & (width == 16 ? 0xFFFFu : 0xFFu);
+                        SCOPED_TRACE(std::string(left ? "<<= " : ">>= ") + std::to_string(count) + " of " +
+                                     std::to_string(v) + (carry ? " with the carry set" : ""));
+                        CLineRunner run;
+                        run.cell("_p") = v & 0xFF;
+                        run.cell("_p+1") = width == 16 ? v >> 8 : 0xC3;
+                        run.set_carry(carry);
+                        CSXTarget target;
+                        Record a = gen_test::var("_p", width);
+                        Record n = gen_test::constant(count);
+                        Record r = gen_test::operator_record(OP_SHL_ASSIGN);
+                        if (left) target.gen_shift_left_assign(a.get(), n.get(), r.get(), 8, 1);
+                        else target.gen_shift_right_assign(a.get(), n.get(), r.get(), 8, 1);
+                        const Lines lines = gen_test::record_lines(*r);
+                        ASSERT_TRUE(run.run(lines));
+                        const unsigned bits = width == 16 ? 16u : 8u;
+                        const unsigned expected =
+                            (count >= bits ? 0u : left ? v << count : v >> count) & (width == 16 ? 0xFFFFu : 0xFFu);
+                        EXPECT_EQ(run.cell("_p"), expected & 0xFF) << ::testing::PrintToString(lines);
+                        if (width == 16) {
+                            EXPECT_EQ(run.cell("_p+1"), expected >> 8) << ::testing::PrintToString(lines);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The operands of a multiplication or division land in four temporaries in
+// the order asked for, an 8-bit operand with a high byte of 0.
+TEST_F(SxValues, MoveStagesBothOperands) {
+    for (Kind ka : gen_test::all_kinds()) {
+        for (Kind kb : gen_test::all_kinds()) {
+            for (std::int32_t high_first : {0, 1}) {
+                CLineRunner run;
+                Operand a = make(ka, 0x12A5, 0, run);
+                Operand b = make(kb, 0x0380, 1, run);
+                SCOPED_TRACE(std::string(gen_test::kind_name(ka)) + ", " + gen_test::kind_name(kb) +
+                             (high_first ? ", high first" : ", low first"));
+                CSXTarget target;
+                Record r = gen_test::operator_record(OP_MUL);
+                std::uint16_t position = 0;
+                target.gen_move(a.record.get(), b.record.get(), r.get(), &position, 1, high_first);
+                const Lines lines = gen_test::record_lines(*r);
+                ASSERT_TRUE(run.run(lines)) << ::testing::PrintToString(lines);
+                EXPECT_EQ(run.live(), 4);
+                const unsigned bytes[2][2] = {{a.value & 0xFF, a.value >> 8}, {b.value & 0xFF, b.value >> 8}};
+                for (int operand = 0; operand < 2; ++operand) {
+                    EXPECT_EQ(run.temporary(2 * operand + (high_first ? 1 : 0)), bytes[operand][0]);
+                    EXPECT_EQ(run.temporary(2 * operand + (high_first ? 0 : 1)), bytes[operand][1]);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(reports(), Lines{});
+}
+
 }  // namespace
