@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -20,7 +21,9 @@ class CLineRunner {
 public:
     // Runs the lines once; false (with a test failure) for a line it cannot
     // read, a temporary below 0 or a run that does not end.
-    bool run(const std::vector<std::string>& source) {
+    // From the label start (the first line when empty) to the label stop
+    // (the end when empty).
+    bool run(const std::vector<std::string>& source, const std::string& start = "", const std::string& stop = "") {
         std::vector<std::string> lines;
         CTempNumbering numbering;
         numbering.start_function();
@@ -37,15 +40,24 @@ public:
         m_live = numbering.live();
         std::map<std::string, std::size_t> labels;
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].empty() && lines[i][0] != '\t') labels[trim(lines[i])] = i;
+            if (!lines[i].empty() && lines[i][0] != '\t' && lines[i][0] != ';') labels[first_word(lines[i])] = i;
         std::size_t pc = 0;
+        if (!start.empty()) {
+            const auto found = labels.find(start);
+            if (found == labels.end()) {
+                ADD_FAILURE() << "no label " << start;
+                return false;
+            }
+            pc = found->second;
+        }
         for (int steps = 0; pc < lines.size(); ++steps) {
-            if (steps > 100000) {
+            if (steps > 1000000) {
                 ADD_FAILURE() << "the lines do not end";
                 return false;
             }
             const std::string& line = lines[pc];
             ++pc;
+            if (!stop.empty() && first_word(line) == stop) return true;
             if (line.empty() || line[0] != '\t') continue;
             std::size_t next = pc;
             if (!step(trim(line), labels, lines, next)) {
@@ -78,6 +90,11 @@ private:
         return s.substr(a, b - a);
     }
     static bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+    static std::string first_word(const std::string& s) {
+        std::size_t end = 0;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) > ' ') ++end;
+        return s.substr(0, end);
+    }
 
     void zero(unsigned v) { m_z = (v & 0xFF) == 0; }
 
@@ -97,6 +114,8 @@ private:
             a = trim(args.substr(0, comma));
             b = trim(args.substr(comma + 1));
         }
+        // "x - w" and "x-w" alike.
+        b.erase(std::remove(b.begin(), b.end(), ' '), b.end());
         const bool to_w = a == "w" || a == "W";
         const auto skip = [&](bool condition) {
             if (!condition) return;
@@ -107,10 +126,31 @@ private:
         const auto bit = [&](const std::string& operand) -> bool {
             if (operand == "3.0") return m_c;
             if (operand == "3.2") return m_z;
+            // A numbered temporary keeps a blank before the bit: "_code_tmp_0002 .7".
             const std::size_t dot = operand.rfind('.');
-            return (m_cells[operand.substr(0, dot)] >> std::stoi(operand.substr(dot + 1))) & 1;
+            return (m_cells[trim(operand.substr(0, dot))] >> std::stoi(operand.substr(dot + 1))) & 1;
         };
         if (op == "bank") return true;
+        if (op == "call") {
+            const auto found = labels.find(a);
+            if (found == labels.end()) return false;
+            m_stack.push_back(next);
+            next = found->second + 1;
+            return true;
+        }
+        if (op == "retp" || op == "ret" || op == "retw") {
+            if (op == "retw") m_w = static_cast<unsigned>(std::stoul(a)) & 0xFF;
+            if (m_stack.empty()) return false;
+            next = m_stack.back();
+            m_stack.pop_back();
+            return true;
+        }
+        if (op == "decsz" || op == "incsz") {
+            unsigned& target = m_cells[a];
+            target = (target + (op == "incsz" ? 1 : 0xFF)) & 0xFF;
+            skip(target == 0);
+            return true;
+        }
         if (op == "jmp") {
             std::string target = a;
             int offset = 0;
@@ -131,8 +171,15 @@ private:
         if (op == "sb") return skip(bit(a)), true;
         if (op == "snb") return skip(!bit(a)), true;
         if (op == "setb" || op == "clrb") {
-            if (a == "3.0") m_c = op == "setb";
-            else return false;
+            if (a == "3.0") {
+                m_c = op == "setb";
+            } else {
+                const std::size_t dot = a.rfind('.');
+                if (dot == std::string::npos || starts(a, "3.")) return false;
+                unsigned& target = m_cells[trim(a.substr(0, dot))];
+                const unsigned mask = 1u << std::stoi(a.substr(dot + 1));
+                target = op == "setb" ? target | mask : target & ~mask;
+            }
             return true;
         }
         if (op == "mov") {
@@ -217,6 +264,7 @@ private:
     bool m_c = false;
     bool m_z = false;
     int m_live = 0;
+    std::vector<std::size_t> m_stack;
 };
 
 }  // namespace sx_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/driver/tests/driver_fixture.h"
+#include "compiler/targets/sx/tests/sx_line_runner.h"
 #include "platform/file.h"
 
 namespace {
@@ -168,6 +169,52 @@ TEST_F(SxCompile, ComparisonResultsStoredAreOneOrZero) {
     for (std::size_t i = 0; i + 2 < lines.size(); ++i)
         if (lines[i] == "\tmov w, #1" && lines[i + 2] == "\tclr w") ++ones;
     EXPECT_EQ(ones, 2);
+}
+
+// The operators of a whole program, compiled with the multiplications and
+// divisions inline and as helper routines, run line by line from the start
+// label to the end of main; every result against the value computed here.
+TEST_F(SxCompile, OperatorsComputeTheirValues) {
+    struct Result {
+        const char* name;
+        const char* expression;
+        unsigned expected;
+    };
+    // a = 200, b = 7, c = 3, v = 0x1234, w = 0x0F0F.
+    const std::vector<Result> results = {
+        {"x1", "a + b", 207},          {"r1", "a + v", 0x12FC},       {"r2", "v - w", 0x0325},
+        {"r3", "1000 - v", 0xF1B4},    {"x2", "a - b", 193},          {"x3", "a * b", 1400 & 0xFF},
+        {"r4", "v * b", 0x7F6C},       {"r5", "v / b", 665},          {"r6", "v % b", 5},
+        {"x4", "a / b", 28},           {"x5", "a % b", 4},            {"r7", "v * w", (0x1234 * 0x0F0F) & 0xFFFF},
+        {"r8", "v / w", 1},            {"r9", "v % w", 0x0325},       {"r10", "(v & w)", 0x0204},
+        {"r11", "(v | w)", 0x1F3F},    {"r12", "(v ^ w)", 0x1D3B},    {"x6", "~b", 248},
+        {"r13", "~v", 0xEDCB},         {"x7", "!b", 0},               {"x8", "b && c", 1},
+        {"x9", "(a < b)", 0},          {"x10", "(v > w)", 1},         {"x11", "(v == w)", 0},
+        {"x12", "(a != b)", 1},        {"x13", "(b <= 7)", 1},        {"x14", "(v >= 0x1235)", 0},
+        {"x15", "b << 3", 56},         {"r14", "v >> 9", 9},          {"r15", "v << 4", 0x2340},
+        {"x16", "f(b)", 8},            {"r16", "(a != 0)", 1},        {"r17", "(b == 7)", 1},
+        {"r18", "0x12FF - v", 0x00CB}, {"r19", "(a < 300)", 1},       {"x17", "a || 0", 1},
+    };
+    std::string source = "char a; char b; char c; int v; int w;\n";
+    for (const Result& r : results) source += std::string(r.name[0] == 'x' ? "char " : "int ") + r.name + ";\n";
+    source += "char f(char p) { return p + 1; }\nvoid main() {\n a = 200; b = 7; c = 3; v = 0x1234; w = 0x0F0F;\n";
+    for (const Result& r : results) source += std::string(" ") + r.name + " = " + r.expression + ";\n";
+    source += "}\n";
+    for (const char* switches : {"-PSX28AC -O2", "-PSX28AC -md -O0", "-PSX52BD -O1"}) {
+        SCOPED_TRACE(switches);
+        const std::vector<std::string> lines = compile(switches, source);
+        ASSERT_EQ(m_result, 0) << m_err;
+        std::vector<std::string> with_ends;
+        for (const std::string& line : lines) with_ends.push_back(line);
+        sx_test::CLineRunner run;
+        ASSERT_TRUE(run.run(with_ends, "start__code", "_main__end"));
+        for (const Result& r : results) {
+            const std::string cell = std::string("_") + r.name;
+            unsigned value = run.cell(cell);
+            if (r.name[0] == 'r') value |= run.cell(cell + "+1") << 8;
+            EXPECT_EQ(value, r.expected) << r.name << " = " << r.expression;
+        }
+    }
 }
 
 }  // namespace
