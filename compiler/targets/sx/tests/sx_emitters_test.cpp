@@ -11,6 +11,7 @@
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/targets/pic14/tests/pic14_gen_test_support.h"
 #include "compiler/targets/sx/sx_target.h"
+#include "compiler/targets/sx/tests/sx_line_runner.h"
 
 namespace {
 
@@ -370,6 +371,99 @@ TEST(SxTargetQuestions, FrontEndAnswers) {
               (Lines{"\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr007_\r\n", "\tadd __const_ptr__param00, w\r\n",
                      "\tmov w, #arr007_/256\r\n", "\tsnb 3.0\r\n", "\tmov w, #arr007_/256+1\r\n", "\tmov m, w\r\n",
                      "\tmov w, __const_ptr__param00\r\n", "\tiread\r\n", "\tretp\r\n"}));
+}
+
+// Whether the branch sequences jump, run line by line over values around
+// their edges: "taken" follows the lines, "fell" comes after them.
+TEST(SxBranch, JumpWhenTheyShould) {
+    auto a8 = variable("_a", 8);
+    auto b8 = variable("_b", 8);
+    auto w16 = variable("_w", 16);
+    auto x16 = variable("_x", 16);
+    const std::vector<unsigned> values = {0, 1, 0x00FF, 0x0100, 0x1234, 0x1334, 0x12FF, 0xFFFF};
+    struct Case {
+        const char* what;
+        // The lines for the two values (the 8-bit one reduced), and whether
+        // they must jump.
+        std::function<CLineArrayPtr(CSXTarget&)> lines;
+        std::function<bool(unsigned a, unsigned b)> jumps;
+        std::function<void(sx_test::CLineRunner&, unsigned a, unsigned b)> set;
+        // Whether the high byte's temporary is already taken when the lines
+        // begin (the W tests of conditions release it).
+        bool high_taken = false;
+    };
+    const auto cells = [](sx_test::CLineRunner& run, unsigned a, unsigned b) {
+        run.cell("_a") = a & 0xFF;
+        run.cell("_a+1") = 0xC3;
+        run.cell("_b") = b & 0xFF;
+        run.cell("_b+1") = 0x3C;
+        run.cell("_w") = a & 0xFF;
+        run.cell("_w+1") = a >> 8;
+        run.cell("_x") = b & 0xFF;
+        run.cell("_x+1") = b >> 8;
+    };
+    // W and the free temporary hold the 16-bit value a.
+    const auto in_w = [&](sx_test::CLineRunner& run, unsigned a, unsigned b) {
+        cells(run, a, b);
+        run.cell("_code_tmp_0000") = a >> 8;
+    };
+    const std::vector<Case> cases = {
+        {"a == b (loop exit when they differ)", [&](CSXTarget& t) { return t.emit_loop_compare_var(a8.get(), b8.get(), "taken"); },
+         [](unsigned a, unsigned b) { return (a & 0xFF) != (b & 0xFF); }, cells},
+        {"a == x", [&](CSXTarget& t) { return t.emit_loop_compare_var(a8.get(), x16.get(), "taken"); },
+         [](unsigned a, unsigned b) { return (a & 0xFF) != b; }, cells},
+        {"w == x", [&](CSXTarget& t) { return t.emit_loop_compare_var(w16.get(), x16.get(), "taken"); },
+         [](unsigned a, unsigned b) { return a != b; }, cells},
+        {"a != b", [&](CSXTarget& t) { return t.emit_loop_compare_var2(a8.get(), b8.get(), "taken"); },
+         [](unsigned a, unsigned b) { return (a & 0xFF) == (b & 0xFF); }, cells},
+        {"w != x", [&](CSXTarget& t) { return t.emit_loop_compare_var2(w16.get(), x16.get(), "taken"); },
+         [](unsigned a, unsigned b) { return a == b; }, cells},
+        {"x != a", [&](CSXTarget& t) { return t.emit_loop_compare_var2(x16.get(), a8.get(), "taken"); },
+         [](unsigned a, unsigned b) { return b == (a & 0xFF); }, cells},
+        {"w == 0x1234", [&](CSXTarget& t) { return t.emit_loop_compare_const(w16.get(), 0x1234, "taken"); },
+         [](unsigned a, unsigned) { return a != 0x1234; }, cells},
+        {"w == 0", [&](CSXTarget& t) { return t.emit_loop_compare_const(w16.get(), 0, "taken"); },
+         [](unsigned a, unsigned) { return a != 0; }, cells},
+        {"a == 255", [&](CSXTarget& t) { return t.emit_loop_compare_const(a8.get(), 255, "taken"); },
+         [](unsigned a, unsigned) { return (a & 0xFF) != 255; }, cells},
+        {"w != 0x12FF", [&](CSXTarget& t) { return t.emit_loop_test_zero(w16.get(), 0x12FF, "taken"); },
+         [](unsigned a, unsigned) { return a == 0x12FF; }, cells},
+        {"a != 0", [&](CSXTarget& t) { return t.emit_loop_test_zero(a8.get(), 0, "taken"); },
+         [](unsigned a, unsigned) { return (a & 0xFF) == 0; }, cells},
+        {"16-bit W zero", [](CSXTarget& t) { return t.emit_goto_if_zero("taken", 1); },
+         [](unsigned a, unsigned) { return a == 0; }, in_w, true},
+        {"16-bit W is not 0x12FF", [](CSXTarget& t) { return t.emit_goto_if_not_const("taken", 1, 0x12FF); },
+         [](unsigned a, unsigned) { return a != 0x12FF; }, in_w, true},
+        {"W > _b", [](CSXTarget& t) { return t.emit_goto_compare16("_b", "taken", 0); },
+         [](unsigned a, unsigned b) { return (a & 0xFF) > (b & 0xFF); }, in_w},
+        // The 16-bit form also jumps on equal values, as the PIC target's does.
+        {"16-bit W >= _x", [](CSXTarget& t) { return t.emit_goto_compare16("_x", "taken", 1); },
+         [](unsigned a, unsigned b) { return a >= b; }, in_w},
+    };
+    for (const Case& c : cases) {
+        for (unsigned a : values) {
+            for (unsigned b : values) {
+                SCOPED_TRACE(std::string(c.what) + " with " + std::to_string(a) + ", " + std::to_string(b));
+                LabelsFrom labels(7);
+                CSXTarget target;
+                Lines lines;
+                for (std::string line : lines_of(c.lines(target))) {
+                    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
+                    lines.push_back(line);
+                }
+                // The value in W for the sequences that test W.
+                Lines program = {"\tmov w, #" + std::to_string(a & 0xFF)};
+                if (c.high_taken) program.insert(program.begin(), gen_test::ctl(1));
+                program.insert(program.end(), lines.begin(), lines.end());
+                for (const char* tail : {"\tmov w, #0", "\tjmp done", "taken", "\tmov w, #1", "done"})
+                    program.push_back(tail);
+                sx_test::CLineRunner run;
+                c.set(run, a, b);
+                ASSERT_TRUE(run.run(program)) << ::testing::PrintToString(program);
+                EXPECT_EQ(run.w(), c.jumps(a, b) ? 1u : 0u) << ::testing::PrintToString(program);
+            }
+        }
+    }
 }
 
 }  // namespace
