@@ -1,6 +1,7 @@
 #include "compiler/driver/target_registry.h"
 
 #include "compiler/targets/pic14/pic_target.h"
+#include "compiler/targets/sx/sx_target.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct CTargetEntry {
 // One line per code generator; the 12-bit PIC and SX generators join here.
 const CTargetEntry TARGETS[] = {
     {TargetKind::PIC14, []() -> CTarget* { return new CPICTarget; }},
+    {TargetKind::SX, []() -> CTarget* { return new CSXTarget; }},
 };
 
 }  // namespace

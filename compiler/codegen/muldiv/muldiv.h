@@ -40,9 +40,9 @@ struct CMulDivForm {
 CMulDivForm muldiv_form(const CCompileOptions& options);
 
 // Whether the generators serve the target on the current chip: the PIC target
-// on a 14-bit chip. The 12-bit PIC chips and the SX chips get their own forms
-// with their targets; until then their multiplications fail with an internal
-// error.
+// on a 14-bit chip and the SX target, which take every instruction from the
+// target's operations. The 12-bit PIC chips get their own forms with their
+// targets; until then their multiplications fail with an internal error.
 bool muldiv_serves(const CTarget& target);
 
 // CTarget::gen_multiply and CTarget::gen_divide (remainder: 0 for /, 1 for %).

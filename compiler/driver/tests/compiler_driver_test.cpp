@@ -41,14 +41,14 @@ TEST_F(CompilerDriver, ACleanSourceIsCompiledThroughTheBackEnd) {
 
 TEST_F(CompilerDriver, ChipsWithoutACodeGeneratorInThisBuildFail) {
     zek_test::write_file("prog.c", "void main(void)\n{\n}\n");
-    for (const char* chip : {"SX28AC", "SX52BD", "PIC16C54", "PIC12C508"}) {
+    for (const char* chip : {"PIC16C54", "PIC12C508"}) {
         SCOPED_TRACE(chip);
         EXPECT_EQ(run(std::string("-P") + chip + " -oprog.out prog.c"), 1);
         EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nThe code generator for the chip '") +
                                                        chip + "' is not available in this build");
     }
     // A library begun for such a chip is not left behind.
-    EXPECT_EQ(run("-PSX28AC -lib -olib.lib prog.c"), 1);
+    EXPECT_EQ(run("-PPIC16C54 -lib -olib.lib prog.c"), 1);
     EXPECT_FALSE(platform::file_exists("lib.lib"));
 }
 

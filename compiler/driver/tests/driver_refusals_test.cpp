@@ -51,9 +51,6 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
         {"empty chip switch", "-P", MAIN, "\r\nThe switch -P names no chip (it is written like -PPIC16F84)"},
         {"unknown after known", "-PPIC16F84 -pPIC16F8", MAIN,
          "\r\nUnknown chip 'PIC16F8' in the switch -P"},
-        {"no chip switch", "", MAIN,
-         "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD"
-         "\r\nThe code generator for the chip 'SX52BD' is not available in this build"},
         {"array larger than any bank", "-PPIC16F877", "char big[200];\n" + MAIN,
          "\r\nprog.c\r\nassembler error: Not enough RAM"
          "\r\nThe array 'big' needs 200 bytes in one RAM bank, but no bank has so many free bytes in a row "
@@ -83,6 +80,19 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
         EXPECT_FALSE(platform::file_exists("prog.asm"));
         EXPECT_EQ(compiler_state().current_compiler, nullptr);
     }
+}
+
+// Without a chip switch the chip is the SX52BD, which the SX code generator
+// serves: the compile goes on with a warning.
+TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {
+    device_state().current_device = find_device_by_name("SX52BD");
+    report_state().had_errors = 0;
+    zek_test::write_file("prog.c", MAIN);
+    EXPECT_EQ(compile_command_line("-oprog.scn prog.c"), 0);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
+    EXPECT_NE(zek_test::read_file("prog.scn").find("start__code\r\n"), std::string::npos);
+    EXPECT_EQ(compiler_state().current_compiler, nullptr);
 }
 
 TEST_F(Refusals, AnUnknownChipLeavesNoLibraryAndKeepsAnInputLibrary) {

@@ -1,0 +1,223 @@
+// CSXTarget: construction, the fixed frame of the SX assembly file, the final
+// pass and the front end's own questions.
+#include "compiler/targets/sx/sx_target.h"
+
+#include <cstring>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/targets/sx/sx_gen.h"
+#include "platform/file.h"
+#include "platform/ui.h"
+
+using sx_gen::format;
+using sx_gen::text;
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+// The field that the name of a declaration is padded to, and the longest line
+// a declaration may be.
+const std::size_t DECLARATION_NAME_FIELD = 31;
+const std::size_t DECLARATION_LINE_MAX = 255;
+
+// Registers per bank window; its lower half is general RAM.
+const unsigned BANK_WINDOW = 32;
+const unsigned GENERAL_RAM = 16;
+
+// True for the interrupt function's entry label: "_interrupt" followed by a
+// blank, a control character or the end of the text.
+bool is_interrupt_entry(const char* line) {
+    static const char LABEL[] = "_interrupt";
+    const std::size_t length = sizeof LABEL - 1;
+    if (!line || std::strncmp(line, LABEL, length) != 0) return false;
+    const unsigned char after = static_cast<unsigned char>(line[length]);
+    return after <= ' ';
+}
+
+// The text behind "\tDEVICE " of the default configuration; null for the
+// chips that take no DEVICE line.
+const char* default_device_text(std::uint32_t chip_id) {
+    switch (chip_id) {
+        case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";
+        case 3: return "SX18L, STACKX_OPTIONX, TURBO";
+        case 4: return "SX28L, STACKX_OPTIONX, TURBO";
+        case 87:
+        case 88: return nullptr;
+        default: return "PINS18, PAGES4, BANKS8, TURBO, STACKX";
+    }
+}
+
+// The final pass over the finished file: the post pass joins here. Until it
+// does, the file stays as the back end left it.
+void run_post_pass(CAsmFileLines&, const CCompileOptions&, CSXTarget&) {}
+
+// The removal of repeated bank lines: it joins here with the post pass.
+// Until then every bank line stays.
+void remove_repeated_bank_lines(CAsmFileLines&) {}
+
+}  // namespace
+
+CSXTarget::CSXTarget() { m_family = TARGET_FAMILY_SX; }
+
+// ---------------------------------------------------------------- final pass
+
+void CSXTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
+    run_post_pass(file, options, *this);
+}
+
+void CSXTarget::remove_redundant_bank_lines(CAsmFileLines& file) { remove_repeated_bank_lines(file); }
+
+// ---------------------------------------------------------------- file frame
+
+void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
+    if (include_file && *include_file) {
+        std::string content;
+        if (!platform::read_whole_file(include_file, content)) {
+            // The configuration would be missing from the file: the compile
+            // fails, and only an interactive build shows the box.
+            sx_gen::error_without_line(message_ring().format_str("Can not find input file '%s'", include_file));
+            const std::string message = std::string("The include file '") + include_file + "' is not found.";
+            if (!report_state().command_line_mode)
+                platform::message_box(message, "Compile error", platform::MessageIcon::Stop);
+            sx_gen::error_without_line(message_ring().format_str("The include file '%s' is not found.", include_file));
+            return;
+        }
+        file.add_line(content + CRLF);
+    } else {
+        file.add_line(std::string("\t;no include file specified, set-up default configuration") + CRLF);
+        const CDeviceInfo* chip = device_state().current_device;
+        const char* device = default_device_text(chip ? chip->id : 0);
+        file.add_line(device ? std::string("\tDEVICE ") + device : std::string());
+    }
+    file.add_line(CRLF);
+}
+
+void CSXTarget::write_variables_header(CAsmFileLines& file, std::uint16_t first_register) {
+    file.add_line(std::string(";Variables *****************************************") + CRLF);
+    file.add_line(format("org $%d%s", static_cast<int>(static_cast<std::int16_t>(first_register)), CRLF));
+}
+
+void CSXTarget::write_reset_vector(CAsmFileLines& file) {
+    file.add_line("\treset\tstart ;set reset jump address\r\n");
+    file.add_line(CRLF);
+    file.add_line("\torg 0\r\n");
+}
+
+void CSXTarget::write_interrupt_vector(CAsmFileLines& file, const CAsmLineList* interrupt_code) {
+    write_reset_vector(file);
+    if (!interrupt_code) {
+        report_internal_error(-1, "Internal error #sx1");
+        report_state().had_errors = 1;
+    } else {
+        for (CListNode* node = next_node(interrupt_code); node; node = next_node(node)) {
+            const char* line = CAsmLineList::line_text(node);
+            file.add_line(text(line));
+            if (is_interrupt_entry(line)) file.add_line("_interrupt__code\r\n");
+        }
+    }
+    file.add_line(CRLF);
+}
+
+void CSXTarget::write_default_interrupt(CAsmFileLines& file) {
+    write_reset_vector(file);
+    file.add_line("\treti\r\n");
+}
+
+void CSXTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
+
+void CSXTarget::write_end(CAsmFileLines& file) { file.add_line(";end\r\n"); }
+
+CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t address, std::uint16_t) {
+    const unsigned window = address % BANK_WINDOW;
+    std::string line = text(name);
+    if (line.size() < DECLARATION_NAME_FIELD) line.resize(DECLARATION_NAME_FIELD, ' ');
+    line += format(" equ %02u", window);
+    if (window < GENERAL_RAM)
+        line += "  ;general RAM";
+    else
+        line += format("  ;bank %u", static_cast<unsigned>(address / BANK_WINDOW));
+    if (line.size() > DECLARATION_LINE_MAX) {
+        sx_gen::error_without_line("Name too long");
+        return nullptr;
+    }
+    return make_line_array({line});
+}
+
+// ---------------------------------------------------------------- the front end's questions
+
+const char* CSXTarget::program_counter_name() { return "PC"; }
+const char* CSXTarget::fsr_name() { return "FSR"; }
+const char* CSXTarget::indf_name() { return "INDF"; }
+
+void CSXTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
+    buffer = format("%s+%d", text(name), static_cast<int>(index));
+}
+
+void CSXTarget::line_load_address(const char* name, std::string& buffer) {
+    buffer = format("\tmov w, #%s", text(name));
+}
+
+void CSXTarget::line_call(const char* name, std::string& buffer) { buffer = format("\tcall %s", text(name)); }
+
+void CSXTarget::line_bank_for_fsr(const char* name, CStr& out) {
+    out.assign(format("\tbankfsr %s", text(name)).c_str());
+}
+
+std::vector<std::string> CSXTarget::context_save_cells() { return {}; }
+
+std::uint16_t CSXTarget::const_dispatch_entry_size() { return 3; }
+
+CLineArrayPtr CSXTarget::emit_native_string_table(std::int32_t number) {
+    const int n = static_cast<int>(number);
+    auto lines = std::make_unique<CLineArray>();
+    lines->add("\tmov __const_ptr__param00, w\r\n");
+    lines->add(format("\tmov w, #arr%03d_\r\n", n));
+    lines->add("\tadd __const_ptr__param00, w\r\n");
+    lines->add(format("\tmov w, #arr%03d_/256\r\n", n));
+    lines->add("\tsnb 3.0\r\n");
+    lines->add(format("\tmov w, #arr%03d_/256+1\r\n", n));
+    lines->add("\tmov m, w\r\n");
+    lines->add("\tmov w, __const_ptr__param00\r\n");
+    lines->add("\tiread\r\n");
+    lines->add("\tretp\r\n");
+    return lines;
+}
+
+std::int32_t CSXTarget::has_short_return_const() { return 1; }
+
+std::int32_t CSXTarget::is_interrupt_return_line(const char* line) {
+    return line && std::strstr(line, "reti") != nullptr;
+}
+
+std::int32_t CSXTarget::is_return_line(const char* line) {
+    return line && std::strncmp(line, "\tret", 4) == 0;
+}
+
+std::int32_t CSXTarget::is_jump_line(const char* line) {
+    return line && std::strncmp(line, "\tjmp", 4) == 0;
+}
+
+std::int32_t CSXTarget::is_skip_mnemonic(const char* mnemonic) {
+    static const char* const SKIPS[] = {"sb", "snb", "decsz", "incsz", "movsz"};
+    if (!mnemonic) return 0;
+    for (const char* skip : SKIPS)
+        if (std::strcmp(mnemonic, skip) == 0) return 1;
+    return 0;
+}
+
+std::uint16_t CSXTarget::saved_by_loop_compare_const(std::uint16_t width) { return width > 8 ? 16 : 6; }
+
+std::uint16_t CSXTarget::saved_by_loop_test_zero(std::uint16_t width) { return width > 8 ? 10 : 6; }
+
+const char* CSXTarget::family_macro() { return "_SX"; }
+
+std::int32_t CSXTarget::ignores_turbo_mode() { return 0; }
+
+void CSXTarget::line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) {
+    buffer = format("\tsnb %s.%u", text(name), static_cast<unsigned>(bit));
+}
