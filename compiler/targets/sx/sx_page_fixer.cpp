@@ -6,6 +6,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
@@ -166,10 +167,60 @@ CListNode* CSXPageFixer::guarded_from(CListNode* node, CListNode* p1, CListNode*
     return is_skip_instruction(p2) ? p2 : p1;
 }
 
+void CSXPageFixer::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
+                                         CListNode*& p3, const CListNode* node) const {
+    CListNode* first = first_code_line(list);
+    if (!m_index || !node || !first) {
+        CAsmAnalyser::previous_instructions(list, p1, p2, p3, node);
+        return;
+    }
+    // Back from the node to the first code line, which counts whatever it is.
+    CListNode* found[3] = {nullptr, nullptr, nullptr};
+    int count = 0;
+    bool reached = node == first;
+    for (CListNode* n = m_index->previous(node); n && !reached; n = m_index->previous(n)) {
+        reached = n == first;
+        if ((reached || is_instruction_line(text_of(n))) && count < 3) found[count++] = n;
+        if (count == 3) reached = true;
+    }
+    if (!reached) {
+        // The node lies before the code: only the walk forward knows.
+        CAsmAnalyser::previous_instructions(list, p1, p2, p3, node);
+        return;
+    }
+    p1 = found[0];
+    p2 = found[1];
+    p3 = found[2];
+}
+
+CListNode* CSXPageFixer::previous_node(const CAsmLineList& list, const CListNode* node) const {
+    return m_index ? m_index->previous(node) : CAsmAnalyser::previous_node(list, node);
+}
+
+void CSXPageFixer::labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from,
+                                std::int32_t words) {
+    if (m_shifter && first_code_line(list) == m_first && m_shifter->shift(from, words)) return;
+    compute_label_addresses(labels, list);
+    if (m_shifter) {
+        m_first = first_code_line(list);
+        m_shifter->build(*this, labels, m_first);
+    }
+}
+
+void CSXPageFixer::remove_line(CLabelTable& labels, CAsmLineList& list, CListNode* node) {
+    CListNode* after = next_node(node);
+    if (m_index)
+        m_index->remove(node);
+    else
+        list.remove_node(node);
+    labels_moved(labels, list, after, -1);
+}
+
 CListNode* CSXPageFixer::insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
                                                 CListNode* after) {
-    CListNode* node = list.insert_line_after(make_page_line(page), after);
-    compute_label_addresses(labels, list);
+    CListNode* node =
+        m_index ? m_index->insert_after(make_page_line(page), after) : list.insert_line_after(make_page_line(page), after);
+    labels_moved(labels, list, next_node(node), 1);
     return node;
 }
 
@@ -210,6 +261,19 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
 int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
     CLabelTable labels;
     compute_label_addresses(labels, list);
+    CLineIndex index(list);
+    CLabelShifter shifter;
+    m_first = first_code_line(list);
+    shifter.build(*this, labels, m_first);
+    struct CPassScope {
+        CSXPageFixer& fixer;
+        ~CPassScope() {
+            fixer.m_index = nullptr;
+            fixer.m_shifter = nullptr;
+        }
+    } scope{*this};
+    m_index = &index;
+    m_shifter = &shifter;
     std::int32_t address = 0;
     std::int32_t page = 0;  // the page selected as far as the walk knows
     int count = 0;
@@ -264,11 +328,11 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
                 if (page_line_operand(point) != wanted) {
                     if (!guarded && point != previous_node(list, line)) {
                         // Behind the jump's labels, so that every way in selects it.
-                        list.remove_node(point);
+                        remove_line(labels, list, point);
                         insert_page_line_before(labels, list, wanted, line);
                     } else {
+                        // The same words: no label moves.
                         list.set_line(point, make_page_line(wanted));
-                        compute_label_addresses(labels, list);
                     }
                     if (restore) page = wanted;
                     ++count;

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <string>
 
+class CLabelShifter;
+class CLineIndex;
+
 #include "compiler/codegen/pagefix/asm_analyser.h"
 
 // One form of the SX instruction set: the mnemonic and operands, where "*"
@@ -99,6 +102,13 @@ public:
     // A page line is one instruction word on every SX chip.
     int page_line_words() const override { return 1; }
 
+    // The three instructions before the node, nearest first, as the base
+    // finds them; during a page pass by a walk back from the node.
+    void previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2, CListNode*& p3,
+                               const CListNode* node) const override;
+    // The node before the given one (from the pass's index during a pass).
+    CListNode* previous_node(const CAsmLineList& list, const CListNode* node) const override;
+
     // The node is a page line: "\tpage " and, after blanks, a decimal digit.
     static int is_page_line(const CListNode* node);
     // The number of a page line.
@@ -111,6 +121,21 @@ private:
                                        CListNode* before);
     CListNode* insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
                                       CListNode* after);
+    // Removes the node (a page line being moved) and frees it, moving the
+    // labels behind it.
+    void remove_line(CLabelTable& labels, CAsmLineList& list, CListNode* node);
+    // `words` words were inserted (negative: removed) in front of `from`:
+    // the labels behind move by them, or all are counted anew.
+    void labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from, std::int32_t words);
+
+    // While fix_pages runs (null otherwise): the predecessors of the lines,
+    // so that looking back from a jump does not walk the list from its start,
+    // and the label lines, so that a page line moves the labels behind it
+    // instead of every label being counted anew.
+    CLineIndex* m_index = nullptr;
+    CLabelShifter* m_shifter = nullptr;
+    CListNode* m_first = nullptr;
+
     // The first instruction of the skips directly in front of the node (p1
     // and p2 are its nearest instructions), or the node itself.
     CListNode* guarded_from(CListNode* node, CListNode* p1, CListNode* p2) const;
