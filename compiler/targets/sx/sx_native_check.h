@@ -2,7 +2,7 @@
 // only native SX assembly (with the compiler's constant-data lines rewritten
 // into a form the SX assemblers take), and that every return table lies where
 // its computed jump reaches it. The checks themselves are operations of
-// CSXPageFixer; these are the pieces they are built from.
+// CSXPageFixer; these are what they are built from.
 #pragma once
 
 #include <cstddef>

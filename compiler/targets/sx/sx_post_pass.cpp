@@ -25,7 +25,7 @@ constexpr std::uint16_t SX_PROGRAM_WORDS = 8192;
 constexpr int MAX_PAGE_PASSES = 8;
 // The longest bank operand that can be a bank number.
 constexpr std::size_t MAX_BANK_OPERAND = 7;
-// The part of a bank line that a refusal shows.
+// How much of a bank line a refusal shows.
 constexpr std::size_t MAX_BANK_LINE = 255;
 
 const char REMOVE_MARK[] = "!remove!";

@@ -10,7 +10,7 @@ class CSXPageFixer;
 struct CCompileOptions;
 
 // The SX target's own removal of repeated bank lines (its operation
-// remove_redundant_bank_lines), which the pass runs in its fourth step.
+// remove_redundant_bank_lines), which the pass runs after the mask removal.
 using CSXBankLineRemover = std::function<void(CAsmFileLines&)>;
 
 // Works through the file's lines in place, in this order:

@@ -1,4 +1,4 @@
-// The last pass over SX assembly, step by step (lines in, lines out): label
+// The last pass over SX assembly, one job at a time (lines in, lines out): label
 // split, the jump to start__code, the mask before a zero test, repeated bank
 // lines, the fold of "jmp $+2", the nop marker, the native check, the page
 // passes and their limit, the return tables and the timing warning.
@@ -175,7 +175,7 @@ TEST_F(SxPostPass, ABankOperandOfEightCharactersStopsTheRemoval) {
     }
 }
 
-TEST_F(SxPostPass, ASkipOverAJumpAroundTheDivideStepFoldsAboveLevel0) {
+TEST_F(SxPostPass, ASkipOverAJumpAroundTheDivideAddFoldsAboveLevel0) {
     const Lines fold = {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp5, w", "label_0002"};
     const Lines fold_sub = {"\tjmp $+2", "\tjmp label_0003", "\tsub __md__tmp5, w", "label_0003"};
     struct Case {

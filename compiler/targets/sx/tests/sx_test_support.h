@@ -3,6 +3,9 @@
 // that opens the code.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,9 @@ inline const Lines& vector_lines() {
 }
 
 // The texts one after another.
-inline Lines join(std::initializer_list<Lines> parts) {
+inline Lines join(std::initializer_list<Lines> groups) {
     Lines out;
-    for (const Lines& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Lines& lines : groups) out.insert(out.end(), lines.begin(), lines.end());
     return out;
 }
 
