@@ -87,3 +87,17 @@ int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, in
     }
     return 1;
 }
+
+void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix) {
+    CListNode* before = nullptr;
+    CListNode* node = next_node(&list);
+    while (node) {
+        const char* text = CAsmLineList::line_text(node);
+        if (text && std::string_view(text).substr(0, prefix.size()) == prefix) {
+            node = list.remove_after(before);
+        } else {
+            before = node;
+            node = next_node(node);
+        }
+    }
+}

@@ -61,6 +61,10 @@ public:
     CAsmFileLines() = default;
 };
 
+// Removes every line whose text begins with the prefix (case-sensitive), in
+// one walk.
+void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix);
+
 // Moves the lines of a target operation's result to the tail of the list, in
 // order, and frees the array:
 //  - when keep_bank is 0, a line whose first six characters are "\tbank "

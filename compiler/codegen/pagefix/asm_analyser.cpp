@@ -1,6 +1,7 @@
 #include "compiler/codegen/pagefix/asm_analyser.h"
 
 #include <algorithm>
+#include <string>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -162,5 +163,47 @@ CListNode* CAsmAnalyser::previous_node(const CAsmLineList& list, const CListNode
     if (!node) return nullptr;
     for (CListNode* n = next_node(&list); n; n = next_node(n))
         if (n->next() == node) return n;
+    return nullptr;
+}
+
+std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, const CLabelTable& labels) const {
+    std::int32_t offset = 0;
+    const std::size_t plus = operand.find('+');
+    if (plus != std::string::npos) {
+        offset = read_decimal(operand.c_str() + plus + 1);
+        operand.resize(plus);
+    }
+    const CLabel* found = labels.find_label(operand.c_str());
+    if (!found) {
+        report_assembler_error(message_ring().format_str("Can't find label '%s'", operand.c_str()));
+        return std::nullopt;
+    }
+    return found->address() + offset;
+}
+
+CListNode* CAsmAnalyser::enter_org(CLabelTable& labels, CAsmLineList& list, CListNode* line,
+                                   std::int32_t& address, std::int32_t& page, int& count) {
+    const std::int32_t previous = address;
+    address = read_address(skip_blanks(text_of(line) + 4));
+    if (address < previous)
+        report_assembler_error(message_ring().format_str("Location of '%s' already occupied or not valid",
+                                                         std::to_string(address).c_str()));
+    CListNode* next = next_instruction(line);
+    if (page_base(address) > page) {
+        page = page_base(address);
+        const int inserted = insert_crossing_page(labels, list, next, address);
+        address += inserted;
+        count += inserted;
+    }
+    return next;
+}
+
+CListNode* CAsmAnalyser::first_line_after(const CAsmLineList& list, const char* marker) {
+    CListNode* node = next_node(&list);
+    while (node && !begins_with(text_of(node), marker)) node = next_node(node);
+    for (node = next_node(node); node; node = next_node(node)) {
+        const char c = text_of(node)[0];
+        if (c != '\r' && c != '\n') return node;
+    }
     return nullptr;
 }

@@ -92,6 +92,23 @@ public:
     // The first word of the text (past blanks and tabs) is an instruction.
     virtual int is_instruction(const char* text) const = 0;
 
+    // The first line after the first line that begins with the marker
+    // (case-sensitive) that does not begin with CR or LF; null when there is
+    // no such line.
+    static CListNode* first_line_after(const CAsmLineList& list, const char* marker);
+
+    // The address a jump's label operand names: the label, optionally
+    // followed by "+" and a decimal offset. A label that the table does not
+    // hold is reported ("Can't find label '%s'") and gives none.
+    std::optional<std::int32_t> labelled_target(std::string operand, const CLabelTable& labels) const;
+    // An org line met by a page pass: the address becomes its operand (one
+    // below the current address is reported); when that lies on a later page
+    // than `page`, the page is selected in front of the first instruction
+    // after the line, counted in the address and in `count`. The instruction
+    // after the org line, where the pass goes on.
+    CListNode* enter_org(CLabelTable& labels, CAsmLineList& list, CListNode* line, std::int32_t& address,
+                         std::int32_t& page, int& count);
+
     // The address after the highest instruction word of the code, counted
     // as compute_label_addresses counts (org lines place what follows).
     std::int32_t code_end(const CAsmLineList& list) const;

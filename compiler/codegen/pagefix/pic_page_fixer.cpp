@@ -71,13 +71,7 @@ int CPICPageFixer::is_skip_instruction(const CListNode* node) const {
 }
 
 CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const {
-    CListNode* node = next_node(&list);
-    while (node && !begins_with(text_of(node), "\tORG 0")) node = next_node(node);
-    for (node = next_node(node); node; node = next_node(node)) {
-        const char c = text_of(node)[0];
-        if (c != '\r' && c != '\n') return node;
-    }
-    return nullptr;
+    return first_line_after(list, "\tORG 0");
 }
 
 int CPICPageFixer::is_instruction(const char* text) const {
@@ -250,23 +244,6 @@ CListNode* CPICPageFixer::line_after_point(CListNode* point, const CGuardChain& 
     return chain.skips.empty() ? node : chain.skips.front();
 }
 
-std::optional<std::int32_t> CPICPageFixer::goto_target(const char* operand,
-                                                       const CLabelTable& labels) const {
-    std::string label = jump_operand(operand);
-    std::int32_t offset = 0;
-    const std::size_t plus = label.find('+');
-    if (plus != std::string::npos) {
-        offset = read_decimal(label.c_str() + plus + 1);
-        label.resize(plus);
-    }
-    const CLabel* found = labels.find_label(label.c_str());
-    if (!found) {
-        report_assembler_error(message_ring().format_str("Can't find label '%s'", label.c_str()));
-        return std::nullopt;
-    }
-    return found->address() + offset;
-}
-
 std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* node,
                                                              std::int32_t address,
                                                              const CLabelTable& labels) const {
@@ -282,7 +259,7 @@ std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* no
     }
     if (begins_with(text, "\tgoto $")) return page_base(address + relative_jump_distance(text + 7));
     if (begins_with(text, "\tgoto ")) {
-        std::optional<std::int32_t> target = goto_target(text + 6, labels);
+        std::optional<std::int32_t> target = labelled_target(jump_operand(text + 6), labels);
         if (!target) return std::nullopt;
         return page_base(*target);
     }
@@ -390,25 +367,13 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         } else if (begins_with(text, "\tgoto $")) {
             target = address + relative_jump_distance(text + 7);
         } else if (begins_with(text, "\tgoto ")) {
-            target = goto_target(text + 6, labels);
+            target = labelled_target(jump_operand(text + 6), labels);
         } else if (begins_with(text, "\tpage ")) {
             address += page_words - 1;
         }
 
         if (org) {
-            const std::int32_t previous = address;
-            address = read_address(skip_blanks(text + 4));
-            if (address < previous)
-                report_assembler_error(message_ring().format_str(
-                    "Location of '%s' already occupied or not valid", std::to_string(address).c_str()));
-            CListNode* next = next_instruction(line);
-            if (page_base(address) > page) {
-                page = page_base(address);
-                const int k = insert_crossing_page(labels, list, next, address);
-                address += k;
-                count += k;
-            }
-            line = next;
+            line = enter_org(labels, list, line, address, page, count);
             continue;
         }
 

@@ -110,9 +110,6 @@ private:
     void page_line_rewritten(CLabelTable& labels, CAsmLineList& list);
     // Counts every label address anew.
     void recount_labels(CLabelTable& labels, CAsmLineList& list);
-    // The target of a goto's operand (label, optionally "+" and an offset);
-    // a label that is unknown is reported and gives none.
-    std::optional<std::int32_t> goto_target(const char* operand, const CLabelTable& labels) const;
 };
 
 // The 12-bit chips: 512-word pages, 4 of them.

@@ -106,7 +106,6 @@ private:
     void remove_redundant_sublw();
     void drop_nop_markers();
     bool bank_lines_to_bits();
-    void drop_removed_lines();
     bool irp_lines_to_bits();
     bool check_foreign_lines();
     bool check_program_size();
@@ -248,19 +247,6 @@ bool CPostPass::bank_lines_to_bits() {
     return true;
 }
 
-void CPostPass::drop_removed_lines() {
-    // One walk that keeps the predecessor, so that no removal walks the list.
-    CListNode* before = nullptr;
-    CListNode* node = next_node(&m_file);
-    while (node) {
-        if (begins_with(text_of(node), REMOVE_MARK)) {
-            node = m_file.remove_after(before);
-        } else {
-            before = node;
-            node = next_node(node);
-        }
-    }
-}
 
 bool CPostPass::irp_lines_to_bits() {
     CListNode* before = nullptr;
@@ -387,7 +373,7 @@ void CPostPass::run() {
     const bool several_banks = m_map && m_map->bank_count() > 1;
     if (!is_sx_chip(m_device) && (m_device->banked || several_banks)) insert_bank_lines(m_file, m_analyser);
     if (!bank_lines_to_bits()) return;
-    drop_removed_lines();
+    remove_lines_beginning_with(m_file, REMOVE_MARK);
     if (!irp_lines_to_bits()) return;
     if (!check_foreign_lines()) return;
     // Too large before the pages are fixed: the page fixer need not run.

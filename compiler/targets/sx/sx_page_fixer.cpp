@@ -1,0 +1,369 @@
+#include "compiler/targets/sx/sx_page_fixer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/line_index.h"
+#include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+
+using namespace asm_text;
+
+const CSXPattern sx_pattern_table[SX_PATTERN_COUNT] = {
+    {"and w,#*", 3},     {"and *,w", 1},      {"and w,*", 2},       {"or w,#*", 7},
+    {"or w,*", 6},       {"or *,w", 5},       {"xor w,#*", 10},     {"xor w,*", 9},
+    {"xor *,w", 8},      {"add *,w", 12},     {"add w,*", 13},      {"not w", 60},
+    {"not *", 4},        {"clr w", 14},       {"clr !wdt", 16},     {"clrb *.*", 26},
+    {"decsz *", 18},     {"dec *", 17},       {"test *", 47},       {"incsz *", 20},
+    {"inc *", 19},       {"jmp *", 49},       {"rl *", 21},         {"rr *", 22},
+    {"call *", 48},      {"sub *,w", 23},     {"swap *", 24},       {"nop", 50},
+    {"clr *", 15},       {"setb *.*", 27},    {"sleep", 59},        {"sb *.*", 28},
+    {"snb *.*", 29},     {"bank *", 56},      {"mov w,#*", 33},     {"mov w,/*", 34},
+    {"mov w,--*", 35},   {"mov w,++*", 36},   {"mov w,<<*", 37},    {"mov w,>>*", 38},
+    {"mov w,<>*", 39},   {"mov w,m", 40},     {"movsz w,--*", 41},  {"movsz w,++*", 42},
+    {"mov m,#*", 44},    {"mov m,w", 43},     {"mov !r*,w", 45},    {"mov w,*-w", 32},
+    {"mov !option,w", 46}, {"mov *,w", 30},   {"mov w,*", 31},      {"page *", 58},
+    {"ret", 51},         {"retp", 52},        {"reti", 53},         {"retiw", 54},
+    {"retw *", 55},      {"iread", 57},
+};
+
+namespace {
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+// The end of an instruction's text: a character below '!' or a comment.
+bool ends_instruction(char c) { return code(c) < 33 || c == ';'; }
+
+// Past every leading character below '!'.
+const char* past_indent(const char* text) {
+    while (*text && code(*text) < 33) ++text;
+    return text;
+}
+
+// A "watch " debugger directive: no code word, never an instruction.
+bool is_watch(const char* word) { return begins_with_nocase(word, "watch "); }
+
+// An indented line that holds an instruction or directive.
+bool is_instruction_text(const char* text) {
+    if (!(*text && code(*text) < 33)) return false;
+    const char* word = past_indent(text);
+    return *word && *word != ';' && !is_watch(word);
+}
+
+bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
+
+bool matches(const char* line, const char* pattern) {
+    for (;;) {
+        line = skip_spaces(line);
+        while (*pattern == ' ') ++pattern;
+        if (*pattern == '\0') return ends_instruction(*line);
+        if (*pattern == '*') {
+            const char stop = *++pattern;
+            while (*line && *line != stop && code(*line) >= 32 && *line != ';') ++line;
+            continue;
+        }
+        const bool same = (*pattern >= 'a' && *pattern <= 'z') ? lower(*line) == *pattern : *line == *pattern;
+        if (!same || *line == '\0') return false;
+        ++line;
+        ++pattern;
+    }
+}
+
+}  // namespace
+
+int sx_find_pattern(const char* text) {
+    const char* word = skip_spaces(text);
+    for (const CSXPattern& pattern : sx_pattern_table) {
+        std::size_t i = 0;
+        while (!ends_instruction(word[i]) && word[i] == pattern.text[i]) ++i;
+        if (ends_instruction(word[i]) && code(pattern.text[i]) < 33) return 1;
+    }
+    return 0;
+}
+
+std::uint32_t sx_match_pattern(const char* text) {
+    const char* line = past_indent(text);
+    for (const CSXPattern& pattern : sx_pattern_table)
+        if (matches(line, pattern.text)) return pattern.kind;
+    return 0;
+}
+
+CSXPageFixer::CSXPageFixer(std::uint16_t program_size, std::uint16_t pages) : CAsmAnalyser(program_size) {
+    m_page_size = PAGE_WORDS;
+    m_page_count = pages;
+}
+
+int CSXPageFixer::is_skip_instruction(const CListNode* node) const {
+    if (!node) return 0;
+    const char* text = text_of(node);
+    for (const char* prefix : {"\tsb", "\tsnb", "\tdecsz", "\tincsz", "\tmovsz w,"}) {
+        const std::size_t n = std::char_traits<char>::length(prefix);
+        if (begins_with_nocase(text, prefix) && code(text[n]) < 33) return 1;
+    }
+    return 0;
+}
+
+CListNode* CSXPageFixer::first_code_line(const CAsmLineList& list) const {
+    return first_line_after(list, "\treset");
+}
+
+CListNode* CSXPageFixer::next_instruction(const CListNode* node) const {
+    for (CListNode* n = next_node(node); n; n = next_node(n))
+        if (is_instruction_text(text_of(n))) return n;
+    return nullptr;
+}
+
+CListNode* CSXPageFixer::next_significant_line(const CListNode* node) const {
+    for (CListNode* n = next_node(node); n; n = next_node(n)) {
+        const char* text = text_of(n);
+        if (text[0] == '\t' && text[1] != ';' && !is_watch(text + 1)) return n;
+        if (is_above_blank(text[0]) && text[0] != ';') return n;
+    }
+    return nullptr;
+}
+
+int CSXPageFixer::is_instruction(const char* text) const { return text ? sx_find_pattern(text) : 0; }
+
+std::string CSXPageFixer::make_page_line(std::int32_t page_address) const {
+    char line[24];
+    std::snprintf(line, sizeof line, "\tpage %-4d\r\n", static_cast<int>(page_address));
+    return line;
+}
+
+int CSXPageFixer::is_page_line(const CListNode* node) {
+    if (!node) return 0;
+    const char* text = text_of(node);
+    if (!begins_with(text, "\tpage ")) return 0;
+    const char* number = skip_spaces(text + 6);
+    return *number >= '0' && *number <= '9' ? 1 : 0;
+}
+
+std::int32_t CSXPageFixer::page_line_operand(const CListNode* node) {
+    return read_decimal(skip_spaces(text_of(node) + 6));
+}
+
+CInsertPoint CSXPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const {
+    // A page line already in place: reused, or (without reuse) nothing to do.
+    auto page_or_point = [&](CListNode* p) -> CInsertPoint {
+        if (is_page_line(p)) return reuse ? CInsertPoint(p) : std::nullopt;
+        return p;
+    };
+    if (!p1) return nullptr;
+    if (is_page_line(p1) || !is_skip_instruction(p1)) return page_or_point(p1);
+    if (is_page_line(p2) || !is_skip_instruction(p2)) return page_or_point(p2);
+    if (!p3) return nullptr;
+    return page_or_point(p3);
+}
+
+CListNode* CSXPageFixer::guarded_from(CListNode* node, CListNode* p1, CListNode* p2) const {
+    if (!is_skip_instruction(p1)) return node;
+    return is_skip_instruction(p2) ? p2 : p1;
+}
+
+void CSXPageFixer::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
+                                         CListNode*& p3, const CListNode* node) const {
+    CListNode* first = first_code_line(list);
+    if (!m_index || !node || !first) {
+        CAsmAnalyser::previous_instructions(list, p1, p2, p3, node);
+        return;
+    }
+    // Back from the node to the first code line, which counts whatever it is.
+    CListNode* found[3] = {nullptr, nullptr, nullptr};
+    int count = 0;
+    bool reached = node == first;
+    for (CListNode* n = m_index->previous(node); n && !reached; n = m_index->previous(n)) {
+        reached = n == first;
+        if ((reached || is_instruction_line(text_of(n))) && count < 3) found[count++] = n;
+        if (count == 3) reached = true;
+    }
+    if (!reached) {
+        // The node lies before the code: only the walk forward knows.
+        CAsmAnalyser::previous_instructions(list, p1, p2, p3, node);
+        return;
+    }
+    p1 = found[0];
+    p2 = found[1];
+    p3 = found[2];
+}
+
+CListNode* CSXPageFixer::previous_node(const CAsmLineList& list, const CListNode* node) const {
+    return m_index ? m_index->previous(node) : CAsmAnalyser::previous_node(list, node);
+}
+
+void CSXPageFixer::labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from,
+                                std::int32_t words) {
+    if (m_shifter && first_code_line(list) == m_first && m_shifter->shift(from, words)) return;
+    compute_label_addresses(labels, list);
+    if (m_shifter) {
+        m_first = first_code_line(list);
+        m_shifter->build(*this, labels, m_first);
+    }
+}
+
+void CSXPageFixer::remove_line(CLabelTable& labels, CAsmLineList& list, CListNode* node) {
+    CListNode* after = next_node(node);
+    if (m_index)
+        m_index->remove(node);
+    else
+        list.remove_node(node);
+    labels_moved(labels, list, after, -1);
+}
+
+CListNode* CSXPageFixer::insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
+                                                CListNode* after) {
+    CListNode* node =
+        m_index ? m_index->insert_after(make_page_line(page), after) : list.insert_line_after(make_page_line(page), after);
+    labels_moved(labels, list, next_node(node), 1);
+    return node;
+}
+
+CListNode* CSXPageFixer::insert_page_line_before(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
+                                                 CListNode* before) {
+    return insert_page_line_after(labels, list, page, previous_node(list, before));
+}
+
+int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node,
+                                       std::int32_t address) {
+    if (!node || is_page_line(node)) return 0;
+    CListNode *p1, *p2, *p3;
+    previous_instructions(list, p1, p2, p3, node);
+    const char* text = text_of(node);
+    CInsertPoint point;
+    if (is_skip_instruction(node)) {
+        point = page_insert_point(p1, p2, p3, 0);
+    } else if (begins_with(text, "\tjmp ") || begins_with(text, "\tcall ")) {
+        // A jump followed by a page line selects its pages itself.
+        CListNode* next = next_instruction(node);
+        if (next && !is_page_line(next)) point = page_insert_point(p1, p2, p3, 0);
+    } else if (is_skip_instruction(p1)) {
+        point = is_skip_instruction(p2) ? p3 : p2;
+    } else {
+        point = p1;
+    }
+    if (!point) return 0;
+    // Directly in front of the instruction after the place, past any labels
+    // and comments, so that a jump to those labels selects the page too.
+    CListNode* before = *point ? next_instruction(*point) : guarded_from(node, p1, p2);
+    if (before)
+        insert_page_line_before(labels, list, page_base(address), before);
+    else
+        insert_page_line_after(labels, list, page_base(address), *point);
+    return 1;
+}
+
+int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
+    CLabelTable labels;
+    compute_label_addresses(labels, list);
+    CLineIndex index(list);
+    CLabelShifter shifter;
+    m_first = first_code_line(list);
+    shifter.build(*this, labels, m_first);
+    struct CPassScope {
+        CSXPageFixer& fixer;
+        ~CPassScope() {
+            fixer.m_index = nullptr;
+            fixer.m_shifter = nullptr;
+        }
+    } scope{*this};
+    m_index = &index;
+    m_shifter = &shifter;
+    std::int32_t address = 0;
+    std::int32_t page = 0;  // the page selected as far as the walk knows
+    int count = 0;
+
+    // Page lines where the code runs into a new page are made only from the
+    // start label on: the reset and interrupt code before it is left alone.
+    bool started = false;
+    CListNode* start_scan = next_node(&list);
+
+    CListNode* line = first_code_line(list);
+    if (line && !is_instruction_text(text_of(line))) line = next_instruction(line);
+    while (line) {
+        for (; !started && start_scan && start_scan != line; start_scan = next_node(start_scan))
+            started = is_start_line(text_of(start_scan));
+
+        const char* text = text_of(line);
+        const bool org = is_org_line(text);
+        if (started && !org && page_base(address) != page) {
+            page = page_base(address);
+            const int inserted = insert_crossing_page(labels, list, line, address);
+            address += inserted;
+            count += inserted;
+        }
+
+        if (org) {
+            line = enter_org(labels, list, line, address, page, count);
+            continue;
+        }
+
+        std::int32_t target = -1;
+        bool restore = false;
+        bool is_call = false;
+        if (begins_with(text, "\tcall ")) {
+            if (const CLabel* label = labels.find_label(jump_operand(text + 6).c_str())) target = label->address();
+            restore = true;
+            is_call = true;
+        } else if (begins_with(text, "\tjmp $")) {
+            target = address + relative_jump_distance(text + 6);
+        } else if (begins_with(text, "\tjmp ")) {
+            target = labelled_target(jump_operand(text + 5), labels).value_or(-1);
+        }
+
+        CListNode* walk_from = line;
+        if (target >= 0) {
+            const std::int32_t wanted = target_page_start(address, target);
+            CListNode *p1, *p2, *p3;
+            previous_instructions(list, p1, p2, p3, line);
+            const bool guarded = is_skip_instruction(p1);
+            if (guarded) restore = true;
+            CListNode* point = page_insert_point(p1, p2, p3, 1).value_or(nullptr);
+            if (is_page_line(point)) {
+                if (page_line_operand(point) != wanted) {
+                    if (!guarded && point != previous_node(list, line)) {
+                        // Behind the jump's labels, so that every way in selects it.
+                        remove_line(labels, list, point);
+                        insert_page_line_before(labels, list, wanted, line);
+                    } else {
+                        // The same words: no label moves.
+                        list.set_line(point, make_page_line(wanted));
+                    }
+                    if (restore) page = wanted;
+                    ++count;
+                }
+            } else if (wanted != page_base(address)) {
+                CListNode* before = guarded ? (point ? next_instruction(point) : guarded_from(line, p1, p2)) : line;
+                insert_page_line_before(labels, list, wanted, before);
+                ++address;
+                ++count;
+                if (restore) page = wanted;
+            }
+        }
+
+        if (restore) {
+            // The page of the word after the line, which a call returns to and
+            // a skipped jump falls through to.
+            const std::int32_t after = page_base(address + 1);
+            CListNode* next = next_instruction(line);
+            if (is_page_line(next)) {
+                if (page_line_operand(next) != after && after != page)
+                    list.set_line(next, make_page_line(after));
+            } else if (after != page || is_call) {
+                walk_from = insert_page_line_after(labels, list, after, line);
+                ++address;
+                ++count;
+                page = after;
+            }
+        }
+
+        ++address;
+        line = next_instruction(walk_from);
+    }
+    return count;
+}

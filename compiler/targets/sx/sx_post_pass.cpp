@@ -1,0 +1,282 @@
+#include "compiler/targets/sx/sx_post_pass.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/options/options.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/targets/sx/sx_native_check.h"
+#include "compiler/targets/sx/sx_page_fixer.h"
+
+using namespace asm_text;
+
+namespace {
+
+// The SX program memory the page fixer is built for, in words.
+constexpr std::uint16_t SX_PROGRAM_WORDS = 8192;
+// Page passes before the pages are taken not to settle.
+constexpr int MAX_PAGE_PASSES = 8;
+// The longest bank operand that can be a bank number.
+constexpr std::size_t MAX_BANK_OPERAND = 7;
+// How much of a bank line a refusal shows.
+constexpr std::size_t MAX_BANK_LINE = 255;
+
+const char REMOVE_MARK[] = "!remove!";
+const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+// The word at p is the given one, followed by a blank, a control character
+// or the end.
+bool word_is(const char* p, const char* word, bool any_case = false) {
+    const std::size_t n = std::strlen(word);
+    const bool same = any_case ? begins_with_nocase(p, word) : begins_with(p, word);
+    return same && is_blank_or_end(p[n]);
+}
+
+// A constant array's data line ("arr", three digits, '_'): never split.
+bool is_data_label(const char* text) {
+    if (std::strlen(text) < 7 || !begins_with(text, "arr") || text[6] != '_') return false;
+    for (int i = 3; i < 6; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+class CSXPostPass {
+public:
+    CSXPostPass(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
+                CSXPageFixer& fixer)
+        : m_file(file), m_options(options), m_remove_bank_lines(remove_bank_lines), m_fixer(fixer) {}
+
+    void run();
+
+private:
+    void split_labels();
+    void drop_jump_to_start();
+    void drop_zero_test_mask();
+    void fold_skip_jumps();
+    void settle_nop_markers();
+    bool check_native();
+    void fix_pages();
+    void check_timing();
+
+    CAsmFileLines& m_file;
+    const CCompileOptions& m_options;
+    const CSXBankLineRemover& m_remove_bank_lines;
+    CSXPageFixer& m_fixer;
+};
+
+void CSXPostPass::split_labels() {
+    CListNode* node = next_node(&m_file);
+    while (node && !begins_with(text_of(node), "\treset")) node = next_node(node);
+    if (!node) return;
+    for (node = next_node(node); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text)) continue;
+        const char* rest = skip_blanks(skip_word(text));
+        if (*rest == '\0') continue;
+        const std::string instruction = "\t" + std::string(rest);
+        m_file.set_line(node, std::string(text, static_cast<std::size_t>(rest - text)) + "\r\n");
+        node = m_file.insert_line_after(instruction, node);
+    }
+}
+
+void CSXPostPass::drop_jump_to_start() {
+    CListNode* before = nullptr;
+    for (CListNode* node = next_node(&m_file); node; before = node, node = next_node(node)) {
+        if (!begins_with(skip_spaces(text_of(node)), "jmp start__code")) continue;
+        CListNode* label = next_node(node);
+        if (label && begins_with(text_of(label), "start__code")) {
+            m_file.remove_after(node);
+            m_file.remove_after(before);
+        }
+        return;
+    }
+}
+
+void CSXPostPass::drop_zero_test_mask() {
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* p = skip_spaces(text_of(node));
+        if (!begins_with(p, "mov w, ")) continue;
+        const char* operand = skip_blanks(p + 7);
+        const std::string name(operand, static_cast<std::size_t>(skip_word(operand) - operand));
+        if (name.size() < 2 || !find_program_variable(name.c_str() + 1, true).found) continue;
+        CListNode* mask = next_node(node);
+        CListNode* test = next_node(mask);
+        if (!mask || !test || !begins_with(skip_spaces(text_of(mask)), "and w, #255")) continue;
+        const char* t = skip_spaces(text_of(test));
+        if (!begins_with(t, "snb 3.2") && !begins_with(t, "sb 3.2")) continue;
+        m_file.remove_after(node);
+        count_instructions_saved(1);
+    }
+}
+
+
+void CSXPostPass::fold_skip_jumps() {
+    if (m_options.m_opt_level == 0) return;
+    // A skip over a jump to the line after an add or sub of the divide's
+    // work byte: the add or sub alone does the same.
+    CListNode* before = nullptr;
+    CListNode* a = next_node(&m_file);
+    while (a) {
+        CListNode* b = next_node(a);
+        CListNode* c = next_node(b);
+        if (!b || !c) return;
+        CListNode* d = next_node(c);
+        const char* jump = text_of(b);
+        const char* middle = text_of(c);
+        if (d && begins_with(text_of(a), "\tjmp $+2") && begins_with(jump, "\tjmp ") &&
+            (begins_with(middle, "\tsub __md__tmp5, w") || begins_with(middle, "\tadd __md__tmp5, w")) &&
+            begins_with(text_of(d), jump + 5)) {
+            m_file.remove_after(c);       // D
+            m_file.remove_after(a);       // B
+            m_file.remove_after(before);  // A
+            count_instructions_saved(2);
+            before = nullptr;
+            a = next_node(&m_file);
+            continue;
+        }
+        before = a;
+        a = b;
+    }
+}
+
+void CSXPostPass::settle_nop_markers() {
+    const std::size_t marker = sizeof NOP_MARKER - 1;
+    CListNode* before = nullptr;
+    CListNode* node = next_node(&m_file);
+    while (node) {
+        const char* text = text_of(node);
+        if (begins_with(text, NOP_MARKER)) {
+            CListNode* next = next_node(node);
+            if (next && begins_with(text_of(next), "\tbank ")) {
+                node = m_file.remove_after(before);
+                continue;
+            }
+            m_file.set_line(node, "\tnop" + std::string(text + marker));
+        }
+        before = node;
+        node = next_node(node);
+    }
+}
+
+bool CSXPostPass::check_native() {
+    const char* line = m_fixer.find_non_native_line(m_file);
+    if (!line) return true;
+    if (is_sx_data_line_too_long(line)) {
+        const std::string text = "Constant data line too long (" + std::to_string(without_line_end(line).size()) +
+                                 " characters, at most " + std::to_string(SX_DATA_LINE_MAX - 2) + "): %s";
+        report_assembler_error(message_ring().format_str(text.c_str(), line));
+    } else {
+        report_assembler_error(message_ring().format_str("Non-native Scenix assembler found: %s", line));
+    }
+    return false;
+}
+
+void CSXPostPass::fix_pages() {
+    for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass)
+        if (m_fixer.fix_pages(m_file, pass) == 0) return;
+    // The pages did not settle: some jump may not reach its target, so the
+    // compile fails rather than leave such code behind.
+    report_internal_error(-1, "Internal error #long1");
+    report_state().had_errors = 1;
+}
+
+void CSXPostPass::check_timing() {
+    for (const std::string& name : timing_critical_functions()) {
+        const std::string code = name + "__code";
+        const std::string end = name + "__end";
+        CListNode* node = next_node(&m_file);
+        while (node && !word_is(text_of(node), code.c_str())) node = next_node(node);
+        if (!node) continue;
+        for (node = next_node(node); node; node = next_node(node)) {
+            const char* text = text_of(node);
+            if (word_is(text, end.c_str())) break;
+            if (!is_blank_or_end(text[0])) continue;
+            if (word_is(skip_blanks(text), "page"))
+                report_warning(-1, message_ring().format_str(
+                                       "Timing in '%s' is wrong because of extra 'page' instructions", name.c_str()));
+        }
+    }
+}
+
+void CSXPostPass::run() {
+    split_labels();
+    drop_jump_to_start();
+    drop_zero_test_mask();
+    if (m_remove_bank_lines) m_remove_bank_lines(m_file);
+    remove_lines_beginning_with(m_file, REMOVE_MARK);
+    fold_skip_jumps();
+    settle_nop_markers();
+    if (!check_native()) return;
+    fix_pages();
+    if (!m_fixer.check_const_data(m_file)) report_assembler_error("Too much const data");
+    check_timing();
+}
+
+}  // namespace
+
+std::uint16_t sx_code_pages() {
+    const CDeviceInfo* device = device_state().current_device;
+    if (!device || device->pages == 0) return 4;
+    return static_cast<std::uint16_t>(device->pages);
+}
+
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
+                     const CSXBankLineRemover& remove_bank_lines) {
+    CSXPageFixer fixer(SX_PROGRAM_WORDS, sx_code_pages());
+    sx_post_proceed(file, options, remove_bank_lines, fixer);
+}
+
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
+                     const CSXBankLineRemover& remove_bank_lines, CSXPageFixer& fixer) {
+    CSXPostPass pass(file, options, remove_bank_lines, fixer);
+    pass.run();
+}
+
+void sx_remove_redundant_bank_lines(CAsmFileLines& file) {
+    std::optional<std::string> known;  // the operand of the bank line in force
+    for (CListNode* node = next_node(&file); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (text[0] != '\t' && text[0] != ' ') {
+            known.reset();
+            continue;
+        }
+        const char* p = skip_spaces(text);
+        if (word_is(p, "bank")) {
+            const char* operand = skip_spaces(p + 4);
+            const std::string bank(operand, static_cast<std::size_t>(skip_word(operand) - operand));
+            if (bank.size() > MAX_BANK_OPERAND) {
+                const std::string shown = without_line_end(text).substr(0, MAX_BANK_LINE);
+                report_assembler_error(message_ring().format_str("Undefined identifier '%s'", shown.c_str()));
+                return;
+            }
+            if (known && *known == bank)
+                file.set_line(node, std::string(REMOVE_MARK) + "\r\n");
+            else
+                known = bank;
+        } else if (begins_with(p, "call")) {
+            known.reset();
+        }
+        // A move to or from INDF reaches the bank that FSR names.
+        const char* m = skip_blanks(text);
+        if (!word_is(m, "mov", true)) continue;
+        const char* first = skip_spaces(m + 3);
+        if (begins_with_nocase(first, "INDF") && (is_blank_or_end(first[4]) || first[4] == ',')) {
+            if (*skip_spaces(first + 4) == ',') known.reset();
+        } else if ((first[0] == 'w' || first[0] == 'W') && *skip_spaces(first + 1) == ',') {
+            const char* second = skip_spaces(skip_spaces(first + 1) + 1);
+            if (word_is(second, "INDF", true)) known.reset();
+        }
+    }
+}
