@@ -91,7 +91,7 @@ TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {
     EXPECT_EQ(compile_command_line("-oprog.scn prog.c"), 0);
     EXPECT_EQ(zek_test::read_file("prog.err"),
               "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
-    EXPECT_NE(zek_test::read_file("prog.scn").find("start__code\r\n"), std::string::npos);
+    EXPECT_NE(zek_test::read_file("prog.scn").find("\r\nstart\r\n"), std::string::npos);
     EXPECT_EQ(compiler_state().current_compiler, nullptr);
 }
 

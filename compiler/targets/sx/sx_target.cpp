@@ -10,6 +10,7 @@
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_gen.h"
+#include "compiler/targets/sx/sx_post_pass.h"
 #include "platform/file.h"
 #include "platform/ui.h"
 
@@ -52,14 +53,6 @@ const char* default_device_text(std::uint32_t chip_id) {
     }
 }
 
-// The final pass over the finished file: the post pass joins here. Until it
-// does, the file stays as the back end left it.
-void run_post_pass(CAsmFileLines&, const CCompileOptions&, CSXTarget&) {}
-
-// The removal of repeated bank lines: it joins here with the post pass.
-// Until then every bank line stays.
-void remove_repeated_bank_lines(CAsmFileLines&) {}
-
 }  // namespace
 
 CSXTarget::CSXTarget() { m_family = TARGET_FAMILY_SX; }
@@ -67,10 +60,10 @@ CSXTarget::CSXTarget() { m_family = TARGET_FAMILY_SX; }
 // ---------------------------------------------------------------- final pass
 
 void CSXTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
-    run_post_pass(file, options, *this);
+    sx_post_proceed(file, options, [this](CAsmFileLines& lines) { remove_redundant_bank_lines(lines); });
 }
 
-void CSXTarget::remove_redundant_bank_lines(CAsmFileLines& file) { remove_repeated_bank_lines(file); }
+void CSXTarget::remove_redundant_bank_lines(CAsmFileLines& file) { sx_remove_redundant_bank_lines(file); }
 
 // ---------------------------------------------------------------- file frame
 

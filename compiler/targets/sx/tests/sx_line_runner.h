@@ -130,7 +130,8 @@ private:
             const std::size_t dot = operand.rfind('.');
             return (m_cells[trim(operand.substr(0, dot))] >> std::stoi(operand.substr(dot + 1))) & 1;
         };
-        if (op == "bank") return true;
+        // The runner follows labels, not addresses: bank and page bits do not matter to it.
+        if (op == "bank" || op == "page") return true;
         if (op == "call") {
             const auto found = labels.find(a);
             if (found == labels.end()) return false;

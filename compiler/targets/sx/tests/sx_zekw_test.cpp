@@ -99,7 +99,7 @@ TEST_F(SxCompile, EveryChipCompilesEveryOperator) {
         EXPECT_TRUE(has(lines, "_w                              equ 18  ;bank 3"));
         EXPECT_TRUE(has(lines, "\treset\tstart ;set reset jump address"));
         EXPECT_TRUE(has(lines, "_interrupt__code"));
-        EXPECT_TRUE(has(lines, "start__code"));
+        EXPECT_TRUE(has(lines, "start"));
         EXPECT_TRUE(has(lines, "\tbank 030h"));
         EXPECT_TRUE(has(lines, "\tbank 050h"));
         EXPECT_TRUE(has(lines, "\tbank 070h"));
@@ -127,9 +127,9 @@ TEST_F(SxCompile, ProgramShapesDecideTheVectors) {
     };
     const std::vector<Case> cases = {
         {"main alone: the default interrupt returns", "-PSX28AC", "char a;\nvoid main() { a = 1; }\n",
-         {"\treset\tstart ;set reset jump address", "\torg 0", "\treti", "start__code", ";end"}, {"_interrupt"}},
+         {"\treset\tstart ;set reset jump address", "\torg 0", "\treti", "start", ";end"}, {"_interrupt"}},
         {"without the default interrupt", "-PSX28AC -ndi", "char a;\nvoid main() { a = 1; }\n",
-         {"\treset\tstart ;set reset jump address", "\torg 0", "start__code", ";end"}, {"\treti"}},
+         {"\treset\tstart ;set reset jump address", "\torg 0", "start", ";end"}, {"\treti"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +207,7 @@ TEST_F(SxCompile, OperatorsComputeTheirValues) {
         std::vector<std::string> with_ends;
         for (const std::string& line : lines) with_ends.push_back(line);
         sx_test::CLineRunner run;
-        ASSERT_TRUE(run.run(with_ends, "start__code", "_main__end"));
+        ASSERT_TRUE(run.run(with_ends, "start", "_main__end"));
         for (const Result& r : results) {
             const std::string cell = std::string("_") + r.name;
             unsigned value = run.cell(cell);
