@@ -8,6 +8,7 @@ set(ZEK_LAYERS
     codegen:2:zek_codegen
     frontend:3:zek_frontend
     targets/pic14:3:zek_pic14
+    targets/pic12:4:zek_pic12
     passes:4:zek_passes
     driver:5:zek_driver
     ide:6:zek_programs)

@@ -20,9 +20,7 @@ CMulDivForm muldiv_form(const CCompileOptions& options) {
     return form;
 }
 
-bool muldiv_serves(const CTarget& target) {
-    return target.family() == TARGET_FAMILY_PIC && !chip_has_twelve_bit_core();
-}
+bool muldiv_serves(const CTarget& target) { return target.family() == TARGET_FAMILY_PIC; }
 
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
                          const CCompileOptions& options, std::int32_t line) {

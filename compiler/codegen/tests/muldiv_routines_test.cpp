@@ -252,20 +252,20 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
     }
 }
 
-// The chips with the 12-bit core and the SX chips get their own forms with
-// their targets; until then their multiplications and divisions fail with an
-// internal error and consume nothing.
+// The SX chips get their own forms with their target; until then their
+// multiplications and divisions fail with an internal error and consume
+// nothing. The PIC targets are served on the 14-bit and the 12-bit chips.
 class SxFamilyTarget : public CPICTarget {
 public:
     SxFamilyTarget() { m_family = TARGET_FAMILY_SX; }
 };
 
-TEST_F(MulDivRoutines, TwelveBitAndSxChipsAreNotServedYet) {
+TEST_F(MulDivRoutines, SxChipsAreNotServedYet) {
     struct Case {
         const char* chip;
         bool sx_target;
     };
-    for (const Case& c : {Case{"PIC16C54", false}, Case{"PIC12C508", false}, Case{"PIC16F84", true}}) {
+    for (const Case& c : {Case{"PIC16F84", true}}) {
         for (char op : {'*', '/', '%'}) {
             for (bool inline_code : {true, false}) {
                 SCOPED_TRACE(std::string(c.chip) + " " + op + (inline_code ? " inline" : " call"));
@@ -293,8 +293,10 @@ TEST_F(MulDivRoutines, TwelveBitAndSxChipsAreNotServedYet) {
             }
         }
     }
-    use_chip("PIC16F877");
-    EXPECT_TRUE(muldiv_serves(target()));
+    for (const char* chip : {"PIC16F877", "PIC16C54", "PIC12C508"}) {
+        use_chip(chip);
+        EXPECT_TRUE(muldiv_serves(target())) << chip;
+    }
 }
 
 // Without a compiler object no routine can be made: the call form stops with
