@@ -41,7 +41,7 @@ TEST_F(CompilerDriver, ACleanSourceIsCompiledThroughTheBackEnd) {
 
 TEST_F(CompilerDriver, ChipsWithoutACodeGeneratorInThisBuildFail) {
     zek_test::write_file("prog.c", "void main(void)\n{\n}\n");
-    for (const char* chip : {"SX28AC", "SX52BD", "PIC16C54", "PIC12C508"}) {
+    for (const char* chip : {"SX28AC", "SX52BD"}) {
         SCOPED_TRACE(chip);
         EXPECT_EQ(run(std::string("-P") + chip + " -oprog.out prog.c"), 1);
         EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nThe code generator for the chip '") +

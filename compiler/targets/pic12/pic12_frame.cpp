@@ -64,8 +64,11 @@ CPIC12C5XXTarget::CPIC12C5XXTarget() { m_family = TARGET_FAMILY_PIC; }
 
 std::uint16_t CPIC5XTarget::program_words() const { return 2048; }
 
-// The last word of these chips holds the oscillator calibration value.
-std::uint16_t CPIC12C5XXTarget::program_words() const { return 1023; }
+// The last word of these chips holds the oscillator calibration value, but
+// the fixer still has to count whole pages: with a program size short of
+// the second page's end it would treat that page as no page at all, and a
+// call from it back to the first page would keep the second page's bit.
+std::uint16_t CPIC12C5XXTarget::program_words() const { return 1024; }
 
 void CPIC5XTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
     CPIC12PageFixer fixer(program_words());
