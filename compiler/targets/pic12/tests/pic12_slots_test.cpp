@@ -1,6 +1,7 @@
 // The exact lines of the 12-bit targets' own operations: the frame, the
 // branch sequences, the literal adds and the expression generators in the
-// forms that the rest of the compiler relies on, and the messages.
+// forms that the rest of the compiler relies on, and the messages; and the
+// check that calls and constant tables stay within the core's reach.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/targets/pic12/pic12_target.h"
+#include "compiler/targets/pic12/reach_check.h"
 #include "compiler/targets/pic14/tests/pic14_gen_test_support.h"
 
 namespace {
@@ -279,6 +281,51 @@ TEST_F(Pic12Gen, SixteenBitFormsWithCodeOperandsAreRefused) {
         Record b = c.both_code ? code({"\tcall _g"}, 16) : var("_y", 16);
         EXPECT_EQ(generate(c.gen, std::move(a), std::move(b), 8 + 8 * (c.what[0] == '-')), Lines{});
         EXPECT_EQ(reports(), Lines{"line    5: One of the 16-bit expressions is too complicated"});
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reach of calls and tables
+
+namespace {
+
+class Pic12Reach : public target_test::ReportCollector {
+protected:
+    void check(const Lines& lines) {
+        CAsmFileLines file;
+        for (const std::string& line : lines) file.add_line(line + "\r\n");
+        check_call_reach(file);
+    }
+};
+
+TEST_F(Pic12Reach, CallsAndTablesBeyondTheFirstHalfOfAPageAreRefused) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        Lines reports;
+    };
+    Lines table_across = {"\tORG 0", "\tgoto start", "\tORG 0xFD", "table", "\taddwf PCL, F"};
+    for (int i = 0; i < 4; ++i) table_across.push_back("\tretlw D'1'");
+    table_across.push_back("start");
+    table_across.push_back("\tnop");
+    const std::vector<Case> cases = {
+        {"a call into the first half", {"\tORG 0", "\tcall f", "\tORG 0xFF", "f", "\tretlw 0"}, {}},
+        {"a call into the second half",
+         {"\tORG 0", "\tcall f", "\tORG 0x100", "f", "\tretlw 0"},
+         {"assembler error: The routine 'f' starts at word 0x100, beyond the first 256 words of its code page, "
+          "where a call of this chip cannot reach it"}},
+        {"a call into the first half of the second page",
+         {"\tORG 0", "\tcall f", "\tORG 0x200", "f", "\tretlw 0"}, {}},
+        {"a table that runs into the second half", table_across,
+         {"assembler error: The constant table at words 0xFE to 0x101 does not lie in the first 256 words of a "
+          "code page, where a computed jump of this chip can reach it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_reports();
+        check(c.lines);
+        EXPECT_EQ(reports(), c.reports);
     }
 }
 
