@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/targets/pic12/pic12_target.h"
@@ -325,6 +326,44 @@ TEST_F(Pic12Reach, CallsAndTablesBeyondTheFirstHalfOfAPageAreRefused) {
         SCOPED_TRACE(c.what);
         clear_reports();
         check(c.lines);
+        EXPECT_EQ(reports(), c.reports);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The final pass adds the reset word at the top of memory by the chip, and
+// refuses a chip outside the family rather than guess its top.
+TEST_F(Pic12Slots, TopOfMemoryResetWordByChip) {
+    struct Case {
+        const char* chip;
+        Lines tail;
+        Lines reports;
+    };
+    const std::vector<Case> cases = {
+        {"PIC16C52", {"\t;reset vector\r\n", "\tORG 0x17F\r\n", "\tnop\r\n", "\tEND\r\n"}, {}},
+        {"PIC16C58", {"\t;reset vector\r\n", "\tORG 0x7FF\r\n", "\tnop\r\n", "\tEND\r\n"}, {}},
+        {"PIC16C505", {"start__code\r\n", "\t;reset vector\r\n", "\tEND\r\n"}, {}},
+        {"PIC16F84",
+         {"start__code\r\n", "\t;reset vector\r\n", "\tEND\r\n"},
+         {"assembler error: Internal error CPIC5XTarget::post_proceed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        clear_reports();
+        target_test::DeviceScope chip(c.chip);
+        CCompileOptions options;
+        init_compile_options(&options);
+        CAsmFileLines file;
+        m_5x.write_reset_vector(file);
+        m_5x.write_start_label(file);
+        m_5x.write_end(file);
+        m_5x.post_proceed(file, options);
+        const Lines all = file.texts();
+        ASSERT_GE(all.size(), c.tail.size());
+        EXPECT_EQ(Lines(all.end() - static_cast<std::ptrdiff_t>(c.tail.size()), all.end()), c.tail);
         EXPECT_EQ(reports(), c.reports);
     }
 }
