@@ -9,6 +9,7 @@ set(ZEK_LAYERS
     frontend:3:zek_frontend
     targets/pic14:3:zek_pic14
     targets/sx:3:zek_sx
+    targets/pic12:4:zek_pic12
     passes:4:zek_passes
     sxasm:4:zek_sxasm
     driver:5:zek_driver

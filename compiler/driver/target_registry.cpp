@@ -1,5 +1,6 @@
 #include "compiler/driver/target_registry.h"
 
+#include "compiler/targets/pic12/pic12_target.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/targets/sx/sx_target.h"
 
@@ -13,6 +14,8 @@ struct CTargetEntry {
 // One line per code generator; the 12-bit PIC and SX generators join here.
 const CTargetEntry TARGETS[] = {
     {TargetKind::PIC14, []() -> CTarget* { return new CPICTarget; }},
+    {TargetKind::PIC16C5X, []() -> CTarget* { return new CPIC5XTarget; }},
+    {TargetKind::PIC12C5XX, []() -> CTarget* { return new CPIC12C5XXTarget; }},
     {TargetKind::SX, []() -> CTarget* { return new CSXTarget; }},
 };
 

@@ -21,8 +21,7 @@ CMulDivForm muldiv_form(const CCompileOptions& options) {
 }
 
 bool muldiv_serves(const CTarget& target) {
-    if (target.family() == TARGET_FAMILY_SX) return true;
-    return target.family() == TARGET_FAMILY_PIC && !chip_has_twelve_bit_core();
+    return target.family() == TARGET_FAMILY_PIC || target.family() == TARGET_FAMILY_SX;
 }
 
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,

@@ -39,10 +39,9 @@ struct CMulDivForm {
 // The form that the compile options (inline_mul_div) and the current chip ask for.
 CMulDivForm muldiv_form(const CCompileOptions& options);
 
-// Whether the generators serve the target on the current chip: the PIC target
-// on a 14-bit chip and the SX target, which take every instruction from the
-// target's operations. The 12-bit PIC chips get their own forms with their
-// targets; until then their multiplications fail with an internal error.
+// Whether the generators serve the target on the current chip: every code
+// generator, the PIC targets (14-bit and 12-bit: the form says which core)
+// and the SX target, take every instruction from the target's operations.
 bool muldiv_serves(const CTarget& target);
 
 // CTarget::gen_multiply and CTarget::gen_divide (remainder: 0 for /, 1 for %).

@@ -252,49 +252,14 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
     }
 }
 
-// The chips with the 12-bit core get their own forms with their targets;
-// until then their multiplications and divisions fail with an internal error
-// and consume nothing. The SX target is served (its own tests show the lines).
-class SxFamilyTarget : public CPICTarget {
-public:
-    SxFamilyTarget() { m_family = TARGET_FAMILY_SX; }
-};
-
-TEST_F(MulDivRoutines, TwelveBitChipsAreNotServedYet) {
-    struct Case {
-        const char* chip;
-        bool sx_target;
-    };
-    for (const Case& c : {Case{"PIC16C54", false}, Case{"PIC12C508", false}}) {
-        for (char op : {'*', '/', '%'}) {
-            for (bool inline_code : {true, false}) {
-                SCOPED_TRACE(std::string(c.chip) + " " + op + (inline_code ? " inline" : " call"));
-                use_chip(c.chip);
-                clear_reports();
-                SxFamilyTarget sx;
-                CTarget& t = c.sx_target ? static_cast<CTarget&>(sx) : target();
-                EXPECT_FALSE(muldiv_serves(t));
-                CExprOp* a = var("_a", 8);
-                CExprOp* b = var("_b", 8);
-                CExprOp* r = op_record(op == '*' ? OP_MUL : OP_DIV);
-                m_options.m_inline_mul_div = inline_code ? 1 : 0;
-                if (op == '*')
-                    t.gen_multiply(a, b, r, m_options, 8, 4);
-                else
-                    t.gen_divide(a, b, r, m_options, 8, 4, op == '%');
-                ASSERT_FALSE(reports().empty());
-                EXPECT_EQ(reports()[0], op == '*' ? "line    5: Internal error CTarget::gen_multiply"
-                                                  : "line    5: Internal error CTarget::gen_divide");
-                EXPECT_EQ(report_state().had_errors, 1);
-                EXPECT_EQ(a->opcode, OP_VAR);
-                EXPECT_EQ(b->opcode, OP_VAR);
-                EXPECT_EQ(record_lines(*r), Lines{});
-                EXPECT_EQ(next_node(compiler().function_list()), nullptr);
-            }
-        }
+// Every code generator takes its multiplications and divisions from the
+// shared generators: the PIC targets on the 14-bit and the 12-bit chips (the
+// form says which core) and the SX target.
+TEST_F(MulDivRoutines, EveryCodeGeneratorIsServed) {
+    for (const char* chip : {"PIC16F877", "PIC16C54", "PIC12C508"}) {
+        use_chip(chip);
+        EXPECT_TRUE(muldiv_serves(target())) << chip;
     }
-    use_chip("PIC16F877");
-    EXPECT_TRUE(muldiv_serves(target()));
     SxFamilyTarget sx;
     EXPECT_TRUE(muldiv_serves(sx));
 }

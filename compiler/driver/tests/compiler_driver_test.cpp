@@ -39,19 +39,6 @@ TEST_F(CompilerDriver, ACleanSourceIsCompiledThroughTheBackEnd) {
     }
 }
 
-TEST_F(CompilerDriver, ChipsWithoutACodeGeneratorInThisBuildFail) {
-    zek_test::write_file("prog.c", "void main(void)\n{\n}\n");
-    for (const char* chip : {"PIC16C54", "PIC12C508"}) {
-        SCOPED_TRACE(chip);
-        EXPECT_EQ(run(std::string("-P") + chip + " -oprog.out prog.c"), 1);
-        EXPECT_EQ(zek_test::read_file("prog.err"), std::string("\r\nThe code generator for the chip '") +
-                                                       chip + "' is not available in this build");
-    }
-    // A library begun for such a chip is not left behind.
-    EXPECT_EQ(run("-PPIC16C54 -lib -olib.lib prog.c"), 1);
-    EXPECT_FALSE(platform::file_exists("lib.lib"));
-}
-
 TEST_F(CompilerDriver, SourceFaultsAreReportedWithTheirLines) {
     zek_test::write_file("prog.c", "void main(void)\n{\n return 1;\n}\nvoid f(char)\n{\n}\n");
     EXPECT_EQ(run("-PPIC16F84 prog.c"), 1);

@@ -421,14 +421,83 @@ const std::string kMarkPause = "==zek-harness-pause==";
 // ---------------------------------------------------------------------------
 // Chips and tools
 
-std::string chip_gpasm_name(std::string_view chip) {
+namespace {
+
+// Chips that gpasm and gpsim know only by a later revision's name: the
+// compiler's name (without "PIC", lower case) and the tools' name.
+const std::pair<const char*, const char*> kRevisionNames[] = {
+    {"16cr56", "16cr56a"}, {"16cr57", "16cr57b"}, {"16c58", "16c58b"}, {"16cr58", "16cr58b"}};
+
+std::string without_prefix(std::string_view chip) {
     std::string c = lower(chip);
     if (c.rfind("pic", 0) == 0) c.erase(0, 3);
     else if (c.rfind("p", 0) == 0) c.erase(0, 1);
     return c;
 }
 
-std::string chip_compiler_name(std::string_view chip) { return "PIC" + upper(chip_gpasm_name(chip)); }
+}  // namespace
+
+std::string chip_gpasm_name(std::string_view chip) {
+    std::string c = without_prefix(chip);
+    for (const auto& [compiler, tools] : kRevisionNames)
+        if (c == compiler) return tools;
+    return c;
+}
+
+std::string chip_compiler_name(std::string_view chip) {
+    std::string c = without_prefix(chip);
+    for (const auto& [compiler, tools] : kRevisionNames)
+        if (c == tools) return "PIC" + upper(compiler);
+    return "PIC" + upper(c);
+}
+
+bool is_twelve_bit_chip(std::string_view chip) {
+    static const char* const kChips[] = {"16c52",   "16c54",   "16cr54",  "16c55",    "16c56",   "16cr56a",
+                                         "16c57",   "16cr57b", "16c58b",  "16cr58b",  "16c505",  "12c508",
+                                         "12c508a", "12c509",  "12c509a", "12cr509a", "12ce518", "12ce519"};
+    const std::string name = chip_gpasm_name(chip);
+    for (const char* c : kChips)
+        if (name == c) return true;
+    return false;
+}
+
+std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_view chip) {
+    const std::string name = chip_gpasm_name(chip);
+    // Port C stands at 7 on the 28-pin chips and the PIC16C505.
+    const bool port_c = name == "16c55" || name == "16c57" || name == "16cr57b" || name == "16c505";
+    std::vector<unsigned> banks = {0};
+    if (name == "16c57" || name == "16cr57b" || name == "16c58b" || name == "16cr58b") banks = {0, 1, 2, 3};
+    else if (name == "16c505" || name == "12c509" || name == "12c509a" || name == "12cr509a" || name == "12ce519")
+        banks = {0, 1};
+    std::vector<std::pair<unsigned, unsigned>> cells;
+    for (unsigned bank : banks) {
+        // Bank 0 holds the shared cells below 0x10 too; the other banks only
+        // their own upper half.
+        const unsigned first = bank == 0 ? (port_c ? 0x08u : 0x07u) : bank * 0x20u + 0x10u;
+        for (unsigned address = first; address < bank * 0x20u + 0x20u; ++address) {
+            const unsigned value = (0xA5u ^ (address * 0x3Bu)) & 0xFFu;
+            cells.push_back({address, value ? value : 0xFFu});
+        }
+    }
+    return cells;
+}
+
+std::string twelve_bit_instruction_fault(std::string_view asm_text) {
+    static const char* const kWords[] = {"addlw", "sublw", "return", "retfie", "PCLATH"};
+    std::size_t number = 0;
+    for (std::string_view line : split_lines(asm_text)) {
+        ++number;
+        std::string_view code = line.substr(0, line.find(';'));
+        for (std::string_view word : words(code)) {
+            while (!word.empty() && word.back() == ',') word.remove_suffix(1);
+            for (const char* bad : kWords)
+                if (word == bad)
+                    return "line " + std::to_string(number) + " uses " + bad + ", which the 12-bit core lacks: " +
+                           std::string(line);
+        }
+    }
+    return {};
+}
 
 std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_name(chip); }
 
@@ -574,6 +643,16 @@ Assembly assemble_zekw_output(std::string_view chip, const std::string& asm_path
         ADD_FAILURE() << "zekw ended with exit code 0, but gpasm refuses its output " << asm_path << ":\n"
                       << a.error << "\n"
                       << first_lines(slurp(asm_path), 60);
+    // gpasm takes `return` on these chips as retlw 0 without a word, so the
+    // text is checked as well.
+    if (is_twelve_bit_chip(chip)) {
+        const std::string fault = twelve_bit_instruction_fault(slurp(asm_path));
+        if (!fault.empty()) {
+            ADD_FAILURE() << "zekw wrote for the " << chip << " " << fault;
+            a.ok = false;
+            a.error = fault;
+        }
+    }
     return a;
 }
 
@@ -695,6 +774,11 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         cmds += gpsim_processor + ".CONFIG = " + gpsim_processor + ".CONFIG & 0x3ffb\n";
     }
     cmds += "echo " + kMarkLoaded + "\n";
+    // gpsim clears RAM at reset, a 12-bit chip does not: a program that reads
+    // a cell it never wrote must not pass by luck.
+    if (is_twelve_bit_chip(chip))
+        for (const auto& [address, value] : twelve_bit_ram_poison(chip))
+            cmds += "reg(" + hex(address, 2) + ") = " + hex(value, 2) + "\n";
     const std::string trace_path = folder.path() + "/writes.log";
     if (!options.log_writes.empty()) {
         cmds += "log on " + trace_path + "\n";

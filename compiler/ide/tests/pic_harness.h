@@ -42,6 +42,22 @@ inline constexpr const char* kDefaultStopLabel = "end_of_test";
 std::string chip_compiler_name(std::string_view chip);
 std::string chip_gpasm_name(std::string_view chip);
 std::string chip_gpsim_name(std::string_view chip);
+// The tools know some 12-bit chips only by a later revision: PIC16CR56 is
+// "16cr56a", PIC16CR57 "16cr57b", PIC16C58 "16c58b", PIC16CR58 "16cr58b";
+// chip_compiler_name maps those back.
+
+// The chips with the 12-bit core (PIC16C5X, PIC12C5XX). They start at their
+// last program word and run on to 0; the harness fills their RAM with the
+// cells of twelve_bit_ram_poison before a run, since gpsim clears it and the
+// chips do not, and checks that what zekw writes for them uses none of
+// addlw, sublw, return, retfie and PCLATH.
+bool is_twelve_bit_chip(std::string_view chip);
+// The general-purpose RAM cells of such a chip with the non-zero values they
+// get before a run: address, value.
+std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_view chip);
+// The first line of assembly text that uses an instruction or register the
+// 12-bit core lacks, with its number; empty when there is none.
+std::string twelve_bit_instruction_fault(std::string_view asm_text);
 
 // Whether the program can be found on PATH.
 bool tool_available(const std::string& program);

@@ -635,10 +635,57 @@ TEST(HarnessNames, ChipNamesForEachTool) {
                           Case{"pic16f877", "PIC16F877", "16f877", "p16f877"},
                           Case{"16F628", "PIC16F628", "16f628", "p16f628"},
                           Case{"p16f84a", "PIC16F84A", "16f84a", "p16f84a"},
-                          Case{"PIC12C508", "PIC12C508", "12c508", "p12c508"}}) {
+                          Case{"PIC12C508", "PIC12C508", "12c508", "p12c508"},
+                          // Chips that the tools know by a later revision's name.
+                          Case{"PIC16CR56", "PIC16CR56", "16cr56a", "p16cr56a"},
+                          Case{"16cr57b", "PIC16CR57", "16cr57b", "p16cr57b"},
+                          Case{"PIC16C58", "PIC16C58", "16c58b", "p16c58b"},
+                          Case{"PIC16CR58", "PIC16CR58", "16cr58b", "p16cr58b"}}) {
         EXPECT_EQ(zek_test::chip_compiler_name(c.given), c.compiler) << c.given;
         EXPECT_EQ(zek_test::chip_gpasm_name(c.given), c.gpasm) << c.given;
         EXPECT_EQ(zek_test::chip_gpsim_name(c.given), c.gpsim) << c.given;
+    }
+}
+
+// Output for a 12-bit chip may use none of what the core lacks, wherever it
+// stands on a line; comments and longer names do not count.
+TEST(HarnessNames, TwelveBitInstructionFaults) {
+    EXPECT_TRUE(zek_test::is_twelve_bit_chip("PIC16CR57"));
+    EXPECT_TRUE(zek_test::is_twelve_bit_chip("12ce519"));
+    EXPECT_FALSE(zek_test::is_twelve_bit_chip("PIC16F84"));
+    EXPECT_FALSE(zek_test::is_twelve_bit_chip("PIC16C554"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"\tmovlw 1\r\n\tretlw 0\r\n", ""},
+        {"\tmovlw 1\r\n\taddlw 2\r\n", "line 2 uses addlw"},
+        {"x\tsublw 2\n", "line 1 uses sublw"},
+        {"\treturn\n", "line 1 uses return"},
+        {"_interrupt\n\tretfie\n", "line 2 uses retfie"},
+        {"\tclrf PCLATH\n", "line 1 uses PCLATH"},
+        {"\tmovwf PCLATH, F\n", "line 1 uses PCLATH"},
+        {"\tmovlw 1 ; no return here\n", ""},
+        {"\tcall return_value\n", ""},
+    };
+    for (const auto& [text, fault] : cases) {
+        const std::string found = zek_test::twelve_bit_instruction_fault(text);
+        EXPECT_EQ(found.substr(0, std::string(fault).size()), fault) << text;
+        EXPECT_EQ(found.empty(), std::string(fault).empty()) << text;
+    }
+}
+
+// gpsim clears RAM at reset; a 12-bit chip's RAM is filled with a non-zero
+// pattern before the run, on every bank the chip has.
+TEST(HarnessSimulate, TwelveBitRamStartsNonZero) {
+    ZEK_REQUIRE_GPUTILS();
+    const char* program = "\tinclude \"p12c509.inc\"\ncell0 equ 0x10\ncell1 equ 0x3F\nhere equ 0x11\n"
+                          "\tORG 0\n\tmovlw 0x42\n\tmovwf here\nend_of_test\n\tgoto end_of_test\n\tend\n";
+    zek_test::RunResult r = zek_test::run_program("PIC12C509", program, {"cell0", "cell1", "here"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_NE(r["cell0"], 0u);
+    EXPECT_NE(r["cell1"], 0u);
+    EXPECT_EQ(r["here"], 0x42u);
+    for (const auto& [address, value] : zek_test::twelve_bit_ram_poison("PIC16C57")) {
+        EXPECT_NE(value, 0u);
+        EXPECT_TRUE((address >= 0x08 && address < 0x20) || (address & 0x1F) >= 0x10) << address;
     }
 }
 

@@ -161,7 +161,11 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     }
 
     // Code layout.
-    const bool paged = target->family() != TARGET_FAMILY_PIC || (device_state().current_device && device_state().current_device->pages > 1);
+    // The 12-bit core's call reaches only the first half of a code page: its
+    // calls always go through the entry stubs near the reset vector.
+    const CDeviceInfo* chip = device_state().current_device;
+    const bool paged = target->family() != TARGET_FAMILY_PIC || (chip && chip->pages > 1) ||
+                       is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
     if (paged) write_entry_stubs(file, compiler, options);
     write_cycle_counted_routines(file, compiler, options);
     write_const_dispatcher(file, compiler);

@@ -224,7 +224,9 @@ void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const
 void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix) {
     CTarget* target = compiler.target();
     const bool pic = is_pic_target(target);
-    const bool one_page_pic = pic && device_state().current_device && device_state().current_device->pages == 1;
+    // Without entry stubs a function's code label is added here.
+    const CDeviceInfo* chip = device_state().current_device;
+    const bool one_page_pic = pic && chip && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;
