@@ -255,6 +255,11 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
 // Every code generator takes its multiplications and divisions from the
 // shared generators: the PIC targets on the 14-bit and the 12-bit chips (the
 // form says which core) and the SX target.
+class SxFamilyTarget : public CPICTarget {
+public:
+    SxFamilyTarget() { m_family = TARGET_FAMILY_SX; }
+};
+
 TEST_F(MulDivRoutines, EveryCodeGeneratorIsServed) {
     for (const char* chip : {"PIC16F877", "PIC16C54", "PIC12C508"}) {
         use_chip(chip);
