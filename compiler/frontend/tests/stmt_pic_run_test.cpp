@@ -364,6 +364,33 @@ TEST_P(StringsRun, ConstCharArgumentsOfCallsInsideExpressions) {
     EXPECT_EQ(r["_w"], 1006u);
 }
 
+// Names of the form of the constant tables' names are the program's own
+// where no table takes them: a global beyond the tables made, a local of the
+// name of a table that is made.
+TEST_P(StringsRun, VariablesNamedLikeTablesThatNoTableTakes) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string program = R"(char arr002, res;
+char slen(const char* s)
+{
+    char n;
+    n = 0;
+    while (s[n]) n++;
+    return n;
+}
+void main(void)
+{
+    char arr000;
+    arr000 = slen("abc");
+    arr002 = slen("hello") + arr000;
+    res = arr000;
+)";
+    zek_test::RunResult r =
+        zek_test::compile_and_run(GetParam(), program + kStop + "}\n", {}, {"_arr002", "_res"});
+    ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+    EXPECT_EQ(r["_arr002"], 8u);
+    EXPECT_EQ(r["_res"], 3u);
+}
+
 // ---------------------------------------------------------------------------
 // A TMR0 interrupt counts while main loops; main checks after every pass of
 // a delay that W, STATUS, FSR and PCLATH are as it left them.
