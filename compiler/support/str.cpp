@@ -251,12 +251,15 @@ void CStrArray::reserve_front(std::int32_t front) {
 }
 
 void CStrArray::truncate(std::int32_t n) {
+    m_counted = std::min(m_counted, std::max<std::int32_t>(n, 0));
     for (std::int32_t k = n; k < m_count; ++k) delete m_items[k];
     if (n < m_count) m_count = static_cast<std::uint16_t>(n);
 }
 
 CStr* CStrArray::at(std::int32_t i) {
     if (i < 0 || i > 0xFFFE) return nullptr;
+    // The caller may empty the string it gets.
+    m_counted = std::min(m_counted, i);
     if (i < m_count) return m_items[i];
     reserve(i + 1);
     for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = new CStr();
@@ -264,9 +267,13 @@ CStr* CStrArray::at(std::int32_t i) {
     return m_items[i];
 }
 
-std::int32_t CStrArray::leading_lines() const {
-    std::int32_t n = 0;
-    while (n < m_count && m_items[n]->length() > 0) ++n;
+std::int32_t CStrArray::leading_lines() const { return counted_up_to(m_count); }
+
+std::int32_t CStrArray::counted_up_to(std::int32_t end) const {
+    end = std::min<std::int32_t>(end, m_count);
+    std::int32_t n = std::min(m_counted, end);
+    while (n < end && m_items[n]->length() > 0) ++n;
+    m_counted = std::max(m_counted, n);
     return n;
 }
 
@@ -275,11 +282,16 @@ void CStrArray::swap(CStrArray& other) noexcept {
     std::swap(m_front, other.m_front);
     std::swap(m_room, other.m_room);
     std::swap(m_items, other.m_items);
+    std::swap(m_counted, other.m_counted);
 }
 
 bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
     if (n < 0 || at < 0 || n > from.m_count || at + n - 1 > 0xFFFE || &from == this) return false;
     if (n == 0) return true;
+    // What is known of the strings that stay here, and of those that come.
+    const std::int32_t counted_here = counted_up_to(at);
+    const std::int32_t counted_moved = std::min(from.m_counted, n);
+    const std::int32_t counted_left = std::max(from.m_counted - n, 0);
     if (at > m_count) this->at(at - 1);
     truncate(at);
     if (at < n) {
@@ -303,6 +315,7 @@ bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
         std::copy(m_items + end, m_items + m_count, from.m_items);
         from.m_count = static_cast<std::uint16_t>(rest);
         m_count = static_cast<std::uint16_t>(end);
+        note_taken(from, at, counted_here, counted_moved, counted_left);
         return true;
     }
     reserve(at + n);
@@ -313,7 +326,16 @@ bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
     from.m_front += n;
     from.m_room -= n;
     from.m_count = static_cast<std::uint16_t>(from.m_count - n);
+    note_taken(from, at, counted_here, counted_moved, counted_left);
     return true;
+}
+
+void CStrArray::note_taken(CStrArray& from, std::int32_t at, std::int32_t counted_here, std::int32_t counted_moved,
+                           std::int32_t counted_left) {
+    // The strings before `at` are known up to where they were; the moved ones
+    // continue the known run only when it reached `at`.
+    m_counted = counted_here == at ? at + counted_moved : counted_here;
+    from.m_counted = counted_left;
 }
 
 void CStrArray::clear() {

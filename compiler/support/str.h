@@ -77,11 +77,15 @@ public:
 
     // The string at i, growing the array to i + 1 strings when i >= count.
     // Null for a negative index or one that the 16-bit count cannot reach
-    // (i > 65534).
+    // (i > 65534). The caller writes the string before it next asks for
+    // leading_lines.
     CStr* at(std::int32_t i);
     std::uint16_t count() const { return m_count; }
     // The number of strings before the first empty one (or the count): the
-    // lines of an array that holds a list of lines.
+    // lines of an array that holds a list of lines. The strings counted
+    // once are not read again until one of them is handed out or replaced,
+    // so an array that grows at its end is counted in time proportional to
+    // what it gained.
     std::int32_t leading_lines() const;
 
     // Exchanges the strings of the two arrays without copying a text.
@@ -105,11 +109,18 @@ private:
     void reserve(std::int32_t room);
     void reserve_front(std::int32_t front);
     void truncate(std::int32_t n);
+    // leading_lines among the first `end` strings.
+    std::int32_t counted_up_to(std::int32_t end) const;
+    // Carries what leading_lines knew over a take_lines.
+    void note_taken(CStrArray& from, std::int32_t at, std::int32_t counted_here, std::int32_t counted_moved,
+                    std::int32_t counted_left);
 
     std::uint16_t m_count;
     std::int32_t m_front;  // free entries of the block before m_items
     std::int32_t m_room;   // entries from m_items to the block's end; at least m_count
     CStr** m_items;
+    // The first m_counted strings are known to be non-empty.
+    mutable std::int32_t m_counted = 0;
 };
 
 // 0 when the first n characters of a and b are equal and a has no NUL among

@@ -19,7 +19,7 @@
 //   cpu_zekw_to_gpasm the same for user plus system time
 //   code_words        the size of the assembled program
 //
-// BM_OperatorChain, BM_StringLiterals and BM_ManyGlobals time zekw on
+// BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals and BM_SourceBytes time zekw on
 // programs whose cost once grew with the square or cube of their size (see
 // there); they need zekw only.
 //
@@ -361,6 +361,19 @@ std::string many_globals(int count) {
     return s + "}\n";
 }
 
+// The many-globals program grown to about the given number of bytes: the
+// size of a large project's sources put together.
+std::string source_of_bytes(std::size_t bytes) {
+    int count = 1;
+    while (many_globals(count).size() < bytes) count *= 2;
+    int low = count / 2;
+    while (low + 1 < count) {
+        const int mid = (low + count) / 2;
+        (many_globals(mid).size() < bytes ? low : count) = mid;
+    }
+    return many_globals(count);
+}
+
 void run_zekw_on(benchmark::State& state, const std::string& program) {
     if (g_setup.zekw.empty()) {
         state.SkipWithError("zekw was not found (build it, or set ZEK_BIN_DIR to its folder)");
@@ -419,6 +432,23 @@ BENCHMARK(BM_ManyGlobals)
     ->ArgName("globals")
     ->Arg(5000)
     ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// BM_SourceBytes/<KiB>: a source of that size in one file (the many-globals
+// program, which the chip's RAM cannot hold: it fails at placement, after
+// every other step has read it). Its time should stay below a second for a
+// MiB.
+void BM_SourceBytes(benchmark::State& state) {
+    const std::string program = source_of_bytes(static_cast<std::size_t>(state.range(0)) * 1024);
+    run_zekw_on(state, program);
+    state.counters["source_bytes"] = static_cast<double>(program.size());
+}
+BENCHMARK(BM_SourceBytes)
+    ->ArgName("KiB")
+    ->Arg(256)
+    ->Arg(1024)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -136,16 +136,9 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
     }
     const int line = line_of(*cursor, -2);
     const int number = compiler_state().current_compiler->next_string_table_number();
-    char name[16];
-    hidden_table_name(number, name, sizeof name);
-    auto* table = new CInitVariable(8, name);
-    if (!compiler_state().current_compiler->add_variable(table)) {
-        delete table;
-        report_error(line, "Internal error #c1");
-        return 0;
-    }
+    CInitVariable* table = make_hidden_table(line, number, 8);
+    if (!table) return 0;
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
-    table->set_table_text(name);
     if (CLineArrayPtr jump = target->emit_add_w_to_var(target->program_counter_name()))
         for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
     auto add_entry = [&](std::uint16_t value) {

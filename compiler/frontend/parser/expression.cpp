@@ -500,6 +500,13 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
         return nullptr;
     };
 
+    // Copies the lines of an argument's code into the node.
+    auto take_lines = [node](CAsmLineList* lines) {
+        for (CListNode* l = next_node(lines); l; l = next_node(l))
+            if (!node->add_line(CAsmLineList::line_text(l))) return false;
+        return true;
+    };
+
     const CParamRecord* first = function->param(0);
     if (!first || first->type == TYPE_VOID) {
         line = line_of(*cursor, line);
@@ -516,6 +523,17 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
         for (int i = 0; i < function->param_count(); ++i) {
             const CParamRecord* p = function->param(i);
             line = line_of(*cursor, line);
+            char cell[TABLE_NAME_SIZE + 8];
+            std::snprintf(cell, sizeof cell, "param%02d%s", i, function->decorated_name());
+            if (p->type == TYPE_CHAR && p->pointer_depth == 1 && p->const_flag) {
+                // Passed as in a call statement: the table's number goes
+                // into the parameter cell. The lines are written into a body
+                // of their own and taken over by the node.
+                CFunctionBody body(new CNamedList(nullptr), this, nullptr, false);
+                if (!pass_const_pointer(&body, cursor, options, cell, line)) return give_up(line, nullptr);
+                if (!take_lines(body.lines())) return give_up(m_line, "Expression is too long");
+                continue;
+            }
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
             std::uint16_t width = p->type == TYPE_CHAR ? 8 : 16;
             if (p->pointer_depth || p->const_flag) {
@@ -528,13 +546,9 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
                 delete argument;
                 return give_up(line, nullptr);
             }
-            bool added = true;
-            for (CListNode* l = next_node(argument->lines()); l && added; l = next_node(l))
-                added = node->add_line(CAsmLineList::line_text(l));
+            const bool added = take_lines(argument->lines());
             delete argument;
             if (!added) return give_up(m_line, "Expression is too long");
-            char cell[TABLE_NAME_SIZE + 8];
-            std::snprintf(cell, sizeof cell, "param%02d%s", i, function->decorated_name());
             if (!add_lines(node, target->emit_store_w(cell, 0))) return give_up(m_line, nullptr);
             if (width == 16) {
                 std::string high = std::string(cell) + "+1";

@@ -286,6 +286,8 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
     return 1;
 }
 
+}  // namespace
+
 // A `const char*` argument: a string literal or the name of a constant
 // array. Its hidden table gets the next constant-table number at its first
 // use as an argument; the parameter receives that number times the size of
@@ -332,6 +334,8 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
     advance_token(block, cursor);
     return 1;
 }
+
+namespace {
 
 // The arguments of a call of the program's function, stored into its
 // parameter variables "param%02d" + name, then the call. The cursor starts

@@ -75,6 +75,14 @@ private:
 int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
                       std::uint16_t* width, std::uint32_t terminator);
 
+// A `const char*` argument of a call: a string literal or the name of a
+// constant array, passed as the number of its hidden table in the reading
+// dispatcher and stored into the parameter cell. The cursor starts on the '('
+// or ',' before the argument and ends after it. 1, or 0 after a fault
+// (reported).
+int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
+                       int line);
+
 // The token at the cursor cannot begin a statement where it stands (a number,
 // an operator, a stray `else`, or a `case` outside its switch): reported as
 // unexpected, naming the token, and the statement it begins is passed over,

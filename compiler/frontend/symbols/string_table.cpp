@@ -49,6 +49,26 @@ CInitVariable* find_hidden_table(int number) {
     return static_cast<CInitVariable*>(v);
 }
 
+CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width) {
+    char name[16];
+    hidden_table_name(number, name, sizeof name);
+    auto* table = new CInitVariable(bit_width, name);
+    if (!compiler_state().current_compiler->add_variable(table)) {
+        delete table;
+        // The tables share the globals' names: a program's own global of the
+        // same name leaves the table without one.
+        if (compiler_state().current_compiler->find_symbol(name, 0))
+            report_error(line, message_ring().format_str("The global variable '%s' has the name that the compiler "
+                                                         "gives a table of constant data here; rename the variable",
+                                                         name));
+        else
+            report_error(line, "Internal error #c1");
+        return nullptr;
+    }
+    table->set_table_text(name);
+    return table;
+}
+
 int CConstArray::build_string_table(int line, const char* text, const CCompileOptions* options) {
     if (!compiler_state().current_compiler || !compiler_state().current_compiler->target()) return 0;
     if (!text) text = "";
@@ -70,15 +90,8 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
         if (!compiler_state().current_compiler->add_variable(pointer)) delete pointer;
     }
 
-    char name[16];
-    hidden_table_name(number, name, sizeof name);
-    auto* table = new CInitVariable(bit_width(), name);
-    if (!compiler_state().current_compiler->add_variable(table)) {
-        delete table;
-        report_error(line, "Internal error #c1");
-        return 0;
-    }
-    table->set_table_text(name);
+    CInitVariable* table = make_hidden_table(line, number, bit_width());
+    if (!table) return 0;
     table->set_string_text(text);
     table->set_is_string_table(1);
     compiler_state().current_compiler->index_string_table(text, number);

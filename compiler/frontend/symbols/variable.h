@@ -216,3 +216,7 @@ const char* hidden_table_name(int number, char* buffer, std::size_t size);
 // The hidden table with that number, in the current compiler's scope or among
 // the program's variables; null when there is none.
 CInitVariable* find_hidden_table(int number);
+// Makes hidden table n with its name as its table text and adds it to the
+// current compiler's variables. Null, reported at line, when the compiler
+// refuses it: a global variable of the program already has its name.
+CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width);

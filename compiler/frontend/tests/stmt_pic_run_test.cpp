@@ -324,6 +324,73 @@ TEST_P(StringsRun, ConstCharArgumentsAreReadByTheCalledFunction) {
     EXPECT_EQ(r["_c1"], static_cast<unsigned>('y'));
 }
 
+// The same arguments where the call is part of an expression: its result is
+// an operand (twice in one expression, in a condition, in a 16-bit sum).
+const char* const kStringsInExpressions = R"(char n1, n2, n3, c1, ok;
+int w;
+const char *msg = "WORLD!";
+char slen(const char* s)
+{
+    char n;
+    n = 0;
+    while (s[n]) n++;
+    return n;
+}
+char at(char k, const char* s) { return s[k]; }
+void main(void)
+{
+    n1 = slen("hello");
+    n2 = 1 + slen(msg);
+    n3 = slen("ab") + slen("hello");
+    c1 = at(2, "xyz");
+    ok = 0;
+    if (slen("four") == 4) ok = 1;
+    w = 1000 + slen(msg);
+)";
+
+TEST_P(StringsRun, ConstCharArgumentsOfCallsInsideExpressions) {
+    ZEK_REQUIRE_GPUTILS();
+    std::vector<zek_test::Var> vars;
+    for (const char* name : {"_n1", "_n2", "_n3", "_c1", "_ok"}) vars.emplace_back(name);
+    vars.push_back(zek_test::word("_w"));
+    zek_test::RunResult r =
+        zek_test::compile_and_run(GetParam(), std::string(kStringsInExpressions) + kStop + "}\n", {}, vars);
+    ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+    EXPECT_EQ(r["_n1"], 5u);
+    EXPECT_EQ(r["_n2"], 7u);
+    EXPECT_EQ(r["_n3"], 7u);
+    EXPECT_EQ(r["_c1"], static_cast<unsigned>('z'));
+    EXPECT_EQ(r["_ok"], 1u);
+    EXPECT_EQ(r["_w"], 1006u);
+}
+
+// Names of the form of the constant tables' names are the program's own
+// where no table takes them: a global beyond the tables made, a local of the
+// name of a table that is made.
+TEST_P(StringsRun, VariablesNamedLikeTablesThatNoTableTakes) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string program = R"(char arr002, res;
+char slen(const char* s)
+{
+    char n;
+    n = 0;
+    while (s[n]) n++;
+    return n;
+}
+void main(void)
+{
+    char arr000;
+    arr000 = slen("abc");
+    arr002 = slen("hello") + arr000;
+    res = arr000;
+)";
+    zek_test::RunResult r =
+        zek_test::compile_and_run(GetParam(), program + kStop + "}\n", {}, {"_arr002", "_res"});
+    ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+    EXPECT_EQ(r["_arr002"], 8u);
+    EXPECT_EQ(r["_res"], 3u);
+}
+
 // ---------------------------------------------------------------------------
 // A TMR0 interrupt counts while main loops; main checks after every pass of
 // a delay that W, STATUS, FSR and PCLATH are as it left them.

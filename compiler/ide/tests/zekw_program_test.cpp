@@ -118,6 +118,21 @@ TEST(ZekwProgram, BadCommandLinesAndInputsAreRefusedWithTheirReason) {
          "prog.err", "\r\nline    6: #endif without #ifdef or #ifndef", "prog.asm"},
         {"stray #else at the end", std::string(GOOD_PROGRAM) + "#else\n", "-PPIC16F84 -oprog.asm prog.c",
          "prog.err", "\r\nline    6: #else without #ifdef or #ifndef", "prog.asm"},
+        // A global named like the constant table that a later line needs:
+        // for a string, a constant array, a string argument.
+        {"global named like a string's table", "char arr000;\nconst char *s = \"ab\";\n" + std::string(GOOD_PROGRAM),
+         "-PPIC16F84 -oprog.asm prog.c", "prog.err",
+         "\r\nline    2: The global variable 'arr000' has the name that the compiler gives a table of constant "
+         "data here; rename the variable",
+         "prog.asm"},
+        {"global named like a constant array's table",
+         "int arr001;\nconst char *s = \"ab\";\nconst char t[] = {1, 2};\n" + std::string(GOOD_PROGRAM),
+         "-PPIC16F84 -oprog.asm prog.c", "prog.err", "\r\nline    3: The global variable 'arr001' has the name",
+         "prog.asm"},
+        {"global named like an argument's table",
+         "char arr000;\nvoid f(const char *s)\n{\n}\nvoid main(void)\n{\n    f(\"ab\");\n}\n",
+         "-PPIC16F84 -oprog.asm prog.c", "prog.err", "\r\nline    7: The global variable 'arr000' has the name",
+         "prog.asm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

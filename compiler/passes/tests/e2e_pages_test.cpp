@@ -159,3 +159,49 @@ INSTANTIATE_TEST_SUITE_P(Chips, ProgramOverSeveralPages,
                          ::testing::Values(Chip{"PIC16F877", 4, 16, true}, Chip{"PIC16F873", 2, 8, false}), chip_name);
 
 }  // namespace
+
+// A hundred small functions compiled with one local space: their code fills
+// several pages, main calls every one of them from page 0 and each returns a
+// value that depends on its argument and on a global it updates.
+constexpr int kSmallFunctions = 100;
+constexpr int kRounds = 3;
+
+unsigned small_constant(int k, int round) { return (static_cast<unsigned>(k) * 37 + round * 11 + 5) & 0xFF; }
+
+TEST(ManySmallFunctions, OneLocalSpaceProgramRunsAcrossThePages) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string s = "char g;\n";
+    for (int k = 0; k < kSmallFunctions; ++k) s += "char r" + std::to_string(k) + ";\n";
+    for (int k = 0; k < kSmallFunctions; ++k) {
+        s += "char f" + std::to_string(k) + "(char a)\n{\n    char b;\n    b = a;\n";
+        for (int round = 0; round < kRounds; ++round) {
+            s += "    b = b ^ " + std::to_string(small_constant(k, round)) + ";\n";
+            s += "    b = b + g;\n    g = g + 1;\n";
+        }
+        s += "    return b;\n}\n";
+    }
+    s += "void main(void)\n{\n    g = 0;\n";
+    for (int k = 0; k < kSmallFunctions; ++k)
+        s += "    r" + std::to_string(k) + " = f" + std::to_string(k) + "(" + std::to_string(k) + ");\n";
+    s += e2e::stop_loop() + "}\n";
+
+    std::vector<zek_test::Var> vars = {"_g"};
+    for (int k = 0; k < kSmallFunctions; ++k) vars.emplace_back("_r" + std::to_string(k));
+    zek_test::RunOptions options;
+    options.stop = e2e::kStop;
+    const zek_test::RunResult r = zek_test::compile_and_run("PIC16F877", s, {"-ols"}, vars, options);
+    ASSERT_TRUE(r.ok()) << e2e::why(r);
+    // The last functions lie beyond the first page.
+    EXPECT_GE(r.assembly.symbols.at("_f" + std::to_string(kSmallFunctions - 1) + "__code") / PAGE, 1u);
+
+    unsigned g = 0;
+    for (int k = 0; k < kSmallFunctions; ++k) {
+        unsigned b = static_cast<unsigned>(k);
+        for (int round = 0; round < kRounds; ++round) {
+            b = ((b ^ small_constant(k, round)) + g) & 0xFF;
+            g = (g + 1) & 0xFF;
+        }
+        EXPECT_EQ(r["_r" + std::to_string(k)], b) << "f" << k;
+    }
+    EXPECT_EQ(r["_g"], g);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,6 +340,56 @@ TEST(CStrArrayTest, LeadingLinesSwapAndClear) {
     // Grown line by line far beyond its start, the array keeps every string.
     for (int i = 0; i < 40000; ++i) b.at(i)->assign("l");
     EXPECT_EQ(b.leading_lines(), 40000);
+}
+
+// leading_lines remembers the strings it has counted: a change after the
+// count (a string emptied or filled again, strings taken in or out, a swap)
+// is seen by the next count.
+TEST(CStrArrayTest, LeadingLinesSeeChangesAfterACount) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        V texts;
+        std::function<void(CStrArray&, CStrArray&)> change;  // on the counted array and another one
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"a string emptied", {"a", "b", "c", ""}, [](CStrArray& a, CStrArray&) { a.at(1)->assign(""); }, 1},
+        {"the end filled", {"a", "b", "", ""}, [](CStrArray& a, CStrArray&) { a.at(2)->assign("c"); }, 3},
+        {"taken in over counted ones", {"a", "b", "c", ""},
+         [](CStrArray& a, CStrArray& o) {
+             array_of(&o, {"x", "", "y"});
+             a.take_lines(1, o, 1);
+         },
+         2},
+        {"taken in after an empty one", {"a", "", "c", ""},
+         [](CStrArray& a, CStrArray& o) {
+             array_of(&o, {"x", "y", ""});
+             a.take_lines(3, o, 2);
+         },
+         1},
+        {"taken out", {"a", "b", "", "d", "e", ""},
+         [](CStrArray& a, CStrArray& o) {
+             o.take_lines(0, a, 2);
+             a.at(0)->assign("z");
+         },
+         3},
+        {"swapped", {"a", "b", "c", ""},
+         [](CStrArray& a, CStrArray& o) {
+             array_of(&o, {"x", ""});
+             a.swap(o);
+         },
+         1},
+        {"cleared", {"a", "b", ""}, [](CStrArray& a, CStrArray&) { a.clear(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStrArray a, other;
+        array_of(&a, c.texts);
+        a.leading_lines();
+        c.change(a, other);
+        EXPECT_EQ(a.leading_lines(), c.lines);
+    }
 }
 
 // ---------------------------------------------------------------- compares
