@@ -7,6 +7,7 @@
 #include "compiler/driver/target_registry.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/writer/generate_asm.h"
+#include "compiler/sxasm/sx_image.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/driver/compile_context.h"
 #include "compiler/frontend/library/library_file.h"
@@ -546,8 +547,16 @@ int compile_in_current_context(const char* text) {
         report_error(-1, "The program has no function 'main'");
         failed = 1;
     }
+    // An SX chip's assembly goes on through the internal assembler to a
+    // listing and a HEX file beside it. The assembly file stays when only the
+    // assembler failed: it is what the user reads to see why.
+    bool assembler_failed = false;
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
-        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options)) failed = 1;
+        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options))
+            failed = 1;
+        else if (device_state().current_device && device_state().current_device->family == FAMILY_SX &&
+                 !assemble_sx_output(cl.m_output.c_str()))
+            assembler_failed = true;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {
@@ -556,6 +565,7 @@ int compile_in_current_context(const char* text) {
         }
     }
 
+    if (assembler_failed) return 1;
     // A failed compile leaves no output behind, not even an older one.
     if (report_state().had_errors || failed) {
         platform::remove_file(cl.m_output);
