@@ -200,7 +200,10 @@ TEST_F(SxCompile, OperatorsComputeTheirValues) {
     source += "char f(char p) { return p + 1; }\nvoid main() {\n a = 200; b = 7; c = 3; v = 0x1234; w = 0x0F0F;\n";
     for (const Result& r : results) source += std::string(" ") + r.name + " = " + r.expression + ";\n";
     source += "}\n";
-    for (const char* switches : {"-PSX28AC -O2", "-PSX28AC -md -O0", "-PSX52BD -O1"}) {
+    // An SX52BD program without a DEVICE line is assembled for the smallest
+    // memory (512 words): this one needs more, which the include file gives.
+    zek_test::write_file("sx52.inc", "\tDEVICE PAGES4\r\n");
+    for (const char* switches : {"-PSX28AC -O2", "-PSX28AC -md -O0", "-PSX52BD -O1 -Isx52.inc"}) {
         SCOPED_TRACE(switches);
         const std::vector<std::string> lines = compile(switches, source);
         ASSERT_EQ(m_result, 0) << m_err;
