@@ -42,7 +42,7 @@ public:
     void write(std::uint16_t, std::uint8_t) override {}
     int error_state(std::string& text) const override {
         text = m_text;
-        return 1;
+        return -1;
     }
     std::uint32_t clock_ms() override { return steady_clock_ms(); }
 

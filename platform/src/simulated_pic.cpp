@@ -71,6 +71,8 @@ void SimulatedPic::write(std::uint16_t address, std::uint8_t value) {
     const bool d4_fell = (before & D4) && !(value & D4);
     if (d4_fell) {
         settle_write();
+        if (faults.fading_address >= 0 && faults.fading_address < PROGRAM_WORDS)
+            m_program[static_cast<std::size_t>(faults.fading_address)] &= 0x3FFE;
         m_program_mode = false;
         m_out_bit = false;
         return;
@@ -203,7 +205,7 @@ std::string SimulatedPic::save() const {
     std::ostringstream out;
     out << "min_write_ns " << min_write_ns << "\n";
     out << "faults " << faults.no_power << ' ' << faults.contention << ' ' << faults.data_logger << ' '
-        << faults.stuck_address << ' ' << faults.wrong_address << "\n";
+        << faults.stuck_address << ' ' << faults.wrong_address << ' ' << faults.fading_address << "\n";
     out << "record " << m_record.erases << ' ' << m_record.words_written << ' ' << m_record.config_writes << ' '
         << m_record.short_cycles << ' ' << m_record.shortest_cycle_ns << "\n";
     out << "config";
@@ -222,7 +224,7 @@ bool SimulatedPic::load(const std::string& text) {
             in >> min_write_ns;
         } else if (key == "faults") {
             in >> faults.no_power >> faults.contention >> faults.data_logger >> faults.stuck_address >>
-                faults.wrong_address;
+                faults.wrong_address >> faults.fading_address;
         } else if (key == "record") {
             in >> m_record.erases >> m_record.words_written >> m_record.config_writes >> m_record.short_cycles >>
                 m_record.shortest_cycle_ns;

@@ -28,6 +28,7 @@ public:
         bool data_logger = false;    // another device answers: bit 6 follows D0, bit 7 is not D4
         int stuck_address = -1;      // this word never takes a new value
         int wrong_address = -1;      // this word reads back with bit 0 inverted
+        int fading_address = -1;     // this word loses bit 0 when program mode ends
     };
 
     // What the chip saw.
