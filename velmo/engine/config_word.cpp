@@ -93,9 +93,9 @@ std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, co
 
 std::string check_device_list(const std::vector<std::string>& lines) {
     if (std::find(lines.begin(), lines.end(), "[default]") == lines.end()) return "it has no [default] block";
-    const auto slots = GetConfigData(lines, "[default]");
-    if (slots.size() < 17)
-        return "its [default] block has " + std::to_string(slots.size()) + " lines, not the 17 it needs";
+    const auto slot_lines = GetConfigData(lines, "[default]");
+    if (slot_lines.size() < 17)
+        return "its [default] block has " + std::to_string(slot_lines.size()) + " lines, not the 17 it needs";
     for (const auto& line : lines) {
         if (!starts_with(line, "cfg")) continue;
         const int bit = cfg_bit(line);
@@ -127,31 +127,31 @@ ConfigWordModel::ConfigWordModel() {
 
 void ConfigWordModel::apply_device(const std::vector<std::string>& lines, const std::string& device) {
     const auto defaults = GetConfigData(lines, "[default]");
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i < defaults.size() ? defaults[i] : std::string();
+    for (std::size_t i = 0; i < slot_lines.size(); ++i) slot_lines[i] = i < defaults.size() ? defaults[i] : std::string();
     for (const auto& line : GetConfigData(lines, device)) {
         if (starts_with(line, "cfg")) {
             const int bit = cfg_bit(line);
-            if (bit >= 0 && bit <= 13) slots[static_cast<std::size_t>(bit)] = line;
+            if (bit >= 0 && bit <= 13) slot_lines[static_cast<std::size_t>(bit)] = line;
         } else if (starts_with(line, "MEMSIZE")) {
-            slots[15] = line;
+            slot_lines[15] = line;
             const auto eq = line.find('=');
             char* end = nullptr;
             const std::string number = eq == std::string::npos ? "" : line.substr(eq + 1);
             const long value = std::strtol(number.c_str(), &end, 10);
             memory_size = number.empty() || *end ? 0 : static_cast<int>(value);
         } else if (starts_with(line, "STOPREQD")) {
-            slots[16] = line;
+            slot_lines[16] = line;
             const auto eq = line.find('=');
             stop_required = (eq == std::string::npos ? "" : line.substr(eq + 1)) != "0";
         } else if (line == "NOT_PWRTE=1") {
-            for (auto& slot : slots)
+            for (auto& slot : slot_lines)
                 if (contains(slot, "=PWRTE")) slot += "*";
-            slots[14] = line;
+            slot_lines[14] = line;
         }
     }
     oscillator_enabled = true;
     for (RoleBox* box : {&watchdog, &powerup, &code_protect, &brown_out, &lvp}) box->enabled = false;
-    for (const auto& slot : slots) {
+    for (const auto& slot : slot_lines) {
         if (contains(slot, "=FOSC2")) oscillator_enabled = false;
         if (contains(slot, "=WDTE")) watchdog = {true, watchdog.checked, TAG_WDTE};
         if (contains(slot, "=PWRTE")) {
@@ -162,7 +162,7 @@ void ConfigWordModel::apply_device(const std::vector<std::string>& lines, const 
         if (contains(slot, "=LVP")) lvp = {true, lvp.checked, TAG_LVP};
     }
     for (int k = 0; k < 14; ++k) {
-        const std::string& slot = slots[static_cast<std::size_t>(k)];
+        const std::string& slot = slot_lines[static_cast<std::size_t>(k)];
         int tag = TAG_NONE;
         char caption = bits[static_cast<std::size_t>(k)];
         if (contains(slot, "=FOSC2")) tag = TAG_FOSC2;

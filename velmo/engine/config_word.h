@@ -60,7 +60,7 @@ public:
 
     std::array<char, 14> bits{};  // '0' or '1'
     std::array<int, 14> bit_tags{};
-    std::array<std::string, 17> slots;
+    std::array<std::string, 17> slot_lines;
     int oscillator = 0;
     bool oscillator_enabled = true;
     RoleBox watchdog, powerup, code_protect, brown_out, lvp;

@@ -37,7 +37,7 @@ TEST(ConfigWordModel, PowerUpTimerPolarityFollowsTheDevice) {
         EXPECT_EQ((m.word() >> 3) & 1, c.bit3_when_checked) << c.device;
         EXPECT_TRUE(m.powerup.checked) << c.device;
     }
-    EXPECT_EQ(model_for("[16C84]", 0).slots[3], "cfg3=PWRTE*");
+    EXPECT_EQ(model_for("[16C84]", 0).slot_lines[3], "cfg3=PWRTE*");
 }
 
 TEST(ConfigWordModel, DeviceRolesAndFixedBits) {
@@ -55,7 +55,7 @@ TEST(ConfigWordModel, DeviceRolesAndFixedBits) {
     EXPECT_EQ(pic508.word() >> 4, 1u);  // bit 4 fixed 1, bits 5-13 fixed 0
 
     auto fallback = model_for("[nothing]", 0x3FF3);
-    EXPECT_EQ(fallback.slots[2], "cfg2=WDTE");
+    EXPECT_EQ(fallback.slot_lines[2], "cfg2=WDTE");
     EXPECT_EQ(fallback.memory_size, 1024);
 }
 
