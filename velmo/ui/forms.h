@@ -170,9 +170,9 @@ private:
     QPlainTextEdit* m_memo;
     QAction* m_send;
     QMenu* m_debug_menu;
-    ProgressDialog* m_progress;
-    OptionsDialog* m_options;
-    DebugForm* m_debug;
+    ProgressDialog* m_progress = nullptr;
+    OptionsDialog* m_options = nullptr;
+    DebugForm* m_debug = nullptr;
 };
 
 // The help page beside the program, opened with the desktop's opener.
