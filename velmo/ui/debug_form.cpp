@@ -100,6 +100,11 @@ DebugForm::DebugForm(Settings& settings, Programmer& programmer, QWidget* parent
     });
     for (const char* name : {"Debug 2", "Debug 3", "Debug 4"}) development->addAction(name);
     bar->addMenu("Diagnostic")->menuAction()->setVisible(false);
+    // However the form is closed (Close, the frame's button, Esc), program mode
+    // switched on here would otherwise keep the chip held.
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_program_mode->isChecked()) m_program_mode->setChecked(false);
+    });
     resize(520, 360);
     if (!s.Version1) m_programmer.setProgramMode(false);
 }
@@ -119,11 +124,7 @@ void DebugForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void DebugForm::closeEvent(QCloseEvent* event) {
-    // Program mode switched on here would otherwise keep the chip held.
-    if (m_program_mode->isChecked()) m_program_mode->setChecked(false);
-    QDialog::closeEvent(event);
-}
+void DebugForm::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
 
 void DebugForm::SendValue(const QString& answer) {
     bool ok = false;

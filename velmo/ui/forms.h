@@ -115,6 +115,7 @@ public:
     QToolButton* line_button(int tag);
     QPlainTextEdit* memo() { return m_memo; }
     QAction* show_output() { return m_show_output; }
+    QAction* program_mode() { return m_program_mode; }
     void ReadPIC();
     void ReadConfig();
     void EraseChip();

@@ -257,6 +257,19 @@ TEST_F(ProgrammerTest, CancelDuringProgrammingStillWritesTheConfigurationWord) {
     EXPECT_FALSE(chip.in_program_mode());
 }
 
+TEST_F(ProgrammerTest, CancelDuringVerificationEndsWithMinusOne) {
+    // Pumps: one after the cable test, one after each of the 17 words, one as
+    // the verification starts, then one after each word read.
+    view.cancel_after_pumps = 21;
+    settings.Verify = true;
+    settings.runResult = 0;
+    programmer.Send(file("p.hex", SMALL_HEX));
+    EXPECT_NE(view.all_messages().find("Verifying cancelled"), std::string::npos) << view.all_messages();
+    EXPECT_EQ(view.all_messages().find("sent correctly"), std::string::npos);
+    EXPECT_EQ(settings.runResult, -1);
+    EXPECT_EQ(programmer.listing().substr(programmer.listing().size() - 12), "0528  8301  ");
+}
+
 TEST_F(ProgrammerTest, CableReportInDebugMode) {
     settings.debugMode = true;
     chip.faults.contention = true;

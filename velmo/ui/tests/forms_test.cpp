@@ -127,6 +127,14 @@ TEST_F(FormsTest, DebugFormLinesAndReadingAnErasedChip) {
         EXPECT_TRUE(said("Byte must be between 0 and 255")) << bad;
     }
     EXPECT_EQ(chip.data_lines(), 0x05);
+
+    debug.show();
+    debug.program_mode()->trigger();
+    EXPECT_TRUE(chip.in_program_mode());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&debug, &escape);
+    EXPECT_FALSE(debug.isVisible());
+    EXPECT_FALSE(chip.in_program_mode());
 }
 
 TEST_F(FormsTest, EscapeInTheProgressDialogCancelsTheRun) {
