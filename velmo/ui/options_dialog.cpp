@@ -86,7 +86,10 @@ OptionsDialog::OptionsDialog(Settings& settings, std::function<void()> help, QWi
             refresh();
         });
     }
-    for (int k : {13, 9, 4, 0}) grid->addWidget(new QLabel("cfg" + QString::number(k), word_panel), 1, 13 - k);
+    // Each label sits under its bit and spans the next ones, so that the
+    // buttons keep one width.
+    for (int k : {13, 9, 4}) grid->addWidget(new QLabel("cfg" + QString::number(k), word_panel), 1, 13 - k, 1, 3);
+    grid->addWidget(new QLabel("cfg0", word_panel), 1, 11, 1, 3, Qt::AlignRight);
     m_word = new QLineEdit(word_panel);
     m_word->setReadOnly(true);
     grid->addWidget(m_word, 2, 0, 1, 14);
