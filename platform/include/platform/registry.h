@@ -1,0 +1,51 @@
+// The system's registry: a small tree of keys holding typed values (texts and
+// 32-bit numbers), kept in one text file per root. The per-user root lives in
+// the user's configuration folder, the machine-wide and the classes roots in
+// the installation's etc/ folder; ZEK_REGISTRY_USER, ZEK_REGISTRY_MACHINE and
+// ZEK_REGISTRY_CLASSES name other files (tests use them).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class RegistryRoot { CurrentUser, LocalMachine, ClassesRoot };
+
+struct RegistryValue {
+    enum class Type { String, Dword };
+    Type type = Type::String;
+    std::string text;
+    std::uint32_t dword = 0;
+};
+
+// The file that holds a root.
+std::string registry_file(RegistryRoot root);
+
+class RegistryKey {
+public:
+    // Opens a key that exists; false when it does not.
+    bool open(RegistryRoot root, const std::string& path);
+    // Opens a key, creating it (and writing the file) when it is missing.
+    bool create(RegistryRoot root, const std::string& path);
+
+    std::optional<RegistryValue> value(const std::string& name) const;
+    // Write the value into the root's file at once; false when the file cannot
+    // be written. A new value goes after the key's others.
+    bool set_dword(const std::string& name, std::uint32_t value);
+    bool set_string(const std::string& name, const std::string& value);
+    // The key's values in their order.
+    const std::vector<std::pair<std::string, RegistryValue>>& values() const { return m_values; }
+
+private:
+    bool set(const std::string& name, const RegistryValue& value);
+
+    RegistryRoot m_root = RegistryRoot::CurrentUser;
+    std::string m_path;
+    std::vector<std::pair<std::string, RegistryValue>> m_values;
+};
+
+}  // namespace platform

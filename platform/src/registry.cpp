@@ -1,0 +1,181 @@
+#include "platform/registry.h"
+
+#include "platform/file.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, RegistryValue>>;
+// Keys in file order; names compare without regard to case, as key names do.
+using Tree = std::vector<std::pair<std::string, Values>>;
+
+std::string lower(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Reads a quoted text from line at pos (on the opening quote); pos ends after
+// the closing quote. False when the text is not closed.
+bool unquote(const std::string& line, std::size_t& pos, std::string& out) {
+    out.clear();
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '\\' && pos + 1 < line.size()) {
+            out += line[++pos];
+        } else if (c == '"') {
+            ++pos;
+            return true;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+Tree load(RegistryRoot root) {
+    Tree tree;
+    std::string text;
+    if (!read_whole_file(registry_file(root), text)) return tree;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            tree.emplace_back(line.substr(1, line.size() - 2), Values{});
+            continue;
+        }
+        if (tree.empty() || line.empty() || line[0] != '"') continue;
+        std::size_t pos = 0;
+        std::string name;
+        if (!unquote(line, pos, name) || pos >= line.size() || line[pos] != '=') continue;
+        ++pos;
+        RegistryValue value;
+        if (line.compare(pos, 6, "dword:") == 0) {
+            value.type = RegistryValue::Type::Dword;
+            value.dword = static_cast<std::uint32_t>(std::strtoul(line.c_str() + pos + 6, nullptr, 16));
+        } else if (pos < line.size() && line[pos] == '"') {
+            if (!unquote(line, pos, value.text)) continue;
+        } else {
+            continue;
+        }
+        tree.back().second.emplace_back(name, value);
+    }
+    return tree;
+}
+
+bool save(RegistryRoot root, const Tree& tree) {
+    std::string out;
+    for (const auto& [key, values] : tree) {
+        out += "[" + key + "]\n";
+        for (const auto& [name, value] : values) {
+            out += quote(name) + "=";
+            if (value.type == RegistryValue::Type::Dword) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", value.dword);
+                out += buf;
+            } else {
+                out += quote(value.text);
+            }
+            out += "\n";
+        }
+        out += "\n";
+    }
+    const std::string path = registry_file(root);
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) make_folders(path.substr(0, slash));
+    return write_whole_file(path, out);
+}
+
+Tree::iterator find_key(Tree& tree, const std::string& path) {
+    const std::string wanted = lower(path);
+    return std::find_if(tree.begin(), tree.end(), [&](const auto& k) { return lower(k.first) == wanted; });
+}
+
+}  // namespace
+
+std::string registry_file(RegistryRoot root) {
+    const char* variable = root == RegistryRoot::CurrentUser    ? "ZEK_REGISTRY_USER"
+                           : root == RegistryRoot::LocalMachine ? "ZEK_REGISTRY_MACHINE"
+                                                                : "ZEK_REGISTRY_CLASSES";
+    if (const char* file = std::getenv(variable); file && *file) return file;
+    if (root == RegistryRoot::CurrentUser) return config_folder() + "/registry-user.txt";
+    const std::string etc = program_folder() + "/../etc/";
+    return etc + (root == RegistryRoot::LocalMachine ? "registry-machine.txt" : "registry-classes.txt");
+}
+
+bool RegistryKey::open(RegistryRoot root, const std::string& path) {
+    Tree tree = load(root);
+    auto key = find_key(tree, path);
+    if (key == tree.end()) return false;
+    m_root = root;
+    m_path = key->first;
+    m_values = key->second;
+    return true;
+}
+
+bool RegistryKey::create(RegistryRoot root, const std::string& path) {
+    if (open(root, path)) return true;
+    Tree tree = load(root);
+    tree.emplace_back(path, Values{});
+    if (!save(root, tree)) return false;
+    m_root = root;
+    m_path = path;
+    m_values.clear();
+    return true;
+}
+
+std::optional<RegistryValue> RegistryKey::value(const std::string& name) const {
+    const std::string wanted = lower(name);
+    for (const auto& [n, v] : m_values)
+        if (lower(n) == wanted) return v;
+    return std::nullopt;
+}
+
+bool RegistryKey::set(const std::string& name, const RegistryValue& value) {
+    Tree tree = load(m_root);
+    auto key = find_key(tree, m_path);
+    if (key == tree.end()) key = tree.insert(tree.end(), {m_path, Values{}});
+    const std::string wanted = lower(name);
+    auto it = std::find_if(key->second.begin(), key->second.end(),
+                           [&](const auto& v) { return lower(v.first) == wanted; });
+    if (it == key->second.end()) {
+        key->second.emplace_back(name, value);
+    } else {
+        it->second = value;
+    }
+    if (!save(m_root, tree)) return false;
+    m_values = key->second;
+    return true;
+}
+
+bool RegistryKey::set_dword(const std::string& name, std::uint32_t value) {
+    RegistryValue v;
+    v.type = RegistryValue::Type::Dword;
+    v.dword = value;
+    return set(name, v);
+}
+
+bool RegistryKey::set_string(const std::string& name, const std::string& value) {
+    RegistryValue v;
+    v.text = value;
+    return set(name, v);
+}
+
+}  // namespace platform

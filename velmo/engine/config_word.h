@@ -1,0 +1,80 @@
+// The configuration dialog's model: the device list ("velmo_pic_config.ini" or
+// the built-in copy), the merged bit roles of the chosen device and the 14 bits
+// of the configuration word with the check boxes that drive them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+// The device list used when the file is missing.
+std::vector<std::string> builtin_device_list();
+// Empty when the list can serve; else why it cannot (no [default] block, a
+// [default] block of fewer than 17 lines, a bit number over 13).
+std::string check_device_list(const std::vector<std::string>& lines);
+// The devices to offer: sorted, without "[info]", "[default]" first.
+std::vector<std::string> device_names(const std::vector<std::string>& lines);
+// The key lines of a header's block.
+std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header);
+
+// Role tags of bits and check boxes.
+enum RoleTag {
+    TAG_NONE = 0,
+    TAG_FIXED_ONE = 1,
+    TAG_FOSC2 = -1,
+    TAG_WDTE = 10,
+    TAG_PWRTE = 20,
+    TAG_PWRTE_HIGH = 21,
+    TAG_CP = 30,
+    TAG_BODEN = 40,
+    TAG_LVP = 50,
+};
+
+struct RoleBox {
+    bool enabled = false;
+    bool checked = false;
+    int tag = 0;
+};
+
+class ConfigWordModel {
+public:
+    ConfigWordModel();
+
+    // Merges the device's block over "[default]" and sets roles, boxes and
+    // fixed bits (cbxPICtypeChange).
+    void apply_device(const std::vector<std::string>& lines, const std::string& device);
+    // Spreads a word over the bits, then recomputes from them.
+    void set_word(unsigned word);
+    unsigned word() const;
+
+    // What the user does.
+    void oscillator_click(int index);
+    void watchdog_click(bool checked);
+    void powerup_click(bool checked);
+    void code_protect_click(bool checked);
+    void brown_out_click(bool checked);
+    void lvp_click(bool checked);
+    void bit_click(int k);
+
+    std::array<char, 14> bits{};  // '0' or '1'
+    std::array<int, 14> bit_tags{};
+    std::array<std::string, 17> slot_lines;
+    int oscillator = 0;
+    bool oscillator_enabled = true;
+    RoleBox watchdog, powerup, code_protect, brown_out, lvp;
+    int memory_size = 1024;
+    bool stop_required = false;
+
+private:
+    void updateToBits(unsigned word);
+    void updateFromBits();
+    void ChangeCfgBit(int tag, char value);
+};
+
+// The port box's text as an address: "0x" and hexadecimal digits, cut to 16
+// bits; 0 when malformed.
+unsigned getPortVal(const std::string& text);
+
+}  // namespace velmo

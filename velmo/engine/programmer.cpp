@@ -1,0 +1,605 @@
+#include "velmo/engine/programmer.h"
+
+#include "platform/file.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velmo {
+
+namespace {
+
+constexpr std::uint8_t MODE_LINE = 0x08;  // D3: raised first when program mode starts
+constexpr std::uint8_t PROG_LINE = 0x10;  // D4: on for as long as program mode is on
+constexpr std::uint8_t CLOCK = 0x02;      // D1
+
+enum Command {
+    LOAD_CONFIGURATION = 0,
+    UNPROTECT_1 = 1,
+    LOAD_DATA = 2,
+    READ_DATA = 4,
+    INCREMENT_ADDRESS = 6,
+    UNPROTECT_2 = 7,
+    BEGIN_PROGRAMMING = 8,
+    END_PROGRAMMING = 14,
+};
+
+const char* const SEPARATOR = "\r\n       -----------------------------------       ";
+const char* const OPERATOR_PROGRAM_MODE =
+    "Make sure the PICmicro is in program mode (put switches S1, S3 and S4 down), momentarily press the reset "
+    "switch (S2) and then click OK.";
+
+std::string hex2(unsigned value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", value & 0xFF);
+    return buf;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A HEX file is text through and through; anything else is a raw object file.
+bool is_text(const std::vector<std::uint8_t>& image, int length) {
+    for (int i = 0; i < length; ++i) {
+        const std::uint8_t c = image[static_cast<std::size_t>(i)];
+        if (c == '\r' || c == '\n' || c == '\t') continue;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+struct HexRecord {
+    int count = 0;
+    int address = 0;
+    int type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+constexpr int MAX_RECORDS = 1000;
+constexpr int MAX_RECORD_BYTES = 31;
+constexpr int CONFIG_BYTE_ADDRESS = 0x400E;
+constexpr int PROGRAM_BYTE_END = 0x4000;
+
+}  // namespace
+
+void ConsoleView::show_message(const std::string& text) { platform::message_box(text, "VELMO"); }
+
+bool ConsoleView::ask_yes_no(const std::string& text) {
+    platform::message_box(text + " (answered No: nobody is there to answer)", "VELMO");
+    return false;
+}
+
+int hexToVal(const std::string& text) {
+    if (text.size() != 1) return -1;
+    const char c = text[0];
+    if (c >= 'a' && c <= 'f') return -1;
+    return hex_digit(c);
+}
+
+void Programmer::clear_listing() {
+    m_listing.clear();
+    m_view->listing_changed(m_listing);
+}
+
+void Programmer::append_listing(const std::string& text) {
+    m_listing += text;
+    m_view->listing_changed(m_listing);
+}
+
+// ---- driver ---------------------------------------------------------------
+
+void Programmer::portOut(std::uint16_t address, std::uint8_t value) {
+    if (address == 0) return;
+    m_port->write(address, value);
+    if (s.debugMode) m_view->port_echo(hex2(value));
+}
+
+std::uint8_t Programmer::statusIn() {
+    if (s.portVal == 0) return 0;
+    return m_port->read(static_cast<std::uint16_t>(s.portVal + 1));
+}
+
+std::int64_t Programmer::calibrateDelay() {
+    const std::uint32_t t0 = m_port->clock_ms();
+    std::int64_t count = 0;
+    for (;;) {
+        const std::uint32_t now = m_port->clock_ms();
+        ++count;
+        if (now - t0 >= 1000) break;
+    }
+    s.callsPerMs = static_cast<std::int32_t>(count / 1000);
+    s.callsPerUs = static_cast<std::int32_t>(count / 1000000);
+    return count;
+}
+
+std::uint32_t Programmer::delay_unit(std::int32_t calls) const {
+    // A negative delay value counts as none, so that every delay stays finite.
+    std::int64_t unit = std::max<std::int32_t>(calls, 0);
+    if (s.useSpinVal) unit += std::max<std::int32_t>(s.spinVal, 0);
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(unit, 0xFFFFFFFF));
+}
+
+void Programmer::spin(std::uint64_t reads) {
+    volatile std::uint32_t sink = m_port->clock_ms();
+    for (std::uint64_t i = 0; i < reads; ++i) sink = m_port->clock_ms();
+    (void)sink;
+}
+
+void Programmer::delayMicros(std::int32_t n) {
+    spin(static_cast<std::uint64_t>(std::max(n, 0) + 1) * delay_unit(s.callsPerUs));
+}
+
+void Programmer::delayMillis(std::int32_t n) {
+    spin(static_cast<std::uint64_t>(std::max(n, 0) + 1) * delay_unit(s.callsPerMs));
+}
+
+void Programmer::sendBits(std::uint8_t count, std::int32_t value, bool quiet) {
+    if (!quiet) m_view->progress_position(s.progressCount++);
+    if (s.portVal == 0) return;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t bit = value & 1;
+        portOut(s.portVal, static_cast<std::uint8_t>(bit | CLOCK | PROG_LINE));
+        delayMicros(0);
+        portOut(s.portVal, static_cast<std::uint8_t>(bit | PROG_LINE));
+        delayMicros(0);
+        value >>= 1;
+    }
+}
+
+std::uint16_t Programmer::readBits(std::uint8_t count, bool quiet) {
+    if (!quiet) m_view->progress_position(s.progressCount++);
+    if (s.portVal == 0) return 0;
+    std::uint16_t result = 0, weight = 1;
+    for (int i = 0; i < count; ++i) {
+        portOut(s.portVal, CLOCK | PROG_LINE);
+        delayMicros(0);
+        portOut(s.portVal, PROG_LINE);
+        if (statusIn() & 0x40) result = static_cast<std::uint16_t>(result + weight);
+        delayMicros(0);
+        weight = static_cast<std::uint16_t>(weight * 2);
+    }
+    return result;
+}
+
+void Programmer::setProgramMode(bool on) {
+    if (!on) {
+        portOut(s.portVal, 0x00);
+        return;
+    }
+    portOut(s.portVal, MODE_LINE);
+    delayMillis(10);
+    portOut(s.portVal, MODE_LINE | PROG_LINE);
+    portOut(s.portVal, PROG_LINE);
+    delayMillis(10);
+}
+
+std::uint16_t Programmer::readWordAndAdvance(std::int32_t delay_us) {
+    sendCommand(READ_DATA);
+    sendBits(1, 0, false);
+    const std::uint16_t low = readBits(8, false);
+    const std::uint16_t high = readBits(6, false);
+    sendBits(1, 0, false);
+    delayMicros(delay_us);
+    sendCommand(INCREMENT_ADDRESS);
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
+    const std::int32_t saved_ms = s.callsPerMs, saved_us = s.callsPerUs;
+    append_listing(hex2(low) + hex2(high));
+    bool good = false, retried = false;
+    for (int attempt = 0; attempt < 3 && !good; ++attempt) {
+        const bool quiet = attempt > 0;
+        sendCommand(LOAD_DATA, quiet);
+        sendBits(1, 0, quiet);
+        sendBits(8, low, quiet);
+        sendBits(6, high, quiet);
+        sendBits(1, 0, quiet);
+        sendCommand(BEGIN_PROGRAMMING, quiet);
+        delayMillis(10);
+        if (s.acceptStopProgramming) sendCommand(END_PROGRAMMING, quiet);
+        if (s.Version1 || !s.Verify) {
+            good = true;
+            break;
+        }
+        sendCommand(READ_DATA, true);
+        sendBits(1, 0, true);
+        const std::uint16_t low_read = readBits(8, true);
+        const std::uint16_t high_read = readBits(6, true);
+        good = low_read == low && high_read == (high & 0x3F);
+        if (!good) {
+            retried = true;
+            s.callsPerUs += 2;
+            s.callsPerMs *= 2;
+        }
+        // The chip counts 16 clocks for a read frame: the stop bit ends it.
+        sendBits(1, 0, true);
+        delayMicros(2);
+    }
+    append_listing(retried ? ". " : "  ");
+    sendCommand(INCREMENT_ADDRESS);
+    s.callsPerMs = saved_ms;
+    s.callsPerUs = saved_us;
+    if (!good) s.wordFailed = true;
+}
+
+void Programmer::eraseChip() {
+    if (s.Version1) m_view->show_message(OPERATOR_PROGRAM_MODE);
+    setProgramMode(true);
+    sendCommand(LOAD_CONFIGURATION);
+    sendBits(1, 0, false);
+    sendBits(14, 0x3FFF, false);
+    sendBits(1, 0, false);
+    for (int i = 0; i < 7; ++i) sendCommand(INCREMENT_ADDRESS);
+    sendCommand(UNPROTECT_1);
+    sendCommand(UNPROTECT_2);
+    sendCommand(BEGIN_PROGRAMMING);
+    delayMillis(10);
+    sendCommand(UNPROTECT_1);
+    sendCommand(UNPROTECT_2);
+    setProgramMode(false);
+    if (s.Version1)
+        m_view->show_message(
+            "PIC has been erased. Briefly press the reset switch (S2) and press enter to send the program.");
+    delayMillis(10);
+}
+
+void Programmer::sendConfigWord() {
+    sendCommand(LOAD_CONFIGURATION);
+    sendBits(1, 0, false);
+    sendBits(14, 0x3FFF, false);
+    sendBits(1, 0, false);
+    for (int i = 0; i < 7; ++i) sendCommand(INCREMENT_ADDRESS);
+    sendCommand(LOAD_DATA);
+    sendBits(1, 0, false);
+    sendBits(14, s.configWord, false);
+    sendBits(1, 0, false);
+    sendCommand(BEGIN_PROGRAMMING);
+    delayMillis(10);
+    sendCommand(END_PROGRAMMING);
+}
+
+bool Programmer::checkCable() {
+    bool cable = true, contention = false;
+    std::string report;
+    static const std::uint8_t patterns[] = {0x00, 0x08, 0x10, 0x18};
+    for (std::uint8_t pattern : patterns) {
+        portOut(s.portVal, pattern);
+        delayMillis(1);
+        const std::uint8_t status = statusIn();
+        report += "out(0x" + hex2(pattern) + ") = " + hex2(status) + "\n";
+        if (!(pattern & PROG_LINE)) {
+            if (!(status & 0x80)) {
+                cable = false;
+                report += "*\n";
+            }
+        } else if (status & 0xC0) {
+            contention = true;
+            report += "*\n";
+        }
+    }
+    portOut(s.portVal, 0x00);
+    if (s.debugMode && (!cable || contention)) m_view->show_message(report);
+    if (contention && cable) {
+        m_view->show_message("RB7 contention");
+        s.runError = true;
+    }
+    return cable;
+}
+
+bool Programmer::isLoggerConnected() {
+    static const std::uint8_t patterns[] = {0x00, 0x10, 0x01, 0x11};
+    static const std::uint8_t logger_answers[] = {0x80, 0x00, 0xC0, 0x40};
+    std::uint8_t status[4];
+    for (int i = 0; i < 4; ++i) {
+        portOut(s.portVal, patterns[i]);
+        delayMillis(1);
+        status[i] = statusIn();
+        delayMillis(1);
+    }
+    portOut(s.portVal, 0x00);
+    for (int i = 0; i < 4; ++i)
+        if ((status[i] & 0xC0) != logger_answers[i]) return false;
+    return true;
+}
+
+// ---- the run ----------------------------------------------------------------
+
+bool Programmer::loggerCheckPasses() {
+    if (!isLoggerConnected()) return true;
+    if (s.debugMode) return m_view->ask_yes_no("Brasket is connected. Send anyway?");
+    m_view->show_message("Failed - Brasket is connected!");
+    return false;
+}
+
+void Programmer::Send(const std::string& file_name) {
+    if (!loggerCheckPasses()) {
+        s.runResult = -1;
+        return;
+    }
+    s.cancelRequested = s.wordFailed = s.runError = false;
+    const std::uint16_t saved_config = s.configWord;
+    std::vector<std::uint8_t> image(MAX_DATA, 0x00);
+    clear_listing();
+
+    [&] {
+        if (s.portVal == 0) {
+            m_view->show_message("Port address is in the wrong format");
+            s.runResult = -1;
+            return;
+        }
+        portOut(s.portVal, 0x00);
+
+        std::string path = file_name;
+        if (!platform::file_exists(path)) {
+            m_view->show_message(
+                "Either the file does not exist or it has been converted to a 'short filename' (i.e. 8.3 format). "
+                "\nYou will need to select the appropriate file manually...");
+            path = m_view->select_file(path);
+        }
+        std::string text;
+        const auto read = path.empty() || path.size() > 259
+                              ? platform::ReadResult::Failed
+                              : platform::read_regular_file(path, text, MAX_DATA - 1);
+        if (read == platform::ReadResult::TooLarge) {
+            m_view->show_message("ERROR: File is bigger than MAX_DATA - please contact technical support");
+            s.runResult = -1;
+            return;
+        }
+        if (read != platform::ReadResult::Ok) {
+            m_view->show_message("ERROR: cannot open file.");
+            s.runResult = -1;
+            return;
+        }
+        int length = static_cast<int>(text.size());
+        std::copy(text.begin(), text.end(), image.begin());
+
+        s.wordsUsed = -1;
+        const bool hex = length > 0 && image[0] == ':' && is_text(image, length);
+        if (hex) {
+            length = convertHex(image, length);
+            if (length < 0) {
+                s.runResult = -1;
+                return;
+            }
+        }
+        if (length / 2 > s.maxPICmemory) {
+            m_view->show_message("ERROR: Program is larger than " + s.PICtype + " program memory space.");
+            s.runResult = -1;
+            return;
+        }
+        const int maximum = static_cast<int>(length * 3.5 + 16 + 16) + (hex ? 0 : 28);
+        s.progressCount = 0;
+        if (!checkCable() && s.checkForCable) {
+            m_view->show_message("Cable is not connected or the board has no power.");
+            s.runResult = -1;
+            return;
+        }
+        m_view->progress_show("Sending to the PICmicro", maximum);
+        m_view->pump();
+
+        eraseChip();
+        setProgramMode(true);
+        if (!hex) {
+            // A raw file's words start at address 4, behind a jump over the gap.
+            programWord(0x05, 0x28);
+            for (int i = 0; i < 3; ++i) programWord(0xFF, 0x3F);
+        }
+        for (int pos = 0; pos < length; pos += 2) {
+            programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);
+            m_view->pump();
+            if (s.cancelRequested) {
+                m_view->show_message("Programming cancelled");
+                break;
+            }
+            if (s.wordFailed) {
+                m_view->show_message("Programming failed");
+                s.runError = true;
+                break;
+            }
+        }
+        m_view->progress_hide();
+        sendConfigWord();
+        s.configWord = saved_config;
+        setProgramMode(false);
+
+        char summary[96];
+        std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
+        if (s.Version1)
+            m_view->show_message(
+                "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
+                "(S2) to run program.\n\n" +
+                std::string(summary));
+        std::string port_error;
+        if (m_port->error_state(port_error) != 0) {
+            s.runResult = -1;
+            m_view->show_message(port_error);
+        }
+        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && s.Verify) {
+            const bool equal = VerifyProgram(length, image, hex);
+            if (!s.cancelRequested && !s.wordFailed) {
+                if (equal) {
+                    m_view->show_message("Program has been sent correctly.\n\n" + std::string(summary));
+                    s.runResult = 0;
+                } else {
+                    m_view->show_message(
+                        "The program has NOT been sent correctly. (NOTE: if the PIC is code-protected, this message "
+                        "will be displayed even if the program has been sent correctly)\n\n" +
+                        std::string(summary));
+                    s.runResult = -1;
+                    s.runError = true;
+                }
+            }
+        }
+        // A run that was cancelled did not program the chip: its caller must hear so.
+        if (s.cancelRequested) s.runError = true;
+    }();
+    s.configWord = saved_config;
+    if (s.runError) s.runResult = -1;
+}
+
+int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
+    std::vector<HexRecord> records;
+    std::string error;
+    bool ended = false;
+    int line_number = 0;
+    int pos = 0;
+    auto fail = [&](const std::string& why) {
+        error = "HEX file line " + std::to_string(line_number) + ": " + why;
+    };
+    while (pos < text_length && error.empty() && !ended) {
+        int end = pos;
+        while (end < text_length && image[static_cast<std::size_t>(end)] != '\r' &&
+               image[static_cast<std::size_t>(end)] != '\n')
+            ++end;
+        ++line_number;
+        const std::string line(image.begin() + pos, image.begin() + end);
+        // Any line end: CR LF, LF or CR alone.
+        pos = end;
+        if (pos < text_length && image[static_cast<std::size_t>(pos)] == '\r') ++pos;
+        if (pos < text_length && image[static_cast<std::size_t>(pos)] == '\n') ++pos;
+        if (line.empty()) continue;
+        if (line[0] != ':') {
+            error = "Record does not begin with ':'";
+            break;
+        }
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 1; i < line.size(); i += 2) {
+            const int hi = hex_digit(line[i]);
+            const int lo = i + 1 < line.size() ? hex_digit(line[i + 1]) : 0;
+            if (hi < 0 || lo < 0) {
+                const char bad = hi < 0 ? line[i] : line[i + 1];
+                fail(std::string("'") + bad + "' is not a hexadecimal digit");
+                break;
+            }
+            if (i + 1 >= line.size()) {
+                fail("the record ends in half a byte");
+                break;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        if (!error.empty()) break;
+        if (bytes.size() < 5 || bytes.size() < static_cast<std::size_t>(bytes[0]) + 5) {
+            fail("the record is truncated");
+            break;
+        }
+        if (bytes.size() > static_cast<std::size_t>(bytes[0]) + 5) {
+            fail("the record is longer than its byte count says");
+            break;
+        }
+        HexRecord record;
+        record.count = bytes[0];
+        record.address = bytes[1] * 256 + bytes[2];
+        record.type = bytes[3];
+        if (record.count > MAX_RECORD_BYTES) {
+            fail("a record of " + std::to_string(record.count) + " data bytes is more than the " +
+                 std::to_string(MAX_RECORD_BYTES) + " a record may hold");
+            break;
+        }
+        unsigned sum = 0;
+        for (auto b : bytes) sum += b;
+        if ((sum & 0xFF) != 0) {
+            fail("bad checksum " + hex2(bytes.back()) + " (the record needs " +
+                 hex2((bytes.back() - sum) & 0xFF) + ")");
+            break;
+        }
+        if (record.type != 0 && record.type != 1) {
+            error = "Record type is not '00' or '01' - make sure INHX8M format is selected";
+            break;
+        }
+        if (static_cast<int>(records.size()) == MAX_RECORDS) {
+            fail("more than " + std::to_string(MAX_RECORDS) + " records");
+            break;
+        }
+        record.data.assign(bytes.begin() + 4, bytes.end() - 1);
+        ended = record.type == 1;
+        records.push_back(std::move(record));
+    }
+    if (error.empty() && !ended) error = "HEX file has no end record";
+    s.wordsUsed = 0;
+    if (!error.empty()) {
+        m_view->show_message(error);
+        return -1;
+    }
+
+    std::fill(image.begin(), image.end(), 0xFF);
+    int length = 0;
+    for (const auto& r : records) {
+        const int words = r.count / 2;
+        if (r.address < PROGRAM_BYTE_END) {
+            s.wordsUsed += words;
+            for (int j = 0; j < words; ++j) {
+                image[static_cast<std::size_t>(r.address + 2 * j)] = r.data[static_cast<std::size_t>(2 * j + 1)];
+                image[static_cast<std::size_t>(r.address + 2 * j + 1)] = r.data[static_cast<std::size_t>(2 * j)];
+            }
+            length = std::max(length, r.address + r.count);
+            continue;
+        }
+        for (int j = 0; j < words; ++j) {
+            if (r.address + 2 * j == CONFIG_BYTE_ADDRESS && !s.IgnoreHEXFuse)
+                s.configWord = static_cast<std::uint16_t>(r.data[static_cast<std::size_t>(2 * j)] |
+                                                          r.data[static_cast<std::size_t>(2 * j + 1)] << 8);
+        }
+    }
+    return length;
+}
+
+bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, bool hex) {
+    bool equal = true;
+    m_view->progress_show("Reading from the PICmicro", length * 3 + (hex ? 0 : 24));
+    s.progressCount = 0;
+    m_view->pump();
+    setProgramMode(true);
+    append_listing(SEPARATOR);
+    if (!hex) {
+        for (int i = 0; i < 4; ++i) {
+            const std::uint16_t word = readWordAndAdvance(1);
+            append_listing(hex2(word) + hex2(word >> 8) + "  ");
+        }
+    }
+    for (int pos = 0; pos < length; pos += 2) {
+        auto& high = image[static_cast<std::size_t>(pos)];
+        const std::uint8_t low = image[static_cast<std::size_t>(pos + 1)];
+        high &= 0x3F;
+        const std::uint16_t word = readWordAndAdvance(2);
+        std::string entry = hex2(word) + hex2(word >> 8) + "  ";
+        if ((word & 0xFF) != low || (word >> 8) != high) {
+            entry += "<" + hex2(low) + hex2(high) + ">  ";
+            equal = false;
+        }
+        append_listing(entry);
+        m_view->pump();
+        if (s.cancelRequested) {
+            m_view->show_message("Verifying cancelled");
+            break;
+        }
+    }
+    m_view->progress_hide();
+    setProgramMode(false);
+    std::string ignored;
+    m_port->error_state(ignored);
+    return equal;
+}
+
+void Programmer::SendFuse() {
+    if (!loggerCheckPasses()) return;
+    if (!checkCable() && s.checkForCable) {
+        m_view->show_message("Cable is not connected or the board has no power.");
+        return;
+    }
+    if (s.Version1) m_view->show_message(OPERATOR_PROGRAM_MODE);
+    setProgramMode(true);
+    sendConfigWord();
+    setProgramMode(false);
+    if (s.Version1)
+        m_view->show_message(
+            "Fuse data sent.\nPut switches S1, S3 and S4 back up and then press the reset switch (S2) to run "
+            "program.");
+}
+
+}  // namespace velmo

@@ -1,0 +1,107 @@
+// The programming engine: the bit-level driver of the parallel-port cable and
+// the programming run on top of it (program file, erase, words, configuration
+// word, verification). It talks to the screen only through ProgrammerView and
+// to the port only through platform::PortIo.
+#pragma once
+
+#include "velmo/engine/settings.h"
+
+#include "platform/portio.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+// Largest program file; also the size of the program image.
+inline constexpr int MAX_DATA = 100000;
+
+// What the run shows and asks. An unattended run answers without a window.
+class ProgrammerView {
+public:
+    virtual ~ProgrammerView() = default;
+    virtual void show_message(const std::string& text) = 0;
+    virtual bool ask_yes_no(const std::string& text) = 0;
+    // The path picked in place of a missing file, or "" when none is picked.
+    virtual std::string select_file(const std::string& missing) = 0;
+    virtual void progress_show(const std::string& caption, int maximum) = 0;
+    virtual void progress_position(int position) = 0;
+    virtual void progress_hide() = 0;
+    // Lets pending window messages run (the Cancel button sets cancelRequested).
+    virtual void pump() = 0;
+    // The listing of the main window changed.
+    virtual void listing_changed(const std::string&) {}
+    // A byte written to the port, as two hexadecimal digits (debug mode only).
+    virtual void port_echo(const std::string&) {}
+};
+
+// Answers of a run without a window: messages go to standard error, every
+// question is answered No, no file is picked and nothing waits.
+class ConsoleView : public ProgrammerView {
+public:
+    void show_message(const std::string& text) override;
+    bool ask_yes_no(const std::string& text) override;
+    std::string select_file(const std::string&) override { return {}; }
+    void progress_show(const std::string&, int) override {}
+    void progress_position(int) override {}
+    void progress_hide() override {}
+    void pump() override {}
+};
+
+// 0-15 for "0"-"9" and "A"-"F", -1 for anything else.
+int hexToVal(const std::string& text);
+
+class Programmer {
+public:
+    Programmer(Settings& settings, platform::PortIo& port, ProgrammerView& view)
+        : s(settings), m_port(&port), m_view(&view) {}
+
+    void set_port(platform::PortIo& port) { m_port = &port; }
+    void set_view(ProgrammerView& view) { m_view = &view; }
+
+    // Driver.
+    void portOut(std::uint16_t address, std::uint8_t value);
+    std::uint8_t statusIn();
+    std::int64_t calibrateDelay();
+    void delayMicros(std::int32_t n);
+    void delayMillis(std::int32_t n);
+    void sendBits(std::uint8_t count, std::int32_t value, bool quiet);
+    std::uint16_t readBits(std::uint8_t count, bool quiet);
+    void setProgramMode(bool on);
+    void sendCommand(int command, bool quiet = false) { sendBits(6, command, quiet); }
+    void programWord(std::uint8_t low, std::uint8_t high);
+    void eraseChip();
+    void sendConfigWord();
+    bool checkCable();
+    bool isLoggerConnected();
+    // Reads the word at the chip's address with the read frame and moves on to
+    // the next address.
+    std::uint16_t readWordAndAdvance(std::int32_t delay_us);
+
+    // The run.
+    void Send(const std::string& file_name);
+    // The configuration word alone (File > Send Fuse).
+    void SendFuse();
+    // Reads the HEX text in the image; the byte length of the program, or -1
+    // after a format error (already reported).
+    int convertHex(std::vector<std::uint8_t>& image, int text_length);
+    bool VerifyProgram(int length, std::vector<std::uint8_t>& image, bool hex);
+    // The logger check that starts a run; false when the run must end.
+    bool loggerCheckPasses();
+
+    const std::string& listing() const { return m_listing; }
+    void clear_listing();
+    void append_listing(const std::string& text);
+
+private:
+    std::uint32_t delay_unit(std::int32_t calls) const;
+    void spin(std::uint64_t reads);
+
+    Settings& s;
+    platform::PortIo* m_port;
+    ProgrammerView* m_view;
+    std::string m_listing;
+};
+
+}  // namespace velmo

@@ -1,0 +1,172 @@
+#include "velmo/engine/startup.h"
+
+#include "platform/registry.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace velmo {
+
+namespace {
+
+const char* const USER_KEY = "Software\\Halvorco\\VELMO\\";
+const char* const MACHINE_KEY = "Software\\Halvorco\\VELMO\\Default\\";
+
+// A decimal number, any fraction cut off; false when the text is no number.
+bool read_number(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return false;
+    out = std::trunc(value);
+    return true;
+}
+
+int read_int_or_zero(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return text.empty() || *end ? 0 : static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string configuration_key_name(int configSet) {
+    return configSet == 0 ? std::string("Configuration") : "Configuration" + std::to_string(configSet);
+}
+
+std::string ReadINIValues(Settings& s) {
+    const std::string key_name = configuration_key_name(s.configSet);
+    platform::RegistryKey key;
+    if (!key.open(platform::RegistryRoot::CurrentUser, USER_KEY + key_name) &&
+        !key.open(platform::RegistryRoot::LocalMachine, MACHINE_KEY + key_name)) {
+        s.reset_to_defaults();
+        return {};
+    }
+    std::string error;
+    auto dword = [&](const char* name, auto& field) {
+        if (!error.empty()) return;
+        const auto value = key.value(name);
+        if (!value) {
+            error = std::string("Failed to get data for '") + name + "'";
+        } else if (value->type != platform::RegistryValue::Type::Dword) {
+            error = std::string("Invalid data type for '") + name + "'";
+        } else {
+            using Field = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, bool>) {
+                field = value->dword != 0;
+            } else {
+                field = static_cast<Field>(value->dword);
+            }
+        }
+    };
+    auto text = [&](const char* name, std::string& field) {
+        if (!error.empty()) return;
+        const auto value = key.value(name);
+        if (value && value->type != platform::RegistryValue::Type::String) {
+            error = std::string("Invalid data type for '") + name + "'";
+            return;
+        }
+        field = value ? value->text : std::string();
+    };
+    dword("watchdog", s.watchdog);
+    dword("powerup", s.powerup);
+    dword("codeProtect", s.codeProtect);
+    dword("cfg", s.cfg);
+    dword("spinVal", s.spinVal);
+    dword("portVal", s.portVal);
+    text("portString", s.portString);
+    dword("configWord", s.configWord);
+    dword("checkForCable", s.checkForCable);
+    dword("Version1", s.Version1);
+    dword("useSpinVal", s.useSpinVal);
+    dword("IgnoreHEXFuse", s.IgnoreHEXFuse);
+    dword("Verify", s.Verify);
+    dword("BrownOut", s.BrownOut);
+    dword("LVP", s.LVP);
+    text("PICtype", s.PICtype);
+    dword("maxPICmemory", s.maxPICmemory);
+    dword("acceptStopProgramming", s.acceptStopProgramming);
+    return error;
+}
+
+bool WriteINIValues(const Settings& s) {
+    platform::RegistryKey key;
+    if (!key.create(platform::RegistryRoot::CurrentUser, USER_KEY + configuration_key_name(s.configSet)))
+        return false;
+    bool ok = true;
+    auto dword = [&](const char* name, std::uint32_t value) { ok = key.set_dword(name, value) && ok; };
+    dword("watchdog", s.watchdog);
+    dword("powerup", s.powerup);
+    dword("codeProtect", s.codeProtect);
+    dword("cfg", s.cfg);
+    dword("portVal", s.portVal);
+    ok = key.set_string("portString", s.portString) && ok;
+    dword("spinVal", static_cast<std::uint32_t>(s.spinVal));
+    dword("configWord", s.configWord);
+    dword("checkForCable", s.checkForCable);
+    dword("Version1", s.Version1);
+    dword("useSpinVal", s.useSpinVal);
+    dword("IgnoreHEXFuse", s.IgnoreHEXFuse);
+    dword("Verify", s.Verify);
+    dword("BrownOut", s.BrownOut);
+    dword("LVP", s.LVP);
+    ok = key.set_string("PICtype", s.PICtype) && ok;
+    dword("maxPICmemory", static_cast<std::uint32_t>(s.maxPICmemory));
+    dword("acceptStopProgramming", s.acceptStopProgramming);
+    return ok;
+}
+
+CommandLine read_command_line(const std::vector<std::string>& words, Settings& s) {
+    CommandLine result;
+    bool in_file_name = false;
+    for (std::size_t i = 0; i < words.size() && result.error.empty(); ++i) {
+        const std::string& word = words[i];
+        if (word.empty() || word[0] != '-') {
+            // Words that are no options make up the file name, joined by blanks.
+            if (in_file_name) result.file += " ";
+            result.file += word;
+            in_file_name = true;
+            continue;
+        }
+        std::string option = word.substr(1);
+        const std::string value = i + 1 < words.size() ? words[i + 1] : std::string();
+        bool flag = true;
+        if (!option.empty() && option[0] == '!') {
+            option.erase(0, 1);
+            flag = false;
+        }
+        auto number = [&](double& out) {
+            if (read_number(value, out)) {
+                ++i;  // the value is taken
+                return true;
+            }
+            result.error = "velmo: the option -" + option + " needs a decimal number, not '" + value + "'";
+            return false;
+        };
+        double n = 0;
+        if (option == "v1") {
+            s.Version1 = flag;
+            if (flag) s.checkForCable = false;
+        } else if (option == "d") {
+            s.debugMode = flag;
+        } else if (option == "cbl") {
+            s.checkForCable = flag;
+        } else if (option == "lpt") {
+            if (number(n)) s.portVal = static_cast<std::uint16_t>(static_cast<long long>(n));
+        } else if (option == "cfg") {
+            if (number(n)) s.configWord = static_cast<std::uint16_t>(static_cast<long long>(n));
+        } else if (option == "cs") {
+            ++i;
+            s.configSet = read_int_or_zero(value);
+            result.error = ReadINIValues(s);
+        } else if (option == "spin") {
+            s.useSpinVal = flag;
+            if (flag && number(n)) s.spinVal = static_cast<std::int32_t>(n);
+        } else if (option == "config") {
+            result.config = true;
+        }
+    }
+    return result;
+}
+
+}  // namespace velmo

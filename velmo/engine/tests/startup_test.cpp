@@ -1,0 +1,139 @@
+// The programmer's start: registry sets and their fallbacks, and the command line.
+#include "velmo/engine/startup.h"
+
+#include "platform/file.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using platform::RegistryRoot;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = platform::make_temporary_folder("velmo_startup");
+        ASSERT_FALSE(folder.empty());
+        setenv("ZEK_REGISTRY_USER", (folder + "/user.txt").c_str(), 1);
+        setenv("ZEK_REGISTRY_MACHINE", (folder + "/machine.txt").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ZEK_REGISTRY_USER");
+        unsetenv("ZEK_REGISTRY_MACHINE");
+        platform::remove_folder_tree(folder);
+    }
+    // A complete set written the way the configuration dialog writes it.
+    void write_set(int set, std::uint16_t port, const std::string& device) {
+        velmo::Settings s;
+        s.configSet = set;
+        s.portVal = port;
+        s.PICtype = device;
+        ASSERT_TRUE(velmo::WriteINIValues(s));
+    }
+    std::string folder;
+};
+
+TEST_F(StartupTest, SettingsComeFromUserKeyElseMachineKeyElseDefaults) {
+    velmo::Settings s;
+    s.portVal = 1;
+    s.PICtype = "x";
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_EQ(s.portVal, 888);
+    EXPECT_EQ(s.PICtype, "[default]");
+    EXPECT_EQ(s.maxPICmemory, 1024);
+
+    platform::RegistryKey machine;
+    ASSERT_TRUE(machine.create(RegistryRoot::LocalMachine, "Software\\Halvorco\\VELMO\\Default\\Configuration"));
+    for (const char* name : {"watchdog", "powerup", "codeProtect", "cfg", "spinVal", "configWord", "checkForCable",
+                             "Version1", "useSpinVal", "IgnoreHEXFuse", "Verify", "BrownOut", "LVP",
+                             "maxPICmemory", "acceptStopProgramming"})
+        ASSERT_TRUE(machine.set_dword(name, 0));
+    ASSERT_TRUE(machine.set_dword("portVal", 0x278));
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_EQ(s.portVal, 0x278);
+    EXPECT_EQ(s.PICtype, "");  // a missing text reads empty
+
+    write_set(0, 0x3BC, "[16F84]");
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_EQ(s.portVal, 0x3BC);
+    EXPECT_EQ(s.PICtype, "[16F84]");
+}
+
+TEST_F(StartupTest, ValueOfTheWrongTypeOrMissingStopsTheStart) {
+    write_set(0, 888, "[16F84]");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+    ASSERT_TRUE(key.set_string("cfg", "3"));
+    velmo::Settings s;
+    EXPECT_EQ(velmo::ReadINIValues(s), "Invalid data type for 'cfg'");
+
+    platform::RegistryKey other;
+    ASSERT_TRUE(other.create(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration4"));
+    ASSERT_TRUE(other.set_dword("watchdog", 1));
+    s.configSet = 4;
+    EXPECT_EQ(velmo::ReadINIValues(s), "Failed to get data for 'powerup'");
+}
+
+TEST_F(StartupTest, RegistryWriteOrder) {
+    write_set(2, 888, "[16F84]");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration2"));
+    std::string order;
+    for (const auto& [name, value] : key.values()) order += name + " ";
+    EXPECT_EQ(order,
+              "watchdog powerup codeProtect cfg portVal portString spinVal configWord checkForCable Version1 "
+              "useSpinVal IgnoreHEXFuse Verify BrownOut LVP PICtype maxPICmemory acceptStopProgramming ");
+}
+
+TEST_F(StartupTest, CommandLines) {
+    write_set(1, 0x278, "[16C84]");
+    struct Case {
+        std::vector<std::string> words;
+        std::string file;
+        bool config;
+        bool error;
+        void (*check)(const velmo::Settings&);
+    };
+    const Case cases[] = {
+        {{"-d", "-!d"}, "", false, false, [](const velmo::Settings& s) { EXPECT_FALSE(s.debugMode); }},
+        {{"-v1"}, "", false, false, [](const velmo::Settings& s) {
+             EXPECT_TRUE(s.Version1);
+             EXPECT_FALSE(s.checkForCable);
+         }},
+        {{"-!v1"}, "", false, false, [](const velmo::Settings& s) {
+             EXPECT_FALSE(s.Version1);
+             EXPECT_TRUE(s.checkForCable);
+         }},
+        {{"-!spin", "5"}, "5", false, false, [](const velmo::Settings& s) { EXPECT_FALSE(s.useSpinVal); }},
+        {{"-spin", "-3"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.spinVal, -3); }},
+        {{"-lpt", "888", "-cs", "1"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 0x278); }},
+        {{"-cs", "1", "-lpt", "888"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 888); }},
+        {{"-cs", "x"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.PICtype, "[default]"); }},
+        {{"-lpt", "632.9", "-cfg", "16383"}, "", false, false, [](const velmo::Settings& s) {
+             EXPECT_EQ(s.portVal, 632);
+             EXPECT_EQ(s.configWord, 16383);
+         }},
+        {{"FILE.HEX", "-d"}, "FILE.HEX", false, false, [](const velmo::Settings& s) { EXPECT_TRUE(s.debugMode); }},
+        {{"my", "flow", "chart.hex", "-config"}, "my flow chart.hex", true, false, [](const velmo::Settings&) {}},
+        {{"-!config"}, "", true, false, [](const velmo::Settings&) {}},
+        {{"-lpt", "abc"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-cfg"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-spin", "fast"}, "", false, true, [](const velmo::Settings&) {}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& w : c.words) line += w + " ";
+        SCOPED_TRACE(line);
+        velmo::Settings s;
+        const auto result = velmo::read_command_line(c.words, s);
+        EXPECT_EQ(result.file, c.file);
+        EXPECT_EQ(result.config, c.config);
+        EXPECT_EQ(!result.error.empty(), c.error) << result.error;
+        c.check(s);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// velmo's windows, offscreen, over the simulated chip.
+#include "velmo/ui/forms.h"
+#include "velmo/ui/jpeg_picture.h"
+
+#include "platform/file.h"
+#include "platform/registry.h"
+#include "platform/simulated_pic.h"
+#include "platform/ui.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "velmo_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QApplication(argc, argv);
+    }
+}
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_application();
+        dir = platform::make_temporary_folder("velmo_forms");
+        ASSERT_FALSE(dir.empty());
+        setenv("ZEK_REGISTRY_USER", (dir + "/user.txt").c_str(), 1);
+        setenv("ZEK_REGISTRY_MACHINE", (dir + "/machine.txt").c_str(), 1);
+        settings.exeFolder = dir + "/";
+        platform::set_message_box_handler([this](const std::string& text, const std::string&, platform::MessageIcon,
+                                                 platform::MessageButtons) {
+            messages.push_back(text);
+            return int(platform::ANSWER_NO);
+        });
+    }
+    void TearDown() override {
+        platform::set_message_box_handler({});
+        unsetenv("ZEK_REGISTRY_USER");
+        unsetenv("ZEK_REGISTRY_MACHINE");
+        platform::remove_folder_tree(dir);
+    }
+    bool said(const std::string& text) const {
+        for (const auto& m : messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string dir;
+    std::vector<std::string> messages;
+    velmo::Settings settings;
+    platform::SimulatedPic chip{0x378};
+};
+
+TEST_F(FormsTest, DebugMenuOnlyInDebugMode) {
+    for (bool debug : {false, true}) {
+        settings.debugMode = debug;
+        velmo::ui::MainWindow window(settings, chip);
+        EXPECT_EQ(window.debug_menu()->menuAction()->isVisible(), debug);
+        EXPECT_FALSE(window.send_action()->isEnabled());
+    }
+}
+
+TEST_F(FormsTest, PortTextsOnOk) {
+    velmo::ui::MainWindow window(settings, chip);
+    auto& options = window.options();
+    options.load_settings();
+    options.prepare();
+    EXPECT_TRUE(said("Cannot find the file: velmo_pic_config.ini"));
+    const std::pair<const char*, unsigned> cases[] = {{"0x278", 632}, {"0X378", 0}, {"0x37G", 0}, {"0x3bc", 956}};
+    for (const auto& [text, port] : cases) {
+        settings.portVal = 1;
+        messages.clear();
+        options.port_box()->setText(text);
+        EXPECT_EQ(options.accept_settings(), port != 0) << text;
+        EXPECT_EQ(settings.portVal, port ? port : 1u) << text;
+        EXPECT_EQ(said("The port address is in the wrong format"), port == 0) << text;
+    }
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(platform::RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+    EXPECT_EQ(key.values().front().first, "watchdog");
+    EXPECT_EQ(key.values().back().first, "acceptStopProgramming");
+    EXPECT_EQ(key.value("portString")->text, "0x3bc");
+}
+
+TEST_F(FormsTest, DeviceChoiceDrivesTheWord) {
+    velmo::ui::MainWindow window(settings, chip);
+    auto& options = window.options();
+    options.load_settings();
+    options.prepare();
+    options.device_box()->setCurrentText("[16F84]");
+    EXPECT_EQ(options.word_box()->text(), "16371");
+    EXPECT_FALSE(options.code_protect_box()->isChecked());
+    options.code_protect_box()->click();
+    EXPECT_EQ(options.word_box()->text(), "3");
+
+    options.device_box()->setCurrentText("[16C84]");
+    EXPECT_EQ(options.model().bit_tags[3], velmo::TAG_PWRTE_HIGH);
+    const bool was = options.powerup_box()->isChecked();
+    options.powerup_box()->click();
+    EXPECT_EQ((options.word_box()->text().toUInt() >> 3) & 1, was ? 0u : 1u);
+}
+
+TEST_F(FormsTest, DebugFormLinesAndReadingAnErasedChip) {
+    settings.maxPICmemory = 3;
+    velmo::ui::MainWindow window(settings, chip);
+    auto& debug = window.debug_form();
+    debug.line_button(16)->click();
+    debug.line_button(1)->click();
+    EXPECT_EQ(chip.data_lines(), 0x11);
+    debug.line_button(-16)->click();
+    EXPECT_EQ(chip.data_lines(), 0x01);
+    debug.ReadPIC();
+    EXPECT_EQ(debug.memo()->toPlainText(), "FF3F  FF3F  FF3F  ");
+    debug.SendValue("5");
+    EXPECT_EQ(chip.data_lines(), 0x05);
+    for (const char* bad : {"256", "-1", "abc"}) {
+        messages.clear();
+        debug.SendValue(bad);
+        EXPECT_TRUE(said("Byte must be between 0 and 255")) << bad;
+    }
+    EXPECT_EQ(chip.data_lines(), 0x05);
+
+    debug.show();
+    debug.program_mode()->trigger();
+    EXPECT_TRUE(chip.in_program_mode());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&debug, &escape);
+    EXPECT_FALSE(debug.isVisible());
+    EXPECT_FALSE(chip.in_program_mode());
+}
+
+TEST_F(FormsTest, EscapeInTheProgressDialogCancelsTheRun) {
+    velmo::ui::MainWindow window(settings, chip);
+    window.programmer().calibrateDelay();
+    const std::string path = dir + "/p.hex";
+    ASSERT_TRUE(platform::write_whole_file(path, ":06000000052883018A308F\r\n:00000001FF\r\n"));
+    window.set_file(QString::fromStdString(path));
+    QApplication::postEvent(&window.progress(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    window.Send();
+    EXPECT_TRUE(said("Programming cancelled"));
+    EXPECT_EQ(settings.runResult, -1);
+    EXPECT_EQ(chip.program()[0], 0x2805);
+    EXPECT_EQ(chip.program()[1], 0x3FFF);
+    EXPECT_FALSE(window.progress().isVisible());
+}
+
+TEST_F(FormsTest, DamagedSplashPictureLeavesThePlainForm) {
+    std::string good;
+    ASSERT_TRUE(platform::read_whole_file(ZEK_SOURCE_DIR "/velmo/velmo_splash.jpg", good));
+    const std::string cut = good.substr(0, good.size() / 3);
+    struct Case {
+        const char* name;
+        std::string data;
+        bool picture;
+    };
+    const Case cases[] = {{"good", good, true},
+                          {"not a jpeg", "plain text", false},
+                          {"header only", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), false},
+                          {"empty", "", false}};
+    for (const auto& c : cases) {
+        velmo::ui::SplashForm splash(c.data, {});
+        EXPECT_EQ(splash.has_picture(), c.picture) << c.name;
+    }
+    // A picture cut short still decodes (libjpeg fills the rest) and never ends the process.
+    EXPECT_FALSE(velmo::ui::decode_jpeg(cut).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The velmo program as Tessarin starts it: `velmo prog.hex` against the
+// simulated chip, judged by its exit code and by what the chip was left with.
+#include "velmo/engine/settings.h"
+#include "velmo/engine/startup.h"
+
+#include "platform/file.h"
+#include "platform/registry.h"
+#include "platform/simulated_pic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProcessRun {
+    int exit_code = -1;
+    std::string output;
+};
+
+class VelmoProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = platform::make_temporary_folder("velmo_program");
+        ASSERT_FALSE(dir.empty());
+        chip_file = dir + "/chip.txt";
+        setenv("ZEK_REGISTRY_USER", (dir + "/user.txt").c_str(), 1);
+        setenv("ZEK_REGISTRY_MACHINE", (dir + "/machine.txt").c_str(), 1);
+        setenv("VELMO_SIMULATED_CHIP", chip_file.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ZEK_REGISTRY_USER");
+        unsetenv("ZEK_REGISTRY_MACHINE");
+        unsetenv("VELMO_SIMULATED_CHIP");
+        platform::remove_folder_tree(dir);
+    }
+    ProcessRun run(const std::string& command) {
+        ProcessRun r;
+        const std::string line = "cd '" + dir + "' && timeout 60 " + command + " </dev/null 2>&1";
+        FILE* p = ::popen(line.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+        const int status = ::pclose(p);
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    ProcessRun velmo(const std::string& args) { return run("'" ZEK_BIN_DIR "/velmo' " + args); }
+    void write_chip(const platform::SimulatedPic& pic) { ASSERT_TRUE(platform::write_whole_file(chip_file, pic.save())); }
+    platform::SimulatedPic read_chip() {
+        platform::SimulatedPic pic;
+        std::string text;
+        EXPECT_TRUE(platform::read_whole_file(chip_file, text));
+        EXPECT_TRUE(pic.load(text));
+        return pic;
+    }
+    void write_settings(void (*change)(velmo::Settings&)) {
+        velmo::Settings s;
+        s.Verify = true;
+        change(s);
+        ASSERT_TRUE(velmo::WriteINIValues(s));
+    }
+    std::string dir, chip_file;
+};
+
+bool tools_present() { return std::system("command -v gpasm >/dev/null && command -v srec_cat >/dev/null") == 0; }
+
+TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
+    if (!tools_present()) GTEST_SKIP() << "gpasm or srec_cat missing";
+    std::string source;
+    ASSERT_TRUE(platform::read_whole_file(ZEK_SOURCE_DIR "/examples/buttons.c", source));
+    ASSERT_TRUE(platform::write_whole_file(dir + "/buttons.c", source));
+    ASSERT_EQ(run("'" ZEK_BIN_DIR "/zekw' -PPIC16F84 -obuttons.asm buttons.c").exit_code, 0);
+    // The configuration word comes with the assembly, as Tessarin hands it to other programmers.
+    std::string assembly;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/buttons.asm", assembly));
+    const auto include = assembly.find("include \"p16F84.inc\"");
+    ASSERT_NE(include, std::string::npos);
+    assembly.insert(assembly.find('\n', include) + 1, "\t__CONFIG 0x3FF1\r\n");
+    ASSERT_TRUE(platform::write_whole_file(dir + "/buttons.asm", assembly));
+    const ProcessRun assembled = run("gpasm -a inhx8m -p p16f84 buttons.asm");
+    ASSERT_EQ(assembled.exit_code, 0) << assembled.output;
+    std::string hex;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/buttons.hex", hex));
+    ASSERT_EQ(hex.find('\r'), std::string::npos) << "gpasm ends its lines with LF";
+    ASSERT_NE(hex.find(":02400E00"), std::string::npos) << "the example carries a configuration word";
+    ASSERT_EQ(run("srec_cat buttons.hex -intel -fill 0xFF 0 0x4010 -byte-swap 2 -o image.bin -binary").exit_code, 0);
+    std::string image;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/image.bin", image));
+    ASSERT_EQ(image.size(), 0x4010u);
+    auto word_at = [&](std::size_t byte) {
+        return static_cast<std::uint16_t>(((static_cast<unsigned char>(image[byte]) << 8) |
+                                           static_cast<unsigned char>(image[byte + 1])) & 0x3FFF);
+    };
+
+    std::string crlf, lower;
+    for (char c : hex) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ignore_fuse;
+    };
+    const Case cases[] = {{"lf", hex, false}, {"crlf", crlf, false}, {"lower", lower, false}, {"ignore fuse", hex, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::remove_file(chip_file);
+        if (c.ignore_fuse) {
+            write_settings([](velmo::Settings& s) {
+                s.IgnoreHEXFuse = true;
+                s.configWord = 0x3FF9;
+            });
+        } else {
+            write_settings([](velmo::Settings&) {});
+        }
+        ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", c.text));
+        const ProcessRun r = velmo("prog.hex");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        auto pic = read_chip();
+        EXPECT_EQ(pic.record().erases, 1);
+        for (std::size_t k = 0; k < 0x2000; ++k)
+            ASSERT_EQ(pic.program()[k], word_at(2 * k)) << "word " << k;
+        EXPECT_EQ(pic.config_word(), c.ignore_fuse ? 0x3FF9 : word_at(0x400E));
+    }
+}
+
+TEST_F(VelmoProgramTest, ExitCodes) {
+    const std::string good = ":06000000052883018A308F\n:02400E00F13F80\n:00000001FF\n";
+    struct Case {
+        const char* name;
+        std::string args;
+        void (*chip)(platform::SimulatedPic&);
+        void (*settings)(velmo::Settings&);
+        int exit_code;
+        const char* message;
+    };
+    auto none = [](platform::SimulatedPic&) {};
+    auto plain = [](velmo::Settings&) {};
+    const Case cases[] = {
+        {"verified run", "prog.hex", none, plain, 0, "Program has been sent correctly."},
+        {"missing file", "other.hex", none, plain, 255, "ERROR: cannot open file."},
+        {"bad HEX", "bad.hex", none, plain, 255, "checksum"},
+        {"no cable", "prog.hex", [](platform::SimulatedPic& p) { p.faults.no_power = true; }, plain, 255,
+         "Cable is not connected or the board has no power."},
+        {"logger", "prog.hex", [](platform::SimulatedPic& p) { p.faults.data_logger = true; }, plain, 255,
+         "Failed - Brasket is connected!"},
+        {"logger in debug mode", "-d prog.hex", [](platform::SimulatedPic& p) { p.faults.data_logger = true; },
+         plain, 255, "Brasket is connected. Send anyway?"},
+        {"failed word", "prog.hex", [](platform::SimulatedPic& p) { p.faults.stuck_address = 1; }, plain, 255,
+         "Programming failed"},
+        {"verify mismatch", "prog.hex", [](platform::SimulatedPic& p) { p.faults.fading_address = 0; }, plain, 255,
+         "The program has NOT been sent correctly."},
+        {"lpt abc", "-lpt abc prog.hex", none, plain, 255, "-lpt needs a decimal number, not 'abc'"},
+        {"no port", "-lpt 0 prog.hex", none, plain, 255, "Port address is in the wrong format"},
+    };
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", good));
+    ASSERT_TRUE(platform::write_whole_file(dir + "/bad.hex", ":06000000052883018A3080\n:00000001FF\n"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SimulatedPic pic;
+        c.chip(pic);
+        write_chip(pic);
+        write_settings(c.settings);
+        const ProcessRun r = velmo(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.exit_code != 0 && std::string(c.name) != "failed word" && std::string(c.name) != "verify mismatch") {
+            EXPECT_EQ(read_chip().record().erases, 0);
+        }
+    }
+}
+
+TEST_F(VelmoProgramTest, StartFailuresOfThePortAndTheRegistry) {
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", ":00000001FF\n"));
+    // Without the simulated chip the port layer looks for a real port.
+    unsetenv("VELMO_SIMULATED_CHIP");
+    ProcessRun no_port = velmo("-lpt 4660 prog.hex");
+    EXPECT_EQ(no_port.exit_code, 255);
+    EXPECT_NE(no_port.output.find("port 0x1234"), std::string::npos) << no_port.output;
+    setenv("VELMO_SIMULATED_CHIP", chip_file.c_str(), 1);
+
+    write_settings([](velmo::Settings&) {});
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(platform::RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+    ASSERT_TRUE(key.set_string("portVal", "888"));
+    const ProcessRun wrong_type = velmo("prog.hex");
+    EXPECT_EQ(wrong_type.exit_code, 255);
+    EXPECT_NE(wrong_type.output.find("Invalid data type for 'portVal'"), std::string::npos) << wrong_type.output;
+    EXPECT_FALSE(platform::file_exists(chip_file)) << "no programming after a failed start";
+}
+
+}  // namespace
