@@ -161,7 +161,7 @@ TEST_F(RemdoRun, FailsWhenTheInputTheOutputOrTheToolFails) {
     struct Case {
         const char* what;
         std::string tool, input;
-        const char* message;  // a part of the error text
+        const char* message;  // words the error text holds
     };
     const Case cases[] = {
         {"missing input", tool, folder + "/none.asm", "cannot read the input file"},

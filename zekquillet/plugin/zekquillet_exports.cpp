@@ -38,7 +38,7 @@ SXPRG_EXPORT std::int32_t SXprg_Init(const char* settings_file) {
 }
 
 SXPRG_EXPORT std::int32_t SXprg_Setup() {
-    if (!can_show_dialogs()) return 0;
+    if (!can_show_dialogs()) return quillet::RESULT_FAILURE;
     quillet::QuilletOptionsDialog dialog(g_settings_file);
     return dialog.exec();
 }
@@ -63,7 +63,7 @@ SXPRG_EXPORT const char* SXprg_Description() { return quillet::PLUGIN_DESCRIPTIO
 SXPRG_EXPORT void SXprg_Help() {}
 
 SXPRG_EXPORT std::int32_t SXprg_About() {
-    if (!can_show_dialogs()) return 0;
+    if (!can_show_dialogs()) return quillet::RESULT_FAILURE;
     quillet::QuilletAboutDialog dialog;
     return dialog.exec();
 }

@@ -56,6 +56,9 @@ TEST(QuilletLink, ProgramsA512WordChipAndReadsItBack) {
     EXPECT_EQ(chip[quillet::IMAGE_FUSEX], 0xFF0);
     EXPECT_TRUE(std::equal(image.begin() + 1, image.begin() + quillet::IMAGE_PROGRAM + 512, chip.begin() + 1));
 
+    // The echo of the closing byte comes after the port closed; the next run
+    // starts once it has (a person is slower than that).
+    fake.events();
     Words back(IMAGE_WORDS, 0);
     ASSERT_EQ(run(quillet::MODE_READ, back), 0);
     EXPECT_EQ(back[quillet::IMAGE_CONFIG], 0x0123);

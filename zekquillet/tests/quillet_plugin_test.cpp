@@ -91,6 +91,7 @@ TEST_F(QuilletPlugin, ProgramsAndReadsBackThroughTheExportsWithACopiedSettingsNa
     Words words = image();
     ASSERT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 0);
     EXPECT_EQ(words[quillet::IMAGE_FUSEX], 0xFF0);
+    fake.events();  // the closing byte's echo has come and gone
     Words back(words.size(), 0);
     ASSERT_EQ(get<IntOfImage>("SXprg_Read")(back.data()), 0);
     EXPECT_TRUE(std::equal(words.begin() + 1, words.begin() + quillet::IMAGE_PROGRAM + 512, back.begin() + 1));
@@ -118,6 +119,7 @@ TEST_F(QuilletPlugin, ASecondExportDuringARunIsBusyAndCancelGivesOne) {
     const auto events = fake.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "end"), 0);
     // Once the run is over the library takes calls again.
+    fake.events();
     EXPECT_EQ(erase(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -47,6 +48,20 @@ TEST(QuilletBar, NeverMovesBackAndZeroClears) {
         bar.set_progress(given);
         EXPECT_EQ(bar.percent(), shown) << "after " << given;
     }
+}
+
+TEST(QuilletBar, DrawsItsBlocksBlueAndTheRestWhite) {
+    quillet_test::ensure_application();
+    quillet::QuilletBar bar;
+    bar.resize(210, 20);
+    bar.set_progress(100);
+    const QImage image = bar.grab().toImage();
+    // Blocks of 10 px every 13 px; a row in the middle of the bar.
+    const std::pair<int, QColor> pixels[] = {{0, Qt::blue}, {9, Qt::blue}, {10, Qt::white}, {12, Qt::white},
+                                             {13, Qt::blue}, {208, Qt::blue}};
+    for (auto [x, colour] : pixels) EXPECT_EQ(image.pixelColor(x, 10), colour) << "x = " << x;
+    bar.set_progress(0);
+    EXPECT_EQ(bar.grab().toImage().pixelColor(0, 10), QColor(Qt::white));
 }
 
 TEST(QuilletOptions, WritesItsThreeKeysAndRefusesWhatCannotBeSent) {

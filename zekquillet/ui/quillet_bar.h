@@ -15,7 +15,7 @@ struct BarBlock {
 
 // The blocks a bar of the given width shows at the percentage: the unit u is
 // a 42nd of the width, each block 2u wide followed by a gap of u/2, as many
-// as fit the filled part when each block stands for 2.5u of it.
+// as fit the filled width when each block stands for 2.5u of it.
 std::vector<BarBlock> bar_blocks(int width, int percent);
 
 class QuilletBar : public QWidget {
