@@ -1,5 +1,7 @@
 #include "compiler/sxasm/assembler.h"
 
+#include "compiler/sxasm/sx_memory.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,11 +24,7 @@ bool is_old_sx_device() {
     return device && (device->id == 1 || device->id == 2);
 }
 
-std::uint16_t sx_memory_words(std::uint16_t fusex) {
-    static const std::uint16_t OLD[4] = {512, 1024, 2048, 4096};
-    static const std::uint16_t NEW[4] = {512, 512, 4096, 4096};
-    return (is_old_sx_device() ? OLD : NEW)[fusex & 3];
-}
+std::uint16_t sx_memory_words(std::uint16_t fusex) { return sx_memory_words_for(fusex, is_old_sx_device()); }
 
 std::uint16_t sx_code_word(const CListNode* node) {
     std::uint16_t word = SX_NO_CODE;

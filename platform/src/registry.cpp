@@ -178,4 +178,23 @@ bool RegistryKey::set_string(const std::string& name, const std::string& value) 
     return set(name, v);
 }
 
+bool registry_key_exists(RegistryRoot root, const std::string& key) {
+    RegistryKey k;
+    return k.open(root, key);
+}
+
+std::optional<std::string> registry_get_string(RegistryRoot root, const std::string& key, const std::string& value) {
+    RegistryKey k;
+    if (!k.open(root, key)) return std::nullopt;
+    const std::optional<RegistryValue> v = k.value(value);
+    if (!v || v->type != RegistryValue::Type::String) return std::nullopt;
+    return v->text;
+}
+
+bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
+                         const std::string& text) {
+    RegistryKey k;
+    return k.create(root, key) && k.set_string(value, text);
+}
+
 }  // namespace platform

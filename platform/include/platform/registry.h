@@ -48,4 +48,15 @@ private:
     std::vector<std::pair<std::string, RegistryValue>> m_values;
 };
 
+// The text-value view that most callers need.
+// True when the key exists (with or without values).
+bool registry_key_exists(RegistryRoot root, const std::string& key);
+// The text of a value, or nothing when the key or the value is missing or the
+// value is no text.
+std::optional<std::string> registry_get_string(RegistryRoot root, const std::string& key, const std::string& value);
+// Sets a text value, making the key when it is missing; false when the file
+// cannot be written.
+bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
+                         const std::string& text);
+
 }  // namespace platform

@@ -1,0 +1,19 @@
+#include "launcher/product_launcher.h"
+
+#include "launcher/message_boxes.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Halvor Product Launcher");
+    launcher::install_message_boxes();
+    std::string name = argc > 0 ? argv[0] : "launcher";
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    launcher::LauncherForm form(launcher::read_launcher_settings(platform::program_folder(), name),
+                                launcher::desktop_services());
+    form.show();
+    return app.exec();
+}

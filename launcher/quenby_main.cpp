@@ -1,0 +1,16 @@
+#include "launcher/document_launcher.h"
+
+#include "launcher/message_boxes.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    launcher::install_message_boxes();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return launcher::document_launcher_main(argc > 0 ? argv[0] : "_Quenby", args,
+                                            [](const std::vector<std::string>& command, std::string& problem) {
+                                                return platform::start_detached(command, problem);
+                                            });
+}

@@ -1,0 +1,315 @@
+// The launchers' decisions on the offscreen platform, with their own registry
+// file, mount table, opener and installer start standing in for the desktop's.
+#include "launcher/document_launcher.h"
+#include "launcher/product_launcher.h"
+#include "platform/file.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+void ensure_application() {
+    if (QCoreApplication::instance()) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "launcher_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// A private folder with its own registry and message boxes that are recorded.
+class Launchers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_application();
+        root = platform::make_temporary_folder("launcher_test");
+        ASSERT_FALSE(root.empty());
+        ::setenv("ZEK_REGISTRY_MACHINE", (root + "/hklm.ini").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        platform::set_message_box_handler([this](const std::string& text, const std::string&, platform::MessageIcon,
+                                                 platform::MessageButtons) {
+            messages.push_back(text);
+            return int(platform::ANSWER_OK);
+        });
+    }
+    void TearDown() override {
+        platform::set_message_box_handler({});
+        platform::remove_folder_tree(root);
+    }
+
+    void product_key(const std::string& word, const std::string& value, const std::string& text) {
+        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::LocalMachine,
+                                                  "SOFTWARE\\halvorco\\" + word, value, text));
+    }
+
+    std::string root;
+    std::vector<std::string> messages;
+};
+
+class ProductLauncher : public Launchers {
+protected:
+    void SetUp() override {
+        Launchers::SetUp();
+        settings = {"Tessera", "Tess", "Tessera Studio", "setup\\install.bin", "<title>T</title>\n"};
+        services.check_pause_ms = 0;
+        services.open_page = [this](const std::string& page, std::string&) {
+            opened.push_back(page);
+            return true;
+        };
+        services.start_detached = [this](const Args& argv, std::string&) {
+            started.push_back(argv);
+            return true;
+        };
+        services.mounts = [this] { return mounts; };
+        services.write_page = launcher::desktop_services().write_page;
+    }
+
+    launcher::LauncherSettings settings;
+    launcher::LauncherServices services;
+    std::vector<platform::Mount> mounts;
+    std::vector<std::string> opened;
+    std::vector<Args> started;
+};
+
+TEST_F(ProductLauncher, ReadsTheSectionOfItsOwnName) {
+    for (const char* name : {"Tessera", "Other"}) {
+        const std::string file = root + "/" + name + "/" + name + ".dat";
+        ASSERT_TRUE(platform::make_folders(root + "/" + name));
+        ASSERT_TRUE(platform::write_profile_string(name, "productName", std::string(name) + " product", file));
+    }
+    EXPECT_EQ(launcher::read_launcher_settings(root, "Tessera.exe").product_name, "Tessera product");
+    EXPECT_EQ(launcher::read_launcher_settings(root, "Other").product_name, "Other product");
+    EXPECT_EQ(launcher::read_launcher_settings(root, "Missing").product_name, "");
+}
+
+TEST_F(ProductLauncher, LaunchesAnInstalledProductThroughAPrivatePage) {
+    const std::string target = root + "/start \"it's\" <b></script>.htm";
+    ASSERT_TRUE(platform::make_folders(root + "/start \"it's\" <b><"));
+    ASSERT_TRUE(platform::write_whole_file(target, "x"));
+    product_key("Tess", "launchExe", target);
+    launcher::LauncherForm form(settings, services);
+    form.check();
+    EXPECT_TRUE(form.installed());
+    EXPECT_EQ(form.memo(), "Checking Registry...\nClick 'Launch...' to launch Tessera Studio.");
+    EXPECT_EQ(form.ok_button()->text(), "Launch...");
+    form.ok_clicked();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(form.ended());
+    const std::string page = opened[0];
+    EXPECT_EQ(page.rfind(root + "/hlrun", 0), 0u);
+    EXPECT_EQ(page.substr(page.size() - 4), ".htm");
+    struct stat st {};
+    ASSERT_EQ(::stat(page.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string text;
+    ASSERT_TRUE(platform::read_whole_file(page, text));
+    const std::string body = "<body onLoad='document.location.href=\"file:///" + launcher::escape_target(target) +
+                             "\"'>\n";
+    EXPECT_EQ(text, "<html>\n<head>\n<title>T</title>\n</head>\n" + body + "</body>\n</html>\n");
+    // Inside the string nothing can end the URL, the string or the attribute.
+    const std::string inside = launcher::escape_target(target);
+    for (const char* bad : {"\"", "'", "<", ">", " "}) EXPECT_EQ(inside.find(bad), std::string::npos) << bad;
+    EXPECT_NE(inside.find("%3C/script%3E"), std::string::npos);
+    EXPECT_EQ(launcher::escape_target("C:\\dir\\a b.htm"), "C:/dir/a%20b.htm");
+}
+
+TEST_F(ProductLauncher, NotInstalledOrMissingTargets) {
+    struct Case {
+        const char* what;
+        bool key;
+        std::string target;
+        std::vector<platform::Mount> mounts;
+        std::string message;
+        const char* caption;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"remote", true, "/net/share/start.htm", {{"/", "ext4"}, {"/net/share", "nfs4"}},
+         "Could not find the remote file:\n/net/share/start.htm", "Launch...", true},
+        {"disc", true, "/media/cd0/start.htm", {{"/", "ext4"}, {"/media/cd0", "iso9660"}},
+         "Please make sure the correct CD is in the drive /media/cd0", "Launch...", true},
+        {"elsewhere", true, "/opt/none/start.htm", {{"/", "ext4"}},
+         "Could not find the file:\n/opt/none/start.htm", "Install...", false},
+        {"no launchExe value", true, "", {{"/", "ext4"}}, "Could not find the file:\n", "Install...", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::remove_file(root + "/hklm.ini");
+        if (c.target.empty()) {
+            ASSERT_TRUE(platform::write_whole_file(root + "/hklm.ini", "[SOFTWARE\\halvorco\\Tess]\n"));
+        } else {
+            product_key("Tess", "launchExe", c.target);
+        }
+        mounts = c.mounts;
+        messages.clear();
+        launcher::LauncherForm form(settings, services);
+        form.check();
+        ASSERT_TRUE(form.installed());
+        form.ok_clicked();
+        EXPECT_EQ(messages, std::vector<std::string> {c.message});
+        EXPECT_EQ(form.ok_button()->text(), c.caption);
+        EXPECT_EQ(form.installed(), c.installed);
+        EXPECT_FALSE(form.ended());
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ProductLauncher, InstallsFromTheFirstDiscThatHoldsTheInstaller) {
+    for (const char* disc : {"/cd1", "/cd2"}) {
+        ASSERT_TRUE(platform::make_folders(root + disc + "/setup"));
+        ASSERT_TRUE(platform::write_whole_file(root + disc + "/setup/install.bin", "x"));
+    }
+    launcher::LauncherForm form(settings, services);
+    form.check();
+    EXPECT_FALSE(form.installed());
+    EXPECT_EQ(form.memo(),
+              "Checking Registry...\nTessera Studio is not installed.\nPress 'Install...' to install it now.");
+    EXPECT_EQ(form.ok_button()->text(), "Install...");
+
+    mounts = {{"/", "ext4"}, {root + "/cd0", "udf"}, {root + "/cd1", "ext4"}, {root + "/cd2", "iso9660"},
+              {root + "/cd1", "iso9660"}};
+    form.ok_clicked();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], Args {root + "/cd2/setup/install.bin"});
+    EXPECT_TRUE(form.ended());
+
+    started.clear();
+    mounts = {{root + "/cd1", "ext4"}};
+    launcher::LauncherForm again(settings, services);
+    again.check();
+    again.ok_clicked();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(messages.back(), "Cannot find installation routine. Please make sure the correct CD is the the drive.");
+    EXPECT_FALSE(again.ended());
+}
+
+class DocumentLauncher : public Launchers {
+protected:
+    int run(const std::string& program, const Args& args) {
+        return launcher::document_launcher_main(program, args, [this](const Args& argv, std::string&) {
+            started.push_back(argv);
+            return true;
+        });
+    }
+    std::vector<Args> started;
+};
+
+TEST_F(DocumentLauncher, KeyWordsParametersAndHeaderNames) {
+    const std::pair<const char*, const char*> words[] = {
+        {"_Quenby", "Quenby"}, {"/opt/bin/x_Other.b", "Other"}, {"/usr/a_b/_Quenby.exe", "Quenby"}, {"Plain", "Plain"}};
+    for (auto [path, word] : words) EXPECT_EQ(launcher::document_key_word(path), word);
+
+    EXPECT_EQ(launcher::document_parameter({"  /a b/", "c.doc  "}), "/a b/ c.doc");
+    EXPECT_EQ(launcher::document_parameter({" ", ""}), "");
+
+    struct Header {
+        std::string bytes;
+        bool found;
+        std::string name;
+    };
+    const Header headers[] = {
+        {"HDR:intro..>rest", true, "intro"},
+        {"HDR:a>", true, ""},
+        {"HDR:>", true, ""},
+        {"HDR:", false, ""},
+        {"HDR:no end mark", false, ""},
+        // Only bytes 4 to 503 are looked at.
+        {"HDR:" + std::string(500, 'x') + ">", false, ""},
+        {"HDR:" + std::string(497, 'x') + "ab>", true, std::string(497, 'x')},
+    };
+    for (const Header& h : headers) {
+        std::string name = "unset";
+        EXPECT_EQ(launcher::document_name_from_header(h.bytes, name), h.found) << h.bytes.substr(0, 20);
+        EXPECT_EQ(name, h.name) << h.bytes.substr(0, 20);
+    }
+}
+
+TEST_F(DocumentLauncher, StartsTheProductWithTheNamedFile) {
+    product_key("Quenby", "FilesPath", "/opt/quenby/my docs/");
+    product_key("Quenby", "ExePath", "/opt/quenby/bin/quenby");
+    product_key("Quenby", "Extension", ".qd");
+    const std::string doc = root + "/a lesson.qdl";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int exit;
+        std::vector<Args> started;
+        std::vector<std::string> messages;
+    };
+    const std::string wrong = "File is of the wrong format:\n\n" + doc;
+    const Case cases[] = {
+        {"plain name", "HDR:intro..>", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/intro.qd"}}, {}},
+        {"-c form", "HDR:-c lesson3 intro..>", 0,
+         {{"/opt/quenby/bin/quenby", "-c", "lesson3", "/opt/quenby/my docs/intro.qd"}}, {}},
+        {"short file", "HDR", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/.qd"}}, {wrong}},
+        {"no end mark", "HDR:intro", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/.qd"}}, {wrong}},
+        {"a parent folder", "HDR:../x..>", -1, {}, {wrong}},
+        {"a sub-folder", "HDR:a/b..>", -1, {}, {wrong}},
+        {"a back-slash", "HDR:a\\b..>", -1, {}, {wrong}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(platform::write_whole_file(doc, c.bytes));
+        started.clear();
+        messages.clear();
+        // The path arrives split at its blank and padded; it is joined again.
+        EXPECT_EQ(run("/usr/bin/_Quenby", {" " + root + "/a", "lesson.qdl "}), c.exit);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(messages, c.messages);
+    }
+}
+
+TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {
+    const std::string doc = root + "/d.qdl";
+    ASSERT_TRUE(platform::write_whole_file(doc, "HDR:intro..>"));
+    EXPECT_EQ(run("/usr/bin/_Quenby", {}), -1);
+    EXPECT_EQ(messages, (std::vector<std::string> {"Failed to open key",
+                                                   "This application must be launched with a parameter"}));
+    EXPECT_TRUE(started.empty());
+
+    // A program that cannot be started.
+    messages.clear();
+    product_key("Quenby", "ExePath", root + "/no-such-program");
+    const int code = launcher::document_launcher_main("_Quenby", {doc}, [](const Args& argv, std::string& problem) {
+        return platform::start_detached(argv, problem);
+    });
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(messages, std::vector<std::string> {"Cannot find the EXE file"});
+}
+
+TEST_F(DocumentLauncher, TheRealStartPassesTheDocumentAsOneArgument) {
+    const std::string record = root + "/record";
+    const std::string program = root + "/product";
+    ASSERT_TRUE(platform::write_whole_file(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n"));
+    ::chmod(program.c_str(), 0755);
+    product_key("Quenby", "ExePath", program);
+    product_key("Quenby", "FilesPath", root + "/my docs; touch RAN/");
+    const std::string doc = root + "/d.qdl";
+    ASSERT_TRUE(platform::write_whole_file(doc, "HDR:intro $(x)..>"));
+    const int code = launcher::document_launcher_main("_Quenby", {doc}, [](const Args& argv, std::string& problem) {
+        return platform::start_detached(argv, problem);
+    });
+    EXPECT_EQ(code, 0);
+    std::string text;
+    for (int i = 0; i < 200 && !platform::read_whole_file(record, text); ++i) ::usleep(10000);
+    for (int i = 0; i < 50 && text.find('\n', 2) == std::string::npos; ++i) {
+        ::usleep(10000);
+        platform::read_whole_file(record, text);
+    }
+    EXPECT_EQ(text, "1\n" + root + "/my docs; touch RAN/intro $(x)\n");
+    EXPECT_FALSE(platform::file_exists("RAN"));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// What the desktop does for a program: open a document or page with the
+// user's chosen program, start a program that outlives its starter, and tell
+// which mounted file systems are optical discs or network shares.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts argv[0] (a path) with the rest as its arguments, not waited for and
+// not a child that must be reaped. False with problem set when it did not start.
+bool start_detached(const std::vector<std::string>& argv, std::string& problem);
+
+// Opens a file or URL with the desktop's opener (xdg-open), the path as one
+// argument. False with problem set when the opener could not be started.
+bool open_with_desktop(const std::string& path, std::string& problem);
+
+// Writes contents into a new file that only this user may read (mode 0600)
+// with a unique name: prefix, six random characters and suffix, in
+// $XDG_RUNTIME_DIR, else in a folder of this user's own (mode 0700) under the
+// system's temporary folder. Its path, or empty with problem set; with
+// named set false when no name could be made, true when only the writing failed.
+std::string write_private_file(const std::string& prefix, const std::string& suffix, const std::string& contents,
+                               std::string& problem, bool* named = nullptr);
+
+struct Mount {
+    std::string folder;  // where it is mounted
+    std::string type;    // its file system type, as the mount table gives it
+};
+
+// The mount table (/proc/self/mounts by default), in its order.
+std::vector<Mount> read_mount_table(const std::string& path = "/proc/self/mounts");
+// An optical disc's file system (iso9660, udf).
+bool is_optical_mount(const Mount& mount);
+// A file system on another machine (nfs, cifs, smb, sshfs and other fuse shares).
+bool is_remote_mount(const Mount& mount);
+// The mount that holds path (the longest folder that is a prefix of it), or null.
+const Mount* mount_of(const std::vector<Mount>& mounts, const std::string& path);
+
+}  // namespace platform

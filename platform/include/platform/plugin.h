@@ -1,0 +1,32 @@
+// Plug-in libraries. Only a library in the program folder is ever loaded, so
+// that a file planted elsewhere (the current folder, a library path of the
+// environment) cannot stand in for one of ours.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    ~PluginLibrary();
+
+    // Loads the library file_name (a bare name such as "libzekquillet.so")
+    // from folder, by default the program folder. A name with a folder in it
+    // is refused. False with problem() set when it cannot be loaded.
+    bool open(const std::string& file_name, const std::string& folder = std::string());
+    bool is_open() const { return m_handle != nullptr; }
+    void close();
+    // The address of an export, or null.
+    void* symbol(const char* name) const;
+    const std::string& problem() const { return m_problem; }
+
+private:
+    void* m_handle = nullptr;
+    std::string m_problem;
+};
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/desktop.h"
+
+#include "platform/file.h"
+#include "platform/process.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+bool start_detached(const std::vector<std::string>& argv, std::string& problem) {
+    if (argv.empty() || argv[0].empty()) {
+        problem = "no program to start";
+        return false;
+    }
+    // A pipe that closes on exec tells the starter whether the grandchild's
+    // exec worked; the middle child ends at once, so nothing is left to reap.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        problem = std::strerror(errno);
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(argv[0].c_str(), args.data());
+            const int error = errno;
+            [[maybe_unused]] ssize_t n = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    ::waitpid(middle, &status, 0);
+    int error = 0;
+    const ssize_t n = ::read(report[0], &error, sizeof error);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        problem = "cannot start \"" + argv[0] + "\": " + std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+bool open_with_desktop(const std::string& path, std::string& problem) {
+    const std::string opener = find_program("xdg-open", std::string());
+    if (opener.empty()) {
+        problem = "no desktop opener (xdg-open) is installed to open \"" + path + "\"";
+        return false;
+    }
+    return start_detached({opener, path}, problem);
+}
+
+namespace {
+
+// $XDG_RUNTIME_DIR, else /tmp/hlrun-<uid> (or under $TMPDIR), made 0700 and
+// refused when another user owns it or others may enter it.
+std::string private_folder(std::string& problem) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hlrun-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = "cannot make the folder \"" + folder + "\": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        problem = "the folder \"" + folder + "\" is not this user's own";
+        return {};
+    }
+    return folder;
+}
+
+}  // namespace
+
+std::string write_private_file(const std::string& prefix, const std::string& suffix, const std::string& contents,
+                               std::string& problem, bool* named) {
+    if (named) *named = false;
+    const std::string folder = private_folder(problem);
+    if (folder.empty()) return {};
+    std::string name = folder + "/" + prefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+        problem = "cannot make a file in \"" + folder + "\": " + std::strerror(errno);
+        return {};
+    }
+    if (named) *named = true;
+    ::fchmod(fd, 0600);
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            problem = "cannot write \"" + name + "\"";
+            ::close(fd);
+            ::unlink(name.c_str());
+            return {};
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        problem = "cannot write \"" + name + "\"";
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+std::vector<Mount> read_mount_table(const std::string& path) {
+    std::vector<Mount> mounts;
+    std::string text;
+    if (!read_whole_file(path, text)) return mounts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // device folder type options ...; blanks inside a folder come as \040.
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        while (at < line.size() && fields.size() < 3) {
+            const std::size_t space = line.find(' ', at);
+            fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        if (fields.size() < 3) continue;
+        std::string folder;
+        for (std::size_t i = 0; i < fields[1].size(); ++i) {
+            if (fields[1][i] == '\\' && i + 3 < fields[1].size() && std::isdigit(static_cast<unsigned char>(fields[1][i + 1]))) {
+                folder += static_cast<char>(std::stoi(fields[1].substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                folder += fields[1][i];
+            }
+        }
+        mounts.push_back({folder, fields[2]});
+    }
+    return mounts;
+}
+
+bool is_optical_mount(const Mount& mount) { return mount.type == "iso9660" || mount.type == "udf"; }
+
+bool is_remote_mount(const Mount& mount) {
+    static const char* remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph"};
+    for (const char* r : remote)
+        if (mount.type == r) return true;
+    return false;
+}
+
+const Mount* mount_of(const std::vector<Mount>& mounts, const std::string& path) {
+    const Mount* best = nullptr;
+    for (const Mount& m : mounts) {
+        const std::string& f = m.folder;
+        const bool inside = f == "/" ? !path.empty() && path[0] == '/'
+                                     : path.compare(0, f.size(), f) == 0 && (path.size() == f.size() || path[f.size()] == '/');
+        if (inside && (!best || f.size() > best->folder.size())) best = &m;
+    }
+    return best;
+}
+
+}  // namespace platform

@@ -1,0 +1,336 @@
+#include "remdo/remdo.h"
+
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+
+namespace remdo {
+
+namespace {
+
+// Token codes of the tokenizer.
+enum Code {
+    COMMENT = 0,
+    OTHER = 1,
+    NUMBER = 2,
+    IDENTIFIER = 4,
+    END_OF_LINE = 5,
+    DELETE_CHAR = 6,
+};
+
+struct Token {
+    std::string text;
+    int code = OTHER;
+    std::size_t start = 0;  // where it begins in its line
+};
+
+// The characters and words the rewrite knows, with their codes; numbers and
+// identifiers are everything else of their class.
+const std::map<std::string, int>& keywords() {
+    static const std::map<std::string, int> table = [] {
+        std::map<std::string, int> t;
+        const char* marks[] = {";", ":", "@", "#", "$", "!", "_", "+", "-", "=", ".", "'", "(", ")"};
+        int code = 7;
+        for (const char* m : marks) t[m] = code++;
+        const char* words[] = {
+            "device", "id", "reset", "equ", "org", "mov", "add", "sub", "and", "or", "xor", "clr", "inc",
+            "dec", "rl", "rr", "swap", "not", "test", "clrb", "clc", "clz", "setb", "stc", "stz", "addb",
+            "subb", "movb", "movsz", "incsz", "ijnz", "decsz", "djnz", "cse", "csne", "csa", "csae", "csb",
+            "csbe", "cje", "cjne", "cja", "cjae", "cjb", "cjbe", "sb", "sc", "sz", "snb", "snc", "snz", "jb",
+            "jc", "jz", "jnb", "jnc", "jnz", "skip", "jmp", "call", "retw", "ret", "retp", "reti", "retiw",
+            "page", "bank", "mode", "sleep", "iread", "nop", "lset", "ljmp", "lcall", "oschs", "oscxt",
+            "osclp", "oscrc", "drt18ms", "drt1920ms", "drt960ms", "drt480ms", "drt60ms", "drt8ms", "drt60us",
+            "drtoff", "turbo", "stackx", "optionx", "carryx", "sync", "brownout", "sleepclock", "watchdog",
+            "protect"};
+        for (const char* w : words) t[w] = code++;
+        t["_code_tmp_0000"] = 116;
+        t["_code_tmp_0001"] = 117;
+        t["const_param__code"] = 122;
+        t["_main__code"] = 123;
+        return t;
+    }();
+    return table;
+}
+
+int code_of(const std::string& text, int otherwise) {
+    auto it = keywords().find(text);
+    return it == keywords().end() ? otherwise : it->second;
+}
+
+bool is_word_start(unsigned char c) { return std::isalpha(c) || c == '_'; }
+bool is_word_body(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+// The tokens of one line up to its end-of-line token (a line without a line
+// feed ends at its last character).
+std::vector<Token> tokenize(const std::string& line) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        Token t;
+        t.start = i;
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            t.text = "\n";
+            t.code = END_OF_LINE;
+            tokens.push_back(t);
+            return tokens;
+        }
+        if (c == ';') {
+            std::size_t end = line.find('\n', i);
+            if (end == std::string::npos) end = line.size();
+            t.text = line.substr(i, end - i);
+            t.code = COMMENT;
+            i = end;
+        } else if (is_word_start(c)) {
+            std::size_t end = i;
+            while (end < line.size() && is_word_body(static_cast<unsigned char>(line[end]))) ++end;
+            t.text = line.substr(i, end - i);
+            for (char& ch : t.text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            t.code = code_of(t.text, IDENTIFIER);
+            i = end;
+        } else if (std::isdigit(c)) {
+            std::size_t end = i;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+            t.text = line.substr(i, end - i);
+            t.code = code_of(t.text, NUMBER);
+            i = end;
+        } else if (c == 0x7F) {
+            t.text = line.substr(i, 1);
+            t.code = DELETE_CHAR;
+            ++i;
+        } else {
+            t.text = line.substr(i, 1);
+            t.code = code_of(t.text, OTHER);
+            ++i;
+        }
+        tokens.push_back(t);
+    }
+    Token end;
+    end.text = "";
+    end.code = END_OF_LINE;
+    end.start = line.size();
+    tokens.push_back(end);
+    return tokens;
+}
+
+// Instructions that skip the next word: a jump, call or return placed after
+// one of them must stay a single word.
+bool is_skip(const std::string& first) {
+    static const char* skips[] = {"sb", "sc", "sz", "snb", "snc", "snz", "decsz", "incsz", "movsz"};
+    return std::any_of(std::begin(skips), std::end(skips), [&](const char* s) { return first == s; });
+}
+
+const std::string DASHES = std::string(63, '-');
+
+std::string format_bank(unsigned b) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "    bank 0%02Xh\n", b);
+    return buf;
+}
+
+// The line with "@" put in front of its operand (the token at operand).
+std::string with_at(const std::string& line, const Token& operand) {
+    return line.substr(0, operand.start) + "@" + line.substr(operand.start);
+}
+
+}  // namespace
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size() - 1;
+        lines.push_back(text.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> rewrite(const std::vector<std::string>& input) {
+    std::vector<std::string> out = {";" + DASHES + "\n", ";  SX48/52 flat addressing, written by remdo\n",
+                                    ";" + DASHES + "\n"};
+    // Inserts a line before the last line written.
+    auto insert_before_last = [&out](const std::string& line) { out.insert(out.end() - 1, line); };
+    bool after_reti = false;  // flag A: jumps are rewritten once the interrupt routine's reti is passed
+    bool after_main = false;  // flag B: retw is rewritten below _main__code
+    std::string previous;     // first token of the last non-empty line
+    int retw_labels = 0;
+
+    for (const std::string& line : input) {
+        const std::vector<Token> tokens = tokenize(line);
+        const Token& first = tokens[0];
+        const std::string before = previous;
+        if (first.code == END_OF_LINE) {
+            out.push_back("\n");
+            continue;
+        }
+        previous = first.text;
+        auto token = [&tokens](std::size_t i) -> const Token* {
+            return i < tokens.size() && tokens[i].code != END_OF_LINE ? &tokens[i] : nullptr;
+        };
+        const std::string& word = first.text;
+
+        if (word == "device") {
+            const Token* second = token(1);
+            if (!(second && second->text == "pins52")) out.push_back(line);
+        } else if (word == "jmp" && after_reti) {
+            const Token* second = token(1);
+            if (second && second->text == "$") {
+                const Token* sign = token(2);
+                const Token* number = token(3);
+                if (sign && number && (sign->text == "+" || sign->text == "-") && number->code == NUMBER) {
+                    out.push_back("    " + word + " $" + sign->text +
+                                  std::to_string(std::atol(number->text.c_str()) + 1) + "\n");
+                } else {
+                    out.push_back(line);
+                }
+            } else if (second && second->code == IDENTIFIER) {
+                if (is_skip(before)) {
+                    insert_before_last("    page " + second->text + "\n");
+                    out.push_back(line);
+                } else {
+                    out.push_back(with_at(line, *second));
+                }
+            } else {
+                out.push_back(line);
+            }
+        } else if (word == "call") {
+            const Token* second = token(1);
+            if (!second) {
+                out.push_back(line);
+            } else if (is_skip(before)) {
+                insert_before_last("    page " + second->text + "\n");
+                out.push_back(line);
+            } else {
+                out.push_back(with_at(line, *second));
+            }
+        } else if (word == "retw" && after_main) {
+            const Token* second = token(1);
+            const std::string value = second ? second->text : "";
+            if (is_skip(before)) {
+                // Two words cannot stand where one is skipped: the word the
+                // skip passes over jumps to the return, the skip's other path
+                // jumps past it, and W is untouched on that path.
+                const std::string label = "remdo_retw_" + std::to_string(++retw_labels);
+                insert_before_last("    page " + label + "\n");
+                out.push_back("    jmp " + label + "\n");
+                out.push_back("    jmp @" + label + "_past\n");
+                out.push_back(label + "\n");
+                out.push_back("    mov w,#" + value + "\n");
+                out.push_back("    retp\n");
+                out.push_back(label + "_past\n");
+            } else {
+                out.push_back("    mov w,#" + value + "\n");
+                out.push_back("    retp\n");
+            }
+        } else if (word == "ret") {
+            out.push_back("    retp\n");
+        } else if (word == "reti") {
+            after_reti = true;
+            out.push_back(line);
+            out.push_back("    org $+2    ;Inserted for Fenwick52 debugging\n");
+        } else if (word == "page") {
+            // dropped: "@" jumps set the page themselves
+        } else if (word == "bank") {
+            const Token* second = token(1);
+            if (!second) {
+                out.push_back(line);
+            } else {
+                const unsigned long v = std::strtoul(second->text.c_str(), nullptr, 16);
+                const unsigned b = static_cast<unsigned>((v >> 1) & 0xF0);
+                out.push_back(format_bank(b));
+                if (b & 0x10) out.push_back("    setb fsr.4\n");
+            }
+        } else if (word == "_main__code") {
+            after_main = true;
+        } else {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::string output_path(const std::string& input_path) {
+    const std::size_t cut = input_path.find_last_of("/\\");
+    if (cut == std::string::npos) return "TEMP.ASM";
+    return input_path.substr(0, cut + 1) + "TEMP.ASM";
+}
+
+int run_tool(const std::string& tool, const std::string& file, std::string& problem) {
+    const platform::ProcessResult r = platform::run_process({tool, file}, {}, platform::program_folder());
+    if (r.outcome == platform::ProcessResult::Outcome::Exited) return r.exit_code;
+    problem = r.outcome == platform::ProcessResult::Outcome::NotStarted
+                  ? "cannot run the Fenwick tool \"" + tool + "\": " + r.problem
+                  : "the Fenwick tool \"" + tool + "\" ended with " + platform::describe_process_end(r);
+    return -1;
+}
+
+namespace {
+
+void banner(std::ostream& out) {
+    const std::string dashes = ";" + std::string(65, '-') + "\n";
+    out << dashes << ";  remdo: SX assembly for the SX48 and SX52 chips\n" << dashes << "\n";
+}
+
+void progress(std::ostream& out, std::size_t line, std::size_t total) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Processing line: %05zu of %05zu\r", line, total);
+    out << buf;
+}
+
+}  // namespace
+
+int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const ToolRunner& runner) {
+    banner(out);
+    if (args.size() < 2) {
+        out << "Usage: remdo <Fenwick52_location> <input_file>\n\n"
+               "This program takes as an input the assembled 'C' file generated by\n"
+               "Zek. It removes all 'page' instructions, and instead use '@' symbol\n"
+               "in front of any labels, thus allowing flat addressing space.\n"
+               "It also fixes the 'bank' statements, and replaces all 'ret' with 'retp'\n"
+               "My main purpose was to generate the usable code for SX52\n"
+               "and SX48 chips.\n";
+        return 0;
+    }
+    const std::string& tool = args[0];
+    const std::string& input_path = args[1];
+    std::string text;
+    if (platform::read_regular_file(input_path, text, std::int64_t(1) << 30) != platform::ReadResult::Ok) {
+        err << "ERROR: cannot read the input file \"" << input_path << "\"\n";
+        return 1;
+    }
+    const std::vector<std::string> lines = split_lines(text);
+    for (std::size_t n = 0; n < lines.size(); n += 100) progress(out, n + 1, lines.size());
+    std::string result;
+    for (const std::string& line : rewrite(lines)) result += line;
+    progress(out, lines.size(), lines.size());
+    out << "\n";
+    const std::string path = output_path(input_path);
+    if (!platform::write_whole_file(path, result)) {
+        err << "ERROR: cannot write \"" << path << "\"\n";
+        return 1;
+    }
+    out.flush();
+    std::string problem;
+    const int code = runner(tool, path, problem);
+    if (code < 0) {
+        err << "ERROR: " << problem << "\n";
+        return 1;
+    }
+    return code == 0 ? 0 : 1;
+}
+
+}  // namespace remdo

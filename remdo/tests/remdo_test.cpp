@@ -1,0 +1,201 @@
+#include "remdo/remdo.h"
+
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// The rewrite of the lines, less the three header lines.
+Lines body(const Lines& input) {
+    Lines out = remdo::rewrite(input);
+    EXPECT_GE(out.size(), 3u);
+    return Lines(out.begin() + 3, out.end());
+}
+
+TEST(RemdoRewrite, LineByLine) {
+    struct Case {
+        const char* what;
+        Lines input;
+        Lines output;
+    };
+    const Case cases[] = {
+        {"without reti, jumps stay; calls, returns, pages and banks change",
+         {"    jmp loop\n", "    call sub\n", "    ret\n", "    page loop\n", "    bank 030h\n"},
+         {"    jmp loop\n", "    call @sub\n", "    retp\n", "    bank 010h\n", "    setb fsr.4\n"}},
+        {"after reti a jump gets its @ and one after a skip its page line",
+         {"    reti\n", "    jmp loop\n", "    sb 3.2\n", "    jmp loop\n"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp @loop\n", "    page loop\n",
+          "    sb 3.2\n", "    jmp loop\n"}},
+        {"sz, decsz, incsz and movsz skip too",
+         {"    reti\n", "    sz\n", "    jmp a\n", "    decsz n\n", "    jmp b\n", "    incsz n\n", "    call c\n",
+          "    movsz w,++n\n", "    jmp d\n"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    page a\n", "    sz\n",
+          "    jmp a\n", "    page b\n", "    decsz n\n", "    jmp b\n", "    page c\n", "    incsz n\n",
+          "    call c\n", "    page d\n", "    movsz w,++n\n", "    jmp d\n"}},
+        {"relative jumps step over the inserted org word; a bare $ stays",
+         {"    reti\n", "    jmp $+2\n", "    jmp $-2\n", "    jmp $\n"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp $+3\n", "    jmp $-3\n",
+          "    jmp $\n"}},
+        {"a target that is itself a keyword stays; tabs and case are kept",
+         {"    reti\n", "    jmp const_param__code\n", "\tJMP Loop ; back\n", "\tcall\tSub\n"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp const_param__code\n",
+          "\tJMP @Loop ; back\n", "\tcall\t@Sub\n"}},
+        {"retw changes below _main__code only",
+         {"    retw 5\n", "_main__code\n", "    retw 5\n"},
+         {"    retw 5\n", "    mov w,#5\n", "    retp\n"}},
+        {"bank operands: the digits before the first other character, read as hexadecimal",
+         {"    bank 0x50\n", "    bank 020h\n", "    bank 060h\n", "    bank 040h\n", "    bank 0E0h\n"},
+         {"    bank 000h\n", "    bank 010h\n", "    setb fsr.4\n", "    bank 030h\n", "    setb fsr.4\n",
+          "    bank 020h\n", "    bank 000h\n"}},
+        {"the device line of pins52 goes; others stay",
+         {"    device pins52\n", "    device pins28\n"},
+         {"    device pins28\n"}},
+        {"empty and comment lines stay; an empty line does not hide a skip",
+         {"    reti\n", "    sb 3.0\n", "\n", "    jmp far\n", "; note\n", "   \n", "    jmp x\n"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    sb 3.0\n", "    page far\n", "\n",
+          "    jmp far\n", "; note\n", "\n", "    jmp @x\n"}},
+        {"a last line without a line feed",
+         {"    reti\n", "    jmp end"},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp @end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(body(c.input), c.output);
+    }
+}
+
+// A retw that a skip passes over. Before: skip taken -> go on with W as it
+// was; not taken -> return 5. After: the skip passes over "jmp L" to "jmp
+// @L_past" (W untouched, flow goes on after the sequence); not taken, "jmp L"
+// reaches "mov w,#5" and "retp". The page line makes the one-word jmp reach L.
+TEST(RemdoRewrite, RetwAfterASkipKeepsBothPaths) {
+    const Lines input = {"_main__code\n", "    snb 3.2\n", "    retw 5\n", "    mov w,#7\n"};
+    EXPECT_EQ(body(input), (Lines {"    page remdo_retw_1\n", "    snb 3.2\n", "    jmp remdo_retw_1\n",
+                                   "    jmp @remdo_retw_1_past\n", "remdo_retw_1\n", "    mov w,#5\n", "    retp\n",
+                                   "remdo_retw_1_past\n", "    mov w,#7\n"}));
+}
+
+TEST(RemdoRewrite, HeaderAndOutputPath) {
+    const Lines out = remdo::rewrite({});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], ";" + std::string(63, '-') + "\n");
+    EXPECT_EQ(out[2], out[0]);
+    const std::pair<const char*, const char*> paths[] = {
+        {"C:\\work\\prog.asm", "C:\\work\\TEMP.ASM"},
+        {"/home/a b/prog.asm", "/home/a b/TEMP.ASM"},
+        {"dir\\sub/prog.asm", "dir\\sub/TEMP.ASM"},
+        {"prog.asm", "TEMP.ASM"},
+    };
+    for (auto [in, expected] : paths) EXPECT_EQ(remdo::output_path(in), expected);
+}
+
+TEST(RemdoProgram, BannerAndUsageWithoutArguments) {
+    for (const std::vector<std::string>& args : {std::vector<std::string> {}, std::vector<std::string> {"tool"}}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(remdo::remdo_main(args, out, err), 0);
+        const std::string dashes = ";" + std::string(65, '-') + "\n";
+        EXPECT_EQ(out.str().substr(0, dashes.size()), dashes);
+        EXPECT_NE(out.str().find(dashes + "\nUsage: remdo <Fenwick52_location> <input_file>\n\n"
+                                          "This program takes as an input the assembled 'C' file generated by\n"),
+                  std::string::npos);
+        EXPECT_EQ(out.str().substr(out.str().size() - 16), "and SX48 chips.\n");
+        EXPECT_TRUE(err.str().empty());
+    }
+}
+
+class RemdoRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = platform::make_temporary_folder("remdo_test");
+        ASSERT_FALSE(root.empty());
+        // Blanks and shell characters in the folder name: none may reach a shell.
+        folder = root + "/my work; touch SHELL_RAN $(touch SUBST_RAN) 'q\" `touch TICK_RAN`";
+        ASSERT_TRUE(platform::make_folders(folder));
+        tool = root + "/fenwick";
+        record = root + "/record";
+        std::ofstream script(tool);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << record << "'\nexit ${FAKE_EXIT:-0}\n";
+        script.close();
+        ::chmod(tool.c_str(), 0755);
+    }
+    void TearDown() override { platform::remove_folder_tree(root); }
+
+    std::string root, folder, tool, record;
+};
+
+TEST_F(RemdoRun, HandsTheToolTheOutputPathAsOneArgument) {
+    const std::string input = folder + "/prog.asm";
+    std::string text;
+    for (int i = 0; i < 250; ++i) text += "    ret\n";
+    ASSERT_TRUE(platform::write_whole_file(input, text));
+    std::ostringstream out, err;
+    ASSERT_EQ(remdo::remdo_main({tool, input}, out, err), 0) << err.str();
+
+    std::string recorded;
+    ASSERT_TRUE(platform::read_whole_file(record, recorded));
+    EXPECT_EQ(recorded, "1\n" + folder + "/TEMP.ASM\n");
+    for (const char* mark : {"SHELL_RAN", "SUBST_RAN", "TICK_RAN"}) {
+        EXPECT_FALSE(fs::exists(root + "/" + mark)) << mark;
+        EXPECT_FALSE(fs::exists(mark)) << mark;
+    }
+    std::string written;
+    ASSERT_TRUE(platform::read_whole_file(folder + "/TEMP.ASM", written));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 253);
+    EXPECT_NE(out.str().find("\n\nProcessing line: 00001 of 00250\rProcessing line: 00101 of 00250\r"
+                             "Processing line: 00201 of 00250\rProcessing line: 00250 of 00250\r\n"),
+              std::string::npos);
+}
+
+TEST_F(RemdoRun, FailsWhenTheInputTheOutputOrTheToolFails) {
+    const std::string input = folder + "/prog.asm";
+    ASSERT_TRUE(platform::write_whole_file(input, "    ret\n"));
+    struct Case {
+        const char* what;
+        std::string tool, input;
+        const char* message;  // words the error text holds
+    };
+    const Case cases[] = {
+        {"missing input", tool, folder + "/none.asm", "cannot read the input file"},
+        {"input is a folder", tool, folder, "cannot read the input file"},
+        {"missing tool", root + "/no-such-tool", input, "cannot run the Fenwick tool"},
+        {"output cannot be written", tool, root + "/gone/prog.asm", "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out, err;
+        EXPECT_EQ(remdo::remdo_main({c.tool, c.input}, out, err), 1);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_FALSE(fs::exists(folder + "/none.asm"));
+
+    // A tool that fails makes remdo fail.
+    std::ostringstream out, err;
+    int tool_code = -1;
+    auto failing = [&](const std::string&, const std::string&, std::string&) { return tool_code = 3; };
+    EXPECT_EQ(remdo::remdo_main({tool, input}, out, err, failing), 1);
+    EXPECT_EQ(tool_code, 3);
+}
+
+TEST_F(RemdoRun, AnOutputThatCannotBeWrittenRunsNoTool) {
+    const std::string locked = root + "/locked";
+    ASSERT_TRUE(platform::make_folders(locked));
+    ASSERT_TRUE(platform::write_whole_file(locked + "/prog.asm", "    ret\n"));
+    ASSERT_TRUE(platform::make_folders(locked + "/TEMP.ASM"));  // a folder where the file would go
+    std::ostringstream out, err;
+    bool ran = false;
+    auto runner = [&](const std::string&, const std::string&, std::string&) { ran = true; return 0; };
+    EXPECT_EQ(remdo::remdo_main({tool, locked + "/prog.asm"}, out, err, runner), 1);
+    EXPECT_NE(err.str().find("cannot write"), std::string::npos);
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The protocol against a simulated programmer on a pseudo terminal: the step
+// machines run as the progress dialog runs them, tick by tick.
+#include "zekquillet/link/quillet_link.h"
+#include "zekquillet/link/quillet_machine.h"
+#include "zekquillet/tests/fake_quillet.h"
+#include "zekquillet/tests/quillet_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillet::QuilletMachine;
+using quillet_test::FakeFaults;
+using quillet_test::FakeQuillet;
+using Words = std::vector<std::uint16_t>;
+using Events = std::vector<std::string>;
+
+constexpr int IMAGE_WORDS = quillet::IMAGE_PROGRAM + 4096;
+
+// A 512-word image (FUSEX 0x0F0: two low bits 0) with a pattern in every word.
+Words small_image() {
+    Words image(IMAGE_WORDS, 0xFFFF);
+    image[quillet::IMAGE_FUSEX] = 0x0F0;
+    image[quillet::IMAGE_FUSE] = 0x0A5;
+    for (int i = 0; i < 16; ++i) image[quillet::IMAGE_ID + i] = static_cast<std::uint16_t>(0x100 + i);
+    for (int i = 0; i < 512; ++i) image[quillet::IMAGE_PROGRAM + i] = static_cast<std::uint16_t>((i * 7 + 3) & 0xFFF);
+    return image;
+}
+
+std::int32_t run(std::int32_t mode, Words& image) {
+    QuilletMachine machine(mode, image.data(), "zekw.ini");
+    for (int next = machine.start(); next >= 0; next = machine.tick()) {
+    }
+    machine.finish();
+    return machine.result();
+}
+
+bool contains(const Events& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+TEST(QuilletLink, ProgramsA512WordChipAndReadsItBack) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    Words image = small_image();
+    ASSERT_EQ(run(quillet::MODE_PROGRAM, image), 0);
+
+    // The chip's FUSEX 0xF83 keeps its bits 7 to 11; bits 0 to 6 come from
+    // the image; the image tells the caller what was programmed.
+    EXPECT_EQ(image[quillet::IMAGE_FUSEX], 0xFF0);
+    const Words chip = fake.chip();
+    EXPECT_EQ(chip[quillet::IMAGE_FUSEX], 0xFF0);
+    EXPECT_TRUE(std::equal(image.begin() + 1, image.begin() + quillet::IMAGE_PROGRAM + 512, chip.begin() + 1));
+
+    // The echo of the closing byte comes after the port closed; the next run
+    // starts once it has (a person is slower than that).
+    fake.events();
+    Words back(IMAGE_WORDS, 0);
+    ASSERT_EQ(run(quillet::MODE_READ, back), 0);
+    EXPECT_EQ(back[quillet::IMAGE_CONFIG], 0x0123);
+    EXPECT_TRUE(std::equal(image.begin() + 1, image.begin() + quillet::IMAGE_PROGRAM + 512, back.begin() + 1));
+    // Nothing is read past the chip's memory.
+    EXPECT_EQ(back[quillet::IMAGE_PROGRAM + 512], 0);
+}
+
+TEST(QuilletLink, SendsTheTimesAndEndsTheLinkOnlyAfterASuccess) {
+    FakeQuillet fake;
+    // A stored erase time over one byte is sent as the longest one.
+    quillet_test::use_settings(fake.device(), 300, 60);
+    Words image = small_image();
+    ASSERT_EQ(run(quillet::MODE_PROGRAM, image), 0);
+    const Events events = fake.events();
+    const Events head(events.begin(), events.begin() + 7);
+    EXPECT_EQ(head, (Events {"hello", "read", "read 3", "blocks end", "erase 255", "program", "block 1 255"}));
+    EXPECT_EQ(events[7], "block 1 255");
+    EXPECT_EQ(events[8], "block 32 60");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "block 32 60"), 512 / 32);
+    const Events tail(events.end() - 5, events.end());
+    EXPECT_EQ(tail, (Events {"block 16 60", "blocks end", "end", "zero", "zero"}));
+}
+
+TEST(QuilletLink, ACancelledRunSendsNoEndCommand) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    Words image = small_image();
+    QuilletMachine machine(quillet::MODE_PROGRAM, image.data(), "zekw.ini");
+    ASSERT_GE(machine.start(), 0);
+    for (int i = 0; i < 6; ++i) ASSERT_GE(machine.tick(), 0);
+    machine.cancel();
+    EXPECT_EQ(machine.tick(), -1);
+    machine.finish();
+    EXPECT_EQ(machine.result(), quillet::RESULT_CANCELLED);
+    const Events events = fake.events();
+    EXPECT_FALSE(contains(events, "end"));
+    // The link still closes with its one 0 byte, which the programmer, in the
+    // middle of a block sequence, reads as the sequence's end.
+    EXPECT_EQ(events.back(), "blocks end");
+}
+
+TEST(QuilletLink, FailuresGiveTheirResultCodes) {
+    struct Case {
+        const char* what;
+        FakeFaults faults;
+        std::int32_t mode;
+        std::int32_t result;
+    };
+    auto faults = [](auto change) {
+        FakeFaults f;
+        change(f);
+        return f;
+    };
+    using Hello = FakeFaults::Hello;
+    const Case cases[] = {
+        {"no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_PROGRAM, 7},
+        {"a 5-byte hello reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_PROGRAM, 8},
+        {"a wrong eighth byte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }), quillet::MODE_PROGRAM, 7},
+        {"reading, no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_READ, 7},
+        {"reading, a 5-byte reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_READ, 8},
+        {"status byte 0xFF", faults([](FakeFaults& f) { f.erase_status = 1; }), quillet::MODE_PROGRAM, 2},
+        {"status 2", faults([](FakeFaults& f) { f.erase_status = 2; }), quillet::MODE_PROGRAM, 3},
+        {"unknown status", faults([](FakeFaults& f) { f.erase_status = 9; }), quillet::MODE_PROGRAM, 8},
+        {"no echo", faults([](FakeFaults& f) { f.echo_after_hello = false; }), quillet::MODE_PROGRAM, 8},
+        {"late status", faults([](FakeFaults& f) { f.program_status_delay_ms = 400; }), quillet::MODE_PROGRAM, 8},
+        {"FUSEX failing 4 times", faults([](FakeFaults& f) { f.fusex_failures = 4; }), quillet::MODE_PROGRAM, 0},
+        {"FUSEX failing 5 times", faults([](FakeFaults& f) { f.fusex_failures = 5; }), quillet::MODE_PROGRAM, 4},
+        {"read block short", faults([](FakeFaults& f) { f.read_block_short = 1; }), quillet::MODE_READ, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeQuillet fake(c.faults);
+        quillet_test::use_settings(fake.device());
+        Words image = small_image();
+        EXPECT_EQ(run(c.mode, image), c.result);
+        const Events events = fake.events();
+        EXPECT_EQ(contains(events, "end"), c.result == 0);
+        if (c.result == 0) {
+            EXPECT_EQ(std::count(events.begin(), events.end(), "hello"), 5);
+        }
+    }
+}
+
+TEST(QuilletLink, NoDeviceBehindThePortGivesResult6) {
+    quillet_test::use_settings("/nonexistent/tty-of-no-programmer");
+    Words image = small_image();
+    EXPECT_EQ(run(quillet::MODE_PROGRAM, image), quillet::RESULT_PORT);
+    EXPECT_EQ(run(quillet::MODE_READ, image), quillet::RESULT_PORT);
+    EXPECT_EQ(quillet::quillet_erase_chip("zekw.ini"), quillet::RESULT_PORT);
+}
+
+TEST(QuilletLink, EraseAloneSendsNoEndAndNoClosingByte) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device(), 44);
+    EXPECT_EQ(quillet::quillet_erase_chip("zekw.ini"), 0);
+    EXPECT_EQ(fake.events(), (Events {"hello", "erase 44"}));
+}
+
+TEST(QuilletLink, StatusCodesAndTimeBytes) {
+    const std::pair<int, int> statuses[] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 8}, {255, 8}};
+    for (auto [byte, code] : statuses) EXPECT_EQ(quillet::quillet_status_code(static_cast<std::uint8_t>(byte)), code);
+    EXPECT_EQ(quillet::quillet_negate(0xFF), 1);
+    EXPECT_EQ(quillet::quillet_negate(0), 0);
+    const struct {
+        int setting, extra, byte;
+    } times[] = {{60, 0, 60}, {60, 200, 255}, {50, 200, 250}, {300, 0, 255}};
+    for (auto t : times) EXPECT_EQ(quillet::quillet_time_byte(t.setting, t.extra), t.byte);
+}
+
+}  // namespace

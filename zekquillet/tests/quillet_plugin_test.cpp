@@ -1,0 +1,126 @@
+// The plug-in as the IDE uses it: loaded from the program folder through the
+// platform layer, its exports found by name and called with a word image,
+// while a simulated programmer answers on a pseudo terminal.
+#include "platform/plugin.h"
+#include "zekquillet/link/quillet_machine.h"
+#include "zekquillet/tests/fake_quillet.h"
+#include "zekquillet/tests/quillet_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillet_test::FakeQuillet;
+using Words = std::vector<std::uint16_t>;
+
+using IntOfText = std::int32_t (*)(const char*);
+using IntOfNothing = std::int32_t (*)();
+using IntOfImage = std::int32_t (*)(std::uint16_t*);
+using TextOfNothing = const char* (*)();
+
+class QuilletPlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quillet_test::ensure_application();
+        ASSERT_TRUE(library.open("libzekquillet.so", ZEK_BIN_DIR)) << library.problem();
+    }
+
+    template <typename F>
+    F get(const char* name) {
+        void* address = library.symbol(name);
+        EXPECT_NE(address, nullptr) << name;
+        return reinterpret_cast<F>(address);
+    }
+
+    Words image() {
+        Words words(quillet::IMAGE_PROGRAM + 4096, 0xFFFF);
+        words[quillet::IMAGE_FUSEX] = 0x0F0;
+        words[quillet::IMAGE_FUSE] = 0x0A5;
+        for (int i = 0; i < 512; ++i) words[quillet::IMAGE_PROGRAM + i] = static_cast<std::uint16_t>(0x800 | i);
+        return words;
+    }
+
+    platform::PluginLibrary library;
+};
+
+TEST_F(QuilletPlugin, ListsItsElevenExportsAndNothingElseOfItsOwn) {
+    const std::string command = "nm -D --defined-only " ZEK_BIN_DIR "/libzekquillet.so";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        if (text.find(" T ") == std::string::npos) continue;
+        names.insert(text.substr(text.find(" T ") + 3, text.find_last_not_of("\n") - text.find(" T ") - 2));
+    }
+    ::pclose(pipe);
+    EXPECT_EQ(names, (std::set<std::string> {"SXprg_Init", "SXprg_Setup", "SXprg_Erase", "SXprg_Reset",
+                                             "SXprg_Program", "SXprg_Read", "SXprg_Name", "SXprg_Version",
+                                             "SXprg_Description", "SXprg_Help", "SXprg_About"}));
+}
+
+TEST_F(QuilletPlugin, NamesItselfAndRefusesWhatItCannotDo) {
+    EXPECT_STREQ(get<TextOfNothing>("SXprg_Name")(), "Zek SX-Quillet programmer");
+    EXPECT_STREQ(get<TextOfNothing>("SXprg_Version")(), "1.02");
+    EXPECT_STREQ(get<TextOfNothing>("SXprg_Description")(), "SX-Quillet programming library");
+    EXPECT_EQ(get<IntOfNothing>("SXprg_Reset")(), 8);
+    // A library under a path is never loaded, even when the file exists.
+    platform::PluginLibrary elsewhere;
+    EXPECT_FALSE(elsewhere.open(ZEK_BIN_DIR "/libzekquillet.so"));
+}
+
+TEST_F(QuilletPlugin, ProgramsAndReadsBackThroughTheExportsWithACopiedSettingsName) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    {
+        // The caller's text goes away after the call.
+        std::string name = "zekw.ini";
+        EXPECT_EQ(get<IntOfText>("SXprg_Init")(name.c_str()), 1);
+        name.assign(name.size(), 'x');
+    }
+    Words words = image();
+    ASSERT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 0);
+    EXPECT_EQ(words[quillet::IMAGE_FUSEX], 0xFF0);
+    fake.events();  // the closing byte's echo has come and gone
+    Words back(words.size(), 0);
+    ASSERT_EQ(get<IntOfImage>("SXprg_Read")(back.data()), 0);
+    EXPECT_TRUE(std::equal(words.begin() + 1, words.begin() + quillet::IMAGE_PROGRAM + 512, back.begin() + 1));
+}
+
+TEST_F(QuilletPlugin, ASecondExportDuringARunIsBusyAndCancelGivesOne) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    get<IntOfText>("SXprg_Init")("zekw.ini");
+    auto read = get<IntOfImage>("SXprg_Read");
+    auto erase = get<IntOfNothing>("SXprg_Erase");
+    auto reset = get<IntOfNothing>("SXprg_Reset");
+    Words words = image();
+    Words other(words.size(), 0);
+    std::vector<std::int32_t> during;
+    QTimer poke;
+    poke.setSingleShot(true);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        during = {read(other.data()), erase(), reset()};
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    poke.start(50);
+    EXPECT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 1);
+    EXPECT_EQ(during, (std::vector<std::int32_t> {5, 5, 5}));
+    const auto events = fake.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "end"), 0);
+    // Once the run is over the library takes calls again.
+    fake.events();
+    EXPECT_EQ(erase(), 0);
+}
+
+}  // namespace
