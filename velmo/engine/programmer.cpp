@@ -135,7 +135,15 @@ void Programmer::delayMicros(std::int32_t n) {
 }
 
 void Programmer::delayMillis(std::int32_t n) {
+    const std::uint32_t start = m_port->clock_ms();
     spin(static_cast<std::uint64_t>(std::max(n, 0) + 1) * delay_unit(s.callsPerMs));
+    // The calibration is taken once; when the machine has got faster since
+    // (less load), the counted reads pass sooner. A chip's write cycle must
+    // never be cut short, so the wait also lasts until the clock has moved
+    // on by n whole milliseconds (n + 1 ticks of a millisecond clock).
+    const std::uint32_t ticks = static_cast<std::uint32_t>(std::max(n, 0)) + 1;
+    while (m_port->clock_ms() - start < ticks) {
+    }
 }
 
 void Programmer::sendBits(std::uint8_t count, std::int32_t value, bool quiet) {

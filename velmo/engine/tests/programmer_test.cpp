@@ -82,6 +82,16 @@ TEST_F(ProgrammerTest, CalibrationCountsVirtualClockReads) {
     EXPECT_EQ(settings.callsPerUs, 1);
 }
 
+TEST_F(ProgrammerTest, AStaleCalibrationNeverCutsAWriteCycleShort) {
+    // Calibrated while the machine was four times slower than it is now: the
+    // counted reads alone would last a quarter of each write cycle.
+    settings.callsPerMs /= 4;
+    settings.Verify = true;
+    programmer.Send(file("p.hex", SMALL_HEX));
+    EXPECT_EQ(settings.runResult, 0) << view.all_messages();
+    EXPECT_EQ(chip.record().short_cycles, 0);
+}
+
 TEST_F(ProgrammerTest, HexFileIsProgrammedVerifiedAndItsConfigurationWordWritten) {
     struct Case {
         const char* name;
