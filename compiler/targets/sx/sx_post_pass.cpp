@@ -261,10 +261,12 @@ void sx_remove_redundant_bank_lines(CAsmFileLines& file) {
                 report_assembler_error(message_ring().format_str("Undefined identifier '%s'", shown.c_str()));
                 return;
             }
-            if (known && *known == bank)
+            if (known && *known == bank) {
+                // The old text is gone with it: nothing more to read on this line.
                 file.set_line(node, std::string(REMOVE_MARK) + "\r\n");
-            else
-                known = bank;
+                continue;
+            }
+            known = bank;
         } else if (begins_with(p, "call")) {
             known.reset();
         }
