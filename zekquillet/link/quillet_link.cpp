@@ -1,6 +1,7 @@
 #include "zekquillet/link/quillet_link.h"
 
 #include "compiler/sxasm/sx_memory.h"
+#include "zekquillet/link/quillet_machine.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -241,6 +242,17 @@ std::uint16_t quillet_memory_words(std::uint16_t fusex) {
     // The plug-in is not told the chip; the programmer's parts use the table
     // of the SX18/SX28 family.
     return sx_memory_words_for(fusex, true);
+}
+
+std::uint16_t quillet_image_memory_words(const std::uint16_t* image) {
+    const std::uint16_t fusex = image[IMAGE_FUSEX];
+    const std::uint16_t first_parts = sx_memory_words_for(fusex, true);
+    const std::uint16_t later_parts = sx_memory_words_for(fusex, false);
+    const auto ends_with_jump = [&](std::uint16_t size) {
+        return (image[IMAGE_PROGRAM + size - 1] & 0xE00) == 0xA00;  // jmp
+    };
+    if (later_parts != first_parts && ends_with_jump(later_parts) && !ends_with_jump(first_parts)) return later_parts;
+    return first_parts;
 }
 
 std::int32_t quillet_erase_chip(const std::string& settings_file) {

@@ -94,6 +94,11 @@ std::int32_t quillet_close_blocks(CRS232& link);
 int quillet_time_byte(int programming_time, int extra_ms);
 // Program words of the chip for a FUSEX value.
 std::uint16_t quillet_memory_words(std::uint16_t fusex);
+// Program words to send from an image. The plug-in is not told the chip, and
+// for two FUSEX settings the first parts and the later ones have different
+// memory sizes; the assembler puts the reset jump on the last word of its
+// part's memory, so the size whose last word holds a jump is the part's.
+std::uint16_t quillet_image_memory_words(const std::uint16_t* image);
 
 // Erases the chip without a dialog: open, hello, erase. The port is closed
 // without the end command or a closing byte.

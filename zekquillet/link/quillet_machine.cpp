@@ -29,7 +29,8 @@ void QuilletMachine::status(const char* text) {
 }
 
 void QuilletMachine::progress() {
-    const int size = quillet_memory_words(m_job.image[IMAGE_FUSEX]);
+    const int size = m_job.mode == MODE_PROGRAM ? quillet_image_memory_words(m_job.image)
+                                                : quillet_memory_words(m_job.image[IMAGE_FUSEX]);
     if (on_progress) on_progress(100 - m_job.counter * 100 / size);
 }
 
@@ -91,7 +92,7 @@ int QuilletMachine::program_step() {
     case 4:
         if ((r = quillet_write_block(link, &image[IMAGE_FUSE], 1, time, CONFIG_BLOCK_EXTRA_MS)) != RESULT_OK)
             return fail(r);
-        m_job.counter = quillet_memory_words(image[IMAGE_FUSEX]);
+        m_job.counter = quillet_image_memory_words(image);
         m_job.next = &image[IMAGE_PROGRAM];
         break;
     default:

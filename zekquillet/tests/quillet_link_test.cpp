@@ -43,6 +43,31 @@ bool contains(const Events& events, const std::string& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
 }
 
+// The reset jump that the assembler writes at the last word of its part's
+// memory is always among the words sent, for the first parts and the later
+// ones, whose sizes differ for two FUSEX settings.
+TEST(QuilletLink, TheWordsSentReachTheResetJump) {
+    const struct {
+        std::uint16_t fusex;
+        int jump_at;  // -1: none
+        int words;
+    } cases[] = {
+        {0x0F2, 4095, 4096},  // a later part (SX28AC): 4096 words
+        {0x0F2, 2047, 2048},  // a first part: 2048
+        {0x0F2, -1, 2048},    // no jump: the programmer's own table
+        {0x0F1, 511, 512},
+        {0x0F1, 1023, 1024},
+        {0x0F0, 511, 512},
+        {0x0F3, 4095, 4096},
+    };
+    for (const auto& c : cases) {
+        Words image(IMAGE_WORDS, 0x0FFF);
+        image[quillet::IMAGE_FUSEX] = c.fusex;
+        if (c.jump_at >= 0) image[quillet::IMAGE_PROGRAM + c.jump_at] = 0xA05;  // jmp to the start
+        EXPECT_EQ(quillet::quillet_image_memory_words(image.data()), c.words) << c.fusex << " " << c.jump_at;
+    }
+}
+
 TEST(QuilletLink, ProgramsA512WordChipAndReadsItBack) {
     FakeQuillet fake;
     quillet_test::use_settings(fake.device());
