@@ -9,6 +9,7 @@
 #include "compiler/driver/tests/driver_fixture.h"
 #include "compiler/targets/sx/tests/sx_line_runner.h"
 #include "platform/file.h"
+#include "sx_spelling.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ protected:
         m_result = run(switches + " -oprog.scn prog.c");
         m_err = zek_test::read_file("prog.err");
         std::vector<std::string> lines;
-        if (m_result != 0 || !platform::file_exists("prog.scn")) return lines;
+        if (m_result != 0) return lines;
+        zek_test::assemble_sx_zekw_output(chip_of(switches), "prog.scn");
+        if (!platform::file_exists("prog.scn")) return lines;
         const std::string text = zek_test::read_file("prog.scn");
         std::size_t at = 0;
         while (at < text.size()) {
@@ -31,6 +34,13 @@ protected:
             at = end + 2;
         }
         return lines;
+    }
+
+    // The chip a command line names with -P.
+    static std::string chip_of(const std::string& switches) {
+        const std::size_t at = switches.find("-P");
+        if (at == std::string::npos) return "SX52BD";  // the fixture's chip
+        return switches.substr(at + 2, switches.find(' ', at) - at - 2);
     }
 
     static bool has(const std::vector<std::string>& lines, const std::string& line) {
