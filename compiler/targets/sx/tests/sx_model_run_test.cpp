@@ -1,0 +1,337 @@
+// Whole C programs compiled for the SX28AC, assembled by the internal
+// assembler, and run on the word-level SX model with RAM poisoned: every
+// result variable against the value the dialect's rules give on the host
+// (char 8-bit unsigned, int 16-bit unsigned; a sum is 16 bits, an 8-bit
+// difference stays 8 bits, shifts keep the left operand's width, comparisons
+// give 1 or 0). One program holds a whole table, so the runs stay few.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/driver/tests/driver_fixture.h"
+#include "pic_harness.h"
+#include "sx_model.h"
+#include "sx_spelling.h"
+
+namespace {
+
+std::uint8_t lo(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint16_t word(unsigned v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+
+struct Case {
+    const char* expression;
+    bool is_int;        // stored into an int (else a char)
+    unsigned expected;  // by the dialect's rules
+};
+
+// The RAM address of each variable the .scn file declares: "name equ N ;bank K"
+// is register N of bank K (K*32 + N on the SX18/28), "general RAM" a global
+// register.
+std::map<std::string, unsigned> ram_addresses(const std::string& scn) {
+    std::map<std::string, unsigned> out;
+    std::istringstream in(scn);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, equ;
+        unsigned value = 0;
+        if (!(words >> name >> equ >> value) || equ != "equ") continue;
+        const std::size_t bank = line.find(";bank ");
+        if (bank != std::string::npos) value += 32 * static_cast<unsigned>(std::stoul(line.substr(bank + 6)));
+        out[name] = value;
+    }
+    return out;
+}
+
+class SxModelRun : public zek_test::DriverFixture {
+protected:
+    // Compiles source for the chip with the switches, then runs the internal
+    // assembler's HEX from reset to the label end_of_test. False (with a test
+    // failure) when any step fails.
+    bool compile_and_run(const std::string& switches, const std::string& source, const std::string& chip = "SX28AC") {
+        zek_test::write_file("prog.c", source);
+        const int result = run("-P" + chip + " " + switches + " -oprog.scn prog.c");
+        const std::string err = zek_test::read_file("prog.err");
+        EXPECT_EQ(result, 0) << err;
+        if (result != 0) return false;
+        const zek_test::SxAssembly gpasm = zek_test::assemble_sx_zekw_output(chip, "prog.scn");
+        if (!gpasm.ok()) return false;
+        const auto stop = gpasm.assembly.symbols.find("end_of_test");
+        EXPECT_NE(stop, gpasm.assembly.symbols.end());
+        if (stop == gpasm.assembly.symbols.end()) return false;
+        m_scn = zek_test::read_file("prog.scn");
+        m_address = ram_addresses(m_scn);
+        m_model = std::make_unique<zek_test::SxModel>(chip, gpasm.spelling.memory_words);
+        m_model->set_carryx(gpasm.spelling.carryx);
+        // The HEX also holds the ID and configuration words behind the
+        // program memory; the model takes the program words.
+        std::string error;
+        std::vector<std::uint16_t> words;
+        EXPECT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), words, &error)) << error;
+        if (!error.empty()) return false;
+        words.resize(m_model->memory_words(), 0xFFF);
+        EXPECT_TRUE(m_model->load_words(words, &error)) << error;
+        if (!error.empty()) return false;
+        m_model->poison_ram(0xA5);
+        const zek_test::SxModel::RunResult r = m_model->run(200000, static_cast<long>(stop->second));
+        EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << "\n" << err;
+        return r.reached;
+    }
+
+    // A variable's value after the run: one byte, or two (low byte first).
+    unsigned value(const std::string& name, bool is_int) {
+        const auto it = m_address.find(name);
+        EXPECT_NE(it, m_address.end()) << "no variable " << name;
+        if (it == m_address.end()) return 0xFFFFFFFF;
+        unsigned v = m_model->ram(it->second);
+        if (is_int) v |= static_cast<unsigned>(m_model->ram(it->second + 1)) << 8;
+        return v;
+    }
+
+    // The program: inputs set, one result variable "res<n>" per case, then the
+    // stop label.
+    static std::string table_program(const std::string& declarations, const std::string& inputs,
+                                     const std::vector<Case>& cases) {
+        std::string text = declarations;
+        for (std::size_t n = 0; n < cases.size(); ++n)
+            text += std::string(cases[n].is_int ? "int" : "char") + " res" + std::to_string(n) + ";\n";
+        text += "void main(void)\n{\n" + inputs;
+        for (std::size_t n = 0; n < cases.size(); ++n)
+            text += " res" + std::to_string(n) + " = " + cases[n].expression + ";\n";
+        text += "asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+        return text;
+    }
+
+    void expect_table(const std::vector<Case>& cases) {
+        for (std::size_t n = 0; n < cases.size(); ++n) {
+            SCOPED_TRACE(std::string(cases[n].is_int ? "int = " : "char = ") + cases[n].expression);
+            EXPECT_EQ(value("_res" + std::to_string(n), cases[n].is_int), cases[n].expected);
+        }
+    }
+
+    std::string m_scn;
+    std::map<std::string, unsigned> m_address;
+    std::unique_ptr<zek_test::SxModel> m_model;
+};
+
+// Inputs: a global char, a char in bank 1, a local char, ints in the global
+// registers' bank and in bank 2, and constants.
+constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5, ZERO = 0;
+constexpr std::uint16_t W = 1000, V = 300, Z = 32768, U = 0x12F0;
+
+const char* const OPERATOR_DECLARATIONS =
+    "char a, c, zero;\nchar b @ 0x35;\nchar d @ 0x36;\nint w, z;\nint v @ 0x50;\nint u @ 0x58;\n";
+const char* const OPERATOR_INPUTS =
+    " char l = 5;\n int e = 300;\n a = 200; b = 100; c = 3; d = 5; zero = 0;\n"
+    " w = 1000; v = 300; z = 32768; u = 0x12F0;\n";
+
+TEST_F(SxModelRun, OperatorsAt8And16BitsOverTheOperandKinds) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<Case> cases = {
+        // Sums are 16 bits: the carry of a char sum is kept, then cut by a
+        // char store.
+        {"a + b", false, lo(A + B)},
+        {"a + b", true, word(A + B)},
+        {"w + v", true, word(W + V)},
+        {"w + 36", true, word(W + 36)},
+        {"v + a", true, word(V + A)},
+        {"l + b", false, lo(D + B)},
+        {"e + u", true, word(V + U)},
+        {"c - d", false, lo(C - D)},
+        {"c - d", true, lo(C - D)},
+        {"v - w", true, word(V - W)},
+        {"w - 1", true, word(W - 1)},
+        {"300 - a", true, word(300 - A)},
+        {"1000 - v", true, word(1000 - V)},
+        {"u - e", true, word(U - V)},
+        {"a & 15", false, lo(A & 15)},
+        {"a | 5", false, lo(A | 5)},
+        {"a ^ b", false, lo(A ^ B)},
+        {"b & l", false, lo(B & D)},
+        {"w & 65280", true, word(W & 0xFF00)},
+        {"w | v", true, word(W | V)},
+        {"w ^ v", true, word(W ^ V)},
+        {"u & e", true, word(U & V)},
+        {"u ^ 0x1234", true, word(U ^ 0x1234)},
+        {"~a", false, lo(~A)},
+        {"~a", true, lo(~A)},  // the complement of a char is 8 bits
+        {"~w", true, word(~W)},
+        {"~u", true, word(~U)},
+        {"!a", false, 0},
+        {"!zero", false, 1},
+        {"a && b", false, 1},
+        {"a && zero", false, 0},
+        {"zero || b", false, 1},
+        {"zero || zero", false, 0},
+        {"a << 1", false, lo(A << 1)},
+        {"a << 1", true, lo(A << 1)},  // the left operand's width
+        {"b << 3", false, lo(B << 3)},
+        {"a >> 3", false, lo(A >> 3)},
+        {"a << 0", false, A},
+        {"a << 9", false, 0},
+        {"w << 2", true, word(W << 2)},
+        {"w >> 1", true, word(W >> 1)},
+        {"u >> 9", true, word(U >> 9)},
+        {"u << 4", true, word(U << 4)},
+        {"v << 8", true, word(V << 8)},
+        {"z >> 15", true, 1},
+        {"a < b", false, A < B},
+        {"a > b", false, A > B},
+        {"c <= d", false, C <= D},
+        {"c >= d", false, C >= D},
+        {"d >= d", false, 1},
+        {"b < l", false, B < D},
+        {"a == 200", false, A == 200},
+        {"a != b", false, A != B},
+        {"a == b", false, A == B},
+        {"(a != 0)", false, 1},
+        {"(zero != 0)", false, 0},
+        {"(a != 0) & (b != 0)", false, 1},  // 1 & 1, not 200 & 100
+        {"(a == b)", true, 0},
+        {"z < 1", false, Z < 1},
+        {"w < v", false, W < V},
+        {"w > v", false, W > V},
+        {"v <= e", false, 1},
+        {"u >= w", false, U >= W},
+        {"a < 300", false, 1},
+        {"w == 1000", false, 1},
+        {"w != 1000", false, 0},
+        {"v == e", false, 1},
+        {"u != v", false, 1},
+        {"3 - 5", false, lo(3 - 5)},
+        {"1 << 8", true, 0},
+    };
+    for (const char* switches : {"-O0", "-O2"}) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(compile_and_run(switches, table_program(OPERATOR_DECLARATIONS, OPERATOR_INPUTS, cases)));
+        expect_table(cases);
+    }
+}
+
+// Multiplication, division and remainder at both widths, with the edge
+// operands: 0, 1, 255, 256, 65535; a division by 0 gives all ones, a
+// remainder by 0 the dividend. Run with the code inline and as helper
+// routines (-md).
+TEST_F(SxModelRun, MultiplyDivideAndRemainderInlineAndAsRoutines) {
+    ZEK_REQUIRE_GPUTILS();
+    const char* const declarations = "char a, b, zero, one, ff;\nint w, n, big, k, nz @ 0x70;\n";
+    const char* const inputs =
+        " a = 200; b = 7; zero = 0; one = 1; ff = 255;\n w = 1000; n = 256; big = 65535; k = 4660; nz = 0;\n";
+    const std::vector<Case> cases = {
+        {"a * b", false, lo(200 * 7)},
+        {"a * b", true, word(200 * 7)},
+        {"ff * ff", true, word(255 * 255)},
+        {"a * zero", false, 0},
+        {"a * one", false, 200},
+        {"w * b", true, word(1000 * 7)},
+        {"w * n", true, word(1000 * 256)},
+        {"big * big", true, word(65535u * 65535u)},
+        {"k * 3", true, word(4660 * 3)},
+        {"k * w", true, word(4660 * 1000)},
+        {"big * one", true, 65535},
+        {"a / b", false, 200 / 7},
+        {"a % b", false, 200 % 7},
+        {"ff / one", false, 255},
+        {"ff / ff", false, 1},
+        {"a / zero", false, 0xFF},
+        {"a % zero", false, 200},
+        {"w / b", true, 1000 / 7},
+        {"w % b", true, 1000 % 7},
+        {"big / n", true, 65535 / 256},
+        {"big % n", true, 65535 % 256},
+        {"big / w", true, 65535 / 1000},
+        {"big % w", true, 65535 % 1000},
+        {"k / 10", true, 466},
+        {"k % 10", true, 0},
+        {"big / big", true, 1},
+        {"n / big", true, 0},
+        {"n % big", true, 256},
+        {"w / nz", true, 0xFFFF},
+        {"w % nz", true, 1000},
+        {"big / one", true, 65535},
+    };
+    for (const char* switches : {"-O1", "-md -O1"}) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(compile_and_run(switches, table_program(declarations, inputs, cases)));
+        expect_table(cases);
+    }
+}
+
+// Functions long enough (nops they run through) that the four of them
+// start on pages 0, 1, 2 and 3: main calls each, calls go on from page 2 to
+// page 3 and from page 3 back to page 0, and every return comes back to the
+// page of its caller.
+TEST_F(SxModelRun, CallsIntoAllFourPages) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string nops = " asm {\n";
+    for (int i = 0; i < 500; ++i) nops += " nop\n";
+    nops += " }\n";
+    std::string source = "char r0, r1, r2, r3, r4;\nint r5;\n";
+    source += "char f0(char x) {\n" + nops + " return x * 2;\n}\n";
+    source += "char f1(char x) {\n" + nops + " return x + 1;\n}\n";
+    source += "char f3(char x) {\n" + nops + " return f0(x) + 3;\n}\n";
+    source += "char f2(char x) {\n" + nops + " return f3(x) + 2;\n}\n";
+    source +=
+        "void main(void)\n{\n r0 = f0(10);\n r1 = f1(20);\n r2 = f2(30);\n r3 = f3(r0);\n"
+        " r4 = f1(r1) + f2(r2);\n r5 = 1000;\n r5 = r5 + r4;\n"
+        "asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    ASSERT_TRUE(compile_and_run("-O1", source));
+    // The functions' code does start on all four pages.
+    const zek_test::SxAssembly gpasm = zek_test::assemble_scn("SX28AC", m_scn);
+    std::vector<unsigned> pages;
+    for (const char* name : {"_f0__code", "_f1__code", "_f2__code", "_f3__code"}) {
+        const auto it = gpasm.assembly.symbols.find(name);
+        ASSERT_NE(it, gpasm.assembly.symbols.end()) << name;
+        pages.push_back(it->second / 512);
+    }
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<unsigned>{0, 1, 2, 3}));
+    const unsigned r0 = 20, r1 = 21, r2 = 30 * 2 + 3 + 2, r3 = r0 * 2 + 3, r4 = (r1 + 1) + (r2 * 2 + 3 + 2);
+    EXPECT_EQ(value("_r0", false), r0);
+    EXPECT_EQ(value("_r1", false), r1);
+    EXPECT_EQ(value("_r2", false), r2);
+    EXPECT_EQ(value("_r3", false), r3);
+    EXPECT_EQ(value("_r4", false), lo(r4));
+    EXPECT_EQ(value("_r5", true), 1000u + lo(r4));
+}
+
+// Globals fixed in each of the eight banks, each computed from the one in the
+// bank before: every operand and store needs its bank line.
+TEST_F(SxModelRun, VariablesInEveryBank) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string source;
+    for (int k = 0; k < 8; ++k) {
+        char at[64];
+        std::snprintf(at, sizeof at, "char g%d @ 0x%02X;\nint q%d @ 0x%02X;\n", k, k * 32 + 0x10 + k, k,
+                      k * 32 + 0x18 + (k % 4) * 2);
+        source += at;
+    }
+    source += "void main(void)\n{\n g0 = 7;\n q0 = 1000;\n";
+    for (int k = 1; k < 8; ++k) {
+        const std::string n = std::to_string(k), p = std::to_string(k - 1);
+        source += " g" + n + " = g" + p + " + " + n + ";\n q" + n + " = q" + p + " + g" + n + ";\n";
+    }
+    source += " g0 = g7 ^ g3;\n q0 = q7 - q1;\nasm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    ASSERT_TRUE(compile_and_run("-O2", source));
+    unsigned g[8] = {7}, q[8] = {1000};
+    for (int k = 1; k < 8; ++k) {
+        g[k] = lo(g[k - 1] + static_cast<unsigned>(k));
+        q[k] = word(q[k - 1] + g[k]);
+    }
+    const unsigned g0 = lo(g[7] ^ g[3]), q0 = word(q[7] - q[1]);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE("bank " + std::to_string(k));
+        EXPECT_EQ(m_address["_g" + std::to_string(k)], static_cast<unsigned>(k * 32 + 0x10 + k));
+        EXPECT_EQ(value("_g" + std::to_string(k), false), k == 0 ? g0 : g[k]);
+        EXPECT_EQ(value("_q" + std::to_string(k), true), k == 0 ? q0 : q[k]);
+    }
+}
+
+}  // namespace
