@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/driver/tests/driver_fixture.h"
@@ -212,6 +213,104 @@ TEST_F(SxModelRun, OperatorsAt8And16BitsOverTheOperandKinds) {
         SCOPED_TRACE(switches);
         ASSERT_TRUE(compile_and_run(switches, table_program(OPERATOR_DECLARATIONS, OPERATOR_INPUTS, cases)));
         expect_table(cases);
+    }
+}
+
+// Stores and operands alone: constants folded by the front end, both widths,
+// array elements at constant and computed indexes (FSR with its bank bits,
+// also in a far bank), program-memory constants and tables, increments,
+// initialised globals and a local.
+TEST_F(SxModelRun, StoresAndOperandsOfEveryKind) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char a, b, i, x, y, c1, c2, c3, c4, c5, c6, c7, c8;\nint w, v, n, n2, w1, w2, w3, w4, w5;\n"
+        "char buf[4];\nconst char t[] = {10, 20, 30, 40};\nconst char k = 7;\nchar gi = 5;\nint gw = 300;\nint gz = 0;\n"
+        "char r1 @ 0x90;\nint q1 @ 0x92;\nchar far[4] @ 0xD4;\nchar f1, f2;\n"
+        "void main(void)\n{\n char loc = 9;\n"
+        " a = 200; b = a; w = 300 + 1; v = a; x = w; c1 = 2 - 3;\n"
+        " w1 = 1 << 8; w2 = 32768 < 1; w3 = 65535 > 1; w4 = ~w; c2 = ~a;\n"
+        " i = 2; buf[i] = 77; buf[3] = 88; c3 = buf[2]; c4 = buf[i];\n"
+        " c5 = t[i]; c6 = t[1]; c7 = k;\n"
+        " y = 10; y++; ++y; y++; --y;\n n = 255; n++; n2 = 256; n2--; w5 = 65535; w5++;\n"
+        " b = ++buf[3];\n buf[i] = buf[3];\n"
+        " r1 = 11; q1 = 1000; q1++;\n"
+        " i = 1; far[i] = 55; far[3] = 66; f1 = far[1]; f2 = far[i];\n c8 = loc;\n"
+        "asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    struct Expected {
+        const char* name;
+        bool is_int;
+        unsigned value;
+    };
+    const std::vector<Expected> expected = {
+        {"_w1", true, 0},  // 1 << 8 of an 8-bit constant
+        {"_a", false, 200}, {"_b", false, 89}, {"_w", true, 301}, {"_v", true, 200},
+        {"_x", false, 45}, {"_c1", false, 255}, {"_w2", true, 0}, {"_w3", true, 1},
+        {"_w4", true, word(~301u)}, {"_c2", false, lo(~200u)}, {"_buf+2", false, 89}, {"_buf+3", false, 89},
+        {"_c3", false, 77}, {"_c4", false, 77}, {"_c5", false, 30}, {"_c6", false, 20},
+        {"_c7", false, 7}, {"_y", false, 12}, {"_n", true, 256}, {"_n2", true, 255},
+        {"_w5", true, 0}, {"_gi", false, 5}, {"_gw", true, 300}, {"_gz", true, 0},
+        {"_r1", false, 11}, {"_q1", true, 1001}, {"_far+1", false, 55}, {"_far+3", false, 66},
+        {"_f1", false, 55}, {"_f2", false, 55}, {"_c8", false, 9},
+    };
+    for (const char* switches : {"-O0", "-O2"}) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(compile_and_run(switches, source));
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.name);
+            std::string name = e.name;
+            unsigned offset = 0;
+            if (const std::size_t plus = name.find('+'); plus != std::string::npos) {
+                offset = static_cast<unsigned>(std::stoul(name.substr(plus + 1)));
+                name.resize(plus);
+            }
+            ASSERT_NE(m_address.find(name), m_address.end()) << name;
+            unsigned v = m_model->ram(m_address[name] + offset);
+            if (e.is_int) v |= static_cast<unsigned>(m_model->ram(m_address[name] + offset + 1)) << 8;
+            EXPECT_EQ(v, e.value);
+        }
+    }
+}
+
+// Loops, conditions of both widths, else-if chains and calls with
+// parameters and results of both widths: the skips and jumps the branch
+// generators write.
+TEST_F(SxModelRun, LoopsConditionsAndCalls) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char s1, s2, s3, s4, s5, s6, s7;\n"
+        "int t1, t2 @ 0x58;\n"
+        "char sum(char x, char y) { return x + y; }\n"
+        "int twice(int x) { return x + x; }\n"
+        "void main(void)\n"
+        "{\n"
+        " char i, j;\n"
+        " int k;\n"
+        " s1 = 0; for (i = 0; i < 10; i++) s1 = s1 + i;\n"
+        " s2 = 0; i = 5; while (i != 0) { s2 = s2 + 3; i--; }\n"
+        " if (s1 > 40) s4 = 1; else s4 = 2;\n"
+        " if (s2 == 15 && s1 == 45) s5 = 1; else s5 = 0;\n"
+        " t1 = 0; for (k = 250; k < 260; k++) t1 = t1 + k;\n"
+        " t2 = twice(1234);\n"
+        " s6 = sum(sum(1, 2), s2);\n"
+        " j = 0; for (i = 0; i < 5; i++) { if (i == 3) j = j + 10; else j = j + i; }\n"
+        " s7 = j;\n"
+        " if (s4 == 1) s3 = 10; else if (s4 == 2) s3 = 20; else s3 = 0;\n"
+        " k = 1000; while (k > 990) k--;\n"
+        " t1 = t1 + k;\n"
+        "asm: {\n"
+        "end_of_test\n"
+        "}\n"
+        " while (1) ;\n"
+        "}\n";
+    const std::vector<std::pair<const char*, unsigned>> bytes = {
+        {"_s1", 45}, {"_s2", 15}, {"_s3", 10}, {"_s4", 1}, {"_s5", 1}, {"_s6", 18}, {"_s7", 17},
+    };
+    for (const char* switches : {"-O0", "-O2"}) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(compile_and_run(switches, source));
+        for (const auto& [name, expected] : bytes) EXPECT_EQ(value(name, false), expected) << name;
+        EXPECT_EQ(value("_t1", true), 2545u + 990u);
+        EXPECT_EQ(value("_t2", true), 2468u);
     }
 }
 
