@@ -57,16 +57,20 @@ protected:
     // assembler's HEX from reset to the label end_of_test. False (with a test
     // failure) when any step fails.
     bool compile_and_run(const std::string& switches, const std::string& source, const std::string& chip = "SX28AC") {
+        return compile_and_load(switches, source, chip) && run_to("end_of_test");
+    }
+
+    // Compiles and loads the internal assembler's HEX into a model of the
+    // chip, RAM poisoned, at reset.
+    bool compile_and_load(const std::string& switches, const std::string& source, const std::string& chip) {
         zek_test::write_file("prog.c", source);
         const int result = run("-P" + chip + " " + switches + " -oprog.scn prog.c");
-        const std::string err = zek_test::read_file("prog.err");
-        EXPECT_EQ(result, 0) << err;
+        m_err = zek_test::read_file("prog.err");
+        EXPECT_EQ(result, 0) << m_err;
         if (result != 0) return false;
         const zek_test::SxAssembly gpasm = zek_test::assemble_sx_zekw_output(chip, "prog.scn");
         if (!gpasm.ok()) return false;
-        const auto stop = gpasm.assembly.symbols.find("end_of_test");
-        EXPECT_NE(stop, gpasm.assembly.symbols.end());
-        if (stop == gpasm.assembly.symbols.end()) return false;
+        m_labels = gpasm.assembly.symbols;
         m_scn = zek_test::read_file("prog.scn");
         m_address = ram_addresses(m_scn);
         m_model = std::make_unique<zek_test::SxModel>(chip, gpasm.spelling.memory_words);
@@ -81,8 +85,16 @@ protected:
         EXPECT_TRUE(m_model->load_words(words, &error)) << error;
         if (!error.empty()) return false;
         m_model->poison_ram(0xA5);
+        return true;
+    }
+
+    // Runs the loaded program on until the label's address (gpasm's value).
+    bool run_to(const std::string& label) {
+        const auto stop = m_labels.find(label);
+        EXPECT_NE(stop, m_labels.end()) << "no label " << label;
+        if (stop == m_labels.end()) return false;
         const zek_test::SxModel::RunResult r = m_model->run(200000, static_cast<long>(stop->second));
-        EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << "\n" << err;
+        EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << " on the way to " << label << "\n" << m_err;
         return r.reached;
     }
 
@@ -118,6 +130,8 @@ protected:
     }
 
     std::string m_scn;
+    std::string m_err;  // the compile's error file
+    zek_test::Symbols m_labels;
     std::map<std::string, unsigned> m_address;
     std::unique_ptr<zek_test::SxModel> m_model;
 };
@@ -312,6 +326,41 @@ TEST_F(SxModelRun, LoopsConditionsAndCalls) {
         EXPECT_EQ(value("_t1", true), 2545u + 990u);
         EXPECT_EQ(value("_t2", true), 2468u);
     }
+}
+
+// The interrupt routine runs where the program was stopped (at wait_here),
+// twice, with its own bank lines, and `reti` brings main back to go on.
+TEST_F(SxModelRun, InterruptRoutineRunsAndReturns) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char ticks, r;\n"
+        "char c @ 0x55;\n"
+        "int big @ 0x72;\n"
+        "void interrupt() { ticks = ticks + 1; c = c + 2; big = big + 300; }\n"
+        "void main(void)\n"
+        "{\n"
+        " ticks = 0; c = 5; big = 65000; r = 1;\n"
+        "asm: {\n"
+        "wait_here\n"
+        "}\n"
+        " r = c + ticks;\n"
+        "asm: {\n"
+        "end_of_test\n"
+        "}\n"
+        " while (1) ;\n"
+        "}\n";
+    ASSERT_TRUE(compile_and_load("-O2", source, "SX28AC"));
+    ASSERT_TRUE(run_to("wait_here"));
+    for (int i = 0; i < 2; ++i) {
+        m_model->interrupt();
+        ASSERT_TRUE(run_to("wait_here"));
+        EXPECT_EQ(m_model->stack_depth(), 0u);
+    }
+    ASSERT_TRUE(run_to("end_of_test"));
+    EXPECT_EQ(value("_ticks", false), 2u);
+    EXPECT_EQ(value("_c", false), 9u);
+    EXPECT_EQ(value("_big", true), word(65000 + 600));
+    EXPECT_EQ(value("_r", false), 11u);
 }
 
 // Multiplication, division and remainder at both widths, with the edge
