@@ -137,15 +137,15 @@ protected:
 };
 
 // Inputs: a global char, a char in bank 1, a local char, ints in the global
-// registers' bank and in bank 2, and constants.
+// registers, in bank 2 and in bank 3, and constants.
 constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5, ZERO = 0;
-constexpr std::uint16_t W = 1000, V = 300, Z = 32768, U = 0x12F0;
+constexpr std::uint16_t W = 1000, V = 300, Z = 32768, U = 0x12F0, T = 5000;
 
 const char* const OPERATOR_DECLARATIONS =
-    "char a, c, zero;\nchar b @ 0x35;\nchar d @ 0x36;\nint w, z;\nint v @ 0x50;\nint u @ 0x58;\n";
+    "char a, c, zero;\nchar b @ 0x35;\nchar d @ 0x36;\nint w, z;\nint v @ 0x50;\nint u @ 0x58;\nint t @ 0x7E;\n";
 const char* const OPERATOR_INPUTS =
     " char l = 5;\n int e = 300;\n a = 200; b = 100; c = 3; d = 5; zero = 0;\n"
-    " w = 1000; v = 300; z = 32768; u = 0x12F0;\n";
+    " w = 1000; v = 300; z = 32768; u = 0x12F0; t = 5000;\n";
 
 TEST_F(SxModelRun, OperatorsAt8And16BitsOverTheOperandKinds) {
     ZEK_REQUIRE_GPUTILS();
@@ -220,13 +220,38 @@ TEST_F(SxModelRun, OperatorsAt8And16BitsOverTheOperandKinds) {
         {"w != 1000", false, 0},
         {"v == e", false, 1},
         {"u != v", false, 1},
+        // Constants at the byte boundary, and counts past the width.
+        {"v > 255", false, 1},
+        {"v < 256", false, 0},
+        {"w >= 256", false, 1},
+        {"a <= 255", false, 1},
+        {"z > 32767", false, 1},
+        {"(u != 0)", true, 1},
+        {"u >> 16", true, 0},
+        {"a >> 8", false, 0},
+        {"u << 16", true, 0},
+        // Operands in two different banks.
+        {"t - u", true, word(T - U)},
+        {"b + t", true, word(B + T)},
+        {"t & u", true, word(T & U)},
+        {"t > u", false, T > U},
+        {"u >= t", false, U >= T},
+        {"t == u", false, 0},
+        {"b < t", false, 1},
         {"3 - 5", false, lo(3 - 5)},
         {"1 << 8", true, 0},
     };
+    // The chip's RAM takes the results in two parts.
+    const std::size_t half = (cases.size() + 1) / 2;
     for (const char* switches : {"-O0", "-O2"}) {
-        SCOPED_TRACE(switches);
-        ASSERT_TRUE(compile_and_run(switches, table_program(OPERATOR_DECLARATIONS, OPERATOR_INPUTS, cases)));
-        expect_table(cases);
+        for (std::size_t first = 0; first < cases.size(); first += half) {
+            SCOPED_TRACE(std::string(switches) + ", cases from " + std::to_string(first));
+            const std::size_t end = std::min(first + half, cases.size());
+            const std::vector<Case> part(cases.begin() + static_cast<std::ptrdiff_t>(first),
+                                         cases.begin() + static_cast<std::ptrdiff_t>(end));
+            ASSERT_TRUE(compile_and_run(switches, table_program(OPERATOR_DECLARATIONS, OPERATOR_INPUTS, part)));
+            expect_table(part);
+        }
     }
 }
 
@@ -238,7 +263,8 @@ TEST_F(SxModelRun, StoresAndOperandsOfEveryKind) {
     ZEK_REQUIRE_GPUTILS();
     const std::string source =
         "char a, b, i, x, y, c1, c2, c3, c4, c5, c6, c7, c8;\nint w, v, n, n2, w1, w2, w3, w4, w5;\n"
-        "char buf[4];\nconst char t[] = {10, 20, 30, 40};\nconst char k = 7;\nchar gi = 5;\nint gw = 300;\nint gz = 0;\n"
+        "char buf[4];\nconst char t[] = {10, 20, 30, 40};\nconst char k = 7;\n"
+        "char gi = 5;\nint gw = 300;\nint gz = 0;\n"
         "char r1 @ 0x90;\nint q1 @ 0x92;\nchar far[4] @ 0xD4;\nchar f1, f2;\n"
         "void main(void)\n{\n char loc = 9;\n"
         " a = 200; b = a; w = 300 + 1; v = a; x = w; c1 = 2 - 3;\n"
