@@ -13,6 +13,7 @@
 #include "compiler/driver/compile_context.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
+#include "sx_spelling.h"
 #include "test_support.h"
 
 namespace {
@@ -88,7 +89,8 @@ TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {
     device_state().current_device = find_device_by_name("SX52BD");
     report_state().had_errors = 0;
     zek_test::write_file("prog.c", MAIN);
-    EXPECT_EQ(compile_command_line("-oprog.scn prog.c"), 0);
+    ASSERT_EQ(compile_command_line("-oprog.scn prog.c"), 0);
+    zek_test::assemble_sx_zekw_output("SX52BD", "prog.scn");
     EXPECT_EQ(zek_test::read_file("prog.err"),
               "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
     EXPECT_NE(zek_test::read_file("prog.scn").find("\r\nstart\r\n"), std::string::npos);

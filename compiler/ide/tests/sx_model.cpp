@@ -20,7 +20,8 @@ int hex_digit(char c) {
 
 }  // namespace
 
-bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words, std::string* error) {
+bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words, std::string* error,
+                    std::vector<bool>* filled) {
     words.clear();
     std::vector<int> bytes_at;  // byte address -> byte, -1 where none
     unsigned long base = 0;
@@ -71,10 +72,13 @@ bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words
         return bad("no end-of-file record");
     }
     words.assign((bytes_at.size() + 1) / 2, 0xFFF);
+    if (filled) filled->assign(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const int lo = bytes_at[2 * i];
         const int hi = 2 * i + 1 < bytes_at.size() ? bytes_at[2 * i + 1] : -1;
-        if (lo >= 0 || hi >= 0) words[i] = static_cast<std::uint16_t>((hi < 0 ? 0 : hi) << 8 | (lo < 0 ? 0 : lo));
+        if (lo < 0 && hi < 0) continue;
+        words[i] = static_cast<std::uint16_t>((hi < 0 ? 0 : hi) << 8 | (lo < 0 ? 0 : lo));
+        if (filled) (*filled)[i] = true;
     }
     return true;
 }

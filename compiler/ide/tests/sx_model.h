@@ -34,8 +34,11 @@ namespace zek_test {
 
 // The program words of an Intel HEX file (two bytes a word, low byte first),
 // by word address; words the file does not set are 0xFFF. Returns false with
-// the line at fault in error for a malformed file.
-bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words, std::string* error);
+// the line at fault in error for a malformed file. When filled is given, it
+// tells for each word whether the file sets it (0xFFF is also a word a
+// program may hold).
+bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words, std::string* error,
+                    std::vector<bool>* filled = nullptr);
 
 class SxModel {
 public:

@@ -472,4 +472,16 @@ TEST(SxModel, MalformedHexIsRefusedByLine) {
     }
 }
 
+// Which words a file sets: a gap stays unset, a set 0xFFF (the word of
+// `not w`) counts.
+TEST(SxModel, HexWordsTellWhichTheFileSets) {
+    std::vector<std::uint16_t> words;
+    std::vector<bool> filled;
+    std::string error;
+    ASSERT_TRUE(zek_test::read_hex_words(":020000000A0AEA\n:02000400FF0FEC\n:00000001FF\n", words, &error, &filled))
+        << error;
+    EXPECT_EQ(words, (std::vector<std::uint16_t>{0xA0A, 0xFFF, 0xFFF}));
+    EXPECT_EQ(filled, (std::vector<bool>{true, false, true}));
+}
+
 }  // namespace

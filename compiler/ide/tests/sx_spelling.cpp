@@ -1,11 +1,15 @@
 #include "sx_spelling.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace zek_test {
@@ -608,6 +612,31 @@ SxAssembly assemble_scn(std::string_view chip, std::string_view scn_text) {
     SxAssembly r;
     r.spelling = spell_sx_for_gpasm(scn_text, chip);
     if (r.spelling.ok()) r.assembly = assemble_text(sx_gpasm_processor(chip), r.spelling.text);
+    return r;
+}
+
+SxAssembly assemble_sx_zekw_output(std::string_view chip, const std::string& scn_path) {
+    std::ifstream in(scn_path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "zekw ended with exit code 0 for the " << chip << ", but wrote no " << scn_path;
+        SxAssembly missing;
+        missing.spelling.error = "no file " + scn_path;
+        return missing;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    SxAssembly r = assemble_scn(chip, text.str());
+    if (!r.ok()) {
+        // The file's first lines show where it went wrong more often than not.
+        std::string head;
+        std::istringstream lines(text.str());
+        std::string line;
+        for (int n = 0; n < 60 && std::getline(lines, line); ++n) head += line + "\n";
+        ADD_FAILURE() << "zekw ended with exit code 0 for the " << chip << ", but gpasm -p " << sx_gpasm_processor(chip)
+                      << " refuses the spelled copy of " << scn_path << ":\n"
+                      << r.error() << "\n"
+                      << head;
+    }
     return r;
 }
 

@@ -57,4 +57,12 @@ struct SxAssembly {
 };
 SxAssembly assemble_scn(std::string_view chip, std::string_view scn_text);
 
+// What a zekw run for an SX chip that ended with exit code 0 wrote, rewritten
+// and assembled by gpasm; records a failure of the running test when the
+// file is missing, the rewrite cannot read a line or gpasm refuses the text:
+// a compile that succeeds must give native lines whose labels and EQU names
+// all resolve. Every test that runs zekw for an SX chip passes its output
+// through here once.
+SxAssembly assemble_sx_zekw_output(std::string_view chip, const std::string& scn_path);
+
 }  // namespace zek_test

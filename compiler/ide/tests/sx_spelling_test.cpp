@@ -2,6 +2,7 @@
 // out of gpasm as the word the SX encoding gives it, the framing the compiler
 // writes must assemble, and a line the rewrite cannot read must be refused
 // with its line named.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -340,6 +341,24 @@ TEST(SxSpelling, LineEndsAndLeadingBlanks) {
         EXPECT_EQ(words[1], 0xA00);
         EXPECT_EQ(words[511], 0xA00);
     }
+}
+
+// What a successful compile wrote goes through gpasm: a file it refuses, or
+// no file at all, fails the test that ran the compile.
+TEST(SxSpelling, CompileOutputThatGpasmRefusesFailsTheTest) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    zek_test::RunFolder folder;
+    const std::string good = folder.path() + "/good.scn";
+    zek_test::write_file(good, kFramedProgram);
+    EXPECT_TRUE(zek_test::assemble_sx_zekw_output("SX28AC", good).ok());
+
+    std::string unresolved = kFramedProgram;
+    unresolved.replace(unresolved.find("\tjmp end_of_test"), 16, "\tjmp nowhere");
+    const std::string bad = folder.path() + "/bad.scn";
+    zek_test::write_file(bad, unresolved);
+    EXPECT_NONFATAL_FAILURE(zek_test::assemble_sx_zekw_output("SX28AC", bad), "refuses the spelled copy");
+    EXPECT_NONFATAL_FAILURE(zek_test::assemble_sx_zekw_output("SX28AC", folder.path() + "/none.scn"),
+                            "wrote no");
 }
 
 }  // namespace

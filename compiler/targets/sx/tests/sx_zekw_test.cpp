@@ -2,6 +2,7 @@
 // the file's frame, numeric bank lines, and only native SX lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "compiler/driver/tests/driver_fixture.h"
 #include "compiler/targets/sx/tests/sx_line_runner.h"
 #include "platform/file.h"
+#include "pic_harness.h"
+#include "sx_model.h"
+#include "sx_spelling.h"
 
 namespace {
 
@@ -21,7 +25,9 @@ protected:
         m_result = run(switches + " -oprog.scn prog.c");
         m_err = zek_test::read_file("prog.err");
         std::vector<std::string> lines;
-        if (m_result != 0 || !platform::file_exists("prog.scn")) return lines;
+        if (m_result != 0) return lines;
+        m_gpasm = zek_test::assemble_sx_zekw_output(chip_of(switches), "prog.scn");
+        if (!platform::file_exists("prog.scn")) return lines;
         const std::string text = zek_test::read_file("prog.scn");
         std::size_t at = 0;
         while (at < text.size()) {
@@ -33,6 +39,13 @@ protected:
         return lines;
     }
 
+    // The chip a command line names with -P.
+    static std::string chip_of(const std::string& switches) {
+        const std::size_t at = switches.find("-P");
+        if (at == std::string::npos) return "SX52BD";  // the fixture's chip
+        return switches.substr(at + 2, switches.find(' ', at) - at - 2);
+    }
+
     static bool has(const std::vector<std::string>& lines, const std::string& line) {
         for (const std::string& l : lines)
             if (l == line) return true;
@@ -41,6 +54,7 @@ protected:
 
     int m_result = -1;
     std::string m_err;
+    zek_test::SxAssembly m_gpasm;  // gpasm's assembly of the spelled copy of the last output
 };
 
 // Every operator at 8 and 16 bits, globals in several banks, calls, a
@@ -217,6 +231,44 @@ TEST_F(SxCompile, OperatorsComputeTheirValues) {
             if (r.name[0] == 'r') value |= run.cell(cell + "+1") << 8;
             EXPECT_EQ(value, r.expected) << r.name << " = " << r.expression;
         }
+    }
+}
+
+// Each chip's program goes on from .scn to .lst and .hex through the internal
+// assembler, and its HEX holds gpasm's word at every address gpasm fills for
+// the spelled copy of the same .scn.
+TEST_F(SxCompile, EveryChipsHexHoldsGpasmsWords) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    for (const char* chip : {"SX18(old)", "SX28(old)", "SX18AC", "SX28AC", "SX48BD", "SX52BD"}) {
+        SCOPED_TRACE(chip);
+        for (const char* file : {"prog.scn", "prog.lst", "prog.hex"}) platform::remove_file(file);
+        const std::vector<std::string> lines = compile(std::string("-P") + chip, EVERY_OPERATOR);
+        ASSERT_EQ(m_result, 0) << m_err;
+        ASSERT_TRUE(m_gpasm.ok()) << m_gpasm.error();
+        ASSERT_TRUE(platform::file_exists("prog.lst"));
+        ASSERT_TRUE(platform::file_exists("prog.hex"));
+        EXPECT_NE(zek_test::read_file("prog.lst").find("start"), std::string::npos);
+
+        std::vector<std::uint16_t> ours, theirs;
+        std::vector<bool> ours_set, theirs_set;
+        std::string error;
+        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), ours, &error, &ours_set)) << error;
+        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file(m_gpasm.assembly.hex_path), theirs, &error,
+                                             &theirs_set))
+            << error;
+        const unsigned size = m_gpasm.spelling.memory_words;
+        unsigned compared = 0;
+        for (std::size_t at = 0; at < theirs.size() && at < size; ++at) {
+            if (!theirs_set[at]) continue;
+            ++compared;
+            ASSERT_LT(at, ours.size()) << "the internal HEX ends before word " << at;
+            EXPECT_TRUE(ours_set[at]) << "word " << at << " is missing";
+            EXPECT_EQ(ours[at], theirs[at]) << "word " << at;
+        }
+        // The program and its reset jump, the last word of the memory.
+        EXPECT_GT(compared, 100u);
+        ASSERT_GT(theirs.size(), size - 1);
+        EXPECT_TRUE(theirs_set[size - 1]);
     }
 }
 
