@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "compiler/codegen/target/gen_lines.h"
+
 namespace pic_lines {
 
 // printf into a string of whatever length the line needs.
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using gen_lines::format;
 
 // A null text counts as empty.
 inline const char* text(const char* s) { return s ? s : ""; }

@@ -7,16 +7,21 @@
 #include <string>
 
 #include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/line_array.h"
 
 namespace sx_gen {
 
-inline constexpr const char* TOO_COMPLICATED = "One of the 16-bit expressions is too complicated";
-inline constexpr const char* LEFT_NOT_VARIABLE =
-    "The left operand in the '%s' expression must be a variable";
-
-// printf into a string of whatever length the line needs.
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using gen_lines::const_value;
+using gen_lines::ctl;
+using gen_lines::error;
+using gen_lines::format;
+using gen_lines::hi;
+using gen_lines::LEFT_NOT_VARIABLE;
+using gen_lines::lo;
+using gen_lines::TOO_COMPLICATED;
+using gen_lines::var_name;
+using gen_lines::wide;
 
 // A null text counts as empty.
 inline const char* text(const char* s) { return s ? s : ""; }
@@ -26,68 +31,26 @@ inline const char* text(const char* s) { return s ? s : ""; }
 // case. Such a name gets no bank line.
 bool is_predefined_register(const char* name);
 
-// A 16-bit operand: its width is above 8.
-inline bool wide(const CExprOp* op) { return op->width > 8; }
-
-// The constant of an OP_CONST record as an unsigned 16-bit number, and its bytes.
-inline std::uint16_t const_value(const CExprOp* op) {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(op->value) & 0xFFFFu);
-}
-inline unsigned lo(const CExprOp* op) { return const_value(op) & 0xFFu; }
-inline unsigned hi(const CExprOp* op) { return const_value(op) >> 8; }
-
-// The assembly name of a variable operand (item 0 of its lines); "" for none.
-const char* var_name(CExprOp* op);
-
-// The control line that moves the temporaries' counter by delta, with or
-// without a line end of its own.
-std::string ctl(int delta, bool line_end);
-
 // "\tmov w, #<n>".
 std::string load_literal(unsigned value);
 
-// The report of an error at the source line, its text put in the message ring.
-void error(std::int32_t line, const char* text);
 // An error that belongs to no source line: reported as a plain line, and the
 // compile fails all the same.
 void error_without_line(const char* text);
 
-// Writes lines, one per item, into an operator record's lines from a
-// position on. When the record cannot hold another line the expression is
-// reported once as too long and the rest is dropped.
-class CGenLines {
+// The shared line writer, with the SX's bank lines.
+class CGenLines : public gen_lines::CGenLines {
 public:
-    CGenLines(CExprOp* result, std::uint16_t position, std::int32_t line)
-        : m_result(result), m_position(position), m_line(line) {}
+    using gen_lines::CGenLines::CGenLines;
 
-    void add(const std::string& line);
     // The bank line and the instruction: every generator line that touches a
     // variable is preceded by its bank line.
     void banked(const char* name, const std::string& line);
     // Every line of a target operation's array, in order; nothing for null.
     void lines(CLineArrayPtr array);
-    // Moves the lines of a computed operand, up to its first empty item; the
-    // operand is left without lines.
-    void code(CExprOp* operand);
-
-    std::uint16_t position() const { return m_position; }
-    void set_position(std::uint16_t position) { m_position = position; }
-
-private:
-    void full();
-
-    CExprOp* m_result;
-    std::uint16_t m_position;
-    std::int32_t m_line;
-    bool m_full = false;
 };
 
-// Ends the list of lines at the position: an item left there from before
-// would otherwise read as one more line.
-void end_lines(CExprOp* result, std::uint16_t position);
-
-// The end of a generator that consumed its operands: they become OP_NONE
-// and the operator record code of the result width.
-void consume(CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width);
+using gen_lines::consume;
+using gen_lines::end_lines;
 
 }  // namespace sx_gen

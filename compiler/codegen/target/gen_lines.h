@@ -1,0 +1,74 @@
+// What every target's expression generators share: line formatting, reading
+// the operand records, writing lines into the operator record, the
+// temporaries' control lines and the common messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/codegen/target/expr_op.h"
+
+namespace gen_lines {
+
+inline constexpr const char* TOO_COMPLICATED = "One of the 16-bit expressions is too complicated";
+inline constexpr const char* LEFT_NOT_VARIABLE =
+    "The left operand in the '%s' expression must be a variable";
+
+// printf into a string of whatever length the line needs.
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A 16-bit operand: its width is above 8.
+inline bool wide(const CExprOp* op) { return op->width > 8; }
+
+// The constant of an OP_CONST record as an unsigned 16-bit number, and its bytes.
+inline std::uint16_t const_value(const CExprOp* op) {
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(op->value) & 0xFFFFu);
+}
+inline unsigned lo(const CExprOp* op) { return const_value(op) & 0xFFu; }
+inline unsigned hi(const CExprOp* op) { return const_value(op) >> 8; }
+
+// The assembly name of a variable operand (item 0 of its lines); "" for none.
+const char* var_name(CExprOp* op);
+
+// The control line that moves the temporaries' counter by delta, with or
+// without a line end of its own.
+std::string ctl(int delta, bool line_end);
+
+// The report of an error at the source line, its text put in the message ring.
+void error(std::int32_t line, const char* text);
+
+// Writes lines, one per item, into an operator record's lines from a
+// position on. When the record cannot hold another line the expression is
+// reported once as too long and the rest is dropped.
+class CGenLines {
+public:
+    CGenLines(CExprOp* result, std::uint16_t position, std::int32_t line)
+        : m_result(result), m_position(position), m_line(line) {}
+
+    void add(const std::string& line);
+    // Moves the lines of a computed operand, up to its first empty item; the
+    // operand is left without lines.
+    void code(CExprOp* operand);
+
+    std::uint16_t position() const { return m_position; }
+    void set_position(std::uint16_t position) { m_position = position; }
+
+private:
+    // The record cannot hold another line: reported once.
+    void full();
+
+    CExprOp* m_result;
+    std::uint16_t m_position;
+    std::int32_t m_line;
+    bool m_full = false;
+};
+
+// Ends the list of lines at the position: an item left there from before
+// would otherwise read as one more line.
+void end_lines(CExprOp* result, std::uint16_t position);
+
+// The end of a generator that consumed its operands: they become OP_NONE
+// and the operator record code of the result width.
+void consume(CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width);
+
+}  // namespace gen_lines
