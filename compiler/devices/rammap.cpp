@@ -371,6 +371,15 @@ std::uint16_t first_register(const CRamMap* map)
 CSX52RamMap::CSX52RamMap()
 {
     set_layout(0, 16, 16, 16, 0, 0);
+    // The SX code generator writes a variable at address A as register
+    // A mod 32 after the bank line of bank A div 32 (eight bank lines, 010h to
+    // 0F0h), and A mod 32 below 16 as a global register. Of the 16-cell banks
+    // of this layout it therefore reaches bank 0 (the global cells 10-15) and
+    // the upper half of every 32-cell window; a variable in a lower half
+    // (0x20-0x2F, 0x40-0x4F, ...) would be written as one of the special
+    // registers (INDF, RTCC, PC, ...). Those banks are never handed out.
+    for (int bank = 2; bank < m_bank_count; bank += 2)
+        clear_hole(bank, 0, m_bank_size - 1);
 }
 
 std::uint16_t CSX52RamMap::find_free_run(int size, int level)

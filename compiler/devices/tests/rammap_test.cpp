@@ -53,7 +53,10 @@ struct Layout {
 
 const std::vector<Layout> kLayouts = {
     {"SX28", 8, 32, 8, 32, 8, 8, {}, {"SX18AC", "SX28AC", "SX18(old)", "SX28(old)"}, {}},
-    {"SX52", 0, 16, 16, 16, 0, 0, {}, {"SX48BD", "SX52BD"}, {}},
+    // The even banks above 0 have no bank line of their own.
+    {"SX52", 0, 16, 16, 16, 0, 0,
+     {{2, 0, 15}, {4, 0, 15}, {6, 0, 15}, {8, 0, 15}, {10, 0, 15}, {12, 0, 15}, {14, 0, 15}},
+     {"SX48BD", "SX52BD"}, {}},
     {"12C508", 7, 32, 1, 32, 0, 0, {}, {"PIC12C508", "PIC12C508A", "PIC12CE518"}, {}},
     {"12C509", 7, 32, 2, 32, 7, 9, {},
      {"PIC12C509", "PIC12C509A", "PIC12CR509A", "PIC12CE519"}, {}},
@@ -188,8 +191,11 @@ TEST(RamMapSearch, OrderOfPlacementUntilFull)
         {"PIC16C72", join({range(0x20, 0x7F), range(0xA0, 0xBF)})},
         {"PIC16F628", join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF),
                             range(0x120, 0x14F)})},
-        // Bank 0 from cell 10, then every other bank whole.
-        {"SX52BD", join({range(10, 15), range(16, 255)})},
+        // Bank 0 from cell 10, then the banks the bank lines reach (the upper
+        // half of each 32-cell window) whole.
+        {"SX52BD", join({range(10, 15), range(0x10, 0x1F), range(0x30, 0x3F), range(0x50, 0x5F),
+                         range(0x70, 0x7F), range(0x90, 0x9F), range(0xB0, 0xBF), range(0xD0, 0xDF),
+                         range(0xF0, 0xFF)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);
@@ -233,10 +239,13 @@ TEST(RamMapSearch, SX52SearchStartsInBank0AtCell10)
 
     // No shared region: marking changes only the run's own bank.
     EXPECT_EQ(map->mark_cells(10, 2, 1), 1);
-    EXPECT_EQ(map->mark_cells(0x20 + 10, 1, 2), 1);
+    EXPECT_EQ(map->mark_cells(0x30 + 10, 1, 2), 1);
     EXPECT_EQ(map->cell_value(0, 10), 1);
     EXPECT_EQ(map->cell_value(1, 10), 255);
-    EXPECT_EQ(map->cell_value(2, 10), 2);
+    EXPECT_EQ(map->cell_value(3, 10), 2);
+    // The 16-cell banks no bank line reaches are not available.
+    EXPECT_EQ(map->cell_value(2, 0), 0);
+    EXPECT_EQ(map->mark_cells(0x20 + 10, 1, 2), 0);
     EXPECT_EQ(map->find_free_run(1, 1), 12);
     EXPECT_EQ(map->reserve_cells(0x30 + 3, 1), 1);
     EXPECT_EQ(map->cell_value(3, 3), 0);
@@ -245,11 +254,11 @@ TEST(RamMapSearch, SX52SearchStartsInBank0AtCell10)
     // Releasing walks every bank alike.
     map->mark_cells(0xF0 + 15, 1, 2);
     map->release_level(2);
-    EXPECT_EQ(map->cell_value(2, 10), 255);
+    EXPECT_EQ(map->cell_value(3, 10), 255);
     EXPECT_EQ(map->cell_value(15, 15), 255);
     EXPECT_EQ(map->cell_released(15, 15), 1);
     map->relevel_released(2);
-    EXPECT_EQ(map->cell_value(2, 10), 2);
+    EXPECT_EQ(map->cell_value(3, 10), 2);
     EXPECT_EQ(map->cell_value(15, 15), 2);
     EXPECT_EQ(map->cell_value(0, 10), 1);
 }

@@ -508,4 +508,44 @@ TEST_F(SxModelRun, VariablesInEveryBank) {
     }
 }
 
+// The SX48/52 have sixteen banks of 16 registers, of which the eight bank
+// lines reach one in each 32-cell window. A program that fills all the RAM the
+// compiler hands out and then reads every variable back sees its own values:
+// no variable lands on a special register or on another variable's cell.
+TEST_F(SxModelRun, SX52VariablesFillTheReachableRamWithoutOverlap) {
+    ZEK_REQUIRE_GPUTILS();
+    // The six global cells and eight banks of 16 hold 134 bytes; the
+    // expressions take a few for their temporaries.
+    constexpr int kVariables = 128;
+    std::string source = "char sum;\n";
+    for (int i = 0; i < kVariables - 1; ++i) source += "char v" + std::to_string(i) + ";\n";
+    source += "void main(void)\n{\n";
+    for (int i = 0; i < kVariables - 1; ++i)
+        source += " v" + std::to_string(i) + " = " + std::to_string((i * 7 + 3) & 0xFF) + ";\n";
+    source += " sum = 0;\n";
+    for (int i = 0; i < kVariables - 1; ++i) source += " sum = sum + v" + std::to_string(i) + ";\n";
+    source += "asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    // Without a DEVICE line the program would be assembled for 512 words.
+    zek_test::write_file("sx52.inc", "\tDEVICE PAGES4\r\n");
+    ASSERT_TRUE(compile_and_run("-O1 -Isx52.inc", source, "SX52BD"));
+    unsigned sum = 0;
+    for (int i = 0; i < kVariables - 1; ++i) sum = lo(sum + static_cast<unsigned>(i * 7 + 3));
+    // The sum is a global register, which the model reads at its address.
+    ASSERT_LT(m_address["_sum"], 0x10u);
+    EXPECT_EQ(value("_sum", false), sum);
+    // Every declaration is a global cell (10-15) or a banked register (16-31).
+    for (const auto& [name, address] : m_address) {
+        SCOPED_TRACE(name);
+        const unsigned window = address % 32;
+        EXPECT_TRUE(address >= 10 && (address < 16 || window >= 16));
+    }
+
+    // Ten variables more do not fit.
+    std::string more;
+    for (int i = 0; i < 10; ++i) more += "char extra" + std::to_string(i) + ";\n";
+    zek_test::write_file("more.c", more + source);
+    EXPECT_EQ(run("-PSX52BD -O1 -Isx52.inc -omore.scn more.c"), 1);
+    EXPECT_NE(zek_test::read_file("more.err").find("Not enough RAM"), std::string::npos);
+}
+
 }  // namespace
