@@ -97,6 +97,40 @@ bool wizard_finish(const CWizardSettings& settings) {
 }
 
 // ---------------------------------------------------------------------------
+// Start, interrupts and handlers pages
+
+CStartPage start_page(const CWizardSettings& s) {
+    return {s.choices.output_file, s.choices.use_interrupt, s.choices.use_task, s.choices.pull_up};
+}
+
+void store_start_page(const CStartPage& page, CWizardSettings& s) {
+    s.choices.output_file = page.file_name.substr(0, std::min(page.file_name.size(), WIZARD_FILE_NAME_MAX));
+    s.choices.use_interrupt = page.use_interrupt;
+    s.choices.use_task = page.use_task;
+    s.choices.pull_up = page.pull_up;
+}
+
+CInterruptsEnabled interrupts_enabled(const CInterruptSetup& setup) {
+    return {setup.gie, setup.t0ie, setup.inte};
+}
+
+void store_interrupts_page(const CInterruptSetup& page, CWizardSettings& s) {
+    s.interrupts = page;
+    s.interrupts.save_context = false;
+}
+
+std::array<bool, 4> handler_fields_enabled(const CInterruptSetup& setup) {
+    return {setup.eeie, setup.t0ie, setup.inte, setup.rbie};
+}
+
+void store_handlers_page(const std::array<std::string, 4>& fields, CWizardSettings& s) {
+    s.handlers.eeie = cut_name(fields[0]);
+    s.handlers.t0ie = cut_name(fields[1]);
+    s.handlers.inte = cut_name(fields[2]);
+    s.handlers.rbie = cut_name(fields[3]);
+}
+
+// ---------------------------------------------------------------------------
 // Timers page
 
 CTimersPageFields timers_page_fields(const CWizardSettings& settings) {
@@ -250,6 +284,11 @@ void store_prescaler_page(const CPrescalerPage& page, CPrescalerSetup& setup) {
 
 std::string port_pin_label(char port, int pin, bool input) {
     return std::string(1, port) + static_cast<char>('0' + pin) + (input ? " pin (input)" : " pin (output)");
+}
+
+void flip_port_pin(CPortSetup& ports, char port, int pin) {
+    if (port == 'A' && pin >= 0 && pin <= 4) ports.port_a = static_cast<std::uint16_t>(ports.port_a ^ (1u << pin));
+    if (port == 'B' && pin >= 0 && pin <= 7) ports.port_b = static_cast<std::uint16_t>(ports.port_b ^ (1u << pin));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,43 @@ int run_code_wizard(CWizardSettings& settings, CWizardPageRunner& pages);
 // cannot be created, the box "Can not open output file" (title "Error", stop
 // icon) and false: the page stays open.
 bool wizard_finish(const CWizardSettings& settings);
+
+// ---------------------------------------------------------------------------
+// Start page
+
+// The output file name field holds at most this many characters.
+inline constexpr std::size_t WIZARD_FILE_NAME_MAX = 127;
+
+struct CStartPage {
+    std::string file_name;
+    bool use_interrupt = true;
+    bool use_task = false;
+    bool pull_up = false;
+};
+CStartPage start_page(const CWizardSettings& settings);
+// The field (cut to 127 characters) becomes the output file name; it is not
+// checked here (Finish reports a name that cannot be created).
+void store_start_page(const CStartPage& page, CWizardSettings& settings);
+
+// ---------------------------------------------------------------------------
+// Interrupts and handlers pages
+
+// Which controls of the Interrupts page are enabled for its settings: the
+// four source boxes with GIE, the TMR0 radios with T0IE, the edge radios
+// with INTE.
+struct CInterruptsEnabled {
+    bool sources, tmr0_radios, edge_radios;
+};
+CInterruptsEnabled interrupts_enabled(const CInterruptSetup& setup);
+// Every control is stored, disabled ones included; the hidden "Save
+// Context" box is never checked, so SaveContext becomes 0.
+void store_interrupts_page(const CInterruptSetup& page, CWizardSettings& settings);
+
+// The four handler fields in the order EEIE, T0IE, INTE, RBIE; a field is
+// enabled when its source is.
+std::array<bool, 4> handler_fields_enabled(const CInterruptSetup& setup);
+// The fields (cut to 63 characters, disabled ones included) become the names.
+void store_handlers_page(const std::array<std::string, 4>& fields, CWizardSettings& settings);
 
 // ---------------------------------------------------------------------------
 // Timers page
@@ -140,6 +178,8 @@ void store_prescaler_page(const CPrescalerPage& page, CPrescalerSetup& setup);
 
 // "A3 pin (input)" / "B0 pin (output)".
 std::string port_pin_label(char port, int pin, bool input);
+// A click on a pin's box flips its bit (port 'A': pins 0 to 4, 'B': 0 to 7).
+void flip_port_pin(CPortSetup& ports, char port, int pin);
 
 // ---------------------------------------------------------------------------
 // Finish page

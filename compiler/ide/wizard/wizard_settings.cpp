@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "platform/profile.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -178,4 +180,22 @@ bool save_wizard_settings(const CWizardSettings& s, const std::string& file) {
         w.text(key, k < list.size() ? list[k] : std::string());
     }
     return w.ok();
+}
+
+CWizardSettings& wizard_settings() {
+    static CWizardSettings settings;
+    return settings;
+}
+
+CWizardSettingsScope::CWizardSettingsScope(std::string file) : m_file(std::move(file)) {
+    // The output file name lives only while the program runs; it is kept.
+    const std::string output = wizard_settings().choices.output_file;
+    wizard_settings() = load_wizard_settings(m_file);
+    wizard_settings().choices.output_file = output;
+}
+
+CWizardSettingsScope::~CWizardSettingsScope() {
+    if (!save_wizard_settings(wizard_settings(), m_file))
+        platform::message_box("Can not save the code wizard's settings into '" + m_file + "'", "Error",
+                              platform::MessageIcon::Stop);
 }

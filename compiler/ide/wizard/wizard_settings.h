@@ -107,3 +107,20 @@ CWizardSettings load_wizard_settings(const std::string& file = WIZARD_SETTINGS_F
 // as they are; TSK00 to TSK07 from the task list, empty past its end).
 // False when the file cannot be written.
 bool save_wizard_settings(const CWizardSettings& settings, const std::string& file = WIZARD_SETTINGS_FILE);
+
+// The settings of the running program: one set per process, which the pages
+// and the file writer work on.
+CWizardSettings& wizard_settings();
+
+// Reads the process's settings when made and writes them back when it ends;
+// the program holds one for its whole run. A failed write is shown in a box.
+class CWizardSettingsScope {
+public:
+    explicit CWizardSettingsScope(std::string file = WIZARD_SETTINGS_FILE);
+    ~CWizardSettingsScope();
+    CWizardSettingsScope(const CWizardSettingsScope&) = delete;
+    CWizardSettingsScope& operator=(const CWizardSettingsScope&) = delete;
+
+private:
+    std::string m_file;
+};

@@ -347,9 +347,49 @@ TEST_F(WizardPagesTest, PrescalerCarriesTheRateIndexOver) {
     EXPECT_EQ(setup.ps, 1);
 }
 
-TEST_F(WizardPagesTest, PortPinLabels) {
+TEST_F(WizardPagesTest, PortPins) {
     EXPECT_EQ(port_pin_label('A', 3, true), "A3 pin (input)");
     EXPECT_EQ(port_pin_label('B', 0, false), "B0 pin (output)");
+    CPortSetup ports;
+    flip_port_pin(ports, 'A', 4);
+    flip_port_pin(ports, 'B', 7);
+    flip_port_pin(ports, 'B', 0);
+    flip_port_pin(ports, 'B', 0);
+    flip_port_pin(ports, 'A', 5);  // no such pin
+    EXPECT_EQ(ports.port_a, 0x10);
+    EXPECT_EQ(ports.port_b, 0x80);
+}
+
+TEST_F(WizardPagesTest, StartInterruptsAndHandlersPagesStoreTheirFields) {
+    CWizardSettings s;
+    CStartPage start = start_page(s);
+    EXPECT_TRUE(start.use_interrupt);
+    start.file_name = std::string(200, 'f');
+    start.use_task = true;
+    store_start_page(start, s);
+    EXPECT_EQ(s.choices.output_file, std::string(127, 'f'));
+    EXPECT_TRUE(s.choices.use_task);
+
+    CInterruptSetup page = s.interrupts;
+    page.gie = false;
+    page.inte = true;
+    page.save_context = true;
+    const CInterruptsEnabled enabled = interrupts_enabled(page);
+    EXPECT_FALSE(enabled.sources);
+    EXPECT_TRUE(enabled.tmr0_radios);
+    EXPECT_TRUE(enabled.edge_radios);
+    s.interrupts.save_context = true;
+    store_interrupts_page(page, s);
+    EXPECT_FALSE(s.interrupts.gie);
+    EXPECT_TRUE(s.interrupts.inte);
+    EXPECT_FALSE(s.interrupts.save_context);
+
+    EXPECT_EQ(handler_fields_enabled(s.interrupts), (std::array<bool, 4>{false, true, true, false}));
+    store_handlers_page({"ee", std::string(70, 't'), "", "rb"}, s);
+    EXPECT_EQ(s.handlers.eeie, "ee");
+    EXPECT_EQ(s.handlers.t0ie, std::string(63, 't'));
+    EXPECT_EQ(s.handlers.inte, "");
+    EXPECT_EQ(s.handlers.rbie, "rb");
 }
 
 }  // namespace

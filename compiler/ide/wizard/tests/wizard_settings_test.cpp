@@ -151,4 +151,25 @@ TEST_F(WizardSettingsTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(save_wizard_settings(s, dir() + "/plain/zekw.ini"));
 }
 
+TEST_F(WizardSettingsTest, TheProgramsSettingsAreReadAtStartAndWrittenAtTheEnd) {
+    put("UseTask", "1");
+    put("TSK00", "blink");
+    {
+        CWizardSettingsScope scope(ini());
+        EXPECT_TRUE(wizard_settings().choices.use_task);
+        EXPECT_EQ(wizard_settings().tasks.task_list(), std::vector<std::string>{"blink"});
+        wizard_settings().choices.pull_up = true;
+        wizard_settings().choices.output_file = dir() + "/kept.c";
+    }
+    EXPECT_EQ(get("PullUp"), "1");
+    EXPECT_EQ(get("Clock"), "4000");  // the whole section after the first run
+    EXPECT_EQ(wizard_settings().choices.output_file, dir() + "/kept.c");
+    EXPECT_TRUE(messages().empty());
+
+    zek_test::write_file(dir() + "/plain", "a file, not a folder");
+    { CWizardSettingsScope unwritable(dir() + "/plain/zekw.ini"); }
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "Can not save the code wizard's settings into '" + dir() + "/plain/zekw.ini'");
+}
+
 }  // namespace
