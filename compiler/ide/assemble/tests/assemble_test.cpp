@@ -430,6 +430,9 @@ TEST_F(AssembleTest, TheOptionsDialogsLibraryCheck) {
     for (const std::string& bad : {std::string("noerase.so"), std::string("noinit.so"), std::string("missing.dll"),
                                    dir() + "/libfakeprg.so", std::string("..")})
         EXPECT_EQ(plugin_library_problem(bad, bin), "Wrong library") << bad;
+    // The default setting names the programmer plug-in built beside zekw.
+    EXPECT_EQ(plugin_file_name("zekquillet.dll", ZEK_BIN_DIR), "libzekquillet.so");
+    EXPECT_EQ(plugin_library_problem("zekquillet.dll", ZEK_BIN_DIR), "");
 }
 
 }  // namespace
