@@ -29,7 +29,7 @@ inline constexpr int WIZARD_CANCEL = 2;
 inline constexpr int WIZARD_BACK = 4795;
 inline constexpr int WIZARD_NEXT = 4796;
 
-// Whether the page is part of the sequence with these settings.
+// Whether the page belongs to the sequence with these settings.
 bool wizard_page_shown(WizardPage page, const CWizardSettings& settings);
 // The next shown page after page, or the nearest shown one before it; none
 // past either end.

@@ -1,5 +1,5 @@
 // The code wizard's file writer: the C program skeleton built from the
-// wizard's settings. Every piece of text comes from one operation of the
+// wizard's settings. Every line of text comes from one operation of the
 // generator interface as complete lines (each ending in CR LF), which the
 // writer puts out in order.
 #pragma once
@@ -99,5 +99,5 @@ std::string wizard_file_text(const CWizardSettings& settings);
 
 // Writes the file named by the output file name: 0 after writing it, 1 when
 // it cannot be created (nothing is written then). The file is written whole
-// through a temporary beside it, so a failure leaves no part of a file.
+// through a temporary beside it, so a failure leaves no half-written file.
 int generate_wizard_file(const CWizardSettings& settings);
