@@ -1,4 +1,5 @@
 #include "tessarin/document/calculation.h"
+#include "tessarin/document/device.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/document/operands.h"
 #include "tessarin/document/requests.h"
@@ -146,6 +147,7 @@ TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
         // Extent 550 wide (test icons) and 300 + 150 per icon high.
         {0, {1800, 2700}, {900, 1350}},
         {10, {1800, 2700}, {1800, 2700}},
+        {6, {1800, 2700}, {1800, 2700}},  // needs 1350: one step less would be too small
         {20, {1800, 2700}, {1800, 4050}},
         {20, {900, 1350}, {1800, 4050}},
         {1, {9000, 13500}, {1800, 1350}},
@@ -511,6 +513,7 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
         {{"A", "B"}, "C", true, "[Box{[C|B|A]}|D]"},  // newest first
         {{"D"}, "[branch", true, "[A|B|Box{[D|C]}]"},
         {{"C"}, "A", true, "[A|C|B|Box{[]}|D]"},
+        {{"Box", "C"}, "D", true, "[A|B|D|Box{[C]}]"},  // C moves inside its box
         {{"Box"}, "C", false, "[A|B|Box{[C]}|D]"},  // into its own branch
         {{"B", "Box"}, "Box", false, "[A|B|Box{[C]}|D]"},
         {{"A"}, "", false, "[A|B|Box{[C]}|D]"},
@@ -528,6 +531,9 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
         EXPECT_EQ(main->MoveSelectedToInsertPoint(), c.moved) << c.outline;
         EXPECT_EQ(Outline(*main), c.outline);
         EXPECT_EQ(main->selection().size(), c.select.size()) << c.outline;
+        for (const KVCommand* icon : main->selection()) {
+            EXPECT_TRUE(icon->IsSelected()) << c.outline;
+        }
     }
 }
 
@@ -880,9 +886,14 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
     }
 }
 
-TEST_F(FlowlineTest, AMacroBodyInC) {
-    auto main = Macro("A");
-    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Main();\n");
+TEST_F(FlowlineTest, AMacroInC) {
+    auto main = Macro("A B", "Tick");
+    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Tick();\n");
+    KVDevice device;
+    std::string body;
+    main->GenerateBody(device, body);
+    // The terminals write nothing; the icons get the macro's name, one level in.
+    EXPECT_EQ(body, "void TSM_Tick()\n{\n\t// A in Tick\n\t// B in Tick\n}\n\n");
 }
 
 }  // namespace
