@@ -506,20 +506,16 @@ bool KVFlowline::MoveSelectedToInsertPoint() {
             return false;
         }
     }
-    const IconList moving = Outermost(m_selection);
+    // The icons survive the move: the selection stays as it was.
+    const IconList selection = m_selection;
     std::vector<std::unique_ptr<KVCommand>> block;
-    for (KVCommand* icon : moving) {
+    for (KVCommand* icon : Outermost(selection)) {
         if (std::unique_ptr<KVCommand> detached = DetachIcon(icon)) {
             block.push_back(std::move(detached));
         }
     }
     InsertBlock(std::move(block));
-    // Detaching took the icons out of the selection; they stay selected.
-    for (KVCommand* icon : moving) {
-        if (icon->IsSelected() && std::find(m_selection.begin(), m_selection.end(), icon) == m_selection.end()) {
-            m_selection.push_back(icon);
-        }
-    }
+    m_selection = selection;
     return true;
 }
 
