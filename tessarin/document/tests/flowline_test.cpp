@@ -151,6 +151,9 @@ TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
         {20, {1800, 2700}, {1800, 4050}},
         {20, {900, 1350}, {1800, 4050}},
         {1, {9000, 13500}, {1800, 1350}},
+        // Sizes from a file may be anything.
+        {0, {INT32_MIN, INT32_MIN}, {952, 502}},
+        {0, {INT32_MAX, INT32_MAX}, {847, 847}},
     };
     for (const auto& c : cases) {
         KVFlowline flowline;
