@@ -1,0 +1,415 @@
+#include "tessarin/document/tool_runs.h"
+
+#include "compiler/ide/tests/test_support.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessarin::ToolRun;
+using tessarin::ToolRunRequest;
+using End = ToolRun::End;
+using Goal = ToolRunRequest::Goal;
+using Words = std::vector<std::string>;
+using zek_test::read_file;
+using zek_test::write_file;
+
+// The system's texts as the messages must show them.
+const std::string COMPILE_ERRORS_BEFORE = "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
+const std::string COMPILE_ERRORS_AFTER =
+    "\n\nIf your flowchart contains C code, please review this carefully. If your flowchart contains no C-code or "
+    "you have thoroughly reviewed the code, contact Technical Support.";
+const std::string ASSEMBLE_ERRORS_BEFORE = "Tessarin was unable to assemble the ASM file due to the following errors:\n";
+const std::string NO_INFORMATION = "No compilation error information is available.";
+const std::string TRANSFER_FAILED =
+    "Tessarin was unable to transfer the flowchart to the microcontroller. Check the programmer options and physical "
+    "connections.";
+std::string cannot_compile(const std::string& line) {
+    return "Unable to compile C file using " + line + ". Check that the compiler location and options are correct.";
+}
+std::string cannot_assemble(const std::string& line) {
+    return "Unable to assemble ASM file using " + line + ". Check that the assembler location and options are correct.";
+}
+std::string cannot_transfer(const std::string& line) {
+    return "Unable to transfer the HEX file using " + line +
+           ". Check that the programmer location and options are correct.";
+}
+
+// The user-interface side of a run: posted steps wait in a queue until the
+// test delivers them, as the event loop would.
+class FakeHost : public tessarin::IToolRunHost {
+public:
+    void show_tool_message(const std::string& text) override { messages.push_back(text); }
+    void post_to_ui(std::function<void()> step) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(step));
+        }
+        m_posted.notify_one();
+    }
+    // Delivers what has been posted so far.
+    void deliver_posted() {
+        std::deque<std::function<void()>> posted;
+        {
+            std::lock_guard lock(m_mutex);
+            posted.swap(m_queue);
+        }
+        for (auto& step : posted) step();
+    }
+    // Delivers posted steps until done() holds; false when nothing came for 60 s.
+    bool deliver_until(const std::function<bool()>& done) {
+        while (!done()) {
+            std::function<void()> step;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_posted.wait_for(lock, std::chrono::seconds(60), [this] { return !m_queue.empty(); }))
+                    return false;
+                step = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            step();
+        }
+        return true;
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_queue;
+};
+
+struct Outcome {
+    std::optional<End> end;
+    std::vector<std::string> messages;
+};
+
+Outcome run_to_end(const ToolRunRequest& request) {
+    FakeHost host;
+    Outcome outcome;
+    std::shared_ptr<ToolRun> run = ToolRun::start(request, host, [&](End how) { outcome.end = how; });
+    EXPECT_TRUE(host.deliver_until([&] { return outcome.end.has_value(); })) << "the run did not end";
+    EXPECT_FALSE(run->running());
+    outcome.messages = host.messages;
+    return outcome;
+}
+
+// Fake tools are shell scripts in a program folder; each writes its name and
+// then every argument it got, one per line in brackets, into a log.
+class ToolRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_program = m_root.path() + "/tool folder";
+        m_work = m_root.path() + "/work $HOME;'x' \"q\" *";
+        ASSERT_TRUE(platform::make_folders(m_program));
+        ASSERT_TRUE(platform::make_folders(m_work));
+        write_file(c_file(), "void main() {}\n");
+        ::setenv("ZEK_REGISTRY_MACHINE", (m_root.path() + "/hklm.txt").c_str(), 1);
+        ::setenv("ZEK_REGISTRY_USER", (m_root.path() + "/hkcu.txt").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZEK_REGISTRY_MACHINE");
+        ::unsetenv("ZEK_REGISTRY_USER");
+    }
+
+    void fake(const std::string& name, const std::string& body) {
+        const std::string path = m_program + "/" + name;
+        write_file(path, "#!/bin/sh\n{ echo '" + name + "'; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" + log_path() +
+                             "'\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    std::string log_path() const { return m_root.path() + "/log"; }
+    std::string log() const { return platform::file_exists(log_path()) ? read_file(log_path()) : ""; }
+    // The tools that ran, in order.
+    std::string ran() const {
+        std::string names;
+        std::size_t start = 0;
+        const std::string text = log();
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            if (!line.empty() && line[0] != '[') names += (names.empty() ? "" : " ") + line;
+            start = end + 1;
+        }
+        return names;
+    }
+    // The arguments the named tool got.
+    Words arguments_of(const std::string& tool) const {
+        Words words;
+        const std::string text = log();
+        std::size_t at = text.find(tool + "\n");
+        if (at == std::string::npos) return {"(did not run)"};
+        at += tool.size() + 1;
+        while (at < text.size() && text[at] == '[') {
+            const std::size_t end = text.find("]\n", at);
+            words.push_back(text.substr(at + 1, end - at - 1));
+            at = end + 2;
+        }
+        return words;
+    }
+
+    std::string c_file() const { return m_work + "/chart.c"; }
+    std::string base() const { return m_work + "/chart"; }
+
+    ToolRunRequest request(Goal goal = Goal::Pic) const {
+        ToolRunRequest r;
+        r.goal = goal;
+        r.c_file = c_file();
+        r.device = "16F84";
+        r.settings.compiler = "zekw -vs12 -PPIC%p";
+        r.settings.include = "";
+        r.settings.assembler = "'" + m_program + "/mpasmwin.exe'  /aINHX8M /p%p /rHEX /w2 /q";
+        r.settings.programmer = "prog";
+        r.config_programmer = "velmo";
+        r.program_folder = m_program;
+        r.timeout_ms = 30000;
+        return r;
+    }
+
+    zek_test::TempFolder m_root;
+    std::string m_program;  // where the fake tools are, a blank in its name
+    std::string m_work;     // where the flowchart's files are: blanks, quotes and shell characters
+};
+
+// What the fakes do.
+const char GOOD_COMPILER[] = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done; echo '; code' > \"$out\"";
+// Writes the HEX file under the name the assembler adapter gives it.
+const char GOOD_ASSEMBLER[] = "for a; do last=\"$a\"; done; echo ':00000001FF' > \"${last%.asm}.HEX\"";
+const char FIFTEEN_ERRORS[] =
+    "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+    "i=1; while [ $i -le 15 ]; do printf 'line %d\\r\\n' $i; i=$((i+1)); done > \"${out%.asm}.err\"; exit 1";
+
+TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
+    const std::string asm_file = base() + ".asm";
+    const std::string hex_file = base() + ".HEX";
+    const std::string ten_lines = "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\n";
+    auto compiler_line = [&](const std::string& program) {
+        return platform::join_command_line({program, "-vs12", "-PPIC16F84", "-o" + asm_file, c_file()});
+    };
+    const std::string assembler_line = platform::join_command_line(
+        {m_program + "/mpasmwin.exe", "/aINHX8M", "/p16F84", "/rHEX", "/w2", "/q", asm_file});
+
+    struct Case {
+        const char* what;
+        Goal goal;
+        std::string compiler;    // script body; empty: the setting names a program that is not there
+        std::string assembler;
+        std::string programmer;
+        End end;
+        std::string message;     // empty: none
+        const char* ran;
+    };
+    const Case cases[] = {
+        {"all steps", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER, "exit 0", End::Done, "", "zekw mpasmwin.exe prog"},
+        {"to ASM only", Goal::Asm, GOOD_COMPILER, GOOD_ASSEMBLER, "exit 0", End::Done, "", "zekw mpasmwin.exe"},
+        {"no compiler", Goal::Pic, "", GOOD_ASSEMBLER, "exit 0", End::Failed, cannot_compile(compiler_line("no-zekw")),
+         ""},
+        {"ten lines of fifteen", Goal::Pic, FIFTEEN_ERRORS, GOOD_ASSEMBLER, "exit 0", End::Failed,
+         COMPILE_ERRORS_BEFORE + ten_lines + COMPILE_ERRORS_AFTER, "zekw"},
+        {"no output, no error file", Goal::Pic, "exit 0", GOOD_ASSEMBLER, "exit 0", End::Failed,
+         COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER, "zekw"},
+        {"output but exit code 2", Goal::Pic,
+         std::string(GOOD_COMPILER) + "; printf 'bad\\r\\n' > \"${out%.asm}.err\"; exit 2", GOOD_ASSEMBLER, "exit 0",
+         End::Failed, COMPILE_ERRORS_BEFORE + "bad\n" + COMPILE_ERRORS_AFTER, "zekw"},
+        {"no assembler", Goal::Pic, GOOD_COMPILER, "", "exit 0", End::Failed,
+         cannot_assemble(platform::join_command_line(
+             {m_program + "/no-mpasmwin", "/aINHX8M", "/p16F84", "/rHEX", "/w2", "/q", asm_file})),
+         "zekw"},
+        {"assembler errors (in .ERR)", Goal::Pic, GOOD_COMPILER,
+         "for a; do last=\"$a\"; done\n"
+         "printf 'Error x.asm 3 : Illegal opcode\\r\\nError x.asm 4 : more\\r\\n' > \"${last%.asm}.ERR\"; exit 1",
+         "exit 0", End::Failed,
+         ASSEMBLE_ERRORS_BEFORE + "Error x.asm 3 : Illegal opcode\nError x.asm 4 : more\n", "zekw mpasmwin.exe"},
+        // The compiler's error file is not the assembler's report.
+        {"assembler leaves nothing", Goal::Pic,
+         std::string(GOOD_COMPILER) + "; echo 'compiler note' > \"${out%.asm}.err\"", "exit 0", "exit 0",
+         End::Failed, ASSEMBLE_ERRORS_BEFORE + NO_INFORMATION, "zekw mpasmwin.exe"},
+        {"HEX but exit code 1", Goal::Pic, GOOD_COMPILER, std::string(GOOD_ASSEMBLER) + "; exit 1", "exit 0",
+         End::Failed, ASSEMBLE_ERRORS_BEFORE + NO_INFORMATION, "zekw mpasmwin.exe"},
+        {"no programmer", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER, "", End::Failed,
+         cannot_transfer(platform::join_command_line({"no-prog", hex_file})), "zekw mpasmwin.exe"},
+        {"programmer fails", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER, "exit 1", End::Failed, TRANSFER_FAILED,
+         "zekw mpasmwin.exe prog"},
+        {"HEX older than the assembly", Goal::Pic, GOOD_COMPILER,
+         std::string(GOOD_ASSEMBLER) + "; touch -d '2001-02-03 04:05:06' \"${last%.asm}.HEX\"", "exit 0", End::Stopped,
+         "", "zekw mpasmwin.exe"},
+        {"HEX of the same second", Goal::Pic, GOOD_COMPILER,
+         std::string(GOOD_ASSEMBLER) + "; touch -d @1700000000.9 \"$last\"; touch -d @1700000000.1 \"${last%.asm}.HEX\"",
+         "exit 0", End::Done, "", "zekw mpasmwin.exe prog"},
+    };
+    for (const Case& c : cases) {
+        platform::remove_file(log_path());
+        fake("zekw", c.compiler);
+        fake("mpasmwin.exe", c.assembler);
+        fake("prog", c.programmer);
+        ToolRunRequest r = request(c.goal);
+        if (c.compiler.empty()) r.settings.compiler = "no-zekw -vs12 -PPIC%p";
+        if (c.assembler.empty()) r.settings.assembler = "'" + m_program + "/no-mpasmwin' /aINHX8M /p%p /rHEX /w2 /q";
+        if (c.programmer.empty()) r.settings.programmer = "no-prog";
+        const Outcome o = run_to_end(r);
+        EXPECT_EQ(o.end, c.end) << c.what;
+        EXPECT_EQ(o.messages, c.message.empty() ? Words{} : Words{c.message}) << c.what;
+        EXPECT_EQ(ran(), c.ran) << c.what;
+        if (std::string(c.ran).find("prog") != std::string::npos) {
+            EXPECT_EQ(arguments_of("prog"), Words{hex_file}) << c.what;
+        }
+    }
+}
+
+TEST_F(ToolRunTest, EachPathAndSettingWordArrivesAsOneArgument) {
+    fake("zekw", GOOD_COMPILER);
+    fake("mpasmwin.exe", GOOD_ASSEMBLER);
+    fake("prog", "exit 0");
+    write_file(m_work + "/P16F84.inc", "; include\n");
+    const std::string asm_file = base() + ".asm";
+    const Words assembler_switches = {"/aINHX8M", "/p16F84", "/rHEX", "/w2", "/q"};
+
+    struct Case {
+        const char* what;
+        std::string include;
+        std::string configuration;
+        std::string programmer;
+        Words compiler_args;
+        Words configuration_words;  // between the switches and the assembly file
+    };
+    const Words plain = {"-vs12", "-PPIC16F84", "-o" + asm_file, c_file()};
+    const Words with_include = {"-vs12", "-PPIC16F84", "-I" + m_work + "/P16F84.inc", "-o" + asm_file, c_file()};
+    const Case cases[] = {
+        {"nothing extra", "", "", "prog", plain, {}},
+        {"an include that exists", m_work + "/P%p.inc", "", "prog", with_include, {}},
+        {"an include that is missing", m_work + "/P16F877.inc", "", "prog", plain, {}},
+        {"configuration words", "", "__CONFIG  0x3FF1 $X;", "prog", plain, {"__CONFIG", "0x3FF1", "$X;"}},
+        {"configurable programmer", "", "__CONFIG 0x3FF1", "'" + m_program + "/VELMO.exe' -p", plain, {}},
+        {"configurable programmer in the middle", "", "__CONFIG 0x3FF1", "prog --then=Velmo", plain, {}},
+    };
+    for (const Case& c : cases) {
+        platform::remove_file(log_path());
+        ToolRunRequest r = request(Goal::Asm);
+        r.settings.include = c.include;
+        r.configuration = c.configuration;
+        r.settings.programmer = c.programmer;
+        const Outcome o = run_to_end(r);
+        EXPECT_EQ(o.end, End::Done) << c.what;
+        EXPECT_EQ(arguments_of("zekw"), c.compiler_args) << c.what;
+        Words assembler = assembler_switches;
+        assembler.insert(assembler.end(), c.configuration_words.begin(), c.configuration_words.end());
+        assembler.push_back(asm_file);
+        EXPECT_EQ(arguments_of("mpasmwin.exe"), assembler) << c.what;
+    }
+}
+
+TEST_F(ToolRunTest, RefusesAConfigurationTextWithAControlCharacterBeforeAnythingStarts) {
+    fake("zekw", GOOD_COMPILER);
+    fake("mpasmwin.exe", GOOD_ASSEMBLER);
+    ToolRunRequest r = request(Goal::Asm);
+    r.configuration = "__CONFIG\t0x3FF1";
+    Outcome o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Failed);
+    EXPECT_EQ(o.messages, Words{"The configuration text cannot be handed to the assembler: it holds the control "
+                                "character 9 at position 9. Change it in the Clock Speed dialog."});
+    EXPECT_EQ(ran(), "");
+    // The configurable programmer takes no configuration words: nothing to refuse.
+    r.settings.programmer = "velmo";
+    o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Done);
+    EXPECT_EQ(ran(), "zekw mpasmwin.exe");
+}
+
+TEST_F(ToolRunTest, AnEmptyCompilerSettingStartsNothing) {
+    fake("zekw", GOOD_COMPILER);
+    for (const char* setting : {"", "  \t "}) {
+        ToolRunRequest r = request();
+        r.settings.compiler = setting;
+        const Outcome o = run_to_end(r);
+        EXPECT_EQ(o.end, End::Stopped) << '"' << setting << '"';
+        EXPECT_TRUE(o.messages.empty());
+        EXPECT_EQ(ran(), "");
+    }
+    ToolRunRequest r = request();
+    r.settings.compiler = "zekw 'unclosed";
+    const Outcome o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Failed);
+    EXPECT_EQ(o.messages, Words{cannot_compile("zekw 'unclosed")});
+    EXPECT_EQ(ran(), "");
+}
+
+TEST_F(ToolRunTest, TheOutputsOfAnEarlierRunAreRemovedFirst) {
+    for (const char* old : {".asm", ".err", ".hex", ".HEX", ".Asm"}) write_file(base() + old, "old\n");
+    write_file(base() + ".c.keep", "keep\n");
+    fake("zekw", "exit 1");
+    const Outcome o = run_to_end(request());
+    EXPECT_EQ(o.end, End::Failed);
+    EXPECT_EQ(o.messages, Words{COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER});
+    EXPECT_EQ(platform::files_in_folder(m_work), (Words{"chart.c", "chart.c.keep"}));
+}
+
+TEST_F(ToolRunTest, AToolStillRunningAtTheTimeLimitIsEndedAndReported) {
+    fake("zekw", "echo $$ > '" + m_root.path() + "/pid'; exec sleep 30");
+    ToolRunRequest r = request();
+    r.timeout_ms = 300;
+    const Outcome o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Failed);
+    const std::string line = platform::join_command_line(
+        {"zekw", "-vs12", "-PPIC16F84", "-o" + base() + ".asm", c_file()});
+    EXPECT_EQ(o.messages, Words{"The tool started with " + line + " was still running after 300 ms and has been ended."});
+    EXPECT_EQ(ran(), "zekw");
+    const std::string pid = read_file(m_root.path() + "/pid");
+    EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
+}
+
+TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
+    const std::string go = m_root.path() + "/go";
+    // Waits (at most 30 s) for the test to say go.
+    fake("zekw", "echo $$ > '" + m_root.path() + "/pid'; i=0; while [ ! -e '" + go +
+                     "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; " + GOOD_COMPILER);
+    fake("mpasmwin.exe", GOOD_ASSEMBLER);
+    fake("prog", "exit 0");
+
+    FakeHost host;
+    std::optional<End> end;
+    std::shared_ptr<ToolRun> run = ToolRun::start(request(), host, [&](End how) { end = how; });
+    EXPECT_TRUE(run->running());  // start returned while the compiler waits
+    EXPECT_FALSE(end.has_value());
+    write_file(go, "");
+    ASSERT_TRUE(host.deliver_until([&] { return end.has_value(); }));
+    EXPECT_EQ(end, End::Done);
+    EXPECT_EQ(ran(), "zekw mpasmwin.exe prog");
+
+    platform::remove_file(go);
+    platform::remove_file(m_root.path() + "/pid");
+    end.reset();
+    run = ToolRun::start(request(), host, [&](End how) { end = how; });
+    std::string pid;
+    for (int i = 0; i < 3000 && pid.empty(); ++i) {
+        platform::read_whole_file(m_root.path() + "/pid", pid);
+        if (pid.empty()) ::usleep(1000);
+    }
+    ASSERT_FALSE(pid.empty());
+    run->cancel();
+    EXPECT_EQ(end, End::Cancelled);
+    EXPECT_FALSE(run->running());
+    run.reset();  // the posted end of the ended compiler finds no run
+    host.deliver_posted();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
+}
+
+}  // namespace
