@@ -412,4 +412,165 @@ TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
     EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
 }
 
+// With the defaults an installation writes, the real zekw and assembler
+// adapter of the program folder take a C file to a HEX file.
+TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+    // zekw reads its command line as one text split at blanks: a folder without them.
+    const std::string folder = m_root.path() + "/chart";
+    ASSERT_TRUE(platform::make_folders(folder));
+    fake("prog", "exit 0");
+
+    ToolRunRequest r = request(Goal::Asm);
+    r.c_file = folder + "/chart.c";
+    r.settings = tessarin::read_compiler_settings(defaults);
+    r.config_programmer = defaults.config_programmer;
+    r.configuration = "";
+    r.program_folder = ZEK_BIN_DIR;
+    write_file(r.c_file, "char TSV_count;\nvoid main()\n{\n    TSV_count = 3;\n    while (1)\n    {\n"
+                         "        TSV_count = TSV_count + 1;\n    }\n}\n");
+    Outcome o = run_to_end(r);
+    ASSERT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
+    const std::string hex = folder + "/chart.HEX";
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/srec_info.txt";
+    const platform::ProcessResult info = platform::run_process({"srec_info", hex, "-intel"}, options, "");
+    ASSERT_EQ(info.outcome, platform::ProcessResult::Outcome::Exited) << info.problem;
+    EXPECT_EQ(info.exit_code, 0) << read_file(options.output_file);
+    EXPECT_NE(read_file(options.output_file).find("Data:   0000 - "), std::string::npos) << read_file(options.output_file);
+
+    // The chip: the same run, then the programmer with the HEX file.
+    r.goal = Goal::Pic;
+    r.settings.programmer = platform::quote_for_command_line(m_program + "/prog") + " -q";
+    o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
+    EXPECT_EQ(arguments_of("prog"), (Words{"-q", hex}));
+
+    // A C error comes back in zekw's own words.
+    write_file(r.c_file, "void main() { x = ; }\n");
+    o = run_to_end(r);
+    EXPECT_EQ(o.end, End::Failed);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_EQ(o.messages[0].rfind(COMPILE_ERRORS_BEFORE, 0), 0u) << o.messages[0];
+    EXPECT_NE(o.messages[0].find("Undefined identifier 'x'"), std::string::npos) << o.messages[0];
+    EXPECT_FALSE(platform::file_exists(hex));
+}
+
+TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {
+    struct Case {
+        const char* text;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {"zekw -vs12 -PPIC%p", "zekw -vs12 -PPIC16F877"},
+        {"%p%p/%P %", "16F87716F877/%P %"},
+        {"100%", "100%"},
+        {"", ""},
+        {"%%p", "%16F877"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tessarin::ExpandDeviceName(c.text, "16F877"), c.expanded) << c.text;
+}
+
+TEST(ToolRunHelpers, ReadErrFileGivesTheFirstTenLinesWhenTheOutputIsMissing) {
+    zek_test::TempFolder dir;
+    const std::string err = dir.path() + "/x.err";
+    const std::string out = dir.path() + "/x.asm";
+    struct Case {
+        const char* what;
+        std::optional<std::string> error_file;  // nothing: no error file
+        std::string text;
+    };
+    std::string fifteen;
+    for (int i = 1; i <= 15; ++i) fifteen += "e" + std::to_string(i) + "\r\n";
+    const Case cases[] = {
+        {"fifteen lines", fifteen, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n"},
+        {"a last line without its end", std::string("one\ntwo"), "one\ntwo\n"},
+        {"empty lines count", std::string("\r\n\r\nthird\r\n"), "\n\nthird\n"},
+        {"an empty error file", std::string(), ""},
+        {"no error file", std::nullopt, "No compilation error information is available."},
+    };
+    for (const Case& c : cases) {
+        platform::remove_file(err);
+        if (c.error_file) write_file(err, *c.error_file);
+        std::string text = "unchanged";
+        EXPECT_FALSE(tessarin::ReadErrFile(err, out, text)) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    // A folder in the error file's place is no information either.
+    platform::remove_file(err);
+    ASSERT_TRUE(platform::make_folders(err));
+    std::string text;
+    EXPECT_FALSE(tessarin::ReadErrFile(err, out, text));
+    EXPECT_EQ(text, "No compilation error information is available.");
+    // With the output there, the error file is not read.
+    write_file(out, "; code\n");
+    text = "unchanged";
+    EXPECT_TRUE(tessarin::ReadErrFile(err, out, text));
+    EXPECT_EQ(text, "unchanged");
+    // Names are found without regard to case, as the tools write them.
+    write_file(dir.path() + "/y.HEX", ":00000001FF\n");
+    EXPECT_TRUE(tessarin::ReadErrFile(dir.path() + "/y.err", dir.path() + "/y.hex", text));
+}
+
+TEST(ToolRunHelpers, CompareFileTimesIsTrueWhenTheSecondIsNewerByWholeSecondsOrEitherIsMissing) {
+    zek_test::TempFolder dir;
+    const std::string first = dir.path() + "/a.hex";
+    const std::string second = dir.path() + "/a.asm";
+    const auto at = [](std::int64_t ms) {
+        const std::chrono::sys_time<std::chrono::milliseconds> when{std::chrono::milliseconds(ms)};
+        return std::chrono::time_point_cast<fs::file_time_type::duration>(fs::file_time_type::clock::from_sys(when));
+    };
+    struct Case {
+        const char* what;
+        std::int64_t first_ms;  // -1: missing
+        std::int64_t second_ms;
+        bool result;
+    };
+    const std::int64_t second_start = 1700000000000;
+    const Case cases[] = {
+        {"the same second, second written later", second_start + 100, second_start + 900, false},
+        {"the same instant", second_start, second_start, false},
+        {"second newer by a second", second_start + 900, second_start + 1000, true},
+        {"first newer", second_start + 5000, second_start, false},
+        {"first missing", -1, second_start, true},
+        {"second missing", second_start, -1, true},
+    };
+    for (const Case& c : cases) {
+        platform::remove_file(first);
+        platform::remove_file(second);
+        if (c.first_ms >= 0) {
+            write_file(first, "1");
+            fs::last_write_time(first, at(c.first_ms));
+        }
+        if (c.second_ms >= 0) {
+            write_file(second, "2");
+            fs::last_write_time(second, at(c.second_ms));
+        }
+        EXPECT_EQ(tessarin::CompareFileTimes(first, second), c.result) << c.what;
+    }
+}
+
+TEST(ToolRunHelpers, TheFilesOfARunAreNamedAfterTheCFile) {
+    struct Case {
+        const char* c_file;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"/w/chart.c", "/w/chart"},
+        {"/w/my.chart.c", "/w/my.chart"},
+        {"/w.d/chart", "/w.d/chart"},  // a dot in a folder is no extension
+        {"chart.c", "chart"},
+    };
+    for (const Case& c : cases) {
+        const tessarin::ToolRunFiles f = tessarin::tool_run_files(c.c_file);
+        const std::string base = c.base;
+        EXPECT_EQ(f.c_source, c.c_file);
+        EXPECT_EQ(f.assembly, base + ".asm") << c.c_file;
+        EXPECT_EQ(f.errors, base + ".err") << c.c_file;
+        EXPECT_EQ(f.hex, base + ".hex") << c.c_file;
+    }
+}
+
 }  // namespace
