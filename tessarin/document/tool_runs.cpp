@@ -2,7 +2,9 @@
 
 #include "platform/file.h"
 #include "platform/message_format.h"
+#include "platform/paths.h"
 #include "platform/process.h"
+#include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 
 #include <algorithm>
@@ -298,8 +300,38 @@ void ToolRun::cancel() {
 
 void ToolRun::end(End how, const std::string& message) {
     m_ended = true;
-    if (!message.empty()) m_host.show_tool_message(message);
+    if (!message.empty()) Requests().Message(message, RequestIcon::Stop);
     if (Finished finished = std::move(m_finished)) finished(how);
+}
+
+namespace {
+
+std::shared_ptr<ToolRun> compile(ToolRunRequest::Goal goal, const std::string& c_file, const std::string& device,
+                                 const std::string& configuration, const ToolDefaults& defaults,
+                                 IToolRunHost& host, ToolRun::Finished finished) {
+    ToolRunRequest request;
+    request.goal = goal;
+    request.c_file = c_file;
+    request.device = device;
+    request.configuration = configuration;
+    request.settings = read_compiler_settings(defaults);
+    request.config_programmer = defaults.config_programmer;
+    request.program_folder = platform::program_folder();
+    return ToolRun::start(std::move(request), host, std::move(finished));
+}
+
+}  // namespace
+
+std::shared_ptr<ToolRun> CompileToAsm(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished) {
+    return compile(ToolRunRequest::Goal::Asm, c_file, device, configuration, defaults, host, std::move(finished));
+}
+
+std::shared_ptr<ToolRun> CompileToPic(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished) {
+    return compile(ToolRunRequest::Goal::Pic, c_file, device, configuration, defaults, host, std::move(finished));
 }
 
 }  // namespace tessarin

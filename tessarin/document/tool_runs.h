@@ -71,12 +71,11 @@ ToolCommand programmer_command(const ToolRunRequest& request, const ToolRunFiles
 // case).
 bool passes_configuration(const ToolRunRequest& request);
 
-// What the document does for a run.
+// How a run reaches the user-interface thread. Messages go through the
+// document's requests (Requests(), with a stop sign).
 class IToolRunHost {
 public:
     virtual ~IToolRunHost() = default;
-    // A message box with a stop sign.
-    virtual void show_tool_message(const std::string& text) = 0;
     // Calls step later on the user-interface thread. It is called from the
     // thread that watched a tool, and must not wait for the user interface.
     virtual void post_to_ui(std::function<void()> step) = 0;
@@ -126,5 +125,15 @@ private:
     std::unique_ptr<platform::ProcessRun> m_process;
     bool m_ended = false;
 };
+
+// The document's two commands after it has written the C file: each reads the
+// "Compiler" settings afresh (over the program-wide tool defaults) and starts
+// a run whose tools are looked for in the program folder first.
+std::shared_ptr<ToolRun> CompileToAsm(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished);
+std::shared_ptr<ToolRun> CompileToPic(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished);
 
 }  // namespace tessarin

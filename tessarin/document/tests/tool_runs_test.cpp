@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "tessarin/document/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,6 @@ std::string cannot_transfer(const std::string& line) {
 // test delivers them, as the event loop would.
 class FakeHost : public tessarin::IToolRunHost {
 public:
-    void show_tool_message(const std::string& text) override { messages.push_back(text); }
     void post_to_ui(std::function<void()> step) override {
         {
             std::lock_guard lock(m_mutex);
@@ -89,8 +89,6 @@ public:
         return true;
     }
 
-    std::vector<std::string> messages;
-
 private:
     std::mutex m_mutex;
     std::condition_variable m_posted;
@@ -102,14 +100,23 @@ struct Outcome {
     std::vector<std::string> messages;
 };
 
-Outcome run_to_end(const ToolRunRequest& request) {
+// Runs to the end, delivering the posted steps, with the messages recorded.
+Outcome run_to_end(const std::function<std::shared_ptr<ToolRun>(FakeHost&, ToolRun::Finished)>& start) {
+    RecordingRequests requests;
     FakeHost host;
     Outcome outcome;
-    std::shared_ptr<ToolRun> run = ToolRun::start(request, host, [&](End how) { outcome.end = how; });
+    std::shared_ptr<ToolRun> run = start(host, [&](End how) { outcome.end = how; });
     EXPECT_TRUE(host.deliver_until([&] { return outcome.end.has_value(); })) << "the run did not end";
     EXPECT_FALSE(run->running());
-    outcome.messages = host.messages;
+    outcome.messages = requests.messages;
+    for (const std::string& entry : requests.log) EXPECT_EQ(entry.rfind("message: ", 0), 0u) << entry;
     return outcome;
+}
+
+Outcome run_to_end(const ToolRunRequest& request) {
+    return run_to_end([&](FakeHost& host, ToolRun::Finished finished) {
+        return ToolRun::start(request, host, std::move(finished));
+    });
 }
 
 // Fake tools are shell scripts in a program folder; each writes its name and
@@ -383,6 +390,7 @@ TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
     fake("mpasmwin.exe", GOOD_ASSEMBLER);
     fake("prog", "exit 0");
 
+    RecordingRequests requests;
     FakeHost host;
     std::optional<End> end;
     std::shared_ptr<ToolRun> run = ToolRun::start(request(), host, [&](End how) { end = how; });
@@ -408,7 +416,7 @@ TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
     EXPECT_FALSE(run->running());
     run.reset();  // the posted end of the ended compiler finds no run
     host.deliver_posted();
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(requests.log.empty());
     EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
 }
 
@@ -423,15 +431,15 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     ASSERT_TRUE(platform::make_folders(folder));
     fake("prog", "exit 0");
 
-    ToolRunRequest r = request(Goal::Asm);
-    r.c_file = folder + "/chart.c";
-    r.settings = tessarin::read_compiler_settings(defaults);
-    r.config_programmer = defaults.config_programmer;
-    r.configuration = "";
-    r.program_folder = ZEK_BIN_DIR;
-    write_file(r.c_file, "char TSV_count;\nvoid main()\n{\n    TSV_count = 3;\n    while (1)\n    {\n"
-                         "        TSV_count = TSV_count + 1;\n    }\n}\n");
-    Outcome o = run_to_end(r);
+    const std::string c_file = folder + "/chart.c";
+    auto compile = [&](auto command) {
+        return run_to_end([&](FakeHost& host, ToolRun::Finished finished) {
+            return command(c_file, "16F84", "", defaults, host, std::move(finished));
+        });
+    };
+    write_file(c_file, "char TSV_count;\nvoid main()\n{\n    TSV_count = 3;\n    while (1)\n    {\n"
+                       "        TSV_count = TSV_count + 1;\n    }\n}\n");
+    Outcome o = compile(tessarin::CompileToAsm);
     ASSERT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
     const std::string hex = folder + "/chart.HEX";
     platform::ProcessOptions options;
@@ -441,16 +449,16 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     EXPECT_EQ(info.exit_code, 0) << read_file(options.output_file);
     EXPECT_NE(read_file(options.output_file).find("Data:   0000 - "), std::string::npos) << read_file(options.output_file);
 
-    // The chip: the same run, then the programmer with the HEX file.
-    r.goal = Goal::Pic;
-    r.settings.programmer = platform::quote_for_command_line(m_program + "/prog") + " -q";
-    o = run_to_end(r);
+    // The chip: the same run, then the programmer of the user's settings with the HEX file.
+    ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::COMPILER_SETTINGS_KEY,
+                                              "Programmer", platform::quote_for_command_line(m_program + "/prog") + " -q"));
+    o = compile(tessarin::CompileToPic);
     EXPECT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
     EXPECT_EQ(arguments_of("prog"), (Words{"-q", hex}));
 
     // A C error comes back in zekw's own words.
-    write_file(r.c_file, "void main() { x = ; }\n");
-    o = run_to_end(r);
+    write_file(c_file, "void main() { x = ; }\n");
+    o = compile(tessarin::CompileToPic);
     EXPECT_EQ(o.end, End::Failed);
     ASSERT_EQ(o.messages.size(), 1u);
     EXPECT_EQ(o.messages[0].rfind(COMPILE_ERRORS_BEFORE, 0), 0u) << o.messages[0];
