@@ -23,7 +23,6 @@ const char CONFIGURATION_REFUSED[] =
     "The configuration text cannot be handed to the assembler: it holds the control character %1!d! at "
     "position %2!d!. Change it in the Clock Speed dialog.";
 const char OLD_FILE_KEPT[] = "Unable to remove %1!s! left by an earlier run.";
-const char NO_COMMAND[] = "the setting is empty";
 
 // An error file is read this far at most: only its first lines are shown.
 constexpr std::int64_t ERROR_FILE_WHOLE_LIMIT = 1 << 20;
@@ -113,8 +112,7 @@ std::size_t control_character_at(const std::string& text) {
 ToolCommand command_from_setting(const std::string& setting, const std::string& device,
                                  const std::vector<std::string>& added) {
     ToolCommand command;
-    std::optional<std::vector<std::string>> words = platform::split_command_line(setting, &command.problem);
-    if (words && words->empty()) command.problem = NO_COMMAND;
+    std::optional<std::vector<std::string>> words = platform::split_command_line(setting);
     if (!words || words->empty()) {
         command.text = ExpandDeviceName(setting, device);
         return command;
@@ -215,9 +213,8 @@ ToolRun::ToolRun(Token, ToolRunRequest request, IToolRunHost& host, Finished fin
 ToolRun::~ToolRun() = default;
 
 void ToolRun::begin() {
-    std::string problem;
-    const std::optional<std::vector<std::string>> compiler =
-        platform::split_command_line(m_request.settings.compiler, &problem);
+    // An unreadable setting is not empty: it is reported when it cannot start.
+    const std::optional<std::vector<std::string>> compiler = platform::split_command_line(m_request.settings.compiler);
     if (compiler && compiler->empty()) return end(End::Stopped);
     if (passes_configuration(m_request)) {
         if (const std::size_t at = control_character_at(m_request.configuration)) {

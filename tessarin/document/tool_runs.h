@@ -55,12 +55,12 @@ struct ToolRunRequest {
     int timeout_ms = 30000;         // how long a tool may run before it is ended
 };
 
-// The tools' command lines as argument vectors; an empty vector when the
-// setting is empty, nothing (and the problem) when it cannot be read.
+// The tools' command lines as argument vectors: the setting split into words
+// (shell rules) with "%p" expanded in each, then every file and configuration
+// word as one argument. No words when the setting is empty or cannot be read.
 struct ToolCommand {
     std::vector<std::string> words;
-    std::string problem;  // why the setting cannot be read
-    std::string text;     // the command line as the messages show it
+    std::string text;  // the command line as the messages show it
 };
 ToolCommand compiler_command(const ToolRunRequest& request, const ToolRunFiles& files);
 ToolCommand assembler_command(const ToolRunRequest& request, const ToolRunFiles& files);
@@ -93,7 +93,7 @@ public:
 
     // Starts a run: checks the request, removes the files of earlier runs
     // and starts the compiler. finished is called once, on the caller's
-    // thread, possibly before start returns.
+    // thread, possibly before start returns. The host outlives the run.
     static std::shared_ptr<ToolRun> start(ToolRunRequest request, IToolRunHost& host, Finished finished);
     ~ToolRun();
 

@@ -29,6 +29,7 @@ using tessarin::ToolRunRequest;
 using End = ToolRun::End;
 using Goal = ToolRunRequest::Goal;
 using Words = std::vector<std::string>;
+using platform::ProcessResult;
 using zek_test::read_file;
 using zek_test::write_file;
 
@@ -420,6 +421,34 @@ TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
     EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
 }
 
+// The installation step as the build runs it.
+TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
+    const std::string setup = ZEK_BIN_DIR "/tessarin_setup";
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/setup.txt";
+    ProcessResult r = platform::run_process({setup, "/opt/z tools"}, options, "");
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+    EXPECT_EQ(tessarin::read_tool_defaults().compiler, "'/opt/z tools/zekw' -vs12 -PPIC%p");
+
+    struct Case {
+        Words argv;
+        const char* registry;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{setup, "a", "b"}, nullptr, "usage: tessarin_setup [program folder]\n"},
+        {{setup}, "/dev/null/hklm.txt", "tessarin_setup: the tool defaults were not written: cannot create the key "
+                                        "Software\\Halvorco\\Tessarin in /dev/null/hklm.txt\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.registry) ::setenv("ZEK_REGISTRY_MACHINE", c.registry, 1);
+        r = platform::run_process(c.argv, options, "");
+        EXPECT_EQ(r.exit_code, 1) << c.says;
+        EXPECT_EQ(read_file(options.output_file), c.says);
+    }
+}
+
 // With the defaults an installation writes, the real zekw and assembler
 // adapter of the program folder take a C file to a HEX file.
 TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
@@ -506,10 +535,21 @@ TEST(ToolRunHelpers, ReadErrFileGivesTheFirstTenLinesWhenTheOutputIsMissing) {
         EXPECT_FALSE(tessarin::ReadErrFile(err, out, text)) << c.what;
         EXPECT_EQ(text, c.text) << c.what;
     }
-    // A folder in the error file's place is no information either.
-    platform::remove_file(err);
-    ASSERT_TRUE(platform::make_folders(err));
+    // A huge error file gives its first lines all the same.
+    std::string huge = fifteen;
+    huge.resize(3 << 20, 'x');
+    write_file(err, huge);
     std::string text;
+    EXPECT_FALSE(tessarin::ReadErrFile(err, out, text));
+    EXPECT_EQ(text, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n");
+    // A pipe (never waited on) or a folder in the error file's place is no information.
+    platform::remove_file(err);
+    ASSERT_EQ(::mkfifo(err.c_str(), 0644), 0);
+    EXPECT_FALSE(tessarin::ReadErrFile(err, out, text));
+    EXPECT_EQ(text, "No compilation error information is available.");
+    ::unlink(err.c_str());
+    ASSERT_TRUE(platform::make_folders(err));
+    text.clear();
     EXPECT_FALSE(tessarin::ReadErrFile(err, out, text));
     EXPECT_EQ(text, "No compilation error information is available.");
     // With the output there, the error file is not read.
