@@ -53,9 +53,9 @@ std::optional<std::string> error_lines(const std::string& error_file) {
         std::size_t end = content.find('\n', start);
         const std::size_t next = end == std::string::npos ? content.size() : end + 1;
         if (end == std::string::npos) end = content.size();
-        std::string piece = content.substr(start, end - start);
-        if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-        text += piece + "\n";
+        std::string line_text = content.substr(start, end - start);
+        if (!line_text.empty() && line_text.back() == '\r') line_text.pop_back();
+        text += line_text + "\n";
         start = next;
     }
     return text;
