@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -54,8 +55,15 @@ bool KVOperand::IsCharConstant() const {
 int KVOperand::GetIntValue() const {
     if (!m_is_constant) return 0;
     if (IsCharConstant()) return static_cast<unsigned char>(m_text[1]);
+    // The leading digits, as a C library would read them ("0x10" is 0), kept
+    // from overflowing when a stored text is long.
     int value = 0;
-    for (char c : m_text) value = value * 10 + (c - '0');
+    for (char c : m_text) {
+        if (c < '0' || c > '9') break;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<int>::max() - digit) / 10) return std::numeric_limits<int>::max();
+        value = value * 10 + digit;
+    }
     return value;
 }
 
@@ -144,4 +152,45 @@ long SortStrings(std::vector<std::string>& strings,
 bool IsAllLetters(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+}
+
+void KVOperand::Serialize(Archive& ar) {
+    ar.Exchange(m_text);
+    ar.ExchangeFlag(m_is_constant);
+}
+
+void Variable::Serialize(Archive& ar) {
+    ar.Exchange(m_name);
+}
+
+void VarManager::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(m_variables.size());
+        for (const auto& [name, variable] : m_variables) {
+            ar.WriteString(name);
+            ar.WriteObject(&variable);
+        }
+        return;
+    }
+    m_variables.clear();
+    // Every entry takes at least its key's length byte and a 16-bit tag.
+    const std::size_t count = ar.ReadCount(3);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = ar.ReadString();
+        std::unique_ptr<Variable> variable = ar.ReadObjectAs<Variable>();
+        if (!variable) {
+            ar.Fail("variable " + name + " without its object");
+        }
+        // The key names the variable; the simulated value starts at 0.
+        if (!m_variables.emplace(name, Variable(name)).second) {
+            ar.Fail("variable " + name + " stored twice");
+        }
+    }
+}
+
+void KVKeyMap::Serialize(Archive& ar) {
+    for (int key = 0; key < KEY_COUNT; ++key) {
+        ar.Exchange(m_instances[static_cast<std::size_t>(key)]);
+        ar.Exchange(m_elements[static_cast<std::size_t>(key)]);
+    }
 }
