@@ -889,6 +889,48 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
     }
 }
 
+TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
+    const auto record = [](std::initializer_list<std::string> names) {
+        Archive out = Archive::ForWriting();
+        out.WriteCount(names.size());
+        std::vector<std::unique_ptr<Variable>> variables;
+        for (const std::string& name : names) {
+            variables.push_back(std::make_unique<Variable>(name));
+            out.WriteString(name);
+            out.WriteObject(variables.back().get());
+        }
+        return out.TakeBytes();
+    };
+    const struct {
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {record({"a b"}), "\"a b\" is no variable name"},
+        {record({""}), "\"\" is no variable name"},
+        {record({std::string(33, 'v')}), "is no variable name"},
+        {record({"count;x"}), "\"count;x\" is no variable name"},
+        {record({"x", "x"}), "variable x stored twice"},
+        {Bytes{0x01, 0x00, 0x01, 'x', 0x00, 0x00}, "variable x without its object"},
+        {Bytes{0x10, 0x00, 0x01, 'x'}, "a count of 16"},
+    };
+    for (const auto& c : cases) {
+        Archive in = Archive::ForReading(c.bytes);
+        VarManager variables;
+        try {
+            variables.Serialize(in);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const ArchiveError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // The longest name is taken.
+    Archive in = Archive::ForReading(record({std::string(32, 'v'), "_1"}));
+    VarManager variables;
+    variables.Serialize(in);
+    EXPECT_TRUE(variables.HasVariable(std::string(32, 'v')));
+    EXPECT_TRUE(variables.HasVariable("_1"));
+}
+
 TEST_F(FlowlineTest, AMacroInC) {
     auto main = Macro("A B", "Tick");
     EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Tick();\n");
