@@ -889,6 +889,29 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
     }
 }
 
+TEST_F(FlowlineTest, AnyChangedByteIsReadOrRefusedCleanly) {
+    auto main = Macro("A= Box( C Box( E> ) ) D");
+    Archive out = Archive::ForWriting();
+    out.WriteObject(main.get());
+    const Bytes good = out.TakeBytes();
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bad = good;
+            bad[at] ^= flip;
+            Archive in = Archive::ForReading(bad);
+            try {
+                std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+                // What is read is a whole flowline that the operations can walk.
+                ASSERT_TRUE(read);
+                read->SelectInRect({-100000, 100000, 100000, -100000});
+                read->FitScrollSize(450, -150);
+                EXPECT_GE(read->icons().size(), 2u);
+            } catch (const ArchiveError&) {
+            }
+        }
+    }
+}
+
 TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
     const auto record = [](std::initializer_list<std::string> names) {
         Archive out = Archive::ForWriting();
