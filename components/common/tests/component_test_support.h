@@ -5,6 +5,7 @@
 #pragma once
 
 #include "components/interface/component.h"
+#include "components/interface/memory_storage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -112,6 +113,21 @@ inline std::vector<std::int32_t> pin_levels(tessarin::ITessarinComponent& compon
     tessarin::Variant levels;
     component.SimReadPins(&levels);
     return levels.as_longs();
+}
+
+// Loads the control from a bag of the given text (see property_bag.h).
+inline tessarin::HRESULT load_bag(tessarin::ITessarinControl& control, const std::string& text) {
+    tessarin::MemoryStorage storage;
+    storage.streams["Contents"].assign(text.begin(), text.end());
+    return control.Load(&storage);
+}
+
+// The text of the bag the control saves.
+inline std::string saved_bag(tessarin::ITessarinControl& control) {
+    tessarin::MemoryStorage storage;
+    if (control.Save(&storage) != tessarin::S_OK) return "(not saved)";
+    const std::vector<std::uint8_t>& bytes = storage.streams["Contents"];
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace component_test

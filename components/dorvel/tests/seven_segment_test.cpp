@@ -7,10 +7,7 @@
 namespace {
 
 using namespace tessarin;
-using component_test::connect_as_desired;
-using component_test::macro_code;
-using component_test::pin_levels;
-using component_test::run_macro;
+using namespace component_test;
 
 TEST(SevenSegmentCode, FourDigitsOnTheWiringTheyAskFor) {
     SevenSegmentDisplay display(4);
