@@ -3,6 +3,7 @@
 // read and written, and one macro call. The host's engine aims at 100,000
 // steps a second with all five attached, so one pass here must stay well
 // under 10 microseconds.
+#include "components/common/tests/component_test_support.h"
 #include "components/tests/loaded_component.h"
 
 #include <benchmark/benchmark.h>
@@ -25,14 +26,7 @@ void AllFiveComponentsOneStep(benchmark::State& state) {
         }
         components.push_back(libraries.back()->create(kind.class_id));
         ITessarinComponent& c = *components.back();
-        for (std::int32_t pin = 0; pin < kind.pins; ++pin) {
-            std::int32_t port = 0;
-            std::int32_t bit = 0;
-            c.get_DesiredPort(pin, &port);
-            c.get_DesiredBit(pin, &bit);
-            c.put_Port(pin, port);
-            c.put_Bit(pin, bit);
-        }
+        connect_as_desired(c);
         c.put_ClockSpeed(4000000);
         c.StartSimulation();
     }
