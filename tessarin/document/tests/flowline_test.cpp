@@ -550,6 +550,10 @@ TEST_F(FlowlineTest, CopiedIconsArePastedInOrderAfterTheInsertionPoint) {
     main->PasteFromClipboard(clipboard);
     EXPECT_EQ(Outline(*main), "[A|B|C|A|B]");
     EXPECT_EQ(Labels(main->selection()), "C");
+    auto third = Macro("C", "Third");
+    third->SetInsertPoint(Icon(*third, "C"));
+    third->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*third), "[C|A|B]");
 
     // Without an insertion point the icons go after the begin terminal; a
     // nested insertion point puts them into the branch.
@@ -887,6 +891,71 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
                 << error.what();
         }
     }
+}
+
+TEST_F(FlowlineTest, AnyChangedByteIsReadOrRefusedCleanly) {
+    auto main = Macro("A= Box( C Box( E> ) ) D");
+    Archive out = Archive::ForWriting();
+    out.WriteObject(main.get());
+    const Bytes good = out.TakeBytes();
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bad = good;
+            bad[at] ^= flip;
+            Archive in = Archive::ForReading(bad);
+            try {
+                std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+                // What is read is a whole flowline that the operations can walk.
+                ASSERT_TRUE(read);
+                read->SelectInRect({-100000, 100000, 100000, -100000});
+                read->FitScrollSize(450, -150);
+                EXPECT_GE(read->icons().size(), 2u);
+            } catch (const ArchiveError&) {
+            }
+        }
+    }
+}
+
+TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
+    const auto record = [](std::initializer_list<std::string> names) {
+        Archive out = Archive::ForWriting();
+        out.WriteCount(names.size());
+        std::vector<std::unique_ptr<Variable>> variables;
+        for (const std::string& name : names) {
+            variables.push_back(std::make_unique<Variable>(name));
+            out.WriteString(name);
+            out.WriteObject(variables.back().get());
+        }
+        return out.TakeBytes();
+    };
+    const struct {
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {record({"a b"}), "\"a b\" is no variable name"},
+        {record({""}), "\"\" is no variable name"},
+        {record({std::string(33, 'v')}), "is no variable name"},
+        {record({"count;x"}), "\"count;x\" is no variable name"},
+        {record({"x", "x"}), "variable x stored twice"},
+        {Bytes{0x01, 0x00, 0x01, 'x', 0x00, 0x00}, "variable x without its object"},
+        {Bytes{0x10, 0x00, 0x01, 'x'}, "a count of 16"},
+    };
+    for (const auto& c : cases) {
+        Archive in = Archive::ForReading(c.bytes);
+        VarManager variables;
+        try {
+            variables.Serialize(in);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const ArchiveError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // The longest name is taken.
+    Archive in = Archive::ForReading(record({std::string(32, 'v'), "_1"}));
+    VarManager variables;
+    variables.Serialize(in);
+    EXPECT_TRUE(variables.HasVariable(std::string(32, 'v')));
+    EXPECT_TRUE(variables.HasVariable("_1"));
 }
 
 TEST_F(FlowlineTest, AMacroInC) {
