@@ -180,5 +180,5 @@ const IconFactory* FindIconFactory(int command_id) {
     // The icon classes register their factories with the archive's classes.
     ModelClasses();
     auto it = IconFactories().find(command_id);
-    return it == IconFactories().end() ? nullptr : &it->second;
+    return it == IconFactories().end() || !it->second ? nullptr : &it->second;
 }

@@ -210,7 +210,8 @@ enum IconCommandId {
 // points take its free letters). Null when the icon cannot be made.
 using IconFactory = std::function<std::unique_ptr<KVCommand>(KVFlowline& flowline)>;
 
-// The factory of an insert command; registering an id again replaces it.
+// The factory of an insert command; registering an id again replaces it, an
+// empty factory removes it.
 void RegisterIconFactory(int command_id, IconFactory factory);
 // Null for an id without a factory.
 const IconFactory* FindIconFactory(int command_id);
