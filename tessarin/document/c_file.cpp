@@ -14,10 +14,6 @@ std::string text_of(int id, std::initializer_list<platform::MessageArgument> arg
     return platform::format_message(tessarin_string(id), arguments);
 }
 
-// The compiler's longest name; a connection point label of a macro with a
-// long name can pass it.
-constexpr std::size_t LONGEST_C_NAME = 36;
-
 struct InterruptMacro {
     const char* name;
     std::uint32_t source;
@@ -74,8 +70,11 @@ std::string function_head(const std::string& display_name, const ComponentMacro&
 }  // namespace
 
 std::string CKelvarDoc::GetCFilePath() const {
+    // The extension is the file name's: a dot in a folder name does not count.
     const std::size_t dot = m_path.rfind('.');
-    return (dot == std::string::npos ? m_path : m_path.substr(0, dot)) + ".c";
+    const std::size_t slash = m_path.find_last_of("/\\");
+    const bool in_name = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (in_name ? m_path.substr(0, dot) : m_path) + ".c";
 }
 
 std::uint32_t CKelvarDoc::GetInterruptMask() const {
@@ -96,26 +95,6 @@ bool CKelvarDoc::CheckUnavailableComponentCalls() const {
                                    (flowline ? flowline->GetName() : std::string()) + " calls its macros in icon " +
                                    (icon ? icon->GetLabel() : std::string()) +
                                    ". Install the component or remove the calls to it.",
-                               RequestIcon::Stop);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool CKelvarDoc::CheckMacroNameLengths() const {
-    for (const auto& macro : m_macros) {
-        ConnectionCounts defined{};
-        macro->CountDefinitions(defined);
-        bool has_points = false;
-        for (int letter = 0; letter < CONNECTION_LETTERS && !has_points; ++letter)
-            has_points = defined[static_cast<std::size_t>(letter)] > 0 || macro->JumpsTo(letter);
-        // "TSC_" + name + "_" + letter
-        if (has_points && 4 + macro->GetName().size() + 2 > LONGEST_C_NAME) {
-            Requests().Message("Unable to compile because the name of macro " + macro->GetName() +
-                                   " is too long for its connection points: a macro with connection points can "
-                                   "have a name of at most " +
-                                   std::to_string(LONGEST_C_NAME - 6) + " characters.",
                                RequestIcon::Stop);
             return false;
         }
@@ -236,7 +215,7 @@ std::optional<std::string> CKelvarDoc::GenerateCText() {
         Requests().Message("Unable to compile: the flowchart has no target microcontroller.", RequestIcon::Stop);
         return std::nullopt;
     }
-    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls() || !CheckMacroNameLengths())
+    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls())
         return std::nullopt;
     std::string warning;
     try {

@@ -206,10 +206,6 @@ public:
     // False with message 282 in text when an available component has an
     // unconnected pin.
     bool CheckComponentPins(std::string& text) const;
-    // Macro names that the generated C cannot use: a connection point label
-    // "TSC_<macro>_<letter>" longer than the compiler's names. False with the
-    // message given.
-    bool CheckMacroNameLengths() const;
     // Calls of unavailable components' macros stop the generation: false with
     // the message given.
     bool CheckUnavailableComponentCalls() const;
