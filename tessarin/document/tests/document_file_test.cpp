@@ -8,6 +8,7 @@
 #include "tessarin/document/requests.h"
 #include "tessarin/document/startstop_cmd.h"
 #include "tessarin/document/tests/fake_component.h"
+#include "tessarin/document/tests/icon_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,39 @@ TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
     ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
     EXPECT_FALSE(back.IsModified());
     EXPECT_TRUE(back.SerializeDocument(nullptr) == want);
+}
+
+// Every icon class, nested in decisions and loops, through the file and
+// through an exported macro file: what is read writes the same bytes again.
+TEST_F(DocumentFileTest, EveryIconRoundTripsThroughTheFileAndTheMacroFile) {
+    auto doc = new_document();
+    for (const std::string& name : icon_fixture::variable_names()) doc->GetVariables().AddVariable(name);
+    KVFlowline* macro = doc->AddMacro("Every", "every icon kind");
+    icon_fixture::build_every_icon(*macro);  // which names it Main
+    macro->SetName("Every");
+    macro->SetDescription("every icon kind");
+    std::string file = path("every.tsf");
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    const Bytes stream = doc->SerializeDocument(nullptr);
+
+    CKelvarDoc back(kDevices);
+    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
+    EXPECT_TRUE(back.SerializeDocument(nullptr) == stream);
+    const KVFlowline* read = back.FindMacro("Main");
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(back.GetMacros().size(), 5u);
+    EXPECT_EQ(back.GetMacros()[4]->icons().size(), macro->icons().size());
+    auto c_text = [](CKelvarDoc& d) { return d.GenerateCText().value_or("none"); };
+    EXPECT_EQ(c_text(back), c_text(*doc));
+
+    std::string tsm = path("every.tsm");
+    ASSERT_TRUE(doc->ExportMacro("Every", tsm));
+    CKelvarDoc other(kDevices);
+    requests.target_answers.push_back(std::string("16F877"));
+    ASSERT_TRUE(other.OnNewDocument());
+    ASSERT_TRUE(other.ImportMacro(tsm));
+    ASSERT_NE(other.FindMacro("Every"), nullptr);
+    EXPECT_TRUE(other.ExportMacroBytes(*other.FindMacro("Every")) == doc->ExportMacroBytes(*macro));
 }
 
 TEST_F(DocumentFileTest, ComponentsLiveInNumberedSubStoragesWithTheirClassIds) {
