@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/tests/fake_component.h"
+#include "tessarin/document/tests/icon_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,36 @@ TEST_F(DocumentTest, TargetChangeRefitsThePinsAndNamesEveryDisconnectedOne) {
     EXPECT_FALSE(doc->IsModified());
 }
 
+TEST_F(DocumentTest, IconsThatTheNewChipCannotRunKeepTheTarget) {
+    auto doc = document("16F877");
+    KVFlowline* macro = doc->AddMacro("PortD", "");
+    auto branch = icon_fixture::decision("1", false, "PortD");
+    KVCommand* on_port_d = branch->RightBranch().InsertAtEnd(icon_fixture::output(3, icon_fixture::WHOLE, "7"));
+    macro->InsertAtEnd(std::move(branch));
+    fake::Component* led = attach(*doc, "LED", 1, {{2, 0}});
+    doc->SetModifiedFlag(false);
+    const std::string question =
+        "Tessarin is unable to run one or more commands in this flowchart on the PIC you specified. By removing the "
+        "commands, it may be possible to target the PIC. Would you like to view the first offending command? ";
+    for (bool show : {false, true}) {
+        requests.log.clear();
+        requests.target_answers.push_back(std::string("16F84"));
+        requests.yes_no_answers.push_back(show);
+        EXPECT_TRUE(doc->OnTargetPic());
+        EXPECT_EQ(requests.log, (std::vector<std::string>{"target: 16F877", "yesno: " + question}));
+        EXPECT_EQ(doc->GetDevice()->GetName(), "16F877");
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(led->pins[0].port, 2) << "the pins are not touched";
+        EXPECT_EQ(macro->selection(), show ? IconList{on_port_d} : IconList{});
+    }
+    KVFlowline* where = nullptr;
+    KVCommand* which = nullptr;
+    auto small = doc->CreateDevice("16F84");
+    EXPECT_FALSE(doc->CheckMacrosFitDevice(*small, &where, &which));
+    EXPECT_EQ(where, macro);
+    EXPECT_EQ(which, on_port_d) << "the icon inside the decision";
+}
+
 TEST_F(DocumentTest, AnalogueComponentsAndFewerChannels) {
     // Channel 5 on a chip with four channels is disconnected.
     {
@@ -236,6 +267,50 @@ TEST_F(DocumentTest, MacrosAreAddedFoundAndDeleted) {
         EXPECT_EQ(doc->MacroExists(c.name), !c.deleted && std::string(c.name) == "Main") << c.name;
     }
     EXPECT_EQ(doc->GetMainMacro()->GetName(), "Main");
+}
+
+TEST_F(DocumentTest, QueriesSearchEveryMacroAndBranch) {
+    auto doc = document("16F84");
+    for (const char* name : {"count", "x", "y", "z", "v", "d", "r"}) doc->GetVariables().AddVariable(name);
+    KVFlowline* second = doc->AddMacro("Second", "");
+    auto loop = icon_fixture::loop("count < 9", true, "Second");
+    KVCommand* call = loop->Body().InsertAtEnd(icon_fixture::component_call("LED1", "LEDOn", {"x"}, "r"));
+    KVCommand* loop_icon = second->InsertAtEnd(std::move(loop));
+    KVCommand* own_call = doc->GetMainMacro()->InsertAtEnd(icon_fixture::macro_call("Second"));
+
+    KVFlowline* flowline = nullptr;
+    KVCommand* icon = nullptr;
+    const std::string led = "LED1", on = "LEDOn", off = "LEDOff", second_name = "Second";
+    EXPECT_TRUE(doc->FindMacroCall(&on, &led, &flowline, &icon));
+    EXPECT_EQ(icon, call);
+    EXPECT_EQ(flowline, second->FindOwnerFlowline(call));
+    EXPECT_TRUE(doc->IsMacroCalled(nullptr, &led));
+    EXPECT_FALSE(doc->IsMacroCalled(&off, &led));
+    EXPECT_TRUE(doc->FindMacroCall(&second_name, nullptr, &flowline, &icon));
+    EXPECT_EQ(icon, own_call);
+    EXPECT_EQ(flowline, doc->GetMainMacro());
+    EXPECT_FALSE(doc->IsMacroCalled(&on, nullptr)) << "a component's macro is no flowchart macro";
+
+    EXPECT_TRUE(doc->FindVariableUse("count", &flowline, &icon)) << "the loop's own condition";
+    EXPECT_EQ(flowline, second);
+    EXPECT_EQ(icon, loop_icon) << "the loop icon itself";
+    EXPECT_TRUE(doc->FindVariableUse("r", &flowline, &icon));
+    EXPECT_EQ(icon, call);
+    EXPECT_FALSE(doc->FindVariableUse("z", &flowline, &icon));
+    EXPECT_EQ(doc->FindMacroOfIcon(call), second);
+    EXPECT_EQ(doc->FindVariable("v")->GetName(), "v");
+    EXPECT_EQ(doc->FindVariable("w"), nullptr);
+
+    // A macro holds at most 26 connection point definitions.
+    for (int i = 0; i < CONNECTION_LETTERS; ++i) {
+        auto point = second->CreateIcon(ID_INSERT_CONNECTION_DEFINITION);
+        ASSERT_NE(point, nullptr) << i;
+        second->InsertAtEnd(std::move(point));
+    }
+    requests.messages.clear();
+    EXPECT_EQ(second->CreateIcon(ID_INSERT_CONNECTION_DEFINITION), nullptr);
+    EXPECT_EQ(requests.messages.size(), 1u);
+    EXPECT_TRUE(doc->CheckConnectionPoints());
 }
 
 TEST_F(DocumentTest, NewMacroNameCheck) {
