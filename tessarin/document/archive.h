@@ -106,6 +106,8 @@ public:
     void WriteString(std::string_view text);
     void WriteCount(std::size_t count);
     // Null writes the tag 0; an object written before writes its index.
+    // Objects are told apart by their address, so every object written must
+    // live as long as the archive.
     void WriteObject(const KVObject* object);
 
     // Reading; every one raises ArchiveError when the bytes run out.

@@ -6,6 +6,7 @@
 #include "platform/message_format.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -96,19 +97,19 @@ KVRect KVFlowline::GetExtent() const {
 
 KVSize KVFlowline::FitScrollSize(std::int32_t origin_x, std::int32_t origin_y) {
     const KVRect extent = GetExtent();
-    const auto fit = [](std::int32_t& size, std::int32_t need, std::int32_t step) {
-        if (size < need) {
-            while (size < need) {
-                size += step;
-            }
-        } else {
-            while (need < size - step) {
-                size -= step;
-            }
+    // In 64 bits: a size read from a file may lie anywhere in 32 bits.
+    const auto fit = [](std::int32_t& size, std::int64_t need, std::int64_t step) {
+        std::int64_t fitted = size;
+        if (fitted < need) {
+            fitted += (need - fitted + step - 1) / step * step;
+        } else if (need < fitted - step) {
+            // Shrink while one step less still holds more than needed.
+            fitted -= (fitted - need - 1) / step * step;
         }
+        size = static_cast<std::int32_t>(std::clamp<std::int64_t>(fitted, INT32_MIN, INT32_MAX));
     };
-    fit(m_height, extent.bottom - origin_y, HEIGHT_STEP);
-    fit(m_width, extent.right + origin_x, WIDTH_STEP);
+    fit(m_height, std::int64_t{extent.bottom} - origin_y, HEIGHT_STEP);
+    fit(m_width, std::int64_t{extent.right} + origin_x, WIDTH_STEP);
     return GetSize();
 }
 
@@ -506,20 +507,16 @@ bool KVFlowline::MoveSelectedToInsertPoint() {
             return false;
         }
     }
-    const IconList moving = Outermost(m_selection);
+    // The icons survive the move: the selection stays as it was.
+    const IconList selection = m_selection;
     std::vector<std::unique_ptr<KVCommand>> block;
-    for (KVCommand* icon : moving) {
+    for (KVCommand* icon : Outermost(selection)) {
         if (std::unique_ptr<KVCommand> detached = DetachIcon(icon)) {
             block.push_back(std::move(detached));
         }
     }
     InsertBlock(std::move(block));
-    // Detaching took the icons out of the selection; they stay selected.
-    for (KVCommand* icon : moving) {
-        if (icon->IsSelected() && std::find(m_selection.begin(), m_selection.end(), icon) == m_selection.end()) {
-            m_selection.push_back(icon);
-        }
-    }
+    m_selection = selection;
     return true;
 }
 

@@ -177,6 +177,11 @@ void VarManager::Serialize(Archive& ar) {
     const std::size_t count = ar.ReadCount(3);
     for (std::size_t i = 0; i < count; ++i) {
         std::string name = ar.ReadString();
+        // The name becomes part of a C name: TSV_ and the name.
+        if (name.empty() || name.size() > static_cast<std::size_t>(LONGEST_VARIABLE_NAME) ||
+            !std::all_of(name.begin(), name.end(), is_name_char)) {
+            ar.Fail("\"" + name + "\" is no variable name");
+        }
         std::unique_ptr<Variable> variable = ar.ReadObjectAs<Variable>();
         if (!variable) {
             ar.Fail("variable " + name + " without its object");

@@ -1,4 +1,5 @@
 #include "tessarin/document/calculation.h"
+#include "tessarin/document/device.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/document/operands.h"
 #include "tessarin/document/requests.h"
@@ -146,9 +147,13 @@ TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
         // Extent 550 wide (test icons) and 300 + 150 per icon high.
         {0, {1800, 2700}, {900, 1350}},
         {10, {1800, 2700}, {1800, 2700}},
+        {6, {1800, 2700}, {1800, 2700}},  // needs 1350: one step less would be too small
         {20, {1800, 2700}, {1800, 4050}},
         {20, {900, 1350}, {1800, 4050}},
         {1, {9000, 13500}, {1800, 1350}},
+        // Sizes from a file may be anything.
+        {0, {INT32_MIN, INT32_MIN}, {952, 502}},
+        {0, {INT32_MAX, INT32_MAX}, {847, 847}},
     };
     for (const auto& c : cases) {
         KVFlowline flowline;
@@ -511,6 +516,7 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
         {{"A", "B"}, "C", true, "[Box{[C|B|A]}|D]"},  // newest first
         {{"D"}, "[branch", true, "[A|B|Box{[D|C]}]"},
         {{"C"}, "A", true, "[A|C|B|Box{[]}|D]"},
+        {{"Box", "C"}, "D", true, "[A|B|D|Box{[C]}]"},  // C moves inside its box
         {{"Box"}, "C", false, "[A|B|Box{[C]}|D]"},  // into its own branch
         {{"B", "Box"}, "Box", false, "[A|B|Box{[C]}|D]"},
         {{"A"}, "", false, "[A|B|Box{[C]}|D]"},
@@ -528,6 +534,9 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
         EXPECT_EQ(main->MoveSelectedToInsertPoint(), c.moved) << c.outline;
         EXPECT_EQ(Outline(*main), c.outline);
         EXPECT_EQ(main->selection().size(), c.select.size()) << c.outline;
+        for (const KVCommand* icon : main->selection()) {
+            EXPECT_TRUE(icon->IsSelected()) << c.outline;
+        }
     }
 }
 
@@ -880,9 +889,56 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
     }
 }
 
-TEST_F(FlowlineTest, AMacroBodyInC) {
-    auto main = Macro("A");
-    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Main();\n");
+TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
+    const auto record = [](std::initializer_list<std::string> names) {
+        Archive out = Archive::ForWriting();
+        out.WriteCount(names.size());
+        std::vector<std::unique_ptr<Variable>> variables;
+        for (const std::string& name : names) {
+            variables.push_back(std::make_unique<Variable>(name));
+            out.WriteString(name);
+            out.WriteObject(variables.back().get());
+        }
+        return out.TakeBytes();
+    };
+    const struct {
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {record({"a b"}), "\"a b\" is no variable name"},
+        {record({""}), "\"\" is no variable name"},
+        {record({std::string(33, 'v')}), "is no variable name"},
+        {record({"count;x"}), "\"count;x\" is no variable name"},
+        {record({"x", "x"}), "variable x stored twice"},
+        {Bytes{0x01, 0x00, 0x01, 'x', 0x00, 0x00}, "variable x without its object"},
+        {Bytes{0x10, 0x00, 0x01, 'x'}, "a count of 16"},
+    };
+    for (const auto& c : cases) {
+        Archive in = Archive::ForReading(c.bytes);
+        VarManager variables;
+        try {
+            variables.Serialize(in);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const ArchiveError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // The longest name is taken.
+    Archive in = Archive::ForReading(record({std::string(32, 'v'), "_1"}));
+    VarManager variables;
+    variables.Serialize(in);
+    EXPECT_TRUE(variables.HasVariable(std::string(32, 'v')));
+    EXPECT_TRUE(variables.HasVariable("_1"));
+}
+
+TEST_F(FlowlineTest, AMacroInC) {
+    auto main = Macro("A B", "Tick");
+    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Tick();\n");
+    KVDevice device;
+    std::string body;
+    main->GenerateBody(device, body);
+    // The terminals write nothing; the icons get the macro's name, one level in.
+    EXPECT_EQ(body, "void TSM_Tick()\n{\n\t// A in Tick\n\t// B in Tick\n}\n\n");
 }
 
 }  // namespace

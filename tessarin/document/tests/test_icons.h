@@ -46,6 +46,10 @@ public:
         return m_defines < 0 || !const_cast<KVFlowline&>(edited).FindConnectionDefinition(m_defines, existing);
     }
     int defines() const { return m_defines; }
+    // A comment line with the label and the macro.
+    void GenerateCode(const KVDevice&, std::string& out, const std::string& macro, int level) const override {
+        out += IndentLines("// " + GetLabel() + " in " + macro + "\n", level);
+    }
 
     bool refuse_delete = false;
 
