@@ -53,7 +53,9 @@ int KVDecisionCmd::ColumnAt(std::int32_t x) const {
 }
 
 bool KVDecisionCmd::OwnHit(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && x < OWN_HIT_WIDTH && y <= 0 && y > -CELL_HEIGHT;
+    // Bounds as the flowline's cells have them: the bottom edge belongs to
+    // the area, the top edge to the icon above.
+    return x >= 0 && x < OWN_HIT_WIDTH && y < 0 && y >= -CELL_HEIGHT;
 }
 
 std::string KVDecisionCmd::DeleteQuestion() const {

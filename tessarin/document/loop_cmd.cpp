@@ -40,7 +40,7 @@ bool KVLoopCmd::OwnHit(std::int32_t x, std::int32_t y) const {
         return false;
     }
     const std::int32_t end = EndShapeOffset();
-    return (y <= 0 && y > -BODY_HEIGHT) || (y <= end && y > end - BODY_HEIGHT);
+    return (y < 0 && y >= -BODY_HEIGHT) || (y < end && y >= end - BODY_HEIGHT);
 }
 
 bool KVLoopCmd::OwnShapesMeet(const KVRect& rect) const {

@@ -66,7 +66,9 @@ bool KVMacroCallCmd::UsesVariable(std::string_view name) const {
     if (!m_is_component) {
         return false;
     }
-    const auto is_variable = [&](const KVOperand& operand) { return !operand.IsConstant() && operand.GetText() == name; };
+    const auto is_variable = [&](const KVOperand& operand) {
+        return !operand.IsConstant() && operand.GetText() == name;
+    };
     if (is_variable(m_return)) {
         return true;
     }

@@ -152,7 +152,7 @@ inline void build_every_icon(KVFlowline& main) {
     main.InitMacro("Main");
     main.InsertAtEnd(calculation({"x = y + 1", "z = x * 3"}))->SetLabel("two lines");
     main.InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
-    main.InsertAtEnd(c_code("asm nop\nx = x;"));
+    main.InsertAtEnd(c_code("asm nop\nTSV_x = TSV_x;"));
     main.InsertAtEnd(input(1, WHOLE, "count"));
     main.InsertAtEnd(output(0, 3, "v"));
     main.InsertAtEnd(delay("1000"));
@@ -162,7 +162,7 @@ inline void build_every_icon(KVFlowline& main) {
     outer->SetLabel("Outer decision");
     KVFlowline& lower = outer->LowerBranch();
     lower.InsertAtEnd(input(1, 2, "y"));
-    lower.InsertAtEnd(output(1, MASKED, "0x0f", 0x0F));
+    lower.InsertAtEnd(output(1, MASKED, "15", 0x0F));
     lower.InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     lower.InsertAtEnd(component_call("Display1", "ShowDigit", {"5", "v"}, "r"));
     KVFlowline& right = outer->RightBranch();

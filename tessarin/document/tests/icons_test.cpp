@@ -103,7 +103,8 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
          Bytes().new_class("KVConPtCmd").text("Connection Point").u32(1).u32(25)},
         {"connection point jump", [] { return std::make_unique<KVConPtCmd>(false, 2); },
          Bytes().new_class("KVConPtCmd").text("Goto Connection Point").u32(0).u32(2)},
-        {"delay", [] { return delay("v", false); }, Bytes().new_class("KVDelayCmd").text("Delay").u32(0).operand("v", false)},
+        {"delay", [] { return delay("v", false); },
+         Bytes().new_class("KVDelayCmd").text("Delay").u32(0).operand("v", false)},
         {"input", [] { return input(2, 3, "count"); },
          Bytes().new_class("KVInputCmd").text("Input").u32(1).u32(2).u32(0).u32(8).operand("count", false)},
         {"output", [] { return output(1, MASKED, "200", 0xF0); },
@@ -300,7 +301,8 @@ TEST(IconCode, EachIconWritesItsStatements) {
         std::string code;
     } cases[] = {
         {"no lines", [] { return std::make_unique<KVCalculationCmd>(); }, 1, ""},
-        {"two lines", [] { return calculation({"x = y + 1", "z = x"}); }, 1, "\tTSV_x = (TSV_y + 1);\n\tTSV_z = TSV_x;\n"},
+        {"two lines", [] { return calculation({"x = y + 1", "z = x"}); }, 1,
+         "\tTSV_x = (TSV_y + 1);\n\tTSV_z = TSV_x;\n"},
         {"C code with an empty line", [] { return c_code("x=1;\n\ny=2;"); }, 2, "\t\tx=1;\n\n\t\ty=2;\n"},
         {"definition at the outer level", [] { return std::make_unique<KVConPtCmd>(true, 1); }, 1, "TSC_Main_B:\n"},
         {"definition in a branch", [] { return std::make_unique<KVConPtCmd>(true, 1); }, 3, "\t\tTSC_Main_B:\n"},
