@@ -259,6 +259,11 @@ public:
     // used it, S_FALSE when not. Keys that the flowchart maps to elements
     // reach the component through KeyDown and KeyUp instead.
     virtual HRESULT KeyPressed(int key, bool down) = 0;
+    // The control's own numeric properties by name (LEDCount, SwitchType...),
+    // as its property page reads and sets them: E_INVALIDARG for a name the
+    // control does not have.
+    virtual HRESULT GetProperty(std::string_view name, std::int32_t* value) = 0;
+    virtual HRESULT PutProperty(std::string_view name, std::int32_t value) = 0;
 
     // Stored state. InitNew makes the control a new one (a new control is
     // already initialised so; calling it is optional). Load replaces the
