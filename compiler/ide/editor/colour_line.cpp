@@ -10,6 +10,8 @@ constexpr COLORREF kSelectedBackground = 0x000000;
 }  // namespace
 
 CColorLine::CColorLine(std::string text, COLORREF colour) : m_text(std::move(text)), m_color(colour) {
+    // Room for a few runs at once: a coloured line of C gets several.
+    m_runs.reserve(4);
     m_runs.push_back({0, colour});
 }
 

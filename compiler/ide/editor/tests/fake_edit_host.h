@@ -110,7 +110,9 @@ public:
     void set_scroll_pos(int bar, std::int32_t pos, bool) override { scroll_pos[bar] = pos; }
     void show_scroll_bar(int bar, bool show) override { bar_calls.emplace_back(bar, show); }
     LRESULT send_to_self(std::uint32_t message, WPARAM wparam, LPARAM lparam) override {
-        sent.push_back({message, wparam, lparam});
+        if (recording) {
+            sent.push_back({message, wparam, lparam});
+        }
         return control != nullptr ? control->window_proc(message, wparam, lparam) : 0;
     }
     void post_to_self(std::uint32_t message, WPARAM wparam, LPARAM lparam) override {
@@ -165,7 +167,9 @@ public:
         for_cells(rect, [&](FakeCell& cell) { cell = {' ', 0, colour, false}; });
     }
     void draw_text(std::int32_t x, std::int32_t y, std::string_view text, COLORREF fg, COLORREF bg) override {
-        draws.emplace_back(x / kCharWidth, y / kLineHeight, std::string(text));
+        if (recording) {
+            draws.emplace_back(x / kCharWidth, y / kLineHeight, std::string(text));
+        }
         const std::int32_t row = y / kLineHeight;
         for (std::size_t k = 0; k < text.size(); ++k) {
             const std::int32_t col = x / kCharWidth + static_cast<std::int32_t>(k);
@@ -203,6 +207,8 @@ public:
     bool caret_exists = false, caret_shown = false;
     std::int32_t caret_height = 0, caret_x = 0, caret_y = 0;
     int paints = 0;
+    // Off, the host keeps no record of messages and drawing calls (benchmarks).
+    bool recording = true;
     int dc_uses = 0;
     CLocalClipboard clip;
 

@@ -4,6 +4,7 @@
 #include "compiler/ide/editor/syntax_colouring.h"
 
 #include "compiler/ide/editor/colour_edit.h"
+#include "compiler/ide/editor/tests/c_editor.h"
 #include "compiler/ide/editor/tests/fake_edit_host.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr CColourFormats kFormats{true, 0x111111, 0x0000FF, 0x00AA00, 0xAA0000};
+constexpr CColourFormats kFormats = kTestFormats;
 
 // The colour of every character as a letter (t text, k keyword, c comment,
 // b built-in, ? another colour), lines separated by '|'.
@@ -39,18 +40,10 @@ std::string colours(const FakeEdit& e) {
     return out;
 }
 
-// A C window gives its whole text the plain-text format when it opens it.
-void give_text_format(FakeEdit& e) {
-    CHARFORMATA format{};
-    format.cbSize = sizeof format;
-    format.crTextColor = kFormats.text;
-    e.send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
-}
-
 std::string coloured(const char* text, const CColourFormats& formats = kFormats) {
     FakeEdit e;
     e.set(text);
-    give_text_format(e);
+    give_text_format(e, formats);
     colorize_range(e.edit, formats, 0, -1);
     return colours(e);
 }
@@ -119,97 +112,54 @@ TEST(SyntaxColouring, ColoursOnlyTheRangeAsked) {
     EXPECT_EQ(colours(e), "???????kkkttt");
 }
 
-// The edits a C window makes, each followed by the recolouring it asks for.
-struct Editor {
-    FakeEdit e;
-    explicit Editor(const char* text) {
-        e.set(text);
-        give_text_format(e);
-        colorize_range(e.edit, kFormats, 0, -1);
-    }
-    void recolour(CEditOperation op, char ch) {
-        CHARRANGE range = get_selection(e.edit);
-        if (recolour_range(e.edit, range, op, ch) == 1) {
-            colorize_range(e.edit, kFormats, range.cpMin, range.cpMax);
-        }
-    }
-    char char_at(std::int64_t offset) {
-        char buffer[2] = {};
-        TEXTRANGEA range{{static_cast<std::int32_t>(offset), static_cast<std::int32_t>(offset + 1)}, buffer};
-        e.send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-        return buffer[0];
-    }
-    void type(char ch) {
-        e.send(WM_CHAR, static_cast<unsigned char>(ch));
-        recolour(CEditOperation::insertion, ch);
-    }
-    void backspace() {
-        const char gone = char_at(get_selection(e.edit).cpMin - 1);
-        e.send(WM_CHAR, 8);
-        recolour(CEditOperation::deletion, gone);
-    }
-    void del() {
-        const char gone = char_at(get_selection(e.edit).cpMin);
-        e.send(WM_KEYDOWN, VK_DELETE);
-        recolour(CEditOperation::deletion, gone);
-    }
-    void paste(const char* text) {
-        e.host.clip.m_text = text;
-        paste_recolour(
-            e.edit, kFormats, e.host.clip,
-            [this](std::uint32_t m, WPARAM w, LPARAM l) { return e.edit.window_proc(m, w, l); }, WM_PASTE, 0, 0);
-    }
-    void delete_selection() { delete_selection_recolour(e.edit, kFormats, get_selection(e.edit)); }
-};
-
 struct IncrementalCase {
     const char* what;
     const char* text;
     std::int32_t at;  // the caret, or the selection's start
     std::int32_t to;  // the selection's end (the caret when equal)
-    std::function<void(Editor&)> edit;
+    std::function<void(CEditor&)> edit;
 };
 
 TEST(SyntaxColouring, IncrementalRecolouringMatchesColouringFromScratch) {
     const char* code = "int a;\r\nchar b = a / 2;\r\n/* note\r\n int c; */\r\nwhile (1) { b = a * 3; }\r\nlong d;";
     const IncrementalCase cases[] = {
-        {"a keyword completed", "in x;\r\nchar y;", 2, 2, [](Editor& r) { r.type('t'); }},
-        {"a keyword spoilt", "int x;\r\nchar y;", 3, 3, [](Editor& r) { r.type('x'); }},
-        {"a blank splits a word", "intchar x;", 3, 3, [](Editor& r) { r.type(' '); }},
+        {"a keyword completed", "in x;\r\nchar y;", 2, 2, [](CEditor& r) { r.type('t'); }},
+        {"a keyword spoilt", "int x;\r\nchar y;", 3, 3, [](CEditor& r) { r.type('x'); }},
+        {"a blank splits a word", "intchar x;", 3, 3, [](CEditor& r) { r.type(' '); }},
         {"'*' after '/' opens a comment", "int a = b / c;\r\nint d;\r\nlong e; */ int f;", 11, 11,
-         [](Editor& r) { r.type('*'); }},
+         [](CEditor& r) { r.type('*'); }},
         {"and deleting it closes it again", "int a = b /* c;\r\nint d;\r\nlong e; */ int f;", 12, 12,
-         [](Editor& r) { r.backspace(); }},
+         [](CEditor& r) { r.backspace(); }},
         {"Delete of a '*' after '/'", "int a = b /* c;\r\nint d;\r\nlong e; */ int f;", 11, 11,
-         [](Editor& r) { r.del(); }},
-        {"'*' after '/' before another block", code, 21, 21, [](Editor& r) { r.type('*'); }},
-        {"typing inside a block", code, 30, 30, [](Editor& r) { r.type('x'); }},
-        {"deleting inside a block", code, 31, 31, [](Editor& r) { r.backspace(); }},
+         [](CEditor& r) { r.del(); }},
+        {"'*' after '/' before another block", code, 21, 21, [](CEditor& r) { r.type('*'); }},
+        {"typing inside a block", code, 30, 30, [](CEditor& r) { r.type('x'); }},
+        {"deleting inside a block", code, 31, 31, [](CEditor& r) { r.backspace(); }},
         {"'/' after '*' closes a comment", "/* open *\r\nint x;\r\nchar y; */ long z;", 9, 9,
-         [](Editor& r) { r.type('/'); }},
-        {"a closer broken by Backspace", "/* a */ int x;\r\nchar y; */ long z;", 7, 7, [](Editor& r) { r.backspace(); }},
-        {"a closer broken by Delete", "/* a */ int x;\r\nchar y; */ long z;", 5, 5, [](Editor& r) { r.del(); }},
-        {"an opener broken by Backspace", "int /* a */ x;\r\nchar y;", 6, 6, [](Editor& r) { r.backspace(); }},
-        {"an opener broken by Delete of its '/'", "int /* a */ x;\r\nchar y;", 4, 4, [](Editor& r) { r.del(); }},
-        {"a deletion joins an opener", "int /x* a */ char;\r\nlong z;", 6, 6, [](Editor& r) { r.backspace(); }},
-        {"a deletion joins a closer", "/* a *x/ int x;\r\nchar y; */ long z;", 7, 7, [](Editor& r) { r.backspace(); }},
-        {"typing splits an opener", "int /* a */ char;", 5, 5, [](Editor& r) { r.type('x'); }},
-        {"typing splits a closer", "/* a */ int x;\r\nchar y; */ long z;", 6, 6, [](Editor& r) { r.type(' '); }},
-        {"'/' after '/' makes a line comment", "int a; / int b;\r\nchar c;", 8, 8, [](Editor& r) { r.type('/'); }},
-        {"Enter in a line", "int a; char b;\r\nlong c;", 7, 7, [](Editor& r) { r.type('\r'); }},
-        {"Backspace joins lines", "int a;\r\nchar b;", 8, 8, [](Editor& r) { r.backspace(); }},
-        {"a paste with a closer", "/* a\r\nint b;\r\n*/ char c;", 10, 10, [](Editor& r) { r.paste("x */ y"); }},
-        {"a paste with an opener", "int a;\r\nchar b;\r\nlong c;", 3, 3, [](Editor& r) { r.paste(" /* "); }},
-        {"a plain paste", "int a;\r\nchar b;", 8, 8, [](Editor& r) { r.paste("long x;\r\nint"); }},
-        {"a paste that finishes a keyword", "in a;", 2, 2, [](Editor& r) { r.paste("t"); }},
-        {"a paste replacing an opener", "int /* a */ b;\r\nchar c;", 4, 7, [](Editor& r) { r.paste("x"); }},
-        {"a deleted selection with an opener", "int /* a\r\n*/ char c;", 4, 6, [](Editor& r) { r.delete_selection(); }},
-        {"a deleted selection joining a keyword", "in--t a;\r\nchar b;", 2, 4, [](Editor& r) { r.delete_selection(); }},
-        {"a deleted selection across lines", "int a;\r\nchar b;\r\nlong c;", 4, 16, [](Editor& r) { r.delete_selection(); }},
+         [](CEditor& r) { r.type('/'); }},
+        {"a closer broken by Backspace", "/* a */ int x;\r\nchar y; */ long z;", 7, 7, [](CEditor& r) { r.backspace(); }},
+        {"a closer broken by Delete", "/* a */ int x;\r\nchar y; */ long z;", 5, 5, [](CEditor& r) { r.del(); }},
+        {"an opener broken by Backspace", "int /* a */ x;\r\nchar y;", 6, 6, [](CEditor& r) { r.backspace(); }},
+        {"an opener broken by Delete of its '/'", "int /* a */ x;\r\nchar y;", 4, 4, [](CEditor& r) { r.del(); }},
+        {"a deletion joins an opener", "int /x* a */ char;\r\nlong z;", 6, 6, [](CEditor& r) { r.backspace(); }},
+        {"a deletion joins a closer", "/* a *x/ int x;\r\nchar y; */ long z;", 7, 7, [](CEditor& r) { r.backspace(); }},
+        {"typing splits an opener", "int /* a */ char;", 5, 5, [](CEditor& r) { r.type('x'); }},
+        {"typing splits a closer", "/* a */ int x;\r\nchar y; */ long z;", 6, 6, [](CEditor& r) { r.type(' '); }},
+        {"'/' after '/' makes a line comment", "int a; / int b;\r\nchar c;", 8, 8, [](CEditor& r) { r.type('/'); }},
+        {"Enter in a line", "int a; char b;\r\nlong c;", 7, 7, [](CEditor& r) { r.type('\r'); }},
+        {"Backspace joins lines", "int a;\r\nchar b;", 8, 8, [](CEditor& r) { r.backspace(); }},
+        {"a paste with a closer", "/* a\r\nint b;\r\n*/ char c;", 10, 10, [](CEditor& r) { r.paste("x */ y"); }},
+        {"a paste with an opener", "int a;\r\nchar b;\r\nlong c;", 3, 3, [](CEditor& r) { r.paste(" /* "); }},
+        {"a plain paste", "int a;\r\nchar b;", 8, 8, [](CEditor& r) { r.paste("long x;\r\nint"); }},
+        {"a paste that finishes a keyword", "in a;", 2, 2, [](CEditor& r) { r.paste("t"); }},
+        {"a paste replacing an opener", "int /* a */ b;\r\nchar c;", 4, 7, [](CEditor& r) { r.paste("x"); }},
+        {"a deleted selection with an opener", "int /* a\r\n*/ char c;", 4, 6, [](CEditor& r) { r.delete_selection(); }},
+        {"a deleted selection joining a keyword", "in--t a;\r\nchar b;", 2, 4, [](CEditor& r) { r.delete_selection(); }},
+        {"a deleted selection across lines", "int a;\r\nchar b;\r\nlong c;", 4, 16, [](CEditor& r) { r.delete_selection(); }},
     };
     for (const IncrementalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Editor editor(c.text);
+        CEditor editor(c.text);
         set_selection(editor.e.edit, c.at, c.to);
         c.edit(editor);
         const std::string text = editor.e.text();
