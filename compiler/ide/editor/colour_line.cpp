@@ -238,6 +238,27 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     return inserted;
 }
 
+bool CLineIndex::insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lines, std::int32_t after) {
+    if (after < -1 || after >= count()) {
+        return false;
+    }
+    m_lines.insert(m_lines.begin() + (after + 1), std::make_move_iterator(lines.begin()),
+                   std::make_move_iterator(lines.end()));
+    m_valid_starts = std::min(m_valid_starts, after + 1);
+    grow();
+    return true;
+}
+
+std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
+    if (index < 0 || index >= count() || n <= 0) {
+        return 0;
+    }
+    n = std::min(n, count() - index);
+    m_lines.erase(m_lines.begin() + index, m_lines.begin() + index + n);
+    m_valid_starts = std::min(m_valid_starts, index);
+    return n;
+}
+
 bool CLineIndex::remove_node(std::int32_t index) {
     if (index < 0 || index >= count()) {
         return false;

@@ -124,6 +124,23 @@ void BM_CommentOpenerAtTheTop(benchmark::State& state) {
 }
 BENCHMARK(BM_CommentOpenerAtTheTop)->ArgName("block_comments")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Large edits: the whole file pasted into the middle of itself, then the whole
+// text selected and deleted; both move the line index once, not per line.
+void BM_PasteAndDeleteAllOf100kLines(benchmark::State& state) {
+    for (auto _ : state) {
+        FakeEdit e(0, 40, 100);
+        e.host.recording = false;
+        e.set(c_file());
+        e.host.clip.m_text = c_file();
+        set_selection(e.edit, 100, 100);
+        e.send(WM_PASTE);
+        e.key('A', {VK_CONTROL});
+        e.key(VK_DELETE);
+        benchmark::DoNotOptimize(e.edit.view()->line_count());
+    }
+}
+BENCHMARK(BM_PasteAndDeleteAllOf100kLines)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
