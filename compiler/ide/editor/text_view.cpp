@@ -71,9 +71,9 @@ bool CTextView::line_rect(std::int32_t index, EditRect& rect) const {
 }
 
 std::int64_t CTextView::text_length() {
-    if (m_text_length == -1) {
-        m_text_length = m_lines.text_length();
-    }
+    // The line index keeps the offsets up to date through every edit, so the
+    // length is always current, also in the middle of an editing message.
+    m_text_length = m_lines.text_length();
     return m_text_length;
 }
 
