@@ -1,0 +1,102 @@
+// Programmer plug-in discovery: a program folder with the plug-in, a foreign
+// file and damaged libraries; what is recorded, and that it is recorded once.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compiler/ide/settings/plugin_discovery.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "test_support.h"
+
+namespace {
+
+class PluginDiscovery : public zek_test::ReporterFixture {
+protected:
+    void SetUp() override {
+        ReporterFixture::SetUp();
+        plugin = zek_test::read_file(ZEK_FAKE_PLUGIN);
+        ASSERT_GT(plugin.size(), 1000u);
+        folder = dir() + "/bin";
+        std::filesystem::create_directories(folder);
+    }
+    void add(const std::string& name, const std::string& content) {
+        zek_test::write_file(folder + "/" + name, content);
+    }
+    std::string plugin;
+    std::string folder;
+};
+
+TEST_F(PluginDiscovery, ReadsTheExportsOfASharedLibrary) {
+    std::vector<std::string> names;
+    std::string problem;
+    ASSERT_TRUE(read_exported_symbols(ZEK_FAKE_PLUGIN, names, problem)) << problem;
+    EXPECT_TRUE(exports_programmer_entries(names));
+    for (const char* entry : PROGRAMMER_PLUGIN_ENTRIES)
+        EXPECT_NE(std::find(names.begin(), names.end(), entry), names.end()) << entry;
+    // Imported symbols (undefined here) are not exports.
+    EXPECT_EQ(std::find(names.begin(), names.end(), "__cxa_finalize"), names.end());
+}
+
+TEST_F(PluginDiscovery, RefusesForeignAndDamagedFilesWithAReason) {
+    const std::pair<std::string, std::string> files[] = {
+        {"empty.so", ""},
+        {"text.so", "not a library at all\n"},
+        {"magic_only.so", "\x7f" "ELF"},
+        {"header_cut.so", plugin.substr(0, 40)},
+        {"sections_cut.so", plugin.substr(0, plugin.size() - 200)},
+        {"bad_class.so", plugin.substr(0, 4) + "\x07" + plugin.substr(5)},
+    };
+    for (const auto& [name, content] : files) {
+        add(name, content);
+        std::vector<std::string> names;
+        std::string problem;
+        EXPECT_FALSE(read_exported_symbols(folder + "/" + name, names, problem)) << name;
+        EXPECT_FALSE(problem.empty()) << name;
+    }
+}
+
+TEST_F(PluginDiscovery, EveryCutOfTheLibraryIsReadSafely) {
+    // Each prefix of the library is either refused or read without going
+    // outside it (the sanitizer build catches a stray read).
+    for (std::size_t size = 0; size < plugin.size(); size += 13) {
+        add("cut.so", plugin.substr(0, size));
+        std::vector<std::string> names;
+        std::string problem;
+        if (read_exported_symbols(folder + "/cut.so", names, problem)) {
+            EXPECT_TRUE(problem.empty());
+        }
+    }
+}
+
+TEST_F(PluginDiscovery, RecordsTheFirstQualifyingLibraryOnce) {
+    add("a_foreign.so", "#!/bin/sh\necho hello\n");
+    add("b_truncated.so", plugin.substr(0, plugin.size() / 2));
+    add("c_programmer.so", plugin);
+    add("d_programmer.so", plugin);
+    add("programmer.dll", plugin);  // not a library name of this system
+
+    EXPECT_EQ(discover_programmer_plugin(folder), folder + "/c_programmer.so");
+    EXPECT_EQ(read_setting("SXTools", "Internal", ""), "1");
+    EXPECT_EQ(read_setting("SXTools", "InternalDLL", ""), folder + "/c_programmer.so");
+
+    // Never again, even when the library is gone or another one appears.
+    std::filesystem::remove(folder + "/c_programmer.so");
+    write_setting("SXTools", "InternalDLL", "_");
+    EXPECT_EQ(discover_programmer_plugin(folder), "");
+    EXPECT_EQ(read_setting("SXTools", "InternalDLL", ""), "_");
+    EXPECT_EQ(read_setting("SXTools", "Internal", ""), "1");
+}
+
+TEST_F(PluginDiscovery, AFolderWithoutThePluginRecordsInternalZeroOnce) {
+    add("a_foreign.so", "text");
+    add("b_truncated.so", plugin.substr(0, 100));
+    EXPECT_EQ(discover_programmer_plugin(folder), "");
+    EXPECT_EQ(read_setting("SXTools", "Internal", ""), "0");
+    EXPECT_EQ(read_setting("SXTools", "InternalDLL", "<absent>"), "<absent>");
+    add("c_programmer.so", plugin);
+    EXPECT_EQ(discover_programmer_plugin(folder), "");
+    EXPECT_EQ(read_setting("SXTools", "Internal", ""), "0");
+}
+
+}  // namespace
