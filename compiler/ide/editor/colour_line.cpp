@@ -1,0 +1,310 @@
+#include "compiler/ide/editor/colour_line.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr COLORREF kSelectedText = 0xFFFFFF;
+constexpr COLORREF kSelectedBackground = 0x000000;
+
+}  // namespace
+
+CColorLine::CColorLine(std::string text, COLORREF colour) : m_text(std::move(text)), m_color(colour) {
+    m_runs.push_back({0, colour});
+}
+
+void CColorLine::set_run(CColorRun run, bool keep_existing) {
+    auto at = std::lower_bound(m_runs.begin(), m_runs.end(), run.m_column,
+                               [](const CColorRun& r, std::int32_t column) { return r.m_column < column; });
+    if (at != m_runs.end() && at->m_column == run.m_column) {
+        if (!keep_existing) {
+            at->m_color = run.m_color;
+        }
+        return;
+    }
+    m_runs.insert(at, run);
+}
+
+void CColorLine::remove_runs_between(std::int32_t from, std::int32_t to) {
+    std::erase_if(m_runs, [&](const CColorRun& r) { return r.m_column > from && r.m_column < to; });
+}
+
+void CColorLine::ensure_first_run() {
+    if (m_runs.empty() || m_runs.front().m_column != 0) {
+        m_runs.insert(m_runs.begin(), CColorRun{0, m_color});
+    }
+}
+
+void CColorLine::insert_char(char c, std::int32_t column) {
+    if (column < 0) {
+        return;
+    }
+    if (length() < column) {
+        m_text.append(static_cast<std::size_t>(column - length()), ' ');
+        m_text.push_back(c);
+    } else {
+        m_text.insert(m_text.begin() + column, c);
+    }
+    for (std::size_t i = 1; i < m_runs.size(); ++i) {
+        if (m_runs[i].m_column >= column) {
+            ++m_runs[i].m_column;
+        }
+    }
+}
+
+void CColorLine::insert_text(std::string_view text, std::int32_t column) {
+    if (column < 0) {
+        return;
+    }
+    if (length() < column) {
+        m_text.append(static_cast<std::size_t>(column - length()), ' ');
+        m_text.append(text);
+    } else {
+        m_text.insert(static_cast<std::size_t>(column), text);
+    }
+    const auto shift = static_cast<std::int32_t>(text.size());
+    for (CColorRun& run : m_runs) {
+        if (run.m_column >= column) {
+            run.m_column += shift;
+        }
+    }
+    ensure_first_run();
+}
+
+void CColorLine::delete_columns(std::int32_t from, std::int32_t to) {
+    if (from == to || from >= length() || from < 0) {
+        return;
+    }
+    if (to == -1 || to > length()) {
+        to = length();
+    }
+    if (to < from) {
+        return;
+    }
+    m_text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    std::vector<CColorRun> kept;
+    kept.reserve(m_runs.size());
+    for (CColorRun run : m_runs) {
+        if (run.m_column == 0) {
+            kept.push_back(run);
+            continue;
+        }
+        if (run.m_column >= from && run.m_column < to) {
+            continue;
+        }
+        if (run.m_column >= to) {
+            run.m_column -= to - from;
+            if (!kept.empty() && kept.back().m_column == run.m_column) {
+                continue;
+            }
+        }
+        kept.push_back(run);
+    }
+    m_runs = std::move(kept);
+    ensure_first_run();
+}
+
+void CColorLine::append_line(const CColorLine& other) {
+    const std::int32_t before = length();
+    m_text += other.m_text;
+    for (CColorRun run : other.m_runs) {
+        run.m_column += before;
+        set_run(run, false);
+    }
+}
+
+void CColorLine::append_text(std::string_view text) {
+    const std::int32_t before = length();
+    m_text.append(text);
+    if (m_runs.size() > 1 && m_runs.back().m_column >= before && m_runs.back().m_column != 0) {
+        m_runs.back().m_column = length();
+    }
+}
+
+void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF background) const {
+    const std::int32_t len = length();
+    const bool whole_line = m_sel_from == 0 && m_sel_to == -1;
+    auto draw_columns = [&](std::int32_t a, std::int32_t b, COLORREF colour) {
+        if (b > a) {
+            dc.draw_text(a * w, rect.top, std::string_view(m_text).substr(static_cast<std::size_t>(a),
+                                                                              static_cast<std::size_t>(b - a)),
+                         colour, background);
+        }
+    };
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        const CColorRun& run = m_runs[i];
+        if (run.m_column >= kRunStopColumn) {
+            break;
+        }
+        const std::int32_t start = run.m_column;
+        std::int32_t end = len;
+        if (i + 1 < m_runs.size() && m_runs[i + 1].m_column < kRunStopColumn) {
+            end = std::min(m_runs[i + 1].m_column, len);
+        }
+        if (end <= start) {
+            continue;
+        }
+        if (m_sel_from == m_sel_to) {
+            draw_columns(start, end, run.m_color);
+        } else if (m_sel_from == 0 && m_sel_to != -1) {
+            if (start < m_sel_to) {
+                if (end >= m_sel_to) {
+                    draw_columns(m_sel_to, end, run.m_color);
+                }
+            } else {
+                draw_columns(start, end, run.m_color);
+            }
+        } else if (m_sel_from != 0 && m_sel_to == -1) {
+            if (end >= m_sel_from) {
+                if (start < m_sel_from) {
+                    draw_columns(start, m_sel_from, run.m_color);
+                }
+            } else {
+                draw_columns(start, end, run.m_color);
+            }
+        } else if (!whole_line) {
+            draw_columns(start, end, run.m_color);
+        }
+    }
+    if (!whole_line) {
+        EditRect rest = rect;
+        rest.left = std::max(rect.left, len * w);
+        if (rest.left < rest.right) {
+            dc.fill_rect(rest, background);
+        }
+    }
+    if (m_sel_from == m_sel_to) {
+        return;
+    }
+    const std::int32_t to = (m_sel_to == -1 || m_sel_to > len) ? len : m_sel_to;
+    if (m_sel_from < len && m_sel_from < to) {
+        dc.draw_text(m_sel_from * w, rect.top,
+                     std::string_view(m_text).substr(static_cast<std::size_t>(m_sel_from),
+                                                     static_cast<std::size_t>(to - m_sel_from)),
+                     kSelectedText, kSelectedBackground);
+    }
+    if (m_sel_to != -1 && m_sel_to <= len) {
+        return;
+    }
+    EditRect box = rect;
+    box.left = (m_sel_from >= len ? m_sel_from : len) * w;
+    box.right = m_sel_to == -1 ? rect.right : m_sel_to * w;
+    if (box.left < box.right) {
+        dc.fill_rect(box, kSelectedBackground);
+    }
+}
+
+CLineIndex::CLineIndex() : m_capacity(16) { m_lines.reserve(16); }
+
+CLineIndex::~CLineIndex() = default;
+
+CColorLine* CLineIndex::node_at(std::int32_t index) const {
+    if (index < 0 || index >= count()) {
+        return nullptr;
+    }
+    return m_lines[static_cast<std::size_t>(index)].get();
+}
+
+void CLineIndex::grow() {
+    // Double ahead of need, so that adding lines one by one costs a constant
+    // time each on average.
+    while (m_capacity <= count() + 2) {
+        m_capacity *= 2;
+    }
+    m_lines.reserve(static_cast<std::size_t>(m_capacity));
+}
+
+CColorLine* CLineIndex::add_node(std::unique_ptr<CColorLine> line) {
+    if (!line) {
+        return nullptr;
+    }
+    m_lines.push_back(std::move(line));
+    grow();
+    return m_lines.back().get();
+}
+
+CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int32_t after) {
+    if (!line || after < -1 || after >= count()) {
+        return nullptr;
+    }
+    auto at = m_lines.insert(m_lines.begin() + (after + 1), std::move(line));
+    m_valid_starts = std::min(m_valid_starts, after + 1);
+    grow();
+    return at->get();
+}
+
+bool CLineIndex::remove_node(std::int32_t index) {
+    if (index < 0 || index >= count()) {
+        return false;
+    }
+    m_lines.erase(m_lines.begin() + index);
+    m_valid_starts = std::min(m_valid_starts, index);
+    return true;
+}
+
+void CLineIndex::clear() {
+    m_lines.clear();
+    m_valid_starts = 0;
+}
+
+void CLineIndex::line_changed(std::int32_t index) {
+    // The start of the changed line stays; those after it move.
+    m_valid_starts = std::min(m_valid_starts, std::max(index + 1, 0));
+}
+
+void CLineIndex::refresh_offsets(std::int32_t upto) const {
+    const std::int32_t n = count();
+    if (upto > n) {
+        upto = n;
+    }
+    if (m_valid_starts > n + 1) {
+        m_valid_starts = n + 1;
+    }
+    if (m_starts.size() < static_cast<std::size_t>(n) + 1) {
+        m_starts.resize(static_cast<std::size_t>(n) + 1);
+    }
+    if (m_valid_starts == 0) {
+        m_starts[0] = 0;
+        m_valid_starts = 1;
+    }
+    for (std::int32_t i = m_valid_starts; i <= upto; ++i) {
+        m_starts[static_cast<std::size_t>(i)] =
+            m_starts[static_cast<std::size_t>(i - 1)] + m_lines[static_cast<std::size_t>(i - 1)]->length() + 2;
+        m_valid_starts = i + 1;
+    }
+}
+
+std::int64_t CLineIndex::line_start(std::int32_t index) const {
+    if (index < 0) {
+        return 0;
+    }
+    if (index >= count()) {
+        return text_length();
+    }
+    refresh_offsets(index);
+    return m_starts[static_cast<std::size_t>(index)];
+}
+
+std::int64_t CLineIndex::text_length() const {
+    const std::int32_t n = count();
+    if (n == 0) {
+        return 0;
+    }
+    refresh_offsets(n);
+    return m_starts[static_cast<std::size_t>(n)] - 2;
+}
+
+std::int32_t CLineIndex::line_of_offset(std::int64_t offset) const {
+    const std::int32_t n = count();
+    if (offset < 0 || n == 0) {
+        return -1;
+    }
+    refresh_offsets(n);
+    // Line i holds [start_i, start_{i+1}); the last line also the two offsets after it.
+    if (offset >= m_starts[static_cast<std::size_t>(n)]) {
+        return -1;
+    }
+    auto first = m_starts.begin();
+    auto at = std::upper_bound(first, first + n + 1, offset);
+    return static_cast<std::int32_t>(at - first) - 1;
+}

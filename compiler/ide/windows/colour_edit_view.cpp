@@ -1,0 +1,594 @@
+#include "compiler/ide/windows/colour_edit_view.h"
+
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<QFont>& font_table() {
+    static std::vector<QFont> fonts;
+    return fonts;
+}
+
+QFont stock_fixed_font() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
+}
+
+// The system clipboard's text, one byte per character.
+class CSystemClipboard : public CClipboard {
+public:
+    bool open() override { return QGuiApplication::clipboard() != nullptr; }
+    void close() override {}
+    std::optional<std::string> get_text() override {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isNull()) {
+            return std::nullopt;
+        }
+        return text.toLatin1().toStdString();
+    }
+    bool set_text(std::string_view text) override {
+        QGuiApplication::clipboard()->setText(
+            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    }
+};
+
+std::uint32_t virtual_key(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<std::uint32_t>('A' + (key - Qt::Key_A));
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return static_cast<std::uint32_t>('0' + (key - Qt::Key_0));
+    }
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+QRect to_qrect(const EditRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+}  // namespace
+
+HFONT register_font(const QFont& font) {
+    font_table().push_back(font);
+    return static_cast<HFONT>(font_table().size());
+}
+
+QFont font_of(HFONT handle) {
+    if (handle == 0 || handle > font_table().size()) {
+        return stock_fixed_font();
+    }
+    return font_table()[handle - 1];
+}
+
+QColor to_qcolor(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+
+COLORREF from_qcolor(const QColor& colour) {
+    return rgb(static_cast<unsigned>(colour.red()), static_cast<unsigned>(colour.green()),
+               static_cast<unsigned>(colour.blue()));
+}
+
+// Drawing into the view's backing image, as into a window's device context.
+// Nested uses share one painter.
+class ColourEditView::Surface : public CEditSurface {
+public:
+    explicit Surface(QImage& image) : m_image(image) {}
+
+    void begin() {
+        if (m_depth++ == 0) {
+            m_painter.begin(&m_image);
+            m_painter.setFont(font_of(m_font));
+        }
+    }
+    void end() {
+        if (m_depth > 0 && --m_depth == 0) {
+            m_painter.end();
+        }
+    }
+
+    HFONT select_font(HFONT font) override {
+        const HFONT old = m_font;
+        m_font = font;
+        if (m_painter.isActive()) {
+            m_painter.setFont(font_of(font));
+        }
+        return old;
+    }
+    void fill_rect(const EditRect& rect, COLORREF colour) override {
+        m_painter.fillRect(to_qrect(rect), to_qcolor(colour));
+    }
+    void draw_text(std::int32_t x, std::int32_t y, std::string_view text, COLORREF text_colour,
+                   COLORREF background) override {
+        const QFontMetrics metrics(m_painter.font());
+        const int width = metrics.horizontalAdvance(QLatin1Char('0'));
+        const QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        m_painter.fillRect(QRect(x, y, width * static_cast<int>(text.size()), metrics.height()),
+                           to_qcolor(background));
+        m_painter.setPen(to_qcolor(text_colour));
+        m_painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+    }
+    void scroll(std::int32_t dy, const EditRect& area) override {
+        const QRect rect = to_qrect(area);
+        const QImage moved = m_image.copy(rect);
+        m_painter.drawImage(rect.topLeft() + QPoint(0, dy), moved);
+    }
+
+private:
+    QImage& m_image;
+    QPainter m_painter;
+    int m_depth = 0;
+    HFONT m_font = 0;
+};
+
+ColourEditView::ColourEditView(std::uint32_t style, QWidget* parent)
+    : QAbstractScrollArea(parent), m_system_clipboard(std::make_unique<CSystemClipboard>()) {
+    m_clipboard = m_system_clipboard.get();
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy((style & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    m_image = QImage(QSize(1, 1), QImage::Format_RGB32);
+    m_image.fill(Qt::white);
+    m_surface = std::make_unique<Surface>(m_image);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, 0);
+    bar->setSingleStep(1);
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        QScrollBar* scroll = verticalScrollBar();
+        std::uint32_t code = 0;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = SB_THUMBTRACK;
+            break;
+        default:
+            return;
+        }
+        const WPARAM wparam = static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(code), scroll->sliderPosition()));
+        send_message(WM_VSCROLL, wparam, 0);
+        if (view() != nullptr) {
+            scroll->setSliderPosition(view()->top_line());
+        }
+    });
+    CEditHost& host = *this;
+    m_control = std::make_unique<CColorEdit>(host, style);
+    ensure_image();
+}
+
+ColourEditView::~ColourEditView() {
+    // The view's last words (timers, caret) still reach this window.
+    m_control->destroy();
+    for (const auto& [id, qt_id] : m_timers) {
+        killTimer(qt_id);
+    }
+}
+
+LRESULT ColourEditView::send_message(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    if (m_proc) {
+        return m_proc(message, wparam, lparam);
+    }
+    return default_proc(message, wparam, lparam);
+}
+
+LRESULT ColourEditView::default_proc(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    return m_control->window_proc(message, wparam, lparam);
+}
+
+void ColourEditView::post_message(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    QMetaObject::invokeMethod(
+        this, [this, message, wparam, lparam] { send_message(message, wparam, lparam); }, Qt::QueuedConnection);
+}
+
+ColourEditView::WindowProc ColourEditView::set_window_proc(WindowProc proc) {
+    WindowProc previous = m_proc;
+    if (!previous) {
+        previous = [this](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+            return default_proc(message, wparam, lparam);
+        };
+    }
+    m_proc = std::move(proc);
+    return previous;
+}
+
+void ColourEditView::set_edit_font(const QFont& font, bool redraw) {
+    send_message(WM_SETFONT, register_font(font), redraw ? 1 : 0);
+}
+
+void ColourEditView::set_clipboard(CClipboard* clipboard) {
+    m_clipboard = clipboard != nullptr ? clipboard : m_system_clipboard.get();
+}
+
+void ColourEditView::ensure_image() {
+    const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+    if (m_image.size() == size) {
+        return;
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    m_image.swap(image);
+    m_dirty = QRect(QPoint(0, 0), size);
+}
+
+void ColourEditView::paintEvent(QPaintEvent*) {
+    ensure_image();
+    if (!m_dirty.isEmpty() && !m_painting) {
+        send_message(WM_PAINT, 0, 0);
+    }
+    QPainter painter(viewport());
+    painter.drawImage(0, 0, m_image);
+    draw_caret(painter);
+}
+
+void ColourEditView::draw_caret(QPainter& painter) const {
+    if (m_caret_exists && m_caret_visible && hasFocus()) {
+        painter.fillRect(QRect(m_caret_pos.x(), m_caret_pos.y(), 1, m_caret_height), Qt::black);
+    }
+}
+
+void ColourEditView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    ensure_image();
+    if (view() != nullptr) {
+        verticalScrollBar()->setPageStep(std::max(view()->visible_line_count(), 1));
+    }
+    viewport()->update();
+}
+
+void ColourEditView::keyPressEvent(QKeyEvent* event) {
+    m_modifiers = event->modifiers();
+    const std::uint32_t key = virtual_key(event->key());
+    if (key != 0) {
+        send_message(WM_KEYDOWN, key, 0);
+    }
+    // The characters the key types, as the keyboard's translation gives them;
+    // keys that type nothing (Delete, the arrows) send none.
+    const QByteArray typed = event->text().toLatin1();
+    for (const char c : typed) {
+        if (static_cast<unsigned char>(c) != 0x7F) {
+            send_message(WM_CHAR, static_cast<unsigned char>(c), 0);
+        }
+    }
+    event->accept();
+}
+
+void ColourEditView::keyReleaseEvent(QKeyEvent* event) {
+    m_modifiers = event->modifiers();
+    const std::uint32_t key = virtual_key(event->key());
+    if (key != 0) {
+        send_message(WM_KEYUP, key, 0);
+    }
+    event->accept();
+}
+
+LPARAM ColourEditView::point_of(const QPoint& pos) const { return make_point(pos.x(), pos.y()); }
+
+WPARAM ColourEditView::mouse_keys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const {
+    WPARAM keys = 0;
+    keys |= (buttons & Qt::LeftButton) ? MK_LBUTTON : 0;
+    keys |= (buttons & Qt::RightButton) ? MK_RBUTTON : 0;
+    keys |= (buttons & Qt::MiddleButton) ? MK_MBUTTON : 0;
+    keys |= (modifiers & Qt::ShiftModifier) ? MK_SHIFT : 0;
+    keys |= (modifiers & Qt::ControlModifier) ? MK_CONTROL : 0;
+    return keys;
+}
+
+void ColourEditView::mousePressEvent(QMouseEvent* event) {
+    m_modifiers = event->modifiers();
+    m_buttons = event->buttons();
+    m_last_mouse = event->position().toPoint();
+    const WPARAM keys = mouse_keys(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        send_message(WM_LBUTTONDOWN, keys, point_of(m_last_mouse));
+    } else if (event->button() == Qt::RightButton) {
+        send_message(WM_RBUTTONDOWN, keys, point_of(m_last_mouse));
+    }
+}
+
+void ColourEditView::mouseMoveEvent(QMouseEvent* event) {
+    m_modifiers = event->modifiers();
+    m_buttons = event->buttons();
+    m_last_mouse = event->position().toPoint();
+    send_message(WM_MOUSEMOVE, mouse_keys(event->buttons(), event->modifiers()), point_of(m_last_mouse));
+}
+
+void ColourEditView::mouseReleaseEvent(QMouseEvent* event) {
+    m_modifiers = event->modifiers();
+    m_buttons = event->buttons();
+    m_last_mouse = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        send_message(WM_LBUTTONUP, mouse_keys(event->buttons(), event->modifiers()), point_of(m_last_mouse));
+    }
+}
+
+void ColourEditView::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_last_mouse = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        send_message(WM_LBUTTONDBLCLK, mouse_keys(event->buttons(), event->modifiers()), point_of(m_last_mouse));
+    }
+}
+
+void ColourEditView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    send_message(WM_SETFOCUS, 0, 0);
+    viewport()->update();
+}
+
+void ColourEditView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    m_modifiers = Qt::NoModifier;
+    send_message(WM_KILLFOCUS, 0, 0);
+    viewport()->update();
+}
+
+void ColourEditView::timerEvent(QTimerEvent* event) {
+    for (const auto& [id, qt_id] : m_timers) {
+        if (qt_id == event->timerId()) {
+            send_message(WM_TIMER, id, 0);
+            return;
+        }
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+void ColourEditView::scrollContentsBy(int, int) {
+    // The control scrolls its own drawing; the bar only reports actions.
+}
+
+bool ColourEditView::focusNextPrevChild(bool) {
+    return false;  // Tab is a character here
+}
+
+EditRect ColourEditView::client_rect() const {
+    const QRect r = viewport()->rect();
+    return {0, 0, r.width(), r.height()};
+}
+
+void ColourEditView::invalidate(const EditRect* rect, bool) {
+    const QRect area = rect != nullptr ? to_qrect(*rect) : viewport()->rect();
+    m_dirty = m_dirty.united(area.intersected(QRect(QPoint(0, 0), m_image.size())));
+    viewport()->update(area);
+}
+
+CEditSurface& ColourEditView::get_dc() {
+    ensure_image();
+    m_surface->begin();
+    return *m_surface;
+}
+
+void ColourEditView::release_dc(CEditSurface&) {
+    m_surface->end();
+    viewport()->update();
+}
+
+CEditSurface& ColourEditView::begin_paint(EditRect& update) {
+    ensure_image();
+    m_painting = true;
+    const QRect whole(QPoint(0, 0), m_image.size());
+    if (m_dirty.isEmpty() || m_dirty == whole) {
+        update = {};
+    } else {
+        update = {m_dirty.left(), m_dirty.top(), m_dirty.right() + 1, m_dirty.bottom() + 1};
+    }
+    m_surface->begin();
+    return *m_surface;
+}
+
+void ColourEditView::end_paint(CEditSurface&) {
+    m_surface->end();
+    m_dirty = QRect();
+    m_painting = false;
+}
+
+void ColourEditView::font_metrics(HFONT font, std::int32_t& height, std::int32_t& char_width) {
+    const QFontMetrics metrics(font_of(font));
+    height = metrics.height();
+    char_width = metrics.horizontalAdvance(QLatin1Char('0'));
+}
+
+void ColourEditView::set_scroll_range(int bar, std::int32_t min, std::int32_t max, bool) {
+    if (bar != SB_VERT) {
+        return;
+    }
+    m_scroll_min = min;
+    m_scroll_max = max;
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setRange(min, max);
+}
+
+void ColourEditView::get_scroll_range(int bar, std::int32_t& min, std::int32_t& max) const {
+    min = bar == SB_VERT ? m_scroll_min : 0;
+    max = bar == SB_VERT ? m_scroll_max : 0;
+}
+
+void ColourEditView::set_scroll_pos(int bar, std::int32_t pos, bool) {
+    if (bar != SB_VERT) {
+        return;
+    }
+    const QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setValue(pos);
+}
+
+void ColourEditView::show_scroll_bar(int bar, bool show) {
+    const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (bar == SB_VERT) {
+        setVerticalScrollBarPolicy(policy);
+    } else {
+        setHorizontalScrollBarPolicy(policy);
+    }
+}
+
+LRESULT ColourEditView::send_to_self(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    return send_message(message, wparam, lparam);
+}
+
+void ColourEditView::post_to_self(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    post_message(message, wparam, lparam);
+}
+
+void ColourEditView::post_to_parent(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, wparam, lparam] {
+            if (m_parent_handler) {
+                m_parent_handler(message, wparam, lparam);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool ColourEditView::key_held(std::uint32_t key) const {
+    switch (key) {
+    case VK_SHIFT:
+        return (m_modifiers & Qt::ShiftModifier) != 0;
+    case VK_CONTROL:
+        return (m_modifiers & Qt::ControlModifier) != 0;
+    case VK_MENU:
+        return (m_modifiers & Qt::AltModifier) != 0;
+    case VK_LBUTTON:
+        return (m_buttons & Qt::LeftButton) != 0;
+    case VK_RBUTTON:
+        return (m_buttons & Qt::RightButton) != 0;
+    case VK_MBUTTON:
+        return (m_buttons & Qt::MiddleButton) != 0;
+    default:
+        return false;
+    }
+}
+
+void ColourEditView::cursor_pos(std::int32_t& x, std::int32_t& y) const {
+    // The mouse is held while this is asked (auto-scroll), so the last
+    // position the view saw is where it stands.
+    x = m_last_mouse.x();
+    y = m_last_mouse.y();
+}
+
+void ColourEditView::set_capture() {}
+
+void ColourEditView::release_capture() {}
+
+bool ColourEditView::set_timer(std::uint32_t id, std::uint32_t milliseconds) {
+    kill_timer(id);
+    const int qt_id = startTimer(static_cast<int>(milliseconds));
+    if (qt_id == 0) {
+        return false;
+    }
+    m_timers[id] = qt_id;
+    return true;
+}
+
+void ColourEditView::kill_timer(std::uint32_t id) {
+    const auto at = m_timers.find(id);
+    if (at != m_timers.end()) {
+        killTimer(at->second);
+        m_timers.erase(at);
+    }
+}
+
+bool ColourEditView::create_caret(std::int32_t height) {
+    m_caret_exists = true;
+    m_caret_visible = false;
+    m_caret_height = height;
+    return true;
+}
+
+void ColourEditView::destroy_caret() {
+    m_caret_exists = false;
+    m_caret_visible = false;
+    viewport()->update();
+}
+
+bool ColourEditView::show_caret() {
+    if (!m_caret_exists) {
+        return false;
+    }
+    m_caret_visible = true;
+    viewport()->update(QRect(m_caret_pos, QSize(1, m_caret_height)));
+    return true;
+}
+
+bool ColourEditView::hide_caret() {
+    if (!m_caret_exists) {
+        return false;
+    }
+    m_caret_visible = false;
+    viewport()->update(QRect(m_caret_pos, QSize(1, m_caret_height)));
+    return true;
+}
+
+void ColourEditView::set_caret_pos(std::int32_t x, std::int32_t y) {
+    viewport()->update(QRect(m_caret_pos, QSize(1, m_caret_height)));
+    m_caret_pos = QPoint(x, y);
+    viewport()->update(QRect(m_caret_pos, QSize(1, m_caret_height)));
+}
+
+CClipboard& ColourEditView::clipboard() { return *m_clipboard; }
