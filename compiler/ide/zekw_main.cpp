@@ -6,6 +6,7 @@
 
 #include "compiler/driver/driver.h"
 #include "compiler/ide/settings/ide_start.h"
+#include "compiler/ide/windows/ide_application.h"
 
 namespace {
 
@@ -28,6 +29,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
         return 1;
     }
-    std::fprintf(stderr, "zekw: the development environment is not part of this build\n");
-    return 1;
+    return run_development_environment(argc, argv, choice.start_file);
 }

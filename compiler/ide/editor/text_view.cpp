@@ -458,7 +458,6 @@ LRESULT CTextView::on_find_text(WPARAM, LPARAM) { return 0; }
 LRESULT CTextView::on_set_char_format(WPARAM, LPARAM) { return 0; }
 LRESULT CTextView::on_ex_line_from_char(WPARAM, LPARAM) { return 0; }
 LRESULT CTextView::on_hide_selection(WPARAM, LPARAM) { return 0; }
-LRESULT CTextView::apply_color(COLORREF, CHARRANGE) { return 0; }
 
 LRESULT CTextView::on_get_sel(WPARAM wparam, LPARAM lparam) {
     if (auto* first = reinterpret_cast<std::int32_t*>(wparam)) {

@@ -1,5 +1,8 @@
 // zekw's entry: which command lines open the development environment and
 // which go to the command-line compiler, and when there is no display.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -57,6 +60,43 @@ TEST_F(StartChoice, NeedsADisplayOfSomeKind) {
         {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "offscreen", true},
     };
     for (const Case& c : cases) EXPECT_EQ(display_available(c.display, c.wayland, c.qpa), c.available);
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output;
+};
+
+// Runs zekw without any display in dir, standard error and output together.
+ProgramRun run_zekw_without_display(const std::string& dir, const std::string& args) {
+    const std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" +
+                                ZEK_BIN_DIR + "/zekw' " + args + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(StartChoice, WithoutADisplayTheEnvironmentSaysSoAndFails) {
+    zek_test::write_file(dir() + "/main.c", "void main() {}\n");
+    for (const char* args : {"", "main.c"}) {
+        ProgramRun run = run_zekw_without_display(dir(), args);
+        EXPECT_EQ(run.exit_code, 1) << args;
+        EXPECT_EQ(run.output, std::string(NO_DISPLAY_MESSAGE) + "\n") << args;
+    }
+    // The command-line compiler needs no display.
+    ProgramRun compiled = run_zekw_without_display(dir(), "-PPIC16F84 main.c");
+    EXPECT_EQ(compiled.output.find("no display"), std::string::npos) << compiled.output;
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/main.asm")) << compiled.output;
 }
 
 }  // namespace

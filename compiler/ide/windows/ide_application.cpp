@@ -1,0 +1,90 @@
+#include "compiler/ide/windows/ide_application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/ide/settings/ide_settings.h"
+#include "compiler/ide/windows/frame_window.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+
+namespace {
+
+int show_message_box(const std::string& text, const std::string& caption, platform::MessageIcon icon,
+                     platform::MessageButtons buttons) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? platform::DEFAULT_MESSAGE_CAPTION : caption));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case platform::MessageIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case platform::MessageIcon::None: break;
+    }
+    using B = QMessageBox::StandardButton;
+    switch (buttons) {
+    case platform::MessageButtons::OkCancel: box.setStandardButtons(B::Ok | B::Cancel); break;
+    case platform::MessageButtons::YesNo: box.setStandardButtons(B::Yes | B::No); break;
+    case platform::MessageButtons::YesNoCancel: box.setStandardButtons(B::Yes | B::No | B::Cancel); break;
+    case platform::MessageButtons::RetryCancel: box.setStandardButtons(B::Retry | B::Cancel); break;
+    case platform::MessageButtons::AbortRetryIgnore: box.setStandardButtons(B::Abort | B::Retry | B::Ignore); break;
+    case platform::MessageButtons::Ok: box.setStandardButtons(B::Ok); break;
+    }
+    switch (box.exec()) {
+    case B::Cancel: return platform::ANSWER_CANCEL;
+    case B::Yes: return platform::ANSWER_YES;
+    case B::No: return platform::ANSWER_NO;
+    case B::Retry: return platform::ANSWER_RETRY;
+    case B::Abort: return platform::ANSWER_ABORT;
+    case B::Ignore: return platform::ANSWER_IGNORE;
+    default: return platform::ANSWER_OK;
+    }
+}
+
+// The frame's first placement: the stored one, else two thirds of the screen
+// from a sixth of its width and height.
+void place_frame(CFrameWindow& frame) {
+    const CWindowPlacement p = load_window_placement("Appearance");
+    if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int w = area.width(), h = area.height();
+        frame.setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
+    } else {
+        frame.setGeometry(p.left, p.top, p.width, p.height);
+    }
+    if (p.maximised) frame.setWindowState(Qt::WindowMaximized);
+}
+
+}  // namespace
+
+int run_development_environment(int& argc, char** argv, const std::string& start_file) {
+    QApplication app(argc, argv);
+    platform::set_message_box_handler(show_message_box);
+    report_state().error_file.clear();
+
+    CIdeState state;
+    state.start_file = start_file;
+    state.load_from_settings();
+    if (!state.current_chip) {
+        platform::message_box("Compiler internal error", {}, platform::MessageIcon::Stop);
+        return 0;
+    }
+    int code = 0;
+    {
+        CFrameWindow frame(state);
+        place_frame(frame);
+        frame.show();
+        frame.start(platform::program_folder());
+        code = app.exec();
+    }
+    write_exit_settings({state.last_folder, state.colours, state.font,
+                         static_cast<int>(state.current_chip - g_device_table)});
+    platform::set_message_box_handler({});
+    return code;
+}
