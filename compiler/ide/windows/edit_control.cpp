@@ -174,11 +174,14 @@ void CEditControl::append_line(const std::string& line) {
     }
     const LRESULT count = m->send(EM_GETLINECOUNT);
     const LRESULT shown = m->send(EM_VISIBLELINECOUNT);
-    if (count > shown)
+    // One line further down scrolls the drawing and draws the new line only.
+    if (count > shown && count - shown == view->top_line() + 1)
+        m->send(WM_VSCROLL, SB_LINEDOWN, 0);
+    else if (count > shown)
         m->send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, static_cast<std::int32_t>(count - shown))),
                 0);
-    // Draws the new line (and whatever scrolled).
-    m->send(EM_SETBKGNDCOLOR, 0, view->background());
+    else
+        m->send(EM_SETBKGNDCOLOR, 0, view->background());  // draws the new line below the others
 }
 
 int CEditControl::line_count() const { return m->view->view() ? m->view->view()->line_count() : 0; }

@@ -249,10 +249,7 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters) {
 }
 
 void CFrameWindow::new_file() {
-    auto* child = new CCSourceWindow(*this);
-    const std::string path = m_state.last_folder + "untitled.c";
-    add_child(child, path);
-    child->load_file(path);
+    show_file_window(new CCSourceWindow(*this), m_state.last_folder + "untitled.c");
 }
 
 void CFrameWindow::open_command() {
@@ -288,9 +285,16 @@ CChildWindow* CFrameWindow::open_file(const std::string& path) {
         }
     CFileWindow* child = source_kind_of(path) == KIND_ASM ? static_cast<CFileWindow*>(new CAsmSourceWindow(*this))
                                                           : new CCSourceWindow(*this);
+    return show_file_window(child, path);
+}
+
+CChildWindow* CFrameWindow::show_file_window(CFileWindow* child, const std::string& path) {
     add_child(child, path);
-    child->load_file(path);
-    return child;
+    if (child->load_file(path)) return child;
+    // A file that cannot be shown gets no window, which a save could turn
+    // into an empty file over it.
+    child->parentWidget()->close();
+    return nullptr;
 }
 
 void CFrameWindow::remember_recent_file(const std::string& path) {

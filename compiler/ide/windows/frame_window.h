@@ -20,6 +20,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class CChildWindow;
+class CFileWindow;
 class COutputWindow;
 class COutputWindowSink;
 class COutputSink;
@@ -96,6 +97,8 @@ private:
     QAction* add_command(QMenu* menu, int id, const QString& text);
     bool frame_command(int id);
     void new_file();
+    // Adds the window and loads its file; without the file, no window.
+    CChildWindow* show_file_window(CFileWindow* child, const std::string& path);
     void open_command();
     void open_recent(int id);
     void update_recent_menu(const std::vector<std::string>& entries);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
@@ -372,6 +373,73 @@ TEST_F(Frame, ClosingWritesThePlacementAndDiscoveryRanAtStart) {
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(read_setting("Appearance", "Style", ""), "0");
     EXPECT_EQ(read_setting_int("Appearance", "Width", 0), frame->geometry().width());
+}
+
+TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
+    std::filesystem::create_directories(dir() + "/folder.c");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir() + "/folder.c", "Can not open file '"},
+        {dir() + "/no such folder/x.c", "Can not open file '"},
+        {"/dev/zero", "Can not open file '/dev/zero'"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(open(c.path), nullptr) << c.path;
+        settle();
+        EXPECT_EQ(child_titled(c.path), nullptr) << c.path;
+        ASSERT_EQ(asked.size(), 1u) << c.path;
+        EXPECT_EQ(asked[0].text.rfind(c.message, 0), 0u) << asked[0].text;
+    }
+
+    // A failed save leaves the file as it was and no reload question follows.
+    const std::string path = make_file("gone/kept.c", "int a;\n");
+    CChildWindow* child = open(path);
+    ASSERT_NE(child, nullptr);
+    std::filesystem::remove_all(dir() + "/gone");
+    asked.clear();
+    frame->activate(child);
+    frame->command(CMD_SAVE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("Can not write into file ", 0), 0u) << asked[0].text;
+    make_file("gone/kept.c", "changed\n");
+    touch_later(path, "changed\n");
+    frame->check_reload_all();
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(Frame, CWindowsTypeTabsAsBlanksToggleHomeAndHaveNoUndo) {
+    CChildWindow* child = open(make_file("keys.c", "    int x;\nab\n"));
+    ASSERT_NE(child, nullptr);
+    frame->activate(child);
+    ColourEditView& edit = control_of(child);
+    edit.setFocus();
+    struct Step {
+        std::int32_t caret;       // where the caret is put first
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string text;         // the text afterwards
+        std::int32_t caret_after;
+    };
+    const Step steps[] = {
+        {6, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},  // to the first non-blank
+        {4, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 0},  // then to the line start
+        {0, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},
+        {12, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    ab", 16},  // column 0: four blanks
+        {17, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    a   b", 20},  // column 5: three
+        {20, Qt::Key_Z, Qt::ControlModifier, "    int x;\r\n    a   b", 20},  // no undo
+    };
+    for (const Step& s : steps) {
+        set_selection(edit, s.caret, s.caret);
+        QTest::keyClick(&edit, s.key, s.modifiers);
+        settle();
+        EXPECT_EQ(get_text(edit), s.text) << s.caret << " " << s.key;
+        EXPECT_EQ(get_selection(edit).cpMin, s.caret_after) << s.caret << " " << s.key;
+    }
+    EXPECT_TRUE(child->modified());
 }
 
 }  // namespace
