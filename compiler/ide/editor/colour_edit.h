@@ -120,7 +120,7 @@ public:
     COLORREF background() const { return m_bk_color; }
     COLORREF text_color() const { return m_text_color; }
     void set_text_color(COLORREF colour) { m_text_color = colour; }
-    CLineIndex& lines() { return m_lines; }
+    colour_edit::CLineIndex& lines() { return m_lines; }
     const CUndoRecord& undo_record() const { return m_undo; }
     HFONT font() const { return m_font; }
 
@@ -141,7 +141,7 @@ protected:
     // Appends the lines a text makes (as WM_SETTEXT splits it); answers how many.
     std::int32_t append_text_lines(std::string_view text, bool grow_range);
 
-    CLineIndex m_lines;
+    colour_edit::CLineIndex m_lines;
     CEditHost& m_host;
     std::int32_t m_top_line = 0;
     COLORREF m_bk_color;

@@ -10,6 +10,8 @@ constexpr COLORREF kSelectedBackground = 0x000000;
 }  // namespace
 
 CColorLine::CColorLine(std::string text, COLORREF colour) : m_text(std::move(text)), m_color(colour) {
+    // Room for a few runs at once: a coloured line of C gets several.
+    m_runs.reserve(4);
     m_runs.push_back({0, colour});
 }
 
@@ -194,6 +196,8 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
     }
 }
 
+namespace colour_edit {
+
 CLineIndex::CLineIndex() : m_capacity(16) { m_lines.reserve(16); }
 
 CLineIndex::~CLineIndex() = default;
@@ -206,9 +210,10 @@ CColorLine* CLineIndex::node_at(std::int32_t index) const {
 }
 
 void CLineIndex::grow() {
-    // Double ahead of need, so that adding lines one by one costs a constant
-    // time each on average.
-    while (m_capacity <= count() + 2) {
+    // Double ahead of need (before the new line took its entry the index held
+    // count() - 1), so that adding lines one by one costs a constant time
+    // each on average.
+    while (m_capacity <= count() + 1) {
         m_capacity *= 2;
     }
     m_lines.reserve(static_cast<std::size_t>(m_capacity));
@@ -308,3 +313,5 @@ std::int32_t CLineIndex::line_of_offset(std::int64_t offset) const {
     auto at = std::upper_bound(first, first + n + 1, offset);
     return static_cast<std::int32_t>(at - first) - 1;
 }
+
+}  // namespace colour_edit

@@ -89,6 +89,10 @@ private:
     COLORREF m_color;
 };
 
+// The compiler's page fixer has a line index of its own; this one lives in a
+// namespace so that both can be linked into one program.
+namespace colour_edit {
+
 // The lines of a control in text order, reached by index in constant time.
 // The offset of each line's first character is kept in an index too (each
 // line break counts two characters); it is brought up to date lazily from the
@@ -111,8 +115,8 @@ public:
     bool remove_node(std::int32_t index);
     // Deletes every line.
     void clear();
-    // Entries the index has room for: 16 at first, doubling when the lines
-    // come within two entries of it.
+    // Entries the index has room for: 16 at first, doubling when a line is
+    // added while the lines before it come within two entries of it.
     std::int32_t capacity() const { return m_capacity; }
 
     // Tells the offset index that line `index` changed its length.
@@ -134,3 +138,5 @@ private:
     mutable std::vector<std::int64_t> m_starts;
     mutable std::int32_t m_valid_starts = 0;
 };
+
+}  // namespace colour_edit

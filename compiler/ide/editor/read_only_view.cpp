@@ -671,14 +671,10 @@ LRESULT CReadOnlyView::on_set_char_format(WPARAM, LPARAM lparam) {
 LRESULT CTextView::apply_color(COLORREF colour, CHARRANGE range) {
     const std::int64_t cp_min = range.cpMin;
     const std::int64_t cp_max = range.cpMax;
-    if (m_repeat_format == 1) {
-        m_repeat_format = 0;
-        // The previous request of this run ran past the last line: a later one
-        // in the same run lies beyond the text too.
-        if (m_format_line >= m_lines.count() && cp_min >= m_format_offset) {
-            return 0;
-        }
-    }
+    // Requests in a row come in ascending order, each resuming where the
+    // previous one ended; the line index finds the line directly, so the
+    // resume point is only kept up to date.
+    m_repeat_format = 0;
     std::int32_t index = cp_min < 0 ? -1 : m_lines.line_of_offset(cp_min);
     if (index < 0) {
         m_format_line = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,10 +52,27 @@ bool is_word_start(std::string_view text, std::int64_t i) {
     return i >= 2 && text.substr(static_cast<std::size_t>(i - 2), 2) == "*/";
 }
 
+// A table's entries grouped by their first character, each group in table
+// order, so that a position is compared only with the entries that can match.
+class CWordTable {
+public:
+    explicit CWordTable(std::span<const std::string_view> table) {
+        for (std::string_view entry : table) {
+            m_by_first[static_cast<unsigned char>(entry.front())].push_back(entry);
+        }
+    }
+    const std::vector<std::string_view>& starting_with(char c) const {
+        return m_by_first[static_cast<unsigned char>(c)];
+    }
+
+private:
+    std::array<std::vector<std::string_view>, 256> m_by_first;
+};
+
 // The end of the table entry that makes a word at i, or kNone.
-std::int64_t word_at(std::string_view text, std::int64_t i, std::span<const std::string_view> table) {
+std::int64_t word_at(std::string_view text, std::int64_t i, const CWordTable& table) {
     const std::string_view rest = text.substr(static_cast<std::size_t>(i));
-    for (std::string_view entry : table) {
+    for (std::string_view entry : table.starting_with(rest.front())) {
         if (rest.starts_with(entry)) {
             if (rest.size() > entry.size()) {
                 const auto next = static_cast<unsigned char>(rest[entry.size()]);
@@ -239,8 +257,10 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
             continue;
         }
         if (is_word_start(text, i)) {
-            const std::pair<std::span<const std::string_view>, COLORREF> tables[] = {
-                {kKeywords, formats.keyword}, {kBuiltins, formats.builtin}};
+            static const CWordTable keywords(kKeywords);
+            static const CWordTable builtins(kBuiltins);
+            const std::pair<const CWordTable&, COLORREF> tables[] = {{keywords, formats.keyword},
+                                                                     {builtins, formats.builtin}};
             bool hit = false;
             for (const auto& [table, colour] : tables) {
                 const std::int64_t end = word_at(text, i, table);

@@ -104,30 +104,34 @@ LRESULT CTextView::on_set_font(WPARAM wparam, LPARAM lparam) {
 
 std::int32_t CTextView::append_text_lines(std::string_view text, bool grow_range) {
     std::int32_t added = 0;
-    std::string line;
-    auto end_line = [&] {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t brk = text.find_first_of("\r\n", pos);
+        const std::string_view piece = text.substr(pos, brk == std::string_view::npos ? brk : brk - pos);
+        if (brk == std::string_view::npos && piece.empty()) {
+            break;  // an empty unfinished line is no line
+        }
+        std::string line;
+        if (piece.find('\t') == std::string_view::npos) {
+            line.assign(piece);
+        } else {
+            for (const char c : piece) {
+                if (c == '\t') {
+                    line.append(4, ' ');
+                } else {
+                    line.push_back(c);
+                }
+            }
+        }
         m_lines.add_node(std::make_unique<CColorLine>(std::move(line), m_text_color));
-        line.clear();
         ++added;
         if (grow_range) {
             grow_scroll_range();
         }
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            end_line();
-        } else if (c == '\t') {
-            line.append(4, ' ');
-        } else {
-            line.push_back(c);
+        if (brk == std::string_view::npos) {
+            break;
         }
-    }
-    if (!line.empty()) {
-        end_line();
+        pos = brk + (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n' ? 2 : 1);
     }
     return added;
 }

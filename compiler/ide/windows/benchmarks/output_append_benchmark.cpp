@@ -21,6 +21,16 @@ std::string report_line(int i) {
 // Appends MEASURED_LINES lines to an Output window that already holds
 // state.range(0) lines; the items per second should not fall as it grows.
 void BM_AppendReportLines(benchmark::State& state) {
+    // Offscreen, with the settings in a temporary folder of their own.
+    static const std::string settings = platform::make_temporary_folder("zek_output_benchmark");
+    ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    static int argc = 1;
+    static char program[] = "output_append_benchmark";
+    static char* argv[] = {program, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QApplication(argc, argv);  // lives as long as the program
+    }
     CIdeState ide;
     ide.load_from_settings();
     CFrameWindow frame(ide);
@@ -43,16 +53,3 @@ void BM_AppendReportLines(benchmark::State& state) {
 BENCHMARK(BM_AppendReportLines)->Arg(0)->Arg(5000)->Arg(10000)->Arg(19000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Offscreen, with settings in a folder of its own.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string settings = platform::make_temporary_folder("zek_output_benchmark");
-    ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    platform::remove_folder_tree(settings);
-    return 0;
-}

@@ -1,0 +1,129 @@
+// The colour edit control on a large C file: opening and colouring it, and
+// one typed character with its recolouring and repaint at the start, middle
+// and end (a comment opener typed at the top, which recolours everything, is
+// measured apart).
+#include "compiler/ide/editor/colour_edit.h"
+#include "compiler/ide/editor/syntax_colouring.h"
+#include "compiler/ide/editor/tests/c_editor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kLines = 100000;
+
+// A C file of `lines` lines: functions with keywords, built-ins, line and
+// (unless left out) block comments.
+std::string generated_c_file(int lines, bool block_comments = true) {
+    static const char* const pattern[] = {
+        "/* block comment before a function",
+        "   spanning two lines */",
+        "void function(char value)",
+        "{",
+        "    unsigned char count = value; // counts down",
+        "    while (count != 0) {",
+        "        output_port_b(count);",
+        "        delay_ms(10);",
+        "        count = count - 1;",
+        "    }",
+        "    if (PORTA & 1) return;",
+        "}",
+    };
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 32);
+    for (int i = 0; i < lines; ++i) {
+        const char* line = pattern[i % std::size(pattern)];
+        text += block_comments || i % std::size(pattern) > 1 ? line : "// line comment";
+        text += "\r\n";
+    }
+    return text;
+}
+
+const std::string& c_file() {
+    static const std::string text = generated_c_file(kLines);
+    return text;
+}
+
+void report_peak_memory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_OpenAndColour100kLines(benchmark::State& state) {
+    for (auto _ : state) {
+        FakeEdit e(0, 40, 100);
+        e.host.recording = false;
+        e.set(c_file());
+        give_text_format(e, kTestFormats);
+        colorize_range(e.edit, kTestFormats, 0, -1);
+        e.host.paint();
+        benchmark::DoNotOptimize(e.edit.view()->line_count());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_OpenAndColour100kLines)->Unit(benchmark::kMillisecond);
+
+// One character typed where the caret stands and taken back again, each with
+// its recolouring and the repaint of what it invalidated.
+void type_and_take_back(benchmark::State& state, CEditor& editor, std::int32_t line, char ch) {
+    const auto start = static_cast<std::int32_t>(editor.e.send(EM_LINEINDEX, static_cast<WPARAM>(line)));
+    for (auto _ : state) {
+        set_selection(editor.e.edit, start + 8, start + 8);
+        editor.type(ch);
+        editor.e.host.paint();
+        editor.backspace();
+        editor.e.host.paint();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// An editor of the file, its records of the opening dropped.
+CEditor& quiet(CEditor& editor) {
+    editor.e.host.recording = false;
+    editor.e.host.sent.clear();
+    editor.e.host.draws.clear();
+    editor.e.host.paint();
+    return editor;
+}
+
+CEditor& open_editor() {
+    static CEditor editor(c_file());
+    return quiet(editor);
+}
+
+void BM_TypeAndRecolour(benchmark::State& state) {
+    CEditor& editor = open_editor();
+    const auto line = static_cast<std::int32_t>(state.range(0));
+    editor.e.send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, line)));
+    type_and_take_back(state, editor, line + 4, 'x');
+}
+BENCHMARK(BM_TypeAndRecolour)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 20)->Unit(benchmark::kMillisecond);
+
+// '*' typed after the '/' of "x / y" at the top: the opened comment runs to
+// the next closer (the end of the text in a file without block comments),
+// and deleting it recolours the same stretch back.
+void BM_CommentOpenerAtTheTop(benchmark::State& state) {
+    static CEditor with_blocks("int x = a / b;\r\n" + c_file());
+    static CEditor without_blocks("int x = a / b;\r\n" + generated_c_file(kLines, false));
+    CEditor& opened = state.range(0) != 0 ? with_blocks : without_blocks;
+    CEditor& editor = quiet(opened);
+    editor.e.send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, 0)));
+    for (auto _ : state) {
+        set_selection(editor.e.edit, 11, 11);
+        editor.type('*');
+        editor.e.host.paint();
+        editor.backspace();
+        editor.e.host.paint();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_CommentOpenerAtTheTop)->ArgName("block_comments")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,108 @@
+// The colour edit control's widget offscreen on a 100,000-line C file:
+// opening, colouring and painting it, and one key typed with recolouring and
+// the repaint it causes, at the start, middle and end of the file.
+#include "compiler/ide/windows/colour_edit_view.h"
+
+#include "compiler/ide/editor/syntax_colouring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr CColourFormats kFormats{true, rgb(0, 0, 0), rgb(0, 0, 255), rgb(0, 128, 0), rgb(128, 0, 128)};
+
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "zek_ide_windows_benchmarks";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QApplication(argc, argv);
+    }
+}
+
+std::string generated_c_file() {
+    static const char* const pattern[] = {
+        "/* block comment before a function", "   spanning two lines */", "void function(char value)", "{",
+        "    unsigned char count = value; // counts down", "    while (count != 0) {",
+        "        output_port_b(count);", "        delay_ms(10);", "        count = count - 1;", "    }",
+        "    if (PORTA & 1) return;", "}",
+    };
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+        text += pattern[i % std::size(pattern)];
+        text += "\r\n";
+    }
+    return text;
+}
+
+void open_and_colour(ColourEditView& view, const std::string& text) {
+    set_text(view, text);
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    format.crTextColor = kFormats.text;
+    view.send_message(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    colorize_range(view, kFormats, 0, -1);
+    view.viewport()->repaint();
+}
+
+void BM_ViewOpenColourAndPaint100kLines(benchmark::State& state) {
+    ensure_application();
+    const std::string text = generated_c_file();
+    for (auto _ : state) {
+        ColourEditView view(WS_VSCROLL);
+        view.resize(800, 600);
+        view.show();
+        open_and_colour(view, text);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ViewOpenColourAndPaint100kLines)->Unit(benchmark::kMillisecond);
+
+// A key typed and taken back: each through the widget's key handling, the
+// recolouring a C window asks for, and a repaint.
+void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
+    ensure_application();
+    static ColourEditView* view = [] {
+        auto* made = new ColourEditView(WS_VSCROLL);
+        made->resize(800, 600);
+        made->show();
+        open_and_colour(*made, generated_c_file());
+        return made;
+    }();
+    const auto line = static_cast<std::int32_t>(state.range(0));
+    view->send_message(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, line)), 0);
+    const auto start = static_cast<std::int32_t>(view->send_message(EM_LINEINDEX, static_cast<WPARAM>(line + 4), 0));
+    for (auto _ : state) {
+        set_selection(*view, start + 8, start + 8);
+        QTest::keyClick(view->viewport(), Qt::Key_X);
+        CHARRANGE range = get_selection(*view);
+        if (recolour_range(*view, range, CEditOperation::insertion, 'x') == 1) {
+            colorize_range(*view, kFormats, range.cpMin, range.cpMax);
+        }
+        view->viewport()->repaint();
+        QTest::keyClick(view->viewport(), Qt::Key_Backspace);
+        range = get_selection(*view);
+        if (recolour_range(*view, range, CEditOperation::deletion, 'x') == 1) {
+            colorize_range(*view, kFormats, range.cpMin, range.cpMax);
+        }
+        view->viewport()->repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ViewTypeRecolourRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
