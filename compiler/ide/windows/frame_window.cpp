@@ -73,6 +73,11 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     m_sink = new COutputWindowSink(this);
     create_menus();
     create_bars();
+    // The application becoming active again (not the frame after one of its
+    // own message boxes) is when files changed elsewhere are noticed.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState now) {
+        if (now == Qt::ApplicationActive) check_reload_all();
+    });
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (CChildWindow* child = child_of(sub)) child->update_caret_line();
     });
@@ -204,7 +209,9 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_NEW: new_file(); return true;
     case CMD_OPEN: open_command(); return true;
     case CMD_SAVE_AS:
+        // Only after a window saved under a new name.
         remember_recent_file(m_state.save_as_buffer);
+        m_state.save_as_buffer.clear();
         return true;
     case CMD_EXIT: close(); return true;
     case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
@@ -333,11 +340,6 @@ void CFrameWindow::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
     open_dropped(paths);
     event->acceptProposedAction();
-}
-
-bool CFrameWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) check_reload_all();
-    return QMainWindow::event(e);
 }
 
 void CFrameWindow::check_reload_all() {
