@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "compiler/devices/catalogue.h"
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/support/diagnostics.h"
@@ -83,8 +82,7 @@ int run_development_environment(int& argc, char** argv, const std::string& start
         frame.start(platform::program_folder());
         code = app.exec();
     }
-    write_exit_settings({state.last_folder, state.colours, state.font,
-                         static_cast<int>(state.current_chip - g_device_table)});
+    state.save_to_settings();
     platform::set_message_box_handler({});
     return code;
 }

@@ -36,6 +36,11 @@ void CIdeState::load_from_settings() {
         }
 }
 
+void CIdeState::save_to_settings() const {
+    const int chip_row = current_chip ? static_cast<int>(current_chip - g_device_table) : 0;
+    write_exit_settings({last_folder, colours, font, chip_row});
+}
+
 QColor CIdeState::colour(int palette_index) const {
     const CRgb& c = g_palette[static_cast<std::size_t>(palette_index) < g_palette.size() ? palette_index : 0];
     return QColor(c.red, c.green, c.blue);

@@ -25,6 +25,8 @@ struct CIdeState {
 
     // Reads [Colors] and [Font] and makes the fonts (what every start does).
     void load_from_settings();
+    // Writes what the environment keeps from one run to the next (at exit).
+    void save_to_settings() const;
     QColor colour(int palette_index) const;
     QColor text_colour() const { return colour(colours.text); }
     QColor background_colour() const { return colour(colours.background); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "compiler/devices/catalogue.h"
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/colour_edit_view.h"
@@ -366,13 +367,25 @@ TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
     EXPECT_NE(asked[0].text.find("Can't find help file \"" + dir() + "/nowhere/zek.htm\""), std::string::npos);
 }
 
-TEST_F(Frame, ClosingWritesThePlacementAndDiscoveryRanAtStart) {
+TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
     EXPECT_EQ(read_setting("SXTools", "Internal", ""), "0");
     EXPECT_EQ(read_setting("Zek", "Version", ""), "328B");
+    COutputWindow* out = frame->show_output_window(nullptr);
+    out->parentWidget()->setGeometry(10, 20, 300, 200);
+    out->parentWidget()->close();
+    settle();
     frame->setGeometry(40, 50, 700, 500);
     EXPECT_TRUE(frame->close());
+    state.save_to_settings();
     EXPECT_EQ(read_setting("Appearance", "Style", ""), "0");
     EXPECT_EQ(read_setting_int("Appearance", "Width", 0), frame->geometry().width());
+    EXPECT_EQ(read_setting_int("Output", "Width", 0), 300);
+    EXPECT_EQ(read_setting_int("Output", "Top", 0), 20);
+    for (const char* section : {"Zek", "Colors", "Font", "Target", "Appearance", "SXTools", "Output"})
+        EXPECT_NE(zek_test::read_file(settings_file_path()).find(std::string("[") + section + "]"), std::string::npos)
+            << section;
+    EXPECT_EQ(read_setting("Zek", "Path", ""), dir() + "/");
+    EXPECT_EQ(read_setting("Target", "CurTargetType", ""), std::to_string(state.current_chip - g_device_table));
 }
 
 TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
