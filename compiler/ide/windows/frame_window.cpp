@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <string_view>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/support/str.h"
@@ -103,10 +104,32 @@ void CFrameWindow::create_menus() {
         for (const CMenuItem& item : spec.items) add_command(menu, item.id, item.text);
         m_main_menus.push_back(menu->menuAction());
         if (!m_file_menu) m_file_menu = menu;
+        if (std::string_view(spec.title) == "&Window")
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
     m_busy_item = menuBar()->addAction("Busy...");
     m_busy_item->setData(CMD_BUSY_ITEM);
     m_busy_item->setVisible(false);
+}
+
+void CFrameWindow::list_windows(QMenu* menu) {
+    // Below the fixed items: one item per child window, the active one checked.
+    for (QAction* a : m_window_items) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    m_window_items.clear();
+    const std::vector<CChildWindow*> windows = children();
+    if (windows.empty()) return;
+    m_window_items.push_back(menu->addSeparator());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        CChildWindow* child = windows[i];
+        QAction* a = menu->addAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(child->title())));
+        a->setCheckable(true);
+        a->setChecked(child == active_child());
+        connect(a, &QAction::triggered, this, [this, child] { activate(child); });
+        m_window_items.push_back(a);
+    }
 }
 
 void CFrameWindow::create_bars() {
@@ -135,6 +158,8 @@ void CFrameWindow::create_bars() {
 
 void CFrameWindow::start(const std::string& program_folder) {
     m_program_folder = program_folder;
+    // Colors needs its dialog, which comes with the option dialogs.
+    action(CMD_COLORS)->setVisible(static_cast<bool>(colors_dialog));
     post_command(CMD_LATE_INIT);
     discover_programmer_plugin(program_folder);
     if (!m_state.start_file.empty()) {

@@ -101,6 +101,7 @@ private:
     void open_command();
     void open_recent(int id);
     void update_recent_menu(const std::vector<std::string>& entries);
+    void list_windows(QMenu* menu);
     void set_busy(bool busy);
     void simulate();
     void help();
@@ -115,6 +116,7 @@ private:
     QMenu* m_file_menu = nullptr;
     QAction* m_recent_separator = nullptr;
     std::vector<QAction*> m_recent_actions;
+    std::vector<QAction*> m_window_items;
     std::vector<QAction*> m_main_menus;  // hidden while busy
     QAction* m_busy_item = nullptr;
     std::map<int, QAction*> m_actions;

@@ -2,6 +2,7 @@
 // answered by the test, files checked on disk.
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -70,6 +71,32 @@ TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
     EXPECT_EQ(frame->action(CMD_UNDO), nullptr);
     EXPECT_EQ(frame->status_text(1), "PIC16F84");
     ASSERT_NE(frame->findChild<QToolBar*>("toolbar"), nullptr);
+}
+
+TEST_F(Frame, WindowMenuListsTheChildWindowsAndActivatesThem) {
+    CChildWindow* first = open(make_file("one.c", "x\n"));
+    CChildWindow* second = open(make_file("two.asm", "y\n"));
+    QMenu* window_menu = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == "&Window") window_menu = a->menu();
+    ASSERT_NE(window_menu, nullptr);
+    emit window_menu->aboutToShow();
+    std::vector<QString> listed;
+    QAction* first_item = nullptr;
+    for (QAction* a : window_menu->actions())
+        if (a->isCheckable()) {
+            listed.push_back(a->text());
+            if (!first_item) first_item = a;
+        }
+    EXPECT_EQ(listed, (std::vector<QString>{QString::fromStdString("&1 " + first->title()),
+                                            QString::fromStdString("&2 " + second->title())}));
+    EXPECT_EQ(frame->active_child(), second);
+    first_item->trigger();
+    EXPECT_EQ(frame->active_child(), first);
+    emit window_menu->aboutToShow();  // listed again, not twice
+    int checkable = 0;
+    for (QAction* a : window_menu->actions()) checkable += a->isCheckable() ? 1 : 0;
+    EXPECT_EQ(checkable, 2);
 }
 
 TEST_F(Frame, NewOpenAndSaveAs) {
