@@ -232,10 +232,10 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     if (!line || after < -1 || after >= count()) {
         return nullptr;
     }
-    auto at = m_lines.insert(m_lines.begin() + (after + 1), std::move(line));
+    CColorLine* inserted = m_lines.insert(m_lines.begin() + (after + 1), std::move(line))->get();
     m_valid_starts = std::min(m_valid_starts, after + 1);
     grow();
-    return at->get();
+    return inserted;
 }
 
 bool CLineIndex::remove_node(std::int32_t index) {
