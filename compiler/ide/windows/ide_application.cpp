@@ -8,6 +8,7 @@
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/support/diagnostics.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -68,7 +69,9 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     report_state().error_file.clear();
 
     CIdeState state;
-    state.start_file = start_file;
+    // The window title and the recent-file list name the file wherever the
+    // environment runs later.
+    if (!start_file.empty()) state.start_file = platform::absolute_path(start_file);
     state.load_from_settings();
     if (!state.current_chip) {
         platform::message_box("Compiler internal error", {}, platform::MessageIcon::Stop);
@@ -79,8 +82,12 @@ int run_development_environment(int& argc, char** argv, const std::string& start
         CFrameWindow frame(state);
         place_frame(frame);
         frame.show();
+        // Reports made on this thread (assembling) go to the Output window;
+        // each build thread installs the same sink in its own reporting state.
+        report_state().output_window = frame.output_sink();
         frame.start(platform::program_folder());
         code = app.exec();
+        report_state().output_window = nullptr;
     }
     state.save_to_settings();
     platform::set_message_box_handler({});
