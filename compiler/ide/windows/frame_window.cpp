@@ -435,24 +435,19 @@ void CFrameWindow::simulate() {
     auto words = simulator_words(command, have_name ? &name : nullptr, problem);
     if (words) {
         const std::string program = platform::find_program((*words)[0], m_program_folder);
-        if (program.empty()) {
-            problem = "no program " + (*words)[0] + " was found";
-        } else {
-            (*words)[0] = program;
-            if (platform::start_detached(*words, problem)) return;
-        }
+        (*words)[0] = program;
+        if (!program.empty() && platform::start_detached(*words, problem)) return;
     }
-    stop_message("The simulator file '" + command + "' can not be started (" + problem + ").", "Error");
+    stop_message("The simulator file '" + command + "' can not be started.", "Error");
 }
 
 void CFrameWindow::help() {
     const std::string page = help_page_path(read_setting("Zek", "Directory", "", 512), m_program_folder);
     std::string problem;
-    if (!platform::file_exists(page))
-        problem = "there is no such file";
-    else if (platform::open_with_desktop(page, problem))
-        return;
-    stop_message("Can't find help file \"" + page + "\" (" + problem + ")", "Help error");
+    if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
+    // The page is there but nothing could open it: say why.
+    stop_message("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+                 "Help error");
 }
 
 void CFrameWindow::colors() {

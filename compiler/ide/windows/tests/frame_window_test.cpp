@@ -370,7 +370,8 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     write_setting("Tools", "Simulator", "no-such-simulator-here");
     frame->command(CMD_SIMULATE);
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_NE(asked[1].text.find("The simulator file 'no-such-simulator-here' can not be started"), std::string::npos);
+    EXPECT_EQ(asked[1].text, "The simulator file 'no-such-simulator-here' can not be started.");
+    EXPECT_EQ(asked[1].caption, "Error");
 }
 
 TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
@@ -391,7 +392,7 @@ TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
     ::setenv("PATH", old_path.c_str(), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Help error");
-    EXPECT_NE(asked[0].text.find("Can't find help file \"" + dir() + "/nowhere/zek.htm\""), std::string::npos);
+    EXPECT_EQ(asked[0].text, "Can't find help file \"" + dir() + "/nowhere/zek.htm\"");
 }
 
 TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
