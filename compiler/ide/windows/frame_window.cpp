@@ -400,6 +400,16 @@ void CFrameWindow::output_window_closing(COutputWindow* window) {
     m_sink->set_window(nullptr);
 }
 
+bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A source window asks before it closes; Cancel keeps it.
+    if (event->type() == QEvent::Close)
+        if (CChildWindow* child = child_of(qobject_cast<QMdiSubWindow*>(watched)); child && !child->query_close()) {
+            event->ignore();
+            return true;
+        }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void CFrameWindow::closeEvent(QCloseEvent* event) {
     // A source window whose changes the user keeps by Cancel stops the close.
     for (CChildWindow* child : children())

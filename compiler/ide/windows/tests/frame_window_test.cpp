@@ -268,6 +268,30 @@ TEST_F(Frame, EveryEditMarksTheWindowModifiedAndClosingAsks) {
     EXPECT_EQ(read_file(asm_path), "xnop\n");
 }
 
+TEST_F(Frame, ClosingAModifiedWindowAsksFirst) {
+    const std::string path = make_file("ask.c", "int a;\n");
+    CChildWindow* child = open(path);
+    set_selection(control_of(child), 0, 0);
+    control_of(child).send_message(WM_CHAR, 'x', 0);
+    struct Step {
+        int reply;
+        bool still_open;
+        std::string on_disk;
+    };
+    const Step steps[] = {
+        {platform::ANSWER_CANCEL, true, "int a;\n"},
+        {platform::ANSWER_NO, false, "int a;\n"},
+    };
+    for (const Step& s : steps) {
+        answer(s.reply);
+        frame->children().front()->parentWidget()->close();
+        settle();
+        EXPECT_EQ(child_titled(path) != nullptr, s.still_open) << s.reply;
+        EXPECT_EQ(read_file(path), s.on_disk) << s.reply;
+    }
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(Frame, ReopeningAnOpenFileShowsItsWindowWithItsEdits) {
     for (const char* name : {"r.c", "r.asm"}) {
         const std::string path = make_file(name, "abc\n");
