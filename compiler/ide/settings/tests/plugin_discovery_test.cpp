@@ -1,6 +1,8 @@
 // Programmer plug-in discovery: a program folder with the plug-in, a foreign
 // file and damaged libraries; what is recorded, and that it is recorded once.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +68,52 @@ TEST_F(PluginDiscovery, EveryCutOfTheLibraryIsReadSafely) {
         if (read_exported_symbols(folder + "/cut.so", names, problem)) {
             EXPECT_TRUE(problem.empty());
         }
+    }
+}
+
+TEST_F(PluginDiscovery, InconsistentTablesAreRefusedWithoutReadingOutsideTheFile) {
+    // The fake plug-in is a 64-bit little-endian library on this machine.
+    auto u64 = [&](std::size_t at) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, plugin.data() + at, 8);
+        return v;
+    };
+    auto u16 = [&](std::size_t at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, plugin.data() + at, 2);
+        return v;
+    };
+    ASSERT_EQ(plugin[4], 2);
+    const std::size_t shoff = u64(0x28), shentsize = u16(0x3A), shnum = u16(0x3C);
+    std::size_t dynsym = 0;
+    for (std::size_t i = 0; i < shnum; ++i) {
+        std::uint32_t type = 0;
+        std::memcpy(&type, plugin.data() + shoff + i * shentsize + 4, 4);
+        if (type == 11) dynsym = shoff + i * shentsize;
+    }
+    ASSERT_NE(dynsym, 0u);
+    struct Corruption {
+        const char* what;
+        std::size_t at;
+        std::size_t width;
+        std::uint64_t value;
+    };
+    const Corruption corruptions[] = {
+        {"section table beyond the end", 0x28, 8, ~std::uint64_t{0} - 15},
+        {"section entries too small", 0x3A, 2, 1},
+        {"symbols beyond the end", dynsym + 0x18, 8, plugin.size() - 8},
+        {"symbol table larger than the file", dynsym + 0x20, 8, ~std::uint64_t{0}},
+        {"symbol entries of size 0", dynsym + 0x38, 8, 0},
+        {"names in a section that is not there", dynsym + 0x28, 4, 0xFFFF},
+    };
+    for (const Corruption& c : corruptions) {
+        std::string bad = plugin;
+        std::memcpy(bad.data() + c.at, &c.value, c.width);
+        add("bad.so", bad);
+        std::vector<std::string> names;
+        std::string problem;
+        EXPECT_FALSE(read_exported_symbols(folder + "/bad.so", names, problem)) << c.what;
+        EXPECT_FALSE(problem.empty()) << c.what;
     }
 }
 
