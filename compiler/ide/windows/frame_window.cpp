@@ -85,9 +85,9 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
 }
 
 CFrameWindow::~CFrameWindow() {
-    // The children go first: they report their closing to the frame.
-    m_mdi->closeAllSubWindows();
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) delete sub;
+    // The children go while the frame is still whole: they report their
+    // closing to it. Closed ones may still wait for their deletion.
+    for (QMdiSubWindow* sub : m_mdi->findChildren<QMdiSubWindow*>()) delete sub;
 }
 
 QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
