@@ -322,9 +322,9 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
     EXPECT_EQ(asked[0].caption, "File Editor");
     EXPECT_EQ(child->edit().text(), "old\n");
 
-    // No keeps the old time: the next activation asks again.
+    // No keeps the old time: the next activation of the application asks again.
     answer(platform::ANSWER_YES);
-    frame->check_reload_all();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(child->edit().text(), "new\n");
     frame->check_reload_all();
