@@ -41,14 +41,14 @@ struct CMenuItem {
     int id;
     const char* text;
 };
-struct CMenuSpec {
+struct CMenuTable {
     const char* title;
     std::vector<CMenuItem> items;
 };
 // The main menu, File first. The commands of the builds, projects and option
 // dialogs join it when those parts of the environment are there; the colour
 // editor offers no Undo.
-const CMenuSpec MAIN_MENUS[] = {
+const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
                {CMD_EXIT, "E&xit"}}},
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
@@ -99,12 +99,12 @@ QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
 }
 
 void CFrameWindow::create_menus() {
-    for (const CMenuSpec& spec : MAIN_MENUS) {
-        QMenu* menu = menuBar()->addMenu(spec.title);
-        for (const CMenuItem& item : spec.items) add_command(menu, item.id, item.text);
+    for (const CMenuTable& menu_def : MAIN_MENUS) {
+        QMenu* menu = menuBar()->addMenu(menu_def.title);
+        for (const CMenuItem& item : menu_def.items) add_command(menu, item.id, item.text);
         m_main_menus.push_back(menu->menuAction());
         if (!m_file_menu) m_file_menu = menu;
-        if (std::string_view(spec.title) == "&Window")
+        if (std::string_view(menu_def.title) == "&Window")
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
     m_busy_item = menuBar()->addAction("Busy...");
