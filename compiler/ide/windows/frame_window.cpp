@@ -156,6 +156,20 @@ void CFrameWindow::create_bars() {
     if (m_state.current_chip) m_status[1]->setText(m_state.current_chip->name);
 }
 
+void CFrameWindow::restore_placement() {
+    const CWindowPlacement p = load_window_placement("Appearance");
+    if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
+        // Never placed: from a sixth of the screen's width and height, two thirds of it.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int w = area.width(), h = area.height();
+        setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
+    } else {
+        setGeometry(p.left, p.top, p.width, p.height);
+    }
+    if (p.maximised) setWindowState(Qt::WindowMaximized);
+}
+
 void CFrameWindow::start(const std::string& program_folder) {
     m_program_folder = program_folder;
     // Colors needs its dialog, which comes with the option dialogs.

@@ -37,6 +37,9 @@ public:
     explicit CFrameWindow(CIdeState& state);
     ~CFrameWindow() override;
 
+    // Places the frame as it was when it last closed ([Appearance]).
+    void restore_placement();
+
     // What the frame does once it is made: late initialisation posted,
     // plug-in discovery, and the start file (when there is one) opened.
     void start(const std::string& program_folder);
