@@ -5,7 +5,8 @@
 #include <string>
 
 #include "compiler/driver/driver.h"
-#include "platform/file.h"
+#include "compiler/ide/settings/ide_start.h"
+#include "compiler/ide/windows/ide_application.h"
 
 namespace {
 
@@ -18,21 +19,15 @@ std::string join_arguments(int argc, char** argv) {
     return line;
 }
 
-// Project files go to the command-line compiler even though they exist.
-bool is_project_file(const std::string& path) {
-    if (path.size() <= 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    return ext == ".zek" || ext == ".ZEK" || ext == ".Zek" || ext == ".zeK";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string line = join_arguments(argc, argv);
-    bool opens_environment = line.empty() || (platform::file_exists(line) && !is_project_file(line));
-    if (!opens_environment) return compile_command_line(line.c_str());
-    std::fprintf(stderr,
-                 "zekw: the development environment is not part of this build; "
-                 "\"zekw -?\" lists the command-line compiler's switches\n");
-    return 1;
+    CStartChoice choice = choose_start(line);
+    if (!choice.opens_environment) return compile_command_line(line.c_str());
+    if (!display_available()) {
+        std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
+        return 1;
+    }
+    return run_development_environment(argc, argv, choice.start_file);
 }

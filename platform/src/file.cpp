@@ -182,6 +182,10 @@ bool write_whole_file(const std::string& path, const std::string& data) {
     {
         File f;
         if (!f.open(tmp, File::Mode::Create)) return false;
+        // A rewrite keeps the permissions of the file it replaces, so a file
+        // made private stays private.
+        struct stat old_state {};
+        if (::stat(path.c_str(), &old_state) == 0) ::chmod(tmp.c_str(), old_state.st_mode & 07777);
         if (f.write(data.data(), data.size()) != static_cast<std::int64_t>(data.size())) {
             f.close();
             ::unlink(tmp.c_str());
@@ -194,6 +198,8 @@ bool write_whole_file(const std::string& path, const std::string& data) {
     }
     return true;
 }
+
+bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }
 
 bool make_folders(const std::string& path) {
     if (path.empty()) return false;

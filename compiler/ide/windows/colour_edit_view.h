@@ -55,6 +55,7 @@ public:
     void set_edit_font(const QFont& font, bool redraw);
     // The clipboard the control uses; null: the system clipboard.
     void set_clipboard(CClipboard* clipboard);
+    CClipboard& current_clipboard() { return *m_clipboard; }
 
     CColorEdit& control() { return *m_control; }
     CTextView* view() const { return m_control->view(); }

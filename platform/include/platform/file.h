@@ -71,6 +71,8 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 // Writes a whole file through a temporary beside it, so a failure never leaves a
 // half-written file under the final name.
 bool write_whole_file(const std::string& path, const std::string& data);
+// Lets only the file's owner read and write it (mode 0600); false when that fails.
+bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool make_folders(const std::string& path);
 // The names (without the folder) of the ordinary files in the folder, links

@@ -1,0 +1,45 @@
+#include "compiler/ide/settings/ide_start.h"
+
+#include <cstdlib>
+
+#include "platform/file.h"
+
+namespace {
+
+// The longest command line taken as a path.
+constexpr std::size_t MAX_START_PATH = 511;
+
+bool set(const char* value) { return value && *value; }
+
+}  // namespace
+
+bool has_project_extension(const std::string& path) {
+    if (path.size() <= 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    return ext == ".zek" || ext == ".ZEK" || ext == ".Zek" || ext == ".zeK";
+}
+
+CStartChoice choose_start(const std::string& command_line) {
+    CStartChoice choice;
+    if (command_line.empty()) {
+        choice.opens_environment = true;
+        return choice;
+    }
+    // A longer line is no path of ours: it goes to the compiler whole.
+    if (command_line.size() > MAX_START_PATH) return choice;
+    std::string path = command_line;
+    if (path.front() == '"') path = path.size() >= 2 ? path.substr(1, path.size() - 2) : std::string();
+    if (!path.empty() && platform::file_exists(path) && !has_project_extension(path)) {
+        choice.opens_environment = true;
+        choice.start_file = path;
+    }
+    return choice;
+}
+
+bool display_available(const char* display, const char* wayland_display, const char* qpa_platform) {
+    return set(display) || set(wayland_display) || set(qpa_platform);
+}
+
+bool display_available() {
+    return display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
+}

@@ -1,0 +1,102 @@
+// zekw's entry: which command lines open the development environment and
+// which go to the command-line compiler, and when there is no display.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "compiler/ide/settings/ide_start.h"
+#include "test_support.h"
+
+namespace {
+
+class StartChoice : public zek_test::ReporterFixture {};
+
+TEST_F(StartChoice, FollowsTheStartTable) {
+    for (const char* name : {"main.c", "prog.zek", "PROG.ZEK", "Prog.Zek", "prog.zeK", "mixed.zEk", "a b;c.c"})
+        zek_test::write_file(dir() + "/" + name, "x");
+    std::filesystem::create_directories(dir() + "/folder.c");
+    const std::string d = dir() + "/";
+    struct Case {
+        std::string line;
+        bool environment;
+        std::string start_file;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {d + "main.c", true, d + "main.c"},
+        {"main.c", true, "main.c"},                       // relative to the current folder
+        {"\"" + d + "main.c\"", true, d + "main.c"},      // quoted: first and last character dropped
+        {"\"" + d + "main.cX", true, d + "main.c"},       // whatever the last character is
+        {"\"", false, ""},
+        {d + "a b;c.c", true, d + "a b;c.c"},             // blanks and ';' in the one name
+        {d + "missing.c", false, ""},                     // a source that does not exist is compiled
+        {d + "prog.zek", false, ""},                      // project files are compiled
+        {d + "PROG.ZEK", false, ""},
+        {d + "Prog.Zek", false, ""},
+        {d + "prog.zeK", false, ""},
+        {d + "mixed.zEk", true, d + "mixed.zEk"},         // other case mixes open as text
+        {"-p PIC16F84 " + d + "main.c", false, ""},       // switches and inputs
+        {d + "folder.c", false, ""},                      // a folder is no file
+        {d + "main.c" + std::string(600, ' '), false, ""},  // longer than a start path
+    };
+    for (const Case& c : cases) {
+        CStartChoice choice = choose_start(c.line);
+        EXPECT_EQ(choice.opens_environment, c.environment) << c.line;
+        EXPECT_EQ(choice.start_file, c.start_file) << c.line;
+    }
+}
+
+TEST_F(StartChoice, NeedsADisplayOfSomeKind) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* qpa;
+        bool available;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false}, {"", "", "", false},          {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "offscreen", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(display_available(c.display, c.wayland, c.qpa), c.available);
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output;
+};
+
+// Runs zekw without any display in dir, standard error and output together.
+ProgramRun run_zekw_without_display(const std::string& dir, const std::string& args) {
+    const std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" +
+                                ZEK_BIN_DIR + "/zekw' " + args + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(StartChoice, WithoutADisplayTheEnvironmentSaysSoAndFails) {
+    zek_test::write_file(dir() + "/main.c", "void main() {}\n");
+    for (const char* args : {"", "main.c"}) {
+        ProgramRun run = run_zekw_without_display(dir(), args);
+        EXPECT_EQ(run.exit_code, 1) << args;
+        EXPECT_EQ(run.output, std::string(NO_DISPLAY_MESSAGE) + "\n") << args;
+    }
+    // The command-line compiler needs no display.
+    ProgramRun compiled = run_zekw_without_display(dir(), "-PPIC16F84 main.c");
+    EXPECT_EQ(compiled.output.find("no display"), std::string::npos) << compiled.output;
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/main.asm")) << compiled.output;
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "compiler/ide/windows/child_windows.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "compiler/ide/windows/frame_window.h"
+#include "compiler/support/str.h"
+#include "platform/file.h"
+#include "platform/ui.h"
+
+namespace {
+
+// Larger files are not opened in an editor.
+constexpr std::int64_t MAX_SOURCE_BYTES = 64 * 1024 * 1024;
+// C windows are coloured this long after loading, once the window is up.
+constexpr int COLOURING_DELAY_MS = 100;
+
+std::string format_path(const char* format, const std::string& path) {
+    return message_ring().format_str(format, path.c_str());
+}
+
+void stop_message(const std::string& text) {
+    platform::message_box(text, {}, platform::MessageIcon::Stop);
+}
+
+QDateTime file_time(const std::string& path) {
+    QFileInfo info(QString::fromStdString(path));
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+}  // namespace
+
+WindowKind source_kind_of(const std::string& path) {
+    if (path.size() >= 3) {
+        std::string tail = path.substr(path.size() - 3);
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == "asm") return KIND_ASM;
+    }
+    return KIND_C;
+}
+
+CChildWindow::CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only)
+    : m_frame(frame), m_kind(kind), m_edit(std::make_unique<CEditControl>(this, read_only)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit->widget());
+    m_edit->set_font(font);
+    m_edit->widget()->installEventFilter(this);
+    static_cast<QAbstractScrollArea*>(m_edit->widget())->viewport()->installEventFilter(this);
+    setFocusProxy(m_edit->widget());
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CChildWindow::~CChildWindow() = default;
+
+std::string CChildWindow::title() const { return windowTitle().toStdString(); }
+
+void CChildWindow::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+void CChildWindow::apply_font(const QFont& font) { m_edit->set_font(font); }
+
+bool CChildWindow::on_command(int id) {
+    switch (id) {
+    case CMD_COPY: m_edit->copy(); return true;
+    case CMD_CUT:
+    case CMD_PASTE:
+    case CMD_UNDO: return true;  // a read-only window takes nothing
+    default: return false;
+    }
+}
+
+bool CChildWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The caret line follows keys, clicks and focus, as the status bar shows it.
+    if (watched == m_edit->widget() || watched == m_edit->widget()->focusProxy() ||
+        watched == static_cast<QAbstractScrollArea*>(m_edit->widget())->viewport()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+            QTimer::singleShot(0, this, [this] { update_caret_line(); });
+            break;
+        case QEvent::FocusOut:
+            if (m_kind != KIND_TEXT) m_frame.set_status_text(2, QString());
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+CFileWindow::CFileWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only)
+    : CChildWindow(frame, kind, font, read_only) {
+    // Every edit of a source window marks it modified, whatever its kind.
+    edit().on_user_edit([this] { set_modified(true); });
+}
+
+bool CFileWindow::load_file(const std::string& path) {
+    std::string text;
+    platform::ReadResult read = platform::read_regular_file(path, text, MAX_SOURCE_BYTES);
+    if (read == platform::ReadResult::Missing) {
+        // Opening a name that does not exist makes an empty file of that name.
+        platform::File created;
+        read = created.open(path, platform::File::Mode::Create) ? platform::ReadResult::Ok
+                                                                : platform::ReadResult::Failed;
+        text.clear();
+    }
+    if (read != platform::ReadResult::Ok) {
+        m_file_time = QDateTime();
+        stop_message(read == platform::ReadResult::TooLarge
+                         ? format_path("The file '%s' is too large to be edited", path)
+                         : format_path("Can not open file '%s'", path));
+        return false;
+    }
+    edit().set_text(text);
+    m_file_time = file_time(path);
+    set_modified(false);
+    after_load();
+    return true;
+}
+
+bool CFileWindow::save_file(const std::string& path) {
+    // Written through a temporary: a failed write leaves the old file whole.
+    if (!platform::write_whole_file(path, edit().text())) {
+        m_file_time = QDateTime();
+        stop_message(format_path("Can not write into file %s", path));
+        return false;
+    }
+    m_file_time = file_time(path);
+    set_modified(false);
+    return true;
+}
+
+void CFileWindow::check_reload() {
+    if (m_checking || !m_file_time.isValid()) return;
+    m_checking = true;
+    const std::string path = title();
+    const QDateTime on_disk = file_time(path);
+    if (on_disk.isValid() && m_file_time < on_disk) {
+        int answer = platform::message_box(format_path("File '%s' was changed. Reload?", path), "File Editor",
+                                           platform::MessageIcon::Question, platform::MessageButtons::YesNo);
+        // After No the stored time stays, so the next activation asks again.
+        if (answer == platform::ANSWER_YES) load_file(path);
+    }
+    m_checking = false;
+}
+
+bool CFileWindow::on_command(int id) {
+    switch (id) {
+    case CMD_SAVE: save_file(title()); return true;
+    case CMD_SAVE_AS: {
+        std::string path = m_frame.choose_file ? m_frame.choose_file(false, {"C Files(*.c)", "Asm Files(*.asm)",
+                                                                              "All Files(*)"})
+                                               : std::string();
+        m_frame.state().save_as_buffer = path;
+        if (path.empty()) return true;
+        if (save_file(path)) set_title(path);
+        return false;  // the frame then puts the new name on the recent-file list
+    }
+    case CMD_CUT: edit().cut(); return true;
+    case CMD_COPY: edit().copy(); return true;
+    case CMD_PASTE: edit().paste(); return true;
+    case CMD_UNDO: return true;  // the colour edit control keeps no undo for the frame
+    default: return false;
+    }
+}
+
+bool CFileWindow::query_close() {
+    if (!modified()) return true;
+    const int answer = platform::message_box(format_path("Would you like to save the changes made in '%s' ?", title()),
+                                             "Zek", platform::MessageIcon::Question,
+                                             platform::MessageButtons::YesNoCancel);
+    if (answer == platform::ANSWER_CANCEL) return false;
+    if (answer == platform::ANSWER_YES) return save_file(title());
+    return true;
+}
+
+void CFileWindow::update_caret_line() {
+    if (!edit().widget()->hasFocus() && m_frame.active_child() != this) return;
+    QString line = QString::asprintf("%4d", edit().caret_line() + 1);
+    if (m_frame.status_text(2) != line) m_frame.set_status_text(2, line);
+}
+
+CCSourceWindow::CCSourceWindow(CFrameWindow& frame) : CFileWindow(frame, KIND_C, frame.state().main_font, false) {
+    edit().set_background(frame.state().background_colour());
+    edit().enable_c_editing();
+}
+
+void CCSourceWindow::after_load() {
+    edit().set_text_colour(m_frame.state().text_colour());
+    QTimer::singleShot(COLOURING_DELAY_MS, this, [this] { apply_colours(); });
+}
+
+void CCSourceWindow::apply_colours() {
+    const CIdeState& s = m_frame.state();
+    edit().set_background(s.background_colour());
+    edit().colour_syntax({s.text_colour(), s.colour(s.colours.keyword), s.colour(s.colours.comment),
+                          s.colour(s.colours.builtin), s.colours.syntax_colouring != 0});
+}
+
+CAsmSourceWindow::CAsmSourceWindow(CFrameWindow& frame)
+    : CFileWindow(frame, KIND_ASM, frame.state().main_font, false) {
+    edit().set_background(frame.state().background_colour());
+}
+
+void CAsmSourceWindow::after_load() { apply_colours(); }
+
+void CAsmSourceWindow::apply_colours() {
+    edit().set_background(m_frame.state().background_colour());
+    edit().set_text_colour(m_frame.state().text_colour());
+}

@@ -1,0 +1,98 @@
+// The windows inside the frame: a text window shows one edit control that
+// fills it; a file window shows a file and saves it; the C and assembly source
+// windows are the two editors; the Output window collects reports. Each
+// answers the commands the frame routes to it.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "compiler/ide/windows/edit_control.h"
+#include "compiler/ide/windows/ide_commands.h"
+
+class CFrameWindow;
+struct CIdeState;
+
+class CChildWindow : public QWidget {
+public:
+    CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only);
+    ~CChildWindow() override;
+
+    WindowKind kind() const { return m_kind; }
+    // The window's title: the file's path, or the window's name.
+    std::string title() const;
+    void set_title(const std::string& title);
+    CEditControl& edit() { return *m_edit; }
+    bool modified() const { return m_modified; }
+    void set_modified(bool modified) { m_modified = modified; }
+
+    // A command routed to the window by the frame; true when it handled it.
+    virtual bool on_command(int id);
+    // May the window close? Source windows ask whether to save; false keeps it open.
+    virtual bool query_close() { return true; }
+    // Shows the line of the selection's start in the status bar (editors only).
+    virtual void update_caret_line() {}
+    // Applies the colours and font of the environment's state.
+    virtual void apply_colours() {}
+    void apply_font(const QFont& font);
+
+protected:
+    CFrameWindow& m_frame;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WindowKind m_kind;
+    bool m_modified = false;
+    std::unique_ptr<CEditControl> m_edit;
+};
+
+// A window that shows a file: loaded when it is made, saved on request, and
+// offered for reloading when the file changes on disk.
+class CFileWindow : public CChildWindow {
+public:
+    CFileWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only);
+
+    // Loads the file (made empty when it does not exist); false after a message.
+    bool load_file(const std::string& path);
+    // Writes the text exactly as held; false after a message.
+    bool save_file(const std::string& path);
+    // Asks to reload when the file on disk is newer than when it was loaded or saved.
+    void check_reload();
+
+    bool on_command(int id) override;
+    bool query_close() override;
+    void update_caret_line() override;
+
+protected:
+    virtual void after_load() {}
+
+private:
+    QDateTime m_file_time;  // invalid: no reload question until the next load or save
+    bool m_checking = false;
+};
+
+// The C source window: coloured by the C rules 100 ms after it is loaded.
+class CCSourceWindow : public CFileWindow {
+public:
+    explicit CCSourceWindow(CFrameWindow& frame);
+    void apply_colours() override;
+
+protected:
+    void after_load() override;
+};
+
+// The assembly source window: its whole text in the text colour.
+class CAsmSourceWindow : public CFileWindow {
+public:
+    explicit CAsmSourceWindow(CFrameWindow& frame);
+    void apply_colours() override;
+
+protected:
+    void after_load() override;
+};
+
+// Which kind of source window a path opens in: assembly for a name ending in
+// "asm" in any case, C for every other name.
+WindowKind source_kind_of(const std::string& path);

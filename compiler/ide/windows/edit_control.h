@@ -1,0 +1,69 @@
+// The calls that the child windows make on their edit control, in one place:
+// the colour edit control in every window, editable in the source windows and
+// read-only in the Listing and Output windows.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+class CEditControl {
+public:
+    CEditControl(QWidget* parent, bool read_only);
+    ~CEditControl();
+    CEditControl(const CEditControl&) = delete;
+    CEditControl& operator=(const CEditControl&) = delete;
+
+    QWidget* widget() const;
+
+    // The whole text, with the line ends it was given (CR LF or LF).
+    void set_text(const std::string& text);
+    std::string text() const;
+    // Adds one line at the end (after a line break when the text is not
+    // empty) without touching the text before it, and shows the end.
+    void append_line(const std::string& line);
+
+    int line_count() const;
+    // Line n without its line end; empty outside the text.
+    std::string line(int n) const;
+    // The line under a point of the control's client area, or -1.
+    int line_at(QPoint point) const;
+    // The line that holds the start of the selection.
+    int caret_line() const;
+    // Selects line n (counted from 0) and scrolls it into view.
+    void select_line(int n);
+
+    void set_font(const QFont& font);
+    void set_background(const QColor& colour);
+    // Gives the whole text one colour.
+    void set_text_colour(const QColor& colour);
+    // Colours the whole text by the C syntax rules; with colouring off, in
+    // the text colour.
+    struct CSyntaxColours {
+        QColor text, keyword, comment, builtin;
+        bool on = false;
+    };
+    void colour_syntax(const CSyntaxColours& colours);
+
+    void cut();
+    void copy();
+    void paste();
+
+    // Called after every change of the text by the user (typing, cut, paste).
+    void on_user_edit(std::function<void()> callback);
+    // Called with the line under a double click.
+    void on_double_click(std::function<void(int line)> callback);
+    // The editing keys of a C source: Home between the indent and the line
+    // start, Tab as blanks to the next multiple of four columns, no Ctrl+Z or
+    // other Ctrl characters, and recolouring after each edit.
+    void enable_c_editing();
+
+private:
+    struct CImpl;
+    std::unique_ptr<CImpl> m;
+};

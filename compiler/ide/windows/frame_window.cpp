@@ -1,0 +1,523 @@
+#include "compiler/ide/windows/frame_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <string_view>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/str.h"
+#include "compiler/ide/settings/ide_settings.h"
+#include "compiler/ide/settings/plugin_discovery.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/output_window.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace {
+
+const char* const FRAME_CAPTION = "Zek-plus IDE";
+const QStringList OPEN_FILTERS = {"C Files(*.c)", "H Files(*.h)", "Asm Files(*.asm)", "Scn Files(*.scn)",
+                                  "All Files(*)"};
+
+struct CMenuItem {
+    int id;
+    const char* text;
+};
+struct CMenuTable {
+    const char* title;
+    std::vector<CMenuItem> items;
+};
+// The main menu, File first. The commands of the builds, projects and option
+// dialogs join it when those parts of the environment are there; the colour
+// editor offers no Undo.
+const CMenuTable MAIN_MENUS[] = {
+    {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
+               {CMD_EXIT, "E&xit"}}},
+    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
+    {"&Compile", {{CMD_SIMULATE, "&Simulate"}}},
+    {"&Options", {{CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
+    {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
+    {"&Help", {{CMD_HELP, "&Help"}}},
+};
+
+CChildWindow* child_of(QMdiSubWindow* sub) { return sub ? dynamic_cast<CChildWindow*>(sub->widget()) : nullptr; }
+
+void stop_message(const std::string& text, const std::string& caption) {
+    platform::message_box(text, caption, platform::MessageIcon::Stop);
+}
+
+}  // namespace
+
+CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
+    setWindowTitle(FRAME_CAPTION);
+    setAcceptDrops(true);
+    m_mdi = new QMdiArea(this);
+    setCentralWidget(m_mdi);
+    m_sink = new COutputWindowSink(this);
+    create_menus();
+    create_bars();
+    // The application becoming active again (not the frame after one of its
+    // own message boxes) is when files changed elsewhere are noticed.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState now) {
+        if (now == Qt::ApplicationActive) check_reload_all();
+    });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (CChildWindow* child = child_of(sub)) child->update_caret_line();
+    });
+}
+
+CFrameWindow::~CFrameWindow() {
+    // The children go while the frame is still whole: they report their
+    // closing to it. Closed ones may still wait for their deletion.
+    for (QMdiSubWindow* sub : m_mdi->findChildren<QMdiSubWindow*>()) delete sub;
+}
+
+QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
+    QAction* a = menu->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { command(id); });
+    m_actions[id] = a;
+    return a;
+}
+
+void CFrameWindow::create_menus() {
+    for (const CMenuTable& menu_def : MAIN_MENUS) {
+        QMenu* menu = menuBar()->addMenu(menu_def.title);
+        for (const CMenuItem& item : menu_def.items) add_command(menu, item.id, item.text);
+        m_main_menus.push_back(menu->menuAction());
+        if (!m_file_menu) m_file_menu = menu;
+        if (std::string_view(menu_def.title) == "&Window")
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
+    }
+    m_busy_item = menuBar()->addAction("Busy...");
+    m_busy_item->setData(CMD_BUSY_ITEM);
+    m_busy_item->setVisible(false);
+}
+
+void CFrameWindow::list_windows(QMenu* menu) {
+    // Below the fixed items: one item per child window, the active one checked.
+    for (QAction* a : m_window_items) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    m_window_items.clear();
+    const std::vector<CChildWindow*> windows = children();
+    if (windows.empty()) return;
+    m_window_items.push_back(menu->addSeparator());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        CChildWindow* child = windows[i];
+        QAction* a = menu->addAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(child->title())));
+        a->setCheckable(true);
+        a->setChecked(child == active_child());
+        connect(a, &QAction::triggered, this, [this, child] { activate(child); });
+        m_window_items.push_back(a);
+    }
+}
+
+void CFrameWindow::create_bars() {
+    m_toolbar = addToolBar("Tools");
+    m_toolbar->setObjectName("toolbar");
+    m_toolbar->setMovable(false);
+    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
+        {CMD_NEW, QStyle::SP_FileIcon}, {CMD_OPEN, QStyle::SP_DialogOpenButton}, {CMD_SAVE, QStyle::SP_DialogSaveButton}};
+    const char* const tips[] = {"New", "Open", "Save"};
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        QAction* a = m_toolbar->addAction(style()->standardIcon(buttons[i].second), tips[i]);
+        a->setToolTip(tips[i]);
+        const int id = buttons[i].first;
+        connect(a, &QAction::triggered, this, [this, id] { command(id); });
+    }
+    for (int part = 0; part < 3; ++part) {
+        m_status[part] = new QLabel(this);
+        m_status[part]->setObjectName(QString("status%1").arg(part));
+    }
+    statusBar()->addWidget(m_status[0], 1);
+    statusBar()->addPermanentWidget(m_status[1]);
+    m_status[2]->setMinimumWidth(fontMetrics().horizontalAdvance(" 0000 "));
+    statusBar()->addPermanentWidget(m_status[2]);
+    if (m_state.current_chip) m_status[1]->setText(m_state.current_chip->name);
+}
+
+void CFrameWindow::restore_placement() {
+    const CWindowPlacement p = load_window_placement("Appearance");
+    if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
+        // Never placed: from a sixth of the screen's width and height, two thirds of it.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int w = area.width(), h = area.height();
+        setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
+    } else {
+        setGeometry(p.left, p.top, p.width, p.height);
+    }
+    if (p.maximised) setWindowState(Qt::WindowMaximized);
+}
+
+void CFrameWindow::start(const std::string& program_folder) {
+    m_program_folder = program_folder;
+    // Colors needs its dialog, which comes with the option dialogs.
+    action(CMD_COLORS)->setVisible(static_cast<bool>(colors_dialog));
+    post_command(CMD_LATE_INIT);
+    discover_programmer_plugin(program_folder);
+    if (!m_state.start_file.empty()) {
+        m_state.file_buffer = m_state.start_file;
+        post_command(CMD_OPEN_FILE_BUFFER);
+        remember_recent_file(m_state.start_file);
+    }
+}
+
+void CFrameWindow::post_command(int id, long long param) {
+    QMetaObject::invokeMethod(this, [this, id, param] { command(id, param); }, Qt::QueuedConnection);
+}
+
+QAction* CFrameWindow::action(int id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+std::vector<CChildWindow*> CFrameWindow::children() const {
+    std::vector<CChildWindow*> out;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (CChildWindow* child = child_of(sub)) out.push_back(child);
+    return out;
+}
+
+CChildWindow* CFrameWindow::active_child() const { return child_of(m_mdi->activeSubWindow()); }
+
+void CFrameWindow::activate(CChildWindow* child) {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->widget() == child) {
+            m_mdi->setActiveSubWindow(sub);
+            child->setFocus();
+        }
+}
+
+void CFrameWindow::add_child(CChildWindow* child, const std::string& title) {
+    child->set_title(title);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->installEventFilter(this);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+}
+
+QString CFrameWindow::status_text(int part) const { return m_status[part]->text(); }
+
+void CFrameWindow::set_status_text(int part, const QString& text) { m_status[part]->setText(text); }
+
+std::vector<std::string> CFrameWindow::recent_file_items() const {
+    std::vector<std::string> out;
+    for (QAction* a : m_recent_actions) out.push_back(a->text().toStdString());
+    return out;
+}
+
+bool CFrameWindow::command(int id, long long param) {
+    (void)param;  // the project commands' file index
+    switch (id) {
+    case CMD_BUSY: set_busy(true); return true;
+    case CMD_IDLE: set_busy(false); return true;
+    case CMD_PROJECT_COMPILE:
+    case CMD_PROJECT_LINK: return false;  // only with a project
+    default: break;
+    }
+    // While a build runs everything else is ignored.
+    if (busy()) return false;
+    if (CChildWindow* child = active_child(); child && child->on_command(id)) return true;
+    return frame_command(id);
+}
+
+bool CFrameWindow::frame_command(int id) {
+    switch (id) {
+    case CMD_NEW: new_file(); return true;
+    case CMD_OPEN: open_command(); return true;
+    case CMD_SAVE_AS:
+        // Only after a window saved under a new name.
+        remember_recent_file(m_state.save_as_buffer);
+        m_state.save_as_buffer.clear();
+        return true;
+    case CMD_EXIT: close(); return true;
+    case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
+    case CMD_LATE_INIT: update_recent_menu(update_recent_files(nullptr)); return true;
+    case CMD_SIMULATE: simulate(); return true;
+    case CMD_COLORS: colors(); return true;
+    case CMD_FONT: font(); return true;
+    case CMD_HELP: help(); return true;
+    case CMD_TILE: m_mdi->tileSubWindows(); return true;
+    case CMD_CASCADE: m_mdi->cascadeSubWindows(); return true;
+    case CMD_ARRANGE_ICONS: return true;
+    default:
+        if (id >= CMD_RECENT_FILE_1 && id <= CMD_RECENT_FILE_4) {
+            open_recent(id);
+            return true;
+        }
+        return false;
+    }
+}
+
+void CFrameWindow::set_busy(bool busy) {
+    for (QAction* menu : m_main_menus) menu->setVisible(!busy);
+    m_busy_item->setVisible(busy);
+    m_toolbar->setEnabled(!busy);
+    m_state.commands_enabled = !busy;
+}
+
+std::string CFrameWindow::file_dialog(bool open, const QStringList& filters) {
+    std::string path;
+    if (choose_file) {
+        path = choose_file(open, filters);
+    } else {
+        const QString folder = QString::fromStdString(m_state.last_folder);
+        const QString filter = filters.join(";;");
+        path = (open ? QFileDialog::getOpenFileName(nullptr, {}, folder, filter)
+                     : QFileDialog::getSaveFileName(nullptr, {}, folder, filter))
+                   .toStdString();
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (!path.empty() && slash != std::string::npos) m_state.last_folder = path.substr(0, slash + 1);
+    return path;
+}
+
+void CFrameWindow::new_file() {
+    show_file_window(new CCSourceWindow(*this), m_state.last_folder + "untitled.c");
+}
+
+void CFrameWindow::open_command() {
+    std::string path = file_dialog(true, OPEN_FILTERS);
+    m_state.file_buffer = path;
+    if (path.empty()) return;
+    const std::size_t slash = path.find_last_of('/');
+    if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) path += ".c";
+    // Only a file that exists and may be written is opened.
+    platform::File probe;
+    if (!probe.open(path, platform::File::Mode::ReadWrite)) return;
+    probe.close();
+    m_state.file_buffer = path;
+    post_command(CMD_OPEN_FILE_BUFFER);
+    remember_recent_file(path);
+}
+
+void CFrameWindow::open_recent(int id) {
+    m_state.file_buffer = recent_file(id - CMD_RECENT_FILE_1 + 1);
+    post_command(CMD_OPEN_FILE_BUFFER);
+    remember_recent_file(m_state.file_buffer);
+}
+
+CChildWindow* CFrameWindow::open_file(const std::string& path) {
+    if (path.empty()) return nullptr;
+    // An open file's window is shown again with its edits; a changed file on
+    // disk is offered for reloading.
+    for (CChildWindow* child : children())
+        if (child->kind() != KIND_TEXT && child->title() == path) {
+            activate(child);
+            if (auto* file = dynamic_cast<CFileWindow*>(child)) file->check_reload();
+            return child;
+        }
+    CFileWindow* child = source_kind_of(path) == KIND_ASM ? static_cast<CFileWindow*>(new CAsmSourceWindow(*this))
+                                                          : new CCSourceWindow(*this);
+    return show_file_window(child, path);
+}
+
+CChildWindow* CFrameWindow::show_file_window(CFileWindow* child, const std::string& path) {
+    add_child(child, path);
+    if (child->load_file(path)) return child;
+    // A file that cannot be shown gets no window, which a save could turn
+    // into an empty file over it.
+    child->parentWidget()->close();
+    return nullptr;
+}
+
+void CFrameWindow::remember_recent_file(const std::string& path) {
+    if (path.empty()) return;
+    update_recent_menu(update_recent_files(&path));
+}
+
+void CFrameWindow::update_recent_menu(const std::vector<std::string>& entries) {
+    for (QAction* a : m_recent_actions) {
+        m_file_menu->removeAction(a);
+        m_actions.erase(a->data().toInt());
+        a->deleteLater();
+    }
+    m_recent_actions.clear();
+    if (entries.empty()) return;
+    if (!m_recent_separator) m_recent_separator = m_file_menu->addSeparator();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_recent_actions.push_back(
+            add_command(m_file_menu, CMD_RECENT_FILE_1 + static_cast<int>(i), QString::fromStdString(entries[i])));
+}
+
+void CFrameWindow::open_dropped(const std::vector<std::string>& paths) {
+    if (paths.empty() || paths.front().empty()) return;
+    m_state.file_buffer = paths.front();
+    post_command(CMD_OPEN_FILE_BUFFER);
+    remember_recent_file(paths.front());
+}
+
+void CFrameWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CFrameWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    open_dropped(paths);
+    event->acceptProposedAction();
+}
+
+void CFrameWindow::check_reload_all() {
+    for (CChildWindow* child : children())
+        if (auto* file = dynamic_cast<CFileWindow*>(child)) file->check_reload();
+}
+
+COutputWindow* CFrameWindow::show_output_window(CChildWindow* owner) {
+    if (m_output) {
+        m_output->set_owner(owner);
+        m_output->clear();
+        activate(m_output);
+        return m_output;
+    }
+    m_output = new COutputWindow(*this, owner);
+    m_sink->set_window(m_output);
+    const CWindowPlacement p = load_window_placement("Output");
+    add_child(m_output, "Output");
+    if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
+        m_output->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+    return m_output;
+}
+
+COutputSink* CFrameWindow::output_sink() const { return m_sink; }
+
+void CFrameWindow::output_window_closing(COutputWindow* window) {
+    if (window != m_output) return;
+    if (QWidget* sub = window->parentWidget()) {
+        const QRect r = sub->geometry();
+        save_window_placement("Output", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
+    }
+    m_output = nullptr;
+    m_sink->set_window(nullptr);
+}
+
+bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A source window asks before it closes; Cancel keeps it.
+    if (event->type() == QEvent::Close)
+        if (CChildWindow* child = child_of(qobject_cast<QMdiSubWindow*>(watched)); child && !child->query_close()) {
+            event->ignore();
+            return true;
+        }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CFrameWindow::closeEvent(QCloseEvent* event) {
+    // A source window whose changes the user keeps by Cancel stops the close.
+    for (CChildWindow* child : children())
+        if (!child->query_close()) {
+            event->ignore();
+            return;
+        }
+    const QRect r = geometry();
+    save_window_placement("Appearance", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, isMaximized());
+    for (CChildWindow* child : children()) child->set_modified(false);
+    m_mdi->closeAllSubWindows();
+    event->accept();
+}
+
+void CFrameWindow::simulate() {
+    const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
+    const std::string command = read_setting(pic ? "Tools" : "SXTools", "Simulator", "", 255);
+    if (command.empty()) return;
+    std::string name;
+    bool have_name = false;
+    if (command.find(NAME_PLACEHOLDER) != std::string::npos) {
+        if (CChildWindow* child = active_child()) {
+            if (child->kind() == KIND_TEXT) {
+                stop_message(message_ring().format_str("Can't start simulator from '%s' window", child->title().c_str()),
+                             "Error");
+                return;
+            }
+            name = title_without_extension(child->title());
+            have_name = true;
+        }
+    }
+    std::string problem;
+    auto words = simulator_words(command, have_name ? &name : nullptr, problem);
+    if (words) {
+        const std::string program = platform::find_program((*words)[0], m_program_folder);
+        (*words)[0] = program;
+        if (!program.empty() && platform::start_detached(*words, problem)) return;
+    }
+    stop_message("The simulator file '" + command + "' can not be started.", "Error");
+}
+
+void CFrameWindow::help() {
+    const std::string page = help_page_path(read_setting("Zek", "Directory", "", 512), m_program_folder);
+    std::string problem;
+    if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
+    // The page is there but nothing could open it: say why.
+    stop_message("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+                 "Help error");
+}
+
+void CFrameWindow::colors() {
+    if (!colors_dialog) return;
+    CColorsBlock block{m_state.colours.background, m_state.colours.text,    m_state.colours.keyword,
+                       m_state.colours.comment,    m_state.colours.builtin, m_state.colours.syntax_colouring};
+    const int colouring_before = m_state.colours.syntax_colouring;
+    if (!colors_dialog(block)) return;
+    auto index = [](int i, int def) { return i >= 0 && i < 16 ? i : def; };
+    const CColourSettings defaults;
+    m_state.colours = {index(block.text, defaults.text),       index(block.keyword, defaults.keyword),
+                       index(block.comment, defaults.comment), index(block.builtin, defaults.builtin),
+                       index(block.background, defaults.background), block.syntax_colouring ? 1 : 0};
+    const bool colouring_changed = m_state.colours.syntax_colouring != colouring_before;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (CChildWindow* child : children()) {
+        if (child->kind() == KIND_ASM) {
+            child->apply_colours();
+        } else if (child->kind() == KIND_C) {
+            child->edit().set_background(m_state.background_colour());
+            if (colouring_changed && !m_state.colours.syntax_colouring)
+                child->edit().set_text_colour(m_state.text_colour());
+            else if (m_state.colours.syntax_colouring)
+                child->apply_colours();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CFrameWindow::font() {
+    std::optional<QFont> chosen;
+    if (font_dialog) {
+        chosen = font_dialog(m_state.main_font);
+    } else {
+        bool ok = false;
+        QFont f = QFontDialog::getFont(&ok, m_state.main_font, this, {}, QFontDialog::MonospacedFonts);
+        if (ok) chosen = f;
+    }
+    if (!chosen) return;
+    m_state.main_font = *chosen;
+    m_state.font.size = static_cast<std::int16_t>(chosen->pixelSize() > 0 ? chosen->pixelSize()
+                                                                           : QFontInfo(*chosen).pixelSize());
+    m_state.font.bold = chosen->bold() ? 1 : 0;
+    m_state.font.italic = chosen->italic() ? 1 : 0;
+    m_state.font.face = chosen->family().toStdString().substr(0, 63);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (CChildWindow* child : children()) child->apply_font(m_state.main_font);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,130 @@
+// The frame of the development environment: an MDI window with the menus,
+// toolbar and status bar, and the one dispatch through which every command
+// arrives by its id, is offered to the active child window first and is then
+// handled by the frame.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/ide/windows/ide_commands.h"
+#include "compiler/ide/windows/ide_state.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class CChildWindow;
+class CFileWindow;
+class COutputWindow;
+class COutputWindowSink;
+class COutputSink;
+
+// What the Colors dialog edits: palette indexes and the colouring switch.
+struct CColorsBlock {
+    int background = 2;
+    int text = 0, keyword = 5, comment = 6, builtin = 10;
+    int syntax_colouring = 0;
+};
+
+class CFrameWindow : public QMainWindow {
+public:
+    explicit CFrameWindow(CIdeState& state);
+    ~CFrameWindow() override;
+
+    // Places the frame as it was when it last closed ([Appearance]).
+    void restore_placement();
+
+    // What the frame does once it is made: late initialisation posted,
+    // plug-in discovery, and the start file (when there is one) opened.
+    void start(const std::string& program_folder);
+
+    // The one dispatch of every command. param is the build threads' argument.
+    // True when the command was handled (by a child window or the frame).
+    bool command(int id, long long param = 0);
+    // The same, carried out later on the frame's own thread (as a posted command).
+    void post_command(int id, long long param = 0);
+
+    CIdeState& state() { return m_state; }
+    QMdiArea* mdi_area() const { return m_mdi; }
+    std::vector<CChildWindow*> children() const;
+    // The child window that commands go to first: the active one, or null.
+    CChildWindow* active_child() const;
+    void activate(CChildWindow* child);
+    // Adds a child window to the MDI area and shows it.
+    void add_child(CChildWindow* child, const std::string& title);
+
+    bool busy() const { return !m_state.commands_enabled; }
+    // Text of the status bar's field 0 (free), 1 (chip) or 2 (caret line).
+    QString status_text(int part) const;
+    void set_status_text(int part, const QString& text);
+    // The File menu's recent-file items, newest first.
+    std::vector<std::string> recent_file_items() const;
+    QAction* action(int id) const;
+
+    // The Output window, made on first use; owner is the window whose build fills it.
+    COutputWindow* show_output_window(CChildWindow* owner);
+    COutputSink* output_sink() const;
+    void output_window_closing(COutputWindow* window);
+
+    // Every source window compares its file with the disk (the application became active).
+    void check_reload_all();
+    // Files dropped onto the frame: the first is opened.
+    void open_dropped(const std::vector<std::string>& paths);
+    // Opens the path as command 105 does, at once; the window, or null.
+    CChildWindow* open_file(const std::string& path);
+    void remember_recent_file(const std::string& path);
+
+    // The dialogs that the commands run; tests hand in their answers.
+    // File dialog: (open, filters) → the chosen path, or empty when cancelled.
+    std::function<std::string(bool, const QStringList&)> choose_file;
+    // Colors dialog: edits the block in place; true for OK. Unset: Colors is not offered.
+    std::function<bool(CColorsBlock&)> colors_dialog;
+    // Font dialog: the chosen font, or nothing when cancelled.
+    std::function<std::optional<QFont>(const QFont&)> font_dialog;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void create_menus();
+    void create_bars();
+    QAction* add_command(QMenu* menu, int id, const QString& text);
+    bool frame_command(int id);
+    void new_file();
+    // Adds the window and loads its file; without the file, no window.
+    CChildWindow* show_file_window(CFileWindow* child, const std::string& path);
+    void open_command();
+    void open_recent(int id);
+    void update_recent_menu(const std::vector<std::string>& entries);
+    void list_windows(QMenu* menu);
+    void set_busy(bool busy);
+    void simulate();
+    void help();
+    void colors();
+    void font();
+    std::string file_dialog(bool open, const QStringList& filters);
+
+    CIdeState& m_state;
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QLabel* m_status[3] = {nullptr, nullptr, nullptr};
+    QMenu* m_file_menu = nullptr;
+    QAction* m_recent_separator = nullptr;
+    std::vector<QAction*> m_recent_actions;
+    std::vector<QAction*> m_window_items;
+    std::vector<QAction*> m_main_menus;  // hidden while busy
+    QAction* m_busy_item = nullptr;
+    std::map<int, QAction*> m_actions;
+    COutputWindowSink* m_sink = nullptr;
+    COutputWindow* m_output = nullptr;
+    std::string m_program_folder;
+};

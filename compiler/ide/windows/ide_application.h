@@ -1,0 +1,9 @@
+// The development environment as a program: zekw's entry calls it when the
+// command line asks for the environment and a display is there.
+#pragma once
+
+#include <string>
+
+// Reads the settings, shows the frame (opening start_file when it is not
+// empty), runs until the frame is closed, writes the exit settings. The exit code.
+int run_development_environment(int& argc, char** argv, const std::string& start_file);

@@ -1,0 +1,43 @@
+// The development environment's command ids. Menus, the toolbar, the child
+// windows' context menus, drag and drop and the build threads all reach the
+// frame through one dispatch by these ids.
+#pragma once
+
+enum IdeCommand : int {
+    CMD_NEW = 100,
+    CMD_OPEN = 101,
+    CMD_SAVE = 102,
+    CMD_SAVE_AS = 103,
+    CMD_EXIT = 104,
+    CMD_OPEN_FILE_BUFFER = 105,  // opens the file named by the file buffer
+    CMD_RECENT_FILE_1 = 106,     // 106-109: the recent files, newest first
+    CMD_RECENT_FILE_4 = 109,
+    CMD_LATE_INIT = 110,
+    CMD_UNDO = 120,
+    CMD_CUT = 121,
+    CMD_COPY = 122,
+    CMD_PASTE = 123,
+    CMD_BUILD = 140,
+    CMD_COMPILE = 141,
+    CMD_ASSEMBLE = 142,
+    CMD_PROGRAM = 143,
+    CMD_SIMULATE = 144,
+    CMD_COLORS = 154,
+    CMD_FONT = 155,
+    CMD_HELP = 161,
+    CMD_TILE = 170,
+    CMD_CASCADE = 171,
+    CMD_ARRANGE_ICONS = 172,
+    CMD_BUSY = 40001,            // a build started: only the busy menu is shown
+    CMD_IDLE = 40002,            // the build ended
+    CMD_PROJECT_COMPILE = 40003,
+    CMD_PROJECT_LINK = 40004,
+    CMD_BUSY_ITEM = 65535,       // the busy menu's only item
+};
+
+// Window kinds, as the frame and the builds tell the child windows apart.
+enum WindowKind : int {
+    KIND_TEXT = 0,  // Listing, Output and other text windows
+    KIND_C = 1,     // C source window
+    KIND_ASM = 2,   // assembly source window
+};

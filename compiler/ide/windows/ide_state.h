@@ -1,0 +1,36 @@
+// What the development environment keeps while it runs: the editor colours and
+// fonts from the settings, the file buffers of the open and save commands, the
+// folder of the last chosen file, the busy state and the current chip.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <string>
+
+#include "compiler/ide/settings/ide_settings.h"
+
+struct CDeviceInfo;
+
+struct CIdeState {
+    CColourSettings colours;  // palette indexes of the editor colours, and the colouring switch
+    CFontSettings font;       // [Font] as read at start and changed by the Font command
+    QFont main_font;          // source windows
+    QFont small_font;         // Listing and Output windows
+    std::string file_buffer;     // the file that the open command opens
+    std::string save_as_buffer;  // filled by the save dialog
+    std::string last_folder;     // [Zek] Path, with its trailing '/'
+    std::string start_file;      // the file named on the command line
+    bool commands_enabled = true;  // false while a build runs
+    const CDeviceInfo* current_chip = nullptr;
+
+    // Reads [Colors] and [Font] and makes the fonts (what every start does).
+    void load_from_settings();
+    // Writes what the environment keeps from one run to the next (at exit).
+    void save_to_settings() const;
+    QColor colour(int palette_index) const;
+    QColor text_colour() const { return colour(colours.text); }
+    QColor background_colour() const { return colour(colours.background); }
+};
+
+// A font of the settings' description at a height in pixels.
+QFont font_from_settings(const CFontSettings& font, int pixel_height);

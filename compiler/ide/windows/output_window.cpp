@@ -1,0 +1,112 @@
+#include "compiler/ide/windows/output_window.h"
+
+#include <QThread>
+#include <cctype>
+
+#include "compiler/ide/windows/frame_window.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr const char ERROR_PREFIX[] = "line";
+constexpr const char WARNING_PREFIX[] = "Warning in line";
+// Shorter lines carry no report with a line number.
+constexpr std::size_t MIN_REPORT_LENGTH = 9;
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_line_report(const std::string& line) {
+    return starts_with(line, ERROR_PREFIX) || starts_with(line, WARNING_PREFIX);
+}
+
+int report_line_number(const std::string& line) {
+    if (line.size() < MIN_REPORT_LENGTH) return 0;
+    long long number = 0;
+    auto add_digit = [&number](char c) {
+        if (number < 100000000) number = number * 10 + (c - '0');
+    };
+    if (starts_with(line, WARNING_PREFIX)) {
+        // "Warning in line N: text": the digits before the ':' (the number is
+        // not padded, and the text may begin with digits).
+        const std::size_t colon = line.find(':', sizeof WARNING_PREFIX);
+        if (colon == std::string::npos) return 0;
+        for (std::size_t i = sizeof WARNING_PREFIX; i < colon; ++i)
+            if (std::isdigit(static_cast<unsigned char>(line[i]))) add_digit(line[i]);
+    } else if (starts_with(line, ERROR_PREFIX)) {
+        // "line NNNN: text": the number right-aligned in four places.
+        for (std::size_t i = sizeof ERROR_PREFIX; i < sizeof ERROR_PREFIX + 4 && i < line.size(); ++i)
+            if (std::isdigit(static_cast<unsigned char>(line[i]))) add_digit(line[i]);
+    }
+    return static_cast<int>(number);
+}
+
+COutputWindow::COutputWindow(CFrameWindow& frame, CChildWindow* owner)
+    : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true), m_owner(owner) {
+    set_title("Output");
+    edit().on_double_click([this](int line) { goto_error_line(line); });
+}
+
+COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
+
+void COutputWindow::append_report(const std::string& line) { edit().append_line(line); }
+
+void COutputWindow::clear() { edit().set_text(std::string()); }
+
+bool COutputWindow::on_command(int id) { return CChildWindow::on_command(id); }
+
+bool COutputWindow::goto_error_line(int line_index) {
+    const int number = report_line_number(edit().line(line_index));
+    if (number <= 0) return false;
+
+    // The build writes a file's name on the line before that file's reports.
+    std::string file;
+    for (int i = line_index - 1; i >= 0; --i) {
+        std::string above = edit().line(i);
+        if (is_line_report(above)) continue;
+        file = above;
+        break;
+    }
+    CChildWindow* target = nullptr;
+    auto find_open = [&] {
+        for (CChildWindow* child : m_frame.children())
+            if (child->kind() != KIND_TEXT && same_name_ignoring_case(child->title(), file)) return child;
+        return static_cast<CChildWindow*>(nullptr);
+    };
+    if (!file.empty()) {
+        target = find_open();
+        // A line above that names no file (a notice of the build) leaves the owner's window.
+        if (!target && platform::file_exists(file)) {
+            target = m_frame.open_file(file);
+            m_frame.remember_recent_file(file);
+        }
+    }
+    if (!target) target = m_owner;
+    if (!target) return false;
+    m_frame.activate(target);
+    target->edit().select_line(number - 1);
+    return true;
+}
+
+void COutputWindowSink::append_report_line(const std::string& line) {
+    // Queued calls from one thread run in the order they were queued.
+    if (QThread::currentThread() == thread()) {
+        if (m_window) m_window->append_report(line);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, line] {
+            if (m_window) m_window->append_report(line);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,102 @@
+#include "frame_fixture.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
+
+#include "compiler/support/diagnostics.h"
+#include "platform/ui.h"
+
+namespace zek_test {
+
+namespace {
+
+// The application object lives from the first window test to the end of the
+// run and goes before the program's static objects do.
+class CApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete application; }
+    QApplication* application = nullptr;
+};
+CApplicationEnvironment* const g_environment = static_cast<CApplicationEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new CApplicationEnvironment));
+
+}  // namespace
+
+QApplication& test_application() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "zek_ide_windows_tests";
+    static char* argv[] = {name, nullptr};
+    g_environment->application = new QApplication(argc, argv);
+    return *g_environment->application;
+}
+
+void FrameFixture::SetUp() {
+    ReporterFixture::SetUp();
+    test_application();
+    report_state().command_line_mode = 0;
+    platform::set_message_box_handler([this](const std::string& text, const std::string& caption,
+                                             platform::MessageIcon, platform::MessageButtons buttons) {
+        asked.push_back({text, caption, buttons});
+        if (replies.empty())
+            return static_cast<int>(buttons == platform::MessageButtons::YesNo ||
+                                            buttons == platform::MessageButtons::YesNoCancel
+                                        ? platform::ANSWER_YES
+                                        : platform::ANSWER_OK);
+        const int reply = replies.front();
+        replies.pop_front();
+        return reply;
+    });
+    state.load_from_settings();
+    state.last_folder = dir() + "/";
+    frame = std::make_unique<CFrameWindow>(state);
+    frame->choose_file = [this](bool, const QStringList&) {
+        if (chosen.empty()) return std::string();
+        std::string path = chosen.front();
+        chosen.pop_front();
+        return path;
+    };
+    frame->resize(900, 650);
+    frame->show();
+    std::filesystem::create_directories(dir() + "/bin");
+    frame->start(dir() + "/bin");
+    settle();
+}
+
+void FrameFixture::TearDown() {
+    report_state().output_window = nullptr;
+    if (frame) {
+        for (CChildWindow* child : frame->children()) child->set_modified(false);
+        frame.reset();
+    }
+    settle();
+    ReporterFixture::TearDown();
+}
+
+void FrameFixture::settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::string FrameFixture::make_file(const std::string& name, const std::string& content) {
+    const std::string path = dir() + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_file(path, content);
+    return path;
+}
+
+CChildWindow* FrameFixture::child_titled(const std::string& title) const {
+    for (CChildWindow* child : frame->children())
+        if (child->title() == title) return child;
+    return nullptr;
+}
+
+void FrameFixture::save_screenshot(QWidget& widget, const std::string& name) {
+    const QString folder = QString(ZEK_BIN_DIR) + "/../screenshots";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png"));
+}
+
+}  // namespace zek_test

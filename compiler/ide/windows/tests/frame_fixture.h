@@ -1,0 +1,54 @@
+// A frame of the development environment for the window tests: offscreen,
+// with its settings in a temporary folder, questions answered from a script
+// and recorded, and file dialogs that return what the test hands in.
+#pragma once
+
+#include <QApplication>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/frame_window.h"
+#include "compiler/ide/windows/output_window.h"
+#include "compiler/support/str.h"
+#include "platform/ui.h"
+#include "test_support.h"
+
+namespace zek_test {
+
+// The one application object of the test program (offscreen).
+QApplication& test_application();
+
+struct AskedQuestion {
+    std::string text;
+    std::string caption;
+    platform::MessageButtons buttons;
+};
+
+class FrameFixture : public ReporterFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the posted commands and other queued events.
+    static void settle();
+    // Writes a file below dir() and answers its path.
+    std::string make_file(const std::string& name, const std::string& content);
+    // The file dialog's next answer (empty: cancelled).
+    void choose(const std::string& path) { chosen.push_back(path); }
+    // The next answers to questions, in order; without one, OK/Yes.
+    void answer(int reply) { replies.push_back(reply); }
+    CChildWindow* child_titled(const std::string& title) const;
+    // Saves the frame (or a widget) as a PNG in the build folder for people to look at.
+    static void save_screenshot(QWidget& widget, const std::string& name);
+
+    CIdeState state;
+    std::unique_ptr<CFrameWindow> frame;
+    std::vector<AskedQuestion> asked;
+    std::deque<int> replies;
+    std::deque<std::string> chosen;
+};
+
+}  // namespace zek_test

@@ -1,0 +1,528 @@
+// The frame with its child windows, offscreen: commands sent by id, questions
+// answered by the test, files checked on disk.
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/ide/editor/colour_edit.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/windows/colour_edit_view.h"
+#include "platform/profile.h"
+#include "frame_fixture.h"
+
+namespace {
+
+using zek_test::read_file;
+
+// The colour a line shows at a column: its last run at or before the column.
+COLORREF colour_at(const CColorLine& line, std::int32_t column) {
+    COLORREF colour = line.color();
+    for (const CColorRun& run : line.runs())
+        if (run.m_column <= column) colour = run.m_color;
+    return colour;
+}
+
+class Frame : public zek_test::FrameFixture {
+protected:
+    CTextView& view_of(CChildWindow* child) {
+        return *static_cast<ColourEditView*>(child->edit().widget())->view();
+    }
+    ColourEditView& control_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget()); }
+    // Makes the file look changed on disk after it was loaded.
+    void touch_later(const std::string& path, const std::string& content) {
+        zek_test::write_file(path, content);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    }
+    CChildWindow* open(const std::string& path) {
+        state.file_buffer = path;
+        frame->command(CMD_OPEN_FILE_BUFFER);
+        return child_titled(path);
+    }
+    // Waits (bounded) for a file that a started program writes.
+    static std::string wait_for_file(const std::string& path) {
+        for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i) {
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return read_file(path);
+    }
+    // A script that writes its arguments, one a line, into a file.
+    std::string recording_script(const std::string& name, const std::string& record) {
+        const std::string path = make_file(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                                     record + "'\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+};
+
+TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
+    EXPECT_EQ(frame->windowTitle(), "Zek-plus IDE");
+    for (int id : {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_EXIT, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_SIMULATE,
+                   CMD_COLORS, CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE})
+        EXPECT_NE(frame->action(id), nullptr) << id;
+    // No Undo in the colour editor's Edit menu.
+    EXPECT_EQ(frame->action(CMD_UNDO), nullptr);
+    EXPECT_EQ(frame->status_text(1), "PIC16F84");
+    ASSERT_NE(frame->findChild<QToolBar*>("toolbar"), nullptr);
+}
+
+TEST_F(Frame, WindowMenuListsTheChildWindowsAndActivatesThem) {
+    CChildWindow* first = open(make_file("one.c", "x\n"));
+    CChildWindow* second = open(make_file("two.asm", "y\n"));
+    QMenu* window_menu = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == "&Window") window_menu = a->menu();
+    ASSERT_NE(window_menu, nullptr);
+    emit window_menu->aboutToShow();
+    std::vector<QString> listed;
+    QAction* first_item = nullptr;
+    for (QAction* a : window_menu->actions())
+        if (a->isCheckable()) {
+            listed.push_back(a->text());
+            if (!first_item) first_item = a;
+        }
+    EXPECT_EQ(listed, (std::vector<QString>{QString::fromStdString("&1 " + first->title()),
+                                            QString::fromStdString("&2 " + second->title())}));
+    EXPECT_EQ(frame->active_child(), second);
+    first_item->trigger();
+    EXPECT_EQ(frame->active_child(), first);
+    emit window_menu->aboutToShow();  // listed again, not twice
+    int checkable = 0;
+    for (QAction* a : window_menu->actions()) checkable += a->isCheckable() ? 1 : 0;
+    EXPECT_EQ(checkable, 2);
+}
+
+TEST_F(Frame, NewOpenAndSaveAs) {
+    frame->command(CMD_NEW);
+    CChildWindow* untitled = child_titled(dir() + "/untitled.c");
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_EQ(untitled->kind(), KIND_C);
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/untitled.c"));
+
+    const std::string c_file = make_file("src/main.c", "int x;\n");
+    const std::string asm_file = make_file("src/prog.ASM", "\tnop\n");
+    const std::string no_dot = make_file("src/noext.c", "char c;\n");
+    struct Case {
+        std::string chosen;
+        std::string opened;  // empty: nothing opens
+        WindowKind kind;
+    };
+    const Case cases[] = {
+        {c_file, c_file, KIND_C},
+        {asm_file, asm_file, KIND_ASM},
+        {dir() + "/src/noext", no_dot, KIND_C},  // ".c" is added to a name without one
+        {dir() + "/src/missing.c", "", KIND_C},  // Open does not make files
+        {"", "", KIND_C},                        // cancelled
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = frame->children().size();
+        choose(c.chosen);
+        frame->command(CMD_OPEN);
+        settle();
+        if (c.opened.empty()) {
+            EXPECT_EQ(frame->children().size(), before) << c.chosen;
+            continue;
+        }
+        CChildWindow* child = child_titled(c.opened);
+        ASSERT_NE(child, nullptr) << c.chosen;
+        EXPECT_EQ(child->kind(), c.kind) << c.chosen;
+        EXPECT_EQ(child->edit().text(), read_file(c.opened));
+        EXPECT_EQ(state.last_folder, dir() + "/src/");
+    }
+
+    // Save As writes the text under the new name and puts it first in the list.
+    CChildWindow* main_window = child_titled(c_file);
+    frame->activate(main_window);
+    const std::string copy = dir() + "/src/copy.c";
+    choose(copy);
+    frame->command(CMD_SAVE_AS);
+    EXPECT_EQ(read_file(copy), "int x;\n");
+    EXPECT_EQ(main_window->title(), copy);
+    EXPECT_EQ(recent_file(1), copy);
+    EXPECT_EQ(frame->recent_file_items().front(), copy);
+}
+
+TEST_F(Frame, FiveOpenedFilesLeaveTheNewestFourInTheFileMenu) {
+    std::vector<std::string> files;
+    for (const char* name : {"a.c", "b.c", "c.asm", "d.c", "e.c"}) files.push_back(make_file(name, "x\n"));
+    for (const std::string& f : files) {
+        choose(f);
+        frame->command(CMD_OPEN);
+        settle();
+    }
+    const std::vector<std::string> newest = {files[4], files[3], files[2], files[1]};
+    EXPECT_EQ(frame->recent_file_items(), newest);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(recent_file(n), newest[static_cast<std::size_t>(n - 1)]);
+
+    // A recent-file command opens its entry and moves it first.
+    frame->children().front()->parentWidget()->close();
+    settle();
+    frame->command(CMD_RECENT_FILE_1 + 3);
+    settle();
+    EXPECT_EQ(frame->recent_file_items().front(), files[1]);
+    EXPECT_NE(child_titled(files[1]), nullptr);
+}
+
+TEST_F(Frame, ADroppedFileOpensAndIsRemembered) {
+    const std::string dropped = make_file("dropped.c", "void main() {}\n");
+    frame->open_dropped({dropped, make_file("second.c", "")});
+    settle();
+    ASSERT_NE(child_titled(dropped), nullptr);
+    EXPECT_EQ(child_titled(dir() + "/second.c"), nullptr);
+    EXPECT_EQ(recent_file(1), dropped);
+}
+
+TEST_F(Frame, BusyStateShowsOnlyTheBusyMenuAndIgnoresCommands) {
+    frame->command(CMD_BUSY);
+    EXPECT_TRUE(frame->busy());
+    std::vector<QString> shown;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->isVisible()) shown.push_back(a->text());
+    EXPECT_EQ(shown, std::vector<QString>{"Busy..."});
+    EXPECT_FALSE(frame->findChild<QToolBar*>("toolbar")->isEnabled());
+    save_screenshot(*frame, "ide_busy_menu");
+
+    EXPECT_FALSE(frame->command(CMD_NEW));
+    frame->post_command(CMD_NEW);
+    settle();
+    EXPECT_TRUE(frame->children().empty());
+
+    frame->command(CMD_IDLE);
+    EXPECT_FALSE(frame->busy());
+    shown.clear();
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->isVisible()) shown.push_back(a->text());
+    EXPECT_EQ(shown.size(), 6u);
+    EXPECT_TRUE(frame->command(CMD_NEW));
+    EXPECT_EQ(frame->children().size(), 1u);
+}
+
+TEST_F(Frame, StatusBarShowsTheCaretLine) {
+    CChildWindow* child = open(make_file("lines.c", "a\nb\nc\nd\n"));
+    ASSERT_NE(child, nullptr);
+    child->edit().select_line(2);
+    child->update_caret_line();
+    EXPECT_EQ(frame->status_text(2), "   3");
+    child->edit().select_line(0);
+    child->update_caret_line();
+    EXPECT_EQ(frame->status_text(2), "   1");
+}
+
+TEST_F(Frame, LineEndsOfTheFileAreKeptByteForByte) {
+    const std::pair<const char*, std::string> files[] = {
+        {"crlf.c", "int a;\r\nint b;\r\n"},
+        {"lf.c", "int a;\nint b;\n"},
+        {"no_final_break.asm", "\tnop\n\tgoto $"},
+        {"tabs.c", "\tint a;\r\n\t\tint b;\r\n"},
+    };
+    for (const auto& [name, content] : files) {
+        const std::string path = make_file(name, content);
+        CChildWindow* child = open(path);
+        ASSERT_NE(child, nullptr) << name;
+        frame->activate(child);
+        frame->command(CMD_SAVE);
+        EXPECT_EQ(read_file(path), content) << name;
+    }
+    // After an edit the file keeps its own line end.
+    CChildWindow* lf = child_titled(dir() + "/lf.c");
+    set_selection(control_of(lf), 0, 0);
+    control_of(lf).send_message(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("int z;\r\n"));
+    frame->activate(lf);
+    frame->command(CMD_SAVE);
+    EXPECT_EQ(read_file(dir() + "/lf.c"), "int z;\nint a;\nint b;\n");
+}
+
+TEST_F(Frame, EveryEditMarksTheWindowModifiedAndClosingAsks) {
+    const std::string c_path = make_file("m.c", "int a;\n");
+    const std::string asm_path = make_file("m.asm", "nop\n");
+    for (const std::string& path : {c_path, asm_path}) {
+        CChildWindow* child = open(path);
+        ASSERT_NE(child, nullptr);
+        EXPECT_FALSE(child->modified());
+        frame->activate(child);
+        set_selection(control_of(child), 0, 0);
+        control_of(child).send_message(WM_CHAR, 'x', 0);
+        EXPECT_TRUE(child->modified()) << path;
+    }
+    // Cancel keeps the windows and the frame; No closes without saving; Yes saves.
+    answer(platform::ANSWER_CANCEL);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->children().size(), 2u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Zek");
+    EXPECT_EQ(asked[0].buttons, platform::MessageButtons::YesNoCancel);
+    EXPECT_NE(asked[0].text.find("Would you like to save the changes made in '"), std::string::npos);
+
+    answer(platform::ANSWER_NO);
+    answer(platform::ANSWER_YES);
+    EXPECT_TRUE(frame->close());
+    settle();
+    EXPECT_EQ(read_file(c_path), "int a;\n");
+    EXPECT_EQ(read_file(asm_path), "xnop\n");
+}
+
+TEST_F(Frame, ClosingAModifiedWindowAsksFirst) {
+    const std::string path = make_file("ask.c", "int a;\n");
+    CChildWindow* child = open(path);
+    set_selection(control_of(child), 0, 0);
+    control_of(child).send_message(WM_CHAR, 'x', 0);
+    struct Step {
+        int reply;
+        bool still_open;
+        std::string on_disk;
+    };
+    const Step steps[] = {
+        {platform::ANSWER_CANCEL, true, "int a;\n"},
+        {platform::ANSWER_NO, false, "int a;\n"},
+    };
+    for (const Step& s : steps) {
+        answer(s.reply);
+        frame->children().front()->parentWidget()->close();
+        settle();
+        EXPECT_EQ(child_titled(path) != nullptr, s.still_open) << s.reply;
+        EXPECT_EQ(read_file(path), s.on_disk) << s.reply;
+    }
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(Frame, ReopeningAnOpenFileShowsItsWindowWithItsEdits) {
+    for (const char* name : {"r.c", "r.asm"}) {
+        const std::string path = make_file(name, "abc\n");
+        CChildWindow* child = open(path);
+        set_selection(control_of(child), 0, 0);
+        control_of(child).send_message(WM_CHAR, 'x', 0);
+        frame->command(CMD_NEW);
+        EXPECT_EQ(open(path), child) << name;
+        EXPECT_EQ(frame->active_child(), child) << name;
+        EXPECT_EQ(child->edit().text(), "xabc\n") << name;
+    }
+    EXPECT_EQ(frame->children().size(), 4u);
+}
+
+TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
+    const std::string path = make_file("changed.c", "old\n");
+    CChildWindow* child = open(path);
+    ASSERT_NE(child, nullptr);
+    frame->check_reload_all();
+    EXPECT_TRUE(asked.empty());
+
+    touch_later(path, "new\n");
+    answer(platform::ANSWER_NO);
+    frame->check_reload_all();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "File '" + std::string(message_ring().format_str("%s", path.c_str())) +
+                                 "' was changed. Reload?");
+    EXPECT_EQ(asked[0].caption, "File Editor");
+    EXPECT_EQ(child->edit().text(), "old\n");
+
+    // No keeps the old time: the next activation of the application asks again.
+    answer(platform::ANSWER_YES);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(child->edit().text(), "new\n");
+    frame->check_reload_all();
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(Frame, ColorsApplyTheHandedInBlockToOpenWindows) {
+    CChildWindow* c = open(make_file("col.c", "int x; /* c */\n"));
+    CChildWindow* a = open(make_file("col.asm", "\tnop\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle();
+    frame->colors_dialog = [](CColorsBlock& block) {
+        block.background = 3;
+        block.text = 4;
+        block.keyword = 11;
+        block.syntax_colouring = 1;
+        return true;
+    };
+    frame->command(CMD_COLORS);
+    EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
+    EXPECT_EQ(view_of(a).background(), rgb(192, 192, 192));
+    EXPECT_EQ(view_of(a).text_color(), rgb(0, 0, 128));
+    EXPECT_EQ(colour_at(*view_of(c).line_at(0), 0), rgb(255, 0, 0));  // "int", a keyword
+    EXPECT_EQ(state.colours.keyword, 11);
+
+    // Cancel changes nothing.
+    frame->colors_dialog = [](CColorsBlock& block) {
+        block.background = 0;
+        return false;
+    };
+    frame->command(CMD_COLORS);
+    EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
+}
+
+TEST_F(Frame, FontGoesToEveryOpenWindow) {
+    CChildWindow* c = open(make_file("f.c", "x\n"));
+    COutputWindow* out = frame->show_output_window(nullptr);
+    QFont picked("DejaVu Sans Mono");
+    picked.setPixelSize(17);
+    picked.setBold(true);
+    frame->font_dialog = [&](const QFont&) { return std::optional<QFont>(picked); };
+    frame->command(CMD_FONT);
+    for (CChildWindow* child : {c, static_cast<CChildWindow*>(out)})
+        EXPECT_EQ(font_of(view_of(child).font()).pixelSize(), 17);
+    EXPECT_EQ(state.font.size, 17);
+    EXPECT_EQ(state.font.bold, 1);
+    EXPECT_EQ(state.font.face, "DejaVu Sans Mono");
+}
+
+TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
+    const std::string record = dir() + "/args.txt";
+    const std::string script = recording_script("fake sim.sh", record);
+    write_setting("Tools", "Simulator", "'" + script + "' -s %name%.cod -q");
+    const std::string source = make_file("my files;x/prog.c", "int x;\n");
+    frame->activate(open(source));
+    frame->command(CMD_SIMULATE);
+    EXPECT_EQ(wait_for_file(record), "-s\n" + dir() + "/my files;x/prog.cod\n-q\n");
+    EXPECT_TRUE(asked.empty());
+
+    // From the Output window it refuses, naming the window.
+    frame->show_output_window(nullptr);
+    frame->command(CMD_SIMULATE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Can't start simulator from 'Output' window");
+
+    // A program that is not there is named in the message.
+    write_setting("Tools", "Simulator", "no-such-simulator-here");
+    frame->command(CMD_SIMULATE);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, "The simulator file 'no-such-simulator-here' can not be started.");
+    EXPECT_EQ(asked[1].caption, "Error");
+}
+
+TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
+    const std::string record = dir() + "/opened.txt";
+    std::filesystem::create_directories(dir() + "/path");
+    const std::string opener = recording_script("path/xdg-open", record);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir() + "/path:" + old_path).c_str(), 1);
+
+    const std::string page = make_file("install dir/zek.htm", "<html></html>");
+    write_setting("Zek", "Directory", dir() + "/install dir");
+    frame->command(CMD_HELP);
+    EXPECT_EQ(wait_for_file(record), page + "\n");
+    EXPECT_TRUE(asked.empty());
+
+    write_setting("Zek", "Directory", dir() + "/nowhere");
+    frame->command(CMD_HELP);
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Help error");
+    EXPECT_EQ(asked[0].text, "Can't find help file \"" + dir() + "/nowhere/zek.htm\"");
+}
+
+TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
+    EXPECT_EQ(read_setting("SXTools", "Internal", ""), "0");
+    EXPECT_EQ(read_setting("Zek", "Version", ""), "328B");
+    COutputWindow* out = frame->show_output_window(nullptr);
+    out->parentWidget()->setGeometry(10, 20, 300, 200);
+    out->parentWidget()->close();
+    settle();
+    frame->setGeometry(40, 50, 700, 500);
+    EXPECT_TRUE(frame->close());
+    state.save_to_settings();
+    EXPECT_EQ(read_setting("Appearance", "Style", ""), "0");
+    EXPECT_EQ(read_setting_int("Appearance", "Width", 0), frame->geometry().width());
+    EXPECT_EQ(read_setting_int("Output", "Width", 0), 300);
+    EXPECT_EQ(read_setting_int("Output", "Top", 0), 20);
+    for (const char* section : {"Zek", "Colors", "Font", "Target", "Appearance", "SXTools", "Output"})
+        EXPECT_NE(zek_test::read_file(settings_file_path()).find(std::string("[") + section + "]"), std::string::npos)
+            << section;
+    EXPECT_EQ(read_setting("Zek", "Path", ""), dir() + "/");
+    EXPECT_EQ(read_setting("Target", "CurTargetType", ""), std::to_string(state.current_chip - g_device_table));
+}
+
+TEST_F(Frame, ComesBackWhereItWasClosed) {
+    frame->setGeometry(60, 70, 640, 480);
+    ASSERT_TRUE(frame->close());
+    CFrameWindow again(state);
+    again.restore_placement();
+    EXPECT_EQ(again.geometry(), QRect(60, 70, 640, 480));
+
+    // Never placed: two thirds of the screen from a sixth of its size.
+    platform::delete_profile_key("Appearance", "Left", SETTINGS_FILE);
+    CFrameWindow fresh(state);
+    fresh.restore_placement();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(fresh.geometry().topLeft(), QPoint(screen.width() / 6, screen.height() / 6));
+}
+
+TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
+    std::filesystem::create_directories(dir() + "/folder.c");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir() + "/folder.c", "Can not open file '"},
+        {dir() + "/no such folder/x.c", "Can not open file '"},
+        {"/dev/zero", "Can not open file '/dev/zero'"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(open(c.path), nullptr) << c.path;
+        settle();
+        EXPECT_EQ(child_titled(c.path), nullptr) << c.path;
+        ASSERT_EQ(asked.size(), 1u) << c.path;
+        EXPECT_EQ(asked[0].text.rfind(c.message, 0), 0u) << asked[0].text;
+    }
+
+    // A failed save leaves the file as it was and no reload question follows.
+    const std::string path = make_file("gone/kept.c", "int a;\n");
+    CChildWindow* child = open(path);
+    ASSERT_NE(child, nullptr);
+    std::filesystem::remove_all(dir() + "/gone");
+    asked.clear();
+    frame->activate(child);
+    frame->command(CMD_SAVE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("Can not write into file ", 0), 0u) << asked[0].text;
+    make_file("gone/kept.c", "changed\n");
+    touch_later(path, "changed\n");
+    frame->check_reload_all();
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(Frame, CWindowsTypeTabsAsBlanksToggleHomeAndHaveNoUndo) {
+    CChildWindow* child = open(make_file("keys.c", "    int x;\nab\n"));
+    ASSERT_NE(child, nullptr);
+    frame->activate(child);
+    ColourEditView& edit = control_of(child);
+    edit.setFocus();
+    struct Step {
+        std::int32_t caret;       // where the caret is put first
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string text;         // the text afterwards
+        std::int32_t caret_after;
+    };
+    const Step steps[] = {
+        {6, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},  // to the first non-blank
+        {4, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 0},  // then to the line start
+        {0, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},
+        {12, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    ab", 16},  // column 0: four blanks
+        {17, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    a   b", 20},  // column 5: three
+        {20, Qt::Key_Z, Qt::ControlModifier, "    int x;\r\n    a   b", 20},  // no undo
+    };
+    for (const Step& s : steps) {
+        set_selection(edit, s.caret, s.caret);
+        QTest::keyClick(&edit, s.key, s.modifiers);
+        settle();
+        EXPECT_EQ(get_text(edit), s.text) << s.caret << " " << s.key;
+        EXPECT_EQ(get_selection(edit).cpMin, s.caret_after) << s.caret << " " << s.key;
+    }
+    EXPECT_TRUE(child->modified());
+}
+
+}  // namespace
