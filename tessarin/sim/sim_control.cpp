@@ -251,6 +251,20 @@ void KVSimControl::OnViewVariables() { ToggleWindow(KVSimObserver::VariablesWind
 
 void KVSimControl::OnViewAnalogueInputs() { ToggleWindow(KVSimObserver::AnalogueWindow); }
 
+bool KVSimControl::PreTranslateKey(int key, bool shift, bool control) {
+    if (!IsSimulating() || IsDelayRunning() || control) return false;
+    if (key == KEY_F8) {
+        if (shift) OnSimStepOver();
+        else OnSimStepInto();
+        return true;
+    }
+    if (key == KEY_F5 && !shift) {
+        SimulationGo();
+        return true;
+    }
+    return false;
+}
+
 bool KVSimControl::IsCommandEnabled(int id) const {
     switch (id) {
     case ID_SIM_RUN:

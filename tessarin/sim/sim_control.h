@@ -80,6 +80,14 @@ public:
     void OnViewVariables();
     void OnViewAnalogueInputs();
 
+    // The keys of the Run commands, handled before normal key processing
+    // while simulating: F8 Step Into, Shift+F8 Step Over, F5 Go (without
+    // Ctrl). True when the key was used; while a delay icon waits the keys
+    // go on to normal processing.
+    static constexpr int KEY_F5 = 0x74;
+    static constexpr int KEY_F8 = 0x77;
+    bool PreTranslateKey(int key, bool shift, bool control);
+
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
 

@@ -201,6 +201,10 @@ TEST(SimControl, StepIntoStartsHaltedOnTheBeginOfMain) {
     s.control.OnSimStepInto();
     EXPECT_EQ(s.where(), "a");
     EXPECT_TRUE(s.timer.delays.empty());
+    KVCommand* marked = s.control.GetEngine()->GetCurrentIcon();
+    EXPECT_TRUE(marked->IsCurrent());
+    s.control.OnSimStop();
+    EXPECT_FALSE(marked->IsCurrent()) << "the end of a simulation removes the mark";
 }
 
 TEST(SimControl, StepOverRunsTheCalledMacroFreeUntilItReturns) {
@@ -290,6 +294,18 @@ TEST(SimControl, WindowsKeepTheirRememberedStateAcrossSimulations) {
 }
 
 TEST(SimControl, BeginChecksConnectionPointsAndWarnsOfUnconnectedPins) {
+    {
+        RecordingRequests requests;
+        CKelvarDoc chipless(ZEK_BIN_DIR);
+        FakeQueue queue;
+        FakeTimer timer{queue};
+        FakeWait wait;
+        KVSimControl control(chipless, timer, queue, wait);
+        control.SimulationGo();
+        EXPECT_FALSE(control.IsSimulating());
+        ASSERT_EQ(requests.messages.size(), 1u);
+        EXPECT_NE(requests.messages[0].find("no target chip"), std::string::npos);
+    }
     {
         Controlled s;
         s.d.add(s.d.main(), std::make_unique<KVConPtCmd>(false, 2));
@@ -388,6 +404,56 @@ TEST(PinExchange, WithoutComponentsTheSimulationRuns) {
     }
     EXPECT_EQ(s.d.requests.messages, std::vector<std::string>{SIMULATION_COMPLETE});
     EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().GetPort(1), 0x81);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sim_test;
+
+TEST(SimControl, RunKeysWorkWhileSimulatingUnlessADelayWaits) {
+    const struct {
+        const char* what;
+        int key;
+        bool shift;
+        bool control;
+        bool delay_waits;
+        bool used;
+        const char* stands_on;  // after the key; the simulation stood on "call"
+        bool armed;
+    } cases[] = {
+        {"F8 steps into", KVSimControl::KEY_F8, false, false, false, true, "inner", false},
+        {"Shift+F8 steps over", KVSimControl::KEY_F8, true, false, false, true, "inner", true},
+        {"F5 goes", KVSimControl::KEY_F5, false, false, false, true, "call", true},
+        {"Ctrl+F8 is no command", KVSimControl::KEY_F8, false, true, false, false, "call", false},
+        {"Shift+F5 is left to the menu", KVSimControl::KEY_F5, true, false, false, false, "call", false},
+        {"F8 while a delay waits", KVSimControl::KEY_F8, false, false, true, false, "call", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDocument d;
+        FakeQueue queue;
+        FakeTimer timer{queue};
+        FakeWait wait;
+        KVSimControl control(*d.doc, timer, queue, wait);
+        d.doc->SetSpeedIndex(3);
+        d.add(d.main(), named(macro_call("Sub"), "call"));
+        d.add(d.macro("Sub"), named(output(1, WHOLE, "1"), "inner"));
+        control.OnSimStepInto();
+        control.OnSimStepInto();
+        bool used = false;
+        if (c.delay_waits) {
+            control.GetEngine()->SetDelayRunning(true);
+            used = control.PreTranslateKey(c.key, c.shift, c.control);
+            control.GetEngine()->SetDelayRunning(false);
+        } else {
+            used = control.PreTranslateKey(c.key, c.shift, c.control);
+        }
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(describe(control.GetEngine()->GetCurrentIcon(), ""), c.stands_on);
+        EXPECT_EQ(!timer.armed.empty(), c.armed);
+    }
 }
 
 }  // namespace
