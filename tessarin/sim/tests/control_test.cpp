@@ -189,6 +189,33 @@ TEST(SimControl, AFailingComponentHaltsWithoutATimer) {
     EXPECT_EQ(box->events, (std::vector<std::string>{"start", "stop"}));
 }
 
+// A component that fails to start leaves no simulation; one that fails to
+// stop is named, and the simulation ends all the same.
+TEST(SimControl, ComponentsFailingToStartOrStopAreNamed) {
+    {
+        Controlled s;
+        PinComponent* part = s.d.attach("Part", 3, {{1, 0}});
+        part->start_failure = tessarin::E_FAIL;
+        s.control.SimulationGo();
+        EXPECT_FALSE(s.control.IsSimulating());
+        EXPECT_FALSE(s.d.doc->GetDevice()->IsSimulating());
+        EXPECT_TRUE(s.timer.delays.empty());
+        ASSERT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_NE(s.d.requests.messages[0].find("Part3 failed in StartSimulation"), std::string::npos);
+    }
+    {
+        Controlled s;
+        PinComponent* part = s.d.attach("Part", 3, {{1, 0}});
+        part->stop_failure = tessarin::E_FAIL;
+        s.control.OnSimStepInto();
+        s.control.OnSimStop();
+        EXPECT_FALSE(s.control.IsSimulating());
+        EXPECT_FALSE(s.d.doc->GetDevice()->IsSimulating());
+        ASSERT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_NE(s.d.requests.messages[0].find("Part3 failed in StopSimulation"), std::string::npos);
+    }
+}
+
 TEST(SimControl, StepIntoStartsHaltedOnTheBeginOfMain) {
     Controlled s;
     s.d.add(s.d.main(), plain("a"));

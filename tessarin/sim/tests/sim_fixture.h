@@ -155,6 +155,8 @@ public:
     std::vector<std::int32_t> call_affects;  // pins a call changes (and their new levels in levels)
     std::vector<std::int32_t> call_levels;
     tessarin::HRESULT call_failure = tessarin::S_OK;
+    tessarin::HRESULT start_failure = tessarin::S_OK;
+    tessarin::HRESULT stop_failure = tessarin::S_OK;
     // Called before each SimReadPins (a test changes levels per step).
     std::function<void(PinComponent&)> before_read;
 
@@ -166,11 +168,11 @@ public:
     }
     tessarin::HRESULT StartSimulation() override {
         events.push_back("start");
-        return tessarin::S_OK;
+        return start_failure;
     }
     tessarin::HRESULT StopSimulation() override {
         events.push_back("stop");
-        return tessarin::S_OK;
+        return stop_failure;
     }
     tessarin::HRESULT SimReadPins(tessarin::Variant* v) override {
         if (before_read) before_read(*this);
