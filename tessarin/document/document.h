@@ -180,7 +180,8 @@ public:
     // Checks and corrects every available component's pins for the device.
     // False (nothing changed for the analogue component) when an analogue
     // component meets a chip without ADC channels. Every pin that was
-    // disconnected appends its own message line to text.
+    // disconnected appends its own message line to text. A failing component
+    // member throws ComponentError (from OnTargetPic too).
     bool FitComponentPins(const KVDevice& device, std::string& text);
     // Takes over a new clock, speed and configuration text (the clock dialog's OK).
     void ChangeClockSettings(std::int32_t clock, std::int32_t speed, std::string configuration);
@@ -241,8 +242,6 @@ public:
 
 private:
     void SetDefaultMacros();
-    std::unique_ptr<KVComponent> MakeComponentFromStorage(std::unique_ptr<KVComponent> entry,
-                                                          const platform::Storage* storage, bool& mapped) ;
     void WriteComponentMacros(std::string& out);
     void WriteMacroDeclarations(std::string& out, std::uint32_t mask) const;
     void WriteVariables(std::string& out) const;

@@ -102,7 +102,6 @@ platform::Storage CKelvarDoc::StoreToTree() const {
     std::vector<std::uint8_t> main = SerializeDocument(&root);
     std::string& stream = root.create_stream("MAIN");
     stream.assign(main.begin(), main.end());
-    // MAIN first, as a reader of the directory expects to meet it.
     return root;
 }
 

@@ -550,6 +550,10 @@ TEST_F(FlowlineTest, CopiedIconsArePastedInOrderAfterTheInsertionPoint) {
     main->PasteFromClipboard(clipboard);
     EXPECT_EQ(Outline(*main), "[A|B|C|A|B]");
     EXPECT_EQ(Labels(main->selection()), "C");
+    auto third = Macro("C", "Third");
+    third->SetInsertPoint(Icon(*third, "C"));
+    third->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*third), "[C|A|B]");
 
     // Without an insertion point the icons go after the begin terminal; a
     // nested insertion point puts them into the branch.
