@@ -112,6 +112,7 @@ struct SmallChart {
 };
 
 void clear_clipboard() {
+    ui_test::ensure_application();
     QApplication::clipboard()->clear();
 }
 
@@ -359,6 +360,7 @@ TEST(FlowchartView, CommandsWithoutASelectionOrAClipboardAreDisabled) {
 }
 
 TEST(FlowchartView, DamagedIconsOnTheClipboardGiveAMessageAndChangeNothing) {
+    ui_test::ensure_application();
     SmallChart chart;
     ViewWindow w(chart.main);
     auto* data = new QMimeData;
