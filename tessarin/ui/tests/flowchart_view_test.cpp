@@ -30,7 +30,6 @@
 namespace {
 
 using namespace icon_fixture;
-using ui_test::send_mouse;
 using ui_test::ViewWindow;
 
 std::vector<KVCommand*> every_icon(const KVFlowline& flowline) {
@@ -192,14 +191,14 @@ TEST(FlowchartView, MovingStartsOnlyAfterMoreThanFivePixels) {
         SmallChart chart;
         ViewWindow w(chart.main);
         const QPoint from = w.centre(*chart.b);
-        send_mouse(w.viewport(), QEvent::MouseButtonPress, from);
-        send_mouse(w.viewport(), QEvent::MouseMove, from + QPoint(c.dx, c.dy));
+        QTest::mousePress(w.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
         EXPECT_EQ(w.view->IsMoving(), c.moving);
         EXPECT_EQ(w.view->CursorId(), c.moving ? 182 : 0);
         // From the next move on, the insertion arrow follows the pointer.
-        send_mouse(w.viewport(), QEvent::MouseMove, from + QPoint(c.dx, c.dy));
+        QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
         EXPECT_EQ(w.view->InsertionArrow().isVisible(), c.moving);
-        send_mouse(w.viewport(), QEvent::MouseButtonRelease, from + QPoint(c.dx, c.dy));
+        QTest::mouseRelease(w.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(c.dx, c.dy));
         EXPECT_FALSE(w.view->IsMoving());
         EXPECT_FALSE(w.view->InsertionArrow().isVisible());
         // Released over the icon itself: nothing moved.
@@ -269,12 +268,12 @@ TEST(FlowchartView, DoubleClickAsksTheIconForItsPropertiesAndTheAnswerMarksTheDo
         chart.a->answer = answer;
         ViewWindow w(chart.main);
         w.click(w.centre(*chart.a));
-        send_mouse(w.viewport(), QEvent::MouseButtonDblClick, w.centre(*chart.a));
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
         EXPECT_EQ(chart.a->requests, 1);
         EXPECT_EQ(w.document->IsModified(), answer);
         // A double click on another icon asks only that one.
         w.click(w.centre(*chart.b));
-        send_mouse(w.viewport(), QEvent::MouseButtonDblClick, w.centre(*chart.b));
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.b));
         EXPECT_EQ(chart.a->requests, 1);
     }
 }
@@ -406,7 +405,7 @@ TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurre
     // Clicks do not reach the flowline; a double click only explains.
     w.click(w.centre(*chart.a));
     EXPECT_EQ(selected_labels(chart.main), "B");
-    send_mouse(w.viewport(), QEvent::MouseButtonDblClick, w.centre(*chart.a));
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
     EXPECT_EQ(chart.a->requests, 0);
     EXPECT_EQ(w.requests.messages, std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
     w.view->OpenContextMenu(w.viewport()->mapToGlobal(w.centre(*chart.a)));
@@ -508,17 +507,17 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
         const QPoint button = CCommandToolbar::ButtonRect(3).center();
         ASSERT_EQ(CCommandToolbar::CommandAt(button), ID_INSERT_DECISION);
         const QPoint target = toolbox->mapFromGlobal(w.viewport()->mapToGlobal(w.centre(*chart.b)));
-        send_mouse(toolbox, QEvent::MouseButtonPress, button);
+        QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
         EXPECT_EQ(toolbox->CursorId(), 150);
-        send_mouse(toolbox, QEvent::MouseMove, target);
+        QTest::mouseMove(toolbox, target);
         QApplication::processEvents();
         EXPECT_TRUE(w.view->InsertionArrow().isVisible());
         const KVPoint mark = chart.b->GetInsertMarkPoint();
         const KVRect b = chart.b->GetIconRect();
         EXPECT_EQ(w.view->InsertionArrow().pos(), w.device({b.left + mark.x, b.top + mark.y}));
         const QPoint release = c.over_view ? target : button + QPoint(0, 30);
-        send_mouse(toolbox, QEvent::MouseMove, release);
-        send_mouse(toolbox, QEvent::MouseButtonRelease, release);
+        QTest::mouseMove(toolbox, release);
+        QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, release);
         EXPECT_EQ(toolbox->CursorId(), 0);
         QApplication::processEvents();
         EXPECT_EQ(labels(chart.main), c.after);
@@ -532,20 +531,20 @@ TEST(FlowchartView, ToolboxStartsNoDragWithoutAViewOrBetweenButtons) {
     CCommandToolbar lonely([] { return static_cast<CKelvarView*>(nullptr); });
     lonely.resize(lonely.sizeHint());
     EXPECT_FALSE(lonely.IsCommandEnabled(ID_INSERT_DECISION));
-    send_mouse(&lonely, QEvent::MouseButtonPress, CCommandToolbar::ButtonRect(3).center());
+    QTest::mousePress(&lonely, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(3).center());
     EXPECT_EQ(lonely.DraggedCommand(), 0);
 
     SmallChart chart;
     ViewWindow w(chart.main);
-    send_mouse(w.toolbox, QEvent::MouseButtonPress, QPoint(1, 1));
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
     w.toolbox->SetCommandEnabled([](int id) { return id != ID_INSERT_LOOP; });
-    send_mouse(w.toolbox, QEvent::MouseButtonPress, CCommandToolbar::ButtonRect(6).center());
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(6).center());
     EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
-    send_mouse(w.toolbox, QEvent::MouseButtonPress, CCommandToolbar::ButtonRect(0).center());
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
     EXPECT_EQ(w.toolbox->DraggedCommand(), ID_INSERT_INPUT);
     EXPECT_EQ(w.toolbox->CursorId(), 147);
-    send_mouse(w.toolbox, QEvent::MouseButtonRelease, CCommandToolbar::ButtonRect(0).center());
+    QTest::mouseRelease(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
 }
 
 // ---- zoom ------------------------------------------------------------------------

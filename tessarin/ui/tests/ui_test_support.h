@@ -1,6 +1,6 @@
 // What the view tests share: the application object on the offscreen
-// platform, a window with the command toolbox beside a flowchart view, mouse
-// events sent event by event, and pictures kept in the build folder.
+// platform, a window with the command toolbox beside a flowchart view, and
+// pictures kept in the build folder.
 #pragma once
 
 #include "tessarin/document/document.h"
@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,15 +39,6 @@ inline void keep_picture(const QImage& image, const std::string& name) {
     const QString folder = QStringLiteral(ZEK_BIN_DIR "/../tessarin_view_pictures");
     QDir().mkpath(folder);
     image.save(folder + "/" + QString::fromStdString(name) + ".png");
-}
-
-// One mouse event to the widget at a point of its own.
-inline void send_mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
-                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, modifiers);
-    QApplication::sendEvent(widget, &event);
 }
 
 // A window with the toolbox on the left and a view of the flowline.
@@ -84,16 +74,14 @@ public:
         return device({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     }
     void click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        send_mouse(viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
-        send_mouse(viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, modifiers);
+        QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, at);
     }
-    // Press, move by the offset in steps, release there.
+    // Press, move halfway and to the end, release there.
     void drag(QPoint from, QPoint to) {
-        send_mouse(viewport(), QEvent::MouseButtonPress, from);
-        const QPoint step = (to - from) / 2;
-        send_mouse(viewport(), QEvent::MouseMove, from + step);
-        send_mouse(viewport(), QEvent::MouseMove, to);
-        send_mouse(viewport(), QEvent::MouseButtonRelease, to);
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(viewport(), from + (to - from) / 2);
+        QTest::mouseMove(viewport(), to);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
     RecordingRequests requests;
