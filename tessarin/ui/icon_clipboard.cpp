@@ -6,7 +6,7 @@
 #include <QMimeData>
 
 QString IconClipboardFormat() {
-    return QStringLiteral("application/x-qt-windows-mime;value=\"Tessarin Icons\"");
+    return QStringLiteral("Tessarin Icons");
 }
 
 void QtIconClipboard::SetIcons(std::vector<std::uint8_t> block) {

@@ -7,9 +7,7 @@
 
 #include <QString>
 
-// The format's name as the clipboard knows it. Qt carries private formats as
-// MIME types; this one is registered under the plain name "Tessarin Icons"
-// where the windowing system names formats.
+// The format's name on the clipboard, the same in every Tessarin that runs.
 QString IconClipboardFormat();
 
 class QtIconClipboard : public IconClipboard {

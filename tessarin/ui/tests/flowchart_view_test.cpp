@@ -322,6 +322,27 @@ TEST(FlowchartView, EditKeysCutCopyPasteDeleteAndToggleBreakpoints) {
     }
 }
 
+TEST(FlowchartView, CopyPutsTheModelsBlockOnTheSystemClipboardUnderItsFormatName) {
+    clear_clipboard();
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.click(w.centre(*chart.b));
+    w.click(w.centre(*chart.c), Qt::ControlModifier);
+    ASSERT_TRUE(w.view->OnCommand(ID_POPUP_COPY));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat("Tessarin Icons"));
+    const std::vector<std::uint8_t> block = chart.main.CopySelection();
+    EXPECT_EQ(data->data("Tessarin Icons"),
+              QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    // Another view pastes them: the same icons in the same order.
+    SmallChart other;
+    ViewWindow v(other.main);
+    v.click(v.centre(*other.c));
+    QTest::keyClick(v.view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(labels(other.main), "A B C B C");
+}
+
 TEST(FlowchartView, F9TwiceClearsTheBreakpointsOfEverySelectedIcon) {
     SmallChart chart;
     ViewWindow w(chart.main);
