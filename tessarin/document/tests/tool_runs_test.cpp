@@ -495,6 +495,51 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     EXPECT_FALSE(platform::file_exists(hex));
 }
 
+// The command-line road of the main job: the bundled flowchart file to its C
+// file, assembly and HEX file; a damaged file or a wrong command line ends
+// with a message and exit code 1.
+TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const std::string folder = m_root.path() + "/chart";
+    ASSERT_TRUE(platform::make_folders(folder));
+    const std::string chart = folder + "/flash.tsf";
+    const std::string bytes = read_file(ZEK_SOURCE_DIR "/examples/flash.tsf");
+    write_file(chart, bytes);
+    write_file(folder + "/cut.tsf", bytes.substr(0, bytes.size() / 2));
+    const std::string program = ZEK_BIN_DIR "/tessarin_compile";
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/compile.txt";
+
+    ProcessResult r = platform::run_process({program, chart}, options, "");
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+    EXPECT_EQ(read_file(options.output_file), chart + ": compiled and assembled\n");
+    EXPECT_NE(read_file(folder + "/flash.c").find("PORTB = TSV_pattern;\r\n"), std::string::npos);
+    options.output_file = m_root.path() + "/srec_info.txt";
+    r = platform::run_process({"srec_info", folder + "/flash.HEX", "-intel"}, options, "");
+    EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+
+    struct Case {
+        Words argv;
+        const char* says;  // the start of what it writes
+    };
+    const Case cases[] = {
+        {{program}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
+        {{program, "-x", chart}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
+        {{program, chart, chart}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
+        {{program, folder + "/cut.tsf"}, "Tessarin: Unable to open"},
+        {{program, folder + "/missing.tsf"}, "Tessarin: "},
+    };
+    options.output_file = m_root.path() + "/compile.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        r = platform::run_process(c.argv, options, "");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(read_file(options.output_file).rfind(c.says, 0), 0u) << read_file(options.output_file);
+    }
+}
+
 TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {
     struct Case {
         const char* text;

@@ -1,0 +1,95 @@
+// "Compile to ASM" and "Compile to PIC" of a flowchart file without windows:
+// the flowchart's C file is written beside it, then the compiler, the
+// assembler and (with --pic) the programmer run as the tool settings say.
+// Messages are the ones the windows show, written to the console.
+#include "platform/paths.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/tool_runs.h"
+#include "tessarin/document/tool_settings.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The tool runs' steps, taken one after the other on this thread.
+class ConsoleHost : public tessarin::IToolRunHost {
+public:
+    void post_to_ui(std::function<void()> step) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.push_back(std::move(step));
+        m_ready.notify_one();
+    }
+    // Runs posted steps until done() holds.
+    void run_until(const std::function<bool()>& done) {
+        while (!done()) {
+            std::function<void()> step;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_steps.empty(); });
+                step = std::move(m_steps.front());
+                m_steps.pop_front();
+            }
+            step();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_steps;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: tessarin_compile [--pic] FLOWCHART.tsf\n"
+                         "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
+                         "  (with --pic also the programmer) named by Tessarin's tool settings\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool to_chip = false;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pic") == 0) {
+            to_chip = true;
+        } else if (argv[i][0] == '-' || file != nullptr) {
+            return usage();
+        } else {
+            file = argv[i];
+        }
+    }
+    if (file == nullptr) return usage();
+
+    CKelvarDoc document(platform::program_folder());
+    if (!document.OnOpenDocument(file)) return 1;
+    if (document.GetDevice() == nullptr) {
+        std::fprintf(stderr, "tessarin_compile: %s names no target chip\n", file);
+        return 1;
+    }
+    if (!document.GenerateCFile()) return 1;
+
+    ConsoleHost host;
+    bool finished = false;
+    tessarin::ToolRun::End end = tessarin::ToolRun::End::Failed;
+    auto on_end = [&](tessarin::ToolRun::End how) {
+        end = how;
+        finished = true;
+    };
+    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+    const std::string c_file = document.GetCFilePath();
+    const std::string device = document.GetDevice()->GetName();
+    auto run = to_chip ? tessarin::CompileToPic(c_file, device, document.GetConfiguration(), defaults, host, on_end)
+                       : tessarin::CompileToAsm(c_file, device, document.GetConfiguration(), defaults, host, on_end);
+    host.run_until([&] { return finished; });
+    if (end != tessarin::ToolRun::End::Done) return 1;
+    std::printf("%s: %s\n", file, to_chip ? "compiled, assembled and programmed" : "compiled and assembled");
+    return 0;
+}
