@@ -5,6 +5,7 @@
 #include "tessarin/dialogs/icon_dialogs.h"
 #include "tessarin/dialogs/icon_editors.h"
 #include "tessarin/dialogs/port_dialogs.h"
+#include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/ccode_cmd.h"
 #include "tessarin/document/conpt_cmd.h"
@@ -19,6 +20,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -329,6 +332,55 @@ TEST_F(IconDialogTest, InterruptShowsTheTimerFrequencyAndStoresItsChoices) {
     EXPECT_FALSE(icon.Enables());
     EXPECT_EQ(icon.GetSource(), 4u);
     EXPECT_EQ(icon.GetPrescalerOption(), 0u);
+}
+
+// The Variables buttons run the Variable Manager with using allowed and put
+// the chosen name where the dialog wants it.
+TEST_F(IconDialogTest, VariablesButtonsPutTheChosenName) {
+    auto choose = [this](const char* name) {
+        nested.push_back([name](QDialog& dialog) {
+            auto& manager = static_cast<CVariableManagerDialog&>(dialog);
+            EXPECT_FALSE(manager.use_button->isHidden());
+            manager.list->setCurrentItem(manager.list->findItems(name, Qt::MatchExactly).front());
+            manager.accept();
+            return manager.result();
+        });
+    };
+    KVDecisionCmd decision;
+    edit<CDecisionDialog>(decision, [&](CDecisionDialog& d) {
+        d.condition_edit->setText("A > 1");
+        d.condition_edit->setSelection(0, 1);
+        choose("COUNT");
+        d.Variables();
+    });
+    EXPECT_EQ(decision.GetCondition(), "COUNT > 1");
+
+    KVDelayCmd delay;
+    edit<CDelayDialog>(delay, [&](CDelayDialog& d) {
+        choose("B");
+        d.Variables();
+        EXPECT_EQ(d.amount_box->currentText(), "B");
+    });
+    EXPECT_EQ(delay.GetAmount().GetText(), "B");
+    EXPECT_FALSE(delay.GetAmount().IsConstant());
+
+    KVCalculationCmd calculation;
+    edit<CCalculationDialog>(calculation, [&](CCalculationDialog& d) {
+        d.calculations_edit->setPlainText("A = ");
+        d.calculations_edit->moveCursor(QTextCursor::End);
+        choose("COUNT");
+        d.BrowseForVariable();
+    });
+    ASSERT_EQ(calculation.GetLines().size(), 1u);
+    EXPECT_EQ(calculation.GetLines()[0]->GetLineText(), "A = COUNT");
+
+    KVInputCmd input;
+    edit<CInputDialog>(input, [&](CInputDialog& d) {
+        choose("B");
+        d.Variables();
+        EXPECT_EQ(d.operand_box->currentText(), "B");
+    });
+    EXPECT_EQ(input.GetOperand().GetText(), "B");
 }
 
 }  // namespace
