@@ -123,8 +123,26 @@ std::string KVCommand::CutText(std::string_view text) {
     return std::string(text.substr(0, TEXT_LIMIT)) + "...";
 }
 
-bool KVCommand::EditProperties(CKelvarDoc&) {
-    return false;
+namespace {
+
+std::map<std::string, PropertyEditor, std::less<>>& property_editors() {
+    static std::map<std::string, PropertyEditor, std::less<>> editors;
+    return editors;
+}
+
+}  // namespace
+
+void RegisterPropertyEditor(std::string_view class_name, PropertyEditor editor) {
+    if (editor) {
+        property_editors()[std::string(class_name)] = std::move(editor);
+    } else if (const auto it = property_editors().find(class_name); it != property_editors().end()) {
+        property_editors().erase(it);
+    }
+}
+
+bool KVCommand::EditProperties(CKelvarDoc& document) {
+    const auto it = property_editors().find(std::string_view(GetClassName()));
+    return it != property_editors().end() && it->second(*this, document);
 }
 
 void KVCommand::GenerateCode(const KVDevice&, std::string&, const std::string&, int) const {}

@@ -157,7 +157,9 @@ public:
     // The text as drawn: its first 25 characters and "..." when longer.
     static std::string CutText(std::string_view text);
 
-    // Opens the icon's properties for the document; true when confirmed.
+    // Opens the icon's properties for the document through the editor
+    // installed for its class; true when confirmed. Without an editor (a
+    // program without windows) nothing opens and the answer is false.
     virtual bool EditProperties(CKelvarDoc& document);
 
     // The icon's C text at the indentation level; macro is the name of the
@@ -224,3 +226,11 @@ using IconFactory = std::function<std::unique_ptr<KVCommand>(KVFlowline& flowlin
 void RegisterIconFactory(int command_id, IconFactory factory);
 // Null for an id without a factory.
 const IconFactory* FindIconFactory(int command_id);
+
+// The properties dialog of an icon class, installed by the part of the
+// program that has windows (the model knows no widgets): true when the user
+// confirmed and the icon took the edited fields.
+using PropertyEditor = std::function<bool(KVCommand& icon, CKelvarDoc& document)>;
+// Installs the editor of the class named as GetClassName() answers;
+// installing again replaces it, an empty editor removes it.
+void RegisterPropertyEditor(std::string_view class_name, PropertyEditor editor);

@@ -286,6 +286,12 @@ bool CKelvarDoc::FindVariableUse(std::string_view name, KVFlowline** flowline, K
     return false;
 }
 
+bool CKelvarDoc::DeleteVariable(std::string_view name) {
+    if (!m_variables.RemoveVariable(name)) return false;
+    SetModifiedFlag();
+    return true;
+}
+
 KVFlowline* CKelvarDoc::FindMacroOfIcon(const KVCommand* icon) const {
     for (const auto& m : m_macros)
         if (m->FindOwnerFlowline(icon) != nullptr) return m.get();

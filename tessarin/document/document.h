@@ -199,6 +199,10 @@ public:
     bool IsMacroCalled(const std::string* macro, const std::string* component) const;
     bool FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const;
     const Variable* FindVariable(std::string_view name) const { return m_variables.find(name); }
+    // Removes the variable and marks the document modified; false (nothing
+    // changed) for a name that is no variable. The caller has made sure that
+    // no icon uses it.
+    bool DeleteVariable(std::string_view name);
     KVFlowline* FindMacroOfIcon(const KVCommand* icon) const;
     void ClearMacroSelections();
     // Every connection point defined once and every jump defined; otherwise

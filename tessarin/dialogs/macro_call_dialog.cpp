@@ -1,0 +1,330 @@
+#include "tessarin/dialogs/macro_call_dialog.h"
+
+#include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/icon_dialogs.h"
+#include "tessarin/dialogs/macro_dialogs.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/macro_call_cmd.h"
+#include "tessarin/document/strings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::string trim_blanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+QListWidgetItem* find_ignoring_case(QListWidget* list, const std::string& text) {
+    const auto found = list->findItems(to_qt(text), Qt::MatchFixedString);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+tessarin::ITessarinComponent& interface_of(const KVComponent& component) {
+    tessarin::ITessarinComponent* object = component.GetComponent();
+    if (object == nullptr) {
+        check_component_call(tessarin::E_POINTER, component.GetDisplayName(), "its interface");
+    }
+    return *object;
+}
+
+}  // namespace
+
+CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& icon, QWidget* parent)
+    : QDialog(parent),
+      m_document(document),
+      m_component_call(icon.IsComponentMacro()),
+      m_macro(icon.GetMacroName()),
+      m_component(icon.GetInstanceName()),
+      m_result(icon.GetReturnVariable()) {
+    setWindowTitle(QStringLiteral("Properties: Macro"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    grid->addWidget(new QLabel(QStringLiteral("Display name:"), this), 0, 0);
+    name_edit = make_display_name_edit(this, icon.GetLabel());
+    grid->addWidget(name_edit, 0, 1, 1, 2);
+    flowchart_radio = new QRadioButton(QStringLiteral("Call exisiting macro:"), this);
+    grid->addWidget(flowchart_radio, 1, 0);
+    flowchart_list = new QListWidget(this);
+    flowchart_list->setSortingEnabled(true);
+    grid->addWidget(flowchart_list, 2, 0, 3, 1);
+    new_macro_button = new QPushButton(QStringLiteral("Create New Macro..."), this);
+    grid->addWidget(new_macro_button, 5, 0);
+    component_radio = new QRadioButton(QStringLiteral("Call I/O Device macro"), this);
+    grid->addWidget(component_radio, 1, 1, 1, 2);
+    auto* device_label = new QLabel(QStringLiteral("Device:"), this);
+    device_list = new QListWidget(this);
+    auto* macro_label = new QLabel(QStringLiteral("Macro:"), this);
+    macro_list = new QListWidget(this);
+    grid->addWidget(device_label, 2, 1);
+    grid->addWidget(device_list, 3, 1);
+    grid->addWidget(macro_label, 2, 2);
+    grid->addWidget(macro_list, 3, 2);
+    auto* parameters_label = new QLabel(QStringLiteral("Parameters:"), this);
+    parameter_names_label = new QLabel(this);
+    grid->addWidget(parameters_label, 4, 1);
+    grid->addWidget(parameter_names_label, 4, 2);
+    parameters_edit = new QLineEdit(this);
+    make_upper_case(parameters_edit);
+    grid->addWidget(parameters_edit, 5, 1);
+    variables_button = new QPushButton(QStringLiteral("Variables..."), this);
+    grid->addWidget(variables_button, 5, 2);
+    m_return_label = new QLabel(QStringLiteral("Return Value:"), this);
+    return_box = new QComboBox(this);
+    return_box->setEditable(true);
+    grid->addWidget(m_return_label, 6, 1);
+    grid->addWidget(return_box, 6, 2);
+    auto* buttons = new QDialogButtonBox(this);
+    edit_macro_button = buttons->addButton(QStringLiteral("OK && &Edit Macro"), QDialogButtonBox::AcceptRole);
+    ok_button = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
+    connect(edit_macro_button, &QPushButton::clicked, this, [this] {
+        m_edit_macro = true;
+        accept();
+    });
+    m_flowchart_group = {flowchart_list, new_macro_button, edit_macro_button};
+    m_component_group = {device_label, macro_label, parameters_label, parameter_names_label,
+                         parameters_edit, variables_button, device_list, macro_list};
+
+    // Initialisation.
+    (m_component_call ? component_radio : flowchart_radio)->setChecked(true);
+    FillFlowchartList();
+    for (const auto& component : document.GetComponents()) {
+        device_list->addItem(to_qt(component->GetDisplayName()));
+    }
+    FillReturnBox();
+    run_component_operation([&] {
+        if (!m_macro.empty() && !m_component_call) {
+            if (auto* item = find_ignoring_case(flowchart_list, m_macro)) {
+                flowchart_list->setCurrentItem(item);
+            }
+        } else if (!m_component.empty() && m_component_call) {
+            if (auto* device = find_ignoring_case(device_list, m_component)) {
+                device_list->setCurrentItem(device);
+                FillComponentMacros();
+                if (auto* macro = find_ignoring_case(macro_list, m_macro)) {
+                    macro_list->setCurrentItem(macro);
+                    LoadParameterNames();
+                    QStringList texts;
+                    for (const auto& parameter : icon.GetParameters()) {
+                        texts << to_qt(parameter->GetText());
+                    }
+                    parameters_edit->setText(texts.join(QStringLiteral(", ")));
+                    return_box->setEditText(m_result.IsConstant() ? QString() : to_qt(m_result.GetText()));
+                }
+            }
+        }
+    });
+    m_initialised = true;
+    Enable();
+
+    connect(flowchart_radio, &QRadioButton::clicked, this, [this] { Enable(); });
+    connect(component_radio, &QRadioButton::clicked, this, [this] { Enable(); });
+    connect(device_list, &QListWidget::currentRowChanged, this,
+            [this] { run_component_operation([this] { FillComponentMacros(); }); Enable(); });
+    connect(macro_list, &QListWidget::currentRowChanged, this, [this] {
+        run_component_operation([this] { LoadParameterNames(); });
+        Enable();
+    });
+    connect(flowchart_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(variables_button, &QPushButton::clicked, this, [this] { Variables(); });
+    connect(new_macro_button, &QPushButton::clicked, this, [this] { CreateNewMacro(); });
+}
+
+void CMacroCallDialog::FillFlowchartList() {
+    const QSignalBlocker block(flowchart_list);
+    flowchart_list->clear();
+    for (const auto& macro : m_document.GetMacros()) {
+        flowchart_list->addItem(to_qt(macro->GetName()));
+    }
+}
+
+void CMacroCallDialog::FillReturnBox() {
+    fill_with_variables(return_box, m_document);
+}
+
+KVComponent* CMacroCallDialog::SelectedComponent() const {
+    const int row = device_list->currentRow();
+    const auto& components = m_document.GetComponents();
+    return row >= 0 && row < static_cast<int>(components.size()) ? components[row].get() : nullptr;
+}
+
+int CMacroCallDialog::SelectedMacroId() const {
+    const QListWidgetItem* item = macro_list->currentItem();
+    return item != nullptr ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+void CMacroCallDialog::FillComponentMacros() {
+    const QSignalBlocker block(macro_list);
+    macro_list->clear();
+    KVComponent* component = SelectedComponent();
+    if (component == nullptr) {
+        return;
+    }
+    tessarin::ITessarinComponent& object = interface_of(*component);
+    const std::string name = component->GetDisplayName();
+    tessarin::Variant names;
+    check_component_call(object.get_MacroNames(&names), name, "MacroNames");
+    const auto& texts = names.as_strings();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::int32_t is_private = 0;
+        check_component_call(object.get_MacroIsPrivate(static_cast<std::int32_t>(i), &is_private), name,
+                             "MacroIsPrivate");
+        if (is_private == 0) {
+            auto* item = new QListWidgetItem(to_qt(texts[i]), macro_list);
+            item->setData(Qt::UserRole, static_cast<int>(i));
+        }
+    }
+}
+
+void CMacroCallDialog::LoadParameterNames() {
+    m_parameter_names.clear();
+    KVComponent* component = SelectedComponent();
+    const int id = SelectedMacroId();
+    if (component != nullptr && id >= 0) {
+        tessarin::Variant names;
+        check_component_call(interface_of(*component).get_MacroParameters(id, &names), component->GetDisplayName(),
+                             "MacroParameters");
+        m_parameter_names = names.as_strings();
+    }
+    QStringList texts;
+    for (const std::string& parameter : m_parameter_names) {
+        texts << to_qt(parameter);
+    }
+    parameter_names_label->setText(texts.isEmpty() ? to_qt(dialog_text(IDS_NO_PARAMETERS))
+                                                   : texts.join(QStringLiteral(", ")));
+}
+
+bool CMacroCallDialog::SelectedMacroIsFunction() {
+    KVComponent* component = SelectedComponent();
+    const int id = SelectedMacroId();
+    if (component == nullptr || id < 0) {
+        return false;
+    }
+    std::int32_t is_function = 0;
+    check_component_call(interface_of(*component).get_MacroIsFunction(id, &is_function),
+                         component->GetDisplayName(), "MacroIsFunction");
+    return is_function != 0;
+}
+
+void CMacroCallDialog::Enable() {
+    if (!m_initialised) {
+        return;
+    }
+    component_radio->setEnabled(!m_document.GetComponents().empty());
+    const bool component_mode = component_radio->isChecked();
+    for (QWidget* widget : m_flowchart_group) {
+        widget->setEnabled(!component_mode);
+    }
+    for (QWidget* widget : m_component_group) {
+        widget->setEnabled(component_mode);
+    }
+    bool function = false;
+    run_component_operation([&] { function = component_mode && SelectedMacroIsFunction(); });
+    m_return_label->setEnabled(function);
+    return_box->setEnabled(function);
+    // A component call without a chosen macro would call nothing.
+    ok_button->setEnabled(!component_mode || macro_list->currentItem() != nullptr);
+}
+
+void CMacroCallDialog::Variables() {
+    if (const auto name = choose_variable(m_document, this)) {
+        replace_selection(parameters_edit, *name);
+        FillReturnBox();
+    }
+}
+
+void CMacroCallDialog::CreateNewMacro() {
+    std::string name;
+    if (RunNewMacro(m_document, this, &name)) {
+        FillFlowchartList();
+        if (auto* item = find_ignoring_case(flowchart_list, name)) {
+            flowchart_list->setCurrentItem(item);
+        }
+    }
+}
+
+void CMacroCallDialog::accept() {
+    m_component_call = component_radio->isChecked();
+    m_checked_parameters = false;
+    if (m_component_call) {
+        bool function = false;
+        bool failed = false;
+        run_component_operation([&] {
+            failed = true;
+            function = SelectedMacroIsFunction();
+            failed = false;
+        });
+        if (failed) {
+            return;
+        }
+        std::vector<std::string> parts;
+        SplitString(from_qt(parameters_edit->text()), ",", parts);
+        KVOperand result;
+        const std::string result_text = from_qt(return_box->currentText());
+        if (function && !result_text.empty()) {
+            if (!result.SetOperand(result_text)) {
+                show_message(dialog_message(IDS_ILLEGAL_OPERAND, {0LL, static_cast<long long>(OPERAND_LARGEST_VALUE),
+                                                                  static_cast<long long>(LONGEST_VARIABLE_NAME)}));
+                return;
+            }
+            if (result.IsConstant() || !m_document.GetVariables().HasVariable(result.GetText())) {
+                show_message(dialog_text(IDS_RETURN_VARIABLE));
+                return;
+            }
+        }
+        if (parts.size() != m_parameter_names.size()) {
+            show_message(dialog_message(IDS_PARAMETER_COUNT, {static_cast<long long>(m_parameter_names.size())}));
+            return;
+        }
+        std::vector<std::unique_ptr<KVOperand>> parameters;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            auto operand = std::make_unique<KVOperand>();
+            const std::string problem = check_operand(trim_blanks(parts[i]), OPERAND_LARGEST_VALUE, m_document, *operand);
+            if (!problem.empty()) {
+                show_message(dialog_message(IDS_PARAMETER_PREFIX, {static_cast<long long>(i + 1)}) + problem);
+                return;
+            }
+            parameters.push_back(std::move(operand));
+        }
+        m_result = result;
+        m_parameters = std::move(parameters);
+        m_checked_parameters = true;
+        m_macro.clear();
+        m_component.clear();
+        if (device_list->currentItem() != nullptr) {
+            m_component = from_qt(device_list->currentItem()->text());
+        }
+        if (macro_list->currentItem() != nullptr) {
+            m_macro = from_qt(macro_list->currentItem()->text());
+        }
+    } else {
+        const auto selected = flowchart_list->selectedItems();
+        m_macro = selected.isEmpty() ? std::string() : from_qt(selected.front()->text());
+    }
+    QDialog::accept();
+}
+
+void CMacroCallDialog::Apply(KVMacroCallCmd& icon) {
+    icon.SetLabel(from_qt(name_edit->text()));
+    icon.SetMacroName(m_macro);
+    icon.SetComponentMacro(m_component_call);
+    icon.SetInstanceName(m_component);
+    if (m_checked_parameters) {
+        icon.GetParameters() = std::move(m_parameters);
+        icon.SetReturnVariable(m_result);
+    }
+}

@@ -1,0 +1,158 @@
+#include "tessarin/dialogs/variable_dialogs.h"
+
+#include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/strings.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+constexpr const char* RESERVED_WORDS[] = {"MOD", "AND", "XOR", "OR", "NOT"};
+
+}  // namespace
+
+const char* const* reserved_words(int& count) {
+    count = static_cast<int>(std::size(RESERVED_WORDS));
+    return RESERVED_WORDS;
+}
+
+CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_allowed, QWidget* parent)
+    : QDialog(parent), m_document(document), m_use_allowed(use_allowed) {
+    setWindowTitle(QStringLiteral("Variable Manager"));
+    auto* layout = new QGridLayout(this);
+    list = new QListWidget(this);
+    list->setSortingEnabled(true);
+    layout->addWidget(list, 0, 0, 5, 1);
+    add_button = new QPushButton(QStringLiteral("&Add New Variable..."), this);
+    delete_button = new QPushButton(QStringLiteral("&Delete Variable..."), this);
+    use_button = new QPushButton(QStringLiteral("&Use Variable"), this);
+    use_button->setDefault(true);
+    auto* close_button = new QPushButton(QStringLiteral("&Close"), this);
+    layout->addWidget(add_button, 0, 1);
+    layout->addWidget(delete_button, 1, 1);
+    layout->addWidget(use_button, 2, 1);
+    layout->addWidget(close_button, 3, 1);
+    connect(add_button, &QPushButton::clicked, this, [this] { AddNewVariable(); });
+    connect(delete_button, &QPushButton::clicked, this, [this] { DeleteVariable(); });
+    connect(use_button, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+        SelectionChanged();
+        accept();
+    });
+    use_button->setVisible(m_use_allowed);
+    FillList();
+    m_initialised = true;
+    SetButtonStates();
+}
+
+void CVariableManagerDialog::FillList() {
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const auto& [name, variable] : m_document.GetVariables().variables()) {
+        list->addItem(to_qt(name));
+    }
+    if (list->count() == 0) {
+        list->addItem(to_qt(dialog_text(IDS_NO_VARIABLES)));
+    }
+    list->setCurrentRow(-1);
+}
+
+void CVariableManagerDialog::SetButtonStates() {
+    if (!m_initialised) {
+        return;
+    }
+    const bool enable = list->currentItem() != nullptr && !m_document.GetVariables().variables().empty();
+    use_button->setEnabled(enable);
+    delete_button->setEnabled(enable);
+}
+
+void CVariableManagerDialog::SelectionChanged() {
+    if (list->currentItem() != nullptr) {
+        m_selected = from_qt(list->currentItem()->text());
+    }
+    SetButtonStates();
+}
+
+void CVariableManagerDialog::DeleteVariable() {
+    if (list->currentItem() == nullptr || m_document.GetVariables().variables().empty()) {
+        return;
+    }
+    const std::string name = from_qt(list->currentItem()->text());
+    KVFlowline* flowline = nullptr;
+    KVCommand* icon = nullptr;
+    if (m_document.FindVariableUse(name, &flowline, &icon)) {
+        show_message(dialog_message(IDS_VARIABLE_IN_USE, {flowline->GetName(), icon->GetLabel()}));
+        return;
+    }
+    if (!ask_yes_no(dialog_message(IDS_CONFIRM_DELETE, {name}))) {
+        return;
+    }
+    m_document.DeleteVariable(name);
+    m_selected.clear();
+    FillList();
+    SetButtonStates();
+}
+
+void CVariableManagerDialog::AddNewVariable() {
+    CNewVariableDialog dialog(m_document, this);
+    if (dialog_hooks().run(dialog) != QDialog::Accepted) {
+        return;
+    }
+    m_document.GetVariables().AddVariable(dialog.Name());
+    m_document.SetModifiedFlag();
+    FillList();
+    const auto found = list->findItems(to_qt(dialog.Name()), Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        list->setCurrentItem(found.front());
+        m_selected = dialog.Name();
+    }
+    SetButtonStates();
+}
+
+CNewVariableDialog::CNewVariableDialog(CKelvarDoc& document, QWidget* parent) : QDialog(parent), m_document(document) {
+    setWindowTitle(QStringLiteral("Create a new variable"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Name of new variable:"), this));
+    name_edit = new QLineEdit(this);
+    make_upper_case(name_edit);
+    layout->addWidget(name_edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CNewVariableDialog::accept() {
+    const std::string name = from_qt(name_edit->text());
+    if (classify_operand(name) != OperandForm::Name) {
+        show_message(dialog_message(IDS_BAD_VARIABLE_NAME, {static_cast<long long>(LONGEST_VARIABLE_NAME)}));
+        return;
+    }
+    std::string words;
+    for (const char* word : RESERVED_WORDS) {
+        if (name == word) {
+            for (const char* listed : RESERVED_WORDS) {
+                words += (words.empty() ? "" : ", ") + std::string(listed);
+            }
+            show_message(dialog_message(IDS_RESERVED_WORD, {words}));
+            return;
+        }
+    }
+    if (m_document.GetVariables().HasVariable(name)) {
+        show_message(dialog_message(IDS_VARIABLE_EXISTS, {name}));
+        return;
+    }
+    m_name = name;
+    QDialog::accept();
+}

@@ -1,0 +1,60 @@
+// The Variable Manager, which lists the flowchart's variables, adds and
+// deletes them and (from an icon's properties) picks one, and the dialog that
+// names a new variable.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class CKelvarDoc;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+class CVariableManagerDialog : public QDialog {
+public:
+    // use_allowed: an icon's properties asks for a variable ("Use Variable"
+    // shows).
+    CVariableManagerDialog(CKelvarDoc& document, bool use_allowed, QWidget* parent = nullptr);
+
+    // The name of the selected entry ("" before a selection).
+    const std::string& SelectedName() const { return m_selected; }
+
+    void AddNewVariable();
+    void DeleteVariable();
+
+    QListWidget* list = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* use_button = nullptr;
+
+private:
+    void FillList();
+    void SetButtonStates();
+    void SelectionChanged();
+
+    CKelvarDoc& m_document;
+    bool m_use_allowed;
+    bool m_initialised = false;
+    std::string m_selected;
+};
+
+class CNewVariableDialog : public QDialog {
+public:
+    CNewVariableDialog(CKelvarDoc& document, QWidget* parent = nullptr);
+
+    // Checks the name (166, 275, 167) and closes when it is acceptable.
+    void accept() override;
+    const std::string& Name() const { return m_name; }
+
+    QLineEdit* name_edit = nullptr;
+
+private:
+    CKelvarDoc& m_document;
+    std::string m_name;
+};
+
+// The reserved words that no variable may be named, in their order.
+const char* const* reserved_words(int& count);
