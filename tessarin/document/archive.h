@@ -129,7 +129,7 @@ public:
     template <class T>
     std::unique_ptr<T> ReadObjectAs();
 
-    // Both directions, for records written in the MFC manner.
+    // Both directions: one Serialize per record serves writing and reading.
     void Exchange(std::string& text) { m_storing ? WriteString(text) : void(text = ReadString()); }
     void Exchange(std::int32_t& value) { m_storing ? WriteI32(value) : void(value = ReadI32()); }
     void ExchangeFlag(bool& value) { m_storing ? WriteFlag(value) : void(value = ReadFlag()); }

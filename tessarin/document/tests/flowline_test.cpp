@@ -550,6 +550,10 @@ TEST_F(FlowlineTest, CopiedIconsArePastedInOrderAfterTheInsertionPoint) {
     main->PasteFromClipboard(clipboard);
     EXPECT_EQ(Outline(*main), "[A|B|C|A|B]");
     EXPECT_EQ(Labels(main->selection()), "C");
+    auto third = Macro("C", "Third");
+    third->SetInsertPoint(Icon(*third, "C"));
+    third->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*third), "[C|A|B]");
 
     // Without an insertion point the icons go after the begin terminal; a
     // nested insertion point puts them into the branch.
@@ -885,6 +889,29 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
             EXPECT_NE(std::string(error.what()).find("do not run from one begin to one end terminal"),
                       std::string::npos)
                 << error.what();
+        }
+    }
+}
+
+TEST_F(FlowlineTest, AnyChangedByteIsReadOrRefusedCleanly) {
+    auto main = Macro("A= Box( C Box( E> ) ) D");
+    Archive out = Archive::ForWriting();
+    out.WriteObject(main.get());
+    const Bytes good = out.TakeBytes();
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bad = good;
+            bad[at] ^= flip;
+            Archive in = Archive::ForReading(bad);
+            try {
+                std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+                // What is read is a whole flowline that the operations can walk.
+                ASSERT_TRUE(read);
+                read->SelectInRect({-100000, 100000, 100000, -100000});
+                read->FitScrollSize(450, -150);
+                EXPECT_GE(read->icons().size(), 2u);
+            } catch (const ArchiveError&) {
+            }
         }
     }
 }
