@@ -34,6 +34,8 @@ class ComponentFactory {
 public:
     virtual ~ComponentFactory() = default;
     virtual std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) = 0;
+    // Why the last Create made nothing; "" when the factory does not say.
+    virtual std::string Problem() const { return std::string(); }
 };
 
 // The ten numbers of a component window's placement: flags, show state,

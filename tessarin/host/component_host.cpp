@@ -113,8 +113,9 @@ KVComponent* KVComponentHost::AddComponentOfClass(const tessarin::ClassId& clsid
         }
         std::unique_ptr<Component> object = m_factory.Create(clsid);
         if (!object) {
+            const std::string why = m_factory.Problem();
             Requests().Message("Failed to add component " + type_name + ": its class " + clsid.text() +
-                                   " could not be made.",
+                                   " could not be made" + (why.empty() ? std::string(".") : " (" + why + ")."),
                                RequestIcon::Stop);
             return nullptr;
         }

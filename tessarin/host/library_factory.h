@@ -24,7 +24,7 @@ public:
 
     // A new component, or null with Problem() saying why.
     std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) override;
-    const std::string& Problem() const { return m_problem; }
+    std::string Problem() const override { return m_problem; }
     // The full paths of the libraries loaded so far.
     std::vector<std::string> LoadedLibraries() const;
 

@@ -155,6 +155,25 @@ TEST_F(LibraryHostFixture, FilesNamingForeignClassesOrLibrariesLoadNothing) {
     }
 }
 
+TEST_F(LibraryHostFixture, AClassWhoseLibraryCannotBeMadeIsNamedInTheMessage) {
+    const std::string missing = std::string(ZEK_BIN_DIR) + "/Missing.so";
+    const std::string not_a_library = std::string(ZEK_BIN_DIR) + "/LEDs.xpm";
+    for (const std::string& library : {missing, not_a_library}) {
+        SCOPED_TRACE(library);
+        ChangedClassesRoot changed;
+        ClassesRootFile use(changed.File());
+        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::ClassesRoot,
+                                                  "CLSID\\" + std::string(real("LEDs").class_id) + "\\InprocServer32",
+                                                  "", library));
+        EXPECT_EQ(host.AddComponentOfClass(tessarin::ClassId::parse(real("LEDs").class_id).value()), nullptr);
+        ASSERT_EQ(requests.messages.size(), 1u);
+        EXPECT_EQ(requests.messages[0].rfind("Failed to add component LEDs: ", 0), 0u) << requests.messages[0];
+        EXPECT_NE(requests.messages[0].find(library), std::string::npos) << requests.messages[0];
+        EXPECT_TRUE(document.GetComponents().empty());
+        requests.messages.clear();
+    }
+}
+
 TEST_F(LibraryHostFixture, ClassIdsAreFoundInAnyCase) {
     ChangedClassesRoot changed;
     std::string text;
