@@ -1,0 +1,81 @@
+// How many simulation engine steps a second a 16F84 flowchart runs with all
+// five components attached through their libraries, found in the build's
+// registry: every step exchanges the pins of all five with the chip (their
+// levels read into the ports, the chip's levels written back) around one
+// calculation of an endless loop. The goal is at least 100,000 steps a second
+// (items_per_second).
+#include "tessarin/document/calculation_cmd.h"
+#include "tessarin/document/expr_parser.h"
+#include "tessarin/document/loop_cmd.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/host/library_factory.h"
+#include "tessarin/sim/sim_engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const FIVE[] = {
+    "{554807D5-0190-11D5-894E-0002E3044BA9}", "{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}",
+    "{C70330A4-616A-11D5-894E-0002E3044BA9}", "{E22D11BE-A511-4F22-A429-989B07C162D7}",
+    "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}",
+};
+
+// Main: a loop that runs for ever around "x = x + 1".
+bool endless_loop(CKelvarDoc& document) {
+    VarManager& vars = document.GetVariables();
+    vars.AddVariable("x");
+    auto line = std::make_unique<Calculation>();
+    if (line->Parse("x = x + 1", vars) != EXPR_OK) return false;
+    auto count = std::make_unique<KVCalculationCmd>();
+    count->GetLines().push_back(std::move(line));
+    auto loop = std::make_unique<KVLoopCmd>();
+    loop->InitBranches("Main");
+    loop->SetCondition("1");
+    loop->Body().InsertAtEnd(std::move(count));
+    document.GetMainMacro()->InsertAtEnd(std::move(loop));
+    return true;
+}
+
+void EngineStepsWithAllFiveAttached(benchmark::State& state) {
+    ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
+    RecordingRequests requests;
+    tessarin_host::LibraryComponentFactory factory(ZEK_BIN_DIR);
+    tessarin_host::ComponentsToolboxEntries toolbox;
+    CKelvarDoc document(ZEK_BIN_DIR, &factory);
+    tessarin_host::KVComponentHost host(document, factory, toolbox);
+    requests.target_answers.push_back(std::string("16F84"));
+    if (!document.OnNewDocument() || !endless_loop(document)) {
+        state.SkipWithError("no 16F84 flowchart");
+        return;
+    }
+    for (const char* id : FIVE) {
+        if (!host.AddComponentOfClass(tessarin::ClassId::parse(id).value())) {
+            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.Problem()).c_str());
+            return;
+        }
+    }
+    document.GetDevice()->SimulationStarted();
+    for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+    KVSimEngine engine(document);
+    host.PushComponentSettings();
+    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StartSimulation();
+    engine.SetRunningFree(true);
+    engine.SetBreak(false);
+    for (auto _ : state) {
+        if (!engine.EngineStep()) {
+            state.SkipWithError("the endless loop ended");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StopSimulation();
+}
+BENCHMARK(EngineStepsWithAllFiveAttached);
+
+}  // namespace
+
+BENCHMARK_MAIN();

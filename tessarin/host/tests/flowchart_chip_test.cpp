@@ -1,0 +1,135 @@
+// Flowcharts that call the real components' macros, written by the document
+// as C, compiled with zekw and run in gpsim on a 16F84, and run by the
+// simulation engine: the chip's pins and the macros' results end as the
+// simulation leaves them.
+// The flowchart's headers come before Qt's, whose "emit" keyword is a macro.
+#include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/host/tests/library_fixture.h"
+#include "tessarin/sim/sim_engine.h"
+
+#include "components/common/tests/component_test_support.h"
+#include "pic_harness.h"
+
+#include <functional>
+
+namespace {
+
+using namespace host_test;
+
+struct Call {
+    const char* macro;
+    std::vector<std::uint8_t> arguments;
+    const char* result;  // flowchart variable, or "0"
+};
+
+struct ChipCase {
+    const char* name;
+    const char* component;
+    // Rewires the attached component as the pin connections dialog would;
+    // null keeps the automatic connection.
+    std::function<void(tessarin::ITessarinComponent&)> wire;
+    std::vector<Call> calls;
+    std::vector<zek_test::PinStimulus> stimuli;
+    // Keys held down in the simulation (a closed switch).
+    std::vector<std::int32_t> keys;
+};
+
+void all_on_port_b(tessarin::ITessarinComponent& c) {
+    for (int i = 0; i < 8; ++i) {
+        c.put_Port(i, 1);
+        c.put_Bit(i, i);
+    }
+}
+
+void three_switches(tessarin::ITessarinComponent& c) {
+    c.Control()->PutProperty("SwitchCount", 3);
+    component_test::connect_as_desired(c);
+}
+
+class FlowchartOnTheChip : public LibraryHostFixture {};
+
+TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
+    ZEK_REQUIRE_GPUTILS();
+    const ChipCase cases[] = {
+        {"LEDOn(3)", "LEDs", all_on_port_b, {{"LEDOn", {3}, "0"}}, {}, {}},
+        {"ShowDigit(0, 8, 1)", "Dorvel4", nullptr, {{"ShowDigit", {0, 8, 1}, "0"}}, {}, {}},
+        {"PrintASCII('i')", "LCDDisplay", nullptr, {{"Start", {}, "0"}, {"PrintASCII", {'i'}, "0"}}, {}, {}},
+        {"ReadState", "Switches", three_switches,
+         {{"ReadState", {0}, "r0"}, {"ReadState", {1}, "r1"}, {"ReadState", {3}, "r2"}},
+         {{"porta0", 0, {}}, {"porta1", 1, {}}, {"porta2", 0, {}}},
+         {1}},
+    };
+    for (const ChipCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        requests.target_answers.push_back(std::string("16F84"));
+        ASSERT_TRUE(document.OnNewDocument());
+        host.OnDocumentLoaded();
+        document.SetClock(4000000);
+        KVComponent* entry = Attach(k.component);
+        ASSERT_NE(entry, nullptr);
+        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        if (k.wire) k.wire(c);
+        for (const char* v : {"pa", "pb", "r0", "r1", "r2"}) document.GetVariables().AddVariable(v);
+        KVFlowline& main = *document.GetMainMacro();
+        for (const Call& call : k.calls) {
+            std::vector<std::string> arguments;
+            for (std::uint8_t a : call.arguments) arguments.push_back(std::to_string(a));
+            main.InsertAtEnd(icon_fixture::component_call(entry->GetDisplayName(), call.macro, arguments, call.result));
+        }
+        main.InsertAtEnd(icon_fixture::c_code("TSV_pa = PORTA;\nTSV_pb = PORTB;\nasm: end_of_test\nasm goto end_of_test"));
+        const std::optional<std::string> source = document.GenerateCText();
+        ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
+
+        // The same flowchart in the simulation, as the simulation control
+        // starts it, run to the end of Main.
+        KVDevice& device = *document.GetDevice();
+        device.SimulationStarted();
+        for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+        {
+            KVSimEngine engine(document);
+            ASSERT_TRUE(host.PushComponentSettings());
+            ASSERT_EQ(c.StartSimulation(), tessarin::S_OK);
+            for (std::int32_t key : k.keys) c.KeyDown(key);
+            engine.SetRunningFree(true);
+            engine.SetBreak(false);
+            int steps = 0;
+            while (engine.EngineStep() && ++steps < 1000) {
+            }
+            ASSERT_LT(steps, 1000) << "Main ended";
+            c.StopSimulation();
+        }
+        // The bits of the pins the component connects to the chip.
+        unsigned mask[2] = {0, 0};
+        std::int32_t pins = 0;
+        c.get_PinCount(&pins);
+        for (std::int32_t pin = 0; pin < pins; ++pin) {
+            std::int32_t port = -1;
+            std::int32_t bit = -1;
+            c.get_Port(pin, &port);
+            c.get_Bit(pin, &bit);
+            if (port >= 0 && port <= 1 && bit >= 0 && bit <= 7) mask[port] |= 1u << bit;
+        }
+
+        zek_test::RunOptions options;
+        options.stimuli = k.stimuli;
+        const zek_test::RunResult chip = zek_test::compile_and_run(
+            "PIC16F84", *source, {}, {"_TSV_pa", "_TSV_pb", "_TSV_r0", "_TSV_r1", "_TSV_r2"}, options);
+        ASSERT_TRUE(chip.ok()) << chip.error << "\n" << chip.compiler_messages << "\n" << *source;
+        const bool reads = k.calls[0].macro == std::string("ReadState");
+        if (!reads) {
+            // The component's inputs read what the stimulus drives; its
+            // outputs are compared.
+            EXPECT_NE((device.GetPorts().GetPort(0) & mask[0]) | (device.GetPorts().GetPort(1) & mask[1]), 0u)
+                << "some pin of the component is high";
+            EXPECT_EQ(chip["_TSV_pa"] & mask[0], device.GetPorts().GetPort(0) & mask[0]) << *source;
+            EXPECT_EQ(chip["_TSV_pb"] & mask[1], device.GetPorts().GetPort(1) & mask[1]) << *source;
+        }
+        for (const char* r : {"r0", "r1", "r2"})
+            EXPECT_EQ(chip[std::string("_TSV_") + r], document.GetVariables().GetVariableValue(r)) << r;
+        if (reads) {
+            EXPECT_EQ(chip["_TSV_r1"], 1u);  // the closed switch
+        }
+    }
+}
+
+}  // namespace
