@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -54,8 +55,15 @@ bool KVOperand::IsCharConstant() const {
 int KVOperand::GetIntValue() const {
     if (!m_is_constant) return 0;
     if (IsCharConstant()) return static_cast<unsigned char>(m_text[1]);
+    // The leading digits, as a C library would read them ("0x10" is 0), kept
+    // from overflowing when a stored text is long.
     int value = 0;
-    for (char c : m_text) value = value * 10 + (c - '0');
+    for (char c : m_text) {
+        if (c < '0' || c > '9') break;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<int>::max() - digit) / 10) return std::numeric_limits<int>::max();
+        value = value * 10 + digit;
+    }
     return value;
 }
 

@@ -1,0 +1,85 @@
+// The common part of the two icons that hold flowlines of their own, the
+// decision (two branches) and the loop (one body): a condition, the nested
+// flowlines, and every recursive operation passed on to them, so that
+// selection, hit testing, insertion, deletion, the checks and the C text
+// reach icons nested to any depth.
+#pragma once
+
+#include "tessarin/document/command.h"
+#include "tessarin/document/flowline.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class KVBranchingCmd : public KVCommand {
+public:
+    ~KVBranchingCmd() override;
+
+    const std::string& GetCondition() const { return m_condition; }
+    void SetCondition(std::string condition) { m_condition = std::move(condition); }
+
+    int BranchCount() const { return static_cast<int>(m_branches.size()); }
+    KVFlowline& Branch(int index) { return *m_branches[static_cast<std::size_t>(index)]; }
+    const KVFlowline& Branch(int index) const { return *m_branches[static_cast<std::size_t>(index)]; }
+    // A branch holds icons beyond its two terminals.
+    bool BranchHasIcons(int index) const { return Branch(index).icons().size() > 2; }
+    // Gives every branch its nested begin and end terminals, named after the
+    // macro the icon lies in (a new icon; one read from an archive gets its
+    // branches from the record).
+    void InitBranches(std::string_view macro);
+
+    // Where the branch's in points lie, relative to the icon's origin.
+    virtual KVPoint BranchOrigin(int index) const = 0;
+
+    void PlaceAt(std::int32_t x, std::int32_t y) override;
+    KVPoint GetInsertMarkPoint() const override;
+    KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
+    void CollectInRect(IconList& list, const KVRect& rect) override;
+    bool RemoveNested(KVCommand* icon) override;
+    std::unique_ptr<KVCommand> DetachNested(KVCommand* icon) override;
+    void CollectSelected(IconList& list) override;
+    bool ContainsIcon(const KVCommand* icon) const override;
+    bool FindLabelRect(const KVCommand* icon, KVRect& rect) const override;
+    KVFlowline* FindOwnerFlowline(const KVCommand* icon) override;
+    KVCommand* FindNestedInsertPoint(std::int32_t x, std::int32_t y) override;
+    bool InsertNested(std::unique_ptr<KVCommand>& icon, std::int32_t x, std::int32_t y) override;
+    void ClearBreakpoints() override;
+    bool CanDelete(bool ask, const KVFlowline& edited) override;
+
+    std::uint32_t GetInterruptMask() const override;
+    bool CallsMacro(std::string_view macro, const std::string* instance) const override;
+    // The icons of the branches, and the icon's own condition: a variable
+    // that only the condition names is still in use.
+    bool UsesVariable(std::string_view name) const override;
+    void CountDefinitions(ConnectionCounts& counts) const override;
+    bool JumpsTo(int letter) const override;
+    bool FindConnectionDefinition(int letter, KVCommand*& icon) override;
+    bool FitsDevice(const KVDevice& device) const override;
+
+protected:
+    KVBranchingCmd(std::string label, std::string condition, int branch_count);
+
+    // The record after the label: the condition, the icon's flag, then every
+    // branch in place (each then records the icon as its owner).
+    void SerializeBranching(Archive& ar, bool& flag);
+    // The branch whose column holds x (between the icon's cell edges), or -1.
+    virtual int ColumnAt(std::int32_t x) const = 0;
+    // Whether a point relative to the icon's origin lies on the icon's own
+    // shapes.
+    virtual bool OwnHit(std::int32_t x, std::int32_t y) const = 0;
+    // Whether the icon's own shapes (absolute) meet the rectangle.
+    virtual bool OwnShapesMeet(const KVRect& rect) const;
+    // The question asked before the icon and its branch icons are deleted.
+    virtual std::string DeleteQuestion() const = 0;
+    // The condition as C.
+    std::string ConditionCode() const;
+
+private:
+    // The column of the point and its distance below the icon's top, when a
+    // point lies in a branch's column without being in one of its cells.
+    int ColumnBelow(std::int32_t x, std::int32_t y, std::int32_t& depth) const;
+
+    std::string m_condition;
+    std::vector<std::unique_ptr<KVFlowline>> m_branches;
+};

@@ -1,0 +1,34 @@
+#include "tessarin/document/calculation_cmd.h"
+
+KVCalculationCmd::KVCalculationCmd() : KVCommand("Calculation") {}
+
+void KVCalculationCmd::Serialize(Archive& ar) {
+    KVCommand::Serialize(ar);
+    ar.SerializeObjectList<Calculation>(m_lines);
+}
+
+KVCommand* KVCalculationCmd::HitTest(std::int32_t, std::int32_t) {
+    return this;
+}
+
+std::string KVCalculationCmd::GetDisplayText() const {
+    return m_lines.empty() ? std::string() : m_lines.front()->GetLineText();
+}
+
+void KVCalculationCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
+    const std::string tabs = Indent(level);
+    std::string text;
+    for (const auto& line : m_lines) {
+        text += tabs + line->GenerateCode() + ";\n";
+    }
+    out += text;
+}
+
+bool KVCalculationCmd::UsesVariable(std::string_view name) const {
+    for (const auto& line : m_lines) {
+        if (line->UsesVariable(name)) {
+            return true;
+        }
+    }
+    return false;
+}

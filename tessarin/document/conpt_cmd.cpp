@@ -1,0 +1,89 @@
+#include "tessarin/document/conpt_cmd.h"
+
+#include "tessarin/document/flowline.h"
+#include "tessarin/document/requests.h"
+
+#include "platform/message_format.h"
+
+namespace {
+
+const char* DefaultLabel(bool is_definition) {
+    return is_definition ? "Connection Point" : "Goto Connection Point";
+}
+
+}  // namespace
+
+KVConPtCmd::KVConPtCmd() : KVConPtCmd(false, 0) {}
+
+KVConPtCmd::KVConPtCmd(bool is_definition, int letter)
+    : KVCommand(DefaultLabel(is_definition)), m_is_definition(is_definition), m_letter(letter) {}
+
+void KVConPtCmd::Serialize(Archive& ar) {
+    KVCommand::Serialize(ar);
+    ar.ExchangeFlag(m_is_definition);
+    ar.Exchange(m_letter);
+    if (ar.IsLoading() && (m_letter < 0 || m_letter >= CONNECTION_LETTERS)) {
+        ar.Fail("connection point number " + std::to_string(m_letter) + " is not one of the letters A to Z");
+    }
+}
+
+KVCommand* KVConPtCmd::HitTest(std::int32_t, std::int32_t) {
+    return this;
+}
+
+std::string KVConPtCmd::GetDisplayText() const {
+    return LetterName();
+}
+
+bool KVConPtCmd::CanDelete(bool, const KVFlowline& edited) {
+    if (!m_is_definition || !edited.JumpsTo(m_letter)) {
+        return true;
+    }
+    Requests().Message(platform::format_message("Unable to delete connection point %1!s! as it is called one or "
+                                                "more times in this flowline. Please removing all calling "
+                                                "references before deleting the definition.",
+                                                {LetterName()}),
+                       RequestIcon::Exclamation);
+    return false;
+}
+
+bool KVConPtCmd::CanPaste(const KVFlowline& edited) {
+    ConnectionCounts counts{};
+    if (m_is_definition) {
+        edited.CountDefinitions(counts);
+    }
+    if (counts[static_cast<std::size_t>(m_letter)] == 0) {
+        return true;
+    }
+    Requests().Message(platform::format_message("Unable to paste connection point %1!s!: as a connection point of "
+                                                "the same name already exists in the flowchart.",
+                                                {LetterName()}),
+                       RequestIcon::Exclamation);
+    return false;
+}
+
+void KVConPtCmd::CountDefinitions(ConnectionCounts& counts) const {
+    if (m_is_definition) {
+        ++counts[static_cast<std::size_t>(m_letter)];
+    }
+}
+
+bool KVConPtCmd::JumpsTo(int letter) const {
+    return !m_is_definition && m_letter == letter;
+}
+
+bool KVConPtCmd::FindConnectionDefinition(int letter, KVCommand*& icon) {
+    if (!m_is_definition || m_letter != letter) {
+        return false;
+    }
+    icon = this;
+    return true;
+}
+
+void KVConPtCmd::GenerateCode(const KVDevice&, std::string& out, const std::string& macro, int level) const {
+    if (m_is_definition) {
+        out += Indent(level - 1) + "TSC_" + macro + "_" + LetterName() + ":\n";
+    } else {
+        out += Indent(level) + "goto TSC_" + macro + "_" + LetterName() + ";\n";
+    }
+}

@@ -1,0 +1,95 @@
+#include "tessarin/document/io_cmd.h"
+
+#include "tessarin/document/device.h"
+
+namespace {
+
+// The port's name in the display texts: "PORT " and a blank before the
+// letter.
+std::string PortText(char letter) {
+    return std::string("PORT  ") + letter;
+}
+
+}  // namespace
+
+KVPortCmd::KVPortCmd(std::string label) : KVCommand(std::move(label)) {}
+
+void KVPortCmd::Serialize(Archive& ar) {
+    KVCommand::Serialize(ar);
+    ar.ExchangeFlag(m_one_bit);
+    ar.Exchange(m_port);
+    ar.ExchangeFlag(m_masked);
+    std::int32_t mask = static_cast<std::int32_t>(m_mask);
+    ar.Exchange(mask);
+    m_mask = static_cast<std::uint32_t>(mask);
+    m_operand.Serialize(ar);
+    if (ar.IsLoading() && (m_port < 0 || m_port > LAST_PORT)) {
+        ar.Fail("port number " + std::to_string(m_port) + " is not one of the letters A to Z");
+    }
+}
+
+void KVPortCmd::SetWholePort() {
+    m_one_bit = false;
+    m_masked = false;
+    m_mask = 0;
+}
+
+void KVPortCmd::SetOneBit(int bit) {
+    m_one_bit = true;
+    m_masked = false;
+    m_mask = 1u << (static_cast<unsigned>(bit) & 31u);
+}
+
+void KVPortCmd::SetMasked(std::uint32_t mask) {
+    m_one_bit = false;
+    m_masked = true;
+    m_mask = mask;
+}
+
+KVCommand* KVPortCmd::HitTest(std::int32_t, std::int32_t) {
+    return this;
+}
+
+bool KVPortCmd::UsesVariable(std::string_view name) const {
+    return !m_operand.IsConstant() && m_operand.GetText() == name;
+}
+
+bool KVPortCmd::FitsDevice(const KVDevice& device) const {
+    if (m_port < 0 || m_port > device.GetPortCount() - 1) {
+        return false;
+    }
+    if (m_one_bit || m_masked) {
+        return (m_mask & static_cast<std::uint32_t>(device.GetPortMask(m_port))) == m_mask;
+    }
+    return true;
+}
+
+KVInputCmd::KVInputCmd() : KVPortCmd("Input") {}
+
+std::string KVInputCmd::GetDisplayText() const {
+    if (GetOperand().IsConstant()) {
+        return std::string();
+    }
+    return GetOperand().GetText() + " <- " + PortText(PortLetter());
+}
+
+void KVInputCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
+    if (GetOperand().IsConstant()) {
+        return;
+    }
+    std::string text;
+    device.MakeInputCode(text, IsOneBit(), IsMasked(), GetMask(), GetPort(), GetOperand(), level);
+    out += text;
+}
+
+KVOutputCmd::KVOutputCmd() : KVPortCmd("Output") {}
+
+std::string KVOutputCmd::GetDisplayText() const {
+    return GetOperand().GetText() + " -> " + PortText(PortLetter());
+}
+
+void KVOutputCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
+    std::string text;
+    device.MakeOutputCode(text, IsOneBit(), IsMasked(), GetMask(), GetPort(), GetOperand(), level);
+    out += text;
+}

@@ -1,0 +1,41 @@
+// The loop icon: a condition and one body. The condition is tested before
+// each pass (a while loop) or after each pass, so that the body runs once
+// before the first test. It is drawn as a start shape above the body and an
+// end shape below it.
+#pragma once
+
+#include "tessarin/document/branching_cmd.h"
+
+class KVLoopCmd : public KVBranchingCmd {
+public:
+    KVLoopCmd();
+
+    const char* GetClassName() const override { return "KVLoopCmd"; }
+    // Label, condition, test at start, the body.
+    void Serialize(Archive& ar) override;
+
+    bool TestsAtStart() const { return m_test_at_start; }
+    void SetTestAtStart(bool at_start) { m_test_at_start = at_start; }
+    KVFlowline& Body() { return Branch(0); }
+
+    KVRect GetCellRect() const override;
+    KVPoint GetLabelOffset() const override;
+    KVPoint BranchOrigin(int index) const override;
+
+    // "While " and the condition, cut to 22 characters and "..." when longer.
+    std::string GetDisplayText() const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
+                      int level) const override;
+
+protected:
+    int ColumnAt(std::int32_t x) const override;
+    bool OwnHit(std::int32_t x, std::int32_t y) const override;
+    bool OwnShapesMeet(const KVRect& rect) const override;
+    std::string DeleteQuestion() const override;
+
+private:
+    // From the start shape down to the end shape.
+    std::int32_t EndShapeOffset() const { return -(Branch(0).GetExtent().Height() + 100); }
+
+    bool m_test_at_start = true;
+};

@@ -1,0 +1,81 @@
+#include "tessarin/document/macro_call_cmd.h"
+
+KVMacroCallCmd::KVMacroCallCmd() : KVCommand("Call Macro") {}
+
+void KVMacroCallCmd::Serialize(Archive& ar) {
+    KVCommand::Serialize(ar);
+    ar.Exchange(m_macro);
+    ar.ExchangeFlag(m_is_component);
+    ar.Exchange(m_instance);
+    ar.SerializeObjectList<KVOperand>(m_parameters);
+    m_return.Serialize(ar);
+}
+
+KVCommand* KVMacroCallCmd::HitTest(std::int32_t, std::int32_t) {
+    return this;
+}
+
+namespace {
+
+template <class Parameters, class Text>
+std::string JoinParameters(const Parameters& parameters, Text text) {
+    std::string joined;
+    for (const auto& parameter : parameters) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += text(*parameter);
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string KVMacroCallCmd::GetDisplayText() const {
+    if (!m_is_component || m_parameters.empty()) {
+        return m_macro;
+    }
+    return m_macro + "(" + JoinParameters(m_parameters, [](const KVOperand& p) { return p.GetText(); }) + ")";
+}
+
+void KVMacroCallCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
+    if (m_macro.empty()) {
+        return;
+    }
+    std::string line = Indent(level);
+    if (m_is_component) {
+        if (!m_return.IsConstant()) {
+            line += m_return.GetCode() + " = ";
+        }
+        line += "TSD_" + m_instance + "_";
+    } else {
+        line += "TSM_";
+    }
+    line += m_macro + "(" + JoinParameters(m_parameters, [](const KVOperand& p) { return p.GetCode(); }) + ");\n";
+    out += line;
+}
+
+bool KVMacroCallCmd::CallsMacro(std::string_view macro, const std::string* instance) const {
+    if (instance != nullptr) {
+        return m_is_component && m_instance == *instance && (macro.empty() || macro == m_macro);
+    }
+    return !macro.empty() && !m_is_component && macro == m_macro;
+}
+
+bool KVMacroCallCmd::UsesVariable(std::string_view name) const {
+    if (!m_is_component) {
+        return false;
+    }
+    const auto is_variable = [&](const KVOperand& operand) {
+        return !operand.IsConstant() && operand.GetText() == name;
+    };
+    if (is_variable(m_return)) {
+        return true;
+    }
+    for (const auto& parameter : m_parameters) {
+        if (is_variable(*parameter)) {
+            return true;
+        }
+    }
+    return false;
+}

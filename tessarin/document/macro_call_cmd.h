@@ -1,0 +1,55 @@
+// The macro call icon: calls a macro of the flowchart (a C function
+// "TSM_" + name without parameters) or a macro of an attached component
+// ("TSD_" + the component's display name + "_" + macro), which takes 8-bit
+// parameters and may return a value into a flowchart variable. The
+// component is known here by its display name alone; the document answers
+// whether it exists.
+#pragma once
+
+#include "tessarin/document/command.h"
+#include "tessarin/document/operands.h"
+
+#include <memory>
+#include <vector>
+
+class KVMacroCallCmd : public KVCommand {
+public:
+    using Parameters = std::vector<std::unique_ptr<KVOperand>>;
+
+    KVMacroCallCmd();
+
+    const char* GetClassName() const override { return "KVMacroCallCmd"; }
+    // Label, macro name, component flag, component display name, the
+    // parameters as a list of KVOperand objects, the result operand in place.
+    void Serialize(Archive& ar) override;
+
+    // Empty: the icon calls nothing.
+    const std::string& GetMacroName() const { return m_macro; }
+    void SetMacroName(std::string macro) { m_macro = std::move(macro); }
+    bool IsComponentMacro() const { return m_is_component; }
+    void SetComponentMacro(bool is_component) { m_is_component = is_component; }
+    const std::string& GetInstanceName() const { return m_instance; }
+    void SetInstanceName(std::string instance) { m_instance = std::move(instance); }
+    // The dialog edits the icon's own list.
+    Parameters& GetParameters() { return m_parameters; }
+    const Parameters& GetParameters() const { return m_parameters; }
+    // A variable receives the result; the constant 0 ignores it.
+    const KVOperand& GetReturnVariable() const { return m_return; }
+    void SetReturnVariable(const KVOperand& result) { m_return = result; }
+
+    KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
+    // The macro name; a component call with parameters adds "(p1, p2)".
+    std::string GetDisplayText() const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
+                      int level) const override;
+    bool CallsMacro(std::string_view macro, const std::string* instance) const override;
+    // Component calls only: the result or a parameter is the variable.
+    bool UsesVariable(std::string_view name) const override;
+
+private:
+    std::string m_macro;
+    bool m_is_component = false;
+    std::string m_instance;
+    Parameters m_parameters;
+    KVOperand m_return;
+};
