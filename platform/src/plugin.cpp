@@ -33,4 +33,10 @@ void PluginLibrary::close() {
 
 void* PluginLibrary::symbol(const char* name) const { return m_handle ? ::dlsym(m_handle, name) : nullptr; }
 
+std::string library_path_of(const void* address) {
+    Dl_info info{};
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname) return std::string();
+    return info.dli_fname;
+}
+
 }  // namespace platform

@@ -197,4 +197,17 @@ bool registry_set_string(RegistryRoot root, const std::string& key, const std::s
     return k.create(root, key) && k.set_string(value, text);
 }
 
+bool registry_delete_tree(RegistryRoot root, const std::string& key) {
+    Tree tree = load(root);
+    const std::string wanted = lower(key);
+    const std::string below = wanted + "\\";
+    const auto gone = std::remove_if(tree.begin(), tree.end(), [&](const auto& k) {
+        const std::string name = lower(k.first);
+        return name == wanted || name.compare(0, below.size(), below) == 0;
+    });
+    if (gone == tree.end()) return true;
+    tree.erase(gone, tree.end());
+    return save(root, tree);
+}
+
 }  // namespace platform

@@ -26,6 +26,23 @@ TEST(Registry, KeysAndValuesWithoutRegardToCase) {
     platform::remove_folder_tree(folder);
 }
 
+TEST(Registry, DeletingATreeTakesTheKeysBelowAndNoNeighbour) {
+    const std::string folder = platform::make_temporary_folder("registry_tree_test");
+    ::setenv("ZEK_REGISTRY_CLASSES", (folder + "/hkcr.ini").c_str(), 1);
+    using platform::RegistryRoot;
+    const RegistryRoot root = RegistryRoot::ClassesRoot;
+    for (const char* key : {"CLSID\\{A}", "CLSID\\{A}\\Control", "CLSID\\{A}\\MiscStatus\\1", "CLSID\\{AB}", "CLSID"})
+        ASSERT_TRUE(platform::registry_set_string(root, key, "", "x")) << key;
+    EXPECT_TRUE(platform::registry_delete_tree(root, "clsid\\{a}"));
+    for (const char* gone : {"CLSID\\{A}", "CLSID\\{A}\\Control", "CLSID\\{A}\\MiscStatus\\1"})
+        EXPECT_FALSE(platform::registry_key_exists(root, gone)) << gone;
+    EXPECT_TRUE(platform::registry_key_exists(root, "CLSID\\{AB}"));
+    EXPECT_TRUE(platform::registry_key_exists(root, "CLSID"));
+    EXPECT_TRUE(platform::registry_delete_tree(root, "CLSID\\{missing}"));
+    ::unsetenv("ZEK_REGISTRY_CLASSES");
+    platform::remove_folder_tree(folder);
+}
+
 TEST(Desktop, MountTableAndTheMountOfAPath) {
     const std::string folder = platform::make_temporary_folder("mounts_test");
     ASSERT_TRUE(platform::write_whole_file(folder + "/mounts",

@@ -29,4 +29,8 @@ private:
     std::string m_problem;
 };
 
+// The full path of the loaded library (or program) whose code or data holds
+// address; empty when none does. A plug-in names its own file with it.
+std::string library_path_of(const void* address);
+
 }  // namespace platform

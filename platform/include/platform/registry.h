@@ -59,4 +59,9 @@ std::optional<std::string> registry_get_string(RegistryRoot root, const std::str
 bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
                          const std::string& text);
 
+// Removes a key with every key below it (names beginning with the key's name
+// and a backslash); true when nothing is left of it, also when it was
+// missing; false when the file cannot be written.
+bool registry_delete_tree(RegistryRoot root, const std::string& key);
+
 }  // namespace platform

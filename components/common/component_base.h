@@ -1,0 +1,77 @@
+// The part of every component object that is the same for all five: its
+// class id, its host site (redraw and resize requests, background colour),
+// its modified state, and its place in the library's count of live objects.
+#pragma once
+
+#include "components/interface/component.h"
+
+#include <utility>
+
+namespace tessarin {
+
+// Stores *out = value and answers S_OK, or E_POINTER without a result pointer.
+template <class T, class V>
+HRESULT answer(T* out, V&& value) {
+    if (!out) return E_POINTER;
+    *out = std::forward<V>(value);
+    return S_OK;
+}
+
+class ComponentBase : public ITessarinComponent, public ITessarinControl {
+public:
+    explicit ComponentBase(const char* class_id);
+    ~ComponentBase() override;
+    ComponentBase(const ComponentBase&) = delete;
+    ComponentBase& operator=(const ComponentBase&) = delete;
+
+    ITessarinControl* Control() override { return this; }
+    ClassId GetClassId() const override { return m_class_id; }
+
+    void SetSite(IControlSite* site) override { m_site = site; }
+    void MouseDown(int, std::int32_t, std::int32_t) override {}
+    void MouseUp(int, std::int32_t, std::int32_t) override {}
+    HRESULT KeyPressed(int, bool) override { return S_FALSE; }
+    HRESULT GetProperty(std::string_view, std::int32_t* value) override { return value ? E_INVALIDARG : E_POINTER; }
+    HRESULT PutProperty(std::string_view, std::int32_t) override { return E_INVALIDARG; }
+    HRESULT InitNew() override { return S_OK; }
+
+    // What all five answer alike: no analogue pins, no claimed interrupts
+    // (an array of 32-bit numbers without elements), the target's settings
+    // accepted and not kept, and by default no keys.
+    HRESULT get_IsAnalogue(std::int32_t* pVal) override { return answer(pVal, 0); }
+    HRESULT get_HasExclusiveInts(std::int32_t* pVal) override { return answer(pVal, 0); }
+    HRESULT get_ExclusiveInterrupts(Variant* pVal) override { return answer(pVal, Variant::longs({})); }
+    HRESULT put_ClockSpeed(std::int32_t) override { return S_OK; }
+    HRESULT put_PICAnalogueBits(std::int32_t) override { return S_OK; }
+    HRESULT put_ADCCaptureCode(const std::string&) override { return S_OK; }
+    HRESULT put_ADCReadHighCode(const std::string&) override { return S_OK; }
+    HRESULT put_ADCReadLowCode(const std::string&) override { return S_OK; }
+    HRESULT put_TargetController(const std::string&) override { return S_OK; }
+    HRESULT get_SupportsKeys(std::int32_t* pVal) override { return answer(pVal, 0); }
+    HRESULT KeyDown(std::int32_t) override { return S_OK; }
+    HRESULT KeyUp(std::int32_t) override { return S_OK; }
+    HRESULT Refresh() override {
+        redraw();
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return m_modified ? S_OK : S_FALSE; }
+
+protected:
+    // Asks the host to draw the control again.
+    void redraw() const {
+        if (m_site) m_site->Invalidate();
+    }
+    void extent_changed() const {
+        if (m_site) m_site->ExtentChanged();
+    }
+    // The host's background colour, 0xRRGGBB; white without a host.
+    std::uint32_t background_colour() const { return m_site ? m_site->BackgroundColour() : 0xFFFFFFu; }
+    void set_modified(bool modified) { m_modified = modified; }
+
+private:
+    ClassId m_class_id;
+    IControlSite* m_site = nullptr;
+    bool m_modified = false;
+};
+
+}  // namespace tessarin

@@ -1,0 +1,269 @@
+#include "components/dorvel/seven_segment.h"
+
+#include "components/common/text.h"
+
+namespace tessarin {
+
+namespace {
+
+const char* const kSegmentNames[8] = {"Segment A", "Segment B", "Segment C", "Segment D",
+                                      "Segment E", "Segment F", "Segment G", "Segment DP"};
+
+constexpr const char* kNotConnected4 =
+    "//7 Segment Display Device not properly connected.\n//Show Digit code unavailable\n";
+constexpr const char* kNotConnected1 =
+    "//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n";
+
+std::uint8_t cleared(std::uint8_t mask, std::int32_t bit) {
+    return static_cast<std::uint8_t>(mask & ~(1u << (bit & 7)));
+}
+
+}  // namespace
+
+SevenSegmentDisplay::SevenSegmentDisplay(int digits)
+    : ComponentBase(digits == 1 ? kDorvel1ClassId : kDorvel4ClassId), m_digits(digits == 1 ? 1 : 4) {
+    if (m_digits == 1) {
+        m_pins.push_back(Pin{"Anode", 0, 3, -1});
+        m_parameters = {"Value", "DecimalPoint"};
+    } else {
+        for (int i = 0; i < 4; ++i) m_pins.push_back(Pin{"Anode " + std::to_string(3 - i), 0, 3 - i, i == 0 ? -1 : 0});
+        m_parameters = {"Digit", "Value", "DecimalPoint"};
+    }
+    const auto first = static_cast<std::int32_t>(first_segment());
+    for (int j = 0; j < 8; ++j) m_pins.push_back(Pin{kSegmentNames[j], 1, j, j == 0 ? -1 : first});
+}
+
+bool SevenSegmentDisplay::connected() const {
+    for (const Pin& p : m_pins)
+        if (p.port == -1 || p.bit == -1) return false;
+    return true;
+}
+
+HRESULT SevenSegmentDisplay::get_MacroNames(Variant* pVal) { return answer(pVal, Variant::strings({"ShowDigit"})); }
+
+HRESULT SevenSegmentDisplay::get_MacroIsFunction(std::int32_t id, std::int32_t* pVal) {
+    if (!pVal) return E_POINTER;
+    return id == 0 ? answer(pVal, 0) : E_INVALIDARG;
+}
+
+HRESULT SevenSegmentDisplay::get_MacroIsPrivate(std::int32_t id, std::int32_t* pVal) {
+    return get_MacroIsFunction(id, pVal);
+}
+
+HRESULT SevenSegmentDisplay::get_MacroParameters(std::int32_t id, Variant* pVal) {
+    if (!pVal) return E_POINTER;
+    return id == 0 ? answer(pVal, Variant::strings(m_parameters)) : E_INVALIDARG;
+}
+
+HRESULT SevenSegmentDisplay::get_MacroCode(std::int32_t id, std::string* pVal) {
+    if (!pVal) return E_POINTER;
+    return id == 0 ? answer(pVal, show_digit_code()) : E_INVALIDARG;
+}
+
+HRESULT SevenSegmentDisplay::get_Description(std::string* pVal) {
+    return answer(pVal, std::string(m_digits == 1 ? "Halvor 1 digit 7 segment display unit. Common anode."
+                                                  : "Halvor 4 digit 7 segment display unit. Common anode."));
+}
+
+HRESULT SevenSegmentDisplay::get_PinName(std::int32_t id, std::string* pVal) {
+    if (!pVal) return E_POINTER;
+    return valid_pin(id) ? answer(pVal, m_pins[static_cast<std::size_t>(id)].name) : E_INVALIDARG;
+}
+
+#define SEVEN_SEGMENT_PIN_FIELD(member, expression)                                   \
+    HRESULT SevenSegmentDisplay::member(std::int32_t id, std::int32_t* pVal) {        \
+        if (!pVal) return E_POINTER;                                                  \
+        if (!valid_pin(id)) return E_INVALIDARG;                                      \
+        [[maybe_unused]] const Pin& p = m_pins[static_cast<std::size_t>(id)];         \
+        return answer(pVal, expression);                                              \
+    }
+SEVEN_SEGMENT_PIN_FIELD(get_DesiredPort, p.desired_port)
+SEVEN_SEGMENT_PIN_FIELD(get_Direction, ioOutput)
+SEVEN_SEGMENT_PIN_FIELD(get_PortMandatory, 1)
+SEVEN_SEGMENT_PIN_FIELD(get_SamePortAsID, p.same_port_as)
+SEVEN_SEGMENT_PIN_FIELD(get_DesiredBit, p.desired_bit)
+SEVEN_SEGMENT_PIN_FIELD(get_BitMandatory, 1)
+SEVEN_SEGMENT_PIN_FIELD(get_Port, p.port)
+SEVEN_SEGMENT_PIN_FIELD(get_Bit, p.bit)
+#undef SEVEN_SEGMENT_PIN_FIELD
+
+HRESULT SevenSegmentDisplay::put_Port(std::int32_t id, std::int32_t value) {
+    if (!valid_pin(id) || value < -1) return E_INVALIDARG;
+    m_pins[static_cast<std::size_t>(id)].port = value;
+    set_modified(true);
+    redraw();
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::put_Bit(std::int32_t id, std::int32_t value) {
+    if (!valid_pin(id) || value < -1 || value > 7) return E_INVALIDARG;
+    m_pins[static_cast<std::size_t>(id)].bit = value;
+    set_modified(true);
+    redraw();
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::StartSimulation() {
+    for (Pin& p : m_pins) p.state = false;
+    m_simulating = true;
+    m_has_simulated = true;
+    redraw();
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::StopSimulation() {
+    m_simulating = false;
+    redraw();
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::SimReadPins(Variant* pVal) {
+    if (!pVal) return E_POINTER;
+    std::vector<std::int32_t> levels;
+    for (const Pin& p : m_pins) levels.push_back(p.state ? 1 : 0);
+    *pVal = Variant::bools(std::move(levels));
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::SimWritePins(const Variant& newVal) {
+    if (!newVal.is_array_of(VT_BOOL)) return E_INVALIDARG;
+    const std::vector<std::int32_t>& levels = newVal.as_longs();
+    bool changed = false;
+    for (std::size_t i = 0; i < levels.size() && i < m_pins.size(); ++i) {
+        const bool high = levels[i] != 0;
+        changed = changed || m_pins[i].state != high;
+        m_pins[i].state = high;
+    }
+    if (changed) redraw();
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::uint8_t*, Variant* pvAffected,
+                                          std::int32_t* pCycles) {
+    if (!pvAffected || !pCycles) return E_POINTER;
+    if (!vParams.is_array_of(VT_UI1) || id != 0 || vParams.size() != m_parameters.size()) return E_INVALIDARG;
+    const std::vector<std::uint8_t>& bytes = vParams.as_bytes();
+    const int digit = m_digits == 1 ? 0 : bytes[0];
+    const int value = bytes[m_digits == 1 ? 0 : 1] % 10;
+    const bool decimal_point = bytes[m_digits == 1 ? 1 : 2] != 0;
+    pvAffected->clear();
+    *pCycles = 2;
+    if (!connected()) return S_OK;
+    *pCycles += 78;
+    if (digit >= m_digits) return S_OK;
+    // The anode that the generated code drives: pin Digit.
+    for (int i = 0; i < m_digits; ++i) m_pins[static_cast<std::size_t>(i)].state = i == digit;
+    for (int j = 0; j < 7; ++j) m_pins[first_segment() + static_cast<std::size_t>(j)].state = (kSegmentCodes[value] >> j) & 1;
+    m_pins[first_segment() + 7].state = !decimal_point;
+    std::vector<std::int32_t> all;
+    for (std::int32_t i = 0; i < pin_count(); ++i) all.push_back(i);
+    *pvAffected = Variant::longs(std::move(all));
+    *pCycles += 32;
+    redraw();
+    return S_OK;
+}
+
+std::string SevenSegmentDisplay::show_digit_code() const {
+    if (!connected()) return m_digits == 1 ? kNotConnected1 : kNotConnected4;
+    const std::size_t first = first_segment();
+    const char anode_port = static_cast<char>('A' + m_pins[0].port);
+    const char segment_port = static_cast<char>('A' + m_pins[first].port);
+    std::uint8_t anode_mask = 0xFF;
+    for (std::size_t i = 0; i < first; ++i) anode_mask = cleared(anode_mask, m_pins[i].bit);
+    std::uint8_t segment_mask = 0xFF;
+    for (std::size_t i = first; i < first + 8; ++i) segment_mask = cleared(segment_mask, m_pins[i].bit);
+    const std::uint8_t point_mask = cleared(0xFF, m_pins[first + 7].bit);
+    unsigned codes[10];
+    for (int v = 0; v < 10; ++v) {
+        std::uint8_t code = 0xFF;
+        for (std::size_t j = 0; j < 7; ++j)
+            if (!((kSegmentCodes[v] >> j) & 1)) code = cleared(code, m_pins[first + j].bit);
+        codes[v] = code;
+    }
+    const char* const value = "Value";
+    std::string text;
+    if (m_digits == 4) {
+        text += format_text("if (%s >= 0 && %s <= 3)\n{\n", "Digit", "Digit");
+        text += format_text("\tchar cAnode[4]={%#.2x, %#.2x, %#.2x, %#.2x};\n", 1u << (m_pins[0].bit & 7),
+                            1u << (m_pins[1].bit & 7), 1u << (m_pins[2].bit & 7), 1u << (m_pins[3].bit & 7));
+    }
+    text += format_text("\tchar cCathode[10]={%#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x};\n",
+                        codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7], codes[8],
+                        codes[9]);
+    text += "\tset_bit(STATUS, RP0);\n";
+    text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
+    text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", segment_port, segment_port, unsigned{segment_mask});
+    text += "\tclear_bit(STATUS, RP0);\n";
+    text += format_text("\tPORT%c = PORT%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
+    text += format_text("\tchar cCatValue = cCathode[%s %% 10];\n", value);
+    text += format_text("\tif (%s) cCatValue &= %#.2x;\n", "DecimalPoint", unsigned{point_mask});
+    text += format_text("\tPORT%c = PORT%c & %#.2x | cCatValue;\n", segment_port, segment_port, unsigned{segment_mask});
+    if (m_digits == 4) {
+        text += format_text("\tPORT%c = PORT%c & %#.2x | cAnode[%s];\n", anode_port, anode_port, unsigned{anode_mask},
+                            "Digit");
+        text += "}\n";
+    } else {
+        text += format_text("\tPORT%c = PORT%c & %#.2x | %#.2x;\n", anode_port, anode_port, unsigned{anode_mask},
+                            1u << (m_pins[0].bit & 7));
+    }
+    return text;
+}
+
+namespace {
+
+void put_word(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+// The word at offset, or false when the stream ends before its fourth byte.
+bool get_word(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t& value) {
+    if (offset + 4 > bytes.size()) return false;
+    std::uint32_t word = 0;
+    for (int k = 0; k < 4; ++k) word |= std::uint32_t{bytes[offset + static_cast<std::size_t>(k)]} << (8 * k);
+    value = static_cast<std::int32_t>(word);
+    return true;
+}
+
+// Pixels at the screen's 96 per inch to HIMETRIC (0.01 mm) and back.
+std::int32_t himetric(std::int32_t pixels) { return pixels * 2540 / 96; }
+
+}  // namespace
+
+HRESULT SevenSegmentDisplay::Save(IComponentStorage* storage) {
+    if (!storage) return E_POINTER;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GetExtent(&width, &height);
+    std::vector<std::uint8_t> bytes;
+    put_word(bytes, kSevenSegmentLayoutVersion);
+    put_word(bytes, static_cast<std::uint32_t>(himetric(width)));
+    put_word(bytes, static_cast<std::uint32_t>(himetric(height)));
+    for (const Pin& p : m_pins) {
+        put_word(bytes, static_cast<std::uint32_t>(p.port));
+        put_word(bytes, static_cast<std::uint32_t>(p.bit));
+    }
+    if (!storage->WriteStream("Contents", bytes)) return E_UNEXPECTED;
+    set_modified(false);
+    return S_OK;
+}
+
+HRESULT SevenSegmentDisplay::Load(IComponentStorage* storage) {
+    if (!storage) return E_POINTER;
+    std::vector<std::uint8_t> bytes;
+    if (!storage->ReadStream("Contents", &bytes)) return E_UNEXPECTED;
+    std::int32_t version = 0;
+    std::int32_t extent = 0;
+    if (!get_word(bytes, 0, version)) return E_UNEXPECTED;
+    if (static_cast<std::uint32_t>(version) > kSevenSegmentLayoutVersion) return E_FAIL;
+    // The control keeps its own extent; the stored one is read past.
+    if (!get_word(bytes, 4, extent) || !get_word(bytes, 8, extent)) return E_UNEXPECTED;
+    std::size_t offset = 12;
+    for (Pin& p : m_pins) {
+        if (!get_word(bytes, offset, p.port) || !get_word(bytes, offset + 4, p.bit)) return E_UNEXPECTED;
+        offset += 8;
+    }
+    set_modified(false);
+    return S_OK;
+}
+
+}  // namespace tessarin

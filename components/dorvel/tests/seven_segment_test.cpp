@@ -1,0 +1,256 @@
+#include "components/common/tests/component_test_support.h"
+#include "components/dorvel/seven_segment.h"
+#include "components/interface/memory_storage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tessarin;
+using namespace component_test;
+
+TEST(SevenSegmentCode, FourDigitsOnTheWiringTheyAskFor) {
+    SevenSegmentDisplay display(4);
+    EXPECT_EQ(macro_code(display, 0),
+              "//7 Segment Display Device not properly connected.\n//Show Digit code unavailable\n");
+    connect_as_desired(display);
+    EXPECT_EQ(macro_code(display, 0),
+              "if (Digit >= 0 && Digit <= 3)\n{\n"
+              "\tchar cAnode[4]={0x08, 0x04, 0x02, 0x01};\n"
+              "\tchar cCathode[10]={0xc0, 0xf9, 0xa4, 0xb0, 0x99, 0x92, 0x82, 0xf8, 0x80, 0x98};\n"
+              "\tset_bit(STATUS, RP0);\n"
+              "\tTRISA = TRISA & 0xf0;\n"
+              "\tTRISB = TRISB & 00;\n"
+              "\tclear_bit(STATUS, RP0);\n"
+              "\tPORTA = PORTA & 0xf0;\n"
+              "\tchar cCatValue = cCathode[Value % 10];\n"
+              "\tif (DecimalPoint) cCatValue &= 0x7f;\n"
+              "\tPORTB = PORTB & 00 | cCatValue;\n"
+              "\tPORTA = PORTA & 0xf0 | cAnode[Digit];\n"
+              "}\n");
+}
+
+TEST(SevenSegmentCode, FourDigitsRemappedToOtherBits) {
+    SevenSegmentDisplay display(4);
+    for (int k = 0; k < 4; ++k) {
+        display.put_Port(k, 2);
+        display.put_Bit(k, 4 + k);
+    }
+    for (int j = 0; j < 8; ++j) {
+        display.put_Port(4 + j, 1);
+        display.put_Bit(4 + j, 7 - j);
+    }
+    const std::string code = macro_code(display, 0);
+    EXPECT_NE(code.find("\tchar cAnode[4]={0x10, 0x20, 0x40, 0x80};\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("{0x03, 0x9f, 0x25, 0x0d, 0x99, 0x49, 0x41, 0x1f, 0x01, 0x19};\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("\tTRISC = TRISC & 0x0f;\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("\tif (DecimalPoint) cCatValue &= 0xfe;\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("\tPORTC = PORTC & 0x0f | cAnode[Digit];\n"), std::string::npos) << code;
+}
+
+TEST(SevenSegmentCode, OneDigit) {
+    SevenSegmentDisplay display(1);
+    EXPECT_EQ(macro_code(display, 0),
+              "//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n");
+    connect_as_desired(display);
+    EXPECT_EQ(macro_code(display, 0),
+              "\tchar cCathode[10]={0xc0, 0xf9, 0xa4, 0xb0, 0x99, 0x92, 0x82, 0xf8, 0x80, 0x98};\n"
+              "\tset_bit(STATUS, RP0);\n"
+              "\tTRISA = TRISA & 0xf7;\n"
+              "\tTRISB = TRISB & 00;\n"
+              "\tclear_bit(STATUS, RP0);\n"
+              "\tPORTA = PORTA & 0xf7;\n"
+              "\tchar cCatValue = cCathode[Value % 10];\n"
+              "\tif (DecimalPoint) cCatValue &= 0x7f;\n"
+              "\tPORTB = PORTB & 00 | cCatValue;\n"
+              "\tPORTA = PORTA & 0xf7 | 0x08;\n");
+    std::string description;
+    display.get_Description(&description);
+    EXPECT_EQ(description, "Halvor 1 digit 7 segment display unit. Common anode.");
+    Variant parameters;
+    display.get_MacroParameters(0, &parameters);
+    EXPECT_EQ(parameters.as_strings(), (std::vector<std::string>{"Value", "DecimalPoint"}));
+}
+
+TEST(SevenSegmentSimulation, CyclesAndPinsOfShowDigit) {
+    SevenSegmentDisplay display(4);
+    display.StartSimulation();
+    auto run = run_macro(display, 0, {0, 8, 1});
+    EXPECT_EQ(run.result, S_OK);
+    EXPECT_EQ(run.cycles, 2);
+    EXPECT_TRUE(run.affected.empty());
+    connect_as_desired(display);
+    run = run_macro(display, 0, {4, 8, 1});
+    EXPECT_EQ(run.cycles, 80);
+    EXPECT_TRUE(run.affected.empty());
+    EXPECT_EQ(pin_levels(display), std::vector<std::int32_t>(12, 0));
+    run = run_macro(display, 0, {0, 8, 1});
+    EXPECT_EQ(run.cycles, 112);
+    EXPECT_EQ(run.returned, 0xAA);
+    EXPECT_EQ(run.affected.as_longs(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    // Digit 0 raises pin 0, the anode bit the generated code drives; 8 with
+    // the point lights every segment (all cathodes low).
+    EXPECT_EQ(pin_levels(display), (std::vector<std::int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    run_macro(display, 0, {3, 17, 0});
+    // 7 = 0xF8: segments A, B, C low; the point high.
+    EXPECT_EQ(pin_levels(display), (std::vector<std::int32_t>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1}));
+
+    SevenSegmentDisplay one(1);
+    connect_as_desired(one);
+    run = run_macro(one, 0, {13, 0});
+    EXPECT_EQ(run.cycles, 112);
+    // 3 = 0xB0: A, B, C, D and G low.
+    EXPECT_EQ(pin_levels(one), (std::vector<std::int32_t>{1, 0, 0, 0, 0, 1, 1, 0, 1}));
+}
+
+TEST(SevenSegmentSimulation, RefusesBadCallsAndChangesNothing) {
+    SevenSegmentDisplay display(4);
+    connect_as_desired(display);
+    std::uint8_t ret = 0;
+    Variant affected;
+    std::int32_t cycles = 7;
+    const struct {
+        std::int32_t id;
+        Variant params;
+    } cases[] = {{0, Variant::bytes({0, 1})},          {0, Variant::bytes({0, 1, 0, 0})},
+                 {0, Variant::longs({0, 1, 0})},       {1, Variant::bytes({0, 1, 0})},
+                 {-1, Variant::bytes({0, 1, 0})},      {0, Variant()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(display.SimMacroCall(c.id, c.params, &ret, &affected, &cycles), E_INVALIDARG) << c.id;
+        EXPECT_EQ(cycles, 7);
+    }
+    EXPECT_EQ(display.SimMacroCall(0, Variant::bytes({0, 1, 0}), &ret, nullptr, &cycles), E_POINTER);
+    EXPECT_EQ(display.SimWritePins(Variant::longs({1})), E_INVALIDARG);
+}
+
+TEST(SevenSegmentSimulation, RedrawsOnlyOnChangeAndKeepsTheLastPictureAfterTheEnd) {
+    SevenSegmentDisplay display(4);
+    component_test::CountingSite site;
+    display.SetSite(&site);
+    display.StartSimulation();
+    site.invalidations = 0;
+    EXPECT_EQ(display.SimWritePins(Variant::bools(std::vector<std::int32_t>(12, 0))), S_OK);
+    EXPECT_EQ(site.invalidations, 0);
+    std::vector<std::int32_t> levels(12, 0);
+    levels[2] = 1;
+    display.SimWritePins(Variant::bools(levels));
+    EXPECT_EQ(site.invalidations, 1);
+    display.StopSimulation();
+    EXPECT_EQ(pin_levels(display)[2], 1);
+    display.StartSimulation();
+    EXPECT_EQ(pin_levels(display)[2], 0);
+    display.SetSite(nullptr);
+}
+
+TEST(SevenSegmentConnections, RangesOfPortAndBitPuts) {
+    SevenSegmentDisplay display(4);
+    EXPECT_EQ(display.put_Bit(0, 8), E_INVALIDARG);
+    EXPECT_EQ(display.put_Bit(0, -2), E_INVALIDARG);
+    EXPECT_EQ(display.put_Port(0, -2), E_INVALIDARG);
+    EXPECT_EQ(display.put_Port(12, 0), E_INVALIDARG);
+    EXPECT_EQ(display.put_Port(0, 5), S_OK);
+    EXPECT_EQ(display.put_Bit(0, 7), S_OK);
+    std::int32_t value = 0;
+    display.get_Port(0, &value);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(display.IsDirty(), S_OK);
+}
+
+std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t v : values)
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    return bytes;
+}
+
+TEST(SevenSegmentStorage, ContentsStreamLayout) {
+    component_test::ensure_application();
+    SevenSegmentDisplay display(1);
+    connect_as_desired(display);
+    display.put_Port(8, -1);
+    MemoryStorage storage;
+    ASSERT_EQ(display.Save(&storage), S_OK);
+    EXPECT_EQ(display.IsDirty(), S_FALSE);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    display.GetExtent(&width, &height);
+    const std::vector<std::uint8_t> expected =
+        words({0x300, static_cast<std::uint32_t>(width * 2540 / 96), static_cast<std::uint32_t>(height * 2540 / 96),
+               0, 3, 1, 0, 1, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 0xFFFFFFFFu, 7});
+    EXPECT_EQ(storage.streams.at("Contents"), expected);
+
+    SevenSegmentDisplay loaded(1);
+    ASSERT_EQ(loaded.Load(&storage), S_OK);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(loaded.pins()[i].port, display.pins()[i].port) << i;
+        EXPECT_EQ(loaded.pins()[i].bit, display.pins()[i].bit) << i;
+    }
+    storage.refuse_writes = true;
+    EXPECT_EQ(display.Save(&storage), E_UNEXPECTED);
+}
+
+TEST(SevenSegmentStorage, RefusesNewerAndShortStreams) {
+    SevenSegmentDisplay display(4);
+    MemoryStorage storage;
+    storage.streams["Contents"] = words({0x301, 0, 0, 2, 3});
+    EXPECT_NE(display.Load(&storage), S_OK);
+    EXPECT_EQ(display.pins()[0].port, -1);
+    // Pin 0 whole and pin 1's port, then the stream ends in pin 1's bit.
+    storage.streams["Contents"] = words({0x300, 100, 100, 2, 3, 1});
+    storage.streams["Contents"].push_back(5);
+    EXPECT_EQ(display.Load(&storage), E_UNEXPECTED);
+    EXPECT_EQ(display.pins()[0].port, 2);
+    EXPECT_EQ(display.pins()[0].bit, 3);
+    EXPECT_EQ(display.pins()[1].port, 1);
+    EXPECT_EQ(display.pins()[1].bit, -1);
+    storage.streams.clear();
+    EXPECT_EQ(display.Load(&storage), E_UNEXPECTED);
+}
+
+// The centre of segment j's stroke in the digit at x.
+QPoint segment_point(int x, int j) {
+    const QPoint from[8] = {{16, 4}, {40, 4}, {38, 40}, {12, 64}, {4, 64}, {6, 28}, {14, 34}, {44, 64}};
+    const QPoint to[8] = {{32, 4}, {38, 28}, {36, 64}, {28, 64}, {6, 40}, {8, 4}, {30, 34}, {44, 64}};
+    return QPoint(x + (from[j].x() + to[j].x()) / 2, (from[j].y() + to[j].y()) / 2);
+}
+
+TEST(SevenSegmentPicture, LightsTheSegmentsOfTheDigitShown) {
+    SevenSegmentDisplay display(4);
+    connect_as_desired(display);
+    const QColor red(255, 0, 0);
+    const QColor grey(192, 192, 192);
+    QImage image = component_test::picture(display);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(image.pixelColor(segment_point(0, j)), grey) << j;
+    display.StartSimulation();
+    run_macro(display, 0, {1, 4, 1});
+    image = component_test::picture(display);
+    component_test::keep_picture(image, "Dorvel4");
+    // 4 = 0x99: B, C, F, G lit, and the point; on the second digit from the left.
+    const bool lit[8] = {false, true, true, false, false, true, true, true};
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(image.pixelColor(segment_point(48 * k, j)), k == 1 && lit[j] ? red : grey) << k << " " << j;
+    EXPECT_TRUE(component_test::has_dark(image, QRect(0, 72, 100, image.height() - 72)));
+
+    SevenSegmentDisplay one(1);
+    connect_as_desired(one);
+    one.StartSimulation();
+    run_macro(one, 0, {1, 0});
+    image = component_test::picture(one);
+    component_test::keep_picture(image, "Dorvel1");
+    const int x = image.width() - 48;
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(image.pixelColor(segment_point(x, j)), j == 1 || j == 2 ? red : grey) << j;
+}
+
+TEST(SevenSegmentPicture, UnlitSegmentsShowOnALightGreyBackground) {
+    SevenSegmentDisplay display(4);
+    component_test::CountingSite site;
+    site.colour = 0xC0C0C0;
+    display.SetSite(&site);
+    const QImage image = component_test::picture(display);
+    EXPECT_EQ(image.pixelColor(segment_point(0, 0)), QColor(128, 128, 128));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(192, 192, 192));
+    display.SetSite(nullptr);
+}
+
+}  // namespace

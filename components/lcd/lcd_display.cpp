@@ -1,0 +1,181 @@
+#include "components/lcd/lcd_display.h"
+
+#include "components/common/text.h"
+
+namespace tessarin {
+
+namespace {
+
+KVPin lcd_pin(const char* name, std::int32_t bit) {
+    KVPin p;
+    p.PinName = name;
+    p.Direction = ioOutput;
+    p.DesiredPort = 1;
+    p.PortMandatory = 0;
+    p.BitMandatory = -1;
+    p.DesiredBit = bit;
+    p.SamePortAsID = bit == 0 ? -1 : 0;
+    return p;
+}
+
+const std::string& name_of(const std::vector<KVMacro>& macros, int id) {
+    return macros[static_cast<std::size_t>(id)].MacroName;
+}
+
+const std::string& parameter(const std::vector<KVMacro>& macros, int id, std::size_t k) {
+    return macros[static_cast<std::size_t>(id)].MacroParams.as_strings()[k];
+}
+
+}  // namespace
+
+LcdDisplay::LcdDisplay() : TableComponent(kLcdClassId) {
+    const char* names[] = {"Data1", "Data2", "Data3", "Data4", "RS", "Enable"};
+    for (std::int32_t i = 0; i < 6; ++i) m_pins.push_back(lcd_pin(names[i], i));
+    m_macros = {make_macro("Start", {}),
+                make_macro("Clear", {}),
+                make_macro("PrintASCII", {"Character"}),
+                make_macro("Command", {"in"}, false, true),
+                make_macro("RawSend", {"in", "mask"}, false, true),
+                make_macro("Cursor", {"x", "y"}),
+                make_macro("PrintNumber", {"Number"})};
+    m_description = "LCD Display";
+}
+
+std::string LcdDisplay::macro_text(std::int32_t id) const {
+    const KVPin& first = m_pins[0];
+    if (first.Port == -1 || first.Bit == -1)
+        return "//LCD Display not properly connected.\n//" + name_of(m_macros, id) + " code unavailable\n";
+    const std::string L(1, port_letter());
+    const std::string& command_name = name_of(m_macros, Command);
+    const std::string& raw = name_of(m_macros, RawSend);
+    switch (id) {
+    case Start: {
+        std::string t = "set_bit(STATUS, RP0);\nTRIS" + L + " = TRIS" + L + " & 0xC0;\nclear_bit(STATUS, RP0);\n" +
+                        "delay_ms(2);\n";
+        for (const char* byte : {"0x33", "0x32", "0x2c", "0x06", "0x0c"}) t += command_name + "(" + byte + ");\n";
+        return t + name_of(m_macros, Clear) + "();\n";
+    }
+    case Clear:
+        return command_name + " (0x01);\ndelay_ms(1);\n" + command_name + " (0x02);\ndelay_ms(1);\n";
+    case PrintASCII:
+        return raw + "(" + parameter(m_macros, PrintASCII, 0) + ", 0x10);\n";
+    case PrintNumber:
+        return raw + "(0x30 + (" + parameter(m_macros, PrintNumber, 0) + " % 10), 0x10);\n";
+    case Command:
+        return raw + "(" + parameter(m_macros, Command, 0) + ", 0);\n";
+    case Cursor: {
+        const std::string& x = parameter(m_macros, Cursor, 0);
+        const std::string& y = parameter(m_macros, Cursor, 1);
+        return "if (" + y + "==0)\n\t" + y + "=0x80;\nelse\n\t" + y + "=0xc0;\n" + command_name + "(" + y + "+" + x +
+               ");\n";
+    }
+    case RawSend: {
+        const std::string& in = parameter(m_macros, RawSend, 0);
+        const std::string& mask = parameter(m_macros, RawSend, 1);
+        const std::string strobe = "set_bit (PORT" + L + ", 0x05 ) ;\ndelay_ms(1);\nclear_bit ( PORT" + L +
+                                   ", 0x05 ) ;\n";
+        return "unsigned char pt ;\npt = ((" + in + " >> 4) & 0x0f ) | " + mask + " ;\npt = pt | (PORT" + L +
+               " & 0xc0) ;\nPORT" + L + " = pt ;delay_ms(1);\n" + strobe + "pt = (" + in + " & 0x0f ) | " + mask +
+               " ;\npt = pt | (PORT" + L + " & 0xc0) ;\nPORT" + L + " = pt ;\ndelay_ms(1);\n" + strobe +
+               "delay_ms(1);\n";
+    }
+    default:
+        return std::string();
+    }
+}
+
+void LcdDisplay::clear_memory() {
+    m_cursor = 0;
+    m_memory.fill(0);
+}
+
+HRESULT LcdDisplay::StartSimulation() {
+    m_simulating = -1;
+    clear_memory();
+    return S_OK;
+}
+
+HRESULT LcdDisplay::StopSimulation() {
+    m_simulating = 0;
+    redraw();
+    return S_OK;
+}
+
+void LcdDisplay::raw_send(std::uint8_t in, std::uint8_t mask, std::int32_t& count, Variant* affected) {
+    drive_pins(static_cast<std::uint8_t>((in & 0x0F) | mask), 6, affected);
+    count = static_cast<std::int32_t>(round_half_even(ms(5) + count + 52));
+}
+
+void LcdDisplay::command(std::uint8_t in, std::int32_t& count, Variant* affected) {
+    count += 7;
+    raw_send(in, 0, count, affected);
+}
+
+void LcdDisplay::print(std::uint8_t character, std::int32_t& count, Variant* affected) {
+    if (m_cursor >= 0 && m_cursor < kCells) {
+        std::uint8_t& cell = m_memory[static_cast<std::size_t>(m_cursor)];
+        if (cell != character) {
+            cell = character;
+            redraw();
+        }
+        ++m_cursor;
+    }
+    count += 8;
+    raw_send(character, 0x10, count, affected);
+}
+
+void LcdDisplay::clear(std::int32_t& count, Variant* affected) {
+    clear_memory();
+    std::int32_t cmd = 0;
+    command(0x02, cmd, affected);
+    count = static_cast<std::int32_t>(round_half_even(ms(2) + 18)) + 2 * cmd;
+    redraw();
+}
+
+HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::uint8_t* pRetVal, Variant* pvAffected,
+                                 std::int32_t* pCycles) {
+    if (!pRetVal || !pvAffected || !pCycles) return E_POINTER;
+    if (!macro(id)) return S_OK;
+    const std::vector<std::uint8_t>& bytes = vParams.as_bytes();
+    auto byte = [&](std::size_t k) -> std::uint8_t { return k < bytes.size() ? bytes[k] : 0; };
+    std::int32_t count = 0;
+    switch (id) {
+    case RawSend:
+        raw_send(byte(0), byte(1), count, pvAffected);
+        break;
+    case Command:
+        command(byte(0), count, pvAffected);
+        break;
+    case PrintASCII:
+        print(byte(0), count, pvAffected);
+        break;
+    case PrintNumber:
+        print(static_cast<std::uint8_t>(0x30 + byte(0) % 10), count, pvAffected);
+        break;
+    case Clear:
+        clear(count, pvAffected);
+        break;
+    case Start: {
+        std::int32_t cmd = 0;
+        command(0x0C, cmd, pvAffected);
+        std::int32_t clr = 0;
+        clear(clr, pvAffected);
+        count = static_cast<std::int32_t>(round_half_even(ms(2) + 33)) + 5 * cmd + clr;
+        break;
+    }
+    case Cursor: {
+        m_cursor = static_cast<std::int16_t>(byte(0) + 40 * byte(1));
+        std::int32_t cmd = 0;
+        command(static_cast<std::uint8_t>(m_cursor), cmd, pvAffected);
+        count += 24 + cmd;
+        break;
+    }
+    default:
+        break;
+    }
+    *pCycles = count;
+    *pRetVal = 0;
+    return S_OK;
+}
+
+}  // namespace tessarin

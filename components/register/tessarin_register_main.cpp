@@ -1,0 +1,59 @@
+// tessarin_register: enters component libraries of the program folder into
+// the classes root of the registry (or, with -u, removes them), as the build
+// and an installation do, so that Tessarin finds them in its toolbox.
+//
+//   tessarin_register [-u] LIBRARY...
+//
+// Each LIBRARY is the bare file name of a component library in the program
+// folder (Dorvel4.so). The first library that cannot be loaded, has no
+// registration functions or fails to register ends the run with a message
+// naming it and exit code 1.
+#include "components/interface/component.h"
+#include "platform/plugin.h"
+#include "platform/registry.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> libraries;
+    bool remove = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-u") {
+            remove = true;
+        } else if (!word.empty() && word[0] == '-') {
+            std::fprintf(stderr, "tessarin_register: unknown switch \"%s\"\n", word.c_str());
+            return 1;
+        } else {
+            libraries.push_back(word);
+        }
+    }
+    if (libraries.empty()) {
+        std::fprintf(stderr, "usage: tessarin_register [-u] LIBRARY...\n");
+        return 1;
+    }
+    const char* const verb = remove ? "DllUnregisterServer" : "DllRegisterServer";
+    for (const std::string& name : libraries) {
+        platform::PluginLibrary library;
+        if (!library.open(name)) {
+            std::fprintf(stderr, "tessarin_register: cannot load \"%s\": %s\n", name.c_str(), library.problem().c_str());
+            return 1;
+        }
+        const auto function = reinterpret_cast<tessarin::DllRegisterServerFunction>(library.symbol(verb));
+        if (!function) {
+            std::fprintf(stderr, "tessarin_register: \"%s\" is no component library (it has no %s)\n", name.c_str(),
+                         verb);
+            return 1;
+        }
+        const tessarin::HRESULT result = function();
+        if (result != tessarin::S_OK) {
+            std::fprintf(stderr, "tessarin_register: %s of \"%s\" failed with 0x%08X (registry file %s)\n", verb,
+                         name.c_str(), static_cast<unsigned>(result),
+                         platform::registry_file(platform::RegistryRoot::ClassesRoot).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,262 @@
+// The C file that the compiler takes: the whole flowchart, its chip's
+// definitions and templates and its components' code, in a fixed order.
+#include "tessarin/document/document.h"
+
+#include "platform/file.h"
+#include "platform/message_format.h"
+#include "tessarin/document/indent.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/document/strings.h"
+
+namespace {
+
+std::string text_of(int id, std::initializer_list<platform::MessageArgument> arguments = {}) {
+    return platform::format_message(tessarin_string(id), arguments);
+}
+
+struct InterruptMacro {
+    const char* name;
+    std::uint32_t source;
+};
+constexpr InterruptMacro INTERRUPT_MACROS[] = {
+    {TIMER_INTERRUPT_MACRO, INT_SOURCE_TIMER},
+    {INT_PIN_INTERRUPT_MACRO, INT_SOURCE_INT_PIN},
+    {PORT_B_INTERRUPT_MACRO, INT_SOURCE_PORT_B},
+};
+
+// Whether steps that write macro functions leave the macro out: the main
+// macro (its icons form main()) and an interrupt macro whose source the
+// flowchart never uses.
+bool left_out(const KVFlowline& macro, bool is_first, std::uint32_t mask) {
+    if (is_first) return true;
+    for (const InterruptMacro& m : INTERRUPT_MACROS)
+        if (macro.GetName() == m.name && !(mask & m.source)) return true;
+    return false;
+}
+
+void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
+    if (tessarin::Failed(hr))
+        throw ComponentError("Component " + entry.GetDisplayName() + " failed in " + member + ".");
+}
+
+// The file is text: every "\n" is written as "\r\n".
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// One macro of a called component, as its code goes into the file.
+struct ComponentMacro {
+    std::string name;
+    bool is_function = false;
+    std::vector<std::string> parameters;
+    std::string code;
+};
+
+std::string function_head(const std::string& display_name, const ComponentMacro& m) {
+    std::string head = (m.is_function ? "char " : "void ") + std::string("TSD_") + display_name + "_" + m.name + "(";
+    for (std::size_t i = 0; i < m.parameters.size(); ++i) {
+        if (i) head += ", ";
+        head += "char " + m.parameters[i];
+    }
+    return head;
+}
+
+}  // namespace
+
+std::string CKelvarDoc::GetCFilePath() const {
+    // The extension is the file name's: a dot in a folder name does not count.
+    const std::size_t dot = m_path.rfind('.');
+    const std::size_t slash = m_path.find_last_of("/\\");
+    const bool in_name = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (in_name ? m_path.substr(0, dot) : m_path) + ".c";
+}
+
+std::uint32_t CKelvarDoc::GetInterruptMask() const {
+    std::uint32_t mask = 0;
+    for (const auto& macro : m_macros) mask |= macro->GetInterruptMask();
+    return mask;
+}
+
+bool CKelvarDoc::CheckUnavailableComponentCalls() const {
+    for (const auto& entry : m_components) {
+        if (entry->IsAvailable()) continue;
+        const std::string name = entry->GetDisplayName();
+        KVFlowline* flowline = nullptr;
+        KVCommand* icon = nullptr;
+        if (FindMacroCall(nullptr, &name, &flowline, &icon)) {
+            Requests().Message("Unable to compile or simulate because component " + name +
+                                   " is not available on this machine, and flowchart " +
+                                   (flowline ? flowline->GetName() : std::string()) + " calls its macros in icon " +
+                                   (icon ? icon->GetLabel() : std::string()) +
+                                   ". Install the component or remove the calls to it.",
+                               RequestIcon::Stop);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CKelvarDoc::PassSettingsToComponents() {
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        check(c.put_ClockSpeed(m_clock), *entry, "ClockSpeed");
+        check(c.put_PICAnalogueBits(m_device->GetADCBits()), *entry, "PICAnalogueBits");
+        check(c.put_ADCCaptureCode(m_device->GetADCCaptureCode()), *entry, "ADCCaptureCode");
+        check(c.put_ADCReadHighCode(m_device->GetADCHighCode()), *entry, "ADCReadHighCode");
+        check(c.put_ADCReadLowCode(m_device->GetADCLowCode()), *entry, "ADCReadLowCode");
+        check(c.put_TargetController(m_device->GetName()), *entry, "TargetController");
+    }
+}
+
+void CKelvarDoc::WriteComponentMacros(std::string& out) {
+    struct Called {
+        std::string display_name;
+        std::vector<ComponentMacro> macros;
+    };
+    std::vector<Called> called;
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        const std::string name = entry->GetDisplayName();
+        if (!IsMacroCalled(nullptr, &name)) continue;
+        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        tessarin::Variant names;
+        check(c.get_MacroNames(&names), *entry, "MacroNames");
+        Called record{name, {}};
+        for (std::size_t i = 0; i < names.as_strings().size(); ++i) {
+            const auto id = static_cast<std::int32_t>(i);
+            ComponentMacro m;
+            m.name = names.as_strings()[i];
+            std::int32_t function = 0;
+            check(c.get_MacroIsFunction(id, &function), *entry, "MacroIsFunction");
+            m.is_function = function != 0;
+            check(c.get_MacroCode(id, &m.code), *entry, "MacroCode");
+            tessarin::Variant parameters;
+            check(c.get_MacroParameters(id, &parameters), *entry, "MacroParameters");
+            m.parameters = parameters.as_strings();
+            record.macros.push_back(std::move(m));
+        }
+        called.push_back(std::move(record));
+    }
+    for (const Called& c : called)
+        for (const ComponentMacro& m : c.macros) out += function_head(c.display_name, m) + ");\n";
+    out += "\n";
+    for (const Called& c : called)
+        for (const ComponentMacro& m : c.macros)
+            out += function_head(c.display_name, m) + ")\n{\n" +
+                   IndentLines(m.code, 1) + "}\n\n";
+}
+
+void CKelvarDoc::WriteMacroDeclarations(std::string& out, std::uint32_t mask) const {
+    out += tessarin_string(IDS_MACRO_DECLARATIONS_HEADING);
+    for (std::size_t i = 0; i < m_macros.size(); ++i)
+        if (!left_out(*m_macros[i], i == 0, mask)) out += "void TSM_" + m_macros[i]->GetName() + "();\n";
+    out += "\n\n";
+}
+
+void CKelvarDoc::WriteVariables(std::string& out) const {
+    out += tessarin_string(IDS_VARIABLES_HEADING);
+    // The map keeps its names in byte order, so the file is the same for the
+    // same flowchart.
+    for (const auto& [name, variable] : m_variables.variables()) out += "char TSV_" + name + ";\n";
+    out += "\n";
+}
+
+void CKelvarDoc::WriteMacroBodies(std::string& out, std::uint32_t mask) const {
+    out += tessarin_string(IDS_MACRO_BODIES_HEADING);
+    for (std::size_t i = 0; i < m_macros.size(); ++i) {
+        if (left_out(*m_macros[i], i == 0, mask)) continue;
+        out += "void TSM_" + m_macros[i]->GetName() + "()\n{\n";
+        m_macros[i]->GenerateCode(*m_device, out, 1);
+        out += "}\n\n";
+    }
+    out += "\n";
+}
+
+void CKelvarDoc::WriteComponentInitialisation(std::string& out) {
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        std::int32_t has = 0;
+        check(c.get_HasInitialisation(&has), *entry, "HasInitialisation");
+        if (!has) continue;
+        std::string code;
+        check(c.get_InitialisationCode(&code), *entry, "InitialisationCode");
+        out += IndentLines(code, 1);
+    }
+}
+
+void CKelvarDoc::WriteInterruptFunction(std::string& out, std::uint32_t mask) {
+    std::string collected;
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        std::int32_t has = 0;
+        check(c.get_HasInterrupts(&has), *entry, "HasInterrupts");
+        if (!has) continue;
+        std::string code;
+        check(c.get_InterruptCode(&code), *entry, "InterruptCode");
+        collected += IndentLines(code, 1);
+    }
+    if (mask == 0 && collected.empty()) return;
+    std::string handlers;
+    m_device->WriteInterruptHandlers(handlers, mask);
+    out += "void interrupt(void)\n{\n" + collected + IndentLines(handlers, 1) + "}\n";
+}
+
+std::optional<std::string> CKelvarDoc::GenerateCText() {
+    if (!m_device) {
+        Requests().Message("Unable to compile: the flowchart has no target microcontroller.", RequestIcon::Stop);
+        return std::nullopt;
+    }
+    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls())
+        return std::nullopt;
+    std::string warning;
+    try {
+        if (!CheckComponentPins(warning)) Requests().Message(warning, RequestIcon::Exclamation);
+        const std::uint32_t mask = GetInterruptMask();
+        std::string out;
+        std::string piece;
+        m_device->WriteDefines(piece);
+        out += piece;
+        m_device->WriteDirectives(piece, m_clock);
+        out += piece;
+        PassSettingsToComponents();
+        WriteComponentMacros(out);
+        WriteMacroDeclarations(out, mask);
+        WriteVariables(out);
+        WriteMacroBodies(out, mask);
+        out += "void main()\n{\n";
+        m_device->WriteInitialisation(piece);
+        out += piece;
+        WriteComponentInitialisation(out);
+        m_device->WriteInterruptInitialisation(piece);
+        out += piece;
+        GetMainMacro()->GenerateCode(*m_device, out, 1);
+        out += "mainendloop: goto mainendloop;\n}\n\n";
+        WriteInterruptFunction(out, mask);
+        return out;
+    } catch (const ComponentError& e) {
+        Requests().Message(e.what(), RequestIcon::Stop);
+        return std::nullopt;
+    }
+}
+
+bool CKelvarDoc::GenerateCFile() {
+    std::optional<std::string> text = GenerateCText();
+    if (!text) return false;
+    const std::string path = GetCFilePath();
+    // The compiler reads the file beside the document: it is replaced whole,
+    // or left as it was when it cannot be written.
+    if (!platform::write_whole_file(path, with_crlf(*text))) {
+        Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}), RequestIcon::Stop);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,333 @@
+// The document's life, its target chip, its components' pins and the
+// management of its macros and variables.
+#include "tessarin/document/document.h"
+
+#include "platform/message_format.h"
+#include "tessarin/document/branching_cmd.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/document/strings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+std::string text_of(int id, std::initializer_list<platform::MessageArgument> arguments = {}) {
+    return platform::format_message(tessarin_string(id), arguments);
+}
+
+// A component member's result; a failure ends the operation that called it.
+void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
+    if (tessarin::Failed(hr)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        throw ComponentError("Component " + entry.GetDisplayName() + " failed in " + member + " (" + code + ").");
+    }
+}
+
+std::int32_t get_long(const KVComponent& entry, tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t*),
+                      const char* name) {
+    std::int32_t value = 0;
+    check((entry.GetComponent()->*member)(&value), entry, name);
+    return value;
+}
+
+std::int32_t get_pin_long(const KVComponent& entry,
+                          tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t, std::int32_t*),
+                          std::int32_t pin, const char* name) {
+    std::int32_t value = 0;
+    check((entry.GetComponent()->*member)(pin, &value), entry, name);
+    return value;
+}
+
+// Whether the bit is one of the port's pins on the device (a port outside the
+// device's ports has none, and so has a bit outside 0..7).
+bool bit_on_port(const KVDevice& device, std::int32_t port, std::int32_t bit) {
+    if (bit < 0 || bit > 7) return false;
+    return (device.GetPortMask(port) & (1 << bit)) != 0;
+}
+
+// The first icon, in list order, that answers the question; a decision or
+// loop that answers for an icon in one of its branches stands for that icon,
+// so the answer is the icon itself and the branch that holds it (the icon and
+// flowline that messages name and views show). A decision or loop answers for
+// itself only when no icon of its branches does (its own condition).
+bool find_icon(KVFlowline& flowline, const std::function<bool(const KVCommand&)>& question, KVFlowline** found_in,
+               KVCommand** found) {
+    for (const auto& icon : flowline.icons()) {
+        if (!question(*icon)) continue;
+        if (auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get()))
+            for (int i = 0; i < owner->BranchCount(); ++i)
+                if (find_icon(owner->Branch(i), question, found_in, found)) return true;
+        if (found_in) *found_in = &flowline;
+        if (found) *found = icon.get();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const ClassIdReplacement OLD_COMPONENT_CLASS_IDS[3] = {
+    {"{4CF56904-4EBB-11D5-894E-0002E3044BA9}", "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}"},
+    {"{C7032FE8-616A-11D5-894E-0002E3044BA9}", "{E22D11BE-A511-4F22-A429-989B07C162D7}"},
+    {"{09A815CC-866F-11D5-894F-0002E3044BA9}", "{97BEA436-9E34-4598-8B99-CC83818E50D3}"},
+};
+
+// ---- KVComponent ----
+
+void KVComponent::Serialize(Archive& ar) {
+    ar.Exchange(m_type_name);
+    ar.Exchange(m_instance);
+}
+
+std::string KVComponent::GetDisplayName() const { return m_type_name + std::to_string(m_instance); }
+
+// ---- life ----
+
+CKelvarDoc::CKelvarDoc(std::string device_folder, ComponentFactory* factory)
+    : m_device_folder(std::move(device_folder)), m_factory(factory) {
+    ModelClasses().Register("KVComponent", [] { return std::make_unique<KVComponent>(); });
+}
+
+CKelvarDoc::~CKelvarDoc() = default;
+
+void CKelvarDoc::SetDefaultMacros() {
+    m_macros.clear();
+    for (const char* name : {MAIN_MACRO_NAME, TIMER_INTERRUPT_MACRO, INT_PIN_INTERRUPT_MACRO, PORT_B_INTERRUPT_MACRO}) {
+        auto macro = std::make_unique<KVFlowline>();
+        macro->InitMacro(name);
+        m_macros.push_back(std::move(macro));
+    }
+}
+
+bool CKelvarDoc::OnNewDocument() {
+    m_path.clear();
+    m_components.clear();
+    m_device.reset();
+    m_variables = VarManager();
+    m_key_map = KVKeyMap();
+    m_configuration.clear();
+    m_speed = 0;
+    m_loaded_version = CURRENT_FORMAT_VERSION;
+    SetDefaultMacros();
+    SetModifiedFlag(true);
+    OnTargetPic();
+    if (!m_device) return false;
+    m_clock = m_device->GetMaxClock();
+    return true;
+}
+
+KVComponent* CKelvarDoc::AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
+                                      std::int32_t instance) {
+    auto entry = std::make_unique<KVComponent>(std::move(type_name), instance);
+    if (component) entry->SetClassId(component->GetClassId());
+    entry->SetComponent(std::move(component));
+    m_components.push_back(std::move(entry));
+    SetModifiedFlag(true);
+    return m_components.back().get();
+}
+
+KVComponent* CKelvarDoc::FindComponent(std::string_view display_name) const {
+    for (const auto& entry : m_components)
+        if (entry->GetDisplayName() == display_name) return entry.get();
+    return nullptr;
+}
+
+// ---- target chip ----
+
+std::unique_ptr<KVDevice> CKelvarDoc::CreateDevice(const std::string& name) const {
+    return ::CreateDevice(m_device_folder, name);
+}
+
+bool CKelvarDoc::CheckMacrosFitDevice(const KVDevice& device, KVFlowline** macro, KVCommand** icon) const {
+    for (const auto& flowline : m_macros) {
+        KVFlowline* where = nullptr;
+        if (find_icon(*flowline, [&](const KVCommand& c) { return !c.FitsDevice(device); }, &where, icon)) {
+            if (macro) *macro = flowline.get();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CKelvarDoc::OnTargetPic() {
+    std::optional<std::string> chosen = Requests().Target(m_device ? m_device->GetName() : DEFAULT_CHIP);
+    if (!chosen) return m_device != nullptr;
+    if (m_device && m_device->GetName() == *chosen) return true;
+    std::unique_ptr<KVDevice> device = CreateDevice(*chosen);
+    if (!device) {
+        Requests().Message(text_of(IDS_DEVICE_FILE_FAILED, {*chosen}), RequestIcon::Stop);
+        return m_device != nullptr;
+    }
+    if (!m_device) {
+        m_device = std::move(device);
+        return true;
+    }
+    KVFlowline* macro = nullptr;
+    KVCommand* icon = nullptr;
+    if (!CheckMacrosFitDevice(*device, &macro, &icon)) {
+        if (Requests().YesNo(tessarin_string(IDS_NOT_ON_TARGET), RequestIcon::Exclamation) && macro && icon)
+            macro->SelectOnly(icon);
+        return true;
+    }
+    std::string text;
+    if (!FitComponentPins(*device, text)) {
+        Requests().Message(text, RequestIcon::None);
+        return true;
+    }
+    m_device = std::move(device);
+    SetModifiedFlag(true);
+    // Every pin that lost its connection is named, so the user can wire it again.
+    if (!text.empty()) Requests().Message(text, RequestIcon::Exclamation);
+    return true;
+}
+
+bool CKelvarDoc::FitComponentPins(const KVDevice& device, std::string& text) {
+    text.clear();
+    // An analogue component cannot move to a chip without ADC channels; that
+    // is found before any pin is changed, so a refused change changes nothing.
+    if (device.GetADCCount() == 0) {
+        for (const auto& entry : m_components) {
+            if (!entry->IsAvailable()) continue;
+            if (get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0) {
+                text = text_of(IDS_ANALOGUE_WITHOUT_ADC, {entry->GetDisplayName()});
+                return false;
+            }
+        }
+    }
+    auto add_line = [&](std::string line) {
+        if (!text.empty()) text += "\n";
+        text += line;
+    };
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        tessarin::ITessarinComponent& component = *entry->GetComponent();
+        const std::string name = entry->GetDisplayName();
+        const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
+        const std::int32_t pins = get_long(*entry, &tessarin::ITessarinComponent::get_PinCount, "PinCount");
+        for (std::int32_t pin = 0; pin < pins; ++pin) {
+            const std::int32_t port = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Port, pin, "Port");
+            if (analogue) {
+                const int channels = device.GetADCCount();
+                if (port != -1 && port > channels - 1) {
+                    check(component.put_Port(pin, -1), *entry, "Port");
+                    add_line(text_of(IDS_ADC_CHANNEL_GONE, {pin, name, port, channels}));
+                }
+                continue;
+            }
+            const std::int32_t bit = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit");
+            if (port == -1 && bit == -1) continue;
+            if (port >= device.GetPortCount()) {
+                check(component.put_Port(pin, -1), *entry, "Port");
+            } else if (!bit_on_port(device, port, bit)) {
+                check(component.put_Bit(pin, -1), *entry, "Bit");
+            } else {
+                continue;
+            }
+            add_line(text_of(IDS_PORT_BIT_GONE, {pin, name, bit, std::string(1, static_cast<char>('A' + port))}));
+        }
+    }
+    return true;
+}
+
+void CKelvarDoc::ChangeClockSettings(std::int32_t clock, std::int32_t speed, std::string configuration) {
+    m_clock = clock;
+    m_speed = speed;
+    m_configuration = std::move(configuration);
+    SetModifiedFlag(true);
+}
+
+// ---- macros and variables ----
+
+KVFlowline* CKelvarDoc::FindMacro(std::string_view name) const {
+    for (const auto& macro : m_macros)
+        if (macro->GetName() == name) return macro.get();
+    return nullptr;
+}
+
+KVFlowline* CKelvarDoc::AddMacro(const std::string& name, const std::string& description) {
+    auto macro = std::make_unique<KVFlowline>();
+    macro->InitMacro(name, &description);
+    m_macros.push_back(std::move(macro));
+    SetModifiedFlag(true);
+    return m_macros.back().get();
+}
+
+bool CKelvarDoc::DeleteMacro(std::string_view name) {
+    auto it = std::find_if(m_macros.begin(), m_macros.end(), [&](const auto& m) { return m->GetName() == name; });
+    // The first macro is the body of main(): a flowchart never loses it.
+    if (it == m_macros.end() || it == m_macros.begin()) return false;
+    m_macros.erase(it);
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CKelvarDoc::FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,
+                               KVCommand** icon) const {
+    const std::string_view macro_name = macro ? std::string_view(*macro) : std::string_view();
+    const auto calls = [&](const KVCommand& c) { return c.CallsMacro(macro_name, component); };
+    for (const auto& m : m_macros)
+        if (find_icon(*m, calls, flowline, icon)) return true;
+    return false;
+}
+
+bool CKelvarDoc::IsMacroCalled(const std::string* macro, const std::string* component) const {
+    KVFlowline* flowline = nullptr;
+    KVCommand* icon = nullptr;
+    return FindMacroCall(macro, component, &flowline, &icon);
+}
+
+bool CKelvarDoc::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const {
+    const auto uses = [&](const KVCommand& c) { return c.UsesVariable(name); };
+    for (const auto& m : m_macros)
+        if (find_icon(*m, uses, flowline, icon)) return true;
+    return false;
+}
+
+KVFlowline* CKelvarDoc::FindMacroOfIcon(const KVCommand* icon) const {
+    for (const auto& m : m_macros)
+        if (m->FindOwnerFlowline(icon) != nullptr) return m.get();
+    return nullptr;
+}
+
+void CKelvarDoc::ClearMacroSelections() {
+    for (const auto& m : m_macros) m->ClearSelection();
+}
+
+bool CKelvarDoc::CheckConnectionPoints() const {
+    for (const auto& m : m_macros) {
+        std::string duplicates;
+        std::string undefined;
+        if (m->FindConnectionErrors(duplicates, undefined)) continue;
+        if (!duplicates.empty())
+            Requests().Message(text_of(IDS_CONNECTION_DEFINED_TWICE, {std::string(1, duplicates.back()), m->GetName()}),
+                               RequestIcon::Exclamation);
+        if (!undefined.empty())
+            Requests().Message(text_of(IDS_CONNECTION_NOT_DEFINED, {std::string(1, undefined.back()), m->GetName()}),
+                               RequestIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+bool CKelvarDoc::CheckComponentPins(std::string& text) const {
+    text.clear();
+    for (const auto& entry : m_components) {
+        if (!entry->IsAvailable()) continue;
+        const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
+        const std::int32_t pins = get_long(*entry, &tessarin::ITessarinComponent::get_PinCount, "PinCount");
+        for (std::int32_t pin = 0; pin < pins; ++pin) {
+            const std::int32_t port = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Port, pin, "Port");
+            bool connected = port != -1;
+            if (connected && !analogue)
+                connected = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit") != -1;
+            if (!connected) {
+                text = text_of(IDS_PINS_NOT_CONNECTED, {entry->GetDisplayName()});
+                return false;
+            }
+        }
+    }
+    return true;
+}

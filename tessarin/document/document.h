@@ -1,0 +1,266 @@
+// CKelvarDoc: the flowchart document. It owns the macros (flowlines of
+// icons), the variables, the key map, the target chip with its clock, the
+// attached components, and reads and writes all of it as a .tsf compound file:
+// a stream "MAIN" in the archive encoding and one sub-storage "KVCOMPSTG<n>"
+// per component. It also writes and reads single macros as .tsm files and
+// writes the flowchart as the C file that the compiler takes.
+//
+// The document opens no dialog itself: what it shows or asks goes to the
+// installed KVRequests (requests.h). It reaches components only through the
+// ITessarinComponent contract and makes them through a ComponentFactory that
+// the program (or a test) installs; a component whose class the factory cannot
+// make stays in the document as an unavailable entry that keeps its record,
+// its window placement and its stored state unchanged.
+#pragma once
+
+#include "components/interface/component.h"
+#include "platform/storage.h"
+#include "tessarin/document/archive.h"
+#include "tessarin/document/device.h"
+#include "tessarin/document/flowline.h"
+#include "tessarin/document/operands.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Makes component objects by class id (a later part of the system loads them
+// from component libraries). Null when the class is not available here.
+class ComponentFactory {
+public:
+    virtual ~ComponentFactory() = default;
+    virtual std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) = 0;
+};
+
+// The ten numbers of a component window's placement: flags, show state,
+// minimised x and y, maximised x and y, normal left, top, right, bottom.
+using WindowPlacementRecord = std::array<std::int32_t, 10>;
+
+// One attached component: its stored record (type name and instance number),
+// its class id, its window placement and either the live component object or,
+// when it could not be made, the stored state exactly as read.
+class KVComponent : public KVObject {
+public:
+    KVComponent() = default;
+    KVComponent(std::string type_name, std::int32_t instance) : m_type_name(std::move(type_name)), m_instance(instance) {}
+
+    const char* GetClassName() const override { return "KVComponent"; }
+    // Type name, instance number.
+    void Serialize(Archive& ar) override;
+
+    const std::string& GetTypeName() const { return m_type_name; }
+    std::int32_t GetInstance() const { return m_instance; }
+    // The type name followed by the instance number in decimal ("LED1").
+    std::string GetDisplayName() const;
+
+    const tessarin::ClassId& GetClassId() const { return m_class_id; }
+    void SetClassId(const tessarin::ClassId& id) { m_class_id = id; }
+    const WindowPlacementRecord& GetPlacement() const { return m_placement; }
+    void SetPlacement(const WindowPlacementRecord& placement) { m_placement = placement; }
+
+    // The live component, or null for an unavailable entry.
+    tessarin::ITessarinComponent* GetComponent() const { return m_component.get(); }
+    bool IsAvailable() const { return m_component != nullptr; }
+    void SetComponent(std::unique_ptr<tessarin::ITessarinComponent> component) { m_component = std::move(component); }
+
+    // The stored state of an unavailable entry, written back as it was read.
+    const platform::Storage& GetKeptStorage() const { return m_kept_storage; }
+    void SetKeptStorage(platform::Storage storage) { m_kept_storage = std::move(storage); }
+
+private:
+    std::string m_type_name;
+    std::int32_t m_instance = 0;
+    tessarin::ClassId m_class_id;
+    WindowPlacementRecord m_placement{};
+    std::unique_ptr<tessarin::ITessarinComponent> m_component;
+    platform::Storage m_kept_storage;
+};
+
+// A failing member of a component: the document turns its error result into
+// this, which ends the operation that called it.
+class ComponentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The names of the macros every new flowchart starts with.
+inline constexpr const char* MAIN_MACRO_NAME = "Main";
+inline constexpr const char* TIMER_INTERRUPT_MACRO = "INTERRUPT_TMR0";
+inline constexpr const char* INT_PIN_INTERRUPT_MACRO = "INTERRUPT_RB0INT";
+inline constexpr const char* PORT_B_INTERRUPT_MACRO = "INTERRUPT_PORTB";
+// The chip the target choice proposes while there is none.
+inline constexpr const char* DEFAULT_CHIP = "16F84";
+// The oldest file format still read.
+inline constexpr int OLDEST_FORMAT_VERSION = 7;
+
+// Old component class ids and the classes that replaced them.
+struct ClassIdReplacement {
+    const char* stored;
+    const char* replacement;
+};
+extern const ClassIdReplacement OLD_COMPONENT_CLASS_IDS[3];
+
+class CKelvarDoc {
+public:
+    using Macros = std::vector<std::unique_ptr<KVFlowline>>;
+    using Components = std::vector<std::unique_ptr<KVComponent>>;
+
+    // device_folder: where the chips' .tsd files are (the program folder in
+    // the program). factory: makes components; null makes none (every stored
+    // component then stays unavailable).
+    explicit CKelvarDoc(std::string device_folder, ComponentFactory* factory = nullptr);
+    ~CKelvarDoc();
+    CKelvarDoc(const CKelvarDoc&) = delete;
+    CKelvarDoc& operator=(const CKelvarDoc&) = delete;
+
+    // ---- life ----
+    // The four macros, modified, then the target choice; false (and no
+    // device) when it is cancelled or the chip cannot be made.
+    bool OnNewDocument();
+    // Reads a .tsf file. On failure the message has been given through the
+    // requests and the document is as it was.
+    bool OnOpenDocument(const std::string& path);
+    // Writes a .tsf file through a temporary file; on failure the message has
+    // been given and the file on disk is as it was.
+    bool OnSaveDocument(const std::string& path);
+    const std::string& GetPathName() const { return m_path; }
+    void SetPathName(std::string path) { m_path = std::move(path); }
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    // The MAIN stream of the current contents, and the component states (each
+    // sub-storage) as saving writes them. Throws ComponentError when a
+    // component fails to save.
+    std::vector<std::uint8_t> SerializeDocument(platform::Storage* root) const;
+    // The whole compound file tree that saving writes.
+    platform::Storage StoreToTree() const;
+    // Reads a tree as opening a file does; false with the message given.
+    bool LoadFromTree(const platform::Storage& root, const std::string& path_for_messages);
+    // The format version of the file last read (CURRENT_FORMAT_VERSION for a
+    // new document).
+    int GetLoadedVersion() const { return m_loaded_version; }
+
+    // ---- contents ----
+    const Macros& GetMacros() const { return m_macros; }
+    KVFlowline* GetMainMacro() const { return m_macros.empty() ? nullptr : m_macros.front().get(); }
+    const Components& GetComponents() const { return m_components; }
+    KVDevice* GetDevice() const { return m_device.get(); }
+    VarManager& GetVariables() { return m_variables; }
+    const VarManager& GetVariables() const { return m_variables; }
+    KVKeyMap& GetKeyMap() { return m_key_map; }
+    const KVKeyMap& GetKeyMap() const { return m_key_map; }
+    std::int32_t GetClock() const { return m_clock; }
+    void SetClock(std::int32_t hz) { m_clock = hz; }
+    std::int32_t GetSpeedIndex() const { return m_speed; }
+    void SetSpeedIndex(std::int32_t speed) { m_speed = speed; }
+    const std::string& GetConfiguration() const { return m_configuration; }
+    void SetConfiguration(std::string text) { m_configuration = std::move(text); }
+    const std::string& GetDeviceFolder() const { return m_device_folder; }
+
+    // Attaches a component object (taken over) with the type name and instance
+    // number of its display name; marks the document modified.
+    KVComponent* AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
+                              std::int32_t instance);
+    KVComponent* FindComponent(std::string_view display_name) const;
+
+    // ---- target chip and clock ----
+    // A device from <device folder>/<name>.tsd, or null.
+    std::unique_ptr<KVDevice> CreateDevice(const std::string& name) const;
+    // The target choice: asks for a chip and changes to it when every icon
+    // fits and the components' pins can be fitted. True when the document has
+    // a device afterwards.
+    bool OnTargetPic();
+    // True when every macro's icons fit; otherwise the first macro and icon
+    // that do not.
+    bool CheckMacrosFitDevice(const KVDevice& device, KVFlowline** macro, KVCommand** icon) const;
+    // Checks and corrects every available component's pins for the device.
+    // False (nothing changed for the analogue component) when an analogue
+    // component meets a chip without ADC channels. Every pin that was
+    // disconnected appends its own message line to text. A failing component
+    // member throws ComponentError (from OnTargetPic too).
+    bool FitComponentPins(const KVDevice& device, std::string& text);
+    // Takes over a new clock, speed and configuration text (the clock dialog's OK).
+    void ChangeClockSettings(std::int32_t clock, std::int32_t speed, std::string configuration);
+
+    // ---- macros and variables ----
+    bool MacroExists(std::string_view name) const { return FindMacro(name) != nullptr; }
+    KVFlowline* FindMacro(std::string_view name) const;
+    // Appends a new macro (with its terminals); marks the document modified.
+    KVFlowline* AddMacro(const std::string& name, const std::string& description);
+    // Removes the first macro of the name. Nothing happens for an unknown name
+    // or for the main macro (which is never deleted); true when one was removed.
+    bool DeleteMacro(std::string_view name);
+    bool FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,
+                       KVCommand** icon) const;
+    bool IsMacroCalled(const std::string* macro, const std::string* component) const;
+    bool FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const;
+    const Variable* FindVariable(std::string_view name) const { return m_variables.find(name); }
+    KVFlowline* FindMacroOfIcon(const KVCommand* icon) const;
+    void ClearMacroSelections();
+    // Every connection point defined once and every jump defined; otherwise
+    // message 248 or 249 has been given and the answer is false.
+    bool CheckConnectionPoints() const;
+    // False with message 282 in text when an available component has an
+    // unconnected pin.
+    bool CheckComponentPins(std::string& text) const;
+    // Calls of unavailable components' macros stop the generation: false with
+    // the message given.
+    bool CheckUnavailableComponentCalls() const;
+
+    // The new-macro dialog's check of a name: "" when it is acceptable,
+    // otherwise message 159 (not a name) or 160 (taken, or "Main" in any case).
+    std::string CheckNewMacroName(const std::string& name) const;
+
+    // ---- exported macro files ----
+    // The macro's record alone, as a .tsm file holds it.
+    std::vector<std::uint8_t> ExportMacroBytes(const KVFlowline& macro) const;
+    // Writes the macro to the file (whole or not at all); false with the
+    // message given.
+    bool ExportMacro(std::string_view name, const std::string& path);
+    // Reads a .tsm file and appends its macro, asking for a new name when the
+    // name is taken. False when nothing was added (message 227 for a damaged
+    // file, the framework's file message for an unreadable one, or a cancelled
+    // rename).
+    bool ImportMacro(const std::string& path);
+    bool ImportMacroBytes(const std::vector<std::uint8_t>& bytes);
+
+    // ---- generated C ----
+    // The document path up to its last '.', then ".c" (the path and ".c"
+    // when it has no '.').
+    std::string GetCFilePath() const;
+    std::uint32_t GetInterruptMask() const;
+    // The C text of the flowchart with "\n" line ends; nullopt when a check
+    // fails (its message has been given).
+    std::optional<std::string> GenerateCText();
+    // Writes the C file beside the document with "\r\n" line ends, whole or
+    // not at all; false with the message given.
+    bool GenerateCFile();
+
+private:
+    void SetDefaultMacros();
+    void WriteComponentMacros(std::string& out);
+    void WriteMacroDeclarations(std::string& out, std::uint32_t mask) const;
+    void WriteVariables(std::string& out) const;
+    void WriteMacroBodies(std::string& out, std::uint32_t mask) const;
+    void WriteComponentInitialisation(std::string& out);
+    void WriteInterruptFunction(std::string& out, std::uint32_t mask);
+    void PassSettingsToComponents();
+
+    std::string m_device_folder;
+    ComponentFactory* m_factory;
+    std::string m_path;
+    bool m_modified = false;
+    Macros m_macros;
+    Components m_components;
+    std::unique_ptr<KVDevice> m_device;
+    VarManager m_variables;
+    KVKeyMap m_key_map;
+    std::int32_t m_clock = 0;
+    std::int32_t m_speed = 0;
+    std::string m_configuration;
+    int m_loaded_version = CURRENT_FORMAT_VERSION;
+};

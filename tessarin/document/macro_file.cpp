@@ -1,0 +1,103 @@
+// Exported macro files (.tsm): one flowline record in the archive encoding,
+// nothing before or after it.
+#include "tessarin/document/document.h"
+
+#include "tessarin/document/branching_cmd.h"
+
+#include "platform/file.h"
+#include "platform/message_format.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/document/strings.h"
+
+#include <strings.h>
+
+namespace {
+
+// No macro file comes near this; a larger file is not one.
+constexpr std::int64_t MAX_MACRO_FILE_BYTES = 64LL * 1024 * 1024;
+
+// The branches of decisions and loops carry their macro's name, which their
+// connection points' C labels use: a renamed macro renames them too, so that
+// a jump in a branch reaches the label of its own macro.
+void rename_branches(KVFlowline& flowline, const std::string& name) {
+    for (const auto& icon : flowline.icons()) {
+        auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get());
+        if (!owner) continue;
+        for (int i = 0; i < owner->BranchCount(); ++i) {
+            owner->Branch(i).SetName(name);
+            rename_branches(owner->Branch(i), name);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CKelvarDoc::ExportMacroBytes(const KVFlowline& macro) const {
+    Archive ar = Archive::ForWriting();
+    // Serialize takes a mutable record for both directions; writing leaves it as it is.
+    const_cast<KVFlowline&>(macro).Serialize(ar);
+    return ar.TakeBytes();
+}
+
+bool CKelvarDoc::ExportMacro(std::string_view name, const std::string& path) {
+    KVFlowline* macro = FindMacro(name);
+    if (!macro) {
+        Requests().Message("There is no macro " + std::string(name) + " to export.", RequestIcon::Stop);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes = ExportMacroBytes(*macro);
+    if (!platform::write_whole_file(path, std::string(bytes.begin(), bytes.end()))) {
+        Requests().Message("Unable to write the file " + path + ".", RequestIcon::Stop);
+        return false;
+    }
+    return true;
+}
+
+std::string CKelvarDoc::CheckNewMacroName(const std::string& name) const {
+    if (classify_operand(name) != OperandForm::Name)
+        return platform::format_message(tessarin_string(IDS_BAD_MACRO_NAME), {LONGEST_VARIABLE_NAME});
+    if (MacroExists(name) || ::strcasecmp(name.c_str(), tessarin_string(IDS_MAIN_MACRO)) == 0)
+        return platform::format_message(tessarin_string(IDS_MACRO_NAME_EXISTS), {name});
+    return {};
+}
+
+bool CKelvarDoc::ImportMacroBytes(const std::vector<std::uint8_t>& bytes) {
+    auto macro = std::make_unique<KVFlowline>();
+    try {
+        Archive ar = Archive::ForReading(bytes);
+        macro->Serialize(ar);
+        if (!ar.AtEnd()) ar.Fail("bytes follow the macro's record");
+    } catch (const ArchiveError&) {
+        Requests().Message(tessarin_string(IDS_BAD_MACRO_FILE), RequestIcon::Stop);
+        return false;
+    }
+    if (FindMacro(macro->GetName())) {
+        std::string reason = platform::format_message(tessarin_string(IDS_MACRO_NAME_EXISTS), {macro->GetName()});
+        Requests().Message(reason, RequestIcon::Exclamation);
+        // The new-macro dialog: it keeps asking until the name is acceptable
+        // or the user cancels.
+        for (;;) {
+            std::optional<std::string> name = Requests().MacroName(reason, macro->GetName());
+            if (!name) return false;
+            reason = CheckNewMacroName(*name);
+            if (reason.empty()) {
+                macro->SetName(*name);
+                rename_branches(*macro, *name);
+                break;
+            }
+            Requests().Message(reason, RequestIcon::Exclamation);
+        }
+    }
+    m_macros.push_back(std::move(macro));
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CKelvarDoc::ImportMacro(const std::string& path) {
+    std::string bytes;
+    if (platform::read_regular_file(path, bytes, MAX_MACRO_FILE_BYTES) != platform::ReadResult::Ok) {
+        Requests().Message("Unable to read the file " + path + ".", RequestIcon::Stop);
+        return false;
+    }
+    return ImportMacroBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
