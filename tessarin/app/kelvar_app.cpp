@@ -139,6 +139,7 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(m_key_filter.get());
     if (!files.empty() && !OpenDocumentFile(files.front())) return false;
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
+    m_frame->UpdateCommandUI();
     if (files.empty()) RunStartupDialog();
     return true;
 }

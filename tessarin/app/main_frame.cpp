@@ -19,6 +19,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -239,6 +240,10 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     BuildAccelerators();
     ShowMenu(IDR_MAINFRAME);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    // The toolbar and toolboxes follow the program's state while it is idle.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    idle->start(250);
     resize(900, 640);
     PlaceSimulationWindows();
 }
@@ -636,11 +641,9 @@ void CMainFrame::ShowAnalogueWindow(bool show, bool remember) {
 // ---- component windows ----
 
 bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document) {
-    if (!component.IsAvailable()) {
-        platform::message_box(tessarin_string(IDS_COMPONENT_NOT_REGISTERED), AppString(IDS_APP_TITLE),
-                              platform::MessageIcon::Warning);
-        return false;
-    }
+    // A component whose class is not registered here has been reported by
+    // the document as it was read; it keeps its record but gets no window.
+    if (!component.IsAvailable()) return false;
     auto* window = new CComponentWnd(document, component, this);
     m_component_windows.push_back(window);
     window->SetLoading(true);
@@ -711,6 +714,8 @@ QRect CMainFrame::ClientArea() const {
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
     const QRect client = ClientArea();
+    // The window's frame is known once the window exists.
+    if (window.isWindow()) window.winId();
     const int width = window.frameGeometry().width();
     const int height = window.frameGeometry().height();
     int x = client.left();

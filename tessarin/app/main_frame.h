@@ -125,7 +125,8 @@ public:
     // ---- component windows ----
     // Makes the window of a component of the document being loaded and lays
     // it out (at its stored place when the document's format keeps one).
-    // False with message 280 when the component is not available here.
+    // False for a component that is not available here (the document reported
+    // it with message 280 while reading).
     bool AddComponentWindow(KVComponent& component, CKelvarDoc& document);
     // A component added from the toolbox: refused with message 267 when it is
     // analogue and the chip has no ADC channel.
