@@ -31,8 +31,6 @@ public:
     void MouseDown(int, std::int32_t, std::int32_t) override {}
     void MouseUp(int, std::int32_t, std::int32_t) override {}
     HRESULT KeyPressed(int, bool) override { return S_FALSE; }
-    HRESULT GetProperty(std::string_view, std::int32_t* value) override { return value ? E_INVALIDARG : E_POINTER; }
-    HRESULT PutProperty(std::string_view, std::int32_t) override { return E_INVALIDARG; }
     HRESULT InitNew() override { return S_OK; }
 
     // What all five answer alike: no analogue pins, no claimed interrupts

@@ -261,9 +261,11 @@ public:
     virtual HRESULT KeyPressed(int key, bool down) = 0;
     // The control's own numeric properties by name (LEDCount, SwitchType...),
     // as its property page reads and sets them: E_INVALIDARG for a name the
-    // control does not have.
-    virtual HRESULT GetProperty(std::string_view name, std::int32_t* value) = 0;
-    virtual HRESULT PutProperty(std::string_view name, std::int32_t value) = 0;
+    // control does not have (all of them, for a control without any).
+    virtual HRESULT GetProperty(std::string_view /*name*/, std::int32_t* value) {
+        return value ? E_INVALIDARG : E_POINTER;
+    }
+    virtual HRESULT PutProperty(std::string_view /*name*/, std::int32_t /*value*/) { return E_INVALIDARG; }
 
     // Stored state. InitNew makes the control a new one (a new control is
     // already initialised so; calling it is optional). Load replaces the

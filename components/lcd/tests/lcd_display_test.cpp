@@ -35,6 +35,33 @@ TEST(LcdCode, TheSevenMacrosOnPortB) {
     for (const auto& c : cases) EXPECT_EQ(macro_code(lcd, c.id), c.text) << c.id;
 }
 
+TEST(LcdCode, ParametersAndPrivacyOfTheMacros) {
+    LcdDisplay lcd;
+    const struct {
+        int id;
+        std::uint16_t type;
+        std::vector<std::string> names;
+        std::int32_t is_private;
+    } cases[] = {{LcdDisplay::Start, VT_ARRAY | VT_VARIANT, {}, 0},     {LcdDisplay::Clear, VT_ARRAY | VT_VARIANT, {}, 0},
+                 {LcdDisplay::PrintASCII, VT_ARRAY | VT_BSTR, {"Character"}, 0},
+                 {LcdDisplay::Command, VT_ARRAY | VT_BSTR, {"in"}, -1},
+                 {LcdDisplay::RawSend, VT_ARRAY | VT_BSTR, {"in", "mask"}, -1},
+                 {LcdDisplay::Cursor, VT_ARRAY | VT_BSTR, {"x", "y"}, 0},
+                 {LcdDisplay::PrintNumber, VT_ARRAY | VT_BSTR, {"Number"}, 0}};
+    for (const auto& c : cases) {
+        Variant parameters;
+        ASSERT_EQ(lcd.get_MacroParameters(c.id, &parameters), S_OK);
+        EXPECT_EQ(parameters.type(), c.type) << c.id;
+        EXPECT_EQ(parameters.upper_bound(), static_cast<std::int32_t>(c.names.size()) - 1) << c.id;
+        EXPECT_EQ(parameters.as_strings(), c.names) << c.id;
+        std::int32_t value = 99;
+        lcd.get_MacroIsPrivate(c.id, &value);
+        EXPECT_EQ(value, c.is_private) << c.id;
+        lcd.get_MacroIsFunction(c.id, &value);
+        EXPECT_EQ(value, 0) << c.id;
+    }
+}
+
 TEST(LcdCode, OnlyAnExplanationWhilePinZeroIsNotConnected) {
     LcdDisplay lcd;
     connect_as_desired(lcd);

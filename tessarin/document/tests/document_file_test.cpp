@@ -478,6 +478,55 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
     EXPECT_FALSE(doc->OnOpenDocument(path("missing.tsf")));
 }
 
+// Every cut of a full stream is refused with one message; every byte set to
+// 0xFF either still reads or is refused with one message. Nothing crashes,
+// and a refused load leaves the document alone.
+TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
+    auto source = new_document(&factory);
+    for (const std::string& name : icon_fixture::variable_names()) source->GetVariables().AddVariable(name);
+    icon_fixture::build_every_icon(*source->AddMacro("Every", ""));
+    attach(*source, kLedBank, "LED", 1, {{1, 0}, {1, 1}, {0, 4}});
+    source->SetConfiguration("config");
+    const platform::Storage whole = source->StoreToTree();
+    const std::string stream = *whole.stream("MAIN");
+
+    // A folder with the one chip, so that the thousands of loads below do not
+    // each list the whole program folder.
+    const std::string chips = path("chips");
+    std::string chip;
+    ASSERT_TRUE(platform::read_whole_file(kDevices + "/16F84.tsd", chip));
+    ASSERT_TRUE(platform::make_folders(chips));
+    ASSERT_TRUE(platform::write_whole_file(chips + "/16F84.tsd", chip));
+    CKelvarDoc doc(chips, &factory);
+    ASSERT_TRUE(doc.LoadFromTree(whole, "whole.tsf"));
+    const Bytes loaded = doc.SerializeDocument(nullptr);
+    auto try_load = [&](const std::string& main, bool must_fail, const std::string& what) {
+        platform::Storage damaged = whole;
+        damaged.create_stream("MAIN") = main;
+        requests.messages.clear();
+        const bool ok = doc.LoadFromTree(damaged, "damaged.tsf");
+        if (must_fail) {
+            EXPECT_FALSE(ok) << what;
+        }
+        if (!ok) {
+            EXPECT_EQ(requests.messages.size(), 1u) << what;
+            EXPECT_TRUE(doc.SerializeDocument(nullptr) == loaded) << what;
+        } else {
+            ASSERT_TRUE(doc.LoadFromTree(whole, "whole.tsf"));
+        }
+    };
+    // Each load reads the chip's file again, so the cuts and changes take
+    // every third position: each record and field is still met several times.
+    ASSERT_GT(stream.size(), 1000u);
+    for (std::size_t size = 0; size < stream.size(); size += size < 64 ? 1 : 3)
+        try_load(stream.substr(0, size), true, "cut to " + std::to_string(size));
+    for (std::size_t at = 0; at < stream.size(); at += at < 64 ? 1 : 3) {
+        std::string changed = stream;
+        changed[at] = static_cast<char>(0xFF);
+        try_load(changed, false, "0xFF at " + std::to_string(at));
+    }
+}
+
 TEST_F(DocumentFileTest, FailedSaveKeepsTheOldFile) {
     auto doc = new_document(&factory);
     std::string file = path("keep.tsf");

@@ -162,8 +162,6 @@ public:
     void MouseDown(int, std::int32_t, std::int32_t) override {}
     void MouseUp(int, std::int32_t, std::int32_t) override {}
     tessarin::HRESULT KeyPressed(int, bool) override { return tessarin::S_FALSE; }
-    tessarin::HRESULT GetProperty(std::string_view, std::int32_t*) override { return tessarin::E_INVALIDARG; }
-    tessarin::HRESULT PutProperty(std::string_view, std::int32_t) override { return tessarin::E_INVALIDARG; }
     tessarin::HRESULT InitNew() override { return tessarin::S_OK; }
     // "Contents": one byte per pin count, then port and bit of each pin as
     // signed bytes.
