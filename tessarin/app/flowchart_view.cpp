@@ -1,9 +1,6 @@
 #include "tessarin/app/flowchart_view.h"
 
-#include "tessarin/document/flowline.h"
-
-#include <QPainter>
-#include <QWidget>
+#include "tessarin/ui/kelvar_view.h"
 
 namespace tessarin {
 
@@ -15,46 +12,34 @@ bool ViewCommands::OnUpdateCommand(int id, CommandState& state) {
 
 namespace {
 
-class PlainPage : public QWidget {
+// The flowchart view; its widget is owned by the window that shows it.
+class KelvarViewPane : public FlowchartView {
 public:
-    PlainPage(const KVFlowline& flowline, QWidget* parent) : QWidget(parent), m_flowline(flowline) {
-        setAutoFillBackground(true);
-        QPalette page = palette();
-        page.setColor(QPalette::Window, Qt::white);
-        setPalette(page);
+    KelvarViewPane(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent)
+        : m_view(new CKelvarView(document, parent)) {
+        m_view->SetFlowline(&flowline);
+        m_view->OnInitialUpdate();
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignTop | Qt::AlignHCenter,
-                         QString::fromStdString(m_flowline.GetName()));
+    QWidget* Widget() override { return m_view; }
+    KVFlowline* GetFlowline() const override { return m_view->GetFlowline(); }
+    bool OnCommand(int id) override { return m_view->OnCommand(id); }
+    std::optional<CommandState> UpdateCommand(int id) const override {
+        const auto state = m_view->UpdateCommand(id);
+        if (!state) return std::nullopt;
+        return CommandState{state->enabled, state->checked};
     }
+    void BeginToolboxDrag() override { m_view->BeginToolboxDrag(); }
+    void ShowDragFeedback(bool continuing, QPoint screen) override { m_view->ShowDragFeedback(continuing, screen); }
+    bool DropNewIcon(int command_id, QPoint screen) override { return m_view->DropNewIcon(command_id, screen); }
 
 private:
-    const KVFlowline& m_flowline;
-};
-
-class PlainView : public FlowchartView {
-public:
-    PlainView(KVFlowline& flowline, QWidget* parent) : m_flowline(flowline), m_page(new PlainPage(flowline, parent)) {}
-    QWidget* Widget() override { return m_page; }
-    KVFlowline* GetFlowline() const override { return &m_flowline; }
-    bool OnCommand(int) override { return false; }
-    std::optional<CommandState> UpdateCommand(int) const override { return std::nullopt; }
-    void BeginToolboxDrag() override {}
-    void ShowDragFeedback(bool, QPoint) override {}
-    bool DropNewIcon(int, QPoint) override { return false; }
-
-private:
-    KVFlowline& m_flowline;
-    QWidget* m_page;
+    CKelvarView* m_view;
 };
 
 }  // namespace
 
-std::unique_ptr<FlowchartView> MakePlainView(CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
-    return std::make_unique<PlainView>(flowline, parent);
+std::unique_ptr<FlowchartView> MakeKelvarView(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent) {
+    return std::make_unique<KelvarViewPane>(document, flowline, parent);
 }
 
 }  // namespace tessarin

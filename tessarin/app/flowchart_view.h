@@ -38,9 +38,9 @@ public:
 using ViewFactory = std::function<std::unique_ptr<FlowchartView>(CKelvarDoc& document, KVFlowline& flowline,
                                                                  QWidget* parent)>;
 
-// The view the program uses while no other factory is installed: the
-// flowline's name on a white page, no commands of its own.
-std::unique_ptr<FlowchartView> MakePlainView(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent);
+// The program's flowchart view (the editing view of the flowline) behind this
+// interface, its first update done.
+std::unique_ptr<FlowchartView> MakeKelvarView(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent);
 
 // The view as a receiver on the command route.
 class ViewCommands : public CommandTarget {

@@ -7,6 +7,7 @@
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/app/startup_dialog.h"
 #include "tessarin/app/target_dialog.h"
+#include "tessarin/ui/icon_clipboard.h"
 
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -31,7 +32,7 @@
 
 namespace tessarin {
 
-QString IconClipboardMimeType() { return QStringLiteral("application/x-qt-windows-mime;value=\"Tessarin Icons\""); }
+QString IconClipboardMimeType() { return IconClipboardFormat(); }
 
 std::vector<std::string> FindDevices(const std::string& folder) {
     std::vector<std::string> devices;

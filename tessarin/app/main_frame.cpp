@@ -3,6 +3,8 @@
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/ui/command_toolbar.h"
+#include "tessarin/ui/kelvar_view.h"
 
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -436,13 +438,13 @@ void CMainFrame::BuildToolbar() {
 void CMainFrame::BuildToolboxes() {
     m_command_dock = new QDockWidget("Command Toolbox", this);
     m_command_dock->setObjectName("CommandToolbox");
-    m_command_buttons = new QToolBar(m_command_dock);
-    m_command_buttons->setOrientation(Qt::Vertical);
-    for (int id = ID_INSERT_INPUT; id <= ID_INSERT_C_CODE; ++id) {
-        QAction* action = MakeAction(QString::fromStdString(CommandTooltip(id)), id, m_command_buttons);
-        m_command_buttons->addAction(action);
-        m_toolbar_actions.emplace(id, action);
-    }
+    m_command_buttons = new CCommandToolbar(
+        [this]() -> CKelvarView* {
+            CChildFrame* child = ActiveChild();
+            return child != nullptr ? dynamic_cast<CKelvarView*>(child->widget()) : nullptr;
+        },
+        m_command_dock);
+    m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
     m_command_dock->setWidget(m_command_buttons);
     addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
 
@@ -537,7 +539,7 @@ void CMainFrame::RegisterCommands() {
 CChildFrame* CMainFrame::OpenView(CKelvarDoc& document, KVFlowline& flowline) {
     const bool first = ActiveChild() == nullptr;
     std::unique_ptr<FlowchartView> view =
-        m_view_factory ? m_view_factory(document, flowline, nullptr) : MakePlainView(document, flowline, nullptr);
+        m_view_factory ? m_view_factory(document, flowline, nullptr) : MakeKelvarView(document, flowline, nullptr);
     CChildFrame::Host host{[this] { SaveAllPlacements(); }, [this] { return m_owner.CloseDocument(); },
                            [this] { return m_owner.DocumentTitle(); }};
     auto* child = new CChildFrame(document, std::move(view), std::move(host));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CCommandToolbar;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -168,7 +169,7 @@ private:
     QLabel* m_message = nullptr;
     QDockWidget* m_command_dock = nullptr;
     QDockWidget* m_components_dock = nullptr;
-    QToolBar* m_command_buttons = nullptr;
+    CCommandToolbar* m_command_buttons = nullptr;
     QToolBar* m_component_buttons = nullptr;
     std::vector<ClassId> m_component_classes;
     PicWindow* m_pic = nullptr;

@@ -7,6 +7,8 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
 #include "tessarin/document/tests/fake_component.h"
+#include "tessarin/ui/command_toolbar.h"
+#include "tessarin/ui/kelvar_view.h"
 
 #include "platform/storage.h"
 
@@ -78,6 +80,27 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         EXPECT_LT(call_stack.right(), analogue.left());
         EXPECT_GE(variables.left(), frame.CommandToolbox()->mapToGlobal(QPoint(0, 0)).x());
         EXPECT_FALSE(frame.VariablesWindow().isVisible()) << "shown by the simulation only";
+
+        // A Decision dragged from the command toolbox onto the Begin icon goes
+        // in after it.
+        auto* view = dynamic_cast<CKelvarView*>(child->widget());
+        ASSERT_NE(view, nullptr);
+        auto* toolbox = dynamic_cast<CCommandToolbar*>(frame.CommandToolbox()->widget());
+        ASSERT_NE(toolbox, nullptr);
+        KVFlowline& main = *app->GetDocument()->GetMainMacro();
+        const std::size_t icons_before = main.icons().size();
+        const KVRect begin = main.icons().front()->GetIconRect();
+        const QPoint begin_centre = view->viewport()->mapToGlobal(
+            view->LogicalToDevice({(begin.left + begin.right) / 2, (begin.top + begin.bottom) / 2}));
+        const QPoint button = CCommandToolbar::ButtonRect(3).center();
+        QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
+        QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
+        Settle();
+        QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
+        QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, toolbox->mapFromGlobal(begin_centre));
+        Settle();
+        EXPECT_EQ(main.icons().size(), icons_before + 1);
+        EXPECT_TRUE(app->GetDocument()->IsModified());
         SavePicture(frame, "session_main_frame");
         SavePicture(*frame.GetPicWindow(), "session_pic_window");
 
