@@ -42,6 +42,8 @@ void CComponentWnd::LayoutComponentWindow() {
 
 void CComponentWnd::PrepareToShow(const std::function<void(QWidget&)>& place_top_right) {
     if (m_shown_once) {
+        // Whether the window shows is part of the document.
+        m_document.SetModifiedFlag();
         update();
         return;
     }

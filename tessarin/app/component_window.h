@@ -21,7 +21,8 @@ public:
 
     KVComponent& GetComponent() const { return m_component; }
     bool WasShown() const { return m_shown_once; }
-    // Caption and layout the first time; later only a redraw.
+    // Caption and layout the first time; later the document is marked
+    // modified (the window's visibility is stored with it).
     void PrepareToShow(const std::function<void(QWidget&)>& place_top_right);
     // Sizes the window around its control and the button.
     void LayoutComponentWindow();

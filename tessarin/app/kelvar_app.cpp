@@ -138,8 +138,11 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     if (m_view_factory) m_frame->SetViewFactory(m_view_factory);
     m_key_filter = std::make_unique<KeyFilterObject>(*this);
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(m_key_filter.get());
-    if (!files.empty() && !OpenDocumentFile(files.front())) return false;
+    // The frame takes its place before the named file opens: the file's
+    // component windows are placed against the frame's client area.
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
+    QCoreApplication::processEvents();
+    if (!files.empty() && !OpenDocumentFile(files.front())) return false;
     m_frame->UpdateCommandUI();
     if (files.empty()) RunStartupDialog();
     return true;

@@ -266,6 +266,33 @@ protected:
     KVComponent* Attach(CKelvarDoc& document, const char* clsid, const char* name) {
         return document.AddComponent(factory.Create(fake::id(clsid)), name, 1);
     }
+    // Rewrites a saved flowchart as the format before component window
+    // places: version 9 and no placement records.
+    void WriteAsFormatNine(const std::string& from, const std::string& to) {
+        RecordingRequests requests;
+        CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/", &factory);
+        ASSERT_TRUE(document.OnOpenDocument(from));
+        Archive head = Archive::ForWriting();
+        head.WriteObjectList(document.GetComponents());
+        const std::size_t version_at = head.TakeBytes().size();
+        Archive settings = Archive::ForWriting();
+        settings.WriteObjectList(document.GetComponents());
+        settings.WriteI32(CURRENT_FORMAT_VERSION);
+        settings.WriteString(document.GetDevice()->GetName());
+        settings.WriteI32(document.GetClock());
+        settings.WriteI32(document.GetSpeedIndex());
+        settings.WriteString(document.GetConfiguration());
+        const std::size_t placements_at = settings.TakeBytes().size();
+        platform::Storage root = platform::load_compound_file(from);
+        ASSERT_NE(root.stream("MAIN"), nullptr);
+        std::string main = *root.stream("MAIN");
+        ASSERT_GT(main.size(), placements_at);
+        ASSERT_EQ(main[version_at], char(CURRENT_FORMAT_VERSION));
+        main[version_at] = 9;
+        main.erase(placements_at, 10 * 4 * document.GetComponents().size());
+        root.create_stream("MAIN") = main;
+        platform::save_compound_file(to, root);
+    }
     static constexpr const char* LED = "{11111111-2222-3333-4444-555555555555}";
     static constexpr const char* DIAL = "{66666666-2222-3333-4444-555555555555}";
     fake::Factory factory;
@@ -308,7 +335,7 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
     EXPECT_EQ(frame.FindComponentWindow(*dial), nullptr);
 }
 
-TEST_F(ComponentWindows, StoredPlaceComesBackWithTheFileAndAMissingComponentIsReported) {
+TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingComponentIsReported) {
     const std::string path = dir() + "/components.tsf";
     QPoint stored;
     {
@@ -326,24 +353,39 @@ TEST_F(ComponentWindows, StoredPlaceComesBackWithTheFileAndAMissingComponentIsRe
         chosen_files = {path};
         ASSERT_TRUE(app->DoSave(true));
     }
+    const std::string older = dir() + "/components9.tsf";
+    WriteAsFormatNine(path, older);
     struct Case {
         const char* what;
+        std::string file;
         bool with_factory;
         bool window;
+        bool stored_place;
     };
-    const Case cases[] = {{"registered", true, true}, {"not registered", false, false}};
+    const Case cases[] = {
+        {"registered", path, true, true, true},
+        {"format 9 keeps no places", older, true, true, false},
+        {"not registered", path, false, false, false},
+    };
     for (const Case& c : cases) {
         shown.clear();
         auto app = MakeApp();
         if (c.with_factory) app->SetComponentFactory(&factory);
-        ASSERT_TRUE(app->InitInstance({path})) << c.what;
+        ASSERT_TRUE(app->InitInstance({c.file})) << c.what;
+        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         const KVComponent& led = *app->GetDocument()->GetComponents().front();
-        tessarin::CComponentWnd* window = app->GetMainFrame()->FindComponentWindow(led);
+        tessarin::CComponentWnd* window = frame.FindComponentWindow(led);
         EXPECT_EQ(window != nullptr, c.window) << c.what;
         if (window != nullptr) {
-            EXPECT_EQ(window->pos(), stored);
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_FALSE(app->GetDocument()->IsModified());
+            if (c.stored_place) {
+                EXPECT_EQ(window->pos(), stored) << c.what;
+            } else {
+                EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right()) << c.what;
+                EXPECT_EQ(window->frameGeometry().top(), frame.ClientArea().top()) << c.what;
+            }
+            EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
+            EXPECT_TRUE(shown.empty()) << c.what;
         } else {
             ASSERT_EQ(shown.size(), 1u) << c.what;
             EXPECT_EQ(shown[0].text, tessarin_string(IDS_COMPONENT_NOT_REGISTERED));
