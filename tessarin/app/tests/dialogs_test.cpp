@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -167,6 +168,44 @@ TEST(TargetDialog, OkWaitsForASelectedDevice) {
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     tessarin::CTargetDialog empty({}, "");
     EXPECT_FALSE(empty.OkButton()->isEnabled()) << "no devices at all";
+}
+
+}  // namespace
+
+namespace {
+
+class DeviceList : public app_test::AppFixture {};
+
+TEST_F(DeviceList, EveryTsdFileOfTheFolderByItsUpperCasedTitle) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> devices;
+    };
+    const Case cases[] = {
+        {"no device files", {"readme.txt", "zekw"}, {}},
+        {"titles upper-cased", {"16f84.tsd", "16F628.TSD", "notes.tsd.bak"}, {"16F628", "16F84"}},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = dir() + "/" + c.what;
+        std::filesystem::create_directories(folder);
+        for (const std::string& name : c.files) zek_test::write_file(folder + "/" + name, "");
+        std::vector<std::string> found = tessarin::FindDevices(folder);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.devices) << c.what;
+    }
+    EXPECT_TRUE(tessarin::FindDevices(dir() + "/missing").empty());
+}
+
+TEST(HelpContexts, AttachedComponentEntriesShareTheFirstOnesTopic) {
+    const std::pair<int, int> cases[] = {
+        {tessarin::ID_ATTACHED_COMPONENT_FIRST, 98411},
+        {tessarin::ID_ATTACHED_COMPONENT_FIRST + 7, 98411},
+        {tessarin::ID_VIEW_ATTACHED_COMPONENTS - 1, 98411},
+        {tessarin::ID_VIEW_ATTACHED_COMPONENTS, 98462},
+        {tessarin::ID_SIM_GO, 65536 + 32783},
+    };
+    for (const auto& [command, context] : cases) EXPECT_EQ(tessarin::CommandHelpContext(command), context) << command;
 }
 
 }  // namespace
