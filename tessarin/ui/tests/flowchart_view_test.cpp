@@ -533,6 +533,9 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
         QTest::mouseMove(toolbox, target);
         QApplication::processEvents();
         EXPECT_TRUE(w.view->InsertionArrow().isVisible());
+        // The arrow stands in for the flowline's own mark meanwhile.
+        ASSERT_EQ(chart.main.GetInsertPoint(), chart.b);
+        EXPECT_FALSE(chart.b->HasInsertMark());
         const KVPoint mark = chart.b->GetInsertMarkPoint();
         const KVRect b = chart.b->GetIconRect();
         EXPECT_EQ(w.view->InsertionArrow().pos(), w.device({b.left + mark.x, b.top + mark.y}));
@@ -543,6 +546,8 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
         QApplication::processEvents();
         EXPECT_EQ(labels(chart.main), c.after);
         EXPECT_FALSE(w.view->InsertionArrow().isVisible());
+        ASSERT_NE(chart.main.GetInsertPoint(), nullptr);
+        EXPECT_TRUE(chart.main.GetInsertPoint()->HasInsertMark());
         EXPECT_EQ(w.document->IsModified(), c.over_view);
     }
 }
