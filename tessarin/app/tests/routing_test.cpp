@@ -199,6 +199,12 @@ TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndCont
     copy->trigger();
     EXPECT_EQ(views[0]->log, (std::vector<std::string>{"command 57634", "command 57634", "command 32933"}));
 
+    // A hovered entry's prompt shows in the status bar.
+    frame.MenuAction(ID_SIM_GO)->hover();
+    EXPECT_EQ(frame.StatusPrompt(), "Start the flowchart simulation");
+    frame.ToolbarAction(ID_FILE_SAVE)->hover();
+    EXPECT_EQ(frame.StatusPrompt(), "Save the flowchart");
+
     // The frame's own toggle, then the application's command.
     EXPECT_TRUE(frame.IsPicWindowVisible());
     EXPECT_TRUE(frame.Execute(ID_VIEW_PIC));

@@ -5,6 +5,7 @@
 
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/saved_placement.h"
 #include "tessarin/document/strings.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/ui/command_toolbar.h"
@@ -116,6 +117,11 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         Settle();
         EXPECT_EQ(app->GetDocument(), nullptr);
         EXPECT_TRUE(shown.empty()) << "nothing to ask: the flowchart was saved";
+        for (const char* key : {"MainWindow", "PicWindow", "VariablesWindow", "CallStackWindow", "AnalogueWindow"}) {
+            const std::optional<std::string> placement =
+                platform::registry_get_string(platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, key);
+            EXPECT_TRUE(placement && tessarin::ParsePlacement(*placement)) << key << " saved at exit";
+        }
         app->ExitInstance();
     }
     dialogs_run.clear();
