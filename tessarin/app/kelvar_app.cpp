@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -168,6 +170,14 @@ void CKelvarApp::RegisterCommands() {
     m_app_commands.On(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     m_app_commands.On(ID_APP_EXIT, [this](int) {
         if (m_frame) m_frame->close();
+    });
+    m_app_commands.On(ID_FILE_PRINT_SETUP, [this](int) {
+        // One printer for the program: the setup chosen here is the one the
+        // views print with.
+        if (!m_printer) m_printer = std::make_unique<QPrinter>();
+        QPageSetupDialog dialog(m_printer.get(), m_frame.get());
+        dialog.setObjectName(QString::number(ID_FILE_PRINT_SETUP));
+        RunModal(dialog);
     });
     m_app_commands.On(ID_HELP_FINDER, [](int) { ShowHelp(0); });
     m_app_commands.On(ID_HELP, [](int) { ShowHelp(0); });

@@ -16,6 +16,7 @@
 #include "tessarin/document/tool_settings.h"
 
 #include <QObject>
+#include <QPrinter>
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ public:
     void SetProgramFolder(std::string folder) { m_program_folder = std::move(folder); }
     const std::vector<std::string>& GetDeviceList() const { return m_devices; }
     const ToolDefaults& GetToolDefaults() const { return m_tool_defaults; }
+    // The printer as the print setup left it (null before the first setup).
+    QPrinter* GetPrinter() const { return m_printer.get(); }
 
     // ---- documents ----
     bool OnFileNew();
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<KVRequests> m_requests;
     std::unique_ptr<QObject> m_key_filter;
     ViewFactory m_view_factory;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 }  // namespace tessarin

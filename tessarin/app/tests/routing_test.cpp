@@ -212,6 +212,10 @@ TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndCont
     EXPECT_FALSE(frame.QueryCommand(ID_VIEW_PIC).checked);
     EXPECT_TRUE(frame.Execute(ID_APP_ABOUT));
     EXPECT_EQ(dialogs_run.back(), "100");
+    EXPECT_EQ(app->GetPrinter(), nullptr);
+    EXPECT_TRUE(frame.Execute(ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(dialogs_run.back(), "57606");
+    EXPECT_NE(app->GetPrinter(), nullptr);
 }
 
 TEST_F(ProgramRoute, HandlerThatThrowsGivesTheProblemMessageAndTheProgramGoesOn) {
