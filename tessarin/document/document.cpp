@@ -3,13 +3,11 @@
 #include "tessarin/document/document.h"
 
 #include "platform/message_format.h"
-#include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -46,25 +44,6 @@ std::int32_t get_pin_long(const KVComponent& entry,
 bool bit_on_port(const KVDevice& device, std::int32_t port, std::int32_t bit) {
     if (bit < 0 || bit > 7) return false;
     return (device.GetPortMask(port) & (1 << bit)) != 0;
-}
-
-// The first icon, in list order, that answers the question; a decision or
-// loop that answers for an icon in one of its branches stands for that icon,
-// so the answer is the icon itself and the branch that holds it (the icon and
-// flowline that messages name and views show). A decision or loop answers for
-// itself only when no icon of its branches does (its own condition).
-bool find_icon(KVFlowline& flowline, const std::function<bool(const KVCommand&)>& question, KVFlowline** found_in,
-               KVCommand** found) {
-    for (const auto& icon : flowline.icons()) {
-        if (!question(*icon)) continue;
-        if (auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get()))
-            for (int i = 0; i < owner->BranchCount(); ++i)
-                if (find_icon(owner->Branch(i), question, found_in, found)) return true;
-        if (found_in) *found_in = &flowline;
-        if (found) *found = icon.get();
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -156,8 +135,7 @@ std::unique_ptr<KVDevice> CKelvarDoc::CreateDevice(const std::string& name) cons
 
 bool CKelvarDoc::CheckMacrosFitDevice(const KVDevice& device, KVFlowline** macro, KVCommand** icon) const {
     for (const auto& flowline : m_macros) {
-        KVFlowline* where = nullptr;
-        if (find_icon(*flowline, [&](const KVCommand& c) { return !c.FitsDevice(device); }, &where, icon)) {
+        if (!flowline->CheckDevice(device, nullptr, icon)) {
             if (macro) *macro = flowline.get();
             return false;
         }
@@ -280,9 +258,8 @@ bool CKelvarDoc::DeleteMacro(std::string_view name) {
 bool CKelvarDoc::FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,
                                KVCommand** icon) const {
     const std::string_view macro_name = macro ? std::string_view(*macro) : std::string_view();
-    const auto calls = [&](const KVCommand& c) { return c.CallsMacro(macro_name, component); };
     for (const auto& m : m_macros)
-        if (find_icon(*m, calls, flowline, icon)) return true;
+        if (m->FindMacroCall(macro_name, component, flowline, icon)) return true;
     return false;
 }
 
@@ -293,9 +270,8 @@ bool CKelvarDoc::IsMacroCalled(const std::string* macro, const std::string* comp
 }
 
 bool CKelvarDoc::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const {
-    const auto uses = [&](const KVCommand& c) { return c.UsesVariable(name); };
     for (const auto& m : m_macros)
-        if (find_icon(*m, uses, flowline, icon)) return true;
+        if (m->FindVariableUse(name, flowline, icon)) return true;
     return false;
 }
 

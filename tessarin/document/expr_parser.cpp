@@ -59,9 +59,8 @@ const Operator* recognise(std::string_view s) {
 
 std::uint8_t operand_value(std::string_view text) {
     if (classify_operand(text) == OperandForm::Character) return static_cast<std::uint8_t>(text[1]);
-    unsigned value = 0;
-    for (char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
-    return static_cast<std::uint8_t>(value);
+    // The C text copies the constant, so it is worth what the C compiler reads.
+    return static_cast<std::uint8_t>(constant_number_value(text));
 }
 
 std::uint8_t apply(char symbol, std::uint8_t a, std::uint8_t b) {

@@ -1,5 +1,6 @@
 #include "tessarin/document/flowline.h"
 
+#include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/startstop_cmd.h"
 
@@ -81,6 +82,25 @@ void KVFlowline::InitMacro(std::string_view name, const std::string* description
 
 void KVFlowline::InitBranch(std::string_view name) {
     Init(name, true);
+}
+
+namespace {
+
+void RenameIconBranches(KVCommand& icon, std::string_view name) {
+    if (auto* owner = dynamic_cast<KVBranchingCmd*>(&icon)) {
+        for (int i = 0; i < owner->BranchCount(); ++i) {
+            owner->Branch(i).SetName(std::string(name));
+            owner->Branch(i).RenameBranches(name);
+        }
+    }
+}
+
+}  // namespace
+
+void KVFlowline::RenameBranches(std::string_view name) {
+    for (const auto& icon : m_icons) {
+        RenameIconBranches(*icon, name);
+    }
 }
 
 // ---- Geometry -------------------------------------------------------------
@@ -494,6 +514,8 @@ void KVFlowline::InsertBlock(std::vector<std::unique_ptr<KVCommand>> block) {
         after = FirstIcon();
     }
     for (auto it = block.rbegin(); it != block.rend(); ++it) {
+        // Icons copied from another macro bring branches named after it.
+        RenameIconBranches(**it, holder->GetName());
         holder->InsertAfter(after, std::move(*it));
     }
 }
@@ -622,20 +644,32 @@ std::uint32_t KVFlowline::GetInterruptMask() const {
 
 namespace {
 
-// The first icon of the list that answers the question, reported through the
-// optional out-parameters with the flowline.
+// The first icon, in list order, that answers the question, reported through
+// the optional out-parameters with the flowline that holds it. A decision or
+// loop answers for the icons of its branches, so the search goes on into them
+// and reports the icon inside and its branch (what messages name and views
+// show); the decision or loop stands for itself only when none of its branch
+// icons answers (its own condition).
 template <class Question>
-bool FindFirst(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon_out, Question question) {
+bool FindFirst(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon_out, const Question& question) {
     for (const auto& icon : flowline.icons()) {
-        if (question(*icon)) {
-            if (flowline_out != nullptr) {
-                *flowline_out = &flowline;
-            }
-            if (icon_out != nullptr) {
-                *icon_out = icon.get();
-            }
-            return true;
+        if (!question(*icon)) {
+            continue;
         }
+        if (auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get())) {
+            for (int i = 0; i < owner->BranchCount(); ++i) {
+                if (FindFirst(owner->Branch(i), flowline_out, icon_out, question)) {
+                    return true;
+                }
+            }
+        }
+        if (flowline_out != nullptr) {
+            *flowline_out = &flowline;
+        }
+        if (icon_out != nullptr) {
+            *icon_out = icon.get();
+        }
+        return true;
     }
     return false;
 }

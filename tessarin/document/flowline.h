@@ -76,6 +76,10 @@ public:
 
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
+    // Names the branches of every decision and loop in this flowline, nested
+    // ones included, after the macro they now lie in: their connection
+    // points' C labels and gotos carry it.
+    void RenameBranches(std::string_view name);
     const std::string& GetDescription() const { return m_description; }
     void SetDescription(std::string description) { m_description = std::move(description); }
     KVCommand* GetOwner() const { return m_owner; }

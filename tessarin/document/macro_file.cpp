@@ -2,7 +2,6 @@
 // nothing before or after it.
 #include "tessarin/document/document.h"
 
-#include "tessarin/document/branching_cmd.h"
 
 #include "platform/file.h"
 #include "platform/message_format.h"
@@ -15,20 +14,6 @@ namespace {
 
 // No macro file comes near this; a larger file is not one.
 constexpr std::int64_t MAX_MACRO_FILE_BYTES = 64LL * 1024 * 1024;
-
-// The branches of decisions and loops carry their macro's name, which their
-// connection points' C labels use: a renamed macro renames them too, so that
-// a jump in a branch reaches the label of its own macro.
-void rename_branches(KVFlowline& flowline, const std::string& name) {
-    for (const auto& icon : flowline.icons()) {
-        auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get());
-        if (!owner) continue;
-        for (int i = 0; i < owner->BranchCount(); ++i) {
-            owner->Branch(i).SetName(name);
-            rename_branches(owner->Branch(i), name);
-        }
-    }
-}
 
 }  // namespace
 
@@ -82,7 +67,7 @@ bool CKelvarDoc::ImportMacroBytes(const std::vector<std::uint8_t>& bytes) {
             reason = CheckNewMacroName(*name);
             if (reason.empty()) {
                 macro->SetName(*name);
-                rename_branches(*macro, *name);
+                macro->RenameBranches(*name);
                 break;
             }
             Requests().Message(reason, RequestIcon::Exclamation);

@@ -16,15 +16,38 @@ char lower(char c) {
 
 }  // namespace
 
+int constant_number_value(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && text[1] == 'x') {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '0') {
+        base = 8;
+    }
+    if (text.empty()) return -1;
+    int value = 0;
+    for (char c : text) {
+        int digit = base;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && lower(c) >= 'a' && lower(c) <= 'f') {
+            digit = lower(c) - 'a' + 10;
+        }
+        if (digit >= base) return -1;
+        value = value > (std::numeric_limits<int>::max() - digit) / base ? std::numeric_limits<int>::max()
+                                                                           : value * base + digit;
+    }
+    return value;
+}
+
 OperandForm classify_operand(std::string_view text, int largest_value) {
     if (text.empty()) return OperandForm::Invalid;
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        long value = 0;
-        for (char c : text) {
-            value = value * 10 + (c - '0');
-            if (value > largest_value) return OperandForm::Invalid;
-        }
-        return value >= OPERAND_SMALLEST_VALUE ? OperandForm::Number : OperandForm::Invalid;
+        // A leading 0 makes the digits octal in the C text, where 8 and 9
+        // have no place.
+        const int value = constant_number_value(text);
+        return value >= OPERAND_SMALLEST_VALUE && value <= largest_value ? OperandForm::Number
+                                                                         : OperandForm::Invalid;
     }
     if (text.size() == 3 && text[0] == '\'' && text[2] == '\'') {
         const unsigned char middle = static_cast<unsigned char>(text[1]);
@@ -55,16 +78,8 @@ bool KVOperand::IsCharConstant() const {
 int KVOperand::GetIntValue() const {
     if (!m_is_constant) return 0;
     if (IsCharConstant()) return static_cast<unsigned char>(m_text[1]);
-    // The leading digits, as a C library would read them ("0x10" is 0), kept
-    // from overflowing when a stored text is long.
-    int value = 0;
-    for (char c : m_text) {
-        if (c < '0' || c > '9') break;
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<int>::max() - digit) / 10) return std::numeric_limits<int>::max();
-        value = value * 10 + digit;
-    }
-    return value;
+    // The number the chip gets: the C text of a constant is its text.
+    return std::max(constant_number_value(m_text), 0);
 }
 
 const Variable* VarManager::find(std::string_view name) const {
@@ -157,6 +172,13 @@ bool IsAllLetters(std::string_view text) {
 void KVOperand::Serialize(Archive& ar) {
     ar.Exchange(m_text);
     ar.ExchangeFlag(m_is_constant);
+    // The C text of a constant is its text: one the C compiler cannot read as
+    // a single number or character would leave the chip without the value the
+    // simulation uses.
+    if (ar.IsLoading() && m_is_constant && classify_operand(m_text) != OperandForm::Character &&
+        constant_number_value(m_text) < 0) {
+        ar.Fail("constant operand \"" + m_text + "\" is neither a number nor a character");
+    }
 }
 
 void Variable::Serialize(Archive& ar) {

@@ -32,6 +32,13 @@ enum class OperandForm { Invalid, Number, Character, Name };
 // digit is allowed).
 OperandForm classify_operand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
 
+// The value of a number constant read the way the C compiler reads it, so
+// that the simulation and the programmed chip agree: "0x" and hexadecimal
+// digits, a leading 0 and octal digits, or decimal digits. -1 when the C
+// compiler would not read the text as one number ("09", "0X10", "12a", "");
+// values beyond the largest int are the largest int.
+int constant_number_value(std::string_view text);
+
 class KVOperand : public KVObject {
 public:
     const char* GetClassName() const override { return "KVOperand"; }

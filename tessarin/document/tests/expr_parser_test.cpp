@@ -108,6 +108,8 @@ TEST(ExprParserEvaluate, ValuesAndCycles) {
         {"1 << 33", 0, 0, 0, 2, 5},  // the count is taken modulo 32
         {"NOT 0", 0, 0, 0, 255, 2},
         {"'A'", 0, 0, 0, 65, 1},
+        {"010 + 1", 0, 0, 0, 9, 5},  // octal, as the C text reads
+        {"0377", 0, 0, 0, 255, 1},
         {"a < b + 1", 1, 2, 0, 2, 11},  // one precedence for the low operators: (a < b) + 1
         {"a + b * 2", 1, 2, 0, 5, 92},
         {"a = 1 OR b = 2", 1, 2, 0, 0, 14},  // ((a = 1) OR b) = 2

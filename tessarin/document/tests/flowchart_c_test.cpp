@@ -299,6 +299,41 @@ TEST_F(FlowchartCTest, RenamedImportKeepsItsConnectionPointsTogether) {
     EXPECT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
 }
 
+// A decision copied from one macro and pasted into another: the jumps in its
+// branches, nested ones included, go to the labels of the macro they now lie
+// in, and the program compiles and runs.
+TEST_F(FlowchartCTest, PastedBranchesJumpWithinTheMacroTheyArePastedInto) {
+    KVFlowline* source = doc->AddMacro("Wait", "");
+    source->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
+    auto copied = decision("x > 0", false, "Wait");
+    copied->RightBranch().InsertAtEnd(calculation({"x = x - 1"}));
+    auto inner = decision("x > 0", false, "Wait");
+    inner->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    copied->RightBranch().InsertAtEnd(std::move(inner));
+    source->SelectOnly(source->InsertAtEnd(std::move(copied)));
+    const std::vector<std::uint8_t> block = source->CopySelection();
+
+    KVFlowline* target = doc->AddMacro("Again", "");
+    target->SetInsertPoint(target->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0)));
+    target->PasteBlock(block);
+    KVFlowline* main = doc->GetMainMacro();
+    main->InsertAtEnd(calculation({"x = 5", "y = 7"}));
+    main->InsertAtEnd(macro_call("Again"));
+    main->InsertAtEnd(calculation({"y = x + 3"}));
+    main->InsertAtEnd(macro_call("Wait"));
+
+    auto text = doc->GenerateCText();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("goto TSC_Again_A;\n"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("goto TSC_Wait_A;\n"), text->rfind("goto TSC_Wait_A;\n")) << "one jump to Wait's own label";
+    zek_test::RunOptions options;
+    options.stop = "_mainendloop";
+    auto run = zek_test::compile_and_run("PIC16F84", *text, {}, {"_TSV_x", "_TSV_y"}, options);
+    ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << *text;
+    EXPECT_EQ(run["_TSV_x"], 0);
+    EXPECT_EQ(run["_TSV_y"], 3);
+}
+
 TEST_F(FlowchartCTest, InterruptMacrosFollowTheSourcesUsed) {
     const struct {
         std::uint32_t enabled;  // sources of interrupt icons in Main, 0: none

@@ -478,6 +478,63 @@ TEST(IconQueries, MacroCalls) {
     }
 }
 
+KVCommand* nth(KVFlowline& flowline, int index) {
+    return std::next(flowline.icons().begin(), index)->get();
+}
+
+// The flowline's searches go on into decisions and loops: they report the
+// icon inside and the branch that holds it, not the outer decision; a
+// decision or loop stands for itself only through its own condition.
+TEST(IconQueries, FlowlineSearchesReportTheIconInsideItsBranch) {
+    KVFlowline main;
+    build_every_icon(main);
+    auto* outer = dynamic_cast<KVDecisionCmd*>(nth(main, 8));
+    ASSERT_TRUE(outer);
+    auto* inner_loop = dynamic_cast<KVLoopCmd*>(nth(outer->RightBranch(), 1));
+    ASSERT_TRUE(inner_loop);
+    auto* innermost = dynamic_cast<KVDecisionCmd*>(nth(inner_loop->Body(), 3));
+    ASSERT_TRUE(innermost);
+    KVCommand* port_c = innermost->RightBranch().InsertAtEnd(input(2, WHOLE, "x"));
+    auto* own_condition = dynamic_cast<KVLoopCmd*>(main.InsertAtEnd(loop("q > 1")));
+    ASSERT_TRUE(own_condition);
+    own_condition->Body().InsertAtEnd(calculation({"x = 2"}));
+    const std::unique_ptr<KVDevice> f84 = chip("16F84");
+
+    using Search = std::function<bool(KVFlowline**, KVCommand**)>;
+    const struct {
+        const char* what;
+        Search search;
+        KVFlowline* flowline;
+        KVCommand* icon;
+    } cases[] = {
+        {"macro call two decisions and a loop deep",
+         [&](KVFlowline** f, KVCommand** i) { return main.FindMacroCall("Blink", nullptr, f, i); },
+         &innermost->LowerBranch(), nth(innermost->LowerBranch(), 1)},
+        {"component call in a branch",
+         [&](KVFlowline** f, KVCommand** i) {
+             const std::string display = "Display1";
+             return main.FindMacroCall("ShowDigit", &display, f, i);
+         },
+         &outer->LowerBranch(), nth(outer->LowerBranch(), 4)},
+        {"variable of a delay in a loop in a decision",
+         [&](KVFlowline** f, KVCommand** i) { return main.FindVariableUse("d", f, i); }, &inner_loop->Body(),
+         nth(inner_loop->Body(), 1)},
+        {"variable only a loop's condition names",
+         [&](KVFlowline** f, KVCommand** i) { return main.FindVariableUse("q", f, i); }, &main, own_condition},
+        {"icon that does not fit the chip",
+         [&](KVFlowline** f, KVCommand** i) { return !main.CheckDevice(*f84, f, i); }, &innermost->RightBranch(),
+         port_c},
+    };
+    for (const auto& c : cases) {
+        KVFlowline* flowline = nullptr;
+        KVCommand* icon = nullptr;
+        ASSERT_TRUE(c.search(&flowline, &icon)) << c.what;
+        EXPECT_EQ(flowline, c.flowline) << c.what;
+        EXPECT_EQ(icon, c.icon) << c.what;
+        EXPECT_TRUE(c.search(nullptr, nullptr)) << c.what << ": the out-parameters are optional";
+    }
+}
+
 TEST(IconQueries, InterruptMasksCountEnablingAndDisablingIcons) {
     KVFlowline main;
     build_every_icon(main);

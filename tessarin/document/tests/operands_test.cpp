@@ -1,9 +1,13 @@
 #include "tessarin/document/operands.h"
-#include "tessarin/document/strings.h"
 
 #include "platform/message_format.h"
+#include "tessarin/document/archive.h"
+#include "tessarin/document/strings.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,12 @@ TEST(Operand, SetOperandTakesNumbersCharactersAndNames) {
         {"count_1", 255, true, false, 0, "TSV_count_1"},
         {"1a", 255, true, false, 0, "TSV_1a"},
         {"0x10", 255, true, false, 0, "TSV_0x10"},  // a name, not a number
+        // The C text copies the digits, and C reads a leading 0 as octal.
+        {"010", 255, true, true, 8, "010"},
+        {"0377", 255, true, true, 255, "0377"},
+        {"0400", 255, false, true, 0, "0"},
+        {"09", 255, false, true, 0, "0"},
+        {"00", 255, true, true, 0, "00"},
         {"-1", 255, false, true, 0, "0"},
         {"", 255, false, true, 0, "0"},
         {"abcdefghijabcdefghijabcdefghij123", 255, false, true, 0, "0"},
@@ -44,6 +54,34 @@ TEST(Operand, SetOperandTakesNumbersCharactersAndNames) {
     EXPECT_EQ(platform::format_message(tessarin_string(IDS_ILLEGAL_OPERAND), {0LL, 1000LL, 32LL}),
               "The variable or value specified is illegal.\n Values must be in the range 0 to 1000.\nVariables can "
               "be a maximum of 32 alpha numeric characters.");
+}
+
+// A file may hold constants the operand check never makes; each is worth
+// what the C compiler reads from its text, which the generated C copies, and
+// one it cannot read as a single number or character is refused.
+TEST(Operand, StoredConstantsAreWorthWhatTheCompilerReads) {
+    const struct {
+        const char* text;
+        int value;  // -1: refused
+    } cases[] = {
+        {"0x10", 16}, {"0x1F", 31}, {"0xff", 255}, {"012", 10}, {"77", 77}, {"'A'", 65}, {"0", 0},
+        {"0X10", -1}, {"09", -1},   {"0x", -1},    {"abc", -1}, {"1 2", -1}, {"", -1},  {"'\\'", -1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> record{static_cast<std::uint8_t>(std::string_view(c.text).size())};
+        record.insert(record.end(), c.text, c.text + record[0]);
+        record.insert(record.end(), {1, 0, 0, 0});  // constant
+        Archive ar = Archive::ForReading(record, CURRENT_FORMAT_VERSION);
+        KVOperand operand;
+        if (c.value < 0) {
+            EXPECT_THROW(operand.Serialize(ar), ArchiveError) << c.text;
+            continue;
+        }
+        operand.Serialize(ar);
+        EXPECT_TRUE(operand.IsConstant()) << c.text;
+        EXPECT_EQ(operand.GetIntValue(), c.value) << c.text;
+        EXPECT_EQ(operand.GetCode(), c.text) << c.text;
+    }
 }
 
 TEST(Variables, AddRemoveAndSimulatedValues) {

@@ -8,6 +8,7 @@
 
 #include "compiler/passes/tests/e2e_support.h"
 #include "pic_harness.h"
+#include "tessarin/document/archive.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace sim_test;
 const std::vector<std::string>& fixture_variables() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v = {"a", "b", "c", "i", "j", "k", "n", "count", "d", "e", "v", "x", "y", "z"};
-        for (int r = 1; r <= 22; ++r) v.push_back("r" + std::to_string(r));
+        for (int r = 1; r <= 24; ++r) v.push_back("r" + std::to_string(r));
         return v;
     }();
     return names;
@@ -34,6 +35,18 @@ std::unique_ptr<KVCalculationCmd> calc(const std::vector<std::string>& lines) {
         icon->GetLines().push_back(std::move(line));
     }
     return icon;
+}
+
+// A constant as a file may hold it (the operand check takes decimal digits
+// only): the operand's record, its text and the constant flag.
+KVOperand stored_constant(const std::string& text) {
+    std::vector<std::uint8_t> record{static_cast<std::uint8_t>(text.size())};
+    record.insert(record.end(), text.begin(), text.end());
+    record.insert(record.end(), {1, 0, 0, 0});
+    Archive ar = Archive::ForReading(record, CURRENT_FORMAT_VERSION);
+    KVOperand operand;
+    operand.Serialize(ar);
+    return operand;
 }
 
 template <class T>
@@ -54,7 +67,7 @@ void build_fixtures(SimDocument& d) {
                    "r7 = a >> 1", "r8 = a < b", "r9 = a <= 23", "r10 = a > b", "r11 = b >= 6", "r12 = (b = 5)",
                    "r13 = a <> b", "r14 = a AND 15", "r15 = a OR 64", "r16 = a XOR b", "r17 = NOT (a < b)",
                    "r18 = - b + 10", "r19 = (a + b) * 2", "r20 = a * b / c", "r21 = (a > b) AND (c < b)",
-                   "r22 = 'A' + 1"}));
+                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177"}));
 
     // Decisions, swapped and not, with a nested one.
     KVFlowline& decide = d.macro("Decide");
@@ -109,13 +122,15 @@ void build_fixtures(SimDocument& d) {
     put(jumps, std::make_unique<KVConPtCmd>(true, 1));
     put(jumps, calc({"e = d + 1"}));
 
-    // Port B output: a variable, a masked constant, one bit cleared and one set.
+    // Port B output: a variable, a masked constant, one bit cleared and one
+    // set, and a stored hexadecimal constant setting bits 2 and 3 again.
     KVFlowline& ports = d.macro("Ports");
     put(ports, output(1, WHOLE, "r1"));
     put(ports, output(1, MASKED, "255", 0xF0));
     put(ports, output(1, 2, "0"));
     put(ports, output(1, 0, "k"));
     put(ports, output(1, 1, "1"));
+    put(ports, output(1, MASKED, "0", 0x0C))->SetOperand(stored_constant("0x1C"));
 
     for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports"}) put(main, macro_call(name));
 }
@@ -153,6 +168,8 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         EXPECT_EQ(d.value("count"), 2);
         EXPECT_EQ(d.value("d"), 10);
         EXPECT_EQ(d.value("e"), 11);
+        EXPECT_EQ(d.value("r23"), 9);
+        EXPECT_EQ(d.doc->GetDevice()->GetPorts().GetPort(1) & 0x0C, 0x0C);
     }
 }
 
