@@ -6,6 +6,7 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/tool_runs.h"
 #include "tessarin/document/tool_settings.h"
+#include "tessarin/host/library_factory.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
     }
     if (file == nullptr) return usage();
 
-    CKelvarDoc document(platform::program_folder());
+    // The factory outlives the document, whose components it made.
+    tessarin_host::LibraryComponentFactory factory;
+    CKelvarDoc document(platform::program_folder(), &factory);
     if (!document.OnOpenDocument(file)) return 1;
     if (document.GetDevice() == nullptr) {
         std::fprintf(stderr, "tessarin_compile: %s names no target chip\n", file);
