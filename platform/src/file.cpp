@@ -101,6 +101,13 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool file_write_time(const std::string& path, std::int64_t& seconds) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
 bool folder_exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,14 +52,24 @@ std::vector<std::string> search_folders(const std::string& program_folder) {
     return folders;
 }
 
-// Waits for the child, ending it when the time limit passes.
-void wait_for(pid_t pid, int timeout_ms, ProcessResult& result) {
+// Waits for the child, ending it (its group when it leads one) when the time
+// limit passes or pause_or_stop, which waits up to the given pause, answers
+// that the caller wants it ended.
+void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
+              const std::function<bool(std::chrono::milliseconds)>& pause_or_stop) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     auto pause = std::chrono::milliseconds(1);
     int status = 0;
+    auto end_child = [&] {
+        ::kill(own_group ? -pid : pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
     for (;;) {
-        const pid_t got = ::waitpid(pid, &status, timeout_ms < 0 ? 0 : WNOHANG);
+        // Without a limit or a way to be stopped, the wait may block.
+        const bool may_block = timeout_ms < 0 && !pause_or_stop;
+        const pid_t got = ::waitpid(pid, &status, may_block ? 0 : WNOHANG);
         if (got == pid) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -66,14 +77,22 @@ void wait_for(pid_t pid, int timeout_ms, ProcessResult& result) {
             result.problem = std::strerror(errno);
             return;
         }
-        if (clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+        if (timeout_ms >= 0 && clock::now() >= deadline) {
+            end_child();
             result.outcome = ProcessResult::Outcome::TimedOut;
             return;
         }
-        std::this_thread::sleep_for(pause);
+        if (pause_or_stop) {
+            if (pause_or_stop(pause)) {
+                end_child();
+                result.outcome = ProcessResult::Outcome::Signalled;
+                result.signal = SIGKILL;
+                result.cancelled = true;
+                return;
+            }
+        } else {
+            std::this_thread::sleep_for(pause);
+        }
         if (pause < std::chrono::milliseconds(50)) pause *= 2;
     }
     if (WIFSIGNALED(status)) {
@@ -83,6 +102,65 @@ void wait_for(pid_t pid, int timeout_ms, ProcessResult& result) {
         result.outcome = ProcessResult::Outcome::Exited;
         result.exit_code = WEXITSTATUS(status);
     }
+}
+
+// Looks the program up and starts it; the child's id, or -1 with the result
+// saying why it did not start.
+pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options,
+                  const std::string& program_folder, bool own_group, ProcessResult& result) {
+    if (argv.empty() || argv[0].empty()) {
+        result.problem = "no program named";
+        return -1;
+    }
+    result.program = find_program(argv[0], program_folder);
+    if (result.program.empty()) {
+        result.program = argv[0];
+        result.problem = "no program of that name in the program folder or on PATH";
+        return -1;
+    }
+    if (!options.folder.empty() && !folder_exists(options.folder)) {
+        result.problem = "the folder " + options.folder + " does not exist";
+        return -1;
+    }
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!options.output_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        // A tool that starts helpers of its own is ended with them.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.problem = std::strerror(spawned);
+        return -1;
+    }
+    return pid;
+}
+
+// Characters that a shell reads specially, or that end a word.
+bool needs_quotes(const std::string& word) {
+    if (word.empty()) return true;
+    for (char c : word)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:=@_^", c))) return true;
+    return false;
 }
 
 }  // namespace
@@ -160,43 +238,80 @@ std::string find_program(const std::string& name, const std::string& program_fol
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options,
                           const std::string& program_folder) {
     ProcessResult result;
-    if (argv.empty() || argv[0].empty()) {
-        result.problem = "no program named";
-        return result;
-    }
-    result.program = find_program(argv[0], program_folder);
-    if (result.program.empty()) {
-        result.program = argv[0];
-        result.problem = "no program of that name in the program folder or on PATH";
-        return result;
-    }
-    if (!options.folder.empty() && !folder_exists(options.folder)) {
-        result.problem = "the folder " + options.folder + " does not exist";
-        return result;
-    }
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!options.output_file.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, result.program.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        result.problem = std::strerror(spawned);
-        return result;
-    }
-    wait_for(pid, options.timeout_ms, result);
+    const pid_t pid = spawn_child(argv, options, program_folder, false, result);
+    if (pid > 0) wait_for(pid, options.timeout_ms, false, result, {});
     return result;
+}
+
+std::string quote_for_command_line(const std::string& word) {
+    if (!needs_quotes(word)) return word;
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string join_command_line(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty()) line += ' ';
+        line += quote_for_command_line(w);
+    }
+    return line;
+}
+
+ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
+                       const std::string& program_folder, Completion on_end) {
+    const pid_t pid = spawn_child(argv, options, program_folder, true, m_result);
+    if (pid <= 0) {
+        m_done = true;
+        return;
+    }
+    m_started = true;
+    m_waiter = std::thread(&ProcessRun::watch, this, static_cast<int>(pid), options.timeout_ms, std::move(on_end));
+}
+
+ProcessRun::~ProcessRun() {
+    cancel();
+    if (m_waiter.joinable()) m_waiter.join();
+}
+
+void ProcessRun::watch(int pid, int timeout_ms, Completion on_end) {
+    ProcessResult result = m_result;
+    wait_for(pid, timeout_ms, true, result, [this](std::chrono::milliseconds pause) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, pause, [this] { return m_cancel; });
+    });
+    {
+        std::lock_guard lock(m_mutex);
+        m_result = result;
+        m_done = true;
+    }
+    m_changed.notify_all();
+    if (on_end) on_end(result);
+}
+
+std::optional<ProcessResult> ProcessRun::result() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_done) return std::nullopt;
+    return m_result;
+}
+
+ProcessResult ProcessRun::wait() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_done; });
+    return m_result;
+}
+
+void ProcessRun::cancel() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done) return;
+        m_cancel = true;
+    }
+    m_changed.notify_all();
 }
 
 ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
@@ -223,6 +338,7 @@ std::string describe_process_end(const ProcessResult& result, int timeout_ms) {
     case ProcessResult::Outcome::Exited:
         return "exit code " + std::to_string(result.exit_code);
     case ProcessResult::Outcome::Signalled: {
+        if (result.cancelled) return "ended on request";
         const char* name = ::strsignal(result.signal);
         return "signal " + std::to_string(result.signal) + (name ? std::string(" (") + name + ")" : std::string());
     }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,6 +179,148 @@ TEST_F(ProcessTest, ACommandLineThatCannotBeReadStartsNothing) {
     EXPECT_EQ(platform::run_command_line("touches", {}, missing_folder, bin()).outcome,
               ProcessResult::Outcome::NotStarted);
     EXPECT_FALSE(platform::file_exists(marker));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuoteForCommandLine, GivesBackEachWordThroughTheSplitter) {
+    const Words words = {"plain", "/a/b-c_d.e", "-PPIC%p", "two words", "", "it's", "$HOME", "a;b", "*.asm",
+                         "back\\slash", "\"dq\"", "tab\there", "`x`", "~user", "new\nline"};
+    for (const std::string& word : words) {
+        const std::optional<Words> back = platform::split_command_line(platform::quote_for_command_line(word));
+        ASSERT_TRUE(back.has_value()) << word;
+        EXPECT_EQ(*back, Words{word}) << platform::quote_for_command_line(word);
+    }
+    // Words a shell would take as they are stay readable.
+    EXPECT_EQ(platform::join_command_line({"/bin/zekw", "-vs12", "-PPIC16F84", "a b.c"}),
+              "/bin/zekw -vs12 -PPIC16F84 'a b.c'");
+}
+
+// Whether a process of that id is still there (a zombie is not).
+bool alive(int pid) {
+    std::string stat;
+    if (!platform::read_whole_file("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+class ProcessRunTest : public ProcessTest {
+protected:
+    // A script that writes its id into "pid" and that of a helper it starts
+    // into "helper", then waits for the helper, which runs until "go" exists
+    // (at most 30 s) and then exits with the code given.
+    void waiting_script(int code) {
+        script("bin/waits", "echo $$ > '" + m_dir + "/pid'\n"
+                            "( i=0; while [ ! -e '" + m_dir + "/go' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done;"
+                            " exit " + std::to_string(code) + " ) &\n"
+                            "echo $! > '" + m_dir + "/helper'\nwait $!\nexit $?");
+    }
+    // The number a script wrote into the file, once it is there.
+    int number_in(const std::string& name) {
+        std::string text;
+        for (int i = 0; i < 3000 && (text = read(name)).empty(); ++i) ::usleep(1000);
+        return std::atoi(text.c_str());
+    }
+};
+
+TEST_F(ProcessRunTest, ReturnsAtOnceAndReportsTheEndFromItsWaiter) {
+    waiting_script(4);
+    std::optional<ProcessResult> reported;
+    std::thread::id reporter;
+    {
+        platform::ProcessOptions options;
+        options.timeout_ms = 30000;
+        platform::ProcessRun run({"waits.exe"}, options, bin(), [&](const ProcessResult& r) {
+            reported = r;
+            reporter = std::this_thread::get_id();
+        });
+        ASSERT_TRUE(run.started());
+        EXPECT_FALSE(run.result().has_value());  // the child waits for "go", the caller does not
+        ASSERT_TRUE(alive(number_in("pid")));
+        ASSERT_TRUE(platform::write_whole_file(m_dir + "/go", ""));
+
+        const ProcessResult r = run.wait();
+        EXPECT_EQ(r.outcome, ProcessResult::Outcome::Exited);
+        EXPECT_EQ(r.exit_code, 4);
+        run.cancel();  // too late: nothing changes
+        ASSERT_TRUE(run.result().has_value());
+        EXPECT_EQ(run.result()->exit_code, 4);
+        EXPECT_FALSE(run.result()->cancelled);
+    }
+    // The completion has come by the time the run is destroyed, from the waiter.
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->exit_code, 4);
+    EXPECT_NE(reporter, std::this_thread::get_id());
+}
+
+TEST_F(ProcessRunTest, CancelAndTheTimeLimitEndTheChildWithTheHelpersItStarted) {
+    struct Case {
+        const char* what;
+        int timeout_ms;
+        bool cancel;
+        ProcessResult::Outcome outcome;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"cancelled", -1, true, ProcessResult::Outcome::Signalled, "ended on request"},
+        {"timed out", 300, false, ProcessResult::Outcome::TimedOut, "not ended after 300 ms"},
+    };
+    for (const Case& c : cases) {
+        waiting_script(0);
+        platform::remove_file(m_dir + "/pid");
+        platform::remove_file(m_dir + "/helper");
+        platform::ProcessOptions options;
+        options.timeout_ms = c.timeout_ms;
+        int completions = 0;
+        std::optional<ProcessResult> reported;
+        {
+            platform::ProcessRun run({"waits"}, options, bin(), [&](const ProcessResult& r) {
+                ++completions;
+                reported = r;
+            });
+            ASSERT_TRUE(run.started()) << c.what;
+            const int pid = number_in("pid");
+            const int helper = number_in("helper");
+            ASSERT_TRUE(alive(pid) && alive(helper)) << c.what;
+            if (c.cancel) run.cancel();
+            const ProcessResult r = run.wait();
+            EXPECT_EQ(r.outcome, c.outcome) << c.what;
+            EXPECT_EQ(r.cancelled, c.cancel) << c.what;
+            EXPECT_EQ(platform::describe_process_end(r, c.timeout_ms), c.description) << c.what;
+            EXPECT_FALSE(alive(pid)) << c.what;
+            // The helper was killed with its group; it may linger a moment as a zombie.
+            for (int i = 0; i < 2000 && alive(helper); ++i) ::usleep(1000);
+            EXPECT_FALSE(alive(helper)) << c.what;
+        }
+        EXPECT_EQ(completions, 1) << c.what;
+        ASSERT_TRUE(reported.has_value()) << c.what;
+        EXPECT_EQ(reported->outcome, c.outcome) << c.what;
+    }
+}
+
+TEST_F(ProcessRunTest, DestroyingARunningRunEndsItsChild) {
+    waiting_script(0);
+    int pid = 0;
+    {
+        platform::ProcessRun run({"waits"}, {}, bin());
+        ASSERT_TRUE(run.started());
+        pid = number_in("pid");
+        ASSERT_TRUE(alive(pid));
+    }
+    EXPECT_FALSE(alive(pid));
+}
+
+TEST_F(ProcessRunTest, AProgramThatCannotStartGivesItsReasonAndNoCompletion) {
+    bool called = false;
+    platform::ProcessRun run({"no-such-program"}, {}, bin(), [&](const ProcessResult&) { called = true; });
+    EXPECT_FALSE(run.started());
+    ASSERT_TRUE(run.result().has_value());
+    EXPECT_EQ(run.result()->outcome, ProcessResult::Outcome::NotStarted);
+    EXPECT_EQ(run.wait().problem, "no program of that name in the program folder or on PATH");
+    run.cancel();
+    EXPECT_FALSE(called);
 }
 
 }  // namespace

@@ -119,3 +119,8 @@ bool ParseHex(std::string_view text, std::uint32_t& value) {
     if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') text.remove_prefix(2);
     return read_hex(text, value);
 }
+
+void Calculation::Serialize(Archive& ar) {
+    ar.Exchange(m_expression);
+    m_target.Serialize(ar);
+}

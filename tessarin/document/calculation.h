@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
-class Calculation {
+class Calculation : public KVObject {
 public:
+    const char* GetClassName() const override { return "Calculation"; }
+    // The expression, then the target operand in place.
+    void Serialize(Archive& ar) override;
+
     // Checks a line typed by the user and takes it over: EXPR_NO_EQUALS without
     // "=", EXPR_SYNTAX for a left side that is no operand, EXPR_BAD_TARGET for
     // a constant there, EXPR_UNDEFINED_VARIABLE for a target that is no

@@ -145,3 +145,44 @@ bool IsAllLetters(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
 }
+
+void KVOperand::Serialize(Archive& ar) {
+    ar.Exchange(m_text);
+    ar.ExchangeFlag(m_is_constant);
+}
+
+void Variable::Serialize(Archive& ar) {
+    ar.Exchange(m_name);
+}
+
+void VarManager::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(m_variables.size());
+        for (const auto& [name, variable] : m_variables) {
+            ar.WriteString(name);
+            ar.WriteObject(&variable);
+        }
+        return;
+    }
+    m_variables.clear();
+    // Every entry takes at least its key's length byte and a 16-bit tag.
+    const std::size_t count = ar.ReadCount(3);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = ar.ReadString();
+        std::unique_ptr<Variable> variable = ar.ReadObjectAs<Variable>();
+        if (!variable) {
+            ar.Fail("variable " + name + " without its object");
+        }
+        // The key names the variable; the simulated value starts at 0.
+        if (!m_variables.emplace(name, Variable(name)).second) {
+            ar.Fail("variable " + name + " stored twice");
+        }
+    }
+}
+
+void KVKeyMap::Serialize(Archive& ar) {
+    for (int key = 0; key < KEY_COUNT; ++key) {
+        ar.Exchange(m_instances[static_cast<std::size_t>(key)]);
+        ar.Exchange(m_elements[static_cast<std::size_t>(key)]);
+    }
+}

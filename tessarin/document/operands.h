@@ -7,6 +7,8 @@
 // named "TSV_" followed by its name.
 #pragma once
 
+#include "tessarin/document/archive.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -30,8 +32,12 @@ enum class OperandForm { Invalid, Number, Character, Name };
 // digit is allowed).
 OperandForm classify_operand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
 
-class KVOperand {
+class KVOperand : public KVObject {
 public:
+    const char* GetClassName() const override { return "KVOperand"; }
+    // The text, then the constant flag as 32 bits (any non-zero value is true).
+    void Serialize(Archive& ar) override;
+
     // Checks the text; on success takes it over and answers true, otherwise
     // changes nothing.
     bool SetOperand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
@@ -50,9 +56,13 @@ private:
     bool m_is_constant = true;
 };
 
-class Variable {
+class Variable : public KVObject {
 public:
+    Variable() = default;
     explicit Variable(std::string name) : m_name(std::move(name)) {}
+    const char* GetClassName() const override { return "Variable"; }
+    // The name alone; the value is simulated, never stored.
+    void Serialize(Archive& ar) override;
     const std::string& GetName() const { return m_name; }
     std::uint8_t GetValue() const { return m_value; }
     void SetValue(std::uint8_t value) { m_value = value; }
@@ -81,6 +91,11 @@ public:
 
     const Variable* find(std::string_view name) const;
 
+    // The count, then per variable its name and the Variable as an object,
+    // in byte order of the names (so that equal documents give equal files).
+    // Reading replaces the variables; a repeated name is refused.
+    void Serialize(Archive& ar);
+
 private:
     std::map<std::string, Variable, std::less<>> m_variables;
 };
@@ -97,6 +112,9 @@ public:
     void SetKeyElement(int key, std::int32_t element);
     // Unmaps every key of the component, whatever the case of its name.
     void RemoveKeyInstance(std::string_view instance_name);
+
+    // For keys 0 to 9: the instance name, then the element as 32 bits.
+    void Serialize(Archive& ar);
 
 private:
     std::array<std::string, KEY_COUNT> m_instances{};

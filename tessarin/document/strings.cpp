@@ -25,6 +25,21 @@ constexpr Entry STRINGS[] = {
     {IDS_EXPR_SYNTAX, "a syntax error."},
     {IDS_EXPR_NO_EQUALS, "no equals sign."},
     {IDS_EXPR_EMPTY, "an empty expression."},
+    {IDS_COMPILER_NOT_STARTED,
+     "Unable to compile C file using %1!s!. Check that the compiler location and options are correct."},
+    {IDS_COMPILER_ERRORS,
+     "Tessarin was unable to compile the flowchart's C code due to the following errors:\n%1!s!\n\nIf your "
+     "flowchart contains C code, please review this carefully. If your flowchart contains no C-code or you have "
+     "thoroughly reviewed the code, contact Technical Support."},
+    {IDS_NO_ERROR_INFORMATION, "No compilation error information is available."},
+    {IDS_ASSEMBLER_NOT_STARTED,
+     "Unable to assemble ASM file using %1!s!. Check that the assembler location and options are correct."},
+    {IDS_ASSEMBLER_ERRORS, "Tessarin was unable to assemble the ASM file due to the following errors:\n%1!s!"},
+    {IDS_PROGRAMMER_NOT_STARTED,
+     "Unable to transfer the HEX file using %1!s!. Check that the programmer location and options are correct."},
+    {IDS_PROGRAMMER_FAILED,
+     "Tessarin was unable to transfer the flowchart to the microcontroller. Check the programmer options and "
+     "physical connections."},
     {IDS_DEVICE_FILE_FAILED,
      "Unable to create microcontroller %1!s! as the definition file %1!s!.TSD is missing or corrupt."},
     {IDS_RESERVED_WORD,

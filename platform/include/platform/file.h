@@ -50,6 +50,9 @@ bool folder_exists(const std::string& path);
 bool remove_file(const std::string& path);          // true when it is gone afterwards
 // True when both paths exist and name the same file (links included).
 bool same_file(const std::string& a, const std::string& b);
+// When the file was last written, in whole seconds since the epoch; false when
+// it does not exist or is a folder.
+bool file_write_time(const std::string& path, std::int64_t& seconds);
 // Reads a whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& out);
 

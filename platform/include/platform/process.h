@@ -3,8 +3,13 @@
 // program is started from an argument vector and waited for.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -41,6 +46,7 @@ struct ProcessResult {
     int signal = 0;
     std::string problem;  // why it did not start
     std::string program;  // the file that was started (or looked for)
+    bool cancelled = false;  // ended (Signalled) because the caller asked for it
 };
 
 // Starts argv[0] (looked up with find_program) with the other words as its
@@ -48,11 +54,57 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options,
                           const std::string& program_folder);
 
+// A word as a command line must write it so that split_command_line gives it
+// back: unchanged when it holds nothing a shell reads specially, else quoted.
+std::string quote_for_command_line(const std::string& word);
+
+// Words joined into one command line, each quoted as it needs, for messages.
+std::string join_command_line(const std::vector<std::string>& words);
+
 // A tool's command line from the settings, run with the given words added at
 // its end, each as one argument whatever it holds (a file name with blanks
 // stays one word). An empty or unbalanced command line does not start.
 ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
                                const ProcessOptions& options, const std::string& program_folder);
+
+// A program started without waiting for it. The child runs in a process group
+// of its own; a waiter thread watches it, ends the whole group when the time
+// limit passes or the caller cancels, and then calls the completion (on the
+// waiter thread: a caller with a user interface posts from there to its own
+// thread, and must not destroy the run inside the completion). Destroying a
+// run whose child still runs ends the child first.
+class ProcessRun {
+public:
+    using Completion = std::function<void(const ProcessResult&)>;
+
+    // Starts argv[0] (looked up with find_program) with the other words as
+    // its arguments. When it cannot be started, started() is false, result()
+    // tells why, and the completion is never called.
+    ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
+               const std::string& program_folder, Completion on_end = {});
+    ~ProcessRun();
+    ProcessRun(const ProcessRun&) = delete;
+    ProcessRun& operator=(const ProcessRun&) = delete;
+
+    bool started() const { return m_started; }
+    // The result once the child has ended (or could not start); nothing while it runs.
+    std::optional<ProcessResult> result() const;
+    // Waits for the end (bounded by the time limit, if any) and gives the result.
+    ProcessResult wait();
+    // Ends the child now (the result says cancelled); nothing once it has ended.
+    void cancel();
+
+private:
+    void watch(int pid, int timeout_ms, Completion on_end);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_cancel = false;
+    ProcessResult m_result;
+    std::thread m_waiter;
+};
 
 // One line that says how a run ended, for messages ("exit code 2",
 // "signal 11 (Segmentation fault)", "not ended after 60000 ms").

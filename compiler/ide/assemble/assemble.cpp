@@ -1,0 +1,209 @@
+#include "compiler/ide/assemble/assemble.h"
+
+#include <strings.h>
+
+#include <memory>
+#include <utility>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
+#include "compiler/sxasm/result_text.h"
+#include "compiler/sxasm/source_reader.h"
+#include "platform/detached.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/plugin.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/ui.h"
+
+namespace {
+
+// Settings texts the steps read hold at most 255 characters.
+constexpr std::size_t SETTING_BUFFER = 256;
+
+// The settings file name handed to the plug-in; it keeps the pointer.
+const char PLUGIN_SETTINGS_FILE[] = "zekw.ini";
+
+using PluginInit = std::int32_t (*)(const char*);
+using PluginProgram = std::int32_t (*)(std::uint16_t*);
+
+std::string without_trailing_blanks(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+bool ends_with_without_case(const std::string& text, const char* tail) {
+    const std::size_t n = std::char_traits<char>::length(tail);
+    return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+// The name of a path (after its last '/' or '\') and its folder ("" for none).
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
+}
+
+std::string formatted(const char* format, const std::string& text) {
+    return message_ring().format_str(format, text.c_str());
+}
+
+void stop_box(const std::string& text, const char* caption) {
+    platform::message_box(text, caption, platform::MessageIcon::Stop);
+}
+
+}  // namespace
+
+CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& file) {
+    CAssembleSetup setup;
+    setup.sx_family = chip.family == FAMILY_SX;
+    setup.internal = setup.sx_family && platform::get_profile_int("SXTools", "Internal", 0, file) != 0;
+    if (setup.internal) {
+        setup.assembler = platform::get_profile_string("SXTools", "InternalDLL", "", file, SETTING_BUFFER);
+        if (setup.assembler.empty()) setup.assembler = "_";
+    } else {
+        const std::string def = setup.sx_family ? std::string() : default_assembler_command(chip.id);
+        setup.assembler = platform::get_profile_string(chip.name, "Assembler", def, file, SETTING_BUFFER);
+    }
+    setup.programmer = platform::get_profile_string(setup.sx_family ? "SXTools" : "Tools", "Programmer", "", file,
+                                                    SETTING_BUFFER);
+    setup.program_after_build = platform::get_profile_int("Build options", "Program", 0, file) != 0;
+    return setup;
+}
+
+CAssembleFiles::CAssembleFiles(const std::string& asm_path) : source(asm_path) {
+    CStr base(asm_path.c_str());
+    strip_extension(base);
+    const std::string stem = base.c_str();
+    listing = stem + ".LST";
+    errors = stem + ".ERR";
+    hex = stem + ".HEX";
+}
+
+std::string plugin_file_name(const std::string& setting, const std::string& program_folder) {
+    auto [folder, name] = split_path(setting);
+    // Only the program folder is ever searched: a library named elsewhere
+    // (the current folder, a download folder) is never loaded.
+    if (!folder.empty() && !platform::same_file(folder, program_folder)) return {};
+    if (name.empty() || name == "." || name == "..") return {};
+    if (ends_with_without_case(name, ".dll")) {
+        name = name.substr(0, name.size() - 4) + ".so";
+        if (!platform::file_exists(program_folder + "/" + name) &&
+            platform::file_exists(program_folder + "/lib" + name))
+            name = "lib" + name;
+    }
+    return name;
+}
+
+std::string plugin_library_problem(const std::string& setting, const std::string& program_folder) {
+    const std::string name = plugin_file_name(setting, program_folder);
+    platform::PluginLibrary library;
+    if (name.empty() || !library.open(name, program_folder)) return "Wrong library";
+    for (const char* exported : PLUGIN_EXPORTS)
+        if (!library.symbol(exported)) return "Wrong library";
+    return {};
+}
+
+CAsmCommands::CAsmCommands(std::string asm_path, CAssembleSetup setup, CAssembleReporter& reporter,
+                           CAssembleOptions options)
+    : m_files(asm_path), m_setup(std::move(setup)), m_reporter(reporter), m_options(std::move(options)) {}
+
+std::string CAsmCommands::folder() const {
+    return m_options.program_folder.empty() ? platform::program_folder() : m_options.program_folder;
+}
+
+void CAsmCommands::assemble(bool build) {
+    platform::remove_file(m_files.listing);
+    if (m_setup.assembler.empty()) return;
+    if (m_setup.sx_family && m_setup.internal) {
+        assemble_inside();
+    } else {
+        assemble_outside();
+        // An assembler that could not start has shown why; nothing more.
+        if (!m_started) return;
+    }
+    if (build) m_program_after = true;
+    after_assemble();
+}
+
+void CAsmCommands::assemble_outside() {
+    const std::string trimmed = without_trailing_blanks(m_setup.assembler);
+    platform::ProcessOptions options;
+    options.timeout_ms = m_options.timeout_ms;
+    const platform::ProcessResult result =
+        platform::run_command_line(m_setup.assembler, {m_files.source}, options, folder());
+    m_started = result.outcome != platform::ProcessResult::Outcome::NotStarted;
+    if (!m_started) {
+        stop_box(formatted("The assembler file '%s' is not found", trimmed), "Error");
+        return;
+    }
+    if (result.outcome == platform::ProcessResult::Outcome::TimedOut) {
+        // Half-written outputs of a stopped run must not pass for results.
+        for (const std::string* path : {&m_files.listing, &m_files.errors, &m_files.hex}) platform::remove_file(*path);
+        m_reporter.report_line("The assembler '" + trimmed + "' did not end within " +
+                               std::to_string(m_options.timeout_ms) + " ms and was stopped; its output files were deleted");
+    }
+}
+
+void CAsmCommands::assemble_inside() {
+    std::unique_ptr<CAsmSourceLines> lines = read_asm_source(m_files.source.c_str());
+    if (!lines) return;
+    SXprgImage image;
+    const bool assembled = assemble_sx_image(*lines, m_files.listing.c_str(), m_files.hex.c_str(), image);
+    platform::remove_file(m_files.errors);
+    if (!assembled || m_setup.assembler == "_") return;
+    m_reporter.image_ready(image);
+    run_plugin(image);
+}
+
+void CAsmCommands::run_plugin(SXprgImage& image) {
+    const std::string& setting = m_setup.assembler;
+    const std::string name = plugin_file_name(setting, folder());
+    platform::PluginLibrary library;
+    // Each failure stops the step after its box.
+    auto refuse = [](const std::string& text) { stop_box(text, "Programmer error"); };
+    auto missing = [&](const char* procedure) {
+        refuse(std::string("Can't find the '") + procedure + "' procedure\rin the library '" + setting + "'");
+    };
+    if (name.empty() || !library.open(name, folder())) return refuse(formatted("Can't load library '%s'", setting));
+    const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
+    if (!init) return missing("Init");
+    if (init(PLUGIN_SETTINGS_FILE) == 0) return refuse(formatted("Can't initialize the library '%s'", setting));
+    const auto program = reinterpret_cast<PluginProgram>(library.symbol("SXprg_Program"));
+    if (!program) return missing("Program");
+    const std::int32_t result = program(image.data());
+    if (result == 0 || result == 1) return;
+    const char* known = sxprg_result_text(result);
+    std::string text;
+    if (known) {
+        text = known;
+    } else {
+        // A code the plug-in interface does not have still fails the step.
+        text = "Unknown programming result " + std::to_string(result);
+        stop_box(text, "Programming error");
+    }
+    // The failure is the whole content of the error file, which the Output
+    // window then shows.
+    if (!platform::write_whole_file(m_files.errors, text))
+        m_reporter.report_line(formatted("Can not create error file '%s'", m_files.errors));
+}
+
+void CAsmCommands::after_assemble() {
+    if (!platform::file_exists(m_files.listing)) return;
+    m_reporter.show_listing(m_files.listing);
+    if (!platform::file_exists(m_files.errors)) return;
+    m_reporter.show_error_file(m_files.errors);
+    if (!m_program_after) return;
+    m_program_after = false;
+    if (m_setup.program_after_build) m_reporter.request_program();
+}
+
+void CAsmCommands::program() {
+    if (m_setup.programmer.empty()) return;
+    const platform::ProcessResult result =
+        platform::start_detached_command_line(m_setup.programmer, {m_files.hex}, folder());
+    if (result.outcome == platform::ProcessResult::Outcome::NotStarted)
+        stop_box(formatted("The programmer file '%s' is not found", m_setup.programmer), "Error");
+}

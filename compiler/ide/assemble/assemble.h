@@ -1,0 +1,99 @@
+// Assembling and programming an assembly file, as the assembly window's
+// Assemble, Build and Program commands do it, without the window: the
+// external assembler started from its setting with the file as one word (and
+// stopped at a time limit), or for SX chips the internal assembler, which
+// writes the listing and the HEX file and hands the program's word image to
+// a programmer plug-in from the program folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/sxasm/sx_image.h"
+
+struct CDeviceInfo;
+
+// What the steps show; the Listing and Output windows implement it.
+class CAssembleReporter {
+public:
+    virtual ~CAssembleReporter() = default;
+    // The listing file exists: show it in the Listing window.
+    virtual void show_listing(const std::string& listing_path) = 0;
+    // The error file exists: load it into the Output window ("No errors"
+    // when it is empty).
+    virtual void show_error_file(const std::string& error_path) = 0;
+    // One line of our own in the Output window.
+    virtual void report_line(const std::string& text) = 0;
+    // Build asked for programming after assembling: run Program on the same
+    // file (the window posts its command 143).
+    virtual void request_program() = 0;
+    // The image the plug-in is about to get (for the views that show it).
+    virtual void image_ready(const SXprgImage&) {}
+};
+
+// The settings the steps read for the current chip.
+struct CAssembleSetup {
+    bool sx_family = false;
+    bool internal = false;          // [SXTools] Internal: SX chips assembled inside
+    std::string assembler;          // the command line, or for internal assembling the plug-in ("_": none)
+    std::string programmer;         // [Tools] or [SXTools] Programmer
+    bool program_after_build = false;  // [Build options] Program
+};
+
+// Reads them from the settings file for the chip (its section is its name).
+CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& settings_file = "zekw.ini");
+
+struct CAssembleOptions {
+    int timeout_ms = 60000;      // the external assembler is stopped after this long
+    std::string program_folder;  // where plug-ins and tools are looked for; empty: the program's own
+};
+
+// The file names of an assembly file: its path without the extension and
+// ".LST", ".ERR", ".HEX".
+struct CAssembleFiles {
+    explicit CAssembleFiles(const std::string& asm_path);
+    std::string source, listing, errors, hex;
+};
+
+// The exports a programmer plug-in must have.
+inline constexpr const char* PLUGIN_EXPORTS[] = {"SXprg_Init", "SXprg_Setup", "SXprg_Read", "SXprg_Erase",
+                                                 "SXprg_Program"};
+
+// The file a plug-in setting names in the program folder: a name ending in
+// ".dll" reads ".so", also with "lib" in front when only that exists.
+// Empty when the setting names a folder other than the program folder.
+std::string plugin_file_name(const std::string& setting, const std::string& program_folder);
+
+// The Options dialog's check of a chosen library: "" when it loads from the
+// program folder and has every export, else "Wrong library".
+std::string plugin_library_problem(const std::string& setting, const std::string& program_folder);
+
+// The assembly window's state that the commands share.
+class CAsmCommands {
+public:
+    CAsmCommands(std::string asm_path, CAssembleSetup setup, CAssembleReporter& reporter,
+                 CAssembleOptions options = {});
+
+    // Assemble (142), and Build (140), which then programs when the settings
+    // ask for it. The window has saved its text into the file before.
+    void assemble(bool build);
+    // Program (143): starts the programmer on the HEX file without waiting.
+    void program();
+
+    bool program_after() const { return m_program_after; }
+    const CAssembleFiles& files() const { return m_files; }
+
+private:
+    void assemble_outside();
+    void assemble_inside();
+    void run_plugin(SXprgImage& image);
+    void after_assemble();
+    std::string folder() const;
+
+    CAssembleFiles m_files;
+    CAssembleSetup m_setup;
+    CAssembleReporter& m_reporter;
+    CAssembleOptions m_options;
+    bool m_program_after = false;
+    bool m_started = false;  // the external assembler of the last run started
+};

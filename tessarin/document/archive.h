@@ -1,0 +1,218 @@
+// The flowchart's serialisation archive: the byte encoding of the "MAIN"
+// stream, of exported macro files and of the icon clipboard block.
+//
+// Everything is little-endian. Texts carry a length prefix (one byte below
+// 255, else 255 and 16 bits below 65534, else 255, 65535 and 32 bits); counts
+// are 16 bits, or 65535 and 32 bits; objects are written behind a 16-bit tag
+// (0 none, 65535 a new class with schema and name, 32768 + index a class seen
+// before, a smaller index an object seen before, 32767 a 32-bit tag of the
+// same meaning). Indices start at 1 and count every new class and every new
+// object of one archive.
+//
+// Reading trusts nothing: every length and count is checked against the bytes
+// left, only classes of the registry can be made, and any fault raises
+// ArchiveError with a message naming the offset and what was wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+class Archive;
+
+// A damaged or foreign archive; what() says where and what.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A class whose objects the archive writes behind a class tag and makes again
+// by name when reading.
+class KVObject {
+public:
+    KVObject() = default;
+    KVObject(const KVObject&) = default;
+    KVObject& operator=(const KVObject&) = default;
+    virtual ~KVObject() = default;
+    // The run-time class name that the archive stores (part of the format).
+    virtual const char* GetClassName() const = 0;
+    // Writes or reads the object's own record, by ar.IsStoring().
+    virtual void Serialize(Archive& ar) = 0;
+};
+
+using ObjectFactory = std::function<std::unique_ptr<KVObject>()>;
+
+// Run-time class names and how to make an object of each.
+class ClassRegistry {
+public:
+    // Registering a name again replaces its factory.
+    void Register(std::string name, ObjectFactory factory);
+    // Null for a name that is not registered.
+    const ObjectFactory* Find(std::string_view name) const;
+    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+
+private:
+    std::map<std::string, ObjectFactory, std::less<>> m_factories;
+};
+
+// The model's classes: the flowline, the terminal, operands, variables,
+// calculation lines and every icon class (RegisterIconClasses). Other stored
+// classes (the document's component entry) register into it as well.
+ClassRegistry& ModelClasses();
+
+// Registers the icon classes beyond the terminal into the archive registry and
+// their insert commands into the icon factory table (command.h).
+void RegisterIconClasses(ClassRegistry& classes);
+
+// The format version written today; readers of clipboard blocks and macro
+// files read with it too. Older files give their own (7 to 10).
+inline constexpr int CURRENT_FORMAT_VERSION = 10;
+
+class Archive {
+public:
+    // An archive that writes into its own growing buffer.
+    static Archive ForWriting(int version = CURRENT_FORMAT_VERSION, const ClassRegistry& classes = ModelClasses());
+    // An archive that reads the bytes (copied) with the given format version.
+    static Archive ForReading(std::vector<std::uint8_t> bytes, int version = CURRENT_FORMAT_VERSION,
+                              const ClassRegistry& classes = ModelClasses());
+
+    Archive(Archive&&) noexcept;
+    Archive& operator=(Archive&&) noexcept;
+    ~Archive();
+
+    bool IsStoring() const { return m_storing; }
+    bool IsLoading() const { return !m_storing; }
+
+    // The format version of the data: records that changed between versions
+    // consult it while reading. The document sets it from its header.
+    int version() const { return m_version; }
+    void set_version(int version) { m_version = version; }
+
+    // Writing.
+    void WriteU8(std::uint8_t value);
+    void WriteU16(std::uint16_t value);
+    void WriteU32(std::uint32_t value);
+    void WriteI32(std::int32_t value) { WriteU32(static_cast<std::uint32_t>(value)); }
+    void WriteFlag(bool value) { WriteU32(value ? 1u : 0u); }
+    void WriteBytes(const void* data, std::size_t size);
+    void WriteString(std::string_view text);
+    void WriteCount(std::size_t count);
+    // Null writes the tag 0; an object written before writes its index.
+    void WriteObject(const KVObject* object);
+
+    // Reading; every one raises ArchiveError when the bytes run out.
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    // Any non-zero value is true.
+    bool ReadFlag() { return ReadU32() != 0; }
+    void ReadBytes(void* data, std::size_t size);
+    // A wide text is converted to 8-bit text; characters above 255 become '?'.
+    std::string ReadString();
+    // Refused when count * smallest_element bytes are not left.
+    std::size_t ReadCount(std::size_t smallest_element = 1);
+    // Null for the tag 0. A class outside the registry, a schema other than 1
+    // and a reference to an object read before are refused.
+    std::unique_ptr<KVObject> ReadObject();
+    // As ReadObject, refusing an object of another class than T.
+    template <class T>
+    std::unique_ptr<T> ReadObjectAs();
+
+    // Both directions, for records written in the MFC manner.
+    void Exchange(std::string& text) { m_storing ? WriteString(text) : void(text = ReadString()); }
+    void Exchange(std::int32_t& value) { m_storing ? WriteI32(value) : void(value = ReadI32()); }
+    void ExchangeFlag(bool& value) { m_storing ? WriteFlag(value) : void(value = ReadFlag()); }
+
+    // A list of objects: the count, then each element. Elements must not be
+    // null; reading refuses null elements and objects of other classes.
+    template <class Container>
+    void WriteObjectList(const Container& objects);
+    template <class T, class Container>
+    void ReadObjectList(Container& objects);
+    template <class T, class Container>
+    void SerializeObjectList(Container& objects) {
+        if (m_storing) {
+            WriteObjectList(objects);
+        } else {
+            ReadObjectList<T>(objects);
+        }
+    }
+
+    // The bytes written so far (writing) or all the bytes (reading).
+    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+    std::vector<std::uint8_t> TakeBytes() { return std::move(m_bytes); }
+    std::size_t position() const { return m_position; }
+    std::size_t remaining() const { return m_bytes.size() - m_position; }
+    bool AtEnd() const { return m_position == m_bytes.size(); }
+
+    // A message "archive offset N: <what>", for errors of the records too.
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    // Objects may nest (decisions in loops in decisions ...) at most this deep.
+    static constexpr int MAX_NESTING = 200;
+
+private:
+    Archive(bool storing, int version, const ClassRegistry& classes);
+    void Need(std::size_t size) const;
+    void WriteTag(std::uint32_t index, bool is_class);
+    std::size_t ReadStringLength(bool& wide);
+
+    bool m_storing;
+    int m_version;
+    const ClassRegistry* m_classes;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_position = 0;
+    int m_depth = 0;
+    // Writing: the index of every class name and object written so far.
+    std::unordered_map<std::string, std::uint32_t> m_written_classes;
+    std::unordered_map<const KVObject*, std::uint32_t> m_written_objects;
+    // Reading: the class names by index (empty entries are object indices).
+    std::vector<std::string> m_read_table;
+    std::uint32_t m_next_index = 1;
+};
+
+template <class T>
+std::unique_ptr<T> Archive::ReadObjectAs() {
+    const std::size_t at = m_position;
+    std::unique_ptr<KVObject> object = ReadObject();
+    if (!object) {
+        return nullptr;
+    }
+    T* typed = dynamic_cast<T*>(object.get());
+    if (typed == nullptr) {
+        m_position = at;
+        Fail(std::string("an object of class ") + object->GetClassName() + " where another class belongs");
+    }
+    object.release();
+    return std::unique_ptr<T>(typed);
+}
+
+template <class Container>
+void Archive::WriteObjectList(const Container& objects) {
+    WriteCount(objects.size());
+    for (const auto& object : objects) {
+        WriteObject(&*object);
+    }
+}
+
+template <class T, class Container>
+void Archive::ReadObjectList(Container& objects) {
+    // Every element takes at least its 16-bit tag.
+    const std::size_t count = ReadCount(2);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_ptr<T> object = ReadObjectAs<T>();
+        if (!object) {
+            Fail("an empty entry in a list of objects");
+        }
+        objects.push_back(std::move(object));
+    }
+}

@@ -1,0 +1,737 @@
+#include "tessarin/document/flowline.h"
+
+#include "tessarin/document/requests.h"
+#include "tessarin/document/startstop_cmd.h"
+
+#include "platform/message_format.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* TOO_MANY_CONNECTION_POINTS =
+    "Unable to define a new connection point as a maximum of %1!d! connection points are allowed.";
+
+// The first version whose flowline records carry a description.
+constexpr int DESCRIPTION_VERSION = 8;
+
+// The icons of the list that no other icon of the list holds, in list order.
+IconList Outermost(const IconList& icons) {
+    IconList result;
+    for (KVCommand* icon : icons) {
+        const bool nested = std::any_of(icons.begin(), icons.end(), [icon](const KVCommand* other) {
+            return other != icon && other->ContainsIcon(icon);
+        });
+        if (!nested && std::find(result.begin(), result.end(), icon) == result.end()) {
+            result.push_back(icon);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+KVFlowline::KVFlowline() = default;
+
+KVFlowline::~KVFlowline() = default;
+
+void KVFlowline::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteString(m_name);
+        ar.WriteI32(m_width);
+        ar.WriteI32(m_height);
+        ar.WriteString(m_description);
+        ar.WriteObjectList(m_icons);
+        return;
+    }
+    m_selection.clear();
+    m_insert_point = nullptr;
+    m_icons.clear();
+    m_name = ar.ReadString();
+    m_width = ar.ReadI32();
+    m_height = ar.ReadI32();
+    m_description = ar.version() >= DESCRIPTION_VERSION ? ar.ReadString() : std::string();
+    ar.ReadObjectList<KVCommand>(m_icons);
+    // Every operation on a flowline relies on its two terminals.
+    const auto terminal = [](const std::unique_ptr<KVCommand>& icon) {
+        return dynamic_cast<const KVStartStopCmd*>(icon.get());
+    };
+    const bool framed = m_icons.size() >= 2 && terminal(m_icons.front()) && terminal(m_icons.front())->IsBegin() &&
+                        terminal(m_icons.back()) && !terminal(m_icons.back())->IsBegin() &&
+                        std::none_of(std::next(m_icons.begin()), std::prev(m_icons.end()), terminal);
+    if (!framed) {
+        ar.Fail("the icons of flowline \"" + m_name + "\" do not run from one begin to one end terminal");
+    }
+}
+
+void KVFlowline::Init(std::string_view name, bool nested) {
+    m_name = std::string(name);
+    m_icons.clear();
+    m_icons.push_back(std::make_unique<KVStartStopCmd>(m_name, true, nested));
+    m_icons.push_back(std::make_unique<KVStartStopCmd>(m_name, false, nested));
+}
+
+void KVFlowline::InitMacro(std::string_view name, const std::string* description) {
+    if (description != nullptr) {
+        m_description = *description;
+    }
+    Init(name, false);
+}
+
+void KVFlowline::InitBranch(std::string_view name) {
+    Init(name, true);
+}
+
+// ---- Geometry -------------------------------------------------------------
+
+KVRect KVFlowline::GetExtent() const {
+    KVRect extent;
+    for (const auto& icon : m_icons) {
+        const KVRect cell = icon->GetCellRect();
+        extent.right = std::max(extent.right, cell.right);
+        extent.bottom += cell.bottom;
+    }
+    return extent;
+}
+
+KVSize KVFlowline::FitScrollSize(std::int32_t origin_x, std::int32_t origin_y) {
+    const KVRect extent = GetExtent();
+    const auto fit = [](std::int32_t& size, std::int32_t need, std::int32_t step) {
+        if (size < need) {
+            while (size < need) {
+                size += step;
+            }
+        } else {
+            while (need < size - step) {
+                size -= step;
+            }
+        }
+    };
+    fit(m_height, extent.bottom - origin_y, HEIGHT_STEP);
+    fit(m_width, extent.right + origin_x, WIDTH_STEP);
+    return GetSize();
+}
+
+void KVFlowline::Place(std::int32_t origin_x, std::int32_t origin_y) {
+    std::int32_t a = 0;
+    for (const auto& icon : m_icons) {
+        const KVPoint in = icon->GetInPoint();
+        icon->PlaceAt(origin_x - in.x, origin_y + a - in.y);
+        a -= icon->GetCellRect().bottom;
+    }
+}
+
+KVCommand* KVFlowline::IconAt(std::int32_t x, std::int32_t y) {
+    std::int32_t a = 0;
+    for (const auto& icon : m_icons) {
+        const KVRect cell = icon->GetCellRect();
+        const KVPoint in = icon->GetInPoint();
+        if (a - cell.bottom + in.y <= y && y < a + in.y && -in.x <= x && x < cell.right - in.x) {
+            return icon->HitTest(x + in.x, y + in.y - a);
+        }
+        a -= cell.bottom;
+    }
+    return nullptr;
+}
+
+KVCommand* KVFlowline::InsertCellAt(std::int32_t x, std::int32_t y, KVPoint& relative) {
+    std::int32_t a = 0;
+    for (auto it = m_icons.begin(); it != m_icons.end() && std::next(it) != m_icons.end(); ++it) {
+        KVCommand* icon = it->get();
+        const KVRect cell = icon->GetCellRect();
+        const KVPoint in = icon->GetInPoint();
+        if (a - cell.bottom + in.y <= y && y <= a + in.y && -in.x <= x && x <= cell.right - in.x) {
+            relative = {x + in.x, y + in.y - a};
+            return icon;
+        }
+        a -= cell.bottom;
+    }
+    return nullptr;
+}
+
+KVCommand* KVFlowline::FindInsertPoint(std::int32_t x, std::int32_t y) {
+    KVPoint relative;
+    KVCommand* icon = InsertCellAt(x, y, relative);
+    if (icon == nullptr) {
+        return nullptr;
+    }
+    KVCommand* nested = icon->FindNestedInsertPoint(relative.x, relative.y);
+    return nested != nullptr ? nested : icon;
+}
+
+bool KVFlowline::FindLabelRect(const KVCommand* target, KVRect& rect) const {
+    std::int32_t a = 0;
+    for (const auto& icon : m_icons) {
+        const KVPoint in = icon->GetInPoint();
+        if (icon.get() == target) {
+            const KVPoint anchor = icon->GetLabelAnchor();
+            rect.left = anchor.x - in.x;
+            rect.right = rect.left + KVCommand::BODY_WIDTH;
+            rect.top = a - in.y + anchor.y;
+            rect.bottom = rect.top - KVCommand::TEXT_HEIGHT;
+            return true;
+        }
+        if (icon->FindLabelRect(target, rect)) {
+            rect.top += a;
+            rect.bottom += a;
+            return true;
+        }
+        a -= icon->GetCellRect().bottom;
+    }
+    return false;
+}
+
+// ---- Insertion ------------------------------------------------------------
+
+std::unique_ptr<KVCommand> KVFlowline::CreateIcon(int command_id) {
+    if (command_id == ID_INSERT_CONNECTION_DEFINITION && FreeConnectionId() < 0) {
+        Requests().Message(platform::format_message(TOO_MANY_CONNECTION_POINTS, {CONNECTION_LETTERS}),
+                           RequestIcon::Exclamation);
+        return nullptr;
+    }
+    if (const IconFactory* factory = FindIconFactory(command_id)) {
+        return (*factory)(*this);
+    }
+    if (command_id >= ID_INSERT_INPUT && command_id <= ID_INSERT_C_CODE) {
+        return nullptr;
+    }
+    return std::make_unique<KVStartStopCmd>();
+}
+
+bool KVFlowline::InsertIconAt(std::unique_ptr<KVCommand>& icon, std::int32_t x, std::int32_t y) {
+    KVPoint relative;
+    KVCommand* cell = InsertCellAt(x, y, relative);
+    if (cell == nullptr || !icon) {
+        return false;
+    }
+    if (cell->InsertNested(icon, relative.x, relative.y)) {
+        return true;
+    }
+    InsertAfter(cell, std::move(icon));
+    return true;
+}
+
+bool KVFlowline::DropNewIcon(int command_id, std::int32_t x, std::int32_t y, std::int32_t origin_x,
+                             std::int32_t origin_y) {
+    std::unique_ptr<KVCommand> icon = CreateIcon(command_id);
+    if (!icon || !InsertIconAt(icon, x - origin_x, y - origin_y)) {
+        return false;
+    }
+    FitScrollSize(origin_x, origin_y);
+    return true;
+}
+
+KVFlowline::Icons::iterator KVFlowline::IteratorOf(const KVCommand* icon) {
+    return std::find_if(m_icons.begin(), m_icons.end(),
+                        [icon](const std::unique_ptr<KVCommand>& entry) { return entry.get() == icon; });
+}
+
+KVCommand* KVFlowline::InsertAfter(const KVCommand* after, std::unique_ptr<KVCommand> icon) {
+    if (!icon || m_icons.empty()) {
+        return nullptr;
+    }
+    auto it = after != nullptr ? IteratorOf(after) : m_icons.begin();
+    if (it == m_icons.end()) {
+        return nullptr;
+    }
+    // Nothing goes below the end terminal.
+    auto before = std::next(it);
+    if (before == m_icons.end()) {
+        before = it;
+    }
+    return m_icons.insert(before, std::move(icon))->get();
+}
+
+KVCommand* KVFlowline::InsertAtStart(std::unique_ptr<KVCommand> icon) {
+    return InsertAfter(nullptr, std::move(icon));
+}
+
+KVCommand* KVFlowline::InsertAtEnd(std::unique_ptr<KVCommand> icon) {
+    if (!icon || m_icons.empty()) {
+        return nullptr;
+    }
+    return m_icons.insert(std::prev(m_icons.end()), std::move(icon))->get();
+}
+
+KVCommand* KVFlowline::FirstIcon() const {
+    return m_icons.empty() ? nullptr : m_icons.front().get();
+}
+
+KVCommand* KVFlowline::LastIconBeforeEnd() const {
+    return m_icons.size() < 2 ? nullptr : std::prev(m_icons.end(), 2)->get();
+}
+
+void KVFlowline::SetInsertPoint(KVCommand* icon) {
+    if (m_insert_point != nullptr) {
+        m_insert_point->SetInsertMark(false);
+    }
+    m_insert_point = icon;
+    if (m_insert_point != nullptr) {
+        m_insert_point->SetInsertMark(true);
+    }
+}
+
+bool KVFlowline::SetInsertPointAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y,
+                                  KVPoint& point) {
+    m_insert_point = FindInsertPoint(x - origin_x, y - origin_y);
+    if (m_insert_point == nullptr) {
+        return false;
+    }
+    const KVRect rect = m_insert_point->GetIconRect();
+    const KVPoint mark = m_insert_point->GetInsertMarkPoint();
+    point = {rect.left + mark.x, rect.top + mark.y};
+    return true;
+}
+
+void KVFlowline::ShowInsertMark(bool show) {
+    if (m_insert_point != nullptr) {
+        m_insert_point->SetInsertMark(show);
+    }
+}
+
+// ---- Selection ------------------------------------------------------------
+
+void KVFlowline::ClearSelection() {
+    for (KVCommand* icon : m_selection) {
+        icon->SetSelected(false);
+    }
+    m_selection.clear();
+}
+
+void KVFlowline::SelectOnly(KVCommand* icon) {
+    ClearSelection();
+    icon->SetSelected(true);
+    m_selection.push_back(icon);
+    SetInsertPoint(icon);
+}
+
+void KVFlowline::AddToSelection(KVCommand* icon) {
+    if (m_selection.empty()) {
+        SelectOnly(icon);
+        return;
+    }
+    if (std::find(m_selection.begin(), m_selection.end(), icon) != m_selection.end()) {
+        return;
+    }
+    icon->SetSelected(true);
+    m_selection.insert(m_selection.begin(), icon);
+}
+
+void KVFlowline::RemoveFromSelection(KVCommand* icon) {
+    icon->SetSelected(false);
+    std::erase(m_selection, icon);
+}
+
+KVCommand* KVFlowline::FirstSelected() const {
+    return m_selection.empty() ? nullptr : m_selection.front();
+}
+
+void KVFlowline::CollectSelected(IconList& list) {
+    for (const auto& icon : m_icons) {
+        if (icon->IsSelected()) {
+            list.push_back(icon.get());
+        } else {
+            icon->CollectSelected(list);
+        }
+    }
+}
+
+void KVFlowline::CollectInRect(IconList& list, const KVRect& rect) {
+    for (const auto& icon : m_icons) {
+        icon->CollectInRect(list, rect);
+    }
+}
+
+bool KVFlowline::SelectInRect(const KVRect& rect) {
+    IconList found;
+    CollectInRect(found, rect);
+    for (KVCommand* icon : found) {
+        AddToSelection(icon);
+    }
+    return !m_selection.empty();
+}
+
+bool KVFlowline::ClickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y,
+                         unsigned key_flags) {
+    const KVPoint at{x - origin_x, y - origin_y};
+    KVCommand* icon = IconAt(at.x, at.y);
+    const bool selectable = icon != nullptr && icon->IsSelectable();
+    bool redraw = false;
+    if ((key_flags & KEY_CONTROL) != 0) {
+        if (selectable) {
+            if (icon->IsSelected()) {
+                RemoveFromSelection(icon);
+            } else {
+                AddToSelection(icon);
+            }
+            redraw = true;
+        }
+    } else if (selectable) {
+        if (!icon->IsSelected()) {
+            ClearSelection();
+            SelectOnly(icon);
+            redraw = true;
+        }
+        m_pressed_on_icon = true;
+    } else {
+        redraw = !m_selection.empty();
+        ClearSelection();
+        m_pressed_on_background = true;
+    }
+    if (icon != nullptr && icon->AcceptsInsertPoint()) {
+        SetInsertPoint(icon);
+        redraw = true;
+    }
+    m_last_press = at;
+    return redraw;
+}
+
+void KVFlowline::ReleaseAt() {
+    m_pressed_on_icon = false;
+    m_pressed_on_background = false;
+}
+
+void KVFlowline::PickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y) {
+    if (HasSingleSelection()) {
+        return;
+    }
+    KVCommand* icon = IconAt(x - origin_x, y - origin_y);
+    if (icon == nullptr) {
+        return;
+    }
+    if (icon->IsSelectable()) {
+        SelectOnly(icon);
+    } else if (icon->AcceptsInsertPoint()) {
+        SetInsertPoint(icon);
+    }
+}
+
+bool KVFlowline::UpdateContextMenu(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y,
+                                   IconMenuState& menu) {
+    menu = IconMenuState{};
+    if (x != -1 || y != -1) {
+        KVCommand* icon = IconAt(x - origin_x, y - origin_y);
+        if (icon == nullptr || !icon->AcceptsInsertPoint()) {
+            return false;
+        }
+        if (!icon->IsSelectable()) {
+            menu.icon_commands = false;
+            menu.properties = false;
+        }
+    }
+    if (!HasSingleSelection()) {
+        menu.properties = false;
+    }
+    return true;
+}
+
+// ---- Editing --------------------------------------------------------------
+
+bool KVFlowline::DeleteSelected() {
+    if (m_selection.empty()) {
+        return false;
+    }
+    const IconList doomed = Outermost(m_selection);
+    for (KVCommand* icon : doomed) {
+        if (!icon->CanDelete(true, *this)) {
+            return false;
+        }
+    }
+    ClearSelection();
+    for (KVCommand* icon : doomed) {
+        if (m_insert_point == icon || icon->ContainsIcon(m_insert_point)) {
+            SetInsertPoint(nullptr);
+        }
+    }
+    for (KVCommand* icon : doomed) {
+        RemoveIcon(icon);
+    }
+    return true;
+}
+
+std::unique_ptr<KVCommand> KVFlowline::DetachIcon(KVCommand* icon) {
+    auto it = IteratorOf(icon);
+    if (it != m_icons.end()) {
+        // The terminals stay: they frame every flowline.
+        if (it == m_icons.begin() || std::next(it) == m_icons.end()) {
+            return nullptr;
+        }
+        if (m_insert_point == icon || icon->ContainsIcon(m_insert_point)) {
+            SetInsertPoint(nullptr);
+        }
+        std::erase_if(m_selection, [icon](const KVCommand* selected) {
+            return selected == icon || icon->ContainsIcon(selected);
+        });
+        std::unique_ptr<KVCommand> detached = std::move(*it);
+        m_icons.erase(it);
+        return detached;
+    }
+    for (const auto& entry : m_icons) {
+        if (std::unique_ptr<KVCommand> detached = entry->DetachNested(icon)) {
+            if (m_insert_point == icon || detached->ContainsIcon(m_insert_point)) {
+                SetInsertPoint(nullptr);
+            }
+            return detached;
+        }
+    }
+    return nullptr;
+}
+
+bool KVFlowline::RemoveIcon(KVCommand* icon) {
+    if (DetachIcon(icon)) {
+        return true;
+    }
+    return std::any_of(m_icons.begin(), m_icons.end(),
+                       [icon](const std::unique_ptr<KVCommand>& entry) { return entry->RemoveNested(icon); });
+}
+
+void KVFlowline::InsertBlock(std::vector<std::unique_ptr<KVCommand>> block) {
+    KVCommand* after = m_insert_point != nullptr ? m_insert_point : FirstIcon();
+    KVFlowline* holder = FindOwnerFlowline(after);
+    if (holder == nullptr) {
+        holder = this;
+        after = FirstIcon();
+    }
+    for (auto it = block.rbegin(); it != block.rend(); ++it) {
+        holder->InsertAfter(after, std::move(*it));
+    }
+}
+
+bool KVFlowline::MoveSelectedToInsertPoint() {
+    if (m_insert_point == nullptr) {
+        return false;
+    }
+    for (const KVCommand* icon : m_selection) {
+        if (icon == m_insert_point || icon->ContainsIcon(m_insert_point)) {
+            return false;
+        }
+    }
+    const IconList moving = Outermost(m_selection);
+    std::vector<std::unique_ptr<KVCommand>> block;
+    for (KVCommand* icon : moving) {
+        if (std::unique_ptr<KVCommand> detached = DetachIcon(icon)) {
+            block.push_back(std::move(detached));
+        }
+    }
+    InsertBlock(std::move(block));
+    // Detaching took the icons out of the selection; they stay selected.
+    for (KVCommand* icon : moving) {
+        if (icon->IsSelected() && std::find(m_selection.begin(), m_selection.end(), icon) == m_selection.end()) {
+            m_selection.push_back(icon);
+        }
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> KVFlowline::CopySelection() {
+    IconList selected;
+    CollectSelected(selected);
+    Archive ar = Archive::ForWriting();
+    ar.WriteCount(selected.size());
+    for (const KVCommand* icon : selected) {
+        ar.WriteObject(icon);
+    }
+    return ar.TakeBytes();
+}
+
+std::vector<std::unique_ptr<KVCommand>> ReadIconBlock(const std::vector<std::uint8_t>& block) {
+    Archive ar = Archive::ForReading(block, CURRENT_FORMAT_VERSION);
+    std::vector<std::unique_ptr<KVCommand>> icons;
+    ar.ReadObjectList<KVCommand>(icons);
+    for (const auto& icon : icons) {
+        if (!icon->IsSelectable()) {
+            ar.Fail(std::string("a block of icons holding a ") + icon->GetClassName());
+        }
+    }
+    return icons;
+}
+
+void KVFlowline::PasteBlock(const std::vector<std::uint8_t>& block) {
+    std::vector<std::unique_ptr<KVCommand>> icons = ReadIconBlock(block);
+    std::erase_if(icons, [this](const std::unique_ptr<KVCommand>& icon) { return !icon->CanPaste(*this); });
+    InsertBlock(std::move(icons));
+}
+
+void KVFlowline::CopyToClipboard(IconClipboard& clipboard) {
+    clipboard.SetIcons(CopySelection());
+}
+
+void KVFlowline::PasteFromClipboard(const IconClipboard& clipboard) {
+    if (std::optional<std::vector<std::uint8_t>> block = clipboard.GetIcons()) {
+        PasteBlock(*block);
+    }
+}
+
+void KVFlowline::ToggleBreakpoints() {
+    for (KVCommand* icon : m_selection) {
+        icon->SetBreakpoint(!icon->HasBreakpoint());
+    }
+}
+
+void KVFlowline::ClearBreakpoints() {
+    for (const auto& icon : m_icons) {
+        icon->ClearBreakpoints();
+    }
+}
+
+bool KVFlowline::CanDeleteAll(bool ask, const KVFlowline* edited) {
+    const KVFlowline& in = edited != nullptr ? *edited : *this;
+    return std::all_of(m_icons.begin(), m_icons.end(),
+                       [&](const std::unique_ptr<KVCommand>& icon) { return icon->CanDelete(ask, in); });
+}
+
+// ---- Queries --------------------------------------------------------------
+
+int KVFlowline::Find(const KVCommand* icon) const {
+    int index = 0;
+    for (const auto& entry : m_icons) {
+        if (entry.get() == icon) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
+bool KVFlowline::ContainsIcon(const KVCommand* icon) const {
+    return icon != nullptr && (Find(icon) >= 0 || std::any_of(m_icons.begin(), m_icons.end(),
+                                                                 [icon](const std::unique_ptr<KVCommand>& entry) {
+                                                                     return entry->ContainsIcon(icon);
+                                                                 }));
+}
+
+KVFlowline* KVFlowline::FindOwnerFlowline(const KVCommand* icon) {
+    if (icon == nullptr) {
+        return nullptr;
+    }
+    if (Find(icon) >= 0) {
+        return this;
+    }
+    for (const auto& entry : m_icons) {
+        if (KVFlowline* owner = entry->FindOwnerFlowline(icon)) {
+            return owner;
+        }
+    }
+    return nullptr;
+}
+
+std::uint32_t KVFlowline::GetInterruptMask() const {
+    std::uint32_t mask = 0;
+    for (const auto& icon : m_icons) {
+        mask |= icon->GetInterruptMask();
+    }
+    return mask;
+}
+
+namespace {
+
+// The first icon of the list that answers the question, reported through the
+// optional out-parameters with the flowline.
+template <class Question>
+bool FindFirst(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon_out, Question question) {
+    for (const auto& icon : flowline.icons()) {
+        if (question(*icon)) {
+            if (flowline_out != nullptr) {
+                *flowline_out = &flowline;
+            }
+            if (icon_out != nullptr) {
+                *icon_out = icon.get();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool KVFlowline::FindMacroCall(std::string_view macro, const std::string* instance, KVFlowline** flowline,
+                               KVCommand** icon) {
+    return FindFirst(*this, flowline, icon,
+                     [&](const KVCommand& entry) { return entry.CallsMacro(macro, instance); });
+}
+
+bool KVFlowline::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) {
+    return FindFirst(*this, flowline, icon, [&](const KVCommand& entry) { return entry.UsesVariable(name); });
+}
+
+bool KVFlowline::CheckDevice(const KVDevice& device, KVFlowline** flowline, KVCommand** icon) {
+    return !FindFirst(*this, flowline, icon, [&](const KVCommand& entry) { return !entry.FitsDevice(device); });
+}
+
+bool KVFlowline::FindConnectionDefinition(int letter, KVCommand*& icon) {
+    return std::any_of(m_icons.begin(), m_icons.end(), [&](const std::unique_ptr<KVCommand>& entry) {
+        return entry->FindConnectionDefinition(letter, icon);
+    });
+}
+
+bool KVFlowline::JumpsTo(int letter) const {
+    return std::any_of(m_icons.begin(), m_icons.end(),
+                       [letter](const std::unique_ptr<KVCommand>& entry) { return entry->JumpsTo(letter); });
+}
+
+void KVFlowline::CountDefinitions(ConnectionCounts& counts) const {
+    for (const auto& icon : m_icons) {
+        icon->CountDefinitions(counts);
+    }
+}
+
+int KVFlowline::FreeConnectionId() const {
+    ConnectionCounts counts{};
+    CountDefinitions(counts);
+    for (int letter = 0; letter < CONNECTION_LETTERS; ++letter) {
+        if (counts[static_cast<std::size_t>(letter)] == 0) {
+            return letter;
+        }
+    }
+    return -1;
+}
+
+int KVFlowline::LastDefinedConnectionId() const {
+    ConnectionCounts counts{};
+    CountDefinitions(counts);
+    for (int letter = CONNECTION_LETTERS - 1; letter >= 0; --letter) {
+        if (counts[static_cast<std::size_t>(letter)] > 0) {
+            return letter;
+        }
+    }
+    return -1;
+}
+
+bool KVFlowline::FindConnectionErrors(std::string& duplicates, std::string& undefined) const {
+    ConnectionCounts counts{};
+    CountDefinitions(counts);
+    for (int letter = 0; letter < CONNECTION_LETTERS; ++letter) {
+        const int defined = counts[static_cast<std::size_t>(letter)];
+        const char name = static_cast<char>('A' + letter);
+        if (defined > 1) {
+            duplicates += name;
+        }
+        if (defined == 0 && JumpsTo(letter)) {
+            undefined += name;
+        }
+    }
+    return duplicates.empty() && undefined.empty();
+}
+
+// ---- C text ---------------------------------------------------------------
+
+void KVFlowline::GenerateCode(const KVDevice& device, std::string& out, int level) const {
+    for (const auto& icon : m_icons) {
+        icon->GenerateCode(device, out, m_name, level);
+    }
+}
+
+std::string KVFlowline::GetMacroHead() const {
+    return "void TSM_" + m_name + "()";
+}
+
+std::string KVFlowline::GenerateDeclaration() const {
+    return GetMacroHead() + ";\n";
+}
+
+void KVFlowline::GenerateBody(const KVDevice& device, std::string& out) const {
+    out += GetMacroHead() + "\n{\n";
+    GenerateCode(device, out, 1);
+    out += "}\n\n";
+}

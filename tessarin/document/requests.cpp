@@ -1,0 +1,89 @@
+#include "tessarin/document/requests.h"
+
+#include "platform/ui.h"
+
+namespace {
+
+KVRequests* g_installed = nullptr;
+
+platform::MessageIcon BoxIcon(RequestIcon icon) {
+    switch (icon) {
+        case RequestIcon::Information:
+            return platform::MessageIcon::Information;
+        case RequestIcon::Exclamation:
+            return platform::MessageIcon::Warning;
+        case RequestIcon::Stop:
+            return platform::MessageIcon::Stop;
+        case RequestIcon::Question:
+            return platform::MessageIcon::Question;
+        case RequestIcon::None:
+            break;
+    }
+    return platform::MessageIcon::None;
+}
+
+template <class T>
+T TakeFront(std::deque<T>& answers, T fallback) {
+    if (answers.empty()) {
+        return fallback;
+    }
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+void MessageBoxRequests::Message(const std::string& text, RequestIcon icon) {
+    platform::message_box(text, "Tessarin", BoxIcon(icon), platform::MessageButtons::Ok);
+}
+
+bool MessageBoxRequests::YesNo(const std::string& text, RequestIcon icon) {
+    return platform::message_box(text, "Tessarin", BoxIcon(icon), platform::MessageButtons::YesNo) ==
+           platform::ANSWER_YES;
+}
+
+std::optional<std::string> MessageBoxRequests::Target(const std::string& proposed) {
+    return proposed;
+}
+
+std::optional<std::string> MessageBoxRequests::MacroName(const std::string&, const std::string& proposed) {
+    return proposed;
+}
+
+KVRequests& Requests() {
+    static MessageBoxRequests message_boxes;
+    return g_installed != nullptr ? *g_installed : message_boxes;
+}
+
+void SetRequests(KVRequests* requests) {
+    g_installed = requests;
+}
+
+RecordingRequests::RecordingRequests() : m_previous(g_installed) {
+    SetRequests(this);
+}
+
+RecordingRequests::~RecordingRequests() {
+    SetRequests(m_previous);
+}
+
+void RecordingRequests::Message(const std::string& text, RequestIcon) {
+    log.push_back("message: " + text);
+    messages.push_back(text);
+}
+
+bool RecordingRequests::YesNo(const std::string& text, RequestIcon) {
+    log.push_back("yesno: " + text);
+    return TakeFront(yes_no_answers, true);
+}
+
+std::optional<std::string> RecordingRequests::Target(const std::string& proposed) {
+    log.push_back("target: " + proposed);
+    return TakeFront<std::optional<std::string>>(target_answers, proposed);
+}
+
+std::optional<std::string> RecordingRequests::MacroName(const std::string& reason, const std::string&) {
+    log.push_back("macro: " + reason);
+    return TakeFront<std::optional<std::string>>(macro_name_answers, std::nullopt);
+}

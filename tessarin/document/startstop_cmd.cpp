@@ -1,0 +1,25 @@
+#include "tessarin/document/startstop_cmd.h"
+
+KVStartStopCmd::KVStartStopCmd(std::string label, bool is_begin, bool is_nested)
+    : KVCommand(std::move(label)), m_is_begin(is_begin), m_is_nested(is_nested) {}
+
+void KVStartStopCmd::Serialize(Archive& ar) {
+    KVCommand::Serialize(ar);
+    ar.ExchangeFlag(m_is_begin);
+    ar.ExchangeFlag(m_is_return);
+    ar.ExchangeFlag(m_is_nested);
+}
+
+KVRect KVStartStopCmd::GetCellRect() const {
+    return {0, 0, TERMINAL_CELL_WIDTH, CELL_HEIGHT};
+}
+
+std::string KVStartStopCmd::GetSymbolText() const {
+    if (m_is_nested) {
+        return {};
+    }
+    if (m_is_begin) {
+        return "BEGIN";
+    }
+    return m_is_return ? "RETURN" : "END";
+}

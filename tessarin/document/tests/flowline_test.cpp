@@ -1,0 +1,888 @@
+#include "tessarin/document/calculation.h"
+#include "tessarin/document/flowline.h"
+#include "tessarin/document/operands.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/tests/test_icons.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Replaces the factory of an insert command while it lives.
+class ScopedIconFactory {
+public:
+    ScopedIconFactory(int id, IconFactory factory) : m_id(id) {
+        if (const IconFactory* old = FindIconFactory(id)) {
+            m_old = *old;
+        }
+        RegisterIconFactory(id, std::move(factory));
+    }
+    ~ScopedIconFactory() { RegisterIconFactory(m_id, m_old); }
+    ScopedIconFactory(const ScopedIconFactory&) = delete;
+    ScopedIconFactory& operator=(const ScopedIconFactory&) = delete;
+
+private:
+    int m_id;
+    IconFactory m_old;
+};
+
+// The icons of a flowline as text: "[" the begin and "]" the end terminal,
+// boxes with their branch in braces.
+std::string Outline(const KVFlowline& flowline) {
+    std::string text;
+    for (const auto& icon : flowline.icons()) {
+        if (const auto* terminal = dynamic_cast<const KVStartStopCmd*>(icon.get())) {
+            text += terminal->IsBegin() ? "[" : "]";
+            continue;
+        }
+        if (text.back() != '[') {
+            text += "|";
+        }
+        text += icon->GetLabel();
+        if (auto* box = dynamic_cast<TestBox*>(icon.get())) {
+            text += "{" + Outline(box->branch()) + "}";
+        }
+    }
+    return text;
+}
+
+// Builds a macro from words: a label makes a test icon, "Box(" opens a box
+// whose branch lasts to ")"; "A=" defines letter A, "A>" jumps to it.
+void Fill(KVFlowline& flowline, std::istringstream& words) {
+    std::string word;
+    while (words >> word && word != ")") {
+        if (word == "Box(") {
+            auto box = std::make_unique<TestBox>(flowline.GetName());
+            Fill(box->branch(), words);
+            flowline.InsertAtEnd(std::move(box));
+        } else if (word.size() == 2 && word[1] == '=') {
+            flowline.InsertAtEnd(std::make_unique<TestIcon>(word, word[0] - 'A', -1));
+        } else if (word.size() == 2 && word[1] == '>') {
+            flowline.InsertAtEnd(std::make_unique<TestIcon>(word, -1, word[0] - 'A'));
+        } else {
+            flowline.InsertAtEnd(std::make_unique<TestIcon>(word));
+        }
+    }
+}
+
+std::unique_ptr<KVFlowline> Macro(const std::string& words, const std::string& name = "Main") {
+    auto flowline = std::make_unique<KVFlowline>();
+    flowline->InitMacro(name);
+    std::istringstream in(words);
+    Fill(*flowline, in);
+    return flowline;
+}
+
+// The icon with the label, searched through the boxes too.
+KVCommand* Icon(KVFlowline& flowline, std::string_view label) {
+    for (const auto& icon : flowline.icons()) {
+        if (icon->GetLabel() == label && !dynamic_cast<KVStartStopCmd*>(icon.get())) {
+            return icon.get();
+        }
+        if (auto* box = dynamic_cast<TestBox*>(icon.get())) {
+            if (KVCommand* nested = Icon(box->branch(), label)) {
+                return nested;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TestBox& Box(KVFlowline& flowline) {
+    return dynamic_cast<TestBox&>(*Icon(flowline, "Box"));
+}
+
+std::string Labels(const IconList& icons) {
+    std::string text;
+    for (const KVCommand* icon : icons) {
+        text += (text.empty() ? "" : ",") + icon->GetLabel();
+    }
+    return text;
+}
+
+class FlowlineTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTestIconClasses(); }
+};
+
+// ---- A new macro, terminals and geometry ----------------------------------
+
+TEST_F(FlowlineTest, ANewMacroHasItsTwoTerminalsAndFitsItsScrollSize) {
+    KVFlowline main;
+    main.InitMacro("Main");
+    ASSERT_EQ(main.icons().size(), 2u);
+    const auto& begin = dynamic_cast<const KVStartStopCmd&>(*main.icons().front());
+    const auto& end = dynamic_cast<const KVStartStopCmd&>(*main.icons().back());
+    EXPECT_EQ(begin.GetLabel(), "Main");
+    EXPECT_EQ(end.GetLabel(), "Main");
+    EXPECT_TRUE(begin.IsBegin());
+    EXPECT_FALSE(end.IsBegin());
+    EXPECT_FALSE(begin.IsNested() || end.IsNested());
+    EXPECT_EQ(main.GetSize(), (KVSize{1800, 2700}));
+    EXPECT_EQ(main.GetExtent(), (KVRect{0, 0, 250, 300}));
+    EXPECT_EQ(main.FitScrollSize(450, -150), (KVSize{900, 1350}));
+    EXPECT_EQ(main.GetMacroHead(), "void TSM_Main()");
+
+    const std::string description = "what Main does";
+    KVFlowline described;
+    described.InitMacro("Tick", &description);
+    EXPECT_EQ(described.GetDescription(), description);
+}
+
+TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
+    const struct {
+        int icons;
+        KVSize from;
+        KVSize size;
+    } cases[] = {
+        // Extent 550 wide (test icons) and 300 + 150 per icon high.
+        {0, {1800, 2700}, {900, 1350}},
+        {10, {1800, 2700}, {1800, 2700}},
+        {20, {1800, 2700}, {1800, 4050}},
+        {20, {900, 1350}, {1800, 4050}},
+        {1, {9000, 13500}, {1800, 1350}},
+    };
+    for (const auto& c : cases) {
+        KVFlowline flowline;
+        flowline.InitMacro("M");
+        for (int i = 0; i < c.icons; ++i) {
+            flowline.InsertAtEnd(std::make_unique<TestIcon>());
+        }
+        flowline.SetSize(c.from);
+        EXPECT_EQ(flowline.FitScrollSize(450, -150), c.size) << c.icons;
+    }
+}
+
+TEST_F(FlowlineTest, TerminalsFrameTheFlowlineAndCannotBeEdited) {
+    KVFlowline main;
+    main.InitMacro("Main");
+    KVFlowline branch;
+    branch.InitBranch("Main");
+    const struct {
+        const KVStartStopCmd& terminal;
+        bool accepts_insert_point;
+        bool step_point;
+        const char* symbol;
+    } cases[] = {
+        {dynamic_cast<const KVStartStopCmd&>(*main.icons().front()), true, true, "BEGIN"},
+        {dynamic_cast<const KVStartStopCmd&>(*main.icons().back()), false, true, "END"},
+        {dynamic_cast<const KVStartStopCmd&>(*branch.icons().front()), true, false, ""},
+        {dynamic_cast<const KVStartStopCmd&>(*branch.icons().back()), false, false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.terminal.IsSelectable());
+        EXPECT_EQ(c.terminal.AcceptsInsertPoint(), c.accepts_insert_point);
+        EXPECT_EQ(c.terminal.IsStepPoint(), c.step_point);
+        EXPECT_EQ(c.terminal.GetSymbolText(), c.symbol);
+        EXPECT_EQ(c.terminal.GetCellRect(), (KVRect{0, 0, 250, 150}));
+        EXPECT_EQ(c.terminal.GetDisplayText(), "Main");
+    }
+    // An end terminal read with its return flag set shows RETURN.
+    Archive in = Archive::ForReading({4, 'S', 'u', 'b', '1', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    KVStartStopCmd read;
+    read.Serialize(in);
+    EXPECT_TRUE(read.IsReturn());
+    EXPECT_EQ(read.GetSymbolText(), "RETURN");
+    EXPECT_EQ(read.GetLabel(), "Sub1");
+}
+
+TEST_F(FlowlineTest, AnIconHasTheSharedGeometryAndCutsLongTexts) {
+    TestIcon icon;
+    EXPECT_EQ(icon.GetCellRect(), (KVRect{0, 0, 550, 150}));
+    EXPECT_EQ(icon.GetBodyRect(), (KVRect{0, 0, 250, 100}));
+    EXPECT_EQ(icon.GetInPoint(), (KVPoint{125, 0}));
+    EXPECT_EQ(icon.GetLabelOffset(), (KVPoint{300, -50}));
+    EXPECT_EQ(icon.GetInsertMarkPoint(), (KVPoint{0, -125}));
+    icon.PlaceAt(100, -300);
+    EXPECT_EQ(icon.GetIconRect(), (KVRect{100, -300, 350, -400}));
+    EXPECT_EQ(KVCommand::CutText(std::string(25, 'x')), std::string(25, 'x'));
+    EXPECT_EQ(KVCommand::CutText(std::string(26, 'x')), std::string(25, 'x') + "...");
+    EXPECT_EQ(KVCommand::IndentLines("a\n\nb\n", 2), "\t\ta\n\n\t\tb\n");
+}
+
+TEST_F(FlowlineTest, PlaceAndFindLabelRectFollowTheCells) {
+    auto main = Macro("A Box( C ) D");
+    main->Place(450, -150);
+    // The second icon's cell starts 150 down; its body at (450 - 125, -150 - 150).
+    EXPECT_EQ(Icon(*main, "A")->GetIconRect(), (KVRect{325, -300, 575, -400}));
+    // The box's branch starts at its in point, 150 below its top.
+    EXPECT_EQ(Icon(*main, "C")->GetIconRect(), (KVRect{325, -750, 575, -850}));
+    EXPECT_EQ(Icon(*main, "D")->GetIconRect(), (KVRect{325, -1050, 575, -1150}));
+    KVRect label;
+    ASSERT_TRUE(main->FindLabelRect(Icon(*main, "A"), label));
+    EXPECT_EQ(label, (KVRect{175, -200, 425, -245}));
+    EXPECT_FALSE(main->FindLabelRect(Icon(*main, "C"), label));  // the box does not answer for its branch
+}
+
+// ---- Hit tests and insertion ----------------------------------------------
+
+// Points of "[A|B|Box{[C]}|D]" relative to the origin: the begin terminal's
+// cell spans y 0..-150, A -150..-300, B -300..-450, the box -450..-1050 (its
+// branch from -600), D -1050..-1200, the end -1200..-1350.
+TEST_F(FlowlineTest, IconAtAndFindInsertPointWalkTheCells) {
+    auto main = Macro("A B Box( C ) D");
+    const struct {
+        KVPoint at;
+        const char* icon;
+        const char* insert_after;
+    } cases[] = {
+        {{0, -10}, "[", "["},
+        {{0, -200}, "A", "A"},
+        {{-125, -150}, "[", "["},  // a cell's lower bound is its own
+        {{424, -299}, "A", "A"},
+        {{425, -200}, "", "A"},  // right edge: outside for hits, inside for insertion
+        {{0, -500}, "Box", "Box"},
+        {{0, -650}, "[branch", "[branch"},
+        {{0, -800}, "C", "C"},
+        {{0, -1100}, "D", "D"},
+        {{0, -1250}, "]", ""},
+        {{200, -10}, "", ""},  // terminals are only 250 wide
+        {{0, -1400}, "", ""},
+        {{-200, -200}, "", ""},
+    };
+    KVFlowline& branch = Box(*main).branch();
+    for (const auto& c : cases) {
+        const KVCommand* hit = main->IconAt(c.at.x, c.at.y);
+        const KVCommand* after = main->FindInsertPoint(c.at.x, c.at.y);
+        const auto name = [&](const KVCommand* icon) -> std::string {
+            if (icon == nullptr) return "";
+            if (icon == main->icons().front().get()) return "[";
+            if (icon == main->icons().back().get()) return "]";
+            if (icon == branch.icons().front().get()) return "[branch";
+            return icon->GetLabel();
+        };
+        EXPECT_EQ(name(hit), c.icon) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(name(after), c.insert_after) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST_F(FlowlineTest, DroppedIconsGoAfterTheCellUnderThePoint) {
+    ScopedIconFactory factory(ID_INSERT_CALCULATION, [](KVFlowline&) { return std::make_unique<TestIcon>("N"); });
+    const struct {
+        KVPoint at;
+        bool inserted;
+        const char* outline;
+    } cases[] = {
+        {{0, -10}, true, "[N|A|B|Box{[C]}|D]"},
+        {{0, -200}, true, "[A|N|B|Box{[C]}|D]"},
+        {{0, -500}, true, "[A|B|Box{[C]}|N|D]"},
+        {{0, -650}, true, "[A|B|Box{[N|C]}|D]"},
+        {{0, -800}, true, "[A|B|Box{[C|N]}|D]"},
+        {{0, -1250}, false, "[A|B|Box{[C]}|D]"},
+        {{600, -200}, false, "[A|B|Box{[C]}|D]"},
+    };
+    for (const auto& c : cases) {
+        auto main = Macro("A B Box( C ) D");
+        const KVPoint origin = KVFlowline::VIEW_ORIGIN;
+        EXPECT_EQ(main->DropNewIcon(ID_INSERT_CALCULATION, origin.x + c.at.x, origin.y + c.at.y, origin.x, origin.y),
+                  c.inserted)
+            << c.outline;
+        EXPECT_EQ(Outline(*main), c.outline);
+    }
+}
+
+TEST_F(FlowlineTest, CreateIconGoesThroughTheFactoryTable) {
+    auto main = Macro("A");
+    {
+        ScopedIconFactory factory(ID_INSERT_DELAY, [](KVFlowline& into) {
+            return std::make_unique<TestIcon>("for " + into.GetName());
+        });
+        std::unique_ptr<KVCommand> icon = main->CreateIcon(ID_INSERT_DELAY);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->GetLabel(), "for Main");
+    }
+    // An insert command whose class is not registered makes nothing, any
+    // other id a terminal.
+    ScopedIconFactory none(ID_INSERT_DELAY, nullptr);
+    EXPECT_FALSE(main->CreateIcon(ID_INSERT_DELAY));
+    EXPECT_FALSE(main->DropNewIcon(ID_INSERT_DELAY, 450, -160, 450, -150));
+    EXPECT_EQ(Outline(*main), "[A]");
+    std::unique_ptr<KVCommand> other = main->CreateIcon(12345);
+    EXPECT_TRUE(dynamic_cast<KVStartStopCmd*>(other.get()));
+}
+
+TEST_F(FlowlineTest, TheTwentySeventhConnectionPointIsRefused) {
+    std::string words;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        words += std::string(1, letter) + "= ";
+    }
+    ScopedIconFactory factory(ID_INSERT_CONNECTION_DEFINITION, [](KVFlowline& into) {
+        return std::make_unique<TestIcon>("def", into.FreeConnectionId(), -1);
+    });
+    auto main = Macro(words);
+    EXPECT_EQ(main->FreeConnectionId(), -1);
+    RecordingRequests requests;
+    EXPECT_FALSE(main->CreateIcon(ID_INSERT_CONNECTION_DEFINITION));
+    EXPECT_EQ(requests.messages, std::vector<std::string>{
+                                     "Unable to define a new connection point as a maximum of 26 connection points "
+                                     "are allowed."});
+    // With a letter free the definition takes it.
+    main->RemoveIcon(Icon(*main, "Q="));
+    std::unique_ptr<KVCommand> icon = main->CreateIcon(ID_INSERT_CONNECTION_DEFINITION);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(dynamic_cast<TestIcon&>(*icon).defines(), 'Q' - 'A');
+    EXPECT_EQ(requests.messages.size(), 1u);
+}
+
+TEST_F(FlowlineTest, InsertionPointMarksAndDragFeedback) {
+    auto main = Macro("A B");
+    KVCommand* a = Icon(*main, "A");
+    KVCommand* b = Icon(*main, "B");
+    main->SetInsertPoint(a);
+    EXPECT_TRUE(a->HasInsertMark());
+    main->SetInsertPoint(b);
+    EXPECT_FALSE(a->HasInsertMark());
+    EXPECT_TRUE(b->HasInsertMark());
+    main->SetInsertPoint(nullptr);
+    EXPECT_FALSE(b->HasInsertMark());
+
+    // The drag feedback point is the insert-mark point of the icon's body.
+    main->Place(450, -150);
+    KVPoint point;
+    ASSERT_TRUE(main->SetInsertPointAt(450, -150, 450, -350, point));
+    EXPECT_EQ(main->GetInsertPoint(), a);
+    EXPECT_FALSE(a->HasInsertMark());
+    EXPECT_EQ(point, (KVPoint{325, -425}));
+    main->ShowInsertMark(true);
+    EXPECT_TRUE(a->HasInsertMark());
+    EXPECT_FALSE(main->SetInsertPointAt(450, -150, 450, -700, point));  // the end terminal
+    EXPECT_EQ(main->GetInsertPoint(), nullptr);
+}
+
+// ---- Selection ------------------------------------------------------------
+
+TEST_F(FlowlineTest, ClicksSelectAndSetTheInsertionPoint) {
+    // Each step: a click (origin 0, 0) at a point, with or without Control,
+    // and the selection (newest first), insertion point and redraw after it.
+    const struct {
+        KVPoint at;
+        bool control;
+        bool redraw;
+        const char* selection;
+        const char* insert_point;
+        bool on_icon;
+    } steps[] = {
+        {{0, -200}, false, true, "A", "A", true},
+        {{0, -200}, false, true, "A", "A", true},  // A accepts the insertion point again
+        {{0, -350}, true, true, "B,A", "B", false},
+        {{0, -800}, true, true, "C,B,A", "C", false},
+        {{0, -350}, true, true, "C,A", "B", false},
+        {{0, -10}, false, true, "", "Main", false},  // the begin terminal: not selectable
+        {{0, -1250}, false, false, "", "Main", false},  // the end terminal takes no insertion point
+        {{0, -1100}, false, true, "D", "D", true},
+        {{2000, -1100}, false, true, "", "D", false},  // the background
+        {{2000, -1100}, false, false, "", "D", false},
+    };
+    auto main = Macro("A B Box( C ) D");
+    for (const auto& s : steps) {
+        const bool redraw = main->ClickAt(0, 0, s.at.x, s.at.y, s.control ? KVFlowline::KEY_CONTROL : 0);
+        EXPECT_EQ(redraw, s.redraw) << s.at.y;
+        EXPECT_EQ(Labels(main->selection()), s.selection) << s.at.y;
+        EXPECT_EQ(main->GetInsertPoint()->GetLabel(), s.insert_point) << s.at.y;
+        EXPECT_EQ(main->PressedOnIcon(), s.on_icon) << s.at.y;
+        EXPECT_EQ(main->LastPress(), s.at);
+        for (const KVCommand* icon : main->selection()) {
+            EXPECT_TRUE(icon->IsSelected());
+        }
+        main->ReleaseAt();
+    }
+    EXPECT_FALSE(Icon(*main, "A")->IsSelected());
+}
+
+TEST_F(FlowlineTest, RectangleSelectionReachesNestedIcons) {
+    auto main = Macro("A B Box( C ) D");
+    main->Place(0, 0);
+    const struct {
+        KVRect rect;
+        const char* selection;
+    } cases[] = {
+        {{-200, -160, 600, -190}, "A"},
+        {{600, -160, -200, -320}, "A,B"},  // corners in any order
+        {{-200, -500, 600, -800}, "Box,C"},
+        {{-200, -10, 600, -20}, ""},  // the begin terminal
+        {{500, -160, 600, -1100}, ""},
+    };
+    for (const auto& c : cases) {
+        main->ClearSelection();
+        EXPECT_EQ(main->SelectInRect(c.rect), *c.selection != '\0');
+        EXPECT_EQ(Labels(main->selection()), c.selection);
+    }
+    IconList collected;
+    main->SelectInRect({-200, -160, 600, -1100});
+    main->CollectSelected(collected);
+    // An owner that is selected is collected without its nested icons.
+    EXPECT_EQ(Labels(collected), "A,B,Box,D");
+}
+
+TEST_F(FlowlineTest, PickAndContextMenu) {
+    auto main = Macro("A B");
+    main->PickAt(0, 0, 0, -200);
+    EXPECT_EQ(Labels(main->selection()), "A");
+    main->PickAt(0, 0, 0, -350);  // one icon selected: nothing changes
+    EXPECT_EQ(Labels(main->selection()), "A");
+    main->AddToSelection(Icon(*main, "B"));
+    main->PickAt(0, 0, 0, -10);  // the begin terminal becomes the insertion point
+    EXPECT_EQ(Labels(main->selection()), "B,A");
+    EXPECT_EQ(main->GetInsertPoint(), main->FirstIcon());
+
+    const struct {
+        KVPoint at;
+        bool single;
+        bool shown;
+        bool icon_commands;
+        bool properties;
+    } cases[] = {
+        {{0, -200}, true, true, true, true},
+        {{0, -200}, false, true, true, false},
+        {{0, -10}, true, true, false, false},
+        {{0, -500}, true, false, false, false},  // the end terminal
+        {{900, -200}, true, false, false, false},
+        {{-1, -1}, true, true, true, true},
+        {{-1, -1}, false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.single) {
+            main->SelectOnly(Icon(*main, "A"));
+        } else {
+            main->AddToSelection(Icon(*main, "B"));
+        }
+        IconMenuState menu;
+        EXPECT_EQ(main->UpdateContextMenu(0, 0, c.at.x, c.at.y, menu), c.shown) << c.at.y;
+        if (c.shown) {
+            EXPECT_EQ(menu.icon_commands, c.icon_commands) << c.at.y;
+            EXPECT_EQ(menu.properties, c.properties) << c.at.y;
+        }
+    }
+}
+
+// ---- Editing --------------------------------------------------------------
+
+TEST_F(FlowlineTest, DeleteRemovesTheSelectedIconsAndTheirBranches) {
+    const struct {
+        std::vector<const char*> select;
+        const char* insert_point;
+        bool deleted;
+        const char* outline;
+        bool insert_point_kept;
+    } cases[] = {
+        {{"A"}, "B", true, "[B|Box{[C]}|D]", true},
+        {{"A", "D"}, "A", true, "[B|Box{[C]}]", false},
+        {{"C"}, "C", true, "[A|B|Box{[]}|D]", false},
+        {{"Box", "C"}, "C", true, "[A|B|D]", false},  // the owner and a nested icon together
+        {{"Box"}, "B", true, "[A|B|D]", true},
+        {{"R"}, "B", false, "[A|B|Box{[C|R]}|D]", true},  // R refuses
+        {{"Box"}, "B", false, "[A|B|Box{[C|R]}|D]", true},  // so does its owner
+        {{}, "B", false, "[A|B|Box{[C]}|D]", true},
+    };
+    for (const auto& c : cases) {
+        const bool refusing = std::string(c.outline).find('R') != std::string::npos;
+        auto main = Macro(refusing ? "A B Box( C R ) D" : "A B Box( C ) D");
+        if (refusing) {
+            dynamic_cast<TestIcon&>(*Icon(*main, "R")).refuse_delete = true;
+        }
+        for (const char* label : c.select) {
+            main->AddToSelection(Icon(*main, label));
+        }
+        main->SetInsertPoint(Icon(*main, c.insert_point));
+        EXPECT_EQ(main->DeleteSelected(), c.deleted) << c.outline;
+        EXPECT_EQ(Outline(*main), c.outline);
+        EXPECT_EQ(main->GetInsertPoint() != nullptr, c.insert_point_kept) << c.outline;
+        EXPECT_EQ(main->selection().empty(), c.deleted || c.select.empty()) << c.outline;
+    }
+}
+
+TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
+    const struct {
+        std::vector<const char*> select;  // in order of selecting
+        const char* insert_point;
+        bool moved;
+        const char* outline;
+    } cases[] = {
+        {{"A"}, "D", true, "[B|Box{[C]}|D|A]"},
+        {{"D"}, "[", true, "[D|A|B|Box{[C]}]"},
+        {{"A", "B"}, "C", true, "[Box{[C|B|A]}|D]"},  // newest first
+        {{"D"}, "[branch", true, "[A|B|Box{[D|C]}]"},
+        {{"C"}, "A", true, "[A|C|B|Box{[]}|D]"},
+        {{"Box"}, "C", false, "[A|B|Box{[C]}|D]"},  // into its own branch
+        {{"B", "Box"}, "Box", false, "[A|B|Box{[C]}|D]"},
+        {{"A"}, "", false, "[A|B|Box{[C]}|D]"},
+    };
+    for (const auto& c : cases) {
+        auto main = Macro("A B Box( C ) D");
+        for (const char* label : c.select) {
+            main->AddToSelection(Icon(*main, label));
+        }
+        const std::string ip = c.insert_point;
+        main->SetInsertPoint(ip == "[" ? main->FirstIcon()
+                             : ip == "[branch" ? Box(*main).branch().FirstIcon()
+                             : ip.empty()       ? nullptr
+                                                : Icon(*main, ip));
+        EXPECT_EQ(main->MoveSelectedToInsertPoint(), c.moved) << c.outline;
+        EXPECT_EQ(Outline(*main), c.outline);
+        EXPECT_EQ(main->selection().size(), c.select.size()) << c.outline;
+    }
+}
+
+TEST_F(FlowlineTest, CopiedIconsArePastedInOrderAfterTheInsertionPoint) {
+    auto main = Macro("A B C");
+    main->SelectOnly(Icon(*main, "A"));
+    main->AddToSelection(Icon(*main, "B"));
+    MemoryClipboard clipboard;
+    main->CopyToClipboard(clipboard);
+    main->SelectOnly(Icon(*main, "C"));
+    main->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*main), "[A|B|C|A|B]");
+    EXPECT_EQ(Labels(main->selection()), "C");
+
+    // Without an insertion point the icons go after the begin terminal; a
+    // nested insertion point puts them into the branch.
+    auto other = Macro("X Box( Y )", "Sub");
+    other->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y]}]");
+    other->SetInsertPoint(Icon(*other, "Y"));
+    other->PasteFromClipboard(clipboard);
+    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y|A|B]}]");
+
+    // An empty clipboard pastes nothing.
+    MemoryClipboard empty;
+    other->PasteFromClipboard(empty);
+    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y|A|B]}]");
+}
+
+TEST_F(FlowlineTest, PastedBranchesKeepTheirIconsAndOwner) {
+    auto main = Macro("A Box( C Box( E ) ) D");
+    main->SelectOnly(&Box(*main));
+    const Bytes block = main->CopySelection();
+    auto other = Macro("", "Sub");
+    other->PasteBlock(block);
+    EXPECT_EQ(Outline(*other), "[Box{[C|Box{[E]}]}]");
+    TestBox& pasted = Box(*other);
+    EXPECT_EQ(pasted.branch().GetOwner(), &pasted);
+    EXPECT_EQ(other->FindOwnerFlowline(Icon(*other, "E"))->GetOwner()->GetLabel(), "Box");
+    EXPECT_TRUE(other->ContainsIcon(Icon(*other, "E")));
+    // The copied block carries the branch descriptions, read as today's format.
+    Box(*main).branch().SetDescription("inner");
+    other->PasteBlock(main->CopySelection());
+    EXPECT_EQ(dynamic_cast<TestBox&>(*std::next(other->icons().begin())->get()).branch().GetDescription(), "inner");
+}
+
+TEST_F(FlowlineTest, PasteLeavesOutRefusedIconsAndRefusesDamagedBlocks) {
+    auto main = Macro("A= B> Q");
+    main->SelectOnly(Icon(*main, "A="));
+    main->AddToSelection(Icon(*main, "B>"));
+    const Bytes block = main->CopySelection();
+    RecordingRequests requests;
+    main->SetInsertPoint(Icon(*main, "Q"));
+    main->PasteBlock(block);
+    // A is defined already: only the jump arrives.
+    EXPECT_EQ(Outline(*main), "[A=|B>|Q|B>]");
+
+    Bytes truncated = block;
+    truncated.pop_back();
+    Archive terminal_block = Archive::ForWriting();
+    KVStartStopCmd terminal("Main", true, false);
+    terminal_block.WriteCount(1);
+    terminal_block.WriteObject(&terminal);
+    for (const Bytes& bad : {truncated, Bytes{0x05, 0x00}, terminal_block.bytes()}) {
+        EXPECT_THROW(main->PasteBlock(bad), ArchiveError);
+        EXPECT_EQ(Outline(*main), "[A=|B>|Q|B>]");
+    }
+}
+
+TEST_F(FlowlineTest, BreakpointsToggleOnTheSelectionAndClearEverywhere) {
+    auto main = Macro("A Box( C ) D");
+    main->SelectOnly(Icon(*main, "A"));
+    main->AddToSelection(Icon(*main, "C"));
+    main->ToggleBreakpoints();
+    EXPECT_TRUE(Icon(*main, "A")->HasBreakpoint());
+    EXPECT_TRUE(Icon(*main, "C")->HasBreakpoint());
+    EXPECT_FALSE(Icon(*main, "D")->HasBreakpoint());
+    main->SelectOnly(Icon(*main, "A"));
+    main->ToggleBreakpoints();
+    EXPECT_FALSE(Icon(*main, "A")->HasBreakpoint());
+    main->ClearBreakpoints();
+    EXPECT_FALSE(Icon(*main, "C")->HasBreakpoint());
+}
+
+// ---- Queries --------------------------------------------------------------
+
+TEST_F(FlowlineTest, ConnectionPointQueries) {
+    const struct {
+        const char* words;
+        int free;
+        int last;
+        bool clean;
+        const char* duplicates;
+        const char* undefined;
+    } cases[] = {
+        {"A= C=", 1, 2, true, "", ""},
+        {"A= X A= B>", 1, 0, false, "A", "B"},
+        {"Box( A= A= ) C> Box( C= D> )", 1, 2, false, "A", "D"},
+        {"", 0, -1, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto main = Macro(c.words);
+        EXPECT_EQ(main->FreeConnectionId(), c.free) << c.words;
+        EXPECT_EQ(main->LastDefinedConnectionId(), c.last) << c.words;
+        std::string duplicates;
+        std::string undefined;
+        EXPECT_EQ(main->FindConnectionErrors(duplicates, undefined), c.clean) << c.words;
+        EXPECT_EQ(duplicates, c.duplicates) << c.words;
+        EXPECT_EQ(undefined, c.undefined) << c.words;
+    }
+    auto main = Macro("X Box( C= )");
+    KVCommand* definition = nullptr;
+    EXPECT_TRUE(main->FindConnectionDefinition(2, definition));
+    EXPECT_EQ(definition, Icon(*main, "C="));
+    EXPECT_TRUE(Macro("Box( C> )")->JumpsTo(2));
+    EXPECT_FALSE(main->JumpsTo(2));
+}
+
+TEST_F(FlowlineTest, OwnershipQueries) {
+    auto main = Macro("A Box( C ) D");
+    KVFlowline& branch = Box(*main).branch();
+    EXPECT_EQ(main->Find(Icon(*main, "D")), 3);
+    EXPECT_EQ(main->Find(Icon(*main, "C")), -1);
+    EXPECT_TRUE(main->ContainsIcon(Icon(*main, "C")));
+    EXPECT_EQ(main->FindOwnerFlowline(Icon(*main, "C")), &branch);
+    EXPECT_EQ(main->FindOwnerFlowline(Icon(*main, "A")), main.get());
+    TestIcon stranger;
+    EXPECT_FALSE(main->ContainsIcon(&stranger));
+    EXPECT_EQ(main->FindOwnerFlowline(&stranger), nullptr);
+    EXPECT_EQ(branch.GetOwner(), &Box(*main));
+    EXPECT_EQ(main->LastIconBeforeEnd(), Icon(*main, "D"));
+}
+
+// ---- Records --------------------------------------------------------------
+
+Bytes Text(std::string_view text) {
+    Bytes bytes{static_cast<std::uint8_t>(text.size())};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+TEST_F(FlowlineTest, TheMacroListOfANewFlowchartHasTheStoredBytes) {
+    std::vector<std::unique_ptr<KVFlowline>> macros;
+    for (const char* name : {"Main", "INTERRUPT_TMR0", "INTERRUPT_RB0INT", "INTERRUPT_PORTB"}) {
+        macros.push_back(std::make_unique<KVFlowline>());
+        macros.back()->InitMacro(name);
+    }
+    Archive out = Archive::ForWriting();
+    out.WriteObjectList(macros);
+
+    Bytes expected{0x04, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00};
+    const std::string flowline = "KVFlowline";
+    expected.insert(expected.end(), flowline.begin(), flowline.end());
+    const auto add = [&expected](const Bytes& bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+    add(Text("Main"));
+    add({0x08, 0x07, 0x00, 0x00, 0x8C, 0x0A, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00});
+    const std::string terminal = "KVStartStopCmd";
+    expected.insert(expected.end(), terminal.begin(), terminal.end());
+    add(Text("Main"));
+    add({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x80});
+    add(Text("Main"));
+    add(Bytes(12, 0));
+    // Every further macro refers to the classes by their indices 1 and 3.
+    for (const char* name : {"INTERRUPT_TMR0", "INTERRUPT_RB0INT", "INTERRUPT_PORTB"}) {
+        add({0x01, 0x80});
+        add(Text(name));
+        add({0x08, 0x07, 0x00, 0x00, 0x8C, 0x0A, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03, 0x80});
+        add(Text(name));
+        add({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x80});
+        add(Text(name));
+        add(Bytes(12, 0));
+    }
+    EXPECT_EQ(out.bytes(), expected);
+}
+
+// Writes, reads back and writes again; the two writings must agree.
+template <class T>
+void ExpectRoundTrip(T& original, const char* what, int version = CURRENT_FORMAT_VERSION) {
+    Archive first = Archive::ForWriting();
+    original.Serialize(first);
+    Archive in = Archive::ForReading(first.bytes(), version);
+    T copy;
+    copy.Serialize(in);
+    EXPECT_TRUE(in.AtEnd()) << what;
+    Archive second = Archive::ForWriting();
+    copy.Serialize(second);
+    EXPECT_EQ(second.bytes(), first.bytes()) << what;
+}
+
+TEST_F(FlowlineTest, EveryRecordRoundTrips) {
+    auto main = Macro("A= Box( C Box( E> ) ) D");
+    main->SetDescription(std::string(300, 'd'));
+    main->SetSize({2700, 4050});
+    ExpectRoundTrip(*main, "flowline");
+
+    KVStartStopCmd end("Sub", false, true);
+    ExpectRoundTrip(end, "terminal");
+
+    KVOperand operand;
+    ASSERT_TRUE(operand.SetOperand("count_1"));
+    ExpectRoundTrip(operand, "operand");
+
+    Calculation calculation;
+    ExpectRoundTrip(calculation, "calculation");
+
+    KVKeyMap keys;
+    keys.SetKeyInstance(3, "LED1");
+    keys.SetKeyElement(3, 7);
+    keys.SetKeyInstance(9, std::string(260, 'k'));
+    ExpectRoundTrip(keys, "key map");
+
+    VarManager variables;
+    ExpectRoundTrip(variables, "no variables");
+    for (const char* name : {"b", "a", "C"}) {
+        variables.AddVariable(name);
+    }
+    variables.SetVariableValue("a", 9);
+    ExpectRoundTrip(variables, "variables");
+}
+
+TEST_F(FlowlineTest, ReadRecordsHoldWhatWasWritten) {
+    auto main = Macro("A Box( C ) D");
+    Archive out = Archive::ForWriting();
+    out.WriteObject(main.get());
+    Archive in = Archive::ForReading(out.bytes());
+    std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+    EXPECT_EQ(Outline(*read), "[A|Box{[C]}|D]");
+    EXPECT_EQ(Box(*read).branch().GetOwner(), &Box(*read));
+    EXPECT_EQ(read->GetSize(), (KVSize{1800, 2700}));
+
+    // Variables are written in byte order of their names and read with value 0.
+    VarManager variables;
+    for (const char* name : {"b", "a", "C"}) {
+        variables.AddVariable(name);
+    }
+    variables.SetVariableValue("a", 9);
+    Archive vars = Archive::ForWriting();
+    variables.Serialize(vars);
+    const Bytes expected{0x03, 0x00, 0x01, 'C', 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'V', 'a', 'r', 'i', 'a', 'b',
+                         'l', 'e', 0x01, 'C', 0x01, 'a', 0x01, 0x80, 0x01, 'a', 0x01, 'b', 0x01, 0x80, 0x01, 'b'};
+    EXPECT_EQ(vars.bytes(), expected);
+    Archive vars_in = Archive::ForReading(vars.bytes());
+    VarManager back;
+    back.AddVariable("stale");
+    back.Serialize(vars_in);
+    ASSERT_EQ(back.variables().size(), 3u);
+    EXPECT_FALSE(back.HasVariable("stale"));
+    EXPECT_EQ(back.GetVariableValue("a"), 0);
+
+    // The operand's flag is 32 bits; any non-zero value reads as constant.
+    Archive operand_in = Archive::ForReading({0x02, '4', '2', 0x00, 0x01, 0x00, 0x00});
+    KVOperand operand;
+    operand.Serialize(operand_in);
+    EXPECT_TRUE(operand.IsConstant());
+    EXPECT_EQ(operand.GetText(), "42");
+
+    // The key map: ten names, each with its element.
+    KVKeyMap keys;
+    keys.SetKeyInstance(0, "SW1");
+    keys.SetKeyElement(0, 2);
+    Archive keys_out = Archive::ForWriting();
+    keys.Serialize(keys_out);
+    Bytes keys_expected{0x03, 'S', 'W', '1', 0x02, 0x00, 0x00, 0x00};
+    for (int k = 1; k < 10; ++k) {
+        keys_expected.insert(keys_expected.end(), {0, 0, 0, 0, 0});
+    }
+    EXPECT_EQ(keys_out.bytes(), keys_expected);
+}
+
+TEST_F(FlowlineTest, DescriptionsAreReadFromVersionEight) {
+    const Bytes head{0x04, 'M', 'a', 'c', '1', 0x08, 0x07, 0x00, 0x00, 0x8C, 0x0A, 0x00, 0x00};
+    Bytes icons{0x02, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00};
+    const std::string terminal = "KVStartStopCmd";
+    icons.insert(icons.end(), terminal.begin(), terminal.end());
+    icons.insert(icons.end(), {0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x80, 0x00});
+    icons.insert(icons.end(), 12, 0);
+    const struct {
+        int version;
+        bool with_description;
+    } cases[] = {{7, false}, {8, true}, {9, true}, {10, true}};
+    for (const auto& c : cases) {
+        Bytes bytes = head;
+        if (c.with_description) {
+            bytes.insert(bytes.end(), {0x04, 'n', 'o', 't', 'e'});
+        }
+        bytes.insert(bytes.end(), icons.begin(), icons.end());
+        Archive in = Archive::ForReading(bytes, c.version);
+        KVFlowline flowline;
+        flowline.Serialize(in);
+        EXPECT_TRUE(in.AtEnd()) << c.version;
+        EXPECT_EQ(flowline.GetName(), "Mac1");
+        EXPECT_EQ(flowline.GetDescription(), c.with_description ? "note" : "") << c.version;
+        EXPECT_EQ(flowline.icons().size(), 2u);
+    }
+}
+
+TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
+    auto main = Macro("A Box( C ) D");
+    Archive out = Archive::ForWriting();
+    out.WriteObject(main.get());
+    const Bytes good = out.bytes();
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        Archive in = Archive::ForReading(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_THROW(in.ReadObject(), ArchiveError) << size;
+    }
+
+    // A flowline must run from one begin terminal to one end terminal.
+    const auto flowline_of = [](std::vector<std::unique_ptr<KVCommand>> icons) {
+        Archive a = Archive::ForWriting();
+        a.WriteString("M");
+        a.WriteI32(1800);
+        a.WriteI32(2700);
+        a.WriteString("");
+        a.WriteObjectList(icons);
+        return a.TakeBytes();
+    };
+    const auto terminal = [](bool begin) { return std::make_unique<KVStartStopCmd>("M", begin, false); };
+    std::vector<Bytes> bad;
+    bad.push_back(flowline_of({}));
+    {
+        std::vector<std::unique_ptr<KVCommand>> icons;
+        icons.push_back(terminal(false));
+        icons.push_back(terminal(true));
+        bad.push_back(flowline_of(std::move(icons)));
+    }
+    {
+        std::vector<std::unique_ptr<KVCommand>> icons;
+        icons.push_back(terminal(true));
+        icons.push_back(terminal(false));
+        icons.push_back(terminal(false));
+        bad.push_back(flowline_of(std::move(icons)));
+    }
+    {
+        std::vector<std::unique_ptr<KVCommand>> icons;
+        icons.push_back(terminal(true));
+        icons.push_back(std::make_unique<TestIcon>());
+        bad.push_back(flowline_of(std::move(icons)));
+    }
+    for (const Bytes& bytes : bad) {
+        Archive in = Archive::ForReading(bytes);
+        KVFlowline flowline;
+        try {
+            flowline.Serialize(in);
+            ADD_FAILURE() << "accepted";
+        } catch (const ArchiveError& error) {
+            EXPECT_NE(std::string(error.what()).find("do not run from one begin to one end terminal"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST_F(FlowlineTest, AMacroBodyInC) {
+    auto main = Macro("A");
+    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Main();\n");
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+#include "tessarin/document/tool_runs.h"
+
+#include "platform/file.h"
+#include "platform/message_format.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/document/strings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace tessarin {
+
+namespace {
+
+// The messages of this system that the string table does not hold.
+const char TOOL_TIMED_OUT[] = "The tool started with %1!s! was still running after %2!d! ms and has been ended.";
+const char CONFIGURATION_REFUSED[] =
+    "The configuration text cannot be handed to the assembler: it holds the control character %1!d! at "
+    "position %2!d!. Change it in the Clock Speed dialog.";
+const char OLD_FILE_KEPT[] = "Unable to remove %1!s! left by an earlier run.";
+
+// An error file is read this far at most: only its first lines are shown.
+constexpr std::int64_t ERROR_FILE_WHOLE_LIMIT = 1 << 20;
+constexpr std::size_t ERROR_FILE_PREFIX = 64 * 1024;
+constexpr int ERROR_LINES_SHOWN = 10;
+
+std::string format(const char* pattern, std::initializer_list<platform::MessageArgument> arguments) {
+    return platform::format_message(pattern, arguments);
+}
+
+// The first lines of the error file, or nothing when it cannot be read.
+std::optional<std::string> error_lines(const std::string& error_file) {
+    std::string content;
+    const platform::ReadResult read = platform::read_regular_file(error_file, content, ERROR_FILE_WHOLE_LIMIT);
+    if (read == platform::ReadResult::TooLarge) {
+        platform::File file;
+        if (!file.open(error_file, platform::File::Mode::Read)) return std::nullopt;
+        content.resize(ERROR_FILE_PREFIX);
+        const std::int64_t got = file.read(content.data(), content.size());
+        if (got < 0) return std::nullopt;
+        content.resize(static_cast<std::size_t>(got));
+    } else if (read != platform::ReadResult::Ok) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::size_t start = 0;
+    for (int line = 0; line < ERROR_LINES_SHOWN && start < content.size(); ++line) {
+        std::size_t end = content.find('\n', start);
+        const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+        if (end == std::string::npos) end = content.size();
+        std::string line_text = content.substr(start, end - start);
+        if (!line_text.empty() && line_text.back() == '\r') line_text.pop_back();
+        text += line_text + "\n";
+        start = next;
+    }
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every existing file whose name equals the path's without regard to case
+// (the tools came from a system whose file names ignore case: the assembler
+// adapter writes "x.HEX" where "x.hex" is looked for), the exact name first.
+std::vector<std::string> files_named(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> found;
+    if (platform::file_exists(path)) found.push_back(path);
+    const std::string wanted = lower(name);
+    for (const std::string& candidate : platform::files_in_folder(folder))
+        if (candidate != name && lower(candidate) == wanted)
+            found.push_back(slash == std::string::npos ? candidate : path.substr(0, slash + 1) + candidate);
+    return found;
+}
+
+// The file as it exists, found without regard to case; the path itself when there is none.
+std::string existing_file(const std::string& path) {
+    const std::vector<std::string> found = files_named(path);
+    return found.empty() ? path : found.front();
+}
+
+std::string error_text(const std::string& error_file) {
+    return error_lines(existing_file(error_file)).value_or(tessarin_string(IDS_NO_ERROR_INFORMATION));
+}
+
+bool contains_ignoring_case(const std::string& text, const std::string& part) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
+}
+
+// The position (from 1) of the first control character, or 0.
+std::size_t control_character_at(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return i + 1;
+    }
+    return 0;
+}
+
+// The setting split into words with "%p" expanded in each, then the added words.
+ToolCommand command_from_setting(const std::string& setting, const std::string& device,
+                                 const std::vector<std::string>& added) {
+    ToolCommand command;
+    std::optional<std::vector<std::string>> words = platform::split_command_line(setting);
+    if (!words || words->empty()) {
+        command.text = ExpandDeviceName(setting, device);
+        return command;
+    }
+    for (std::string& w : *words) w = ExpandDeviceName(w, device);
+    words->insert(words->end(), added.begin(), added.end());
+    command.words = std::move(*words);
+    command.text = platform::join_command_line(command.words);
+    return command;
+}
+
+}  // namespace
+
+std::string ExpandDeviceName(const std::string& text, const std::string& device) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'p') {
+            out += device;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool ReadErrFile(const std::string& error_file, const std::string& expected_output, std::string& text) {
+    if (platform::file_exists(existing_file(expected_output))) return true;
+    text = error_text(error_file);
+    return false;
+}
+
+bool CompareFileTimes(const std::string& first, const std::string& second) {
+    std::int64_t first_time = 0;
+    std::int64_t second_time = 0;
+    if (!platform::file_write_time(existing_file(first), first_time) ||
+        !platform::file_write_time(existing_file(second), second_time))
+        return true;
+    return second_time > first_time;
+}
+
+ToolRunFiles tool_run_files(const std::string& c_file) {
+    // The extension is cut from the file's own name, never from a folder's.
+    const std::size_t slash = c_file.find_last_of('/');
+    const std::size_t dot = c_file.find_last_of('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = has_extension ? c_file.substr(0, dot) : c_file;
+    return {c_file, base + ".asm", base + ".err", base + ".hex"};
+}
+
+bool passes_configuration(const ToolRunRequest& request) {
+    return !request.configuration.empty() &&
+           !contains_ignoring_case(request.settings.programmer, request.config_programmer);
+}
+
+ToolCommand compiler_command(const ToolRunRequest& request, const ToolRunFiles& files) {
+    std::vector<std::string> added;
+    const std::string include = ExpandDeviceName(request.settings.include, request.device);
+    if (!include.empty() && platform::file_exists(include)) added.push_back("-I" + include);
+    added.push_back("-o" + files.assembly);
+    added.push_back(files.c_source);
+    return command_from_setting(request.settings.compiler, request.device, added);
+}
+
+ToolCommand assembler_command(const ToolRunRequest& request, const ToolRunFiles& files) {
+    std::vector<std::string> added;
+    if (passes_configuration(request)) {
+        // Control characters are refused before a run starts; blanks part the words.
+        const std::string& text = request.configuration;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            if (end > start) added.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    added.push_back(files.assembly);
+    return command_from_setting(request.settings.assembler, request.device, added);
+}
+
+ToolCommand programmer_command(const ToolRunRequest& request, const ToolRunFiles& files) {
+    return command_from_setting(request.settings.programmer, request.device, {existing_file(files.hex)});
+}
+
+std::shared_ptr<ToolRun> ToolRun::start(ToolRunRequest request, IToolRunHost& host, Finished finished) {
+    auto run = std::make_shared<ToolRun>(Token{}, std::move(request), host, std::move(finished));
+    run->begin();
+    return run;
+}
+
+ToolRun::ToolRun(Token, ToolRunRequest request, IToolRunHost& host, Finished finished)
+    : m_request(std::move(request)),
+      m_files(tool_run_files(m_request.c_file)),
+      m_host(host),
+      m_finished(std::move(finished)) {}
+
+// Ends a tool that is still running.
+ToolRun::~ToolRun() = default;
+
+void ToolRun::begin() {
+    // An unreadable setting is not empty: it is reported when it cannot start.
+    const std::optional<std::vector<std::string>> compiler = platform::split_command_line(m_request.settings.compiler);
+    if (compiler && compiler->empty()) return end(End::Stopped);
+    if (passes_configuration(m_request)) {
+        if (const std::size_t at = control_character_at(m_request.configuration)) {
+            const auto code = static_cast<unsigned char>(m_request.configuration[at - 1]);
+            return end(End::Failed, format(CONFIGURATION_REFUSED, {static_cast<long long>(code),
+                                                                   static_cast<long long>(at)}));
+        }
+    }
+    // A file left by an earlier run would pass for this run's output.
+    for (const std::string* name : {&m_files.assembly, &m_files.errors, &m_files.hex})
+        if (!remove_files_named(*name)) return;
+    launch(Step::Compiler);
+}
+
+bool ToolRun::remove_files_named(const std::string& path) {
+    for (const std::string& old : files_named(path))
+        if (!platform::remove_file(old)) {
+            end(End::Failed, format(OLD_FILE_KEPT, {old}));
+            return false;
+        }
+    return true;
+}
+
+void ToolRun::launch(Step step) {
+    static const int NOT_STARTED[] = {IDS_COMPILER_NOT_STARTED, IDS_ASSEMBLER_NOT_STARTED,
+                                      IDS_PROGRAMMER_NOT_STARTED};
+    m_command = step == Step::Compiler    ? compiler_command(m_request, m_files)
+                : step == Step::Assembler ? assembler_command(m_request, m_files)
+                                          : programmer_command(m_request, m_files);
+    // Each tool reports into the one error file, as if it wrote it anew.
+    if (step == Step::Assembler && !remove_files_named(m_files.errors)) return;
+    const std::string not_started = format(tessarin_string(NOT_STARTED[static_cast<int>(step)]), {m_command.text});
+    if (m_command.words.empty()) return end(End::Failed, not_started);
+
+    platform::ProcessOptions options;
+    options.timeout_ms = m_request.timeout_ms;
+    IToolRunHost* host = &m_host;
+    std::weak_ptr<ToolRun> self = weak_from_this();
+    m_process = std::make_unique<platform::ProcessRun>(
+        m_command.words, options, m_request.program_folder, [host, self, step](const platform::ProcessResult& r) {
+            host->post_to_ui([self, step, r] {
+                if (std::shared_ptr<ToolRun> run = self.lock()) run->tool_ended(step, r);
+            });
+        });
+    if (!m_process->started()) end(End::Failed, not_started);
+}
+
+void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
+    if (m_ended) return;
+    const std::shared_ptr<ToolRun> keep = shared_from_this();
+    m_process.reset();
+    if (result.outcome == platform::ProcessResult::Outcome::TimedOut)
+        return end(End::Failed, format(TOOL_TIMED_OUT, {m_command.text, static_cast<long long>(m_request.timeout_ms)}));
+    const bool exited_well =
+        result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
+    if (step == Step::Programmer)
+        return exited_well ? end(End::Done) : end(End::Failed, tessarin_string(IDS_PROGRAMMER_FAILED));
+
+    const bool compiled = step == Step::Compiler;
+    std::string errors;
+    const bool written = ReadErrFile(m_files.errors, compiled ? m_files.assembly : m_files.hex, errors);
+    if (!exited_well || !written) {
+        // A tool that failed but left its output behind still has its report shown.
+        if (written) errors = error_text(m_files.errors);
+        const int id = compiled ? IDS_COMPILER_ERRORS : IDS_ASSEMBLER_ERRORS;
+        return end(End::Failed, format(tessarin_string(id), {errors}));
+    }
+    if (compiled) return launch(Step::Assembler);
+    if (m_request.goal == ToolRunRequest::Goal::Asm) return end(End::Done);
+    if (CompareFileTimes(m_files.hex, m_files.assembly)) return end(End::Stopped);
+    launch(Step::Programmer);
+}
+
+void ToolRun::cancel() {
+    if (m_ended) return;
+    const std::shared_ptr<ToolRun> keep = shared_from_this();
+    if (m_process) m_process->cancel();
+    end(End::Cancelled);
+}
+
+void ToolRun::end(End how, const std::string& message) {
+    m_ended = true;
+    if (!message.empty()) Requests().Message(message, RequestIcon::Stop);
+    if (Finished finished = std::move(m_finished)) finished(how);
+}
+
+namespace {
+
+std::shared_ptr<ToolRun> compile(ToolRunRequest::Goal goal, const std::string& c_file, const std::string& device,
+                                 const std::string& configuration, const ToolDefaults& defaults,
+                                 IToolRunHost& host, ToolRun::Finished finished) {
+    ToolRunRequest request;
+    request.goal = goal;
+    request.c_file = c_file;
+    request.device = device;
+    request.configuration = configuration;
+    request.settings = read_compiler_settings(defaults);
+    request.config_programmer = defaults.config_programmer;
+    request.program_folder = platform::program_folder();
+    return ToolRun::start(std::move(request), host, std::move(finished));
+}
+
+}  // namespace
+
+std::shared_ptr<ToolRun> CompileToAsm(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished) {
+    return compile(ToolRunRequest::Goal::Asm, c_file, device, configuration, defaults, host, std::move(finished));
+}
+
+std::shared_ptr<ToolRun> CompileToPic(const std::string& c_file, const std::string& device,
+                                      const std::string& configuration, const ToolDefaults& defaults,
+                                      IToolRunHost& host, ToolRun::Finished finished) {
+    return compile(ToolRunRequest::Goal::Pic, c_file, device, configuration, defaults, host, std::move(finished));
+}
+
+}  // namespace tessarin
