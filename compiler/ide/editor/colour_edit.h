@@ -39,8 +39,9 @@ struct CUndoRecord {
 // How the loaded text ended its lines, so that saving gives it back.
 enum class CLineEnd { crlf, lf, cr };
 
-// The greatest column the caret reaches.
-inline constexpr std::int32_t kMaxColumn = 0x7FFFFFFE;
+// The greatest column Shift+Right takes the caret to (beyond the end of a
+// longer line it does not move).
+inline constexpr std::int32_t kMaxColumn = 32767;
 
 class CTextView {
 public:
@@ -102,8 +103,10 @@ public:
     CColorLine* line_at(std::int32_t index) const { return m_lines.node_at(index); }
     bool line_rect(std::int32_t index, EditRect& rect) const;
     std::int64_t text_length();
-    void grow_scroll_range();
-    void shrink_scroll_range();
+    // The scroll range's maximum follows the lines: one higher (or lower,
+    // while above the minimum) for each line added (or removed).
+    void grow_scroll_range(std::int32_t lines = 1);
+    void shrink_scroll_range(std::int32_t lines = 1);
 
     // The text as a file holds it: the lines joined by the line end the
     // loaded text used, with its final line end; exactly the loaded text

@@ -28,7 +28,12 @@ void CColorLine::set_run(CColorRun run, bool keep_existing) {
 }
 
 void CColorLine::remove_runs_between(std::int32_t from, std::int32_t to) {
-    std::erase_if(m_runs, [&](const CColorRun& r) { return r.m_column > from && r.m_column < to; });
+    // The runs are sorted: the ones strictly between form one stretch.
+    const auto first = std::upper_bound(m_runs.begin(), m_runs.end(), from,
+                                        [](std::int32_t column, const CColorRun& r) { return column < r.m_column; });
+    const auto last = std::lower_bound(first, m_runs.end(), to,
+                                       [](const CColorRun& r, std::int32_t column) { return r.m_column < column; });
+    m_runs.erase(first, last);
 }
 
 void CColorLine::ensure_first_run() {
@@ -124,8 +129,13 @@ void CColorLine::append_text(std::string_view text) {
 }
 
 void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF background) const {
-    const std::int32_t len = length();
-    const bool whole_line = m_sel_from == 0 && m_sel_to == -1;
+    // Nothing right of the row is ever shown (there is no horizontal
+    // scrolling), so a long line is drawn only up to the row's right edge.
+    const std::int32_t cap = rect.right / std::max(w, 1) + 1;
+    const std::int32_t len = std::min(length(), cap);
+    const std::int32_t sel_from = m_sel_from < 0 ? m_sel_from : std::min(m_sel_from, cap);
+    const std::int32_t sel_to = m_sel_to < 0 ? m_sel_to : std::min(m_sel_to, cap);
+    const bool whole_line = sel_from == 0 && sel_to == -1;
     auto draw_columns = [&](std::int32_t a, std::int32_t b, COLORREF colour) {
         if (b > a) {
             dc.draw_text(a * w, rect.top, std::string_view(m_text).substr(static_cast<std::size_t>(a),
@@ -146,20 +156,20 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
         if (end <= start) {
             continue;
         }
-        if (m_sel_from == m_sel_to) {
+        if (sel_from == sel_to) {
             draw_columns(start, end, run.m_color);
-        } else if (m_sel_from == 0 && m_sel_to != -1) {
-            if (start < m_sel_to) {
-                if (end >= m_sel_to) {
-                    draw_columns(m_sel_to, end, run.m_color);
+        } else if (sel_from == 0 && sel_to != -1) {
+            if (start < sel_to) {
+                if (end >= sel_to) {
+                    draw_columns(sel_to, end, run.m_color);
                 }
             } else {
                 draw_columns(start, end, run.m_color);
             }
-        } else if (m_sel_from != 0 && m_sel_to == -1) {
-            if (end >= m_sel_from) {
-                if (start < m_sel_from) {
-                    draw_columns(start, m_sel_from, run.m_color);
+        } else if (sel_from != 0 && sel_to == -1) {
+            if (end >= sel_from) {
+                if (start < sel_from) {
+                    draw_columns(start, sel_from, run.m_color);
                 }
             } else {
                 draw_columns(start, end, run.m_color);
@@ -175,22 +185,22 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
             dc.fill_rect(rest, background);
         }
     }
-    if (m_sel_from == m_sel_to) {
+    if (sel_from == sel_to) {
         return;
     }
-    const std::int32_t to = (m_sel_to == -1 || m_sel_to > len) ? len : m_sel_to;
-    if (m_sel_from < len && m_sel_from < to) {
-        dc.draw_text(m_sel_from * w, rect.top,
-                     std::string_view(m_text).substr(static_cast<std::size_t>(m_sel_from),
-                                                     static_cast<std::size_t>(to - m_sel_from)),
+    const std::int32_t to = (sel_to == -1 || sel_to > len) ? len : sel_to;
+    if (sel_from < len && sel_from < to) {
+        dc.draw_text(sel_from * w, rect.top,
+                     std::string_view(m_text).substr(static_cast<std::size_t>(sel_from),
+                                                     static_cast<std::size_t>(to - sel_from)),
                      kSelectedText, kSelectedBackground);
     }
-    if (m_sel_to != -1 && m_sel_to <= len) {
+    if (sel_to != -1 && sel_to <= len) {
         return;
     }
     EditRect box = rect;
-    box.left = (m_sel_from >= len ? m_sel_from : len) * w;
-    box.right = m_sel_to == -1 ? rect.right : m_sel_to * w;
+    box.left = (sel_from >= len ? sel_from : len) * w;
+    box.right = sel_to == -1 ? rect.right : sel_to * w;
     if (box.left < box.right) {
         dc.fill_rect(box, kSelectedBackground);
     }
@@ -236,6 +246,27 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     m_valid_starts = std::min(m_valid_starts, after + 1);
     grow();
     return inserted;
+}
+
+bool CLineIndex::insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lines, std::int32_t after) {
+    if (after < -1 || after >= count()) {
+        return false;
+    }
+    m_lines.insert(m_lines.begin() + (after + 1), std::make_move_iterator(lines.begin()),
+                   std::make_move_iterator(lines.end()));
+    m_valid_starts = std::min(m_valid_starts, after + 1);
+    grow();
+    return true;
+}
+
+std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
+    if (index < 0 || index >= count() || n <= 0) {
+        return 0;
+    }
+    n = std::min(n, count() - index);
+    m_lines.erase(m_lines.begin() + index, m_lines.begin() + index + n);
+    m_valid_starts = std::min(m_valid_starts, index);
+    return n;
 }
 
 bool CLineIndex::remove_node(std::int32_t index) {

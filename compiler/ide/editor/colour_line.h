@@ -111,8 +111,12 @@ public:
     CColorLine* add_node(std::unique_ptr<CColorLine> line);
     // Inserts a line after the line at `after` (-1: at the head).
     CColorLine* insert_after(std::unique_ptr<CColorLine> line, std::int32_t after);
+    // Inserts lines after the line at `after` (-1: at the head), in one move.
+    bool insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lines, std::int32_t after);
     // Deletes the line at an index; false when there is none.
     bool remove_node(std::int32_t index);
+    // Deletes up to `n` lines from an index on, in one move; answers how many.
+    std::int32_t remove_nodes(std::int32_t index, std::int32_t n);
     // Deletes every line.
     void clear();
     // Entries the index has room for: 16 at first, doubling when a line is

@@ -440,7 +440,9 @@ LRESULT CReadOnlyView::on_key_down(WPARAM wparam, LPARAM lparam) {
         return 0;
     case VK_RIGHT:
         if (shift) {
-            p.m_col = std::min(p.m_col + 1, kMaxColumn);
+            if (p.m_col < std::max(kMaxColumn, line != nullptr ? line->length() : 0)) {
+                ++p.m_col;
+            }
         } else if (static_cast<std::int64_t>(p.m_col) * m_char_width <
                    m_host.client_rect().right - m_char_width) {
             ++p.m_col;

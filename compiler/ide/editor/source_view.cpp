@@ -21,9 +21,9 @@ bool CSourceView::delete_selection() {
     if (end.m_line == start.m_line) {
         return true;
     }
-    for (std::int32_t i = start.m_line + 1; i < end.m_line && m_lines.node_at(start.m_line + 1) != nullptr; ++i) {
-        m_lines.remove_node(start.m_line + 1);
-        shrink_scroll_range();
+    const std::int32_t removed = m_lines.remove_nodes(start.m_line + 1, end.m_line - start.m_line - 1);
+    if (removed > 0) {
+        shrink_scroll_range(removed);
     }
     if (CColorLine* last = m_lines.node_at(start.m_line + 1)) {
         last->m_sel_from = last->m_sel_to = -1;
@@ -320,39 +320,47 @@ void CSourceView::insert_at_caret(std::string_view text) {
             invalidate_all();
         }
     } else {
+        // The text's pieces between line breaks (CR LF, CR or LF), as they are.
+        std::vector<std::string_view> pieces;
         std::size_t pos = 0;
         while (true) {
             const std::size_t brk = text.find_first_of("\r\n", pos);
-            const std::string_view piece = text.substr(pos, brk == std::string_view::npos ? brk : brk - pos);
+            pieces.push_back(text.substr(pos, brk == std::string_view::npos ? brk : brk - pos));
             if (brk == std::string_view::npos) {
-                line->insert_text(piece, c);
-                m_lines.line_changed(l);
-                c += static_cast<std::int32_t>(piece.size());
-                if (line_rect(l, rect)) {
-                    m_host.invalidate(&rect, false);
-                }
                 break;
             }
+            pos = brk + (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n' ? 2 : 1);
+        }
+        if (pieces.size() == 1) {
+            line->insert_text(pieces[0], c);
+            m_lines.line_changed(l);
+            c += static_cast<std::int32_t>(pieces[0].size());
+            if (line_rect(l, rect)) {
+                m_host.invalidate(&rect, false);
+            }
+        } else {
+            // The first piece ends line l; the rest of line l follows the last
+            // piece on a new line; the pieces between are lines of their own.
             std::string rest;
             if (c < line->length()) {
                 rest = line->text().substr(static_cast<std::size_t>(c));
                 line->delete_columns(c, -1);
             }
-            m_lines.insert_after(std::make_unique<CColorLine>(std::move(rest), m_text_color), l);
-            grow_scroll_range();
-            line->append_text(piece);
+            line->append_text(pieces.front());
             m_lines.line_changed(l);
+            std::vector<std::unique_ptr<CColorLine>> added;
+            added.reserve(pieces.size() - 1);
+            for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+                added.push_back(std::make_unique<CColorLine>(std::string(pieces[k]), m_text_color));
+            }
+            added.push_back(std::make_unique<CColorLine>(std::move(rest), m_text_color));
+            added.back()->insert_text(pieces.back(), 0);
+            const auto count = static_cast<std::int32_t>(added.size());
+            m_lines.insert_lines_after(std::move(added), l);
+            grow_scroll_range(count);
             invalidate_from(l);
-            pos = brk;
-            if (pos < text.size() && text[pos] == '\r') {
-                ++pos;
-            }
-            if (pos < text.size() && text[pos] == '\n') {
-                ++pos;
-            }
-            ++l;
-            c = 0;
-            line = m_lines.node_at(l);
+            l += count;
+            c = static_cast<std::int32_t>(pieces.back().size());
         }
         note_edit();
     }

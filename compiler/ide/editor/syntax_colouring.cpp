@@ -93,9 +93,11 @@ public:
 
     void paint(std::int64_t s, std::int64_t e, COLORREF colour) {
         while (s < e) {
-            const std::size_t cr = m_text.find('\r', static_cast<std::size_t>(s));
-            const std::int64_t piece_end =
-                cr == std::string_view::npos ? e : std::min(e, static_cast<std::int64_t>(cr));
+            // Only the stretch itself is searched: a long line has no CR to find.
+            const std::string_view stretch =
+                m_text.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+            const std::size_t cr = stretch.find('\r');
+            const std::int64_t piece_end = cr == std::string_view::npos ? e : s + static_cast<std::int64_t>(cr);
             if (piece_end > s) {
                 send(s, piece_end, colour);
             }

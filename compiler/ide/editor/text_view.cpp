@@ -71,25 +71,25 @@ bool CTextView::line_rect(std::int32_t index, EditRect& rect) const {
 }
 
 std::int64_t CTextView::text_length() {
-    if (m_text_length == -1) {
-        m_text_length = m_lines.text_length();
-    }
+    // The line index keeps the offsets up to date through every edit, so the
+    // length is always current, also in the middle of an editing message.
+    m_text_length = m_lines.text_length();
     return m_text_length;
 }
 
-void CTextView::grow_scroll_range() {
+void CTextView::grow_scroll_range(std::int32_t lines) {
     std::int32_t min = 0;
     std::int32_t max = 0;
     m_host.get_scroll_range(SB_VERT, min, max);
-    m_host.set_scroll_range(SB_VERT, min, max + 1, true);
+    m_host.set_scroll_range(SB_VERT, min, max + lines, true);
 }
 
-void CTextView::shrink_scroll_range() {
+void CTextView::shrink_scroll_range(std::int32_t lines) {
     std::int32_t min = 0;
     std::int32_t max = 0;
     m_host.get_scroll_range(SB_VERT, min, max);
     if (max > min) {
-        m_host.set_scroll_range(SB_VERT, min, max - 1, true);
+        m_host.set_scroll_range(SB_VERT, min, std::max(max - lines, min), true);
     }
 }
 

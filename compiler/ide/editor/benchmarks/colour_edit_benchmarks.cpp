@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -123,6 +124,45 @@ void BM_CommentOpenerAtTheTop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_CommentOpenerAtTheTop)->ArgName("block_comments")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The whole file as one line of 2.5 million characters (its breaks and line
+// comments taken out, so that words are coloured all along): opened,
+// coloured and painted.
+void BM_OpenAndColourOneLongLine(benchmark::State& state) {
+    std::string line = c_file();
+    std::erase(line, '\r');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    for (std::size_t at = line.find("//"); at != std::string::npos; at = line.find("//", at)) {
+        line.replace(at, 2, "  ");
+    }
+    for (auto _ : state) {
+        FakeEdit e(0, 40, 100);
+        e.host.recording = false;
+        e.set(line);
+        give_text_format(e, kTestFormats);
+        colorize_range(e.edit, kTestFormats, 0, -1);
+        e.host.paint();
+        benchmark::DoNotOptimize(e.edit.view()->line_at(0)->runs().size());
+    }
+}
+BENCHMARK(BM_OpenAndColourOneLongLine)->Unit(benchmark::kMillisecond);
+
+// Large edits: the whole file pasted into the middle of itself, then the whole
+// text selected and deleted; both move the line index once, not per line.
+void BM_PasteAndDeleteAllOf100kLines(benchmark::State& state) {
+    for (auto _ : state) {
+        FakeEdit e(0, 40, 100);
+        e.host.recording = false;
+        e.set(c_file());
+        e.host.clip.m_text = c_file();
+        set_selection(e.edit, 100, 100);
+        e.send(WM_PASTE);
+        e.key('A', {VK_CONTROL});
+        e.key(VK_DELETE);
+        benchmark::DoNotOptimize(e.edit.view()->line_count());
+    }
+}
+BENCHMARK(BM_PasteAndDeleteAllOf100kLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

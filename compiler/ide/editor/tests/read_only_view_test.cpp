@@ -323,6 +323,37 @@ TEST(ReadOnlyCaret, FollowsFocusFontAndSelection) {
     other.send(WM_KILLFOCUS);
 }
 
+TEST(ReadOnlyColouring, CharFormatForTheSelectionAndForAll) {
+    using Runs = std::vector<std::pair<std::int32_t, COLORREF>>;
+    const auto runs = [](FakeEdit& e, std::int32_t line) {
+        Runs out;
+        for (const CColorRun& run : e.view().line_at(line)->runs()) {
+            out.emplace_back(run.m_column, run.m_color);
+        }
+        return out;
+    };
+    FakeEdit e(ES_READONLY);
+    e.set("abcdef\r\nghi");
+    set_selection(e.edit, 1, 3);
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    format.crTextColor = 0xFF;
+    EXPECT_EQ(e.send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format)), 1);
+    EXPECT_EQ(runs(e, 0), (Runs{{0, 0}, {1, 0xFF}, {3, 0}}));
+
+    format.crTextColor = 0xABCDEF;
+    EXPECT_EQ(e.send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format)), 1);
+    EXPECT_EQ(runs(e, 0), (Runs{{0, 0xABCDEF}}));
+    EXPECT_EQ(runs(e, 1).front().second, 0xABCDEFu);
+    EXPECT_EQ(e.view().text_color(), 0xABCDEFu);
+    EXPECT_EQ(e.view().line_at(1)->color(), 0xABCDEFu);
+    const CHARRANGE kept = get_selection(e.edit);
+    EXPECT_EQ(kept.cpMin, 1);
+    EXPECT_EQ(kept.cpMax, 3);
+    EXPECT_FALSE(e.view().selection_hidden());
+    EXPECT_EQ(e.send(EM_SETCHARFORMAT, SCF_ALL, 0), 0) << "no record";
+}
+
 TEST(ReadOnlyEditing, TypingAndEditingMessagesChangeNothing) {
     FakeEdit e(ES_READONLY);
     e.set("abc");

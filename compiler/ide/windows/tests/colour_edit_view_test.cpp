@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -139,7 +140,14 @@ TEST_F(ColourEditViewTest, MouseSelectsAndTheBarScrolls) {
     EXPECT_EQ(to_parent, std::vector<std::uint32_t>{WM_USER});
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     settle();
-    EXPECT_EQ(view.view()->top_line(), 1 + view.view()->visible_line_count());
+    const std::int32_t paged = 1 + view.view()->visible_line_count();
+    EXPECT_EQ(view.view()->top_line(), paged);
+    QWheelEvent wheel(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    settle();
+    EXPECT_GT(view.view()->top_line(), paged) << "the wheel scrolls down";
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.view()->top_line());
 }
 
 TEST_F(ColourEditViewTest, AReplacedWindowProcedureSeesMessagesFirst) {
