@@ -24,6 +24,7 @@
 #include "compiler/ide/settings/plugin_discovery.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/output_window.h"
 #include "platform/desktop.h"
@@ -52,7 +53,8 @@ const CMenuSpec MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
                {CMD_EXIT, "E&xit"}}},
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
-    {"&Compile", {{CMD_SIMULATE, "&Simulate"}}},
+    {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
+                  {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
     {"&Options", {{CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}}},
@@ -72,6 +74,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     m_sink = new COutputWindowSink(this);
+    m_builds = new CBuildController(*this);
     create_menus();
     create_bars();
     // The application becoming active again (not the frame after one of its
@@ -85,6 +88,9 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
 }
 
 CFrameWindow::~CFrameWindow() {
+    // A build still running ends before the windows and the sink it reports to go.
+    delete m_builds;
+    m_builds = nullptr;
     // The children go first: they report their closing to the frame.
     m_mdi->closeAllSubWindows();
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) delete sub;
@@ -225,6 +231,8 @@ bool CFrameWindow::command(int id, long long param) {
     }
     // While a build runs everything else is ignored.
     if (busy()) return false;
+    if (id == CMD_BUILD || id == CMD_COMPILE || id == CMD_ASSEMBLE || id == CMD_PROGRAM)
+        return m_builds->command(id, active_child());
     if (CChildWindow* child = active_child(); child && child->on_command(id)) return true;
     return frame_command(id);
 }
@@ -402,6 +410,12 @@ void CFrameWindow::output_window_closing(COutputWindow* window) {
 
 bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
     // A source window asks before it closes; Cancel keeps it.
+    if (event->type() == QEvent::Close && m_builds && m_builds->uses(static_cast<QWidget*>(watched))) {
+        // A window the build uses closes when the build has ended.
+        m_builds->defer_close(static_cast<QWidget*>(watched));
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::Close)
         if (CChildWindow* child = child_of(qobject_cast<QMdiSubWindow*>(watched)); child && !child->query_close()) {
             event->ignore();
@@ -411,6 +425,12 @@ bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CFrameWindow::closeEvent(QCloseEvent* event) {
+    if (m_builds && m_builds->uses(this)) {
+        // The frame closes, questions included, when the build has ended.
+        m_builds->defer_close(this);
+        event->ignore();
+        return;
+    }
     // A source window whose changes the user keeps by Cancel stops the close.
     for (CChildWindow* child : children())
         if (!child->query_close()) {
