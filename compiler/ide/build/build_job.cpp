@@ -160,8 +160,7 @@ private:
         }
         platform::remove_file(m_job.output);
         if (report_state().had_errors) return fail();
-        generate_asm_file(m_compiler, m_job.output.c_str(), &m_options);
-        if (report_state().had_errors) {
+        if (!generate_asm_file(m_compiler, m_job.output.c_str(), &m_options) || report_state().had_errors) {
             // A back end that failed half way leaves nothing that passes for its output.
             platform::remove_file(m_job.output);
             return fail();

@@ -12,12 +12,18 @@
 #include <sys/stat.h>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/ide/project/project.h"
+#include "pic_harness.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
+#include "platform/process.h"
 
 namespace {
+
+// The end of a main function that gpsim runs: a loop it stays in.
+std::string e2e_stop() { return " asm: e2e_done\n asm goto e2e_done\n"; }
 
 const char* const GOOD_C = "char result;\nvoid main(void) { result = 7; }\n";
 
@@ -399,6 +405,140 @@ TEST_F(Build, TheAssemblerGetsThePathAsOneArgument) {
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(zek_test::read_file(dir() + "/args.txt"),
               "1\n" + dir() + "/odd name 'q' \"dq\" ;semi/a b;c.ASM\n");
+}
+
+// A project of the files (paths below dir()) into output, opened in the frame.
+void open_project(CFrameWindow& frame, const std::string& path, std::uint32_t type, const std::string& output,
+                  const std::vector<std::string>& sources) {
+    auto project = std::make_unique<CProject>(path, false);
+    project->set_project_type(type);
+    project->set_output_name(output);
+    for (const std::string& source : sources) project->add_project_file(source);
+    frame.builds().set_project(std::move(project));
+}
+
+class ProjectBuild : public Build {
+protected:
+    void build_project() {
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+    }
+};
+
+// A library project of two C files gives a library; a program project of
+// three C files, that library and a default library, built by Build, goes
+// through the compiler and the assembler adapter to a HEX file that runs.
+TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
+    ZEK_REQUIRE_GPUTILS();
+    ZEK_REQUIRE_TOOL("srec_info");
+    write_setting("PIC16F84", "Assembler", default_assembler_command(state.current_chip->id));
+    const std::string lib_a = make_file("lib/a1.c", "char lib_one(void) { return 31; }\n");
+    const std::string lib_b = make_file("lib/a2.c", "char lib_two(void) { return 32; }\n");
+    open_project(*frame, dir() + "/lib/parts.zek", PROJECT_LIBRARY, dir() + "/lib/parts.lib", {lib_a, lib_b});
+    build_project();
+    EXPECT_EQ(output_lines().back(), "No errors") << output_text();
+    ASSERT_TRUE(platform::file_exists(dir() + "/lib/parts.lib"));
+
+    // The default library, made the same way.
+    const std::string def = make_file("def/d.c", "char from_default(void) { return 33; }\n");
+    open_project(*frame, dir() + "/def/def.zek", PROJECT_LIBRARY, dir() + "/def/def.lib", {def});
+    build_project();
+    ASSERT_TRUE(platform::file_exists(dir() + "/def/def.lib")) << output_text();
+    write_setting("DefLibs", "Library1", dir() + "/def/def.lib");
+
+    const std::string f2 = make_file("prog/two.c", "char from_two(void) { return 21; }\n");
+    const std::string f3 = make_file("prog/three.c", "char from_three(void) { return 22; }\n");
+    const std::string main_c = make_file(
+        "prog/main.c", "char r_two;\nchar r_three;\nchar r_lib1;\nchar r_lib2;\nchar r_def;\nchar r_main;\n"
+                       "char from_default(void);\n"
+                       "void main(void)\n{\n r_two = from_two();\n r_three = from_three();\n"
+                       " r_lib1 = lib_one();\n r_lib2 = lib_two();\n r_def = from_default();\n r_main = 23;\n" +
+                           e2e_stop() + "}\n");
+    open_project(*frame, dir() + "/prog/prog.zek", PROJECT_PROGRAM, dir() + "/prog/prog.ASM",
+                 {dir() + "/lib/parts.lib", f2, f3, main_c});
+    build_project();
+    ASSERT_TRUE(platform::file_exists(dir() + "/prog/prog.HEX")) << output_text();
+    const platform::ProcessResult check = platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
+    EXPECT_EQ(check.outcome, platform::ProcessResult::Outcome::Exited);
+    EXPECT_EQ(check.exit_code, 0);
+
+    zek_test::SimOptions options;
+    options.symbols = zek_test::read_equ_symbols(zek_test::read_file(dir() + "/prog/prog.ASM"));
+    const zek_test::SimResult run = zek_test::simulate("PIC16F84", dir() + "/prog/prog.HEX", zek_test::Stop(0x3FF),
+                                                       3000, {"_r_two", "_r_three", "_r_lib1", "_r_lib2", "_r_def",
+                                                              "_r_main"}, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    const std::pair<const char*, unsigned> expected[] = {{"_r_two", 21},  {"_r_three", 22}, {"_r_lib1", 31},
+                                                         {"_r_lib2", 32}, {"_r_def", 33},   {"_r_main", 23}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(run[name], value) << name;
+}
+
+// Faults in two files are all reported, the build fails and leaves no
+// assembly file; a double click on a report of the second file shows it.
+TEST_F(ProjectBuild, ErrorsInTwoFilesAreAllReported) {
+    const std::string one = make_file("one.c", "void one(void)\n{\n bad_one = 1;\n}\n");
+    const std::string two = make_file("two.c", "void main(void)\n{\n\n\n bad_two = 2;\n}\n");
+    open_project(*frame, dir() + "/p.zek", PROJECT_PROGRAM, dir() + "/p.ASM", {one, two});
+    build_project();
+    const std::vector<std::string> lines = output_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Build failed");
+    EXPECT_FALSE(platform::file_exists(dir() + "/p.ASM"));
+    int first_report = -1, second_report = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+        if (is_line_report(lines[i])) (first_report < 0 ? first_report : second_report) = i;
+    ASSERT_GE(first_report, 0) << output_text();
+    ASSERT_GT(second_report, first_report) << output_text();
+    EXPECT_EQ(report_line_number(lines[first_report]), 3) << lines[first_report];
+    EXPECT_EQ(report_line_number(lines[second_report]), 5) << lines[second_report];
+
+    ASSERT_TRUE(output_window()->goto_error_line(second_report));
+    CChildWindow* shown = frame->active_child();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), two);
+    EXPECT_EQ(shown->edit().caret_line(), 4);
+}
+
+// What a project build does before it starts.
+TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        const char* output;  // below dir(); "../" leaves the project's folder
+        bool output_exists;
+        int reply;                   // to the question about an outside output
+        const char* last_line;       // null: no build, no Output line
+        bool asked;
+    };
+    const Case cases[] = {
+        {"library named .asm", PROJECT_LIBRARY, "p/x.asm", false, 0,
+         "The output file extension must be 'lib' for a library.", false},
+        {"outside output kept", PROJECT_PROGRAM, "out/x.ASM", true, platform::ANSWER_NO, nullptr, true},
+        {"outside output replaced", PROJECT_PROGRAM, "out/x.ASM", true, platform::ANSWER_YES, "No errors", true},
+        {"outside output that is not there", PROJECT_PROGRAM, "out/x.ASM", false, 0, "No errors", false},
+        {"output in the project's folder", PROJECT_PROGRAM, "p/x.ASM", true, 0, "No errors", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const std::string main_c = make_file("p/m.c", GOOD_C);
+        const std::string output = dir() + "/" + c.output;
+        std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+        if (c.output_exists) make_file(c.output, "someone's file\n");
+        open_project(*frame, dir() + "/p/p.zek", c.type, output, {main_c});
+        if (c.asked) answer(c.reply);
+        build_project();
+        EXPECT_EQ(asked.size(), c.asked ? 1u : 0u) << (asked.empty() ? "" : asked.back().text);
+        const std::vector<std::string> lines = output_lines();
+        if (!c.last_line) {
+            EXPECT_TRUE(lines.empty()) << output_text();
+            EXPECT_EQ(zek_test::read_file(output), "someone's file\n");
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.last_line) << output_text();
+        }
+        EXPECT_FALSE(frame->busy());
+    }
 }
 
 }  // namespace
