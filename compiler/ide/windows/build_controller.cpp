@@ -10,6 +10,7 @@
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/ide/windows/output_window.h"
+#include "compiler/ide/windows/project_dialog.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -92,9 +93,87 @@ CBuildController::~CBuildController() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-void CBuildController::set_project(std::unique_ptr<CProject> project) { m_project = std::move(project); }
+void CBuildController::set_project(std::unique_ptr<CProject> project) {
+    if (!m_project) m_frame_title = m_frame.windowTitle();
+    m_project = std::move(project);
+    m_frame.setWindowTitle(m_project ? QString::fromStdString(project_frame_title(m_project->project_path()))
+                                     : m_frame_title);
+}
 
-std::unique_ptr<CProject> CBuildController::take_project() { return std::move(m_project); }
+std::unique_ptr<CProject> CBuildController::take_project() {
+    std::unique_ptr<CProject> project = std::move(m_project);
+    if (project) m_frame.setWindowTitle(m_frame_title);
+    return project;
+}
+
+std::string CBuildController::choose_project_file() {
+    // The file buffer is the open command's; the project commands give it back.
+    const std::string kept = m_frame.state().file_buffer;
+    const std::string path =
+        m_frame.choose_file ? m_frame.choose_file(true, {"Prj Files(*.zek)", "All Files(*)"}) : std::string();
+    m_frame.state().file_buffer = kept;
+    return path;
+}
+
+bool CBuildController::run_project_dialog(CProject& project) {
+    if (project_dialog) return project_dialog(project);
+    const bool sx = m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
+    CProjectDialog dialog(
+        project, sx,
+        [this](const QStringList& filters) {
+            return m_frame.choose_file ? m_frame.choose_file(true, filters) : std::string();
+        },
+        [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CBuildController::restore_project(const std::string& previous_path) {
+    take_project().reset();
+    if (previous_path.empty()) return;
+    auto previous = std::make_unique<CProject>(previous_path);
+    previous->load_project();
+    set_project(std::move(previous));
+}
+
+bool CBuildController::already_open(const std::string& path) const {
+    if (!m_project || !same_path_without_case(project_file_path(path), m_project->project_path())) return false;
+    platform::message_box("The project '" + path + "' is already open", "ZEKW Message", platform::MessageIcon::Warning);
+    return true;
+}
+
+void CBuildController::new_project() {
+    const std::string path = choose_project_file();
+    if (path.empty()) return;
+    const std::string previous = m_project ? m_project->project_path() : std::string();
+    if (already_open(path)) return;
+    if (platform::file_exists(project_file_path(path)) &&
+        platform::message_box("The project '" + path + "' already exists. Owerwrite it?", "ZEKW Message",
+                              platform::MessageIcon::Question,
+                              platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
+        return;
+    take_project().reset();
+    set_project(std::make_unique<CProject>(path));
+    if (!run_project_dialog(*m_project)) restore_project(previous);
+}
+
+void CBuildController::open_project() {
+    const std::string path = choose_project_file();
+    if (path.empty()) return;
+    const std::string previous = m_project ? m_project->project_path() : std::string();
+    if (already_open(path)) return;
+    if (!platform::file_exists(project_file_path(path)) &&
+        platform::message_box("The project '" + path + "' does not exist. Create it?", "ZEKW Message",
+                              platform::MessageIcon::Question,
+                              platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
+        return;
+    take_project().reset();
+    set_project(open_project_file(path));
+    if (!run_project_dialog(*m_project)) restore_project(previous);
+}
+
+void CBuildController::edit_project() {
+    if (m_project) run_project_dialog(*m_project);
+}
 
 CChildWindow* CBuildController::only_child_of_kind(int kind) const {
     CChildWindow* found = nullptr;

@@ -35,6 +35,13 @@ public:
     // window would take them; true when the command was taken.
     bool command(int id, CChildWindow* window);
 
+    // New Project (130), Open Project (131) and Edit Project (135).
+    void new_project();
+    void open_project();
+    void edit_project();
+    // The Project dialog on the project: true for OK. Unset: the Qt dialog.
+    std::function<bool(CProject&)> project_dialog;
+
     // The open project, or null.
     CProject* project() const { return m_project.get(); }
     void set_project(std::unique_ptr<CProject> project);
@@ -64,6 +71,12 @@ private:
     void assembler_ended(const platform::ProcessResult& result);
     void end_build();
     CChildWindow* only_child_of_kind(int kind) const;
+    std::string choose_project_file();
+    // Says so when the path is the open project's file.
+    bool already_open(const std::string& path) const;
+    bool run_project_dialog(CProject& project);
+    // After a cancelled dialog the project that was open before comes back from its file.
+    void restore_project(const std::string& previous_path);
 
     CFrameWindow& m_frame;
     std::unique_ptr<CProject> m_project;
@@ -77,4 +90,5 @@ private:
     bool m_assemble_build = false;
     std::vector<QPointer<QWidget>> m_deferred_closes;
     bool m_close_frame = false;
+    QString m_frame_title;  // the frame's title without a project
 };

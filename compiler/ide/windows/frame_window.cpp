@@ -51,7 +51,8 @@ struct CMenuSpec {
 // editor offers no Undo.
 const CMenuSpec MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
-               {CMD_EXIT, "E&xit"}}},
+               {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
+               {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
@@ -249,6 +250,9 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_EXIT: close(); return true;
     case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
     case CMD_LATE_INIT: update_recent_menu(update_recent_files(nullptr)); return true;
+    case CMD_NEW_PROJECT: m_builds->new_project(); return true;
+    case CMD_OPEN_PROJECT: m_builds->open_project(); return true;
+    case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
     case CMD_SIMULATE: simulate(); return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;

@@ -3,6 +3,12 @@
 // closes of the windows the build uses wait for its end; the assembler runs
 // without blocking the frame and is stopped at its time limit.
 #include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QMenuBar>
 #include <QTimer>
 #include <atomic>
@@ -16,6 +22,7 @@
 #include "pic_harness.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/build_controller.h"
+#include "compiler/ide/windows/project_dialog.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -539,6 +546,117 @@ TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
         }
         EXPECT_FALSE(frame->busy());
     }
+}
+
+// The Project dialog, driven as a user would: Add, Remove, the output and the
+// kind change the project on OK only.
+TEST_F(ProjectBuild, TheProjectDialogChangesTheProjectOnlyOnOk) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        restart();
+        const std::string a = make_file("a.c", GOOD_C), b = make_file("b.c", GOOD_C), c = make_file("c.c", GOOD_C);
+        open_project(*frame, dir() + "/p.zek", PROJECT_PROGRAM, dir() + "/p.ASM", {a, b});
+        choose(c);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CProjectDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("add"), Qt::LeftButton);
+            auto* files = dialog->findChild<QListWidget*>("files");
+            files->setCurrentRow(0);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("remove"), Qt::LeftButton);
+            auto* output = dialog->findChild<QLineEdit*>("output");
+            output->clear();
+            QTest::keyClicks(output, QString::fromStdString(dir() + "/p.lib"));
+            dialog->findChild<QRadioButton*>("library")->setChecked(true);
+            save_screenshot(*dialog, "project_dialog");
+            if (ok) dialog->accept();
+            else dialog->reject();
+        });
+        frame->command(CMD_EDIT_PROJECT);
+        const CProject& project = *frame->builds().project();
+        if (ok) {
+            EXPECT_EQ(project.sources(), (std::vector<std::string>{b, c}));
+            EXPECT_EQ(project.output_name(), dir() + "/p.lib");
+            EXPECT_EQ(project.type_code(), PROJECT_LIBRARY);
+        } else {
+            EXPECT_EQ(project.sources(), (std::vector<std::string>{a, b}));
+            EXPECT_EQ(project.output_name(), dir() + "/p.ASM");
+            EXPECT_EQ(project.type_code(), PROJECT_PROGRAM);
+        }
+    }
+}
+
+// New and Open Project: their questions, and the project that is open after
+// OK or Cancel in the Project dialog.
+TEST_F(ProjectBuild, NewAndOpenProject) {
+    struct Case {
+        const char* name;
+        int command;
+        bool file_exists;
+        bool already_open;      // the chosen file is the open project's
+        int reply;              // to the question (none when the case asks none)
+        bool dialog_ok;
+        const char* question;   // the start of the question or message, or null
+        const char* open_after; // the open project's file name in the end, or null
+    };
+    const Case cases[] = {
+        {"new", CMD_NEW_PROJECT, false, false, 0, true, nullptr, "new.Zek"},
+        {"new, dialog cancelled", CMD_NEW_PROJECT, false, false, 0, false, nullptr, "old.Zek"},
+        {"new over a file, OK", CMD_NEW_PROJECT, true, false, platform::ANSWER_OK, true, "The project '", "new.Zek"},
+        {"new over a file, Cancel", CMD_NEW_PROJECT, true, false, platform::ANSWER_CANCEL, true, "The project '",
+         "old.Zek"},
+        {"new, already open", CMD_NEW_PROJECT, true, true, 0, true, "The project '", "old.Zek"},
+        {"open", CMD_OPEN_PROJECT, true, false, 0, true, nullptr, "new.Zek"},
+        {"open a missing file, Create", CMD_OPEN_PROJECT, false, false, platform::ANSWER_OK, true, "The project '",
+         "new.Zek"},
+        {"open a missing file, Cancel", CMD_OPEN_PROJECT, false, false, platform::ANSWER_CANCEL, true,
+         "The project '", "old.Zek"},
+        {"open, dialog cancelled", CMD_OPEN_PROJECT, true, false, 0, false, nullptr, "old.Zek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        auto old_project = std::make_unique<CProject>(dir() + "/old.Zek", false);
+        old_project->add_project_file(dir() + "/kept.c");
+        old_project->confirm();
+        old_project->save_project();
+        frame->builds().set_project(std::move(old_project));
+        const std::string chosen_path = dir() + (c.already_open ? "/old.Zek" : "/new.Zek");
+        if (c.file_exists && !c.already_open) {
+            CProject existing(chosen_path, false);
+            existing.add_project_file(dir() + "/other.c");
+            existing.confirm();
+        }
+        choose(chosen_path);
+        if (c.question) answer(c.reply);
+        frame->builds().project_dialog = [&](CProject&) { return c.dialog_ok; };
+        frame->command(c.command);
+        if (c.question) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text.rfind(c.question, 0), 0u) << asked[0].text;
+            EXPECT_EQ(asked[0].caption, "ZEKW Message");
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        ASSERT_NE(frame->builds().project(), nullptr);
+        EXPECT_EQ(frame->builds().project()->project_path(), dir() + "/" + c.open_after);
+        EXPECT_TRUE(frame->windowTitle().endsWith(c.open_after));
+        if (std::string(c.open_after) == "old.Zek") {
+            EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{dir() + "/kept.c"});
+        }
+    }
+}
+
+// A failed build as the user sees it, for people to look at.
+TEST_F(Build, AFailedBuildOnScreen) {
+    CChildWindow* window = open_c("broken.c", "void main(void)\n{\n missing = 1;\n}\n");
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_EQ(output_lines().back(), "Build failed");
+    frame->mdi_area()->tileSubWindows();
+    settle();
+    save_screenshot(*frame, "failed_build");
 }
 
 }  // namespace
