@@ -26,6 +26,7 @@
 #include "compiler/ide/settings/tool_commands.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
@@ -56,7 +57,8 @@ const CMenuSpec MAIN_MENUS[] = {
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
-    {"&Options", {{CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
+    {"&Options", {{CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
+                  {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}}},
 };
@@ -254,6 +256,10 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_OPEN_PROJECT: m_builds->open_project(); return true;
     case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
     case CMD_SIMULATE: simulate(); return true;
+    case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
+    case CMD_COMPILE_OPTIONS:
+        if (m_state.current_chip) CCompileOptionsDialog(*m_state.current_chip, this).exec();
+        return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;
     case CMD_HELP: help(); return true;

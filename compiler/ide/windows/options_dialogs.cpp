@@ -1,0 +1,159 @@
+#include "compiler/ide/windows/options_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/driver/driver.h"
+#include "compiler/ide/settings/settings_file.h"
+
+namespace {
+
+constexpr std::size_t VAR_START_FIELD = 14;
+constexpr std::size_t DEFINES_FIELD = 255;
+constexpr std::size_t DEFINE_VALUE = 127;
+constexpr std::size_t PATH_SETTING = 256;
+
+QCheckBox* check_box(QWidget* parent, const char* text, const char* name, bool checked) {
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int max_length) {
+    auto* edit = new QLineEdit(QString::fromStdString(text), parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(max_length);
+    return edit;
+}
+
+// OK and Cancel below the dialog's own layout.
+void add_buttons(QDialog* dialog, QLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
+
+bool is_setting_on(const char* section, const char* key, int def) { return read_setting_int(section, key, def) != 0; }
+
+void write_flag(const char* section, const char* key, const QCheckBox* box) {
+    write_setting(section, key, box->isChecked() ? "1" : "0");
+}
+
+}  // namespace
+
+std::int16_t parse_var_start(const std::string& whole) {
+    const std::string text = whole.substr(0, VAR_START_FIELD);
+    long value = 0;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (std::size_t i = 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = (value * 16 + (std::isdigit(static_cast<unsigned char>(text[i]))
+                                       ? text[i] - '0'
+                                       : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10)) &
+                    0xFFFF;
+    } else {
+        for (std::size_t i = 0; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = (value * 10 + (text[i] - '0')) & 0xFFFF;
+    }
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+std::vector<std::string> split_defines(const std::string& whole) {
+    const std::string text = whole.substr(0, DEFINES_FIELD);
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + ' ') {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+CBuildOptionsDialog::CBuildOptionsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Build options");
+    auto* layout = new QVBoxLayout(this);
+    m_compile = check_box(this, "&Compile", "compile", is_setting_on("Build options", "Compile", 1));
+    m_assemble = check_box(this, "&Assemble", "assemble", is_setting_on("Build options", "Assemble", 1));
+    m_program = check_box(this, "&Program", "program", is_setting_on("Build options", "Program", 0));
+    layout->addWidget(m_compile);
+    layout->addWidget(m_assemble);
+    layout->addWidget(m_program);
+    add_buttons(this, layout);
+}
+
+void CBuildOptionsDialog::accept() {
+    write_flag("Build options", "Compile", m_compile);
+    write_flag("Build options", "Assemble", m_assemble);
+    write_flag("Build options", "Program", m_program);
+    QDialog::accept();
+}
+
+CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent)
+    : QDialog(parent), m_chip(chip) {
+    setWindowTitle("Compile options");
+    auto* layout = new QVBoxLayout(this);
+    m_one_local_space = check_box(this, "One local variable &space", "one_local_space",
+                                  is_setting_on("Compile options", "OneLocalSpace", 0));
+    m_default_interrupt = check_box(this, "Insert default &interrupt handler", "default_interrupt",
+                                    is_setting_on("Compile options", "DefInterrupt", 1));
+    m_insert_sources = check_box(this, "Insert &Sources into assembler", "insert_sources",
+                                 is_setting_on("Compile options", "InsertCSources", 0));
+    m_save_context = check_box(this, "C&ontext saving during interrupt", "save_context",
+                               is_setting_on("Compile options", "SaveContext", 1));
+    // The chip's first free register unless the settings name another start.
+    std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
+    const int first = map ? map->first_register() : 0;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
+    m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
+                        static_cast<int>(VAR_START_FIELD));
+    m_include = field(this, read_setting(chip.name, "Include", device_include_file(chip.id), PATH_SETTING),
+                      "include", static_cast<int>(PATH_SETTING - 1));
+    std::string defines;
+    const int count = read_setting_int("Defines", "Number", 0);
+    for (int k = 0; k < count; ++k) {
+        const std::string value = read_setting("Defines", "DEF_" + std::to_string(k), "", DEFINE_VALUE);
+        if (value.empty()) continue;
+        defines += (defines.empty() ? "" : ", ") + value;
+    }
+    m_defines = field(this, defines, "defines", static_cast<int>(DEFINES_FIELD));
+    const TargetKind kind = target_kind_for(chip);
+    // The twelve-bit chips have no interrupts.
+    const bool interrupts = kind != TargetKind::PIC12C5XX && kind != TargetKind::PIC16C5X;
+    m_default_interrupt->setEnabled(interrupts);
+    m_save_context->setEnabled(interrupts);
+    auto* form = new QFormLayout;
+    form->addRow("Variable table start:", m_var_start);
+    form->addRow("Include file:", m_include);
+    form->addRow("Defines:", m_defines);
+    for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
+        layout->addWidget(box);
+    layout->addLayout(form);
+    add_buttons(this, layout);
+}
+
+void CCompileOptionsDialog::accept() {
+    write_flag("Compile options", "OneLocalSpace", m_one_local_space);
+    write_flag("Compile options", "DefInterrupt", m_default_interrupt);
+    write_flag("Compile options", "SaveContext", m_save_context);
+    write_flag("Compile options", "InsertCSources", m_insert_sources);
+    write_setting(m_chip.name, "VarStart", std::to_string(parse_var_start(m_var_start->text().toStdString())));
+    write_setting(m_chip.name, "Include", m_include->text().toStdString());
+    const std::vector<std::string> words = split_defines(m_defines->text().toStdString());
+    for (std::size_t k = 0; k < words.size(); ++k) write_setting("Defines", "DEF_" + std::to_string(k), words[k]);
+    write_setting("Defines", "Number", std::to_string(words.size()));
+    QDialog::accept();
+}
