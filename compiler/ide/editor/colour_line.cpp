@@ -113,6 +113,9 @@ void CColorLine::delete_columns(std::int32_t from, std::int32_t to) {
 
 void CColorLine::append_line(const CColorLine& other) {
     const std::int32_t before = length();
+    // Runs at or past the end colour nothing yet; left in place they would
+    // colour the appended text. The other line's first run takes the end.
+    std::erase_if(m_runs, [&](const CColorRun& r) { return r.m_column >= before && r.m_column != 0; });
     m_text += other.m_text;
     for (CColorRun run : other.m_runs) {
         run.m_column += before;

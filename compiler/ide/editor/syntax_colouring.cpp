@@ -287,7 +287,11 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
     edit.send_message(EM_HIDESELECTION, 0, 0);
 }
 
-int recolour_range_in(std::string_view text, CHARRANGE& range, CEditOperation operation, char ch) {
+namespace {
+
+// The stretch an edit of one character can have changed, by the rules of
+// the comment delimiters around the caret.
+int delimiter_rules_range(std::string_view text, CHARRANGE& range, CEditOperation operation, char ch) {
     const CTextSearch t(text);
     const std::int64_t c = range.cpMin;
     const std::int64_t len = t.size();
@@ -424,8 +428,9 @@ int recolour_range_in(std::string_view text, CHARRANGE& range, CEditOperation op
     return result(s, e);
 }
 
-int recolour_text_range_in(std::string_view text, CHARRANGE& range, CEditOperation operation,
-                           std::string_view edit_text, std::int64_t edit_start) {
+// The same for a pasted or deleted text.
+int delimiter_rules_text_range(std::string_view text, CHARRANGE& range, CEditOperation operation,
+                               std::string_view edit_text, std::int64_t edit_start) {
     if (edit_text.empty()) {
         return 0;
     }
@@ -482,6 +487,302 @@ int recolour_text_range_in(std::string_view text, CHARRANGE& range, CEditOperati
     return 1;
 }
 
+// One edit as the text shows it: new[at, at + inserted) took the place of
+// `removed` in the text before.
+struct CTextChange {
+    std::int64_t at = 0;
+    std::string removed;
+    std::int64_t inserted = 0;
+};
+
+struct CInterval {
+    std::int64_t start;
+    std::int64_t end;
+};
+
+// A text made of three pieces (the text before an edit, rebuilt from the
+// text after it without copying it).
+class CSplicedText {
+public:
+    CSplicedText(std::string_view a, std::string_view b, std::string_view c) : m_parts{a, b, c} {}
+
+    std::int64_t size() const {
+        return static_cast<std::int64_t>(m_parts[0].size() + m_parts[1].size() + m_parts[2].size());
+    }
+    char at(std::int64_t i) const {
+        for (std::string_view part : m_parts) {
+            if (i >= 0 && i < static_cast<std::int64_t>(part.size())) {
+                return part[static_cast<std::size_t>(i)];
+            }
+            i -= static_cast<std::int64_t>(part.size());
+        }
+        return '\0';
+    }
+    // The first `c` at or after `from`, or kNone.
+    std::int64_t find(char c, std::int64_t from) const {
+        std::int64_t base = 0;
+        for (std::string_view part : m_parts) {
+            const auto n = static_cast<std::int64_t>(part.size());
+            if (from < base + n) {
+                const std::size_t at = part.find(c, static_cast<std::size_t>(std::max<std::int64_t>(from - base, 0)));
+                if (at != std::string_view::npos) {
+                    return base + static_cast<std::int64_t>(at);
+                }
+            }
+            base += n;
+        }
+        return kNone;
+    }
+
+private:
+    std::string_view m_parts[3];
+};
+
+// The comments of a text as colouring from its start finds them.
+template <class Text>
+std::vector<CInterval> comment_intervals_of(const Text& text) {
+    std::vector<CInterval> out;
+    const std::int64_t n = text.size();
+    std::int64_t i = 0;
+    while (true) {
+        const std::int64_t slash = text.find('/', i);
+        if (slash == kNone || slash + 1 >= n) {
+            return out;
+        }
+        i = slash;
+        if (text.at(i + 1) == '/') {
+            const std::int64_t cr = text.find('\r', i);
+            out.push_back({i, cr == kNone ? n : cr});
+            i = cr == kNone ? n : cr + 1;
+        } else if (text.at(i + 1) == '*') {
+            std::int64_t end = n;
+            for (std::int64_t star = text.find('*', i + 2); star != kNone; star = text.find('*', star + 1)) {
+                if (text.at(star + 1) == '/') {
+                    end = star + 2;
+                    break;
+                }
+            }
+            out.push_back({i, end});
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+std::vector<CInterval> comment_intervals(std::string_view text) {
+    return comment_intervals_of(CSplicedText(text, {}, {}));
+}
+
+// Where the comments of the text after an edit differ from those before it
+// (in the new text's positions): [lo, hi), empty when they agree.
+std::pair<std::int64_t, std::int64_t> comment_changes(std::string_view text, const std::vector<CInterval>& now,
+                                                      const CTextChange& change) {
+    const CSplicedText before(text.substr(0, static_cast<std::size_t>(change.at)), change.removed,
+                              text.substr(static_cast<std::size_t>(change.at + change.inserted)));
+    const std::vector<CInterval> then = comment_intervals_of(before);
+    const auto removed = static_cast<std::int64_t>(change.removed.size());
+    auto to_new = [&](std::int64_t p) {
+        return p < change.at ? p : p >= change.at + removed ? p - removed + change.inserted : change.at;
+    };
+    // Both lists are sorted and the mapping keeps their order: a merge of
+    // their boundaries, each flipping its text's coverage.
+    auto boundary = [](const std::vector<CInterval>& list, std::size_t k) {
+        return k % 2 == 0 ? list[k / 2].start : list[k / 2].end;
+    };
+    std::size_t a = 0;
+    std::size_t b = 0;
+    const std::size_t a_end = now.size() * 2;
+    const std::size_t b_end = then.size() * 2;
+    std::int64_t lo = kNone;
+    std::int64_t hi = kNone;
+    while (a < a_end || b < b_end) {
+        const std::int64_t pa = a < a_end ? boundary(now, a) : INT64_MAX;
+        const std::int64_t pb = b < b_end ? to_new(boundary(then, b)) : INT64_MAX;
+        const std::int64_t at = std::min(pa, pb);
+        const bool differed = (a % 2) != (b % 2);
+        while (a < a_end && boundary(now, a) == at) {
+            ++a;
+        }
+        while (b < b_end && to_new(boundary(then, b)) == at) {
+            ++b;
+        }
+        const bool differs = (a % 2) != (b % 2);
+        if (differs && !differed && lo == kNone) {
+            lo = at;
+        }
+        if (differed && !differs) {
+            hi = at;
+        }
+    }
+    return {lo, hi};
+}
+
+// A stretch to colour made safe to colour alone: it starts at the start of
+// the line that holds s (a line break belongs to the line before it), moved
+// back to the start of a comment that holds it, and ends at a line's end.
+int settle_range(std::string_view text, const std::vector<CInterval>& now, std::int64_t s, std::int64_t e,
+                 CHARRANGE& range) {
+    const CTextSearch t(text);
+    if (s > 0) {
+        const std::int64_t from = t.at(s) == '\n' && t.at(s - 1) == '\r' ? s - 2 : s - 1;
+        s = from < 0 ? 0 : t.line_start(from);
+    }
+    for (const CInterval& c : now) {
+        if (c.start >= s) {
+            break;
+        }
+        if (s < c.end) {
+            s = c.start;
+        }
+    }
+    const std::int64_t cr = t.first("\r", e);
+    e = cr == kNone ? t.size() : cr;
+    range.cpMin = static_cast<std::int32_t>(s);
+    range.cpMax = static_cast<std::int32_t>(e);
+    return 1;
+}
+
+// Widens the stretch the delimiter rules found so that it holds every
+// character whose colour the edit changed: comments that now start or end
+// elsewhere, and the edited lines whole. It starts where colouring may start
+// (a line's start outside a comment, or a comment's start) and ends at a line's
+// end.
+int widen_to_changes(std::string_view text, const CTextChange& change, int found, CHARRANGE& range) {
+    const CTextSearch t(text);
+    const std::vector<CInterval> now = comment_intervals(text);
+    const auto [lo, hi] = comment_changes(text, now, change);
+    if (found == 0 && lo == kNone && change.inserted == 0) {
+        // A deletion inside a comment that stays where it was changes no
+        // colour; one next to it can (the line's first run stays where a
+        // coloured run started), so that line is coloured again.
+        for (const CInterval& c : now) {
+            if (c.start < change.at && change.at < c.end) {
+                return 0;
+            }
+        }
+    }
+    std::int64_t s = change.at;
+    std::int64_t e = change.at + change.inserted;
+    if (found == 1) {
+        s = std::min<std::int64_t>(s, range.cpMin);
+        e = std::max<std::int64_t>(e, range.cpMax);
+    }
+    if (lo != kNone) {
+        s = std::min(s, lo);
+        e = std::max(e, hi);
+    }
+    return settle_range(text, now, s, e, range);
+}
+
+// Line breaks as the control holds them: CR LF.
+std::string with_control_breaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+CHARRANGE whole_text(std::string_view text) { return {0, static_cast<std::int32_t>(text.size())}; }
+
+}  // namespace
+
+int recolour_range_in(std::string_view text, CHARRANGE& range, CEditOperation operation, char ch) {
+    const std::int64_t c = range.cpMin;
+    const int found = delimiter_rules_range(text, range, operation, ch);
+    if (operation == CEditOperation::other) {
+        return found;
+    }
+    const CTextSearch t(text);
+    CTextChange change;
+    change.at = c;
+    if (operation == CEditOperation::insertion && ch == '\r') {
+        // Enter put a line break and perhaps the indentation before the caret.
+        const std::int64_t line = t.line_start(std::max<std::int64_t>(c - 1, 0));
+        change.at = line - 2;
+        if (c == 0 || change.at < 0 || t.at(change.at) != '\r') {
+            range = whole_text(text);
+            return 1;
+        }
+        const bool split_line_empty = change.at == t.line_start(std::max<std::int64_t>(change.at - 1, 0)) &&
+                                      (change.at == 0 || t.at(change.at - 1) == '\n');
+        change.inserted = split_line_empty ? 2 : c - change.at;
+    } else if (operation == CEditOperation::insertion) {
+        change.at = c - 1;
+        change.inserted = 1;
+    } else if (ch == '\r') {
+        // Delete joined the next line to this one, whose end may lie left of
+        // the caret: the join point is not known. Without a comment
+        // delimiter on the joined line the comments stay as they were and the
+        // line alone changes colour; with one, all that follows may change.
+        std::int64_t s = std::min(c > 0 ? t.line_start(c - 1) : 0, c);
+        const std::int64_t cr = t.first("\r", c);
+        std::int64_t e = cr == kNone ? t.size() : cr;
+        const std::string_view line = text.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+        if (line.find("/*") != std::string_view::npos || line.find("*/") != std::string_view::npos ||
+            line.find("//") != std::string_view::npos) {
+            e = t.size();
+        }
+        if (found == 1) {
+            s = std::min<std::int64_t>(s, range.cpMin);
+            e = std::max<std::int64_t>(e, range.cpMax);
+        }
+        return settle_range(text, comment_intervals(text), s, e, range);
+    } else {
+        change.removed = ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    if (change.at < 0 || change.at + change.inserted > t.size()) {
+        range = whole_text(text);
+        return 1;
+    }
+    return widen_to_changes(text, change, found, range);
+}
+
+int recolour_text_range_in(std::string_view text, CHARRANGE& range, CEditOperation operation,
+                           std::string_view edit_text, std::int64_t edit_start) {
+    const std::int64_t c = range.cpMin;
+    const int found = delimiter_rules_text_range(text, range, operation, edit_text, edit_start);
+    if (edit_text.empty() || operation == CEditOperation::other) {
+        return found;
+    }
+    CTextChange change;
+    const std::string held = with_control_breaks(edit_text);
+    if (operation == CEditOperation::insertion) {
+        change.at = c - static_cast<std::int64_t>(held.size());
+        change.inserted = static_cast<std::int64_t>(held.size());
+        if (change.at < 0 || text.substr(static_cast<std::size_t>(change.at), held.size()) != held) {
+            range = whole_text(text);  // the control changed the text on its way in
+            return 1;
+        }
+    } else {
+        change.at = c;
+        change.removed = std::string(edit_text);  // read from the control: its own breaks
+        // A selection that starts between a line break's CR and LF takes the
+        // whole break; one that ends there leaves it.
+        if (change.removed.starts_with('\n') && change.at > 0) {
+            change.removed.insert(change.removed.begin(), '\r');
+            --change.at;
+        }
+        if (change.removed.ends_with('\r')) {
+            change.removed.pop_back();
+        }
+        if (change.at > static_cast<std::int64_t>(text.size())) {
+            range = whole_text(text);
+            return 1;
+        }
+    }
+    return widen_to_changes(text, change, found, range);
+}
+
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character) {
     const std::string text = get_text(edit);
     return recolour_range_in(text, range, operation, character);
@@ -494,7 +795,31 @@ int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation o
     return recolour_text_range_in(whole, range, operation, text, std::max<std::int64_t>(start, 0));
 }
 
+namespace {
+
+// The selection put back at exactly the offsets it names. A position may lie
+// right of its line's end (the offsets then name the line's end, or the LF
+// of its break), while the deletion joins the lines all the same; set at the
+// line's end, the text read before and the caret after name the change
+// exactly.
+CHARRANGE canonical_selection(CMessageTarget& edit, CHARRANGE selection) {
+    if (selection.cpMax <= selection.cpMin) {
+        return selection;
+    }
+    const LRESULT line = edit.send_message(EM_LINEFROMCHAR, static_cast<WPARAM>(selection.cpMin), 0);
+    if (line >= 0 && selection.cpMin == edit.send_message(EM_LINEINDEX, static_cast<WPARAM>(line), 0) +
+                                            edit.send_message(EM_LINELENGTH, static_cast<WPARAM>(selection.cpMin), 0) +
+                                            1) {
+        --selection.cpMin;  // on the LF: from the CR
+    }
+    edit.send_message(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    return selection;
+}
+
+}  // namespace
+
 void delete_selection_recolour(CMessageTarget& edit, const CColourFormats& formats, CHARRANGE selection) {
+    selection = canonical_selection(edit, selection);
     const std::string removed = read_range(edit, selection.cpMin, selection.cpMax);
     edit.send_message(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
     CHARRANGE range = get_selection(edit);
@@ -511,15 +836,37 @@ LRESULT paste_recolour(CMessageTarget& edit, const CColourFormats& formats, CCli
     if (!pasted) {
         return 0;
     }
-    const CHARRANGE before = get_selection(edit);
-    const bool replaced_delimiter =
-        before.cpMax > before.cpMin && has_delimiter(read_range(edit, before.cpMin, before.cpMax));
+    const CHARRANGE before = canonical_selection(edit, get_selection(edit));
+    const std::string replaced = read_range(edit, before.cpMin, before.cpMax);
     const LRESULT result = pass_on(message, wparam, lparam);
-    if (replaced_delimiter) {
+    if (has_delimiter(replaced)) {
         colorize_range(edit, formats, 0, edit.send_message(WM_GETTEXTLENGTH, 0, 0));
-    } else {
-        CHARRANGE range = get_selection(edit);
-        colour_found(edit, formats, recolour_text_range(edit, range, CEditOperation::insertion, *pasted), range);
+        return result;
     }
+    CHARRANGE range = get_selection(edit);
+    if (replaced.empty()) {
+        colour_found(edit, formats, recolour_text_range(edit, range, CEditOperation::insertion, *pasted), range);
+        return result;
+    }
+    // The selection gave way to the pasted text: both make the change.
+    const std::string text = get_text(edit);
+    const std::string held = with_control_breaks(*pasted);
+    int found = recolour_text_range_in(text, range, CEditOperation::insertion, *pasted,
+                                       std::max<std::int64_t>(range.cpMin - static_cast<std::int64_t>(held.size()), 0));
+    CTextChange change;
+    change.at = before.cpMin;
+    change.removed = replaced;
+    if (change.removed.ends_with('\r')) {
+        change.removed.pop_back();
+    }
+    change.inserted = static_cast<std::int64_t>(held.size());
+    if (text.compare(static_cast<std::size_t>(std::min<std::int64_t>(change.at, static_cast<std::int64_t>(text.size()))),
+                     held.size(), held) != 0) {
+        range = whole_text(text);
+        found = 1;
+    } else {
+        found = widen_to_changes(text, change, found, range);
+    }
+    colour_found(edit, formats, found, range);
     return result;
 }

@@ -33,7 +33,10 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
 
 // The stretch to colour again after one character was typed (insertion) or
 // deleted (deletion): 1 with `range` set to it, 0 when nothing needs
-// colouring. `range` comes in as the selection after the edit.
+// colouring. `range` comes in as the selection after the edit. The stretch
+// the comment delimiters around the caret call for is widened to every
+// comment that the edit made start or end elsewhere (the whole text is
+// walked, as the delimiter rules walk it anyway), and to whole lines.
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character);
 // The same for a pasted text (insertion) or a deleted selection (deletion).
 int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, std::string_view text);

@@ -43,14 +43,14 @@ struct CMenuItem {
     int id;
     const char* text;
 };
-struct CMenuSpec {
+struct CMenuTable {
     const char* title;
     std::vector<CMenuItem> items;
 };
 // The main menu, File first. The commands of the builds, projects and option
 // dialogs join it when those parts of the environment are there; the colour
 // editor offers no Undo.
-const CMenuSpec MAIN_MENUS[] = {
+const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
                {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
                {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
@@ -94,9 +94,9 @@ CFrameWindow::~CFrameWindow() {
     // A build still running ends before the windows and the sink it reports to go.
     delete m_builds;
     m_builds = nullptr;
-    // The children go first: they report their closing to the frame.
-    m_mdi->closeAllSubWindows();
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) delete sub;
+    // The children go while the frame is still whole: they report their
+    // closing to it. Closed ones may still wait for their deletion.
+    for (QMdiSubWindow* sub : m_mdi->findChildren<QMdiSubWindow*>()) delete sub;
 }
 
 QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
@@ -108,12 +108,12 @@ QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
 }
 
 void CFrameWindow::create_menus() {
-    for (const CMenuSpec& spec : MAIN_MENUS) {
-        QMenu* menu = menuBar()->addMenu(spec.title);
-        for (const CMenuItem& item : spec.items) add_command(menu, item.id, item.text);
+    for (const CMenuTable& menu_def : MAIN_MENUS) {
+        QMenu* menu = menuBar()->addMenu(menu_def.title);
+        for (const CMenuItem& item : menu_def.items) add_command(menu, item.id, item.text);
         m_main_menus.push_back(menu->menuAction());
         if (!m_file_menu) m_file_menu = menu;
-        if (std::string_view(spec.title) == "&Window")
+        if (std::string_view(menu_def.title) == "&Window")
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
     m_busy_item = menuBar()->addAction("Busy...");
@@ -163,6 +163,20 @@ void CFrameWindow::create_bars() {
     m_status[2]->setMinimumWidth(fontMetrics().horizontalAdvance(" 0000 "));
     statusBar()->addPermanentWidget(m_status[2]);
     if (m_state.current_chip) m_status[1]->setText(m_state.current_chip->name);
+}
+
+void CFrameWindow::restore_placement() {
+    const CWindowPlacement p = load_window_placement("Appearance");
+    if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
+        // Never placed: from a sixth of the screen's width and height, two thirds of it.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int w = area.width(), h = area.height();
+        setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
+    } else {
+        setGeometry(p.left, p.top, p.width, p.height);
+    }
+    if (p.maximised) setWindowState(Qt::WindowMaximized);
 }
 
 void CFrameWindow::start(const std::string& program_folder) {

@@ -38,6 +38,9 @@ public:
     explicit CFrameWindow(CIdeState& state);
     ~CFrameWindow() override;
 
+    // Places the frame as it was when it last closed ([Appearance]).
+    void restore_placement();
+
     // What the frame does once it is made: late initialisation posted,
     // plug-in discovery, and the start file (when there is one) opened.
     void start(const std::string& program_folder);
@@ -60,7 +63,7 @@ public:
     void add_child(CChildWindow* child, const std::string& title);
 
     bool busy() const { return !m_state.commands_enabled; }
-    // Text of status bar part 0, 1 or 2.
+    // Text of the status bar's field 0 (free), 1 (chip) or 2 (caret line).
     QString status_text(int part) const;
     void set_status_text(int part, const QString& text);
     // The File menu's recent-file items, newest first.

@@ -1,9 +1,7 @@
 #include "compiler/ide/windows/ide_application.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QThread>
 
 #include "compiler/ide/settings/ide_settings.h"
@@ -54,21 +52,6 @@ int show_message_box(const std::string& text, const std::string& caption, platfo
     }
 }
 
-// The frame's first placement: the stored one, else two thirds of the screen
-// from a sixth of its width and height.
-void place_frame(CFrameWindow& frame) {
-    const CWindowPlacement p = load_window_placement("Appearance");
-    if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        const int w = area.width(), h = area.height();
-        frame.setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
-    } else {
-        frame.setGeometry(p.left, p.top, p.width, p.height);
-    }
-    if (p.maximised) frame.setWindowState(Qt::WindowMaximized);
-}
-
 }  // namespace
 
 int run_development_environment(int& argc, char** argv, const std::string& start_file) {
@@ -88,7 +71,7 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     int code = 0;
     {
         CFrameWindow frame(state);
-        place_frame(frame);
+        frame.restore_placement();
         frame.show();
         // Reports made on this thread (assembling) go to the Output window;
         // each build thread installs the same sink in its own reporting state.

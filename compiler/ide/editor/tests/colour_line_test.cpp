@@ -70,6 +70,8 @@ TEST(ColourLine, EditsMoveAndMergeTheRuns) {
          [](CColorLine& l) { l.insert_text("xy", 4); }, "ab  xy", {{0, kRed}}},
         {"a line appended brings its runs", "ab", {{0, kBlack}, {2, kBlack}},
          [](CColorLine& l) { l.append_line(make_line("cd", {{0, kGreen}})); }, "abcd", {{0, kBlack}, {2, kGreen}}},
+        {"runs past the end do not colour an appended line", "ab", {{0, kBlack}, {2, kBlack}, {3, kRed}},
+         [](CColorLine& l) { l.append_line(make_line("cdef", {{0, kGreen}})); }, "abcdef", {{0, kBlack}, {2, kGreen}}},
         {"an appended text takes the colour before the end", "abc", {{0, kBlack}, {1, kBlue}, {3, kRed}},
          [](CColorLine& l) { l.append_text("de"); }, "abcde", {{0, kBlack}, {1, kBlue}, {5, kRed}}},
         {"an appended text to a plain line stays plain", "abc", {{0, kBlack}},

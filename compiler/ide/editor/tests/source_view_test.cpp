@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -271,6 +272,89 @@ TEST(SourceRedraw, TypingRedrawsOnlyItsLine) {
     EXPECT_EQ(e.host.row_text(1), "ox");
     EXPECT_EQ(e.host.row_text(2), "ne");
     EXPECT_EQ(e.host.row_text(3), "two");
+}
+
+}  // namespace
+
+namespace {
+
+// Many edits of every kind in a seeded random order: the control never
+// fails, and its text, lines, offsets and runs stay consistent.
+TEST(SourceRandomEditing, StaysConsistent) {
+    FakeEdit e(0, 6, 20);
+    e.set("int a;\r\n  /* b */\r\nchar c;");
+    std::mt19937 random(2024);
+    const char typed[] = {'a', ' ', '/', '*', '\t', '\r', '\b', 'x', '\x01', '\xE9'};
+    const std::uint32_t keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_DELETE,
+                                  'A', 'C', 'V', 'X', VK_INSERT};
+    const char* clips[] = {"", "x", "a\r\nb", "\r\n\r\n", "tab\there\nlf\rcr", "/* c */"};
+    for (int step = 0; step < 4000; ++step) {
+        const int kind = static_cast<int>(random() % 8);
+        std::set<std::uint32_t> held;
+        if (random() % 3 == 0) {
+            held.insert(VK_SHIFT);
+        }
+        if (random() % 4 == 0) {
+            held.insert(VK_CONTROL);
+        }
+        switch (kind) {
+        case 0:
+        case 1:
+            e.type(std::string(1, typed[random() % std::size(typed)]));
+            break;
+        case 2:
+            e.key(keys[random() % std::size(keys)], held);
+            break;
+        case 3:
+            e.host.clip.m_text = clips[random() % std::size(clips)];
+            e.send(random() % 2 == 0 ? WM_PASTE : WM_CUT);
+            break;
+        case 4:
+            e.send(WM_UNDO);
+            break;
+        case 5: {
+            const auto x = static_cast<std::int32_t>(random() % 200) - 20;
+            const auto y = static_cast<std::int32_t>(random() % 140) - 20;
+            e.send(random() % 2 == 0 ? WM_LBUTTONDOWN : WM_MOUSEMOVE, MK_LBUTTON, make_point(x, y));
+            e.send(WM_LBUTTONUP, 0, make_point(x, y));
+            break;
+        }
+        case 6:
+            e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(clips[random() % std::size(clips)]));
+            break;
+        default: {
+            const std::int64_t length = e.send(WM_GETTEXTLENGTH);
+            const auto a = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
+            const auto b = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
+            set_selection(e.edit, std::min(a, b), std::max(a, b));
+            break;
+        }
+        }
+        e.host.pump();
+        e.host.paint();
+
+        const Lines lines = e.lines();
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << "step " << step;
+            ASSERT_EQ(e.send(EM_LINEINDEX, i), static_cast<LRESULT>(joined.size())) << "step " << step;
+            joined += lines[i];
+            if (i + 1 < lines.size()) {
+                joined += "\r\n";
+            }
+        }
+        ASSERT_EQ(e.text(), joined) << "step " << step;
+        ASSERT_EQ(e.send(WM_GETTEXTLENGTH), static_cast<LRESULT>(joined.size())) << "step " << step;
+        ASSERT_EQ(e.host.scroll_max[SB_VERT], static_cast<std::int32_t>(lines.size())) << "step " << step;
+        for (std::int32_t i = 0; i < e.view().line_count(); ++i) {
+            const auto& runs = e.view().line_at(i)->runs();
+            ASSERT_FALSE(runs.empty());
+            ASSERT_EQ(runs.front().m_column, 0);
+            for (std::size_t k = 1; k < runs.size(); ++k) {
+                ASSERT_LT(runs[k - 1].m_column, runs[k].m_column) << "step " << step;
+            }
+        }
+    }
 }
 
 }  // namespace

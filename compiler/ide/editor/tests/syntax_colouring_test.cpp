@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -208,6 +209,63 @@ TEST(SyntaxColouring, TablesInTheirSearchOrder) {
     EXPECT_EQ(keyword_table()[16], "asm");
     EXPECT_EQ(builtin_table()[28], "PCL");
     EXPECT_EQ(builtin_table()[35], "PCLATH");
+}
+
+}  // namespace
+
+namespace {
+
+// Edits at random places of a text dense with delimiters, each recoloured
+// incrementally: the colours always equal those of colouring the text from
+// scratch (an empty last line, which a text set anew does not have, aside).
+TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
+    const auto trimmed = [](std::string colours_of) {
+        while (!colours_of.empty() && colours_of.back() == '|') {
+            colours_of.pop_back();
+        }
+        return colours_of;
+    };
+    const char typed[] = {'/', '*', 'i', 'n', 't', ' ', '\r', 'x', 'P', 'C', 'L'};
+    const char* pasted[] = {"/", "*/", "/*", "int ", "a\r\n// b\r\nc", "x*/y/*z"};
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        std::mt19937 random(seed);
+        CEditor editor("int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL");
+        for (int step = 0; step < 40; ++step) {
+            const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
+            const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
+            const auto to = std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 6),
+                                                   static_cast<std::int32_t>(length));
+            set_selection(editor.e.edit, at, at);
+            const std::string before = editor.e.text();
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                editor.type(typed[random() % std::size(typed)]);
+                break;
+            case 2:
+                if (at > 0) {
+                    editor.backspace();
+                }
+                break;
+            case 3:
+                editor.del();
+                break;
+            case 4:
+                set_selection(editor.e.edit, at, to);
+                if (to > at) {
+                    editor.delete_selection();
+                }
+                break;
+            default:
+                editor.paste(pasted[random() % std::size(pasted)]);
+                break;
+            }
+            const std::string text = editor.e.text();
+            ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))
+                << "seed " << seed << " step " << step << " at " << at << "\nbefore: " << before
+                << "\nafter:  " << text;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/colour_edit_view.h"
+#include "platform/profile.h"
 #include "frame_fixture.h"
 
 namespace {
@@ -322,9 +325,9 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
     EXPECT_EQ(asked[0].caption, "File Editor");
     EXPECT_EQ(child->edit().text(), "old\n");
 
-    // No keeps the old time: the next activation asks again.
+    // No keeps the old time: the next activation of the application asks again.
     answer(platform::ANSWER_YES);
-    frame->check_reload_all();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(child->edit().text(), "new\n");
     frame->check_reload_all();
@@ -438,6 +441,21 @@ TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
             << section;
     EXPECT_EQ(read_setting("Zek", "Path", ""), dir() + "/");
     EXPECT_EQ(read_setting("Target", "CurTargetType", ""), std::to_string(state.current_chip - g_device_table));
+}
+
+TEST_F(Frame, ComesBackWhereItWasClosed) {
+    frame->setGeometry(60, 70, 640, 480);
+    ASSERT_TRUE(frame->close());
+    CFrameWindow again(state);
+    again.restore_placement();
+    EXPECT_EQ(again.geometry(), QRect(60, 70, 640, 480));
+
+    // Never placed: two thirds of the screen from a sixth of its size.
+    platform::delete_profile_key("Appearance", "Left", SETTINGS_FILE);
+    CFrameWindow fresh(state);
+    fresh.restore_placement();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(fresh.geometry().topLeft(), QPoint(screen.width() / 6, screen.height() / 6));
 }
 
 TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
