@@ -57,7 +57,7 @@ const CMenuTable MAIN_MENUS[] = {
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
-    {"&Options", {{CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
+    {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
                   {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}}},
@@ -270,6 +270,13 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_OPEN_PROJECT: m_builds->open_project(); return true;
     case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
     case CMD_SIMULATE: simulate(); return true;
+    case CMD_OPTIONS:
+        if (m_state.current_chip)
+            COptionsDialog(*m_state.current_chip, m_builds->program_folder.empty() ? m_program_folder
+                                                                                   : m_builds->program_folder,
+                           [this](const QStringList& filters) { return file_dialog(true, filters); }, this)
+                .exec();
+        return true;
     case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
     case CMD_COMPILE_OPTIONS:
         if (m_state.current_chip) CCompileOptionsDialog(*m_state.current_chip, this).exec();

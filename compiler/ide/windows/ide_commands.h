@@ -25,6 +25,7 @@ enum IdeCommand : int {
     CMD_ASSEMBLE = 142,
     CMD_PROGRAM = 143,
     CMD_SIMULATE = 144,
+    CMD_OPTIONS = 150,
     CMD_BUILD_OPTIONS = 151,
     CMD_COMPILE_OPTIONS = 152,
     CMD_COLORS = 154,

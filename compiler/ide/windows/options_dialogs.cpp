@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
@@ -12,7 +14,11 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/driver/driver.h"
+#include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/settings/settings_file.h"
+#include "compiler/support/str.h"
+#include "platform/plugin.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -155,5 +161,127 @@ void CCompileOptionsDialog::accept() {
     const std::vector<std::string> words = split_defines(m_defines->text().toStdString());
     for (std::size_t k = 0; k < words.size(); ++k) write_setting("Defines", "DEF_" + std::to_string(k), words[k]);
     write_setting("Defines", "Number", std::to_string(words.size()));
+    QDialog::accept();
+}
+
+bool run_plugin_setup(const std::string& setting, const std::string& program_folder) {
+    using PluginInit = std::int32_t (*)(const char*);
+    using PluginSetup = std::int32_t (*)();
+    auto refuse = [](const std::string& text) {
+        platform::message_box(text, "Programmer error", platform::MessageIcon::Stop);
+        return false;
+    };
+    auto missing = [&](const char* procedure) {
+        return refuse(std::string("Can't find the '") + procedure + "' procedure\rin the library '" + setting + "'");
+    };
+    const std::string name = plugin_file_name(setting, program_folder);
+    platform::PluginLibrary library;
+    if (name.empty() || !library.open(name, program_folder))
+        return refuse(message_ring().format_str("Can't load library '%s'", setting.c_str()));
+    const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
+    if (!init) return missing("Init");
+    if (init(SETTINGS_FILE) == 0)
+        return refuse(message_ring().format_str("Can't initialize the library '%s'", setting.c_str()));
+    const auto setup = reinterpret_cast<PluginSetup>(library.symbol("SXprg_Setup"));
+    if (!setup) return missing("Setup");
+    setup();
+    return true;
+}
+
+COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_folder,
+                               std::function<std::string(const QStringList&)> choose_file, QWidget* parent)
+    : QDialog(parent), m_chip(chip), m_program_folder(std::move(program_folder)),
+      m_choose_file(std::move(choose_file)) {
+    setWindowTitle("Options");
+    const bool sx = chip.family == FAMILY_SX;
+    const char* tools = sx ? "SXTools" : "Tools";
+    constexpr int FIELD = 254;
+    m_assembler = field(this, read_setting(chip.name, "Assembler", default_assembler_command(chip.id), FIELD + 1),
+                        "assembler", FIELD);
+    m_programmer = field(this, read_setting(tools, "Programmer", "", FIELD + 1), "programmer", FIELD);
+    m_simulator = field(this, read_setting(tools, "Simulator", "", FIELD + 1), "simulator", FIELD);
+    m_alternative = check_box(this, "&Alternative", "alternative", is_setting_on("SXTools", "Internal", 0));
+    m_plugin = field(this, read_setting("SXTools", "InternalDLL", "", FIELD + 1), "plugin", FIELD);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto with_browse = [&](QLineEdit* edit, const char* name) {
+        auto* row = new QHBoxLayout;
+        auto* browse = new QPushButton("...", this);
+        browse->setObjectName(name);
+        browse->setAutoDefault(false);
+        row->addWidget(edit);
+        row->addWidget(browse);
+        return std::make_pair(row, browse);
+    };
+    const char* labels[] = {"Assembler:", "Programmer:", "Simulator:"};
+    QLineEdit* tool_fields[] = {m_assembler, m_programmer, m_simulator};
+    const char* browse_names[] = {"assembler_browse", "programmer_browse", "simulator_browse"};
+    for (int i = 0; i < 3; ++i) {
+        auto [row, browse] = with_browse(tool_fields[i], browse_names[i]);
+        form->addRow(labels[i], row);
+        m_tool_browse.push_back(browse);
+        QLineEdit* target = tool_fields[i];
+        connect(browse, &QPushButton::clicked, this, [this, target] {
+            const std::string path = m_choose_file({"Exe Files(*.exe)", "All Files(*)"});
+            if (!path.empty()) target->setText(QString::fromStdString(path));
+        });
+    }
+    form->addRow(m_alternative);
+    auto [plugin_row, plugin_browse] = with_browse(m_plugin, "plugin_browse");
+    m_plugin_browse = plugin_browse;
+    form->addRow("Plug-in library:", plugin_row);
+    layout->addLayout(form);
+    auto* actions = new QHBoxLayout;
+    m_setup = new QPushButton("&Setup", this);
+    m_setup->setObjectName("setup");
+    auto* default_button = new QPushButton("&Default", this);
+    default_button->setObjectName("default");
+    for (QPushButton* b : {m_setup, default_button}) {
+        b->setAutoDefault(false);
+        actions->addWidget(b);
+    }
+    layout->addLayout(actions);
+    add_buttons(this, layout);
+    connect(m_alternative, &QCheckBox::toggled, this, [this] { enable_for_family(); });
+    connect(m_plugin_browse, &QPushButton::clicked, this, [this] { choose_plugin(); });
+    connect(m_setup, &QPushButton::clicked, this,
+            [this] { run_plugin_setup(m_plugin->text().toStdString(), m_program_folder); });
+    connect(default_button, &QPushButton::clicked, this, [this] { defaults(); });
+    enable_for_family();
+}
+
+void COptionsDialog::enable_for_family() {
+    const bool sx = m_chip.family == FAMILY_SX;
+    const bool internal = sx && m_alternative->isChecked();
+    m_alternative->setEnabled(sx);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_plugin, m_plugin_browse, m_setup}) w->setEnabled(internal);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_assembler, m_programmer, m_tool_browse[0], m_tool_browse[1]})
+        w->setEnabled(!internal);
+}
+
+void COptionsDialog::choose_plugin() {
+    const std::string path = m_choose_file({"Dll Files(*.dll)", "All Files(*)"});
+    if (path.empty()) return;
+    if (!plugin_library_problem(path, m_program_folder).empty()) {
+        platform::message_box("Wrong library", "Error", platform::MessageIcon::Stop);
+        return;
+    }
+    m_plugin->setText(QString::fromStdString(path));
+}
+
+void COptionsDialog::defaults() {
+    m_assembler->setText(QString::fromStdString(default_assembler_command(m_chip.id)));
+    m_programmer->setText(DEFAULT_PROGRAMMER);
+    m_simulator->setText(DEFAULT_SIMULATOR);
+    m_plugin->setText(DEFAULT_PLUGIN);
+}
+
+void COptionsDialog::accept() {
+    const char* tools = m_chip.family == FAMILY_SX ? "SXTools" : "Tools";
+    write_setting(m_chip.name, "Assembler", m_assembler->text().toStdString());
+    write_setting(tools, "Programmer", m_programmer->text().toStdString());
+    write_setting(tools, "Simulator", m_simulator->text().toStdString());
+    write_flag("SXTools", "Internal", m_alternative);
+    write_setting("SXTools", "InternalDLL", m_plugin->text().toStdString());
     QDialog::accept();
 }

@@ -4,12 +4,24 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct CDeviceInfo;
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
+
+// The tools' defaults that the Options dialog's Default button puts in.
+inline constexpr const char* DEFAULT_PROGRAMMER = "velmo";
+inline constexpr const char* DEFAULT_SIMULATOR = "gpsim";
+inline constexpr const char* DEFAULT_PLUGIN = "zekquillet.dll";
+
+// The Options dialog's Setup: loads the plug-in the setting names from the
+// program folder, starts it and runs its own settings dialog. Each failure
+// is shown in a box; false after one.
+bool run_plugin_setup(const std::string& setting, const std::string& program_folder);
 
 // The variable table start as the Compile options dialog reads its field:
 // after "0x" or "0X" hexadecimal digits, else decimal digits, each up to the
@@ -43,4 +55,29 @@ private:
     QLineEdit* m_var_start;
     QLineEdit* m_include;
     QLineEdit* m_defines;
+};
+
+class COptionsDialog : public QDialog {
+public:
+    // choose_file: (filters) → the chosen path, or empty when cancelled.
+    COptionsDialog(const CDeviceInfo& chip, std::string program_folder,
+                   std::function<std::string(const QStringList&)> choose_file, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    void enable_for_family();
+    void choose_plugin();
+    void defaults();
+
+    const CDeviceInfo& m_chip;
+    std::string m_program_folder;
+    std::function<std::string(const QStringList&)> m_choose_file;
+    QLineEdit* m_assembler;
+    QLineEdit* m_programmer;
+    QLineEdit* m_simulator;
+    QCheckBox* m_alternative;
+    QLineEdit* m_plugin;
+    QPushButton* m_plugin_browse;
+    QPushButton* m_setup;
+    std::vector<QPushButton*> m_tool_browse;
 };

@@ -2,7 +2,10 @@
 // closed with OK and not at all after Cancel, and how the Compile options
 // dialog reads its variable table start and its defines.
 #include <QCheckBox>
+#include <algorithm>
 #include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
 #include <QTest>
 #include <QTimer>
 
@@ -10,6 +13,7 @@
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "frame_fixture.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -52,6 +56,13 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
              d.findChild<QCheckBox*>("program")->click();
          },
          {{"Build options", "Compile", "1"}, {"Build options", "Assemble", "0"}, {"Build options", "Program", "1"}}},
+        {"options", CMD_OPTIONS,
+         [](QDialog& d) { d.findChild<QPushButton*>("default")->click(); },
+         {{"PIC16F84", "Assembler", "mpasmwin.exe /aINHX8M /p16F84 /rHEX /w2 /q"},
+          {"Tools", "Programmer", DEFAULT_PROGRAMMER},
+          {"Tools", "Simulator", DEFAULT_SIMULATOR},
+          {"SXTools", "Internal", "0"},
+          {"SXTools", "InternalDLL", DEFAULT_PLUGIN}}},
         {"compile options", CMD_COMPILE_OPTIONS,
          [](QDialog& d) {
              auto* var_start = d.findChild<QLineEdit*>("var_start");
@@ -77,8 +88,9 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
                 c.edit(*dialog);
-                if (ok) save_screenshot(*dialog, std::string(c.name) == "build options" ? "build_options_dialog"
-                                                                                          : "compile_options_dialog");
+                std::string shot = std::string(c.name) + "_dialog";
+                std::replace(shot.begin(), shot.end(), ' ', '_');
+                if (ok) save_screenshot(*dialog, shot);
                 if (ok) dialog->accept();
                 else dialog->reject();
             });
@@ -90,6 +102,70 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
             for (const auto& [section, key, value] : c.keys)
                 EXPECT_EQ(read_setting(section, key, "?"), value) << section << " " << key;
         }
+}
+
+// The plug-in library of the Options dialog: one from elsewhere than the
+// program folder is refused as "Wrong library", the program folder's is
+// taken, and Setup starts it and reaches its own settings dialog.
+TEST_F(OptionsDialogs, ThePlugInLibraryIsCheckedAndItsSetupReached) {
+    state.current_chip = find_device_by_name("SX28AC");
+    const std::string program_folder = dir() + "/bin";
+    const std::string fake = std::string(FAKE_SXPRG_DIR) + "/libfake_sxprg_full.so";
+    std::filesystem::copy_file(fake, program_folder + "/fake.so");
+    std::filesystem::create_directories(dir() + "/elsewhere");
+    std::filesystem::copy_file(fake, dir() + "/elsewhere/fake.so");
+    const std::string dump = dir() + "/dump";
+    ::setenv("FAKE_SXPRG_DUMP", dump.c_str(), 1);
+    write_setting("SXTools", "Internal", "1");
+    choose(dir() + "/elsewhere/fake.so");
+    choose(program_folder + "/fake.so");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* plugin = dialog->findChild<QLineEdit*>("plugin");
+        EXPECT_TRUE(plugin->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QLineEdit*>("assembler")->isEnabled());
+        dialog->findChild<QPushButton*>("plugin_browse")->click();
+        EXPECT_TRUE(plugin->text().isEmpty());
+        dialog->findChild<QPushButton*>("plugin_browse")->click();
+        EXPECT_EQ(plugin->text().toStdString(), program_folder + "/fake.so");
+        dialog->findChild<QPushButton*>("setup")->click();
+        save_screenshot(*dialog, "options_dialog_sx");
+        dialog->reject();
+    });
+    frame->command(CMD_OPTIONS);
+    ::unsetenv("FAKE_SXPRG_DUMP");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Wrong library");
+    EXPECT_EQ(asked[0].caption, "Error");
+    EXPECT_EQ(zek_test::read_file(dump + ".init"), "zekw.ini");
+    EXPECT_TRUE(platform::file_exists(dump + ".setup"));
+}
+
+// Setup's failures, each in its box.
+TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
+    const std::string program_folder = dir() + "/bin";
+    for (const char* variant : {"full", "no_init"})
+        std::filesystem::copy_file(std::string(FAKE_SXPRG_DIR) + "/libfake_sxprg_" + variant + ".so",
+                                   program_folder + "/" + variant + ".so");
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.so", "Can't load library 'missing.so'"},
+        {dir() + "/full.so", "Can't load library '" + dir() + "/full.so'"},  // not the program folder
+        {"no_init.so", "Can't find the 'Init' procedure\rin the library 'no_init.so'"},
+    };
+    for (const auto& [setting, message] : cases) {
+        asked.clear();
+        EXPECT_FALSE(run_plugin_setup(setting, program_folder));
+        ASSERT_EQ(asked.size(), 1u) << setting;
+        EXPECT_EQ(asked[0].text, message);
+        EXPECT_EQ(asked[0].caption, "Programmer error");
+    }
+    ::setenv("FAKE_SXPRG_INIT", "0", 1);
+    asked.clear();
+    EXPECT_FALSE(run_plugin_setup("full.so", program_folder));
+    ::unsetenv("FAKE_SXPRG_INIT");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Can't initialize the library 'full.so'");
 }
 
 }  // namespace
