@@ -26,6 +26,7 @@
 #include "compiler/ide/settings/tool_commands.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/find_replace.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
 #include "platform/desktop.h"
@@ -54,7 +55,7 @@ const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
                {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
                {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
-    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
+    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_REPLACE, "&Replace..."}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
     {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
@@ -278,6 +279,10 @@ bool CFrameWindow::frame_command(int id) {
                 .exec();
         return true;
     case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
+    case CMD_REPLACE:
+        if (CChildWindow* child = active_child(); child && child->kind() != KIND_TEXT)
+            if (auto* edit = dynamic_cast<CMessageTarget*>(child->edit().widget())) CReplaceDialog(*edit, this).exec();
+        return true;
     case CMD_COMPILE_OPTIONS:
         if (m_state.current_chip) CCompileOptionsDialog(*m_state.current_chip, this).exec();
         return true;

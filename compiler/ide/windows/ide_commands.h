@@ -17,6 +17,7 @@ enum IdeCommand : int {
     CMD_CUT = 121,
     CMD_COPY = 122,
     CMD_PASTE = 123,
+    CMD_REPLACE = 125,
     CMD_NEW_PROJECT = 130,
     CMD_OPEN_PROJECT = 131,
     CMD_EDIT_PROJECT = 135,
