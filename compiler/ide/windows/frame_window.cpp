@@ -272,11 +272,12 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
     case CMD_SIMULATE: simulate(); return true;
     case CMD_OPTIONS:
-        if (m_state.current_chip)
-            COptionsDialog(*m_state.current_chip, m_builds->program_folder.empty() ? m_program_folder
-                                                                                   : m_builds->program_folder,
-                           [this](const QStringList& filters) { return file_dialog(true, filters); }, this)
-                .exec();
+        if (m_state.current_chip) {
+            COptionsDialog dialog(*m_state.current_chip, tool_folder(),
+                                  [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
+            enable_context_help(dialog, m_program_folder);
+            dialog.exec();
+        }
         return true;
     case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
     case CMD_REPLACE:
@@ -284,7 +285,11 @@ bool CFrameWindow::frame_command(int id) {
             if (auto* edit = dynamic_cast<CMessageTarget*>(child->edit().widget())) CReplaceDialog(*edit, this).exec();
         return true;
     case CMD_COMPILE_OPTIONS:
-        if (m_state.current_chip) CCompileOptionsDialog(*m_state.current_chip, this).exec();
+        if (m_state.current_chip) {
+            CCompileOptionsDialog dialog(*m_state.current_chip, this);
+            enable_context_help(dialog, m_program_folder);
+            dialog.exec();
+        }
         return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;
@@ -299,6 +304,10 @@ bool CFrameWindow::frame_command(int id) {
         }
         return false;
     }
+}
+
+std::string CFrameWindow::tool_folder() const {
+    return m_builds->program_folder.empty() ? m_program_folder : m_builds->program_folder;
 }
 
 void CFrameWindow::set_busy(bool busy) {

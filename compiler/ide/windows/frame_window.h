@@ -110,6 +110,8 @@ private:
     void update_recent_menu(const std::vector<std::string>& entries);
     void list_windows(QMenu* menu);
     void set_busy(bool busy);
+    // Where the tools and the plug-in are looked for.
+    std::string tool_folder() const;
     void simulate();
     void help();
     void colors();

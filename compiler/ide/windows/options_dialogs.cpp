@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
@@ -16,7 +18,10 @@
 #include "compiler/driver/driver.h"
 #include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/settings/tool_commands.h"
 #include "compiler/support/str.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
 #include "platform/plugin.h"
 #include "platform/ui.h"
 
@@ -55,7 +60,66 @@ void write_flag(const char* section, const char* key, const QCheckBox* box) {
     write_setting(section, key, box->isChecked() ? "1" : "0");
 }
 
+// The help topics of the controls, set as each control's "help_topic".
+enum HelpTopic : int {
+    TOPIC_OK = 100, TOPIC_CANCEL = 101, TOPIC_NATIVE_LOOKUP = 102, TOPIC_INCLUDE = 103, TOPIC_DEFINES = 104,
+    TOPIC_VAR_START = 105, TOPIC_DEFAULT_INTERRUPT = 106, TOPIC_ONE_LOCAL_SPACE = 107, TOPIC_INSERT_SOURCES = 108,
+    TOPIC_SAVE_CONTEXT = 109, TOPIC_BROWSE = 110, TOPIC_ASSEMBLER = 115, TOPIC_PROGRAMMER = 116,
+    TOPIC_SIMULATOR = 117, TOPIC_ALTERNATIVE = 118, TOPIC_SETUP = 119, TOPIC_DEFAULT = 120, TOPIC_PLUGIN = 121,
+};
+
+void set_topic(QWidget* control, int topic) { control->setProperty("help_topic", topic); }
+
+void set_button_topics(QDialog& dialog) {
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) set_topic(ok, TOPIC_OK);
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) set_topic(cancel, TOPIC_CANCEL);
+    }
+}
+
+void show_help_topic(int topic, const std::string& program_folder);
+
+// Opens the help page at the topic of the control that F1 was pressed in.
+class CContextHelp : public QObject {
+public:
+    CContextHelp(std::string program_folder, QObject* parent)
+        : QObject(parent), m_program_folder(std::move(program_folder)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
+        const QVariant topic = watched->property("help_topic");
+        if (topic.isValid()) show_help_topic(topic.toInt(), m_program_folder);
+        return true;
+    }
+
+private:
+    std::string m_program_folder;
+};
+
+void show_help_topic(int topic, const std::string& program_folder) {
+    std::string problem;
+    const std::string address = context_help_address(topic, program_folder);
+    if (!platform::open_with_desktop(address, problem))
+        platform::message_box("Can't find help file \"" + address + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+                              "Help error", platform::MessageIcon::Stop);
+}
+
 }  // namespace
+
+std::string context_help_address(int topic, const std::string& program_folder) {
+    QUrl url = QUrl::fromLocalFile(
+        QString::fromStdString(help_page_path(read_setting("Zek", "Directory", "", 512), program_folder)));
+    url.setFragment(QString("topic%1").arg(topic));
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+void enable_context_help(QDialog& dialog, const std::string& program_folder) {
+    set_button_topics(dialog);
+    // F1 reaches the focused control first: every control passes it here.
+    auto* help = new CContextHelp(program_folder, &dialog);
+    for (QWidget* control : dialog.findChildren<QWidget*>()) control->installEventFilter(help);
+}
 
 std::int16_t parse_var_start(const std::string& whole) {
     const std::string text = whole.substr(0, VAR_START_FIELD);
@@ -136,6 +200,13 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
         defines += (defines.empty() ? "" : ", ") + value;
     }
     m_defines = field(this, defines, "defines", static_cast<int>(DEFINES_FIELD));
+    const std::pair<QWidget*, int> topics[] = {
+        {m_one_local_space, TOPIC_ONE_LOCAL_SPACE}, {m_default_interrupt, TOPIC_DEFAULT_INTERRUPT},
+        {m_insert_sources, TOPIC_INSERT_SOURCES},   {m_save_context, TOPIC_SAVE_CONTEXT},
+        {m_var_start, TOPIC_VAR_START},             {m_include, TOPIC_INCLUDE},
+        {m_defines, TOPIC_DEFINES},
+    };
+    for (const auto& [control, topic] : topics) set_topic(control, topic);
     const TargetKind kind = target_kind_for(chip);
     // The twelve-bit chips have no interrupts.
     const bool interrupts = kind != TargetKind::PIC12C5XX && kind != TargetKind::PIC16C5X;
@@ -242,6 +313,13 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
     }
     layout->addLayout(actions);
     add_buttons(this, layout);
+    const std::pair<QWidget*, int> topics[] = {
+        {m_assembler, TOPIC_ASSEMBLER}, {m_programmer, TOPIC_PROGRAMMER}, {m_simulator, TOPIC_SIMULATOR},
+        {m_alternative, TOPIC_ALTERNATIVE}, {m_plugin, TOPIC_PLUGIN}, {m_setup, TOPIC_SETUP},
+        {default_button, TOPIC_DEFAULT}, {m_plugin_browse, TOPIC_BROWSE},
+    };
+    for (const auto& [control, topic] : topics) set_topic(control, topic);
+    for (QPushButton* browse : m_tool_browse) set_topic(browse, TOPIC_BROWSE);
     connect(m_alternative, &QCheckBox::toggled, this, [this] { enable_for_family(); });
     connect(m_plugin_browse, &QPushButton::clicked, this, [this] { choose_plugin(); });
     connect(m_setup, &QPushButton::clicked, this,

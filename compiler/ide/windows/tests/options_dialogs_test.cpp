@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <QTest>
 #include <QTimer>
 
@@ -166,6 +168,44 @@ TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
     ::unsetenv("FAKE_SXPRG_INIT");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Can't initialize the library 'full.so'");
+}
+
+// F1 in an option dialog opens our help page at the focused control's topic.
+TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
+    state.current_chip = find_device_by_name("PIC16F84");
+    const std::string record = dir() + "/opened.txt";
+    const std::string opener = make_file("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir() + "/path:" + old_path).c_str(), 1);
+    write_setting("Zek", "Directory", dir() + "/help dir");
+    const std::tuple<int, const char*, int> cases[] = {
+        {CMD_COMPILE_OPTIONS, "include", 103},
+        {CMD_COMPILE_OPTIONS, "var_start", 105},
+        {CMD_OPTIONS, "simulator", 117},
+    };
+    for (const auto& [command, control, topic] : cases) {
+        SCOPED_TRACE(control);
+        std::filesystem::remove(record);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QWidget* target = dialog->findChild<QWidget*>(control);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_F1);
+            dialog->reject();
+        });
+        frame->command(command);
+        for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i) {
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(zek_test::read_file(record),
+                  "file://" + dir() + "/help%20dir/zek.htm#topic" + std::to_string(topic) + "\n");
+    }
+    ::setenv("PATH", old_path.c_str(), 1);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace
