@@ -117,34 +117,61 @@ std::string CAsmCommands::folder() const {
 void CAsmCommands::assemble(bool build) {
     platform::remove_file(m_files.listing);
     if (m_setup.assembler.empty()) return;
-    if (m_setup.sx_family && m_setup.internal) {
+    if (!assembles_outside()) {
         assemble_inside();
-    } else {
-        assemble_outside();
-        // An assembler that could not start has shown why; nothing more.
-        if (!m_started) return;
+        finish_assembling(build);
+        return;
     }
-    if (build) m_program_after = true;
-    after_assemble();
+    outside_ended(platform::run_command_line(m_setup.assembler, {m_files.source}, outside_options(), folder()), build);
 }
 
-void CAsmCommands::assemble_outside() {
-    const std::string trimmed = without_trailing_blanks(m_setup.assembler);
+bool CAsmCommands::assembles_outside() const {
+    return !m_setup.assembler.empty() && !(m_setup.sx_family && m_setup.internal);
+}
+
+platform::ProcessOptions CAsmCommands::outside_options() const {
     platform::ProcessOptions options;
     options.timeout_ms = m_options.timeout_ms;
-    const platform::ProcessResult result =
-        platform::run_command_line(m_setup.assembler, {m_files.source}, options, folder());
+    return options;
+}
+
+std::unique_ptr<platform::ProcessRun> CAsmCommands::start_outside(platform::ProcessRun::Completion on_end) {
+    platform::remove_file(m_files.listing);
+    std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.assembler);
+    std::unique_ptr<platform::ProcessRun> run;
+    if (words && !words->empty()) {
+        words->push_back(m_files.source);
+        run = std::make_unique<platform::ProcessRun>(*words, outside_options(), folder(), std::move(on_end));
+        if (run->started()) return run;
+    }
+    outside_ended(run ? *run->result() : platform::ProcessResult{}, false);
+    return nullptr;
+}
+
+void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool build) {
+    const std::string trimmed = without_trailing_blanks(m_setup.assembler);
     m_started = result.outcome != platform::ProcessResult::Outcome::NotStarted;
     if (!m_started) {
+        // An assembler that could not start has shown why; nothing more.
         stop_box(formatted("The assembler file '%s' is not found", trimmed), "Error");
         return;
     }
-    if (result.outcome == platform::ProcessResult::Outcome::TimedOut) {
+    if (result.outcome == platform::ProcessResult::Outcome::TimedOut || result.cancelled) {
         // Half-written outputs of a stopped run must not pass for results.
         for (const std::string* path : {&m_files.listing, &m_files.errors, &m_files.hex}) platform::remove_file(*path);
-        m_reporter.report_line("The assembler '" + trimmed + "' did not end within " +
-                               std::to_string(m_options.timeout_ms) + " ms and was stopped; its output files were deleted");
+        m_reporter.report_line(
+            result.cancelled
+                ? "The assembler '" + trimmed + "' was stopped; its output files were deleted"
+                : "The assembler '" + trimmed + "' did not end within " + std::to_string(m_options.timeout_ms) +
+                      " ms and was stopped; its output files were deleted");
+        return;
     }
+    finish_assembling(build);
+}
+
+void CAsmCommands::finish_assembling(bool build) {
+    if (build) m_program_after = true;
+    after_assemble();
 }
 
 void CAsmCommands::assemble_inside() {

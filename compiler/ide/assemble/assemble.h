@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/process.h"
 
 #include "compiler/sxasm/sx_image.h"
 
@@ -80,11 +83,20 @@ public:
     // Program (143): starts the programmer on the HEX file without waiting.
     void program();
 
+    // Assemble and Build for a caller that must not wait for an outside
+    // assembler (a window): whether this assembling runs one, its start
+    // (null when it did not start, after saying why; on_end is called on the
+    // run's own thread), and what assemble does after it once it has ended.
+    bool assembles_outside() const;
+    std::unique_ptr<platform::ProcessRun> start_outside(platform::ProcessRun::Completion on_end);
+    void outside_ended(const platform::ProcessResult& result, bool build);
+
     bool program_after() const { return m_program_after; }
     const CAssembleFiles& files() const { return m_files; }
 
 private:
-    void assemble_outside();
+    platform::ProcessOptions outside_options() const;
+    void finish_assembling(bool build);
     void assemble_inside();
     void run_plugin(SXprgImage& image);
     void after_assemble();

@@ -24,7 +24,10 @@
 #include "compiler/ide/settings/plugin_discovery.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/find_replace.h"
+#include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
@@ -50,10 +53,13 @@ struct CMenuTable {
 // editor offers no Undo.
 const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
-               {CMD_EXIT, "E&xit"}}},
-    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}}},
-    {"&Compile", {{CMD_SIMULATE, "&Simulate"}}},
-    {"&Options", {{CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
+               {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
+               {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
+    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_REPLACE, "&Replace..."}}},
+    {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
+                  {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
+    {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
+                  {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}}},
 };
@@ -72,6 +78,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     m_sink = new COutputWindowSink(this);
+    m_builds = new CBuildController(*this);
     create_menus();
     create_bars();
     // The application becoming active again (not the frame after one of its
@@ -85,6 +92,9 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
 }
 
 CFrameWindow::~CFrameWindow() {
+    // A build still running ends before the windows and the sink it reports to go.
+    delete m_builds;
+    m_builds = nullptr;
     // The children go while the frame is still whole: they report their
     // closing to it. Closed ones may still wait for their deletion.
     for (QMdiSubWindow* sub : m_mdi->findChildren<QMdiSubWindow*>()) delete sub;
@@ -239,6 +249,8 @@ bool CFrameWindow::command(int id, long long param) {
     }
     // While a build runs everything else is ignored.
     if (busy()) return false;
+    if (id == CMD_BUILD || id == CMD_COMPILE || id == CMD_ASSEMBLE || id == CMD_PROGRAM)
+        return m_builds->command(id, active_child());
     if (CChildWindow* child = active_child(); child && child->on_command(id)) return true;
     return frame_command(id);
 }
@@ -255,7 +267,30 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_EXIT: close(); return true;
     case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
     case CMD_LATE_INIT: update_recent_menu(update_recent_files(nullptr)); return true;
+    case CMD_NEW_PROJECT: m_builds->new_project(); return true;
+    case CMD_OPEN_PROJECT: m_builds->open_project(); return true;
+    case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
     case CMD_SIMULATE: simulate(); return true;
+    case CMD_OPTIONS:
+        if (m_state.current_chip) {
+            COptionsDialog dialog(*m_state.current_chip, tool_folder(),
+                                  [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
+            enable_context_help(dialog, m_program_folder);
+            dialog.exec();
+        }
+        return true;
+    case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
+    case CMD_REPLACE:
+        if (CChildWindow* child = active_child(); child && child->kind() != KIND_TEXT)
+            if (auto* edit = dynamic_cast<CMessageTarget*>(child->edit().widget())) CReplaceDialog(*edit, this).exec();
+        return true;
+    case CMD_COMPILE_OPTIONS:
+        if (m_state.current_chip) {
+            CCompileOptionsDialog dialog(*m_state.current_chip, this);
+            enable_context_help(dialog, m_program_folder);
+            dialog.exec();
+        }
+        return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;
     case CMD_HELP: help(); return true;
@@ -269,6 +304,10 @@ bool CFrameWindow::frame_command(int id) {
         }
         return false;
     }
+}
+
+std::string CFrameWindow::tool_folder() const {
+    return m_builds->program_folder.empty() ? m_program_folder : m_builds->program_folder;
 }
 
 void CFrameWindow::set_busy(bool busy) {
@@ -416,6 +455,12 @@ void CFrameWindow::output_window_closing(COutputWindow* window) {
 
 bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
     // A source window asks before it closes; Cancel keeps it.
+    if (event->type() == QEvent::Close && m_builds && m_builds->uses(static_cast<QWidget*>(watched))) {
+        // A window the build uses closes when the build has ended.
+        m_builds->defer_close(static_cast<QWidget*>(watched));
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::Close)
         if (CChildWindow* child = child_of(qobject_cast<QMdiSubWindow*>(watched)); child && !child->query_close()) {
             event->ignore();
@@ -425,6 +470,12 @@ bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CFrameWindow::closeEvent(QCloseEvent* event) {
+    if (m_builds && m_builds->uses(this)) {
+        // The frame closes, questions included, when the build has ended.
+        m_builds->defer_close(this);
+        event->ignore();
+        return;
+    }
     // A source window whose changes the user keeps by Cancel stops the close.
     for (CChildWindow* child : children())
         if (!child->query_close()) {

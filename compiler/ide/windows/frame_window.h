@@ -19,6 +19,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class CBuildController;
 class CChildWindow;
 class CFileWindow;
 class COutputWindow;
@@ -51,6 +52,8 @@ public:
     void post_command(int id, long long param = 0);
 
     CIdeState& state() { return m_state; }
+    // The builds of the C windows, the project and the assembly windows.
+    CBuildController& builds() const { return *m_builds; }
     QMdiArea* mdi_area() const { return m_mdi; }
     std::vector<CChildWindow*> children() const;
     // The child window that commands go to first: the active one, or null.
@@ -107,6 +110,8 @@ private:
     void update_recent_menu(const std::vector<std::string>& entries);
     void list_windows(QMenu* menu);
     void set_busy(bool busy);
+    // Where the tools and the plug-in are looked for.
+    std::string tool_folder() const;
     void simulate();
     void help();
     void colors();
@@ -126,5 +131,6 @@ private:
     std::map<int, QAction*> m_actions;
     COutputWindowSink* m_sink = nullptr;
     COutputWindow* m_output = nullptr;
+    CBuildController* m_builds = nullptr;
     std::string m_program_folder;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/windows/frame_window.h"
@@ -14,6 +15,13 @@ namespace {
 
 int show_message_box(const std::string& text, const std::string& caption, platform::MessageIcon icon,
                      platform::MessageButtons buttons) {
+    // A build's worker thread asks through the windows' own thread, and waits for the answer.
+    if (QThread::currentThread() != qApp->thread()) {
+        int answer = platform::ANSWER_CANCEL;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = show_message_box(text, caption, icon, buttons); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(caption.empty() ? platform::DEFAULT_MESSAGE_CAPTION : caption));
     box.setText(QString::fromStdString(text));

@@ -35,7 +35,11 @@ FAKE_EXPORT std::int32_t SXprg_Init(const char* settings_file) {
 }
 #endif
 
-FAKE_EXPORT std::int32_t SXprg_Setup() { return 0; }
+// Setup leaves a file of that name plus ".setup", to show it was reached.
+FAKE_EXPORT std::int32_t SXprg_Setup() {
+    if (const char* dump = std::getenv("FAKE_SXPRG_DUMP")) keep(std::string(dump) + ".setup", "setup", 5);
+    return 0;
+}
 FAKE_EXPORT std::int32_t SXprg_Read(std::uint16_t*) { return 0; }
 
 #ifndef FAKE_SXPRG_NO_ERASE

@@ -1,0 +1,371 @@
+#include "compiler/ide/windows/build_controller.h"
+
+#include <QMdiSubWindow>
+#include <strings.h>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/ide/assemble/assemble.h"
+#include "compiler/ide/project/project.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/frame_window.h"
+#include "compiler/ide/windows/output_window.h"
+#include "compiler/ide/windows/project_dialog.h"
+#include "compiler/support/diagnostics.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace {
+
+bool same_path_without_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The Listing window: the assembler's listing, read-only in the small font.
+class CListingWindow : public CChildWindow {
+public:
+    explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true) {}
+};
+
+}  // namespace
+
+// What the assembling steps show, in the frame's windows.
+class CBuildReporter : public CAssembleReporter {
+public:
+    CBuildReporter(CFrameWindow& frame, CChildWindow* asm_window) : m_frame(frame), m_asm_window(asm_window) {}
+
+    void show_listing(const std::string& listing_path) override {
+        std::string text;
+        if (!platform::read_whole_file(listing_path, text)) return;
+        CChildWindow* listing = nullptr;
+        for (CChildWindow* child : m_frame.children())
+            if (dynamic_cast<CListingWindow*>(child)) listing = child;
+        if (!listing) {
+            listing = new CListingWindow(m_frame);
+            m_frame.add_child(listing, "Listing");
+        }
+        listing->edit().set_text(text);
+    }
+    void show_error_file(const std::string& error_path) override {
+        std::string text;
+        platform::read_whole_file(error_path, text);
+        COutputWindow* output = m_frame.show_output_window(m_asm_window);
+        std::size_t from = 0;
+        bool any = false;
+        while (from < text.size()) {
+            std::size_t end = text.find('\n', from);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) {
+                output->append_report(line);
+                any = true;
+            }
+            from = end + 1;
+        }
+        if (!any) output->append_report("No errors");
+    }
+    void report_line(const std::string& text) override {
+        m_frame.show_output_window(m_asm_window);
+        if (COutputSink* sink = m_frame.output_sink()) sink->append_report_line(text);
+    }
+    void request_program() override {
+        if (m_asm_window) m_frame.post_command(CMD_PROGRAM);
+    }
+
+private:
+    CFrameWindow& m_frame;
+    QPointer<CChildWindow> m_asm_window;
+};
+
+CBuildController::CBuildController(CFrameWindow& frame) : QObject(&frame), m_frame(frame) {}
+
+CBuildController::~CBuildController() {
+    // A frame that goes while a build runs (a test's end) waits for its thread
+    // and stops its assembler.
+    m_assembler_run.reset();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CBuildController::set_project(std::unique_ptr<CProject> project) {
+    if (!m_project) m_frame_title = m_frame.windowTitle();
+    m_project = std::move(project);
+    m_frame.setWindowTitle(m_project ? QString::fromStdString(project_frame_title(m_project->project_path()))
+                                     : m_frame_title);
+}
+
+std::unique_ptr<CProject> CBuildController::take_project() {
+    std::unique_ptr<CProject> project = std::move(m_project);
+    if (project) m_frame.setWindowTitle(m_frame_title);
+    return project;
+}
+
+std::string CBuildController::choose_project_file() {
+    // The file buffer is the open command's; the project commands give it back.
+    const std::string kept = m_frame.state().file_buffer;
+    const std::string path =
+        m_frame.choose_file ? m_frame.choose_file(true, {"Prj Files(*.zek)", "All Files(*)"}) : std::string();
+    m_frame.state().file_buffer = kept;
+    return path;
+}
+
+bool CBuildController::run_project_dialog(CProject& project) {
+    if (project_dialog) return project_dialog(project);
+    const bool sx = m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
+    CProjectDialog dialog(
+        project, sx,
+        [this](const QStringList& filters) {
+            return m_frame.choose_file ? m_frame.choose_file(true, filters) : std::string();
+        },
+        [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CBuildController::restore_project(const std::string& previous_path) {
+    take_project().reset();
+    if (previous_path.empty()) return;
+    auto previous = std::make_unique<CProject>(previous_path);
+    previous->load_project();
+    set_project(std::move(previous));
+}
+
+bool CBuildController::already_open(const std::string& path) const {
+    if (!m_project || !same_path_without_case(project_file_path(path), m_project->project_path())) return false;
+    platform::message_box("The project '" + path + "' is already open", "ZEKW Message", platform::MessageIcon::Warning);
+    return true;
+}
+
+void CBuildController::new_project() {
+    const std::string path = choose_project_file();
+    if (path.empty()) return;
+    const std::string previous = m_project ? m_project->project_path() : std::string();
+    if (already_open(path)) return;
+    if (platform::file_exists(project_file_path(path)) &&
+        platform::message_box("The project '" + path + "' already exists. Owerwrite it?", "ZEKW Message",
+                              platform::MessageIcon::Question,
+                              platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
+        return;
+    take_project().reset();
+    set_project(std::make_unique<CProject>(path));
+    if (!run_project_dialog(*m_project)) restore_project(previous);
+}
+
+void CBuildController::open_project() {
+    const std::string path = choose_project_file();
+    if (path.empty()) return;
+    const std::string previous = m_project ? m_project->project_path() : std::string();
+    if (already_open(path)) return;
+    if (!platform::file_exists(project_file_path(path)) &&
+        platform::message_box("The project '" + path + "' does not exist. Create it?", "ZEKW Message",
+                              platform::MessageIcon::Question,
+                              platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
+        return;
+    take_project().reset();
+    set_project(open_project_file(path));
+    if (!run_project_dialog(*m_project)) restore_project(previous);
+}
+
+void CBuildController::edit_project() {
+    if (m_project) run_project_dialog(*m_project);
+}
+
+CChildWindow* CBuildController::only_child_of_kind(int kind) const {
+    CChildWindow* found = nullptr;
+    for (CChildWindow* child : m_frame.children()) {
+        if (child->kind() != kind) continue;
+        if (found) return nullptr;
+        found = child;
+    }
+    return found;
+}
+
+bool CBuildController::command(int id, CChildWindow* window) {
+    if (id != CMD_BUILD && id != CMD_COMPILE && id != CMD_ASSEMBLE && id != CMD_PROGRAM) return false;
+    // Without a chip there is nothing to build for (the start chose one).
+    if (!m_frame.state().current_chip) return true;
+    if (window && window->kind() == KIND_ASM && (id == CMD_BUILD || id == CMD_ASSEMBLE || id == CMD_PROGRAM)) {
+        if (id == CMD_PROGRAM) {
+            CBuildReporter reporter(m_frame, window);
+            CAssembleOptions options{assembler_timeout_ms, program_folder};
+            CAsmCommands(window->title(), read_assemble_setup(*m_frame.state().current_chip), reporter, options)
+                .program();
+        } else {
+            assemble(window, id == CMD_BUILD);
+        }
+        return true;
+    }
+    const bool build = id == CMD_BUILD;
+    if ((build || id == CMD_COMPILE) && window && window->kind() == KIND_C) {
+        const CBuildSettings settings = read_build_settings(*m_frame.state().current_chip);
+        if (build && !settings.compile) return true;
+        const bool assemble_after = build && settings.assemble_after;
+        if (m_project && m_project->find_project_file(window->title()))
+            build_project(assemble_after);
+        else
+            build_c_window(window, assemble_after);
+        return true;
+    }
+    // The other windows pass the command on to the project, or to the only
+    // window of the kind that takes it.
+    if (build || id == CMD_COMPILE) {
+        if (m_project) {
+            if (build && read_build_settings(*m_frame.state().current_chip).compile) build_project(true);
+            return true;
+        }
+        if (CChildWindow* c_window = only_child_of_kind(KIND_C)) return command(id, c_window);
+        return true;
+    }
+    if (CChildWindow* asm_window = only_child_of_kind(KIND_ASM)) return command(id, asm_window);
+    return true;
+}
+
+void CBuildController::build_c_window(CChildWindow* window, bool assemble_after) {
+    const CDeviceInfo& chip = *m_frame.state().current_chip;
+    CBuildJob job;
+    job.kind = BuildKind::File;
+    job.chip = &chip;
+    // The text as edited, not the file on disk.
+    job.sources.push_back({window->title(), window->edit().text()});
+    job.output = c_file_output_name(window->title(), chip);
+    job.settings = read_build_settings(chip);
+    m_frame.show_output_window(window);
+    start(std::move(job), window, assemble_after);
+}
+
+void CBuildController::build_project(bool assemble_after) {
+    const CDeviceInfo& chip = *m_frame.state().current_chip;
+    CBuildJob job;
+    job.kind = m_project->type_code() == PROJECT_LIBRARY ? BuildKind::LibraryProject : BuildKind::ProgramProject;
+    job.chip = &chip;
+    job.output = m_project->output_name();
+    job.settings = read_build_settings(chip);
+    for (const std::string& path : m_project->sources()) {
+        CBuildSource source{path, std::nullopt};
+        for (CChildWindow* child : m_frame.children())
+            if (child->kind() == KIND_C && same_path_without_case(child->title(), path)) source.text = child->edit().text();
+        job.sources.push_back(std::move(source));
+    }
+    // An output elsewhere than the project's folder may be someone else's file.
+    if (platform::file_exists(job.output) &&
+        !platform::same_file(folder_of(job.output), folder_of(m_project->project_path())) &&
+        platform::message_box("The build replaces the file '" + job.output +
+                                  "', which is outside the project's folder. Replace it?",
+                              "Zek", platform::MessageIcon::Question,
+                              platform::MessageButtons::YesNo) != platform::ANSWER_YES)
+        return;
+    m_frame.show_output_window(nullptr);
+    if (job.kind == BuildKind::LibraryProject) {
+        job.settings.insert_c_sources = 0;
+        job.settings.default_libraries.clear();
+        if (std::string problem = begin_library_output(job.output); !problem.empty()) {
+            if (COutputSink* sink = m_frame.output_sink()) sink->append_report_line(problem);
+            return;
+        }
+    }
+    start(std::move(job), nullptr, assemble_after);
+}
+
+void CBuildController::start(CBuildJob job, CChildWindow* owner, bool assemble_after) {
+    m_frame.command(CMD_BUSY);
+    m_owner = owner;
+    m_assemble_after = assemble_after && job.kind != BuildKind::LibraryProject;
+    job.after_preprocess = after_preprocess;
+    COutputSink* sink = m_frame.output_sink();
+    m_thread = std::thread([this, job = std::move(job), sink] {
+        const CBuildOutcome outcome = run_build(job, sink);
+        // After every report of the build: queued calls of one thread keep their order.
+        QMetaObject::invokeMethod(this, [this, outcome] { finished(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void CBuildController::finished(const CBuildOutcome& outcome) {
+    if (m_thread.joinable()) m_thread.join();
+    if (outcome.succeeded && !outcome.output.empty() && !same_path_without_case(outcome.output.substr(
+                                                           outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0),
+                                                       ".lib")) {
+        m_asm_window = show_asm_window(outcome.output);
+        if (m_assemble_after && m_asm_window && m_deferred_closes.empty() && !m_close_frame) {
+            assemble(m_asm_window, true);
+            if (m_assembler_run) return;
+        }
+    }
+    end_build();
+}
+
+CChildWindow* CBuildController::show_asm_window(const std::string& path) {
+    for (CChildWindow* child : m_frame.children())
+        if (child->kind() == KIND_ASM && child->title() == path) {
+            auto* file = static_cast<CFileWindow*>(child);
+            file->load_file(path);
+            m_frame.activate(child);
+            return child;
+        }
+    auto* window = new CAsmSourceWindow(m_frame);
+    m_frame.add_child(window, path);
+    if (window->load_file(path)) return window;
+    window->parentWidget()->close();
+    return nullptr;
+}
+
+void CBuildController::assemble(CChildWindow* asm_window, bool build) {
+    if (auto* file = dynamic_cast<CFileWindow*>(asm_window); file && asm_window->modified())
+        file->save_file(asm_window->title());
+    m_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window);
+    CAssembleOptions options{assembler_timeout_ms, program_folder};
+    m_asm = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*m_frame.state().current_chip),
+                                           *m_reporter, options);
+    if (!m_asm->assembles_outside()) {
+        m_asm->assemble(build);
+        return;
+    }
+    // The assembler runs under the busy state; the frame goes on meanwhile.
+    m_assemble_build = build;
+    if (!m_frame.busy()) m_frame.command(CMD_BUSY);
+    m_assembler_run = m_asm->start_outside([this](const platform::ProcessResult& result) {
+        QMetaObject::invokeMethod(this, [this, result] { assembler_ended(result); }, Qt::QueuedConnection);
+    });
+    if (!m_assembler_run) end_build();
+}
+
+void CBuildController::assembler_ended(const platform::ProcessResult& result) {
+    m_assembler_run.reset();
+    if (m_asm) m_asm->outside_ended(result, m_assemble_build);
+    end_build();
+}
+
+void CBuildController::end_build() {
+    m_frame.command(CMD_IDLE);
+    // The closes asked for meanwhile run now, their questions included.
+    std::vector<QPointer<QWidget>> closes;
+    closes.swap(m_deferred_closes);
+    for (const QPointer<QWidget>& window : closes)
+        if (window) window->close();
+    if (m_close_frame) {
+        m_close_frame = false;
+        m_frame.close();
+    }
+}
+
+bool CBuildController::uses(const QWidget* window) const {
+    if (!m_frame.busy()) return false;
+    if (window == &m_frame) return true;
+    auto* child = dynamic_cast<const CChildWindow*>(window);
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(window)) child = dynamic_cast<const CChildWindow*>(sub->widget());
+    if (!child) return false;
+    return child == m_owner || child == m_asm_window || dynamic_cast<const COutputWindow*>(child) != nullptr ||
+           (m_project && child->kind() == KIND_C && m_project->find_project_file(child->title()));
+}
+
+void CBuildController::defer_close(QWidget* window) {
+    if (window == &m_frame)
+        m_close_frame = true;
+    else
+        m_deferred_closes.emplace_back(window);
+    if (m_assembler_run) m_assembler_run->cancel();
+}

@@ -1,0 +1,94 @@
+// The frame's builds: Build and Compile of a C window or of the open project
+// run through the compiler on a worker thread while the frame stays
+// responsive; Assemble and Program of an assembly window run the assembler
+// (without waiting for it) and the programmer. While a build runs the frame
+// is busy; closing the frame or a window the build uses waits for the end of
+// the build, and closing during an assembler run stops the assembler.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compiler/ide/build/build_job.h"
+
+class CFrameWindow;
+class CChildWindow;
+class CProject;
+class CAsmCommands;
+class CBuildReporter;
+namespace platform {
+class ProcessRun;
+struct ProcessResult;
+}  // namespace platform
+
+class CBuildController : public QObject {
+public:
+    explicit CBuildController(CFrameWindow& frame);
+    ~CBuildController() override;
+
+    // Build (140), Compile (141), Assemble (142) and Program (143) as the
+    // window would take them; true when the command was taken.
+    bool command(int id, CChildWindow* window);
+
+    // New Project (130), Open Project (131) and Edit Project (135).
+    void new_project();
+    void open_project();
+    void edit_project();
+    // The Project dialog on the project: true for OK. Unset: the Qt dialog.
+    std::function<bool(CProject&)> project_dialog;
+
+    // The open project, or null.
+    CProject* project() const { return m_project.get(); }
+    void set_project(std::unique_ptr<CProject> project);
+    std::unique_ptr<CProject> take_project();
+
+    // A build's compile runs on its worker thread, or its assembler runs.
+    bool running() const { return m_thread.joinable() || m_assembler_run != nullptr; }
+    // Whether the build uses the window (its source, its assembly window, the Output window).
+    bool uses(const QWidget* window) const;
+    // The close waits for the build's end. Closing during an assembler run stops it.
+    void defer_close(QWidget* window);
+
+    // Tests: called on the worker thread after each C source was preprocessed.
+    std::function<void(const std::string& path)> after_preprocess;
+    // How long the assembler may run.
+    int assembler_timeout_ms = 60000;
+    // Where tools and plug-ins are looked for; empty: the program's own folder.
+    std::string program_folder;
+
+private:
+    void build_c_window(CChildWindow* window, bool assemble_after);
+    void build_project(bool assemble_after);
+    void start(CBuildJob job, CChildWindow* owner, bool assemble_after);
+    void finished(const CBuildOutcome& outcome);
+    CChildWindow* show_asm_window(const std::string& path);
+    void assemble(CChildWindow* asm_window, bool build);
+    void assembler_ended(const platform::ProcessResult& result);
+    void end_build();
+    CChildWindow* only_child_of_kind(int kind) const;
+    std::string choose_project_file();
+    // Says so when the path is the open project's file.
+    bool already_open(const std::string& path) const;
+    bool run_project_dialog(CProject& project);
+    // After a cancelled dialog the project that was open before comes back from its file.
+    void restore_project(const std::string& previous_path);
+
+    CFrameWindow& m_frame;
+    std::unique_ptr<CProject> m_project;
+    std::thread m_thread;
+    QPointer<CChildWindow> m_owner;       // the C window of a file build
+    QPointer<CChildWindow> m_asm_window;  // the assembly window the build shows its output in
+    bool m_assemble_after = false;
+    std::unique_ptr<CBuildReporter> m_reporter;
+    std::unique_ptr<CAsmCommands> m_asm;
+    std::unique_ptr<platform::ProcessRun> m_assembler_run;
+    bool m_assemble_build = false;
+    std::vector<QPointer<QWidget>> m_deferred_closes;
+    bool m_close_frame = false;
+    QString m_frame_title;  // the frame's title without a project
+};

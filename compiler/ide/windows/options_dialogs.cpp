@@ -1,0 +1,365 @@
+#include "compiler/ide/windows/options_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/driver/driver.h"
+#include "compiler/ide/assemble/assemble.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/settings/tool_commands.h"
+#include "compiler/support/str.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "platform/plugin.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr std::size_t VAR_START_FIELD = 14;
+constexpr std::size_t DEFINES_FIELD = 255;
+constexpr std::size_t DEFINE_VALUE = 127;
+constexpr std::size_t PATH_SETTING = 256;
+
+QCheckBox* check_box(QWidget* parent, const char* text, const char* name, bool checked) {
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int max_length) {
+    auto* edit = new QLineEdit(QString::fromStdString(text), parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(max_length);
+    return edit;
+}
+
+// OK and Cancel below the dialog's own layout.
+void add_buttons(QDialog* dialog, QLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
+
+bool is_setting_on(const char* section, const char* key, int def) { return read_setting_int(section, key, def) != 0; }
+
+void write_flag(const char* section, const char* key, const QCheckBox* box) {
+    write_setting(section, key, box->isChecked() ? "1" : "0");
+}
+
+// The help topics of the controls, set as each control's "help_topic".
+enum HelpTopic : int {
+    TOPIC_OK = 100, TOPIC_CANCEL = 101, TOPIC_NATIVE_LOOKUP = 102, TOPIC_INCLUDE = 103, TOPIC_DEFINES = 104,
+    TOPIC_VAR_START = 105, TOPIC_DEFAULT_INTERRUPT = 106, TOPIC_ONE_LOCAL_SPACE = 107, TOPIC_INSERT_SOURCES = 108,
+    TOPIC_SAVE_CONTEXT = 109, TOPIC_BROWSE = 110, TOPIC_ASSEMBLER = 115, TOPIC_PROGRAMMER = 116,
+    TOPIC_SIMULATOR = 117, TOPIC_ALTERNATIVE = 118, TOPIC_SETUP = 119, TOPIC_DEFAULT = 120, TOPIC_PLUGIN = 121,
+};
+
+void set_topic(QWidget* control, int topic) { control->setProperty("help_topic", topic); }
+
+void set_button_topics(QDialog& dialog) {
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) set_topic(ok, TOPIC_OK);
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) set_topic(cancel, TOPIC_CANCEL);
+    }
+}
+
+void show_help_topic(int topic, const std::string& program_folder);
+
+// Opens the help page at the topic of the control that F1 was pressed in.
+class CContextHelp : public QObject {
+public:
+    CContextHelp(std::string program_folder, QObject* parent)
+        : QObject(parent), m_program_folder(std::move(program_folder)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
+        const QVariant topic = watched->property("help_topic");
+        if (topic.isValid()) show_help_topic(topic.toInt(), m_program_folder);
+        return true;
+    }
+
+private:
+    std::string m_program_folder;
+};
+
+void show_help_topic(int topic, const std::string& program_folder) {
+    std::string problem;
+    const std::string address = context_help_address(topic, program_folder);
+    if (!platform::open_with_desktop(address, problem))
+        platform::message_box("Can't find help file \"" + address + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+                              "Help error", platform::MessageIcon::Stop);
+}
+
+}  // namespace
+
+std::string context_help_address(int topic, const std::string& program_folder) {
+    QUrl url = QUrl::fromLocalFile(
+        QString::fromStdString(help_page_path(read_setting("Zek", "Directory", "", 512), program_folder)));
+    url.setFragment(QString("topic%1").arg(topic));
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+void enable_context_help(QDialog& dialog, const std::string& program_folder) {
+    set_button_topics(dialog);
+    // F1 reaches the focused control first: every control passes it here.
+    auto* help = new CContextHelp(program_folder, &dialog);
+    for (QWidget* control : dialog.findChildren<QWidget*>()) control->installEventFilter(help);
+}
+
+std::int16_t parse_var_start(const std::string& whole) {
+    const std::string text = whole.substr(0, VAR_START_FIELD);
+    long value = 0;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (std::size_t i = 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = (value * 16 + (std::isdigit(static_cast<unsigned char>(text[i]))
+                                       ? text[i] - '0'
+                                       : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10)) &
+                    0xFFFF;
+    } else {
+        for (std::size_t i = 0; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = (value * 10 + (text[i] - '0')) & 0xFFFF;
+    }
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+std::vector<std::string> split_defines(const std::string& whole) {
+    const std::string text = whole.substr(0, DEFINES_FIELD);
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + ' ') {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+CBuildOptionsDialog::CBuildOptionsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Build options");
+    auto* layout = new QVBoxLayout(this);
+    m_compile = check_box(this, "&Compile", "compile", is_setting_on("Build options", "Compile", 1));
+    m_assemble = check_box(this, "&Assemble", "assemble", is_setting_on("Build options", "Assemble", 1));
+    m_program = check_box(this, "&Program", "program", is_setting_on("Build options", "Program", 0));
+    layout->addWidget(m_compile);
+    layout->addWidget(m_assemble);
+    layout->addWidget(m_program);
+    add_buttons(this, layout);
+}
+
+void CBuildOptionsDialog::accept() {
+    write_flag("Build options", "Compile", m_compile);
+    write_flag("Build options", "Assemble", m_assemble);
+    write_flag("Build options", "Program", m_program);
+    QDialog::accept();
+}
+
+CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent)
+    : QDialog(parent), m_chip(chip) {
+    setWindowTitle("Compile options");
+    auto* layout = new QVBoxLayout(this);
+    m_one_local_space = check_box(this, "One local variable &space", "one_local_space",
+                                  is_setting_on("Compile options", "OneLocalSpace", 0));
+    m_default_interrupt = check_box(this, "Insert default &interrupt handler", "default_interrupt",
+                                    is_setting_on("Compile options", "DefInterrupt", 1));
+    m_insert_sources = check_box(this, "Insert &Sources into assembler", "insert_sources",
+                                 is_setting_on("Compile options", "InsertCSources", 0));
+    m_save_context = check_box(this, "C&ontext saving during interrupt", "save_context",
+                               is_setting_on("Compile options", "SaveContext", 1));
+    // The chip's first free register unless the settings name another start.
+    std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
+    const int first = map ? map->first_register() : 0;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
+    m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
+                        static_cast<int>(VAR_START_FIELD));
+    m_include = field(this, read_setting(chip.name, "Include", device_include_file(chip.id), PATH_SETTING),
+                      "include", static_cast<int>(PATH_SETTING - 1));
+    std::string defines;
+    const int count = read_setting_int("Defines", "Number", 0);
+    for (int k = 0; k < count; ++k) {
+        const std::string value = read_setting("Defines", "DEF_" + std::to_string(k), "", DEFINE_VALUE);
+        if (value.empty()) continue;
+        defines += (defines.empty() ? "" : ", ") + value;
+    }
+    m_defines = field(this, defines, "defines", static_cast<int>(DEFINES_FIELD));
+    const std::pair<QWidget*, int> topics[] = {
+        {m_one_local_space, TOPIC_ONE_LOCAL_SPACE}, {m_default_interrupt, TOPIC_DEFAULT_INTERRUPT},
+        {m_insert_sources, TOPIC_INSERT_SOURCES},   {m_save_context, TOPIC_SAVE_CONTEXT},
+        {m_var_start, TOPIC_VAR_START},             {m_include, TOPIC_INCLUDE},
+        {m_defines, TOPIC_DEFINES},
+    };
+    for (const auto& [control, topic] : topics) set_topic(control, topic);
+    const TargetKind kind = target_kind_for(chip);
+    // The twelve-bit chips have no interrupts.
+    const bool interrupts = kind != TargetKind::PIC12C5XX && kind != TargetKind::PIC16C5X;
+    m_default_interrupt->setEnabled(interrupts);
+    m_save_context->setEnabled(interrupts);
+    auto* form = new QFormLayout;
+    form->addRow("Variable table start:", m_var_start);
+    form->addRow("Include file:", m_include);
+    form->addRow("Defines:", m_defines);
+    for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
+        layout->addWidget(box);
+    layout->addLayout(form);
+    add_buttons(this, layout);
+}
+
+void CCompileOptionsDialog::accept() {
+    write_flag("Compile options", "OneLocalSpace", m_one_local_space);
+    write_flag("Compile options", "DefInterrupt", m_default_interrupt);
+    write_flag("Compile options", "SaveContext", m_save_context);
+    write_flag("Compile options", "InsertCSources", m_insert_sources);
+    write_setting(m_chip.name, "VarStart", std::to_string(parse_var_start(m_var_start->text().toStdString())));
+    write_setting(m_chip.name, "Include", m_include->text().toStdString());
+    const std::vector<std::string> words = split_defines(m_defines->text().toStdString());
+    for (std::size_t k = 0; k < words.size(); ++k) write_setting("Defines", "DEF_" + std::to_string(k), words[k]);
+    write_setting("Defines", "Number", std::to_string(words.size()));
+    QDialog::accept();
+}
+
+bool run_plugin_setup(const std::string& setting, const std::string& program_folder) {
+    using PluginInit = std::int32_t (*)(const char*);
+    using PluginSetup = std::int32_t (*)();
+    auto refuse = [](const std::string& text) {
+        platform::message_box(text, "Programmer error", platform::MessageIcon::Stop);
+        return false;
+    };
+    auto missing = [&](const char* procedure) {
+        return refuse(std::string("Can't find the '") + procedure + "' procedure\rin the library '" + setting + "'");
+    };
+    const std::string name = plugin_file_name(setting, program_folder);
+    platform::PluginLibrary library;
+    if (name.empty() || !library.open(name, program_folder))
+        return refuse(message_ring().format_str("Can't load library '%s'", setting.c_str()));
+    const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
+    if (!init) return missing("Init");
+    if (init(SETTINGS_FILE) == 0)
+        return refuse(message_ring().format_str("Can't initialize the library '%s'", setting.c_str()));
+    const auto setup = reinterpret_cast<PluginSetup>(library.symbol("SXprg_Setup"));
+    if (!setup) return missing("Setup");
+    setup();
+    return true;
+}
+
+COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_folder,
+                               std::function<std::string(const QStringList&)> choose_file, QWidget* parent)
+    : QDialog(parent), m_chip(chip), m_program_folder(std::move(program_folder)),
+      m_choose_file(std::move(choose_file)) {
+    setWindowTitle("Options");
+    const bool sx = chip.family == FAMILY_SX;
+    const char* tools = sx ? "SXTools" : "Tools";
+    constexpr int FIELD = 254;
+    m_assembler = field(this, read_setting(chip.name, "Assembler", default_assembler_command(chip.id), FIELD + 1),
+                        "assembler", FIELD);
+    m_programmer = field(this, read_setting(tools, "Programmer", "", FIELD + 1), "programmer", FIELD);
+    m_simulator = field(this, read_setting(tools, "Simulator", "", FIELD + 1), "simulator", FIELD);
+    m_alternative = check_box(this, "&Alternative", "alternative", is_setting_on("SXTools", "Internal", 0));
+    m_plugin = field(this, read_setting("SXTools", "InternalDLL", "", FIELD + 1), "plugin", FIELD);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto with_browse = [&](QLineEdit* edit, const char* name) {
+        auto* row = new QHBoxLayout;
+        auto* browse = new QPushButton("...", this);
+        browse->setObjectName(name);
+        browse->setAutoDefault(false);
+        row->addWidget(edit);
+        row->addWidget(browse);
+        return std::make_pair(row, browse);
+    };
+    const char* labels[] = {"Assembler:", "Programmer:", "Simulator:"};
+    QLineEdit* tool_fields[] = {m_assembler, m_programmer, m_simulator};
+    const char* browse_names[] = {"assembler_browse", "programmer_browse", "simulator_browse"};
+    for (int i = 0; i < 3; ++i) {
+        auto [row, browse] = with_browse(tool_fields[i], browse_names[i]);
+        form->addRow(labels[i], row);
+        m_tool_browse.push_back(browse);
+        QLineEdit* target = tool_fields[i];
+        connect(browse, &QPushButton::clicked, this, [this, target] {
+            const std::string path = m_choose_file({"Exe Files(*.exe)", "All Files(*)"});
+            if (!path.empty()) target->setText(QString::fromStdString(path));
+        });
+    }
+    form->addRow(m_alternative);
+    auto [plugin_row, plugin_browse] = with_browse(m_plugin, "plugin_browse");
+    m_plugin_browse = plugin_browse;
+    form->addRow("Plug-in library:", plugin_row);
+    layout->addLayout(form);
+    auto* actions = new QHBoxLayout;
+    m_setup = new QPushButton("&Setup", this);
+    m_setup->setObjectName("setup");
+    auto* default_button = new QPushButton("&Default", this);
+    default_button->setObjectName("default");
+    for (QPushButton* b : {m_setup, default_button}) {
+        b->setAutoDefault(false);
+        actions->addWidget(b);
+    }
+    layout->addLayout(actions);
+    add_buttons(this, layout);
+    const std::pair<QWidget*, int> topics[] = {
+        {m_assembler, TOPIC_ASSEMBLER}, {m_programmer, TOPIC_PROGRAMMER}, {m_simulator, TOPIC_SIMULATOR},
+        {m_alternative, TOPIC_ALTERNATIVE}, {m_plugin, TOPIC_PLUGIN}, {m_setup, TOPIC_SETUP},
+        {default_button, TOPIC_DEFAULT}, {m_plugin_browse, TOPIC_BROWSE},
+    };
+    for (const auto& [control, topic] : topics) set_topic(control, topic);
+    for (QPushButton* browse : m_tool_browse) set_topic(browse, TOPIC_BROWSE);
+    connect(m_alternative, &QCheckBox::toggled, this, [this] { enable_for_family(); });
+    connect(m_plugin_browse, &QPushButton::clicked, this, [this] { choose_plugin(); });
+    connect(m_setup, &QPushButton::clicked, this,
+            [this] { run_plugin_setup(m_plugin->text().toStdString(), m_program_folder); });
+    connect(default_button, &QPushButton::clicked, this, [this] { defaults(); });
+    enable_for_family();
+}
+
+void COptionsDialog::enable_for_family() {
+    const bool sx = m_chip.family == FAMILY_SX;
+    const bool internal = sx && m_alternative->isChecked();
+    m_alternative->setEnabled(sx);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_plugin, m_plugin_browse, m_setup}) w->setEnabled(internal);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_assembler, m_programmer, m_tool_browse[0], m_tool_browse[1]})
+        w->setEnabled(!internal);
+}
+
+void COptionsDialog::choose_plugin() {
+    const std::string path = m_choose_file({"Dll Files(*.dll)", "All Files(*)"});
+    if (path.empty()) return;
+    if (!plugin_library_problem(path, m_program_folder).empty()) {
+        platform::message_box("Wrong library", "Error", platform::MessageIcon::Stop);
+        return;
+    }
+    m_plugin->setText(QString::fromStdString(path));
+}
+
+void COptionsDialog::defaults() {
+    m_assembler->setText(QString::fromStdString(default_assembler_command(m_chip.id)));
+    m_programmer->setText(DEFAULT_PROGRAMMER);
+    m_simulator->setText(DEFAULT_SIMULATOR);
+    m_plugin->setText(DEFAULT_PLUGIN);
+}
+
+void COptionsDialog::accept() {
+    const char* tools = m_chip.family == FAMILY_SX ? "SXTools" : "Tools";
+    write_setting(m_chip.name, "Assembler", m_assembler->text().toStdString());
+    write_setting(tools, "Programmer", m_programmer->text().toStdString());
+    write_setting(tools, "Simulator", m_simulator->text().toStdString());
+    write_flag("SXTools", "Internal", m_alternative);
+    write_setting("SXTools", "InternalDLL", m_plugin->text().toStdString());
+    QDialog::accept();
+}

@@ -1,0 +1,90 @@
+// The Build options and Compile options dialogs. Each reads its values from
+// zekw.ini when it opens and writes them back only when closed with OK.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CDeviceInfo;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The tools' defaults that the Options dialog's Default button puts in.
+inline constexpr const char* DEFAULT_PROGRAMMER = "velmo";
+inline constexpr const char* DEFAULT_SIMULATOR = "gpsim";
+inline constexpr const char* DEFAULT_PLUGIN = "zekquillet.dll";
+
+// The help page's address for a control's help topic: our zek.htm (as the
+// Help command finds it) at the anchor "topic<N>".
+std::string context_help_address(int topic, const std::string& program_folder);
+// F1 in the dialog opens the help page at the topic of the focused control
+// (its "help_topic" property; controls without one show no help).
+void enable_context_help(QDialog& dialog, const std::string& program_folder);
+
+// The Options dialog's Setup: loads the plug-in the setting names from the
+// program folder, starts it and runs its own settings dialog. Each failure
+// is shown in a box; false after one.
+bool run_plugin_setup(const std::string& setting, const std::string& program_folder);
+
+// The variable table start as the Compile options dialog reads its field:
+// after "0x" or "0X" hexadecimal digits, else decimal digits, each up to the
+// first other character; kept as a signed 16-bit number.
+std::int16_t parse_var_start(const std::string& text);
+// The defines field split into words at blanks and commas.
+std::vector<std::string> split_defines(const std::string& text);
+
+class CBuildOptionsDialog : public QDialog {
+public:
+    explicit CBuildOptionsDialog(QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    QCheckBox* m_compile;
+    QCheckBox* m_assemble;
+    QCheckBox* m_program;
+};
+
+class CCompileOptionsDialog : public QDialog {
+public:
+    explicit CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    const CDeviceInfo& m_chip;
+    QCheckBox* m_one_local_space;
+    QCheckBox* m_default_interrupt;
+    QCheckBox* m_insert_sources;
+    QCheckBox* m_save_context;
+    QLineEdit* m_var_start;
+    QLineEdit* m_include;
+    QLineEdit* m_defines;
+};
+
+class COptionsDialog : public QDialog {
+public:
+    // choose_file: (filters) → the chosen path, or empty when cancelled.
+    COptionsDialog(const CDeviceInfo& chip, std::string program_folder,
+                   std::function<std::string(const QStringList&)> choose_file, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    void enable_for_family();
+    void choose_plugin();
+    void defaults();
+
+    const CDeviceInfo& m_chip;
+    std::string m_program_folder;
+    std::function<std::string(const QStringList&)> m_choose_file;
+    QLineEdit* m_assembler;
+    QLineEdit* m_programmer;
+    QLineEdit* m_simulator;
+    QCheckBox* m_alternative;
+    QLineEdit* m_plugin;
+    QPushButton* m_plugin_browse;
+    QPushButton* m_setup;
+    std::vector<QPushButton*> m_tool_browse;
+};

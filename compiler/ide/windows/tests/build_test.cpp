@@ -1,0 +1,662 @@
+// Builds in the frame: Build and Compile of a C window run the compiler on a
+// worker thread while the frame goes on; the busy state ends on every path;
+// closes of the windows the build uses wait for its end; the assembler runs
+// without blocking the frame and is stopped at its time limit.
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QMenuBar>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/ide/project/project.h"
+#include "pic_harness.h"
+#include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/windows/build_controller.h"
+#include "compiler/ide/windows/project_dialog.h"
+#include "frame_fixture.h"
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace {
+
+// The end of a main function that gpsim runs: a loop it stays in.
+std::string e2e_stop() { return " asm: e2e_done\n asm goto e2e_done\n"; }
+
+const char* const GOOD_C = "char result;\nvoid main(void) { result = 7; }\n";
+
+class Build : public zek_test::FrameFixture {
+protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        state.current_chip = find_device_by_name("PIC16F84");
+        // No assembler unless a test names one.
+        write_setting("PIC16F84", "Assembler", "");
+        frame->builds().program_folder = ZEK_BIN_DIR;
+    }
+    void TearDown() override {
+        release();
+        FrameFixture::TearDown();
+    }
+
+    // A fresh frame and folder for the next case of a table.
+    void restart() {
+        TearDown();
+        // Nothing of the last case (files, settings) reaches the next.
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(entry.path());
+        asked.clear();
+        replies.clear();
+        chosen.clear();
+        SetUp();
+    }
+    // Runs the frame's events until the build and its assembler ended (60 s at most).
+    bool wait_for_end() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (frame->busy() || frame->builds().running()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        settle();
+        return true;
+    }
+    std::vector<std::string> output_lines() const {
+        std::vector<std::string> out;
+        for (CChildWindow* child : frame->children())
+            if (auto* output = dynamic_cast<COutputWindow*>(child))
+                for (int i = 0; i < output->edit().line_count(); ++i)
+                    if (!output->edit().line(i).empty()) out.push_back(output->edit().line(i));
+        return out;
+    }
+    bool output_has(const std::string& text) const {
+        for (const std::string& line : output_lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string output_text() const {
+        std::string all;
+        for (const std::string& line : output_lines()) all += line + "\n";
+        return all;
+    }
+    COutputWindow* output_window() const {
+        for (CChildWindow* child : frame->children())
+            if (auto* output = dynamic_cast<COutputWindow*>(child)) return output;
+        ADD_FAILURE() << "no Output window";
+        return nullptr;
+    }
+    std::vector<CChildWindow*> windows_of_kind(int kind) const {
+        std::vector<CChildWindow*> out;
+        for (CChildWindow* child : frame->children())
+            if (child->kind() == kind) out.push_back(child);
+        return out;
+    }
+    CChildWindow* open_c(const std::string& name, const std::string& text) {
+        return frame->open_file(make_file(name, text));
+    }
+    // Holds every build after its first source was preprocessed until release().
+    void hold_builds() {
+        m_gate = false;
+        frame->builds().after_preprocess = [this](const std::string&) {
+            m_held = true;
+            while (!m_gate) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+    }
+    void wait_until_held() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_held && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(m_held.load());
+    }
+    void release() { m_gate = true; }
+    // A script that stands for the assembler.
+    std::string make_script(const std::string& name, const std::string& body) {
+        const std::string path = make_file(name, "#!/bin/sh\n" + body);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    std::atomic<bool> m_gate{true};
+    std::atomic<bool> m_held{false};
+};
+
+// What the Build command does with the windows open, the settings and the chip.
+TEST_F(Build, SingleFileEdgeCases) {
+    struct Case {
+        const char* name;
+        int c_windows;          // C windows open (the first is built)
+        bool from_output;       // Build is given on the Output window
+        const char* chip;
+        const char* settings;   // "section/key=value;..." written before
+        const char* edited;     // the first window's text is changed to this (unsaved)
+        const char* output;     // the file the build must write (relative to dir), or null for none
+        const char* last_line;  // the Output window's last line, or null for no Output window lines
+    };
+    const Case cases[] = {
+        {"one C window", 1, false, "PIC16F84", "", nullptr, "a.ASM", "No errors"},
+        {"only C window through Output", 1, true, "PIC16F84", "", nullptr, "a.ASM", "No errors"},
+        {"two C windows through Output", 2, true, "PIC16F84", "", nullptr, nullptr, nullptr},
+        {"SX chip", 1, false, "SX28AC", "SX28AC/Include=", nullptr, "a.SCN", "No errors"},
+        {"unsaved edits", 1, false, "PIC16F84", "", "char edited_only;\nvoid main(void) { edited_only = 1; }\n",
+         "a.ASM", "No errors"},
+        {"Compile off", 1, false, "PIC16F84", "Build options/Compile=0", nullptr, nullptr, nullptr},
+        {"missing default library", 1, false, "PIC16F84", "DefLibs/Library2=/nowhere/gone.lib", nullptr, nullptr,
+         "Build failed"},
+        {"preprocessing fails", 1, false, "PIC16F84", "", "#include \"missing.h\"\nvoid main(void) {}\n", nullptr,
+         "Build failed"},
+        {"compile errors", 1, false, "PIC16F84", "", "void main(void) { undeclared = 1; }\n", nullptr,
+         "Build failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        state.current_chip = find_device_by_name(c.chip);
+        std::string settings = c.settings;
+        while (!settings.empty()) {
+            const std::size_t end = std::min(settings.find(';'), settings.size());
+            const std::string item = settings.substr(0, end);
+            const std::size_t slash = item.find('/'), eq = item.find('=');
+            write_setting(item.substr(0, slash), item.substr(slash + 1, eq - slash - 1), item.substr(eq + 1));
+            settings.erase(0, end + 1);
+        }
+        CChildWindow* first = open_c("a.c", GOOD_C);
+        for (int i = 1; i < c.c_windows; ++i) open_c("b" + std::to_string(i) + ".c", GOOD_C);
+        if (c.edited) first->edit().set_text(c.edited);
+        if (c.from_output) frame->activate(frame->show_output_window(nullptr));
+        else frame->activate(first);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        EXPECT_FALSE(frame->busy());
+        for (const char* name : {"a.ASM", "a.SCN", "b1.ASM"}) {
+            const bool expected = c.output && std::string(c.output) == name;
+            EXPECT_EQ(platform::file_exists(dir() + "/" + name), expected) << name;
+        }
+        if (c.output && c.edited) {
+            EXPECT_NE(zek_test::read_file(dir() + "/" + c.output).find("edited_only"), std::string::npos);
+        }
+        const std::vector<std::string> lines = output_lines();
+        if (!c.last_line) {
+            EXPECT_TRUE(lines.empty()) << output_text();
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.last_line) << output_text();
+            EXPECT_EQ(lines.front(), dir() + "/a.c");  // names the file for the jumps to its lines
+        }
+        if (c.output) {
+            // The output is shown in an assembly window titled with its path.
+            ASSERT_EQ(windows_of_kind(KIND_ASM).size(), 1u);
+            EXPECT_EQ(windows_of_kind(KIND_ASM)[0]->title(), dir() + "/" + c.output);
+        }
+    }
+}
+
+TEST_F(Build, MissingDefaultLibraryNamesItsPathAndFails) {
+    write_setting("DefLibs", "Library1", dir() + "/gone.lib");
+    frame->activate(open_c("a.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    const std::vector<std::string> lines = output_lines();
+    ASSERT_GE(lines.size(), 3u) << output_text();
+    EXPECT_EQ(lines.front(), dir() + "/a.c");
+    EXPECT_EQ(lines[lines.size() - 2], "Can not open input file '" + dir() + "/gone.lib'");
+    EXPECT_EQ(lines.back(), "Build failed");
+    EXPECT_TRUE(frame->menuBar()->actions().front()->isVisible());  // the main menu is back
+}
+
+TEST_F(Build, ASecondBuildReloadsItsAssemblyWindowAndANewNameOpensAnother) {
+    CChildWindow* c_window = open_c("a.c", GOOD_C);
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    c_window->edit().set_text("char second;\nvoid main(void) { second = 2; }\n");
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_EQ(windows_of_kind(KIND_ASM).size(), 1u);
+    EXPECT_NE(windows_of_kind(KIND_ASM)[0]->edit().text().find("second"), std::string::npos);
+
+    c_window->set_title(dir() + "/renamed.c");
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(windows_of_kind(KIND_ASM).size(), 2u);
+    EXPECT_TRUE(platform::file_exists(dir() + "/renamed.ASM"));
+}
+
+// Whatever ends the build, the busy state ends with it, and the main menu is back.
+TEST_F(Build, BusyStateEndsOnEveryPath) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> hook;
+        const char* text;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        {"hook throws an exception", [](const std::string&) { throw std::runtime_error("test fault"); }, GOOD_C,
+         "assembler error: Internal compiler error"},
+        {"hook throws something else", [](const std::string&) { throw 42; }, GOOD_C,
+         "assembler error: Internal compiler error"},
+        {"success", nullptr, GOOD_C, "No errors"},
+        {"errors", nullptr, "void main(void) { x = 1; }\n", "Build failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->builds().after_preprocess = c.hook;
+        CChildWindow* window = open_c(std::string("busy.c"), c.text);
+        window->edit().set_text(c.text);
+        frame->activate(window);
+        frame->command(CMD_BUILD);
+        EXPECT_TRUE(frame->busy());
+        ASSERT_TRUE(wait_for_end());
+        EXPECT_FALSE(frame->busy());
+        EXPECT_TRUE(frame->menuBar()->actions().front()->isVisible());
+        ASSERT_FALSE(output_lines().empty());
+        EXPECT_EQ(output_lines().back(), c.last_line) << output_text();
+    }
+}
+
+// A compile held half way until a timer of the frame's own thread lets it go:
+// the build ends only because the frame's event loop kept turning, and the
+// build's report lines are in the Output window when the busy state ends.
+TEST_F(Build, NeverFreezesTheFrameAndReportsBeforeTheEnd) {
+    std::atomic<bool> latch{false};
+    std::atomic<bool> waited{false};
+    frame->builds().after_preprocess = [&](const std::string&) {
+        waited = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!latch && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!latch) throw std::runtime_error("the frame's timer never ran");
+    };
+    QTimer opener;
+    opener.setSingleShot(true);
+    QObject::connect(&opener, &QTimer::timeout, [&] { latch = true; });
+    opener.start(200);
+
+    // The lines at the moment the busy menu goes away.
+    QAction* busy_item = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->data().toInt() == CMD_BUSY_ITEM) busy_item = a;
+    ASSERT_NE(busy_item, nullptr);
+    std::vector<std::string> lines_at_end;
+    QObject::connect(busy_item, &QAction::visibleChanged, [&] {
+        if (!busy_item->isVisible()) lines_at_end = output_lines();
+    });
+
+    frame->activate(open_c("held.c", GOOD_C));
+    const auto started = std::chrono::steady_clock::now();
+    frame->command(CMD_BUILD);
+    // The command returned while the compile is under way.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+    EXPECT_TRUE(frame->busy());
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(waited.load());
+    ASSERT_FALSE(lines_at_end.empty());
+    EXPECT_EQ(lines_at_end.front(), dir() + "/held.c");
+    EXPECT_EQ(lines_at_end.back(), "No errors");
+}
+
+// A close of the frame or of a window the build uses, asked while the build
+// runs, happens when it has ended, with its question then.
+TEST_F(Build, ClosesDuringABuildWaitForItsEnd) {
+    enum class Target { Frame, CWindow, OutputWindow };
+    struct Case {
+        const char* name;
+        Target target;
+        bool modified;     // the C window has unsaved changes (the close asks)
+        int reply;         // the answer to the question
+        bool closed;       // the target is closed in the end
+    };
+    const Case cases[] = {
+        {"frame", Target::Frame, false, 0, true},
+        {"frame, changes saved", Target::Frame, true, platform::ANSWER_YES, true},
+        {"frame, Cancel", Target::Frame, true, platform::ANSWER_CANCEL, false},
+        {"C window", Target::CWindow, false, 0, true},
+        {"C window, Cancel", Target::CWindow, true, platform::ANSWER_CANCEL, false},
+        {"C window, changes dropped", Target::CWindow, true, platform::ANSWER_NO, true},
+        {"Output window", Target::OutputWindow, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        hold_builds();
+        CChildWindow* window = open_c("c.c", GOOD_C);
+        if (c.modified) {
+            window->edit().set_text(GOOD_C + std::string("/* changed */\n"));
+            window->set_modified(true);
+        }
+        frame->activate(window);
+        frame->command(CMD_BUILD);
+        wait_until_held();
+        QPointer<QWidget> target;
+        switch (c.target) {
+        case Target::Frame: target = frame.get(); break;
+        case Target::CWindow: target = window->parentWidget(); break;
+        case Target::OutputWindow: target = output_window()->parentWidget(); break;
+        }
+        if (c.modified) answer(c.reply);
+        target->close();
+        settle();
+        // Nothing closed and nothing asked while the build runs.
+        EXPECT_TRUE(target && target->isVisible());
+        EXPECT_TRUE(asked.empty());
+        release();
+        ASSERT_TRUE(wait_for_end());
+        const bool gone = !target || !target->isVisible();
+        EXPECT_EQ(gone, c.closed);
+        EXPECT_EQ(asked.size(), c.modified ? 1u : 0u);
+        EXPECT_TRUE(platform::file_exists(dir() + "/c.ASM"));
+    }
+}
+
+// An assembler that does not end is stopped at the time limit; its outputs
+// are deleted and the Output window says so. The frame goes on meanwhile.
+TEST_F(Build, AHangingAssemblerIsStoppedAtItsTimeLimit) {
+    const std::string script = make_script("hang.sh", "base=\"${1%.*}\"\necho half > \"$base.HEX\"\n"
+                                                      "echo half > \"$base.LST\"\nexec sleep 30\n");
+    write_setting("PIC16F84", "Assembler", script);
+    frame->builds().assembler_timeout_ms = 400;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    frame->activate(open_c("h.c", GOOD_C));
+    const auto started = std::chrono::steady_clock::now();
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_GT(ticks, 5);  // the frame's timer ran while the assembler did
+    EXPECT_TRUE(output_has("did not end within 400 ms and was stopped; its output files were deleted"))
+        << output_text();
+    EXPECT_FALSE(platform::file_exists(dir() + "/h.HEX"));
+    EXPECT_FALSE(platform::file_exists(dir() + "/h.LST"));
+    EXPECT_TRUE(platform::file_exists(dir() + "/h.ASM"));
+}
+
+// Closing the Output window during an assembler run stops the assembler; the
+// close follows.
+TEST_F(Build, ClosingDuringAnAssemblerRunStopsIt) {
+    const std::string script = make_script("slow.sh", "sleep 20\necho done > \"${1%.*}.HEX\"\n");
+    write_setting("PIC16F84", "Assembler", script);
+    frame->activate(open_c("s.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!platform::file_exists(dir() + "/s.ASM") || frame->builds().running() == false) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QPointer<QWidget> output = output_window()->parentWidget();
+    const auto started = std::chrono::steady_clock::now();
+    output->close();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(!output || !output->isVisible());
+    EXPECT_FALSE(platform::file_exists(dir() + "/s.HEX"));
+}
+
+// The assembler gets the file's path as one argument, whatever it holds.
+TEST_F(Build, TheAssemblerGetsThePathAsOneArgument) {
+    const std::string script =
+        make_script("args.sh", "printf '%s\\n' \"$#\" \"$1\" > \"" + dir() + "/args.txt\"\n");
+    write_setting("PIC16F84", "Assembler", script);
+    const std::string name = "odd name 'q' \"dq\" ;semi/a b;c.c";
+    frame->activate(open_c(name, GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(zek_test::read_file(dir() + "/args.txt"),
+              "1\n" + dir() + "/odd name 'q' \"dq\" ;semi/a b;c.ASM\n");
+}
+
+// A project of the files (paths below dir()) into output, opened in the frame.
+void open_project(CFrameWindow& frame, const std::string& path, std::uint32_t type, const std::string& output,
+                  const std::vector<std::string>& sources) {
+    auto project = std::make_unique<CProject>(path, false);
+    project->set_project_type(type);
+    project->set_output_name(output);
+    for (const std::string& source : sources) project->add_project_file(source);
+    frame.builds().set_project(std::move(project));
+}
+
+class ProjectBuild : public Build {
+protected:
+    void build_project() {
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+    }
+};
+
+// A library project of two C files gives a library; a program project of
+// three C files, that library and a default library, built by Build, goes
+// through the compiler and the assembler adapter to a HEX file that runs.
+TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
+    ZEK_REQUIRE_GPUTILS();
+    ZEK_REQUIRE_TOOL("srec_info");
+    write_setting("PIC16F84", "Assembler", default_assembler_command(state.current_chip->id));
+    const std::string lib_a = make_file("lib/a1.c", "char lib_one(void) { return 31; }\n");
+    const std::string lib_b = make_file("lib/a2.c", "char lib_two(void) { return 32; }\n");
+    open_project(*frame, dir() + "/lib/parts.zek", PROJECT_LIBRARY, dir() + "/lib/parts.lib", {lib_a, lib_b});
+    build_project();
+    EXPECT_EQ(output_lines().back(), "No errors") << output_text();
+    ASSERT_TRUE(platform::file_exists(dir() + "/lib/parts.lib"));
+
+    // The default library, made the same way.
+    const std::string def = make_file("def/d.c", "char from_default(void) { return 33; }\n");
+    open_project(*frame, dir() + "/def/def.zek", PROJECT_LIBRARY, dir() + "/def/def.lib", {def});
+    build_project();
+    ASSERT_TRUE(platform::file_exists(dir() + "/def/def.lib")) << output_text();
+    write_setting("DefLibs", "Library1", dir() + "/def/def.lib");
+
+    const std::string f2 = make_file("prog/two.c", "char from_two(void) { return 21; }\n");
+    const std::string f3 = make_file("prog/three.c", "char from_three(void) { return 22; }\n");
+    const std::string main_c = make_file(
+        "prog/main.c", "char r_two;\nchar r_three;\nchar r_lib1;\nchar r_lib2;\nchar r_def;\nchar r_main;\n"
+                       "char from_default(void);\n"
+                       "void main(void)\n{\n r_two = from_two();\n r_three = from_three();\n"
+                       " r_lib1 = lib_one();\n r_lib2 = lib_two();\n r_def = from_default();\n r_main = 23;\n" +
+                           e2e_stop() + "}\n");
+    open_project(*frame, dir() + "/prog/prog.zek", PROJECT_PROGRAM, dir() + "/prog/prog.ASM",
+                 {dir() + "/lib/parts.lib", f2, f3, main_c});
+    build_project();
+    ASSERT_TRUE(platform::file_exists(dir() + "/prog/prog.HEX")) << output_text();
+    const platform::ProcessResult check = platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
+    EXPECT_EQ(check.outcome, platform::ProcessResult::Outcome::Exited);
+    EXPECT_EQ(check.exit_code, 0);
+
+    zek_test::SimOptions options;
+    options.symbols = zek_test::read_equ_symbols(zek_test::read_file(dir() + "/prog/prog.ASM"));
+    const zek_test::SimResult run = zek_test::simulate("PIC16F84", dir() + "/prog/prog.HEX", zek_test::Stop(0x3FF),
+                                                       3000, {"_r_two", "_r_three", "_r_lib1", "_r_lib2", "_r_def",
+                                                              "_r_main"}, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    const std::pair<const char*, unsigned> expected[] = {{"_r_two", 21},  {"_r_three", 22}, {"_r_lib1", 31},
+                                                         {"_r_lib2", 32}, {"_r_def", 33},   {"_r_main", 23}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(run[name], value) << name;
+}
+
+// Faults in two files are all reported, the build fails and leaves no
+// assembly file; a double click on a report of the second file shows it.
+TEST_F(ProjectBuild, ErrorsInTwoFilesAreAllReported) {
+    const std::string one = make_file("one.c", "void one(void)\n{\n bad_one = 1;\n}\n");
+    const std::string two = make_file("two.c", "void main(void)\n{\n\n\n bad_two = 2;\n}\n");
+    open_project(*frame, dir() + "/p.zek", PROJECT_PROGRAM, dir() + "/p.ASM", {one, two});
+    build_project();
+    const std::vector<std::string> lines = output_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Build failed");
+    EXPECT_FALSE(platform::file_exists(dir() + "/p.ASM"));
+    int first_report = -1, second_report = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+        if (is_line_report(lines[i])) (first_report < 0 ? first_report : second_report) = i;
+    ASSERT_GE(first_report, 0) << output_text();
+    ASSERT_GT(second_report, first_report) << output_text();
+    EXPECT_EQ(report_line_number(lines[first_report]), 3) << lines[first_report];
+    EXPECT_EQ(report_line_number(lines[second_report]), 5) << lines[second_report];
+
+    ASSERT_TRUE(output_window()->goto_error_line(second_report));
+    CChildWindow* shown = frame->active_child();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), two);
+    EXPECT_EQ(shown->edit().caret_line(), 4);
+}
+
+// What a project build does before it starts.
+TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        const char* output;  // below dir(); "../" leaves the project's folder
+        bool output_exists;
+        int reply;                   // to the question about an outside output
+        const char* last_line;       // null: no build, no Output line
+        bool asked;
+    };
+    const Case cases[] = {
+        {"library named .asm", PROJECT_LIBRARY, "p/x.asm", false, 0,
+         "The output file extension must be 'lib' for a library.", false},
+        {"outside output kept", PROJECT_PROGRAM, "out/x.ASM", true, platform::ANSWER_NO, nullptr, true},
+        {"outside output replaced", PROJECT_PROGRAM, "out/x.ASM", true, platform::ANSWER_YES, "No errors", true},
+        {"outside output that is not there", PROJECT_PROGRAM, "out/x.ASM", false, 0, "No errors", false},
+        {"output in the project's folder", PROJECT_PROGRAM, "p/x.ASM", true, 0, "No errors", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const std::string main_c = make_file("p/m.c", GOOD_C);
+        const std::string output = dir() + "/" + c.output;
+        std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+        if (c.output_exists) make_file(c.output, "someone's file\n");
+        open_project(*frame, dir() + "/p/p.zek", c.type, output, {main_c});
+        if (c.asked) answer(c.reply);
+        build_project();
+        EXPECT_EQ(asked.size(), c.asked ? 1u : 0u) << (asked.empty() ? "" : asked.back().text);
+        const std::vector<std::string> lines = output_lines();
+        if (!c.last_line) {
+            EXPECT_TRUE(lines.empty()) << output_text();
+            EXPECT_EQ(zek_test::read_file(output), "someone's file\n");
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.last_line) << output_text();
+        }
+        EXPECT_FALSE(frame->busy());
+    }
+}
+
+// The Project dialog, driven as a user would: Add, Remove, the output and the
+// kind change the project on OK only.
+TEST_F(ProjectBuild, TheProjectDialogChangesTheProjectOnlyOnOk) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        restart();
+        const std::string a = make_file("a.c", GOOD_C), b = make_file("b.c", GOOD_C), c = make_file("c.c", GOOD_C);
+        open_project(*frame, dir() + "/p.zek", PROJECT_PROGRAM, dir() + "/p.ASM", {a, b});
+        choose(c);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CProjectDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("add"), Qt::LeftButton);
+            auto* files = dialog->findChild<QListWidget*>("files");
+            files->setCurrentRow(0);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("remove"), Qt::LeftButton);
+            auto* output = dialog->findChild<QLineEdit*>("output");
+            output->clear();
+            QTest::keyClicks(output, QString::fromStdString(dir() + "/p.lib"));
+            dialog->findChild<QRadioButton*>("library")->setChecked(true);
+            save_screenshot(*dialog, "project_dialog");
+            if (ok) dialog->accept();
+            else dialog->reject();
+        });
+        frame->command(CMD_EDIT_PROJECT);
+        const CProject& project = *frame->builds().project();
+        if (ok) {
+            EXPECT_EQ(project.sources(), (std::vector<std::string>{b, c}));
+            EXPECT_EQ(project.output_name(), dir() + "/p.lib");
+            EXPECT_EQ(project.type_code(), PROJECT_LIBRARY);
+        } else {
+            EXPECT_EQ(project.sources(), (std::vector<std::string>{a, b}));
+            EXPECT_EQ(project.output_name(), dir() + "/p.ASM");
+            EXPECT_EQ(project.type_code(), PROJECT_PROGRAM);
+        }
+    }
+}
+
+// New and Open Project: their questions, and the project that is open after
+// OK or Cancel in the Project dialog.
+TEST_F(ProjectBuild, NewAndOpenProject) {
+    struct Case {
+        const char* name;
+        int command;
+        bool file_exists;
+        bool already_open;      // the chosen file is the open project's
+        int reply;              // to the question (none when the case asks none)
+        bool dialog_ok;
+        const char* question;   // the start of the question or message, or null
+        const char* open_after; // the open project's file name in the end, or null
+    };
+    const Case cases[] = {
+        {"new", CMD_NEW_PROJECT, false, false, 0, true, nullptr, "new.Zek"},
+        {"new, dialog cancelled", CMD_NEW_PROJECT, false, false, 0, false, nullptr, "old.Zek"},
+        {"new over a file, OK", CMD_NEW_PROJECT, true, false, platform::ANSWER_OK, true, "The project '", "new.Zek"},
+        {"new over a file, Cancel", CMD_NEW_PROJECT, true, false, platform::ANSWER_CANCEL, true, "The project '",
+         "old.Zek"},
+        {"new, already open", CMD_NEW_PROJECT, true, true, 0, true, "The project '", "old.Zek"},
+        {"open", CMD_OPEN_PROJECT, true, false, 0, true, nullptr, "new.Zek"},
+        {"open a missing file, Create", CMD_OPEN_PROJECT, false, false, platform::ANSWER_OK, true, "The project '",
+         "new.Zek"},
+        {"open a missing file, Cancel", CMD_OPEN_PROJECT, false, false, platform::ANSWER_CANCEL, true,
+         "The project '", "old.Zek"},
+        {"open, dialog cancelled", CMD_OPEN_PROJECT, true, false, 0, false, nullptr, "old.Zek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        auto old_project = std::make_unique<CProject>(dir() + "/old.Zek", false);
+        old_project->add_project_file(dir() + "/kept.c");
+        old_project->confirm();
+        old_project->save_project();
+        frame->builds().set_project(std::move(old_project));
+        const std::string chosen_path = dir() + (c.already_open ? "/old.Zek" : "/new.Zek");
+        if (c.file_exists && !c.already_open) {
+            CProject existing(chosen_path, false);
+            existing.add_project_file(dir() + "/other.c");
+            existing.confirm();
+        }
+        choose(chosen_path);
+        if (c.question) answer(c.reply);
+        frame->builds().project_dialog = [&](CProject&) { return c.dialog_ok; };
+        frame->command(c.command);
+        if (c.question) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text.rfind(c.question, 0), 0u) << asked[0].text;
+            EXPECT_EQ(asked[0].caption, "ZEKW Message");
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        ASSERT_NE(frame->builds().project(), nullptr);
+        EXPECT_EQ(frame->builds().project()->project_path(), dir() + "/" + c.open_after);
+        EXPECT_TRUE(frame->windowTitle().endsWith(c.open_after));
+        if (std::string(c.open_after) == "old.Zek") {
+            EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{dir() + "/kept.c"});
+        }
+    }
+}
+
+// A failed build as the user sees it, for people to look at.
+TEST_F(Build, AFailedBuildOnScreen) {
+    CChildWindow* window = open_c("broken.c", "void main(void)\n{\n missing = 1;\n}\n");
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_EQ(output_lines().back(), "Build failed");
+    frame->mdi_area()->tileSubWindows();
+    settle();
+    save_screenshot(*frame, "failed_build");
+}
+
+}  // namespace
