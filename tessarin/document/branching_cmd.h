@@ -56,6 +56,8 @@ public:
     bool JumpsTo(int letter) const override;
     bool FindConnectionDefinition(int letter, KVCommand*& icon) override;
     bool FitsDevice(const KVDevice& device) const override;
+    void ResetSimulation() override;
+    void FinishSimulation() override;
 
 protected:
     KVBranchingCmd(std::string label, std::string condition, int branch_count);

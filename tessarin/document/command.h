@@ -21,6 +21,7 @@ class KVCommand;
 class KVDevice;
 class KVFlowline;
 class CKelvarDoc;
+class KVSimContext;
 
 struct KVPoint {
     std::int32_t x = 0;
@@ -175,8 +176,16 @@ public:
     virtual bool FindConnectionDefinition(int letter, KVCommand*& icon);
     virtual bool FitsDevice(const KVDevice& device) const;
 
-    // The simulation's operations (running an icon, the end of a branch,
-    // resetting its state) are added here by the simulation engine.
+    // Simulation. Simulate runs the icon once on the simulated chip and gives
+    // the instruction cycles of the step; it may move the engine into a
+    // branch or elsewhere. OnBranchEnd is asked of the owner of a branch when
+    // the engine reaches the branch's end: true carries on after the owner,
+    // false runs the owner again. ResetSimulation and FinishSimulation are
+    // called on every icon as a simulation starts and ends.
+    virtual std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document);
+    virtual bool OnBranchEnd(KVSimContext& engine, KVDevice& device, CKelvarDoc& document);
+    virtual void ResetSimulation();
+    virtual void FinishSimulation();
 
     // Indentation of the generated C.
     static std::string Indent(int level);

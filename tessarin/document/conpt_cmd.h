@@ -33,6 +33,8 @@ public:
     void CountDefinitions(ConnectionCounts& counts) const override;
     bool JumpsTo(int letter) const override;
     bool FindConnectionDefinition(int letter, KVCommand*& icon) override;
+    // A jump moves the engine to its definition.
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
     // A definition one level left of the statements around it, or a goto.
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;

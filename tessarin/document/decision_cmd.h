@@ -32,6 +32,8 @@ public:
 
     // The condition and "?", cut to 22 characters and "..?" from 23 on.
     std::string GetDisplayText() const override;
+    // Evaluates the condition and enters the chosen branch when it has icons.
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
 

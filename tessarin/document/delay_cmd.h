@@ -29,6 +29,9 @@ public:
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
     bool UsesVariable(std::string_view name) const override;
+    // Waits (milliseconds in real time, seconds with the countdown) and
+    // charges the delay's instruction cycles at the document's clock.
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:
     bool m_milliseconds = true;

@@ -243,6 +243,9 @@ public:
     // Writes the C file beside the document with "\r\n" line ends, whole or
     // not at all; false with the message given.
     bool GenerateCFile();
+    // Gives every available component the clock, the chip's ADC settings and
+    // the chip's name (before generating code and as a simulation starts).
+    void PassSettingsToComponents();
 
 private:
     void SetDefaultMacros();
@@ -252,7 +255,6 @@ private:
     void WriteMacroBodies(std::string& out, std::uint32_t mask) const;
     void WriteComponentInitialisation(std::string& out);
     void WriteInterruptFunction(std::string& out, std::uint32_t mask);
-    void PassSettingsToComponents();
 
     std::string m_device_folder;
     ComponentFactory* m_factory;

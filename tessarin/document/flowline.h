@@ -185,6 +185,9 @@ public:
     bool FindConnectionErrors(std::string& duplicates, std::string& undefined) const;
 
     // C text.
+    // Every icon's operation of the same name, as a simulation starts and ends.
+    void ResetSimulation();
+    void FinishSimulation();
     void GenerateCode(const KVDevice& device, std::string& out, int level) const;
     // "void TSM_<name>()".
     std::string GetMacroHead() const;

@@ -30,6 +30,7 @@ public:
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
     std::uint32_t GetInterruptMask() const override;
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:
     std::uint32_t m_prescaler = 0;

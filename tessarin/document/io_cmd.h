@@ -57,6 +57,7 @@ public:
     // Nothing while the operand is a constant.
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 };
 
 class KVOutputCmd : public KVPortCmd {
@@ -67,4 +68,5 @@ public:
     std::string GetDisplayText() const override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 };

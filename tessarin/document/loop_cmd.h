@@ -24,6 +24,12 @@ public:
 
     // "While " and the condition, cut to 22 characters and "..." when longer.
     std::string GetDisplayText() const override;
+    // One run of the loop icon: a test, a repeat or entering the body.
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
+    // The body has ended: the loop icon runs again.
+    bool OnBranchEnd(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
+    void ResetSimulation() override;
+    bool IsReadyToTest() const { return m_ready_to_test; }
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
 
@@ -38,4 +44,7 @@ private:
     std::int32_t EndShapeOffset() const { return -(Branch(0).GetExtent().Height() + 100); }
 
     bool m_test_at_start = true;
+    // True when the next run is the loop's first or a test; false after the
+    // body has run. Not stored.
+    bool m_ready_to_test = true;
 };

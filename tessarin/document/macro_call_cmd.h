@@ -45,6 +45,8 @@ public:
     bool CallsMacro(std::string_view macro, const std::string* instance) const override;
     // Component calls only: the result or a parameter is the variable.
     bool UsesVariable(std::string_view name) const override;
+    // Enters a flowchart macro or calls the component's macro.
+    std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:
     std::string m_macro;

@@ -1,0 +1,294 @@
+#include "tessarin/sim/sim_control.h"
+
+#include "tessarin/document/document.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/sim/pin_exchange.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The step rates per second of the speed indexes 1 to 6, as the clock
+// speed dialog offers them.
+constexpr const char* STEP_RATES[KVSimControl::SPEED_COUNT] = {"", "0.25", "0.5", "1", "2", "5", "10"};
+
+constexpr std::array<KVSimObserver::Window, 3> ALL_WINDOWS = {
+    KVSimObserver::CallStackWindow, KVSimObserver::VariablesWindow, KVSimObserver::AnalogueWindow};
+
+// Calls the member on every available component.
+template <class Member>
+void for_each_component(const CKelvarDoc& document, Member member, const char* name) {
+    for (const auto& entry : document.GetComponents()) {
+        if (entry->IsAvailable()) CheckComponentResult((entry->GetComponent()->*member)(), *entry, name);
+    }
+}
+
+}  // namespace
+
+std::uint32_t KVSimControl::StepRateDelay(int speed) {
+    if (speed < 1 || speed >= SPEED_COUNT) return 0;
+    return static_cast<std::uint32_t>(1000.0 / std::stod(STEP_RATES[speed]));
+}
+
+KVSimControl::KVSimControl(CKelvarDoc& document, KVSimTimer& timer, KVSimQueue& queue, KVSimWait& wait,
+                           KVSimObserver* observer)
+    : m_document(document), m_timer(timer), m_queue(queue), m_wait(wait), m_observer(observer) {}
+
+KVSimControl::~KVSimControl() { EndSimulation(); }
+
+bool KVSimControl::BeginSimulation(bool halted) {
+    if (IsSimulating()) return true;
+    if (!m_document.CheckConnectionPoints()) return false;
+    KVDevice* device = m_document.GetDevice();
+    if (device == nullptr) {
+        Requests().Message("The flowchart has no target chip to simulate; choose one with Target PIC first.",
+                           RequestIcon::Exclamation);
+        return false;
+    }
+    std::string warning;
+    if (!m_document.CheckComponentPins(warning)) Requests().Message(warning, RequestIcon::Exclamation);
+    m_document.ClearMacroSelections();
+    try {
+        m_engine = std::make_unique<KVSimEngine>(m_document, m_observer, &m_wait);
+        m_engine->SetBreak(halted);
+        device->SimulationStarted();
+        m_document.PassSettingsToComponents();
+        for_each_component(m_document, &tessarin::ITessarinComponent::StartSimulation, "StartSimulation");
+    } catch (const ComponentError& error) {
+        m_engine.reset();
+        device->SimulationStopped();
+        Requests().Message(error.what(), RequestIcon::Exclamation);
+        return false;
+    }
+    for (const auto& macro : m_document.GetMacros()) macro->ResetSimulation();
+
+    for (const auto window : {KVSimObserver::VariablesWindow, KVSimObserver::CallStackWindow}) {
+        if (m_remembered[window]) ShowWindow(window, true);
+    }
+    SetWindowsAvailable(true);
+
+    m_timer_resolution = std::min(std::max<std::uint32_t>(m_timer.SmallestPeriod(), 1), m_timer.LargestPeriod());
+    m_timer.BeginPeriod(m_timer_resolution);
+    m_timer_id = 0;
+    return true;
+}
+
+void KVSimControl::EndSimulation() {
+    if (!IsSimulating()) return;
+    KillTimer();
+    m_timer.EndPeriod(m_timer_resolution);
+    m_queue.RemoveTicks();
+    try {
+        for_each_component(m_document, &tessarin::ITessarinComponent::StopSimulation, "StopSimulation");
+    } catch (const ComponentError& error) {
+        // The simulation ends all the same.
+        Requests().Message(error.what(), RequestIcon::Exclamation);
+    }
+    m_document.GetDevice()->SimulationStopped();
+    if (m_observer) m_observer->ChipChanged();
+    for (const auto& macro : m_document.GetMacros()) macro->FinishSimulation();
+    m_engine->SetRunningFree(false);
+    m_engine->SetBreak(true);
+    m_engine.reset();
+    for (const auto window : ALL_WINDOWS) {
+        m_visible[window] = false;
+        if (m_observer) m_observer->ShowWindow(window, false);
+    }
+}
+
+bool KVSimControl::StepOnce() {
+    if (!IsSimulating()) return false;
+    bool more = true;
+    try {
+        more = m_engine->EngineStep();
+    } catch (const ComponentError& error) {
+        HaltOnError(error);
+        return true;
+    }
+    if (!more) {
+        EndSimulation();
+        Requests().Message(SIMULATION_COMPLETE, RequestIcon::Information);
+        return false;
+    }
+    // The delay's countdown asked for Pause or Stop: they come as commands.
+    switch (m_engine->TakeDelayEnd()) {
+    case DelayEnd::Pause: m_queue.Post(SimMessage::Pause); break;
+    case DelayEnd::Stop: m_queue.Post(SimMessage::Stop); break;
+    case DelayEnd::Finished: break;
+    }
+    return true;
+}
+
+void KVSimControl::SimulationTick(std::uint32_t timer) {
+    if (!IsSimulating()) return;
+    // A tick of a timer killed earlier (by Pause) while a newer one is armed
+    // would arm a second timer; the armed one's own tick comes later.
+    if (m_timer_id != 0 && timer != m_timer_id) return;
+    m_timer_id = 0;
+    if (!StepOnce() || !IsSimulating()) return;
+    if (!m_engine->IsBreak()) {
+        ArmTimer();
+    } else {
+        m_engine->RefreshVariables();
+        m_engine->RefreshCallStack();
+        m_engine->RefreshChip();
+    }
+}
+
+void KVSimControl::HandleMessage(SimMessage message, std::uint32_t timer) {
+    switch (message) {
+    case SimMessage::Tick: SimulationTick(timer); break;
+    case SimMessage::Pause:
+        if (IsSimulating()) OnSimPause();
+        break;
+    case SimMessage::Stop: OnSimStop(); break;
+    }
+}
+
+void KVSimControl::SimulationGo() {
+    if (m_timer_id != 0) return;
+    if (!IsSimulating() && !BeginSimulation(true)) return;
+    if (m_document.GetSpeedIndex() == 0) m_engine->SetRunningFree(true);
+    if (m_engine->IsRunningFree()) {
+        m_engine->ClearCurrentHighlight();
+        m_engine->SetBreak(false);
+        SetWindowsAvailable(false);
+        m_timer_delay = m_timer_resolution;
+    } else {
+        m_engine->SetBreak(false);
+        const std::uint32_t delay = StepRateDelay(m_document.GetSpeedIndex());
+        m_timer_delay = delay != 0 ? delay : m_timer_resolution;
+    }
+    ArmTimer();
+}
+
+void KVSimControl::OnSimStepInto() {
+    if (!IsSimulating()) {
+        BeginSimulation(true);
+        return;
+    }
+    StepOnce();
+}
+
+void KVSimControl::OnSimStepOver() {
+    if (m_timer_id != 0) return;
+    if (!IsSimulating()) {
+        if (!BeginSimulation(true)) return;
+    } else {
+        m_engine->RequestStepOver();
+        const bool more = StepOnce();
+        if (more && IsSimulating() && m_engine->GetStepOverReturnIcon() != nullptr && !m_engine->IsBreak())
+            SimulationGo();
+    }
+    if (IsSimulating()) SetWindowsAvailable(true);
+}
+
+void KVSimControl::OnSimPause() {
+    if (!IsSimulating()) return;
+    KillTimer();
+    m_engine->SetBreak(true);
+    ShowHalted();
+}
+
+void KVSimControl::OnSimStop() { EndSimulation(); }
+
+void KVSimControl::ShowHalted() {
+    m_engine->ShowCurrentIcon();
+    SetWindowsAvailable(true);
+    if (m_engine->IsRunningFree()) {
+        m_engine->RefreshVariables();
+        m_engine->RefreshCallStack();
+        m_engine->RefreshChip();
+    }
+}
+
+void KVSimControl::HaltOnError(const std::exception& error) {
+    KillTimer();
+    m_engine->SetBreak(true);
+    Requests().Message(error.what(), RequestIcon::Exclamation);
+    ShowHalted();
+}
+
+void KVSimControl::ArmTimer() {
+    m_timer_id = m_timer.Arm(m_timer_delay, m_timer_resolution);
+    if (m_timer_id != 0) return;
+    m_engine->SetBreak(true);
+    Requests().Message("The simulation timer could not be started (" + std::to_string(m_timer_delay) +
+                           " ms); the simulation has halted.",
+                       RequestIcon::Exclamation);
+    ShowHalted();
+}
+
+void KVSimControl::KillTimer() {
+    if (m_timer_id == 0) return;
+    m_timer.Kill(m_timer_id);
+    m_timer_id = 0;
+}
+
+void KVSimControl::ShowWindow(KVSimObserver::Window window, bool show) {
+    m_visible[window] = show;
+    if (m_observer) m_observer->ShowWindow(window, show);
+}
+
+void KVSimControl::SetWindowsAvailable(bool available) {
+    if (m_observer) m_observer->SetWindowsAvailable(available);
+}
+
+void KVSimControl::ToggleWindow(KVSimObserver::Window window) {
+    const bool show = !m_visible[window];
+    ShowWindow(window, show);
+    if (IsSimulating()) m_remembered[window] = show;
+    if (show && window == KVSimObserver::VariablesWindow) {
+        if (m_engine) m_engine->RefreshVariables();
+    }
+    if (show && window == KVSimObserver::AnalogueWindow && m_engine) m_engine->RefreshAnalogueInputs();
+}
+
+void KVSimControl::OnViewCallStack() { ToggleWindow(KVSimObserver::CallStackWindow); }
+
+void KVSimControl::OnViewVariables() { ToggleWindow(KVSimObserver::VariablesWindow); }
+
+void KVSimControl::OnViewAnalogueInputs() { ToggleWindow(KVSimObserver::AnalogueWindow); }
+
+bool KVSimControl::PreTranslateKey(int key, bool shift, bool control) {
+    if (!IsSimulating() || IsDelayRunning() || control) return false;
+    if (key == KEY_F8) {
+        if (shift) OnSimStepOver();
+        else OnSimStepInto();
+        return true;
+    }
+    if (key == KEY_F5 && !shift) {
+        SimulationGo();
+        return true;
+    }
+    return false;
+}
+
+bool KVSimControl::IsCommandEnabled(int id) const {
+    switch (id) {
+    case ID_SIM_RUN:
+    case ID_SIM_STEP_INTO:
+    case ID_SIM_STEP_OVER: return !IsSimulating() || IsSimulationHalted();
+    case ID_SIM_PAUSE: return IsSimulating() && !IsSimulationHalted();
+    case ID_SIM_STOP:
+    case ID_VIEW_CALL_STACK:
+    case ID_VIEW_VARIABLES: return IsSimulating();
+    case ID_VIEW_ANALOGUE_INPUTS:
+        return IsSimulating() && m_document.GetDevice() != nullptr && m_document.GetDevice()->GetADCCount() > 0;
+    default: break;
+    }
+    if (id >= ID_RECENT_FILE_FIRST && id <= ID_RECENT_FILE_LAST) return !IsSimulating();
+    if (std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS))
+        return !IsSimulating();
+    return true;
+}
+
+bool KVSimControl::IsCommandChecked(int id) const {
+    switch (id) {
+    case ID_VIEW_CALL_STACK: return m_remembered[KVSimObserver::CallStackWindow];
+    case ID_VIEW_VARIABLES: return m_remembered[KVSimObserver::VariablesWindow];
+    case ID_VIEW_ANALOGUE_INPUTS: return m_visible[KVSimObserver::AnalogueWindow];
+    default: return false;
+    }
+}

@@ -1,0 +1,129 @@
+// KVSimControl: the document's side of a simulation. It starts and ends the
+// simulation (engine, device, components, windows, timer resolution), runs
+// the Run menu's commands (Go, Step Into, Step Over, Pause, Stop), paces free
+// running with a one-shot timer whose ticks arrive through the queue, and
+// answers which commands are enabled.
+//
+// At most one timer is armed at a time: Go and Step Over are ignored while
+// one is armed, and a tick re-arms only after its own timer has fired and
+// only when the step left the engine running.
+#pragma once
+
+#include "tessarin/sim/sim_engine.h"
+#include "tessarin/sim/sim_services.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CKelvarDoc;
+
+// The commands whose enabling the control decides.
+enum SimCommandId {
+    ID_SIM_RUN = 32783,
+    ID_SIM_STEP_INTO = 32787,
+    ID_SIM_STEP_OVER = 32939,
+    ID_SIM_PAUSE = 32784,
+    ID_SIM_STOP = 32785,
+    ID_VIEW_CALL_STACK = 32777,
+    ID_VIEW_VARIABLES = 32775,
+    ID_VIEW_ANALOGUE_INPUTS = 32941,
+    ID_KEY_MAPPINGS = 32942,
+    ID_RECENT_FILE_FIRST = 57616,
+    ID_RECENT_FILE_LAST = 57631,
+};
+
+// Commands that only an idle document (no simulation) offers: About,
+// Compiler Options, Compile to ASM, Compile to PIC, the macro commands,
+// Clock Speed, Variables, the file commands, Target PIC and Key Mappings.
+inline constexpr int IDLE_ONLY_COMMANDS[] = {57664, 32800, 32959, 32792, 32779, 32958, 32795, 32796, 32789, 32821,
+                                            57600, 57601, 57602, 57607, 57609, 57606, 57603, 57604, 32772, 32942};
+
+inline constexpr const char* SIMULATION_COMPLETE = "Simulation complete.";
+
+class KVSimControl {
+public:
+    // The fastest speed, then the step rates "0.25" to "10" per second.
+    static constexpr int SPEED_COUNT = 7;
+    // The delay between timed steps at a speed index: 1000 ms divided by the
+    // step rate, whole milliseconds; 0 for the fastest speed (and for an
+    // index outside 1 to 6, which runs at the fastest speed).
+    static std::uint32_t StepRateDelay(int speed);
+
+    KVSimControl(CKelvarDoc& document, KVSimTimer& timer, KVSimQueue& queue, KVSimWait& wait,
+                 KVSimObserver* observer = nullptr);
+    // Ends a simulation still in progress.
+    ~KVSimControl();
+    KVSimControl(const KVSimControl&) = delete;
+    KVSimControl& operator=(const KVSimControl&) = delete;
+
+    // Starts a simulation standing on "Main"'s begin terminal; false (nothing
+    // started) when the connection points are wrong (the document said why),
+    // when there is no chip or when a component fails to start.
+    bool BeginSimulation(bool halted);
+    void EndSimulation();
+    // One step; at the end of "Main" the simulation ends with
+    // "Simulation complete." and the answer is false. A failing component
+    // halts the simulation with a message naming it.
+    bool StepOnce();
+    // The tick of the timer with the id.
+    void SimulationTick(std::uint32_t timer);
+    // A message from the queue.
+    void HandleMessage(SimMessage message, std::uint32_t timer = 0);
+
+    void SimulationGo();
+    void OnSimStepInto();
+    void OnSimStepOver();
+    void OnSimPause();
+    void OnSimStop();
+    void OnViewCallStack();
+    void OnViewVariables();
+    void OnViewAnalogueInputs();
+
+    // The keys of the Run commands, handled before normal key processing
+    // while simulating: F8 Step Into, Shift+F8 Step Over, F5 Go (without
+    // Ctrl). True when the key was used; while a delay icon waits the keys
+    // go on to normal processing.
+    static constexpr int KEY_F5 = 0x74;
+    static constexpr int KEY_F8 = 0x77;
+    bool PreTranslateKey(int key, bool shift, bool control);
+
+    bool IsCommandEnabled(int id) const;
+    bool IsCommandChecked(int id) const;
+
+    bool IsSimulating() const { return m_engine != nullptr; }
+    bool IsSimulationHalted() const { return m_engine && m_engine->IsBreak(); }
+    // A delay icon is waiting: the keys F5, F8 and Shift+F8 then go on to
+    // normal processing instead of running the commands.
+    bool IsDelayRunning() const { return m_engine && m_engine->IsDelayRunning(); }
+    KVSimEngine* GetEngine() const { return m_engine.get(); }
+    std::uint32_t GetTimerId() const { return m_timer_id; }
+    std::uint32_t GetTimerDelay() const { return m_timer_delay; }
+    std::uint32_t GetTimerResolution() const { return m_timer_resolution; }
+    bool IsWindowVisible(KVSimObserver::Window window) const { return m_visible[window]; }
+    bool IsWindowRemembered(KVSimObserver::Window window) const { return m_remembered[window]; }
+    void SetWindowRemembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
+
+private:
+    void ArmTimer();
+    void KillTimer();
+    // Halted: the screens show where the engine stands.
+    void ShowHalted();
+    void ShowWindow(KVSimObserver::Window window, bool show);
+    void SetWindowsAvailable(bool available);
+    void ToggleWindow(KVSimObserver::Window window);
+    // Reports a failing component and halts; no timer stays armed.
+    void HaltOnError(const std::exception& error);
+
+    CKelvarDoc& m_document;
+    KVSimTimer& m_timer;
+    KVSimQueue& m_queue;
+    KVSimWait& m_wait;
+    KVSimObserver* m_observer;
+    std::unique_ptr<KVSimEngine> m_engine;
+    std::uint32_t m_timer_delay = 0;
+    std::uint32_t m_timer_resolution = 1;
+    std::uint32_t m_timer_id = 0;
+    std::array<bool, 3> m_visible{};
+    std::array<bool, 3> m_remembered{};
+};

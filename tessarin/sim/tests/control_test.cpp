@@ -1,0 +1,486 @@
+// The simulation's control on a fake timer and queue: Go at each speed,
+// Pause, Stop, Step Into, Step Over, the end of the program, the timer's
+// re-arming, the delay's countdown commands, failures that halt, the
+// commands' enabling and the pin exchange with components.
+#include "sim_fixture.h"
+
+namespace {
+
+using namespace sim_test;
+
+std::unique_ptr<KVOutputCmd> plain(const std::string& label) { return named(output(1, WHOLE, "1"), label); }
+
+// A document, the fakes and the control over them.
+struct Controlled {
+    explicit Controlled(const std::string& chip = "16F84") : d(chip) {}
+    SimDocument d;
+    FakeQueue queue;
+    FakeTimer timer{queue};
+    FakeWait wait;
+    RecordingObserver screens;
+    KVSimControl control{*d.doc, timer, queue, wait, &screens};
+
+    // The armed timer fires and every posted message is handled; false when
+    // no timer was armed.
+    bool tick() {
+        if (!timer.Fire()) return false;
+        while (queue.Deliver(control)) {
+        }
+        return true;
+    }
+    std::string where() const {
+        KVSimEngine* engine = control.GetEngine();
+        return engine ? describe(engine->GetCurrentIcon(), engine->GetMacroName()) : "(not simulating)";
+    }
+    std::int64_t cycles() const { return d.doc->GetDevice()->GetCycles(); }
+};
+
+TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
+    const struct {
+        int speed;
+        std::uint32_t smallest;
+        std::uint32_t largest;
+        std::uint32_t delay;
+        bool running_free;
+    } cases[] = {
+        {1, 1, 1000, 4000, false}, {2, 1, 1000, 2000, false}, {3, 1, 1000, 1000, false}, {4, 1, 1000, 500, false},
+        {5, 1, 1000, 200, false},  {6, 1, 1000, 100, false},  {0, 1, 1000, 1, true},     {0, 0, 1000, 1, true},
+        {0, 5, 1000, 5, true},     {0, 20, 10, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed) + ", smallest period " + std::to_string(c.smallest));
+        Controlled s;
+        s.d.add(s.d.main(), plain("a"));
+        s.d.doc->SetSpeedIndex(c.speed);
+        s.timer.smallest = c.smallest;
+        s.timer.largest = c.largest;
+        s.control.SimulationGo();
+        ASSERT_TRUE(s.control.IsSimulating());
+        EXPECT_FALSE(s.control.IsSimulationHalted());
+        EXPECT_EQ(s.timer.delays, std::vector<std::uint32_t>{c.delay});
+        EXPECT_EQ(s.control.GetEngine()->IsRunningFree(), c.running_free);
+        EXPECT_EQ(s.where(), "BEGIN Main") << "no step before the timer fires";
+        ASSERT_TRUE(s.tick());
+        EXPECT_EQ(s.where(), "a");
+        EXPECT_EQ(s.timer.delays, (std::vector<std::uint32_t>{c.delay, c.delay})) << "re-armed alike";
+    }
+}
+
+TEST(SimControl, PauseAtTheFastestSpeedThenGoStillRunsFree) {
+    Controlled s;
+    s.d.add(s.d.main(), loop("1"));
+    s.d.doc->SetSpeedIndex(0);
+    s.control.SimulationGo();
+    EXPECT_FALSE(s.screens.available);
+    s.tick();
+    s.tick();
+    s.control.OnSimPause();
+    EXPECT_TRUE(s.control.IsSimulationHalted());
+    EXPECT_TRUE(s.timer.armed.empty());
+    EXPECT_TRUE(s.screens.available);
+    s.control.SimulationGo();
+    EXPECT_TRUE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_FALSE(s.screens.available);
+    s.screens.log.clear();
+    s.tick();
+    EXPECT_TRUE(s.screens.log.empty()) << "no screen updates while running free: " << s.screens.log.front();
+}
+
+TEST(SimControl, StopRemovesAQueuedTickAndNoStepFollows) {
+    Controlled s;
+    s.d.add(s.d.main(), plain("a"));
+    s.d.doc->SetSpeedIndex(3);
+    s.control.SimulationGo();
+    ASSERT_TRUE(s.timer.Fire());
+    ASSERT_EQ(s.queue.posted.size(), 1u);
+    s.control.OnSimStop();
+    EXPECT_FALSE(s.control.IsSimulating());
+    EXPECT_TRUE(s.queue.posted.empty());
+    EXPECT_EQ(s.cycles(), 0);
+    // A tick that still arrives finds no simulation and does nothing.
+    s.control.HandleMessage(SimMessage::Tick, 1);
+    EXPECT_FALSE(s.control.IsSimulating());
+    EXPECT_TRUE(s.timer.armed.empty());
+    EXPECT_EQ(s.timer.periods, (std::vector<std::string>{"begin 1", "end 1"}));
+}
+
+// Go and Step Over arrive from keys even while a timer is armed; a tick of a
+// timer that Pause killed may still be queued when Go arms the next one.
+TEST(SimControl, NeverTwoArmedTimers) {
+    const struct {
+        const char* what;
+        std::function<void(Controlled&)> act;
+    } cases[] = {
+        {"Go twice", [](Controlled& s) { s.control.SimulationGo(); }},
+        {"Step Over while running", [](Controlled& s) { s.control.OnSimStepOver(); }},
+        {"a tick killed by Pause arrives after Go",
+         [](Controlled& s) {
+             s.timer.Fire();
+             s.control.OnSimPause();
+             s.control.SimulationGo();
+             while (s.queue.Deliver(s.control)) {
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Controlled s;
+        s.d.add(s.d.main(), loop("1"));
+        s.d.doc->SetSpeedIndex(3);
+        s.control.SimulationGo();
+        c.act(s);
+        EXPECT_EQ(s.where(), "BEGIN Main") << "no step outside the timer's pace";
+        EXPECT_EQ(s.timer.most_armed, 1u);
+        EXPECT_EQ(s.timer.armed.size(), 1u);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(s.tick());
+        EXPECT_EQ(s.timer.most_armed, 1u);
+    }
+}
+
+TEST(SimControl, TheEndOfMainCompletesTheSimulation) {
+    Controlled s;
+    s.d.add(s.d.main(), plain("a"));
+    s.d.doc->SetSpeedIndex(6);
+    s.control.SimulationGo();
+    int ticks = 0;
+    while (s.tick()) ++ticks;
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(s.control.IsSimulating());
+    EXPECT_EQ(s.d.requests.log, std::vector<std::string>{"message: Simulation complete."});
+    EXPECT_EQ(s.cycles(), 7);
+    EXPECT_FALSE(s.d.doc->GetDevice()->IsSimulating());
+    for (const auto& [window, shown] : s.screens.shown) EXPECT_FALSE(shown) << window;
+}
+
+TEST(SimControl, ATimerThatCannotBeArmedHaltsWithAMessage) {
+    Controlled s;
+    s.d.add(s.d.main(), plain("a"));
+    s.timer.refuse = true;
+    s.control.SimulationGo();
+    EXPECT_TRUE(s.control.IsSimulating());
+    EXPECT_TRUE(s.control.IsSimulationHalted());
+    EXPECT_EQ(s.control.GetTimerId(), 0u);
+    ASSERT_EQ(s.d.requests.messages.size(), 1u);
+    EXPECT_NE(s.d.requests.messages[0].find("timer could not be started"), std::string::npos);
+    // Step Into still moves it.
+    s.control.OnSimStepInto();
+    EXPECT_EQ(s.where(), "a");
+}
+
+TEST(SimControl, AFailingComponentHaltsWithoutATimer) {
+    Controlled s;
+    PinComponent* box = s.d.attach("Box", 1, {{1, 0}});
+    box->macros = {{"Show", false, {}, "", false}};
+    box->call_failure = tessarin::E_FAIL;
+    s.d.add(s.d.main(), plain("a"));
+    s.d.add(s.d.main(), component_call("Box1", "Show", {}));
+    s.d.add(s.d.main(), plain("b"));
+    s.d.doc->SetSpeedIndex(4);
+    s.control.SimulationGo();
+    while (s.tick()) {
+    }
+    EXPECT_TRUE(s.control.IsSimulating());
+    EXPECT_TRUE(s.control.IsSimulationHalted());
+    EXPECT_TRUE(s.timer.armed.empty());
+    ASSERT_EQ(s.d.requests.messages.size(), 1u);
+    EXPECT_NE(s.d.requests.messages[0].find("Box1"), std::string::npos) << s.d.requests.messages[0];
+    s.control.OnSimStop();
+    EXPECT_FALSE(s.control.IsSimulating());
+    EXPECT_EQ(box->events, (std::vector<std::string>{"start", "stop"}));
+}
+
+// A component that fails to start leaves no simulation; one that fails to
+// stop is named, and the simulation ends all the same.
+TEST(SimControl, ComponentsFailingToStartOrStopAreNamed) {
+    {
+        Controlled s;
+        PinComponent* part = s.d.attach("Part", 3, {{1, 0}});
+        part->start_failure = tessarin::E_FAIL;
+        s.control.SimulationGo();
+        EXPECT_FALSE(s.control.IsSimulating());
+        EXPECT_FALSE(s.d.doc->GetDevice()->IsSimulating());
+        EXPECT_TRUE(s.timer.delays.empty());
+        ASSERT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_NE(s.d.requests.messages[0].find("Part3 failed in StartSimulation"), std::string::npos);
+    }
+    {
+        Controlled s;
+        PinComponent* part = s.d.attach("Part", 3, {{1, 0}});
+        part->stop_failure = tessarin::E_FAIL;
+        s.control.OnSimStepInto();
+        s.control.OnSimStop();
+        EXPECT_FALSE(s.control.IsSimulating());
+        EXPECT_FALSE(s.d.doc->GetDevice()->IsSimulating());
+        ASSERT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_NE(s.d.requests.messages[0].find("Part3 failed in StopSimulation"), std::string::npos);
+    }
+}
+
+TEST(SimControl, StepIntoStartsHaltedOnTheBeginOfMain) {
+    Controlled s;
+    s.d.add(s.d.main(), plain("a"));
+    s.control.OnSimStepInto();
+    ASSERT_TRUE(s.control.IsSimulating());
+    EXPECT_TRUE(s.control.IsSimulationHalted());
+    EXPECT_EQ(s.where(), "BEGIN Main");
+    EXPECT_TRUE(s.control.GetEngine()->GetCurrentIcon()->IsCurrent());
+    EXPECT_EQ(s.cycles(), 0);
+    s.control.OnSimStepInto();
+    EXPECT_EQ(s.where(), "a");
+    EXPECT_TRUE(s.timer.delays.empty());
+    KVCommand* marked = s.control.GetEngine()->GetCurrentIcon();
+    EXPECT_TRUE(marked->IsCurrent());
+    s.control.OnSimStop();
+    EXPECT_FALSE(marked->IsCurrent()) << "the end of a simulation removes the mark";
+}
+
+TEST(SimControl, StepOverRunsTheCalledMacroFreeUntilItReturns) {
+    Controlled s;
+    s.d.add(s.d.main(), named(macro_call("Sub"), "call"));
+    s.d.add(s.d.main(), plain("after"));
+    s.d.add(s.d.macro("Sub"), plain("s1"));
+    s.d.add(s.d.macro("Sub"), plain("s2"));
+    s.d.doc->SetSpeedIndex(1);
+    s.control.OnSimStepInto();
+    s.control.OnSimStepInto();
+    ASSERT_EQ(s.where(), "call");
+    s.control.OnSimStepOver();
+    EXPECT_TRUE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_EQ(s.timer.delays, std::vector<std::uint32_t>{1}) << "the fastest rate, whatever the speed";
+    while (s.tick()) {
+    }
+    EXPECT_EQ(s.where(), "after");
+    EXPECT_TRUE(s.control.IsSimulationHalted());
+    EXPECT_FALSE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_TRUE(s.screens.available);
+}
+
+TEST(SimControl, TheCountdownsPauseAndStopArriveAsCommands) {
+    const struct {
+        DelayEnd end;
+        bool simulating;
+        bool halted;
+    } cases[] = {{DelayEnd::Finished, true, false}, {DelayEnd::Pause, true, true}, {DelayEnd::Stop, false, false}};
+    for (const auto& c : cases) {
+        Controlled s;
+        s.d.add(s.d.main(), delay("3", false));
+        s.d.add(s.d.main(), loop("1"));
+        s.d.doc->SetSpeedIndex(5);
+        s.wait.seconds_end = c.end;
+        s.control.SimulationGo();
+        s.tick();
+        s.tick();
+        EXPECT_EQ(s.wait.log, std::vector<std::string>{"3 s running"});
+        EXPECT_EQ(s.control.IsSimulating(), c.simulating);
+        EXPECT_EQ(s.control.IsSimulationHalted(), c.halted);
+        EXPECT_EQ(s.timer.armed.size(), c.simulating && !c.halted ? 1u : 0u);
+    }
+}
+
+TEST(SimControl, CommandsAreEnabledByTheSimulationsState) {
+    const int ids[] = {ID_SIM_RUN, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP, ID_VIEW_CALL_STACK,
+                       ID_VIEW_VARIABLES, ID_VIEW_ANALOGUE_INPUTS, ID_KEY_MAPPINGS, 32959, 57601, 57620};
+    const struct {
+        const char* state;
+        const char* chip;
+        std::function<void(Controlled&)> enter;
+        std::vector<bool> enabled;  // in the order of ids
+    } cases[] = {
+        {"idle", "16F84", [](Controlled&) {},
+         {true, true, true, false, false, false, false, false, true, true, true, true}},
+        {"halted", "16F84", [](Controlled& s) { s.control.OnSimStepInto(); },
+         {true, true, true, false, true, true, true, false, false, false, false, false}},
+        {"running", "16F84", [](Controlled& s) { s.control.SimulationGo(); },
+         {false, false, false, true, true, true, true, false, false, false, false, false}},
+        {"running with ADC channels", "16F877", [](Controlled& s) { s.control.SimulationGo(); },
+         {false, false, false, true, true, true, true, true, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Controlled s(c.chip);
+        s.d.add(s.d.main(), loop("1"));
+        c.enter(s);
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            EXPECT_EQ(s.control.IsCommandEnabled(ids[i]), c.enabled[i]) << ids[i];
+        }
+    }
+}
+
+TEST(SimControl, WindowsKeepTheirRememberedStateAcrossSimulations) {
+    Controlled s;
+    s.control.OnSimStepInto();
+    s.control.OnViewVariables();
+    EXPECT_TRUE(s.control.IsCommandChecked(ID_VIEW_VARIABLES));
+    EXPECT_TRUE(s.screens.shown[KVSimObserver::VariablesWindow]);
+    s.control.OnSimStop();
+    EXPECT_FALSE(s.screens.shown[KVSimObserver::VariablesWindow]) << "hidden at the end";
+    EXPECT_TRUE(s.control.IsCommandChecked(ID_VIEW_VARIABLES)) << "but remembered";
+    s.control.OnSimStepInto();
+    EXPECT_TRUE(s.screens.shown[KVSimObserver::VariablesWindow]);
+    EXPECT_FALSE(s.screens.shown[KVSimObserver::CallStackWindow]);
+}
+
+TEST(SimControl, BeginChecksConnectionPointsAndWarnsOfUnconnectedPins) {
+    {
+        RecordingRequests requests;
+        CKelvarDoc chipless(ZEK_BIN_DIR);
+        FakeQueue queue;
+        FakeTimer timer{queue};
+        FakeWait wait;
+        KVSimControl control(chipless, timer, queue, wait);
+        control.SimulationGo();
+        EXPECT_FALSE(control.IsSimulating());
+        ASSERT_EQ(requests.messages.size(), 1u);
+        EXPECT_NE(requests.messages[0].find("no target chip"), std::string::npos);
+    }
+    {
+        Controlled s;
+        s.d.add(s.d.main(), std::make_unique<KVConPtCmd>(false, 2));
+        s.control.SimulationGo();
+        EXPECT_FALSE(s.control.IsSimulating());
+        EXPECT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_TRUE(s.timer.delays.empty());
+    }
+    {
+        Controlled s;
+        PinComponent* loose = s.d.attach("Loose", 2, {{-1, -1}});
+        s.control.OnSimStepInto();
+        EXPECT_TRUE(s.control.IsSimulating());
+        ASSERT_EQ(s.d.requests.messages.size(), 1u);
+        EXPECT_NE(s.d.requests.messages[0].find("Loose2"), std::string::npos);
+        EXPECT_EQ(loose->events, std::vector<std::string>{"start"});
+        EXPECT_EQ(loose->clock, 4000000) << "the settings were passed";
+    }
+}
+
+TEST(SimControl, ANewSimulationStartsLoopsReadyToTest) {
+    Controlled s;
+    auto repeat = named(loop("x < 200", false), "loop");
+    repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
+    s.d.add(s.d.main(), std::move(repeat));
+    for (int i = 0; i < 4; ++i) s.control.OnSimStepInto();  // begin, BEGIN, into the body, its end
+    ASSERT_FALSE(static_cast<KVLoopCmd*>(s.control.GetEngine()->GetCurrentIcon())->IsReadyToTest());
+    s.control.OnSimStop();
+    s.control.OnSimStepInto();
+    s.control.OnSimStepInto();
+    const std::int64_t before = s.cycles();
+    s.control.OnSimStepInto();
+    EXPECT_EQ(s.cycles() - before, 0) << "the first run of a loop testing at the end enters the body";
+}
+
+// The pin exchange of one step with a digital component: ioInput pins drive
+// the chip and are written back, ioOutput pins are only written, unconnected
+// pins receive false.
+TEST(PinExchange, DigitalPinsAreReadByDirectionAndAllWritten) {
+    const struct {
+        const char* what;
+        fake::Pin pin;
+        std::int32_t direction;
+        std::int32_t level;
+        std::uint8_t port_b;     // port B after the first step (BEGIN)
+        std::int32_t written;    // the level written to the pin
+    } cases[] = {
+        {"an output pin is written but never read", {1, 3}, tessarin::ioOutput, 1, 0x00, 0},
+        {"an input pin drives the chip and is written back", {1, 3}, tessarin::ioInput, 1, 0x08, -1},
+        {"an unconnected input pin changes nothing and receives false", {-1, -1}, tessarin::ioInput, 1, 0x00, 0},
+        {"a pin on a bit of a port the chip lacks", {5, 3}, tessarin::ioInput, 1, 0x00, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Controlled s;
+        PinComponent* part = s.d.attach("Part", 1, {c.pin});
+        part->directions = {c.direction};
+        part->levels = {c.level};
+        s.control.OnSimStepInto();
+        s.control.OnSimStepInto();
+        EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().GetPort(1), c.port_b);
+        EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().IsDriven(1, 3), c.port_b != 0);
+        EXPECT_EQ(part->written, std::vector<std::vector<std::int32_t>>{{c.written}});
+    }
+}
+
+TEST(PinExchange, OutputsOfTheChipReachTheComponent) {
+    Controlled s;
+    PinComponent* part = s.d.attach("Part", 1, {{1, 0}, {1, 7}, {0, 1}});
+    s.d.add(s.d.main(), output(1, WHOLE, "129"));
+    for (int i = 0; i < 3; ++i) s.control.OnSimStepInto();
+    EXPECT_EQ(part->written.back(), (std::vector<std::int32_t>{-1, -1, 0}));
+}
+
+TEST(PinExchange, AnalogueComponentsFillTheirChannels) {
+    Controlled s("16F877");
+    PinComponent* knob = s.d.attach("Knob", 1, {{2, -1}, {-1, -1}});
+    knob->analogue = true;
+    knob->values = {2.5, 4.0};
+    s.control.OnSimStepInto();
+    KVAnalogueChannels* channels = s.control.GetEngine()->GetAnalogueInputs();
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->IsInUse(2), 1);
+    EXPECT_EQ(channels->IsInUse(0), 0);
+    s.control.OnSimStepInto();
+    EXPECT_EQ(channels->GetValue(2), 2.5);
+    EXPECT_TRUE(knob->written.empty()) << "analogue components take no digital pins";
+}
+
+TEST(PinExchange, WithoutComponentsTheSimulationRuns) {
+    Controlled s;
+    s.d.add(s.d.main(), output(1, WHOLE, "129"));
+    s.d.doc->SetSpeedIndex(6);
+    s.control.SimulationGo();
+    while (s.tick()) {
+    }
+    EXPECT_EQ(s.d.requests.messages, std::vector<std::string>{SIMULATION_COMPLETE});
+    EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().GetPort(1), 0x81);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sim_test;
+
+TEST(SimControl, RunKeysWorkWhileSimulatingUnlessADelayWaits) {
+    const struct {
+        const char* what;
+        int key;
+        bool shift;
+        bool control;
+        bool delay_waits;
+        bool used;
+        const char* stands_on;  // after the key; the simulation stood on "call"
+        bool armed;
+    } cases[] = {
+        {"F8 steps into", KVSimControl::KEY_F8, false, false, false, true, "inner", false},
+        {"Shift+F8 steps over", KVSimControl::KEY_F8, true, false, false, true, "inner", true},
+        {"F5 goes", KVSimControl::KEY_F5, false, false, false, true, "call", true},
+        {"Ctrl+F8 is no command", KVSimControl::KEY_F8, false, true, false, false, "call", false},
+        {"Shift+F5 is left to the menu", KVSimControl::KEY_F5, true, false, false, false, "call", false},
+        {"F8 while a delay waits", KVSimControl::KEY_F8, false, false, true, false, "call", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDocument d;
+        FakeQueue queue;
+        FakeTimer timer{queue};
+        FakeWait wait;
+        KVSimControl control(*d.doc, timer, queue, wait);
+        d.doc->SetSpeedIndex(3);
+        d.add(d.main(), named(macro_call("Sub"), "call"));
+        d.add(d.macro("Sub"), named(output(1, WHOLE, "1"), "inner"));
+        control.OnSimStepInto();
+        control.OnSimStepInto();
+        bool used = false;
+        if (c.delay_waits) {
+            control.GetEngine()->SetDelayRunning(true);
+            used = control.PreTranslateKey(c.key, c.shift, c.control);
+            control.GetEngine()->SetDelayRunning(false);
+        } else {
+            used = control.PreTranslateKey(c.key, c.shift, c.control);
+        }
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(describe(control.GetEngine()->GetCurrentIcon(), ""), c.stands_on);
+        EXPECT_EQ(!timer.armed.empty(), c.armed);
+    }
+}
+
+}  // namespace

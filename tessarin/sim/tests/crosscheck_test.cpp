@@ -1,0 +1,159 @@
+// The engine against the chip: fixture flowcharts (every operator in forms
+// that stay within 8 bits, decisions, both kinds of loop, macro calls,
+// connection points and port output) run to their end by the engine, and
+// their C, compiled by zekw, assembled and run in the simulator to the end of
+// main, leave the same variables and port B. One program per chip holds all
+// the fixtures, called in turn from Main.
+#include "sim_fixture.h"
+
+#include "compiler/passes/tests/e2e_support.h"
+#include "pic_harness.h"
+
+namespace {
+
+using namespace sim_test;
+
+// The variables of the fixtures.
+const std::vector<std::string>& fixture_variables() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v = {"a", "b", "c", "i", "j", "k", "n", "count", "d", "e", "v", "x", "y", "z"};
+        for (int r = 1; r <= 22; ++r) v.push_back("r" + std::to_string(r));
+        return v;
+    }();
+    return names;
+}
+
+// A calculation icon of lines checked against the fixtures' variables.
+std::unique_ptr<KVCalculationCmd> calc(const std::vector<std::string>& lines) {
+    VarManager vars;
+    for (const std::string& name : fixture_variables()) vars.AddVariable(name);
+    auto icon = std::make_unique<KVCalculationCmd>();
+    for (const std::string& text : lines) {
+        auto line = std::make_unique<Calculation>();
+        EXPECT_EQ(line->Parse(text, vars), EXPR_OK) << text;
+        icon->GetLines().push_back(std::move(line));
+    }
+    return icon;
+}
+
+template <class T>
+T* put(KVFlowline& flowline, std::unique_ptr<T> icon) {
+    T* raw = icon.get();
+    flowline.InsertAtEnd(std::move(icon));
+    return raw;
+}
+
+void build_fixtures(SimDocument& d) {
+    for (const std::string& name : fixture_variables()) d.doc->GetVariables().AddVariable(name);
+    KVFlowline& main = d.main();
+
+    // Every operator, each in a form whose values stay within 0..255.
+    KVFlowline& ops = d.macro("Ops");
+    put(ops, calc({"a = 23", "b = 5", "c = 3"}));
+    put(ops, calc({"r1 = a + b", "r2 = a - b", "r3 = b * c", "r4 = a / b", "r5 = a MOD b", "r6 = b << 2",
+                   "r7 = a >> 1", "r8 = a < b", "r9 = a <= 23", "r10 = a > b", "r11 = b >= 6", "r12 = (b = 5)",
+                   "r13 = a <> b", "r14 = a AND 15", "r15 = a OR 64", "r16 = a XOR b", "r17 = NOT (a < b)",
+                   "r18 = - b + 10", "r19 = (a + b) * 2", "r20 = a * b / c", "r21 = (a > b) AND (c < b)",
+                   "r22 = 'A' + 1"}));
+
+    // Decisions, swapped and not, with a nested one.
+    KVFlowline& decide = d.macro("Decide");
+    auto d1 = decision("a > b", false, "Decide");
+    d1->RightBranch().InsertAtEnd(calc({"x = x + 1"}));
+    d1->LowerBranch().InsertAtEnd(calc({"x = x + 100"}));
+    put(decide, std::move(d1));
+    auto d2 = decision("a < b", true, "Decide");
+    d2->LowerBranch().InsertAtEnd(calc({"y = 1"}));
+    d2->RightBranch().InsertAtEnd(calc({"y = 2"}));
+    put(decide, std::move(d2));
+    auto d3 = decision("b = 5", false, "Decide");
+    auto inner = decision("c > 2", false, "Decide");
+    inner->RightBranch().InsertAtEnd(calc({"z = 7"}));
+    inner->LowerBranch().InsertAtEnd(calc({"z = 9"}));
+    d3->RightBranch().InsertAtEnd(std::move(inner));
+    d3->LowerBranch().InsertAtEnd(calc({"z = 11"}));
+    put(decide, std::move(d3));
+    put(decide, decision("z = 0", false, "Decide"));  // both branches empty
+
+    // Both kinds of loop, a macro call in a body and a decision in a loop.
+    KVFlowline& loops = d.macro("Loops");
+    put(loops, calc({"i = 0", "n = 0"}));
+    auto w = loop("i < 5", true, "Loops");
+    w->Body().InsertAtEnd(calc({"i = i + 1", "n = n + i"}));
+    w->Body().InsertAtEnd(macro_call("Bump"));
+    put(loops, std::move(w));
+    auto until = loop("j < 3", false, "Loops");
+    until->Body().InsertAtEnd(calc({"j = j + 1"}));
+    put(loops, std::move(until));
+    auto once = loop("j > 100", false, "Loops");
+    once->Body().InsertAtEnd(calc({"j = j + 10"}));
+    put(loops, std::move(once));
+    put(loops, loop("i > 200", true, "Loops"));  // never true, empty body
+    auto down = loop("i > 0", true, "Loops");
+    down->Body().InsertAtEnd(calc({"i = i - 1"}));
+    auto odd = decision("i AND 1", false, "Loops");
+    odd->RightBranch().InsertAtEnd(calc({"count = count + 1"}));
+    down->Body().InsertAtEnd(std::move(odd));
+    put(loops, std::move(down));
+    put(d.macro("Bump"), calc({"v = v + 3"}));
+
+    // Connection points: a jump back from a branch, and one forward.
+    KVFlowline& jumps = d.macro("Jumps");
+    put(jumps, std::make_unique<KVConPtCmd>(true, 0));
+    put(jumps, calc({"d = d + 2"}));
+    auto again = decision("d < 10", false, "Jumps");
+    again->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    put(jumps, std::move(again));
+    put(jumps, std::make_unique<KVConPtCmd>(false, 1));
+    put(jumps, calc({"d = 99"}));
+    put(jumps, std::make_unique<KVConPtCmd>(true, 1));
+    put(jumps, calc({"e = d + 1"}));
+
+    // Port B output: a variable, a masked constant, one bit cleared and one set.
+    KVFlowline& ports = d.macro("Ports");
+    put(ports, output(1, WHOLE, "r1"));
+    put(ports, output(1, MASKED, "255", 0xF0));
+    put(ports, output(1, 2, "0"));
+    put(ports, output(1, 0, "k"));
+    put(ports, output(1, 1, "1"));
+
+    for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports"}) put(main, macro_call(name));
+}
+
+TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"16F84", "16F877"}) {
+        SCOPED_TRACE(chip);
+        SimDocument d(chip);
+        build_fixtures(d);
+
+        Stepper run(d);
+        int steps = 0;
+        while (run.engine->EngineStep() && ++steps < 100000) {
+        }
+        ASSERT_LT(steps, 100000) << "the flowchart ended";
+
+        std::vector<zek_test::Var> vars;
+        for (const std::string& name : fixture_variables()) vars.emplace_back("_TSV_" + name);
+        vars.emplace_back("PORTB");
+        const std::optional<std::string> text = d.doc->GenerateCText();
+        ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+        zek_test::RunOptions options;
+        options.stop = "_mainendloop";
+        const zek_test::RunResult chip_run =
+            zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
+        ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+
+        for (const std::string& name : fixture_variables())
+            EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
+        EXPECT_EQ(chip_run["PORTB"], d.doc->GetDevice()->GetPorts().GetPort(1));
+        // The fixtures did what they are for.
+        EXPECT_EQ(d.value("n"), 15);
+        EXPECT_EQ(d.value("v"), 15);
+        EXPECT_EQ(d.value("count"), 2);
+        EXPECT_EQ(d.value("d"), 10);
+        EXPECT_EQ(d.value("e"), 11);
+    }
+}
+
+}  // namespace
