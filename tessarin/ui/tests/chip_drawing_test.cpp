@@ -1,8 +1,8 @@
 #include "tessarin/ui/chip_drawing.h"
 
 #include "tessarin/document/device.h"
+#include "tessarin/ui/tests/ui_test_support.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -12,21 +12,9 @@
 
 namespace {
 
-// Fonts and painting on images need the application object; the offscreen
-// platform needs no display.
-void ensure_application() {
-    static int argc = 1;
-    static char name[] = "tessarin_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QGuiApplication(argc, argv);
-    }
-}
-
 class ChipDrawing : public ::testing::Test {
 protected:
-    void SetUp() override { ensure_application(); }
+    void SetUp() override { ui_test::ensure_application(); }
 
     QImage draw(const KVDevice& device) {
         const QRect size = GetChipSize(device);

@@ -1,0 +1,148 @@
+#include "tessarin/ui/command_toolbar.h"
+
+#include "tessarin/document/command.h"
+#include "tessarin/ui/cursors.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <iterator>
+
+const ToolboxButton TOOLBOX_BUTTONS[11] = {
+    {ID_INSERT_INPUT, "Insert an Input\nInput"},
+    {ID_INSERT_OUTPUT, "Insert an Output\nOutput"},
+    {ID_INSERT_DELAY, "Insert a Delay\nDelay"},
+    {ID_INSERT_DECISION, "Insert a Decision\nDecision"},
+    {ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"},
+    {ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"},
+    {ID_INSERT_LOOP, "Insert a Loop\nLoop"},
+    {ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"},
+    {ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"},
+    {ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"},
+    {ID_INSERT_C_CODE, "Insert C Code\nC Code"},
+};
+
+namespace {
+
+constexpr int BUTTON_WIDTH = 24;
+constexpr int BUTTON_HEIGHT = 23;
+constexpr int MARGIN = 2;
+
+}  // namespace
+
+CCommandToolbar::CCommandToolbar(ActiveView active_view, QWidget* parent)
+    : QWidget(parent), m_active_view(std::move(active_view)) {
+    setWindowTitle(QStringLiteral("Icons"));
+    setMouseTracking(false);
+}
+
+QSize CCommandToolbar::sizeHint() const {
+    return {BUTTON_WIDTH + 2 * MARGIN, static_cast<int>(std::size(TOOLBOX_BUTTONS)) * (BUTTON_HEIGHT + 1) + 2 * MARGIN};
+}
+
+QRect CCommandToolbar::ButtonRect(int index) {
+    return {MARGIN, MARGIN + index * (BUTTON_HEIGHT + 1), BUTTON_WIDTH, BUTTON_HEIGHT};
+}
+
+int CCommandToolbar::CommandAt(QPoint point) {
+    for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
+        if (ButtonRect(i).contains(point)) {
+            return TOOLBOX_BUTTONS[i].command_id;
+        }
+    }
+    return 0;
+}
+
+bool CCommandToolbar::IsCommandEnabled(int command_id) const {
+    if (m_active_view == nullptr || m_active_view() == nullptr) {
+        return false;
+    }
+    return !m_enabled || m_enabled(command_id);
+}
+
+void CCommandToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
+        const QRect button = ButtonRect(i);
+        const int id = TOOLBOX_BUTTONS[i].command_id;
+        painter.setOpacity(IsCommandEnabled(id) ? 1.0 : 0.4);
+        painter.drawPixmap(button.center() - QPoint(7, 7), CommandPicture(id));
+        if (id == m_dragged) {
+            painter.setPen(palette().highlight().color());
+            painter.drawRect(button.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CCommandToolbar::Post(std::function<void(CKelvarView&)> message) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = std::move(message)] {
+            if (CKelvarView* view = m_active_view ? m_active_view() : nullptr) {
+                message(*view);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CCommandToolbar::mousePressEvent(QMouseEvent* event) {
+    m_dragged = 0;
+    if (event->button() == Qt::LeftButton) {
+        const int id = CommandAt(event->position().toPoint());
+        if (id != 0 && IsCommandEnabled(id)) {
+            grabMouse();
+            m_dragged = id;
+            setCursor(TessarinCursor(CursorId()));
+            Post([](CKelvarView& view) { view.BeginToolboxDrag(); });
+            update();
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CCommandToolbar::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragged != 0) {
+        const QPoint screen = mapToGlobal(event->position().toPoint());
+        Post([screen](CKelvarView& view) { view.ShowDragFeedback(true, screen); });
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CCommandToolbar::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_dragged != 0) {
+        releaseMouse();
+        const QPoint point = event->position().toPoint();
+        const QPoint screen = mapToGlobal(point);
+        if (!rect().contains(point)) {
+            const int id = m_dragged;
+            Post([id, screen](CKelvarView& view) { view.DropNewIcon(id, screen); });
+        }
+        Post([screen](CKelvarView& view) { view.ShowDragFeedback(false, screen); });
+        m_dragged = 0;
+        unsetCursor();
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool CCommandToolbar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int id = CommandAt(help->pos());
+        for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
+            if (button.command_id == id) {
+                const QString prompt = QString::fromLatin1(button.prompt);
+                QToolTip::showText(help->globalPos(), prompt.section(QLatin1Char('\n'), 1));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,62 @@
+// CCommandToolbar: the command toolbox, one button per kind of flowchart icon
+// in a single column. The user drags a button onto a flowchart view to insert
+// a new icon of that kind where it is released. The toolbox only recognises
+// the drag; it posts what happens (started, continuing at a screen point,
+// ended, drop) to the view its frame names as the active one, after its own
+// mouse handler has returned, so a drop is always handled before the end.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class CKelvarView;
+
+struct ToolboxButton {
+    int command_id;
+    // The status text, then after "\n" the tool tip.
+    const char* prompt;
+};
+extern const ToolboxButton TOOLBOX_BUTTONS[11];
+
+class CCommandToolbar : public QWidget {
+public:
+    // Where the messages go: the active flowchart view, or null when no
+    // flowchart window is open (the buttons are then disabled).
+    using ActiveView = std::function<CKelvarView*()>;
+
+    explicit CCommandToolbar(ActiveView active_view, QWidget* parent = nullptr);
+
+    // A button's command is enabled while a flowchart view is active, unless
+    // the frame decides otherwise (no editing during a simulation).
+    void SetCommandEnabled(std::function<bool(int)> enabled) { m_enabled = std::move(enabled); }
+    bool IsCommandEnabled(int command_id) const;
+
+    // The button's rectangle in the toolbox, and the command under a point
+    // (0 between buttons).
+    static QRect ButtonRect(int index);
+    static int CommandAt(QPoint point);
+
+    // The command being dragged (0 when none) and the resource number of the
+    // cursor shown meanwhile.
+    int DraggedCommand() const { return m_dragged; }
+    int CursorId() const { return m_dragged == 0 ? 0 : m_dragged - 32655; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Calls the function with the active view after the current event.
+    void Post(std::function<void(CKelvarView&)> message);
+
+    ActiveView m_active_view;
+    std::function<bool(int)> m_enabled;
+    int m_dragged = 0;
+};

@@ -1,0 +1,71 @@
+#include "tessarin/ui/cursors.h"
+
+#include "tessarin/document/command.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+
+// The word each insert command's pictures show.
+QString CommandWord(int command_id) {
+    switch (command_id) {
+    case ID_INSERT_INPUT: return QStringLiteral("In");
+    case ID_INSERT_OUTPUT: return QStringLiteral("Out");
+    case ID_INSERT_DELAY: return QStringLiteral("D");
+    case ID_INSERT_DECISION: return QStringLiteral("?");
+    case ID_INSERT_CONNECTION_DEFINITION: return QStringLiteral("A:");
+    case ID_INSERT_CONNECTION_JUMP: return QStringLiteral("A");
+    case ID_INSERT_LOOP: return QStringLiteral("L");
+    case ID_INSERT_MACRO_CALL: return QStringLiteral("M");
+    case ID_INSERT_CALCULATION: return QStringLiteral("=");
+    case ID_INSERT_INTERRUPT: return QStringLiteral("INT");
+    case ID_INSERT_C_CODE: return QStringLiteral("C");
+    default: return {};
+    }
+}
+
+void DrawWordBox(QPainter& painter, const QRect& box, const QString& word) {
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    QFont font = painter.font();
+    font.setPixelSize(box.height() * 2 / 3);
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, word);
+}
+
+}  // namespace
+
+QPixmap CursorPicture(int resource) {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    if (resource == INSERTION_ARROW_CURSOR) {
+        // An arrow pointing right at the line where the icons would go.
+        painter.drawPolygon(QPolygon({QPoint(0, 12), QPoint(18, 12), QPoint(18, 6), QPoint(30, 16), QPoint(18, 26),
+                                      QPoint(18, 20), QPoint(0, 20)}));
+        return picture;
+    }
+    // A pointer with a box below it: the icons being moved or the new icon.
+    painter.drawPolygon(QPolygon({QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(8, 19), QPoint(10, 18),
+                                  QPoint(7, 11), QPoint(12, 11)}));
+    const QString word = resource == MOVE_CURSOR ? QString() : CommandWord(resource + INSERT_CURSOR_BASE);
+    DrawWordBox(painter, QRect(12, 16, 20, 14), word);
+    return picture;
+}
+
+QCursor TessarinCursor(int resource) {
+    return QCursor(CursorPicture(resource), resource == INSERTION_ARROW_CURSOR ? 30 : 0,
+                   resource == INSERTION_ARROW_CURSOR ? 16 : 0);
+}
+
+QPixmap CommandPicture(int command_id) {
+    QPixmap picture(16, 15);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    DrawWordBox(painter, picture.rect(), CommandWord(command_id));
+    return picture;
+}

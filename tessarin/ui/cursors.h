@@ -1,0 +1,18 @@
+// The cursors of the flowchart window, by their resource numbers: the
+// insertion arrow (174) that follows the pointer while icons are dragged, the
+// move cursor (182), and one cursor per insert command of the command toolbox
+// (147 to 157, the command id minus 32655).
+#pragma once
+
+#include <QCursor>
+#include <QPixmap>
+
+inline constexpr int INSERTION_ARROW_CURSOR = 174;
+inline constexpr int MOVE_CURSOR = 182;
+inline constexpr int INSERT_CURSOR_BASE = 32655;
+
+// A 32 x 32 picture of the cursor.
+QPixmap CursorPicture(int resource);
+QCursor TessarinCursor(int resource);
+// The small picture of an insert command's toolbox button.
+QPixmap CommandPicture(int command_id);

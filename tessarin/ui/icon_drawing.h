@@ -1,0 +1,36 @@
+// How the flowchart's icons look: every icon kind, its texts and marks, and a
+// whole flowline with its nested branches, drawn with QPainter in the model's
+// logical units (0.1 mm, y growing upward). The caller's painter carries the
+// mapping from logical units to its device (a window at some zoom, an image,
+// a printer page); sizes that must stay the same on screen at every zoom (the
+// insertion arrow, the terminals' pixel offsets) are converted through it.
+#pragma once
+
+#include "tessarin/document/command.h"
+
+#include <QFont>
+#include <QPointF>
+#include <QTransform>
+
+class KVFlowline;
+class QPainter;
+
+// The font of every flowchart text: Arial, 45 logical units high.
+QFont FlowchartFont();
+
+// Device pixels per logical unit of the painter's current mapping (x axis).
+double DevicePixelsPerUnit(const QPainter& painter);
+
+// Places the flowline's icons at the origin (the x of its flow line and the y
+// of its top) and draws them in order, nested branches included.
+void DrawFlowline(QPainter& painter, KVFlowline& flowline, KVPoint origin);
+
+// Draws the icons of a flowline whose icons are already placed.
+void DrawPlacedIcons(QPainter& painter, const KVFlowline& flowline);
+
+// One icon at its placed position: symbol, out line, label, insert mark and
+// highlight (selection, current icon, breakpoint), in that order.
+void DrawIcon(QPainter& painter, const KVCommand& icon);
+
+// The description text of a macro, with its bottom-left corner at the point.
+void DrawDescription(QPainter& painter, const std::string& text, KVPoint bottom_left);

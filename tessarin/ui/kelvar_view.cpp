@@ -1,0 +1,582 @@
+#include "tessarin/ui/kelvar_view.h"
+
+#include "tessarin/document/archive.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/flowline.h"
+#include "tessarin/document/requests.h"
+#include "tessarin/ui/cursors.h"
+#include "tessarin/ui/icon_clipboard.h"
+#include "tessarin/ui/icon_drawing.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QRubberBand>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr KVPoint ORIGIN = KVFlowline::VIEW_ORIGIN;
+// A press must be followed by more than this many pixels of movement before
+// it moves icons or opens a rubber band.
+constexpr int DRAG_THRESHOLD = 5;
+
+// The icons' context menu: item id, text; 0 stands for a separator.
+struct MenuItem {
+    int id;
+    const char* text;
+};
+constexpr MenuItem ICON_MENU[] = {
+    {ID_POPUP_CUT, "&Cut"},
+    {ID_POPUP_COPY, "Co&py"},
+    {ID_POPUP_PASTE, "&Paste"},
+    {ID_POPUP_DELETE, "&Delete"},
+    {0, ""},
+    {ID_POPUP_BREAKPOINT, "Toggle Breakpoint"},
+    {0, ""},
+    {ID_POPUP_PROPERTIES, "Pr&operties..."},
+};
+
+// The keys of the view's commands.
+struct KeyCommand {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int id;
+};
+const KeyCommand KEY_COMMANDS[] = {
+    {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},      {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},
+    {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},     {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
+    {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},    {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE},
+    {Qt::Key_Delete, Qt::NoModifier, ID_EDIT_DELETE},   {Qt::Key_F9, Qt::NoModifier, ID_TOGGLE_BREAKPOINT},
+    {Qt::Key_F4, Qt::NoModifier, ID_ZOOM_100},          {Qt::Key_F3, Qt::NoModifier, ID_ZOOM_50},
+    {Qt::Key_F2, Qt::NoModifier, ID_ZOOM_25},
+};
+
+// The context menu's ids reach the handlers of the Edit menu's.
+int MainCommand(int id) {
+    switch (id) {
+    case ID_POPUP_CUT: return ID_EDIT_CUT;
+    case ID_POPUP_COPY: return ID_EDIT_COPY;
+    case ID_POPUP_DELETE: return ID_EDIT_DELETE;
+    case ID_POPUP_PROPERTIES: return ID_ICON_PROPERTIES;
+    case ID_POPUP_PASTE: return ID_EDIT_PASTE;
+    case ID_POPUP_BREAKPOINT: return ID_TOGGLE_BREAKPOINT;
+    default: return id;
+    }
+}
+
+int ZoomLevelOf(int id) {
+    switch (id) {
+    case ID_ZOOM_50: return 2;
+    case ID_ZOOM_25: return 1;
+    default: return 4;
+    }
+}
+
+void DrawContents(QPainter& painter, KVFlowline& flowline) {
+    DrawDescription(painter, flowline.GetDescription(), {ORIGIN.x - 125, ORIGIN.y / 2});
+    DrawFlowline(painter, flowline, ORIGIN);
+}
+
+}  // namespace
+
+PrintLayout LayOutPages(KVSize flowline, KVSize page) {
+    const auto count = [](std::int32_t length, std::int32_t step) {
+        return step <= 0 ? 1 : std::max(1, (length + step - 1) / step);
+    };
+    return {count(flowline.cx, page.cx), count(flowline.cy, page.cy)};
+}
+
+CKelvarView::CKelvarView(CKelvarDoc& document, QWidget* parent)
+    : CZoomView(parent), m_document(document), m_arrow(new QLabel(viewport())),
+      m_rubber_band(new QRubberBand(QRubberBand::Rectangle, viewport())) {
+    m_arrow->setPixmap(CursorPicture(INSERTION_ARROW_CURSOR));
+    m_arrow->setGeometry(0, 0, 32, 32);
+    m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_arrow->hide();
+    m_rubber_band->hide();
+    viewport()->setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CKelvarView::~CKelvarView() = default;
+
+void CKelvarView::OnInitialUpdate() {
+    if (m_flowline == nullptr) {
+        m_flowline = m_document.GetMainMacro();
+    }
+    m_arrow->hide();
+    SetZoomFactor(m_zoom_level * 0.1);
+    OnUpdate();
+}
+
+void CKelvarView::OnUpdate() {
+    if (m_flowline != nullptr) {
+        const KVSize size = m_flowline->GetSize();
+        SetExtent(size.cx, size.cy);
+    }
+    Redraw();
+}
+
+std::string CKelvarView::GetViewTitle(const std::string& document_title) const {
+    if (m_flowline != nullptr && m_flowline == m_document.GetMainMacro()) {
+        return document_title + " - Main";
+    }
+    return "Macro - " + (m_flowline != nullptr ? m_flowline->GetName() : std::string());
+}
+
+KVRect CKelvarView::GetVisibleRect() const {
+    const QRect client = viewport()->rect();
+    const KVPoint top_left = DeviceToLogical(client.topLeft());
+    const KVPoint bottom_right = DeviceToLogical(client.bottomRight());
+    return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+}
+
+void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) {
+    SetZoomSizes({width, height});
+}
+
+bool CKelvarView::SimulationRunning() const {
+    return m_simulation != nullptr && m_simulation->IsRunning();
+}
+
+bool CKelvarView::SelectionEmpty() const {
+    return m_flowline == nullptr || m_flowline->selection().empty();
+}
+
+KVPoint CKelvarView::ToLogical(QPoint device) const {
+    return DeviceToLogical(device);
+}
+
+void CKelvarView::Redraw() {
+    viewport()->update();
+}
+
+void CKelvarView::FlowlineChanged() {
+    const KVSize size = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
+    SetExtent(size.cx, size.cy);
+    m_document.SetModifiedFlag(true);
+    Redraw();
+}
+
+// ---- commands ---------------------------------------------------------------
+
+std::optional<CommandState> CKelvarView::UpdateCommand(int id) const {
+    const int command = MainCommand(id);
+    const bool editing = m_flowline != nullptr && !SimulationRunning();
+    switch (command) {
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_DELETE: return CommandState{editing && !SelectionEmpty(), false};
+    case ID_EDIT_PASTE: return CommandState{editing && QtIconClipboard::HasIcons(), false};
+    case ID_ICON_PROPERTIES: return CommandState{editing && m_flowline->HasSingleSelection(), false};
+    case ID_TOGGLE_BREAKPOINT: {
+        if (SimulationRunning()) {
+            const KVCommand* current = m_simulation->CurrentIcon();
+            return CommandState{current != nullptr && current->IsSelectable() && m_simulation->IsPaused(), false};
+        }
+        return CommandState{editing && !SelectionEmpty(), false};
+    }
+    case ID_ZOOM_100:
+    case ID_ZOOM_50:
+    case ID_ZOOM_25: return CommandState{true, ZoomLevelOf(command) == m_zoom_level};
+    default: return std::nullopt;
+    }
+}
+
+bool CKelvarView::OnCommand(int id) {
+    const std::optional<CommandState> state = UpdateCommand(id);
+    if (!state) {
+        return false;
+    }
+    if (!state->enabled) {
+        return true;  // a key of a disabled command does nothing
+    }
+    switch (const int command = MainCommand(id)) {
+    case ID_EDIT_CUT: OnEditCut(); break;
+    case ID_EDIT_COPY: OnEditCopy(); break;
+    case ID_EDIT_PASTE: OnEditPaste(); break;
+    case ID_EDIT_DELETE: OnEditDelete(); break;
+    case ID_ICON_PROPERTIES: OnIconProperties(); break;
+    case ID_TOGGLE_BREAKPOINT: OnToggleBreakpoint(); break;
+    default: OnZoom(command); break;
+    }
+    return true;
+}
+
+void CKelvarView::OnZoom(int id) {
+    const int level = ZoomLevelOf(id);
+    if (level != m_zoom_level) {
+        m_zoom_level = level;
+        SetZoom(level * 0.1);
+    }
+}
+
+void CKelvarView::OnEditCopy() {
+    QtIconClipboard clipboard;
+    m_flowline->CopyToClipboard(clipboard);
+}
+
+void CKelvarView::OnEditCut() {
+    OnEditCopy();
+    m_flowline->DeleteSelected();
+    FlowlineChanged();
+}
+
+void CKelvarView::OnEditPaste() {
+    m_flowline->ClearSelection();
+    try {
+        m_flowline->PasteFromClipboard(QtIconClipboard());
+    } catch (const ArchiveError& error) {
+        Requests().Message(std::string("The icons on the clipboard cannot be pasted: they are damaged (") +
+                               error.what() + ").",
+                           RequestIcon::Exclamation);
+        Redraw();
+        return;
+    }
+    FlowlineChanged();
+}
+
+void CKelvarView::OnEditDelete() {
+    m_flowline->DeleteSelected();
+    FlowlineChanged();
+}
+
+void CKelvarView::OnIconProperties() {
+    if (KVCommand* icon = m_flowline->FirstSelected(); icon != nullptr && icon->EditProperties(m_document)) {
+        m_document.SetModifiedFlag(true);
+    }
+    Redraw();
+}
+
+void CKelvarView::OnToggleBreakpoint() {
+    if (SimulationRunning()) {
+        if (KVCommand* current = m_simulation->CurrentIcon()) {
+            current->SetBreakpoint(!current->HasBreakpoint());
+        }
+    } else {
+        m_flowline->ToggleBreakpoints();
+    }
+    Redraw();
+}
+
+// ---- drawing and printing ---------------------------------------------------
+
+void CKelvarView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::white);
+    if (m_flowline == nullptr) {
+        return;
+    }
+    painter.setTransform(LogicalTransform());
+    DrawContents(painter, *m_flowline);
+}
+
+void CKelvarView::Print(QPrinter& printer) {
+    if (m_flowline == nullptr) {
+        return;
+    }
+    // Pages show no inverted icons.
+    m_flowline->ClearSelection();
+    Redraw();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return;
+    }
+    // The page in logical units, from the page's size in millimetres: a
+    // printer may round the paper to its own units (PDF to whole points),
+    // which must not cost a row of pages.
+    const QRectF page_mm = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const double per_unit = printer.resolution() / 254.0;
+    const KVSize page{static_cast<std::int32_t>(std::lround(page_mm.width() * 10)),
+                      static_cast<std::int32_t>(std::lround(page_mm.height() * 10))};
+    const int horzres = static_cast<int>(std::lround(page.cx * per_unit));
+    const int vertres = static_cast<int>(std::lround(page.cy * per_unit));
+    const PrintLayout layout = LayOutPages(m_flowline->GetSize(), page);
+    for (int n = 0; n < layout.PageCount(); ++n) {
+        if (n > 0) {
+            printer.newPage();
+        }
+        const int column = n % layout.pages_across;
+        const int row = n / layout.pages_across;
+        painter.setTransform(QTransform(per_unit, 0, 0, -per_unit, -column * horzres, -row * vertres));
+        DrawContents(painter, *m_flowline);
+    }
+    painter.end();
+}
+
+bool CKelvarView::PrintToPdf(const QString& path, QSizeF page_mm) {
+    // The pages go to a file beside the target, which replaces it only when
+    // the whole document has been written.
+    const QString partial = path + QStringLiteral(".part");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial);
+    printer.setPageLayout(QPageLayout(QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setFullPage(true);
+    bool written = QFileInfo(path).dir().exists();
+    if (written) {
+        QPainter probe;
+        written = probe.begin(&printer);
+        if (written) {
+            probe.end();
+        }
+    }
+    if (written) {
+        Print(printer);
+        written = printer.printerState() != QPrinter::Error && QFile::exists(partial);
+        QFile::remove(path);
+        written = written && QFile::rename(partial, path);
+    }
+    if (!written) {
+        QFile::remove(partial);
+        Requests().Message("The flowchart cannot be printed to " + path.toStdString() +
+                               ": the file cannot be written.",
+                           RequestIcon::Exclamation);
+    }
+    return written;
+}
+
+// ---- mouse ------------------------------------------------------------------
+
+void CKelvarView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_flowline != nullptr) {
+        m_press = event->position().toPoint();
+        if (!SimulationRunning()) {
+            const KVPoint at = ToLogical(m_press);
+            const unsigned flags = (event->modifiers() & Qt::ControlModifier) ? KVFlowline::KEY_CONTROL : 0U;
+            if (m_flowline->ClickAt(ORIGIN.x, ORIGIN.y, at.x, at.y, flags)) {
+                Redraw();
+            }
+        }
+    }
+    CZoomView::mousePressEvent(event);
+}
+
+void CKelvarView::FollowInsertPoint(QPoint device) {
+    if (!viewport()->rect().contains(device)) {
+        return;
+    }
+    const KVPoint at = ToLogical(device);
+    KVPoint mark;
+    if (m_flowline->SetInsertPointAt(ORIGIN.x, ORIGIN.y, at.x, at.y, mark)) {
+        m_arrow->move(LogicalToDevice(mark));
+        m_arrow->show();
+    } else {
+        m_arrow->hide();
+    }
+}
+
+void CKelvarView::StartMoving() {
+    m_moving = true;
+    viewport()->grabMouse();
+    m_cursor_id = MOVE_CURSOR;
+    viewport()->setCursor(TessarinCursor(MOVE_CURSOR));
+    m_flowline->ShowInsertMark(false);
+    Redraw();
+}
+
+void CKelvarView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_flowline != nullptr && !SimulationRunning()) {
+        const QPoint at = event->position().toPoint();
+        const bool far = std::abs(at.x() - m_press.x()) > DRAG_THRESHOLD ||
+                         std::abs(at.y() - m_press.y()) > DRAG_THRESHOLD;
+        if (m_moving) {
+            FollowInsertPoint(at);
+        } else if (m_rubber_banding) {
+            m_rubber_band->setGeometry(QRect(m_press, at).normalized());
+        } else if (m_flowline->PressedOnIcon() && far) {
+            m_flowline->ReleaseAt();
+            StartMoving();
+        } else if (m_flowline->PressedOnBackground() && far) {
+            m_flowline->ReleaseAt();
+            m_rubber_banding = true;
+            m_rubber_band->setGeometry(QRect(m_press, at).normalized());
+            m_rubber_band->show();
+        }
+    }
+    CZoomView::mouseMoveEvent(event);
+}
+
+void CKelvarView::FinishMoving() {
+    viewport()->releaseMouse();
+    m_moving = false;
+    m_cursor_id = 0;
+    viewport()->unsetCursor();
+    m_arrow->hide();
+    m_flowline->ShowInsertMark(true);
+    if (m_flowline->MoveSelectedToInsertPoint()) {
+        FlowlineChanged();
+    }
+    Redraw();
+}
+
+void CKelvarView::FinishRubberBand(QPoint device) {
+    m_rubber_banding = false;
+    m_rubber_band->hide();
+    const KVPoint a = ToLogical(m_press);
+    const KVPoint b = ToLogical(device);
+    const KVRect rect{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
+    if (m_flowline->SelectInRect(rect)) {
+        Redraw();
+    }
+}
+
+void CKelvarView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_flowline != nullptr && !SimulationRunning()) {
+        if (m_rubber_banding) {
+            FinishRubberBand(event->position().toPoint());
+        }
+        if (m_moving) {
+            FinishMoving();
+        }
+        m_flowline->ReleaseAt();
+    }
+    CZoomView::mouseReleaseEvent(event);
+}
+
+void CKelvarView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_flowline == nullptr) {
+        CZoomView::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (SimulationRunning()) {
+        Requests().Message("Simulation must be stopped before icons can be edited.", RequestIcon::Exclamation);
+        return;
+    }
+    const KVPoint at = ToLogical(event->position().toPoint());
+    m_flowline->PickAt(ORIGIN.x, ORIGIN.y, at.x, at.y);
+    Redraw();
+    if (m_flowline->HasSingleSelection()) {
+        OnIconProperties();
+    }
+}
+
+// ---- context menu and keys --------------------------------------------------
+
+void CKelvarView::contextMenuEvent(QContextMenuEvent* event) {
+    OpenContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+}
+
+void CKelvarView::OpenContextMenu(QPoint screen) {
+    m_menu.reset();
+    if (m_flowline == nullptr || SimulationRunning()) {
+        return;
+    }
+    KVPoint point{-1, -1};
+    QPoint position = screen;
+    if (screen == QPoint(-1, -1)) {
+        KVCommand* icon = m_flowline->FirstSelected();
+        if (icon == nullptr) {
+            return;
+        }
+        const KVRect rect = icon->GetIconRect();
+        if (!RectsIntersect(rect, GetVisibleRect())) {
+            CentreOnLogical((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        }
+        position = viewport()->mapToGlobal(LogicalToDevice({rect.right, rect.bottom}));
+    } else {
+        point = ToLogical(viewport()->mapFromGlobal(screen));
+        if (m_flowline->ClickAt(ORIGIN.x, ORIGIN.y, point.x, point.y, 0)) {
+            Redraw();
+        }
+        m_flowline->ReleaseAt();
+    }
+    IconMenuState state;
+    if (!m_flowline->UpdateContextMenu(ORIGIN.x, ORIGIN.y, point.x, point.y, state)) {
+        return;
+    }
+    m_menu = std::make_unique<QMenu>(this);
+    for (const MenuItem& item : ICON_MENU) {
+        if (item.id == 0) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(QString::fromLatin1(item.text));
+        action->setData(item.id);
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        switch (id) {
+        case ID_POPUP_PASTE: action->setEnabled(QtIconClipboard::HasIcons()); break;
+        case ID_POPUP_PROPERTIES:
+            m_menu->setDefaultAction(action);
+            action->setEnabled(state.properties);
+            break;
+        default: action->setEnabled(state.icon_commands); break;
+        }
+    }
+    m_menu->popup(position);
+}
+
+void CKelvarView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu) {
+        OpenContextMenu(QPoint(-1, -1));
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    for (const KeyCommand& entry : KEY_COMMANDS) {
+        if (entry.key == event->key() && entry.modifiers == modifiers) {
+            OnCommand(entry.id);
+            return;
+        }
+    }
+    CZoomView::keyPressEvent(event);
+}
+
+// ---- the toolbox's drag -----------------------------------------------------
+
+void CKelvarView::BeginToolboxDrag() {
+    m_toolbox_drag_started = true;
+}
+
+void CKelvarView::ShowDragFeedback(bool continuing, QPoint screen) {
+    if (m_flowline == nullptr) {
+        return;
+    }
+    if (!continuing) {
+        m_flowline->ShowInsertMark(true);
+        m_arrow->hide();
+        m_toolbox_drag_started = false;
+        Redraw();
+        return;
+    }
+    const QPoint client = viewport()->mapFromGlobal(screen);
+    if (!viewport()->rect().contains(client)) {
+        return;
+    }
+    if (m_toolbox_drag_started) {
+        m_toolbox_drag_started = false;
+        m_flowline->ShowInsertMark(false);
+        Redraw();
+    }
+    FollowInsertPoint(client);
+}
+
+bool CKelvarView::DropNewIcon(int command_id, QPoint screen) {
+    const QPoint client = viewport()->mapFromGlobal(screen);
+    if (m_flowline == nullptr || !viewport()->rect().contains(client)) {
+        return false;
+    }
+    const KVPoint at = ToLogical(client);
+    if (m_flowline->DropNewIcon(command_id, at.x, at.y, ORIGIN.x, ORIGIN.y)) {
+        m_document.SetModifiedFlag(true);
+        const KVSize size = m_flowline->GetSize();
+        SetExtent(size.cx, size.cy);
+        Redraw();
+    }
+    return true;
+}

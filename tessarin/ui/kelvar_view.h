@@ -1,0 +1,167 @@
+// CKelvarView: the flowchart window's view of one macro (or one branch's
+// flowline) of a document. It draws the flowline with its description at
+// three zoom levels, prints it across pages, and is where the user edits it:
+// click, Ctrl-click and rubber band selection, moving the selected icons by
+// dragging them to an insertion point, new icons dragged from the command
+// toolbox, the Edit commands (cut, copy, paste, delete, properties,
+// breakpoints) and the icons' context menu.
+//
+// Commands arrive by id (OnCommand) from menus, keys and the context menu;
+// UpdateCommand answers whether an id is enabled and checked, so a frame can
+// set its menus and toolbar from the same rules.
+#pragma once
+
+#include "tessarin/ui/zoom_view.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class CKelvarDoc;
+class KVCommand;
+class KVFlowline;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QRubberBand;
+
+// The view's commands.
+enum ViewCommandId {
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_DELETE = 32773,
+    ID_ICON_PROPERTIES = 32797,
+    ID_TOGGLE_BREAKPOINT = 32960,
+    ID_ZOOM_100 = 32954,
+    ID_ZOOM_50 = 32955,
+    ID_ZOOM_25 = 32956,
+    // The items of the icons' context menu, routed to the same handlers.
+    ID_POPUP_CUT = 32932,
+    ID_POPUP_COPY = 32933,
+    ID_POPUP_DELETE = 32936,
+    ID_POPUP_PROPERTIES = 32937,
+    ID_POPUP_PASTE = 32938,
+    ID_POPUP_BREAKPOINT = 32962,
+};
+
+struct CommandState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// What the view needs to know of a running simulation.
+class ViewSimulation {
+public:
+    virtual ~ViewSimulation() = default;
+    virtual bool IsRunning() const = 0;
+    virtual bool IsPaused() const = 0;
+    // The icon the simulation stands on, or null.
+    virtual KVCommand* CurrentIcon() const = 0;
+};
+
+// How a flowline is cut into printed pages.
+struct PrintLayout {
+    int pages_across = 1;
+    int pages_down = 1;
+    int PageCount() const { return pages_across * pages_down; }
+};
+PrintLayout LayOutPages(KVSize flowline, KVSize page);
+
+class CKelvarView : public CZoomView {
+public:
+    explicit CKelvarView(CKelvarDoc& document, QWidget* parent = nullptr);
+    ~CKelvarView() override;
+
+    CKelvarDoc& GetDocument() const { return m_document; }
+    void SetFlowline(KVFlowline* flowline) { m_flowline = flowline; }
+    KVFlowline* GetFlowline() const { return m_flowline; }
+    // null: no simulation (editing allowed).
+    void SetSimulation(const ViewSimulation* simulation) { m_simulation = simulation; }
+
+    // The first update: the main macro unless a flowline was set, the extent
+    // and the zoom.
+    void OnInitialUpdate();
+    // A document update: the extent from the flowline's size, and a redraw.
+    void OnUpdate();
+    // "<document title> - Main" for the main macro, else "Macro - <name>".
+    std::string GetViewTitle(const std::string& document_title) const;
+    // The part of the flowchart in the window, in logical units.
+    KVRect GetVisibleRect() const;
+    void SetExtent(std::int32_t width, std::int32_t height);
+
+    // Commands by id; false for an id the view does not handle.
+    bool OnCommand(int id);
+    // None for an id the view does not handle.
+    std::optional<CommandState> UpdateCommand(int id) const;
+    // 4 (100%), 2 (50%) or 1 (25%).
+    int GetZoomLevel() const { return m_zoom_level; }
+
+    // The toolbox's drag, relayed by the frame: screen coordinates.
+    void BeginToolboxDrag();
+    void ShowDragFeedback(bool continuing, QPoint screen);
+    bool DropNewIcon(int command_id, QPoint screen);
+
+    // The insertion arrow that follows the pointer while icons are dragged.
+    const QLabel& InsertionArrow() const { return *m_arrow; }
+    bool IsMoving() const { return m_moving; }
+    // The resource number of the view's cursor while moving icons (0 else).
+    int CursorId() const { return m_cursor_id; }
+
+    // The icons' context menu at a screen point; (-1, -1) asks for it from
+    // the keyboard, at the newest selected icon. Opens without waiting; the
+    // menu stays reachable through LastContextMenu until the next one.
+    void OpenContextMenu(QPoint screen);
+    QMenu* LastContextMenu() const { return m_menu.get(); }
+
+    // Prints every page of the flowline into a PDF file on a page of the
+    // given size in millimetres (the whole page printable). False with a
+    // message when the file cannot be written; no file is left then.
+    bool PrintToPdf(const QString& path, QSizeF page_mm = QSizeF(190, 270));
+    void Print(QPrinter& printer);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool SimulationRunning() const;
+    bool SelectionEmpty() const;
+    KVPoint ToLogical(QPoint device) const;
+    void Redraw();
+    // After an edit that changed the flowline: fit, extent, modified, redraw.
+    void FlowlineChanged();
+    void FollowInsertPoint(QPoint device);
+    void StartMoving();
+    void FinishMoving();
+    void FinishRubberBand(QPoint device);
+
+    void OnZoom(int id);
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditDelete();
+    void OnIconProperties();
+    void OnToggleBreakpoint();
+
+    CKelvarDoc& m_document;
+    KVFlowline* m_flowline = nullptr;
+    const ViewSimulation* m_simulation = nullptr;
+    QLabel* m_arrow;
+    bool m_toolbox_drag_started = false;
+    QRubberBand* m_rubber_band;
+    bool m_rubber_banding = false;
+    QPoint m_press;
+    bool m_moving = false;
+    int m_cursor_id = 0;
+    int m_zoom_level = 4;
+    std::unique_ptr<QMenu> m_menu;
+};

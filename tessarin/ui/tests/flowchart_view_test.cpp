@@ -1,0 +1,731 @@
+// The flowchart view over the model: what it draws where the model places
+// icons at every zoom and scroll position, selection by mouse, moving icons,
+// the Edit keys, the context menu, the toolbox's drag, zoom and printing.
+#include "tessarin/ui/kelvar_view.h"
+
+#include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/ui/command_toolbar.h"
+#include "tessarin/ui/icon_clipboard.h"
+#include "tessarin/ui/tests/ui_test_support.h"
+
+#include "platform/file.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace icon_fixture;
+using ui_test::ViewWindow;
+
+std::vector<KVCommand*> every_icon(const KVFlowline& flowline) {
+    std::vector<KVCommand*> all;
+    for (const auto& icon : flowline.icons()) {
+        all.push_back(icon.get());
+        if (const auto* owner = dynamic_cast<const KVBranchingCmd*>(icon.get())) {
+            for (int i = 0; i < owner->BranchCount(); ++i) {
+                const std::vector<KVCommand*> nested = every_icon(owner->Branch(i));
+                all.insert(all.end(), nested.begin(), nested.end());
+            }
+        }
+    }
+    return all;
+}
+
+bool has_ink(const QImage& image, const QRect& rect) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The labels of the flowline's icons between its terminals, space separated.
+std::string labels(const KVFlowline& flowline) {
+    std::string text;
+    for (const auto& icon : flowline.icons()) {
+        if (icon.get() != flowline.icons().front().get() && icon.get() != flowline.icons().back().get()) {
+            text += (text.empty() ? "" : " ") + icon->GetLabel();
+        }
+    }
+    return text;
+}
+
+std::string selected_labels(const KVFlowline& flowline) {
+    std::vector<std::string> names;
+    for (const KVCommand* icon : flowline.selection()) {
+        names.push_back(icon->GetLabel());
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+// The icon under test answers its properties request as told.
+class AnsweringCalculation : public KVCalculationCmd {
+public:
+    bool EditProperties(CKelvarDoc&) override {
+        ++requests;
+        return answer;
+    }
+    bool answer = false;
+    int requests = 0;
+};
+
+// Main with A (calculation), B (delay) and C (output) between its terminals.
+struct SmallChart {
+    SmallChart() {
+        main.InitMacro("Main");
+        auto calc = std::make_unique<AnsweringCalculation>();
+        a = calc.get();
+        main.InsertAtEnd(std::move(calc))->SetLabel("A");
+        b = main.InsertAtEnd(delay("5"));
+        b->SetLabel("B");
+        c = main.InsertAtEnd(output(1, WHOLE, "x"));
+        c->SetLabel("C");
+    }
+    KVFlowline main;
+    AnsweringCalculation* a;
+    KVCommand* b;
+    KVCommand* c;
+};
+
+void clear_clipboard() {
+    ui_test::ensure_application();
+    QApplication::clipboard()->clear();
+}
+
+// ---- drawing against the model ------------------------------------------------
+
+TEST(FlowchartView, EveryIconAtEachZoomAndScrollIsDrawnInItsRectangleAndSelectedByAClickThere) {
+    KVFlowline main;
+    build_every_icon(main);
+    ViewWindow w(main);
+    const std::vector<KVCommand*> icons = every_icon(main);
+    KVCommand* deepest = nullptr;  // the macro call inside the innermost decision
+    for (KVCommand* icon : icons) {
+        if (const auto* call = dynamic_cast<KVMacroCallCmd*>(icon); call != nullptr && call->GetMacroName() == "Blink") {
+            deepest = icon;
+        }
+    }
+    ASSERT_NE(deepest, nullptr);
+    struct Zoom {
+        int id;
+        const char* name;
+    };
+    for (const Zoom zoom : {Zoom{ID_ZOOM_100, "100"}, Zoom{ID_ZOOM_50, "50"}, Zoom{ID_ZOOM_25, "25"}}) {
+        for (const bool scrolled : {false, true}) {
+            const std::string name = std::string("view_zoom_") + zoom.name + (scrolled ? "_scrolled" : "");
+            SCOPED_TRACE(name);
+            main.ClearSelection();
+            w.view->OnCommand(zoom.id);
+            if (scrolled) {
+                const KVRect r = deepest->GetIconRect();
+                w.view->CentreOnLogical(r.left, r.top);
+            } else {
+                w.view->CentreOnLogical(0, 0);
+            }
+            QApplication::processEvents();
+            const QImage image = w.grab();
+            ui_test::keep_picture(image, name);
+            const QRect client = w.viewport()->rect();
+            // Scrolled, the deepest icon must be among those checked; at the
+            // top left, the first one below BEGIN.
+            const KVCommand* must_see = scrolled ? deepest : std::next(main.icons().begin())->get();
+            bool seen = false;
+            for (KVCommand* icon : icons) {
+                const KVRect r = icon->GetIconRect();
+                const QRect on_screen = QRect(w.device({r.left, r.top}), w.device({r.right, r.bottom})).normalized();
+                if (!client.contains(on_screen)) {
+                    continue;
+                }
+                seen = seen || icon == must_see;
+                EXPECT_TRUE(has_ink(image, on_screen)) << icon->GetClassName() << " " << icon->GetLabel();
+                if (icon->IsSelectable()) {
+                    w.click(w.centre(*icon));
+                    ASSERT_EQ(main.selection().size(), 1U) << icon->GetLabel();
+                    EXPECT_EQ(main.selection().front(), icon) << icon->GetClassName() << " " << icon->GetLabel();
+                }
+            }
+            EXPECT_TRUE(seen);
+            if (!scrolled) {
+                // Left of the flow, level with the first icon: no icon there.
+                w.click(w.device({100, -250}));
+                EXPECT_TRUE(main.selection().empty());
+            }
+        }
+    }
+}
+
+// ---- mouse ----------------------------------------------------------------------
+
+TEST(FlowchartView, MovingStartsOnlyAfterMoreThanFivePixels) {
+    struct Case {
+        int dx;
+        int dy;
+        bool moving;
+    };
+    const Case cases[] = {{5, 0, false}, {0, -5, false}, {5, 5, false}, {6, 0, true}, {0, 6, true}, {-6, -2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        SmallChart chart;
+        ViewWindow w(chart.main);
+        const QPoint from = w.centre(*chart.b);
+        QTest::mousePress(w.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
+        EXPECT_EQ(w.view->IsMoving(), c.moving);
+        EXPECT_EQ(w.view->CursorId(), c.moving ? 182 : 0);
+        // From the next move on, the insertion arrow follows the pointer.
+        QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
+        EXPECT_EQ(w.view->InsertionArrow().isVisible(), c.moving);
+        QTest::mouseRelease(w.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(c.dx, c.dy));
+        EXPECT_FALSE(w.view->IsMoving());
+        EXPECT_FALSE(w.view->InsertionArrow().isVisible());
+        // Released over the icon itself: nothing moved.
+        EXPECT_EQ(labels(chart.main), "A B C");
+        EXPECT_FALSE(w.document->IsModified());
+    }
+}
+
+TEST(FlowchartView, DraggingSelectedIconsMovesThemBehindTheIconUnderThePointer) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.drag(w.centre(*chart.a), w.centre(*chart.c));
+    EXPECT_EQ(labels(chart.main), "B C A");
+    EXPECT_TRUE(w.document->IsModified());
+    EXPECT_EQ(selected_labels(chart.main), "A");
+}
+
+TEST(FlowchartView, ClicksCtrlClicksAndRubberBandsSelect) {
+    struct Step {
+        const char* what;
+        std::function<void(ViewWindow&, SmallChart&)> act;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {"click A", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.a)); }, "A"},
+        {"Ctrl-click C", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.c), Qt::ControlModifier); }, "A C"},
+        {"Ctrl-click A again", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.a), Qt::ControlModifier); },
+         "C"},
+        {"click B", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.b)); }, "B"},
+        {"Ctrl-click the gap keeps the selection",
+         [](ViewWindow& w, SmallChart&) { w.click(w.device({100, -250}), Qt::ControlModifier); }, "B"},
+        {"click the gap", [](ViewWindow& w, SmallChart&) { w.click(w.device({100, -250})); }, ""},
+        {"rubber band from the gap over B and C",
+         [](ViewWindow& w, SmallChart& s) {
+             const KVRect b = s.b->GetIconRect();
+             const KVRect c = s.c->GetIconRect();
+             w.drag(w.device({100, b.top + 20}), w.device({400, c.top - 50}));
+         },
+         "B C"},
+        {"rubber band of five pixels selects nothing",
+         [](ViewWindow& w, SmallChart& s) {
+             const QPoint from = w.device({100, s.b->GetIconRect().top + 20});
+             w.drag(from, from + QPoint(5, 5));
+         },
+         ""},
+        {"rubber band upward over A",
+         [](ViewWindow& w, SmallChart& s) {
+             const KVRect a = s.a->GetIconRect();
+             w.drag(w.device({150, a.bottom - 20}), w.device({400, a.top - 20}));
+         },
+         "A"},
+    };
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(w, chart);
+        EXPECT_EQ(selected_labels(chart.main), step.selected);
+    }
+    EXPECT_EQ(labels(chart.main), "A B C");
+}
+
+TEST(FlowchartView, DoubleClickAsksTheIconForItsPropertiesAndTheAnswerMarksTheDocument) {
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        SmallChart chart;
+        chart.a->answer = answer;
+        ViewWindow w(chart.main);
+        w.click(w.centre(*chart.a));
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
+        EXPECT_EQ(chart.a->requests, 1);
+        EXPECT_EQ(w.document->IsModified(), answer);
+        // A double click on another icon asks only that one.
+        w.click(w.centre(*chart.b));
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.b));
+        EXPECT_EQ(chart.a->requests, 1);
+    }
+}
+
+// ---- keys -----------------------------------------------------------------------
+
+TEST(FlowchartView, EditKeysCutCopyPasteDeleteAndToggleBreakpoints) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool copy_first;     // B copied, then A clicked (the insertion point)
+        const char* after;   // the labels afterwards
+        bool on_clipboard;
+        bool modified;
+        bool breakpoint;     // on B
+    };
+    const Case cases[] = {
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false, "A B C", true, false, false},
+        {"Ctrl+Ins", Qt::Key_Insert, Qt::ControlModifier, false, "A B C", true, false, false},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, false, "A C", true, true, false},
+        {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier, false, "A C", true, true, false},
+        {"Del", Qt::Key_Delete, Qt::NoModifier, false, "A C", false, true, false},
+        {"F9", Qt::Key_F9, Qt::NoModifier, false, "A B C", false, false, true},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, true, "A B B C", true, true, false},
+        {"Shift+Ins", Qt::Key_Insert, Qt::ShiftModifier, true, "A B B C", true, true, false},
+        {"plain V does nothing", Qt::Key_V, Qt::NoModifier, true, "A B C", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_clipboard();
+        SmallChart chart;
+        ViewWindow w(chart.main);
+        w.click(w.centre(*chart.b));
+        if (c.copy_first) {
+            EXPECT_TRUE(w.view->OnCommand(ID_EDIT_COPY));
+            w.click(w.centre(*chart.a));
+        }
+        QTest::keyClick(w.view, c.key, c.modifiers);
+        EXPECT_EQ(labels(chart.main), c.after);
+        EXPECT_EQ(QtIconClipboard::HasIcons(), c.on_clipboard);
+        EXPECT_EQ(w.document->IsModified(), c.modified);
+        if (std::string(c.after).find('B') != std::string::npos) {  // B still there
+            EXPECT_EQ(chart.b->HasBreakpoint(), c.breakpoint);
+        }
+    }
+}
+
+TEST(FlowchartView, CopyPutsTheModelsBlockOnTheSystemClipboardUnderItsFormatName) {
+    clear_clipboard();
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.click(w.centre(*chart.b));
+    w.click(w.centre(*chart.c), Qt::ControlModifier);
+    ASSERT_TRUE(w.view->OnCommand(ID_POPUP_COPY));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat("Tessarin Icons"));
+    const std::vector<std::uint8_t> block = chart.main.CopySelection();
+    EXPECT_EQ(data->data("Tessarin Icons"),
+              QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    // Another view pastes them: the same icons in the same order.
+    SmallChart other;
+    ViewWindow v(other.main);
+    v.click(v.centre(*other.c));
+    QTest::keyClick(v.view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(labels(other.main), "A B C B C");
+}
+
+TEST(FlowchartView, F9TwiceClearsTheBreakpointsOfEverySelectedIcon) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.click(w.centre(*chart.a));
+    w.click(w.centre(*chart.c), Qt::ControlModifier);
+    QTest::keyClick(w.view, Qt::Key_F9);
+    EXPECT_TRUE(chart.a->HasBreakpoint());
+    EXPECT_FALSE(chart.b->HasBreakpoint());
+    EXPECT_TRUE(chart.c->HasBreakpoint());
+    QTest::keyClick(w.view, Qt::Key_F9);
+    EXPECT_FALSE(chart.a->HasBreakpoint());
+    EXPECT_FALSE(chart.c->HasBreakpoint());
+}
+
+TEST(FlowchartView, CommandsWithoutASelectionOrAClipboardAreDisabled) {
+    clear_clipboard();
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    for (const int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, ID_ICON_PROPERTIES,
+                         ID_TOGGLE_BREAKPOINT}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(w.view->UpdateCommand(id)->enabled);
+    }
+    EXPECT_FALSE(w.view->UpdateCommand(12345).has_value());
+    EXPECT_FALSE(w.view->OnCommand(12345));
+    // Two selected: everything but Properties.
+    w.click(w.centre(*chart.a));
+    w.click(w.centre(*chart.b), Qt::ControlModifier);
+    EXPECT_TRUE(w.view->UpdateCommand(ID_EDIT_CUT)->enabled);
+    EXPECT_TRUE(w.view->UpdateCommand(ID_TOGGLE_BREAKPOINT)->enabled);
+    EXPECT_FALSE(w.view->UpdateCommand(ID_ICON_PROPERTIES)->enabled);
+    w.click(w.device({100, -250}));
+    w.click(w.centre(*chart.b));
+    EXPECT_TRUE(w.view->UpdateCommand(ID_ICON_PROPERTIES)->enabled);
+}
+
+TEST(FlowchartView, DamagedIconsOnTheClipboardGiveAMessageAndChangeNothing) {
+    ui_test::ensure_application();
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    auto* data = new QMimeData;
+    data->setData(IconClipboardFormat(), QByteArray("\x05\x00garbage", 9));
+    QApplication::clipboard()->setMimeData(data);
+    w.click(w.centre(*chart.a));
+    QTest::keyClick(w.view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(labels(chart.main), "A B C");
+    ASSERT_EQ(w.requests.messages.size(), 1U);
+    EXPECT_NE(w.requests.messages[0].find("cannot be pasted"), std::string::npos);
+    EXPECT_FALSE(w.document->IsModified());
+}
+
+class FakeSimulation : public ViewSimulation {
+public:
+    bool IsRunning() const override { return running; }
+    bool IsPaused() const override { return paused; }
+    KVCommand* CurrentIcon() const override { return current; }
+    bool running = true;
+    bool paused = false;
+    KVCommand* current = nullptr;
+};
+
+TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurrentIcon) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.click(w.centre(*chart.b));
+    FakeSimulation simulation;
+    simulation.current = chart.c;
+    w.view->SetSimulation(&simulation);
+
+    QTest::keyClick(w.view, Qt::Key_Delete);
+    QTest::keyClick(w.view, Qt::Key_F9);  // running, not paused: nothing
+    EXPECT_EQ(labels(chart.main), "A B C");
+    EXPECT_FALSE(chart.b->HasBreakpoint());
+    EXPECT_FALSE(chart.c->HasBreakpoint());
+
+    simulation.paused = true;
+    QTest::keyClick(w.view, Qt::Key_F9);
+    EXPECT_FALSE(chart.b->HasBreakpoint());
+    EXPECT_TRUE(chart.c->HasBreakpoint());
+
+    // Clicks do not reach the flowline; a double click only explains.
+    w.click(w.centre(*chart.a));
+    EXPECT_EQ(selected_labels(chart.main), "B");
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
+    EXPECT_EQ(chart.a->requests, 0);
+    EXPECT_EQ(w.requests.messages, std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
+    w.view->OpenContextMenu(w.viewport()->mapToGlobal(w.centre(*chart.a)));
+    EXPECT_EQ(w.view->LastContextMenu(), nullptr);
+}
+
+// ---- context menu ---------------------------------------------------------------
+
+TEST(FlowchartView, ContextMenuByRightClickOffersWhatThePointAllows) {
+    struct Case {
+        const char* where;
+        std::function<KVPoint(SmallChart&)> point;
+        bool menu;
+        bool icon_commands;
+        const char* selected_after;
+    };
+    const auto centre_of = [](const KVCommand& icon) {
+        const KVRect r = icon.GetIconRect();
+        return KVPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const Case cases[] = {
+        {"empty space", [](SmallChart&) { return KVPoint{100, -250}; }, false, false, ""},
+        {"END terminal", [&](SmallChart& s) { return centre_of(*s.main.icons().back()); }, false, false, ""},
+        {"BEGIN terminal", [&](SmallChart& s) { return centre_of(*s.main.icons().front()); }, true, false, ""},
+        {"icon B", [&](SmallChart& s) { return centre_of(*s.b); }, true, true, "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        clear_clipboard();
+        SmallChart chart;
+        ViewWindow w(chart.main);
+        w.click(w.centre(*chart.c));  // the click changes or clears this selection
+        const QPoint at = w.device(c.point(chart));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(w.viewport(), &event);
+        EXPECT_EQ(selected_labels(chart.main), c.selected_after);
+        QMenu* menu = w.view->LastContextMenu();
+        ASSERT_EQ(menu != nullptr, c.menu);
+        if (menu == nullptr) {
+            continue;
+        }
+        std::map<int, QAction*> items;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                items[action->data().toInt()] = action;
+            }
+        }
+        EXPECT_EQ(items.at(ID_POPUP_CUT)->text(), "&Cut");
+        for (const int id : {ID_POPUP_CUT, ID_POPUP_COPY, ID_POPUP_DELETE, ID_POPUP_BREAKPOINT}) {
+            EXPECT_EQ(items.at(id)->isEnabled(), c.icon_commands) << id;
+        }
+        EXPECT_EQ(items.at(ID_POPUP_PROPERTIES)->isEnabled(), c.icon_commands);
+        EXPECT_EQ(menu->defaultAction(), items.at(ID_POPUP_PROPERTIES));
+        EXPECT_FALSE(items.at(ID_POPUP_PASTE)->isEnabled());  // nothing on the clipboard
+        if (c.icon_commands) {
+            items.at(ID_POPUP_PROPERTIES)->trigger();
+            items.at(ID_POPUP_DELETE)->trigger();
+            EXPECT_EQ(labels(chart.main), "A C");
+        }
+        menu->close();
+    }
+}
+
+TEST(FlowchartView, ContextMenuFromTheKeyboardOpensAtTheSelectedIconsCorner) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    QTest::keyClick(w.view, Qt::Key_Menu);
+    EXPECT_EQ(w.view->LastContextMenu(), nullptr);
+
+    w.click(w.centre(*chart.a));
+    QTest::keyClick(w.view, Qt::Key_Menu);
+    QMenu* menu = w.view->LastContextMenu();
+    ASSERT_NE(menu, nullptr);
+    const KVRect r = chart.a->GetIconRect();
+    EXPECT_EQ(menu->pos(), w.viewport()->mapToGlobal(w.device({r.right, r.bottom})));
+    QAction* properties = menu->defaultAction();
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->isEnabled());
+    properties->trigger();
+    EXPECT_EQ(chart.a->requests, 1);
+    menu->close();
+}
+
+// ---- the toolbox's drag -----------------------------------------------------------
+
+TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheToolbox) {
+    struct Case {
+        const char* name;
+        bool over_view;
+        const char* after;
+    };
+    const Case cases[] = {{"released over the view", true, "A B Decision C"},
+                          {"released over the toolbox", false, "A B C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallChart chart;
+        ViewWindow w(chart.main);
+        CCommandToolbar* toolbox = w.toolbox;
+        const QPoint button = CCommandToolbar::ButtonRect(3).center();
+        ASSERT_EQ(CCommandToolbar::CommandAt(button), ID_INSERT_DECISION);
+        const QPoint target = toolbox->mapFromGlobal(w.viewport()->mapToGlobal(w.centre(*chart.b)));
+        QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
+        EXPECT_EQ(toolbox->CursorId(), 150);
+        QTest::mouseMove(toolbox, target);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.view->InsertionArrow().isVisible());
+        // The arrow stands in for the flowline's own mark meanwhile.
+        ASSERT_EQ(chart.main.GetInsertPoint(), chart.b);
+        EXPECT_FALSE(chart.b->HasInsertMark());
+        const KVPoint mark = chart.b->GetInsertMarkPoint();
+        const KVRect b = chart.b->GetIconRect();
+        EXPECT_EQ(w.view->InsertionArrow().pos(), w.device({b.left + mark.x, b.top + mark.y}));
+        const QPoint release = c.over_view ? target : button + QPoint(0, 30);
+        QTest::mouseMove(toolbox, release);
+        QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, release);
+        EXPECT_EQ(toolbox->CursorId(), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(labels(chart.main), c.after);
+        EXPECT_FALSE(w.view->InsertionArrow().isVisible());
+        ASSERT_NE(chart.main.GetInsertPoint(), nullptr);
+        EXPECT_TRUE(chart.main.GetInsertPoint()->HasInsertMark());
+        EXPECT_EQ(w.document->IsModified(), c.over_view);
+    }
+}
+
+TEST(FlowchartView, ToolboxStartsNoDragWithoutAViewOrBetweenButtons) {
+    ui_test::ensure_application();
+    CCommandToolbar lonely([] { return static_cast<CKelvarView*>(nullptr); });
+    lonely.resize(lonely.sizeHint());
+    EXPECT_FALSE(lonely.IsCommandEnabled(ID_INSERT_DECISION));
+    QTest::mousePress(&lonely, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(3).center());
+    EXPECT_EQ(lonely.DraggedCommand(), 0);
+
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
+    w.toolbox->SetCommandEnabled([](int id) { return id != ID_INSERT_LOOP; });
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(6).center());
+    EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
+    EXPECT_EQ(w.toolbox->DraggedCommand(), ID_INSERT_INPUT);
+    EXPECT_EQ(w.toolbox->CursorId(), 147);
+    QTest::mouseRelease(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
+}
+
+// ---- zoom ------------------------------------------------------------------------
+
+TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
+    struct Step {
+        Qt::Key key;
+        double factor;
+        int checked;
+    };
+    const Step steps[] = {{Qt::Key_F3, 0.2, ID_ZOOM_50}, {Qt::Key_F2, 0.1, ID_ZOOM_25}, {Qt::Key_F4, 0.4, ID_ZOOM_100},
+                          {Qt::Key_F4, 0.4, ID_ZOOM_100}, {Qt::Key_F2, 0.1, ID_ZOOM_25}};
+    SmallChart chart;
+    ViewWindow w(chart.main, QSize(500, 400));
+    EXPECT_DOUBLE_EQ(w.view->GetZoomFactor(), 0.4);
+    w.view->SetExtent(9000, 13500);
+    w.view->CentreOnLogical(4000, -6000);
+    const KVPoint centre = w.view->GetLogicalCentre();
+    ASSERT_NEAR(centre.x, 4000, 3);
+    ASSERT_NEAR(centre.y, -6000, 3);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.factor);
+        const QPoint scroll = w.view->GetScrollPosition();
+        const double before = w.view->GetZoomFactor();
+        QTest::keyClick(w.view, step.key);
+        EXPECT_DOUBLE_EQ(w.view->GetZoomFactor(), step.factor);
+        EXPECT_EQ(w.view->GetDeviceTotalSize(),
+                  QSize(static_cast<int>(9000 * step.factor), static_cast<int>(13500 * step.factor)));
+        const KVPoint now = w.view->GetLogicalCentre();
+        EXPECT_NEAR(now.x, 4000, 2 / step.factor + 3);
+        EXPECT_NEAR(now.y, -6000, 2 / step.factor + 3);
+        for (const int id : {ID_ZOOM_100, ID_ZOOM_50, ID_ZOOM_25}) {
+            EXPECT_TRUE(w.view->UpdateCommand(id)->enabled);
+            EXPECT_EQ(w.view->UpdateCommand(id)->checked, id == step.checked);
+        }
+        if (before == step.factor) {
+            EXPECT_EQ(w.view->GetScrollPosition(), scroll);  // the current level again: nothing
+        }
+    }
+}
+
+TEST(FlowchartView, ZoomSizesDefaultPageAndLineAndAnEmptyTotal) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    w.view->SetZoomSizes({0, 0});
+    EXPECT_EQ(w.view->GetTotalSize(), (KVSize{1, 1}));
+    w.view->SetZoomSizes({9000, 13500});
+    EXPECT_EQ(w.view->GetDeviceTotalSize(), QSize(3600, 5400));
+    EXPECT_EQ(w.view->GetDevicePageSize(), QSize(360, 540));
+    EXPECT_EQ(w.view->GetDeviceLineSize(), QSize(36, 54));
+    w.view->SetZoomSizes({9000, 13500}, {1000, 2000}, {100, 50});
+    EXPECT_EQ(w.view->GetDevicePageSize(), QSize(400, 800));
+    EXPECT_EQ(w.view->GetDeviceLineSize(), QSize(40, 20));
+}
+
+TEST(FlowchartView, VisibleRectAndTitles) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    const KVRect visible = w.view->GetVisibleRect();
+    EXPECT_EQ(visible.left, 0);
+    EXPECT_EQ(visible.top, 0);
+    EXPECT_NEAR(visible.right, (w.viewport()->width() - 1) / 0.4, 3);
+    EXPECT_NEAR(visible.bottom, -(w.viewport()->height() - 1) / 0.4, 3);
+    EXPECT_EQ(w.view->GetViewTitle("blink.tsf"), "Macro - Main");
+    w.view->SetFlowline(nullptr);
+    ASSERT_TRUE(w.document->OnNewDocument());
+    w.view->OnInitialUpdate();
+    EXPECT_EQ(w.view->GetFlowline(), w.document->GetMainMacro());
+    EXPECT_EQ(w.view->GetViewTitle("blink.tsf"), "blink.tsf - Main");
+}
+
+// ---- printing ----------------------------------------------------------------------
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+int pdf_pages(const std::string& path) {
+    const std::string info = run("pdfinfo '" + path + "'");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class FlowchartPrinting : public ::testing::Test {
+protected:
+    void SetUp() override { m_dir = platform::make_temporary_folder("tessarin-print-"); }
+    void TearDown() override { platform::remove_folder_tree(m_dir); }
+    std::string m_dir;
+};
+
+TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
+    struct Case {
+        KVSize size;
+        int pages;
+    };
+    const Case cases[] = {{{1800, 2700}, 1}, {{1900, 2700}, 1}, {{2000, 2700}, 2}, {{1800, 2701}, 2}, {{2000, 5400}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.cx << " x " << c.size.cy);
+        EXPECT_EQ(LayOutPages(c.size, {1900, 2700}).PageCount(), c.pages);
+        SmallChart chart;
+        chart.main.SetSize(c.size);
+        ViewWindow w(chart.main);
+        w.click(w.centre(*chart.b));
+        const std::string path = m_dir + "/chart.pdf";
+        ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+        EXPECT_EQ(pdf_pages(path), c.pages);
+        EXPECT_TRUE(chart.main.selection().empty());  // the pages show no inverted icons
+    }
+}
+
+TEST_F(FlowchartPrinting, TheSecondColumnIsPageTwo) {
+    // A decision in another's right branch pushes a label past the first
+    // page's width of 1900 units.
+    KVFlowline main;
+    main.InitMacro("Main");
+    auto outer = decision("x");
+    auto inner = decision("y");
+    // Icons in the lower branches widen them, moving the right ones outward.
+    outer->LowerBranch().InsertAtEnd(calculation({"x = 2"}));
+    inner->LowerBranch().InsertAtEnd(calculation({"x = 3"}));
+    KVCommand* far = inner->RightBranch().InsertAtEnd(calculation({"x = 1"}));
+    far->SetLabel("FarRight");
+    outer->RightBranch().InsertAtEnd(std::move(inner));
+    main.InsertAtEnd(std::move(outer));
+    main.SetSize({2000, 2700});
+    ViewWindow w(main);
+    const std::string path = m_dir + "/columns.pdf";
+    ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+    ASSERT_EQ(pdf_pages(path), 2);
+    EXPECT_GT(far->GetIconRect().left + far->GetLabelOffset().x, 1900);
+    const std::string page1 = run("pdftotext -f 1 -l 1 '" + path + "' -");
+    const std::string page2 = run("pdftotext -f 2 -l 2 '" + path + "' -");
+    EXPECT_NE(page1.find("BEGIN"), std::string::npos);
+    EXPECT_EQ(page1.find("FarRight"), std::string::npos);
+    EXPECT_NE(page2.find("FarRight"), std::string::npos);
+    EXPECT_EQ(page2.find("BEGIN"), std::string::npos);
+}
+
+TEST_F(FlowchartPrinting, AFileThatCannotBeWrittenGivesAMessageAndNoFile) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    const std::string path = m_dir + "/missing/chart.pdf";
+    EXPECT_FALSE(w.view->PrintToPdf(QString::fromStdString(path)));
+    ASSERT_EQ(w.requests.messages.size(), 1U);
+    EXPECT_NE(w.requests.messages[0].find(path), std::string::npos);
+    EXPECT_FALSE(platform::file_exists(path));
+    EXPECT_FALSE(platform::file_exists(path + ".part"));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "tessarin/ui/zoom_view.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+CZoomView::CZoomView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+double CZoomView::ScaleX() const {
+    return static_cast<double>(m_device_total.width()) / m_base_total.cx;
+}
+
+double CZoomView::ScaleY() const {
+    return static_cast<double>(m_device_total.height()) / m_base_total.cy;
+}
+
+void CZoomView::SetZoomSizes(KVSize total, KVSize page, KVSize line) {
+    if (total.cx == 0 && total.cy == 0) {
+        total = {1, 1};
+    }
+    m_base_total = {std::max(1, std::abs(total.cx)), std::max(1, std::abs(total.cy))};
+    m_page = page;
+    m_line = line;
+    UpdateDeviceSizes();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CZoomView::UpdateDeviceSizes() {
+    m_device_total = QSize(std::max(1, static_cast<int>(m_base_total.cx * m_zoom)),
+                           std::max(1, static_cast<int>(m_base_total.cy * m_zoom)));
+    auto device = [this](KVSize logical) {
+        return QSize(std::abs(static_cast<int>(logical.cx * ScaleX())), std::abs(static_cast<int>(logical.cy * ScaleY())));
+    };
+    m_device_page = device(m_page);
+    if (m_device_page.width() == 0) {
+        m_device_page.setWidth(std::max(1, m_device_total.width() / 10));
+    }
+    if (m_device_page.height() == 0) {
+        m_device_page.setHeight(std::max(1, m_device_total.height() / 10));
+    }
+    m_device_line = device(m_line);
+    if (m_device_line.width() == 0) {
+        m_device_line.setWidth(std::max(1, m_device_page.width() / 10));
+    }
+    if (m_device_line.height() == 0) {
+        m_device_line.setHeight(std::max(1, m_device_page.height() / 10));
+    }
+}
+
+void CZoomView::UpdateScrollBars() {
+    const QSize visible = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
+    verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
+    horizontalScrollBar()->setPageStep(m_device_page.width());
+    verticalScrollBar()->setPageStep(m_device_page.height());
+    horizontalScrollBar()->setSingleStep(m_device_line.width());
+    verticalScrollBar()->setSingleStep(m_device_line.height());
+}
+
+void CZoomView::SetZoom(double factor) {
+    const KVPoint centre = GetLogicalCentre();
+    SetZoomFactor(factor);
+    UpdateZoom(centre);
+}
+
+void CZoomView::UpdateZoom(std::optional<KVPoint> centre) {
+    const KVPoint keep = centre ? *centre : GetLogicalCentre();
+    UpdateDeviceSizes();
+    UpdateScrollBars();
+    CentreOnLogical(keep.x, keep.y);
+    viewport()->update();
+    OnZoomChanged();
+}
+
+QPoint CZoomView::GetScrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+QTransform CZoomView::LogicalTransform() const {
+    const QPoint scroll = GetScrollPosition();
+    return QTransform(ScaleX(), 0, 0, -ScaleY(), -scroll.x(), -scroll.y());
+}
+
+QPoint CZoomView::LogicalToDevice(KVPoint point) const {
+    return LogicalTransform().map(QPointF(point.x, point.y)).toPoint();
+}
+
+KVPoint CZoomView::DeviceToLogical(QPoint point) const {
+    const QPointF logical = LogicalTransform().inverted().map(QPointF(point));
+    return {static_cast<std::int32_t>(std::lround(logical.x())), static_cast<std::int32_t>(std::lround(logical.y()))};
+}
+
+KVPoint CZoomView::GetLogicalCentre() const {
+    return DeviceToLogical(viewport()->rect().center());
+}
+
+void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
+    const int device_x = static_cast<int>(std::lround(x * ScaleX()));
+    const int device_y = static_cast<int>(std::lround(-y * ScaleY()));
+    const QPoint centre = viewport()->rect().center();
+    horizontalScrollBar()->setValue(device_x - centre.x());
+    verticalScrollBar()->setValue(device_y - centre.y());
+}
+
+void CZoomView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void CZoomView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
