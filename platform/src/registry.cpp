@@ -197,6 +197,22 @@ bool registry_set_string(RegistryRoot root, const std::string& key, const std::s
     return k.create(root, key) && k.set_string(value, text);
 }
 
+std::vector<std::string> registry_subkeys(RegistryRoot root, const std::string& key) {
+    const std::string below = lower(key) + "\\";
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    for (const auto& [path, values] : load(root)) {
+        if (path.size() <= below.size() || lower(path.substr(0, below.size())) != below) continue;
+        // A deeper key names its parent too, even when the parent has no line
+        // of its own.
+        const std::string name = path.substr(below.size(), path.find('\\', below.size()) - below.size());
+        if (name.empty() || std::find(seen.begin(), seen.end(), lower(name)) != seen.end()) continue;
+        seen.push_back(lower(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
 bool registry_delete_tree(RegistryRoot root, const std::string& key) {
     Tree tree = load(root);
     const std::string wanted = lower(key);

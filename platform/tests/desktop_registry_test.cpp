@@ -43,6 +43,23 @@ TEST(Registry, DeletingATreeTakesTheKeysBelowAndNoNeighbour) {
     platform::remove_folder_tree(folder);
 }
 
+TEST(Registry, SubkeysAreTheDirectChildrenOnceEachInFileOrder) {
+    const std::string folder = platform::make_temporary_folder("registry_subkeys_test");
+    ::setenv("ZEK_REGISTRY_CLASSES", (folder + "/hkcr.ini").c_str(), 1);
+    using platform::RegistryRoot;
+    const RegistryRoot root = RegistryRoot::ClassesRoot;
+    // {C} has no line of its own, only a key below it; {a} repeats {A} in
+    // another case; CLSIDX only shares the beginning of the name.
+    for (const char* key : {"CLSID\\{B}", "CLSID\\{A}\\Control", "CLSID\\{C}\\x\\y", "CLSID\\{a}", "CLSIDX\\{D}", "CLSID"})
+        ASSERT_TRUE(platform::registry_set_string(root, key, "", "x")) << key;
+    EXPECT_EQ(platform::registry_subkeys(root, "clsid"), (std::vector<std::string>{"{B}", "{A}", "{C}"}));
+    EXPECT_EQ(platform::registry_subkeys(root, "CLSID\\{C}"), std::vector<std::string>{"x"});
+    EXPECT_TRUE(platform::registry_subkeys(root, "CLSID\\{B}").empty());
+    EXPECT_TRUE(platform::registry_subkeys(root, "Missing").empty());
+    ::unsetenv("ZEK_REGISTRY_CLASSES");
+    platform::remove_folder_tree(folder);
+}
+
 TEST(Desktop, MountTableAndTheMountOfAPath) {
     const std::string folder = platform::make_temporary_folder("mounts_test");
     ASSERT_TRUE(platform::write_whole_file(folder + "/mounts",

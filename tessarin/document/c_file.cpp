@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/message_format.h"
+#include "tessarin/document/component_prefix.h"
 #include "tessarin/document/indent.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
@@ -50,16 +51,8 @@ std::string with_crlf(const std::string& text) {
     return out;
 }
 
-// One macro of a called component, as its code goes into the file.
-struct ComponentMacro {
-    std::string name;
-    bool is_function = false;
-    std::vector<std::string> parameters;
-    std::string code;
-};
-
-std::string function_head(const std::string& display_name, const ComponentMacro& m) {
-    std::string head = (m.is_function ? "char " : "void ") + std::string("TSD_") + display_name + "_" + m.name + "(";
+std::string function_head(const std::string& display_name, const ComponentMacroRecord& m) {
+    std::string head = (m.returns_value ? "char " : "void ") + std::string("TSD_") + display_name + "_" + m.name + "(";
     for (std::size_t i = 0; i < m.parameters.size(); ++i) {
         if (i) head += ", ";
         head += "char " + m.parameters[i];
@@ -107,20 +100,23 @@ void CKelvarDoc::PassSettingsToComponents() {
         if (!entry->IsAvailable()) continue;
         tessarin::ITessarinComponent& c = *entry->GetComponent();
         check(c.put_ClockSpeed(m_clock), *entry, "ClockSpeed");
-        check(c.put_PICAnalogueBits(m_device->GetADCBits()), *entry, "PICAnalogueBits");
-        check(c.put_ADCCaptureCode(m_device->GetADCCaptureCode()), *entry, "ADCCaptureCode");
-        check(c.put_ADCReadHighCode(m_device->GetADCHighCode()), *entry, "ADCReadHighCode");
-        check(c.put_ADCReadLowCode(m_device->GetADCLowCode()), *entry, "ADCReadLowCode");
+        if (!m_device) continue;
+        // Only an analogue component reads the chip's converter; a digital
+        // one is not asked to take settings it has no use for.
+        std::int32_t analogue = 0;
+        check(c.get_IsAnalogue(&analogue), *entry, "IsAnalogue");
+        if (analogue != 0) {
+            check(c.put_PICAnalogueBits(m_device->GetADCBits()), *entry, "PICAnalogueBits");
+            check(c.put_ADCCaptureCode(m_device->GetADCCaptureCode()), *entry, "ADCCaptureCode");
+            check(c.put_ADCReadHighCode(m_device->GetADCHighCode()), *entry, "ADCReadHighCode");
+            check(c.put_ADCReadLowCode(m_device->GetADCLowCode()), *entry, "ADCReadLowCode");
+        }
         check(c.put_TargetController(m_device->GetName()), *entry, "TargetController");
     }
 }
 
 void CKelvarDoc::WriteComponentMacros(std::string& out) {
-    struct Called {
-        std::string display_name;
-        std::vector<ComponentMacro> macros;
-    };
-    std::vector<Called> called;
+    std::vector<ComponentRecord> called;
     for (const auto& entry : m_components) {
         if (!entry->IsAvailable()) continue;
         const std::string name = entry->GetDisplayName();
@@ -128,28 +124,29 @@ void CKelvarDoc::WriteComponentMacros(std::string& out) {
         tessarin::ITessarinComponent& c = *entry->GetComponent();
         tessarin::Variant names;
         check(c.get_MacroNames(&names), *entry, "MacroNames");
-        Called record{name, {}};
+        ComponentRecord record{name, {}};
         for (std::size_t i = 0; i < names.as_strings().size(); ++i) {
             const auto id = static_cast<std::int32_t>(i);
-            ComponentMacro m;
+            ComponentMacroRecord m;
             m.name = names.as_strings()[i];
             std::int32_t function = 0;
             check(c.get_MacroIsFunction(id, &function), *entry, "MacroIsFunction");
-            m.is_function = function != 0;
+            m.returns_value = function != 0;
             check(c.get_MacroCode(id, &m.code), *entry, "MacroCode");
             tessarin::Variant parameters;
             check(c.get_MacroParameters(id, &parameters), *entry, "MacroParameters");
             m.parameters = parameters.as_strings();
             record.macros.push_back(std::move(m));
         }
+        for (ComponentMacroRecord& m : record.macros) m.PrefixComponentIdentifiers(record);
         called.push_back(std::move(record));
     }
-    for (const Called& c : called)
-        for (const ComponentMacro& m : c.macros) out += function_head(c.display_name, m) + ");\n";
+    for (const ComponentRecord& c : called)
+        for (const ComponentMacroRecord& m : c.macros) out += function_head(c.instance_name, m) + ");\n";
     out += "\n";
-    for (const Called& c : called)
-        for (const ComponentMacro& m : c.macros)
-            out += function_head(c.display_name, m) + ")\n{\n" +
+    for (const ComponentRecord& c : called)
+        for (const ComponentMacroRecord& m : c.macros)
+            out += function_head(c.instance_name, m) + ")\n{\n" +
                    IndentLines(m.code, 1) + "}\n\n";
 }
 

@@ -124,6 +124,10 @@ KVComponent* CKelvarDoc::AddComponent(std::unique_ptr<tessarin::ITessarinCompone
     auto entry = std::make_unique<KVComponent>(std::move(type_name), instance);
     if (component) entry->SetClassId(component->GetClassId());
     entry->SetComponent(std::move(component));
+    return AttachComponent(std::move(entry));
+}
+
+KVComponent* CKelvarDoc::AttachComponent(std::unique_ptr<KVComponent> entry) {
     m_components.push_back(std::move(entry));
     SetModifiedFlag(true);
     return m_components.back().get();
@@ -133,6 +137,15 @@ KVComponent* CKelvarDoc::FindComponent(std::string_view display_name) const {
     for (const auto& entry : m_components)
         if (entry->GetDisplayName() == display_name) return entry.get();
     return nullptr;
+}
+
+std::unique_ptr<KVComponent> CKelvarDoc::RemoveComponent(const KVComponent* component) {
+    const auto it = std::find_if(m_components.begin(), m_components.end(),
+                                 [&](const auto& entry) { return entry.get() == component; });
+    if (it == m_components.end()) return nullptr;
+    std::unique_ptr<KVComponent> removed = std::move(*it);
+    m_components.erase(it);
+    return removed;
 }
 
 // ---- target chip ----

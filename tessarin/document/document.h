@@ -34,6 +34,8 @@ class ComponentFactory {
 public:
     virtual ~ComponentFactory() = default;
     virtual std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) = 0;
+    // Why the last Create made nothing; "" when the factory does not say.
+    virtual std::string Problem() const { return std::string(); }
 };
 
 // The ten numbers of a component window's placement: flags, show state,
@@ -165,7 +167,17 @@ public:
     // number of its display name; marks the document modified.
     KVComponent* AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
                               std::int32_t instance);
+    // Appends a component entry (taken over) as it is; marks the document
+    // modified.
+    KVComponent* AttachComponent(std::unique_ptr<KVComponent> entry);
     KVComponent* FindComponent(std::string_view display_name) const;
+    // Takes the component out of the list and hands it over; null when it is
+    // not listed. The key map and the modified state are the caller's.
+    std::unique_ptr<KVComponent> RemoveComponent(const KVComponent* component);
+    // Passes the clock, the chip's name and, to analogue components, the
+    // chip's converter settings to every available component (before code is
+    // asked for and before simulating). A failing member throws ComponentError.
+    void PushComponentSettings() { PassSettingsToComponents(); }
 
     // ---- target chip and clock ----
     // A device from <device folder>/<name>.tsd, or null.

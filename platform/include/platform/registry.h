@@ -59,6 +59,10 @@ std::optional<std::string> registry_get_string(RegistryRoot root, const std::str
 bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
                          const std::string& text);
 
+// The names of the keys directly below a key, in file order, each once
+// (names compare without regard to case); empty when there are none.
+std::vector<std::string> registry_subkeys(RegistryRoot root, const std::string& key);
+
 // Removes a key with every key below it (names beginning with the key's name
 // and a backslash); true when nothing is left of it, also when it was
 // missing; false when the file cannot be written.

@@ -1,0 +1,49 @@
+// The model of the View menu's "&Attached components" pop-up: one entry per
+// attached component, in the order they were attached, entry k showing the
+// component's display name and carrying command 32875 + k. Commands and
+// updates exist for the first 51 entries only (up to 32925).
+#pragma once
+
+#include "tessarin/document/document.h"
+
+#include <string>
+#include <vector>
+
+namespace tessarin_host {
+
+inline constexpr int FIRST_ATTACHED_COMMAND = 32875;
+inline constexpr int LAST_ATTACHED_COMMAND = 32925;
+inline constexpr int ATTACHED_COMPONENTS_COMMAND = 32926;
+
+class CAttachedComponentsMenu {
+public:
+    struct Item {
+        std::string text;
+        int command = 0;
+    };
+
+    void Add(KVComponent* component);
+    void Remove(const KVComponent* component);
+    void Clear();
+    // Hangs the pop-up under the View menu's entry (the first update after a
+    // component is attached does it); Clear takes it down again.
+    void AttachToViewMenu() { m_attached = true; }
+    bool IsAttached() const { return m_attached; }
+
+    KVComponent* At(int index) const;
+    int IndexOf(const KVComponent* component) const;
+    // The component of an entry's command; null outside 32875..32925 or past
+    // the last entry.
+    KVComponent* ForCommand(int command) const;
+    // Whether "&Attached components" is enabled (it is while there are
+    // entries; the update attaches the pop-up then).
+    bool UpdateAttachedComponents();
+    const std::vector<Item>& Items() const { return m_items; }
+
+private:
+    std::vector<KVComponent*> m_components;
+    std::vector<Item> m_items;
+    bool m_attached = false;
+};
+
+}  // namespace tessarin_host

@@ -1,0 +1,43 @@
+#include "tessarin/host/toolbox.h"
+
+namespace tessarin_host {
+
+void ComponentsToolboxEntries::FillToolbox() { FillToolbox(EnumerateComponentClasses()); }
+
+void ComponentsToolboxEntries::FillToolbox(const std::vector<tessarin::ClassId>& classes) {
+    for (const tessarin::ClassId& clsid : classes) {
+        if (GetButtonCount() >= MAX_TOOLBOX_BUTTONS) break;
+        AddComponentButton(clsid);
+    }
+}
+
+bool ComponentsToolboxEntries::AddComponentButton(const tessarin::ClassId& clsid) {
+    if (GetButtonCount() >= MAX_TOOLBOX_BUTTONS) return false;
+    std::optional<ToolboxPicture> picture = GetToolboxBitmap(clsid);
+    if (!picture) return false;
+    m_entries.push_back({clsid, std::move(*picture), TooltipOfProgId(GetComponentProgId(clsid))});
+    return true;
+}
+
+const ComponentsToolboxEntries::Entry* ComponentsToolboxEntries::EntryForCommand(int command) const {
+    // Ids follow button positions, so a class without a picture leaves no gap.
+    const int index = command - FIRST_TOOLBOX_COMMAND;
+    if (index < 0 || index >= GetButtonCount()) return nullptr;
+    return &m_entries[static_cast<std::size_t>(index)];
+}
+
+bool ComponentsToolboxEntries::GetClsidForCommand(int command, tessarin::ClassId* clsid) const {
+    const Entry* entry = EntryForCommand(command);
+    if (!entry || !clsid) return false;
+    *clsid = entry->class_id;
+    return true;
+}
+
+bool ComponentsToolboxEntries::GetTooltipForCommand(int command, std::string* text) const {
+    const Entry* entry = EntryForCommand(command);
+    if (!entry || !text) return false;
+    *text = entry->tooltip;
+    return true;
+}
+
+}  // namespace tessarin_host
