@@ -1,0 +1,44 @@
+#include "tessarin/app/dialog_runner.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/help.h"
+
+#include <QDialog>
+#include <QLayout>
+#include <QPushButton>
+
+namespace tessarin {
+
+namespace {
+
+DialogAnswerer& Answerer() {
+    static DialogAnswerer answerer;
+    return answerer;
+}
+
+}  // namespace
+
+void SetDialogAnswerer(DialogAnswerer answerer) { Answerer() = std::move(answerer); }
+
+int RunModal(QDialog& dialog) {
+    if (!Answerer()) return dialog.exec();
+    dialog.setResult(QDialog::Rejected);
+    Answerer()(dialog);
+    return dialog.result();
+}
+
+QDialogButtonBox* AddDialogButtons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
+                                   int help_context) {
+    auto* box = new QDialogButtonBox(buttons, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (help_context != 0) {
+        QPushButton* help = box->addButton("?", QDialogButtonBox::HelpRole);
+        help->setObjectName(QString::number(IDC_HELP_BUTTON));
+        QObject::connect(help, &QPushButton::clicked, &dialog, [help_context] { ShowHelp(help_context); });
+    }
+    layout.addWidget(box);
+    return box;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,13 @@
+// Tessarin's help: every topic is an anchor of the help page in the program
+// folder, opened by the desktop. Tests install a recorder instead.
+#pragma once
+
+#include <functional>
+
+namespace tessarin {
+
+using HelpOpener = std::function<void(int context)>;
+void SetHelpOpener(HelpOpener opener);
+void ShowHelp(int context);
+
+}  // namespace tessarin

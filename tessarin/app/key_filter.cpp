@@ -1,0 +1,41 @@
+#include "tessarin/app/key_filter.h"
+
+namespace tessarin {
+
+namespace {
+
+bool IsDigitKey(int key) {
+    return (key >= VK_DIGIT_0 && key <= VK_DIGIT_9) || (key >= VK_NUMPAD_0 && key <= VK_NUMPAD_9);
+}
+
+}  // namespace
+
+bool FilterSimulationKey(SimulationKeys* document, const KeyMessage& message) {
+    if (document == nullptr || !document->IsSimulating()) return false;
+    if (IsDigitKey(message.virtual_key)) {
+        if (message.down) {
+            if ((message.flags & KEY_FLAG_REPEAT) == 0) document->ForwardKeyDown(message.virtual_key, message.flags);
+        } else {
+            document->ForwardKeyUp(message.virtual_key, message.flags);
+        }
+        return true;
+    }
+    if (!message.down || message.ctrl || document->IsInDelay()) return false;
+    // A free run has its timer armed: starting or stepping over again would
+    // arm a second one, so those keys are taken and ignored.
+    if (message.virtual_key == VK_F5 && !message.shift) {
+        if (!document->IsTimerArmed()) document->SimulationGo();
+        return true;
+    }
+    if (message.virtual_key == VK_F8) {
+        if (message.shift) {
+            if (!document->IsTimerArmed()) document->SimulationStepOver();
+        } else {
+            document->SimulationStepInto();
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,49 @@
+// The keys that drive a simulation from any window: while the document
+// simulates, digit keys go to the components (one key-down and one key-up per
+// press, never the repeats), and F5, F8 and Shift+F8 run, step into and step
+// over. While a simulated delay runs the function keys take their normal path.
+#pragma once
+
+#include <cstdint>
+
+namespace tessarin {
+
+// Virtual key numbers the filter knows.
+inline constexpr int VK_DIGIT_0 = 48;
+inline constexpr int VK_DIGIT_9 = 57;
+inline constexpr int VK_NUMPAD_0 = 96;
+inline constexpr int VK_NUMPAD_9 = 105;
+inline constexpr int VK_F5 = 0x74;
+inline constexpr int VK_F8 = 0x77;
+// The key flags' previous-key-state bit: set on an automatic repeat.
+inline constexpr std::uint32_t KEY_FLAG_REPEAT = 1u << 30;
+
+// What the filter needs of the simulating document.
+class SimulationKeys {
+public:
+    virtual ~SimulationKeys() = default;
+    virtual bool IsSimulating() const = 0;
+    // A simulated delay is running (its dialog is up).
+    virtual bool IsInDelay() const = 0;
+    // The one-shot step timer is armed: the program runs freely.
+    virtual bool IsTimerArmed() const = 0;
+    virtual void ForwardKeyDown(int virtual_key, std::uint32_t flags) = 0;
+    virtual void ForwardKeyUp(int virtual_key, std::uint32_t flags) = 0;
+    virtual void SimulationGo() = 0;
+    virtual void SimulationStepInto() = 0;
+    virtual void SimulationStepOver() = 0;
+};
+
+struct KeyMessage {
+    bool down = true;
+    int virtual_key = 0;
+    std::uint32_t flags = 0;
+    bool shift = false;
+    bool ctrl = false;
+};
+
+// Applies the filter; true when the message is taken (and must not be
+// dispatched). No document (null) takes nothing.
+bool FilterSimulationKey(SimulationKeys* document, const KeyMessage& message);
+
+}  // namespace tessarin

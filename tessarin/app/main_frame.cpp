@@ -1,0 +1,791 @@
+#include "tessarin/app/main_frame.h"
+
+#include "tessarin/app/app_strings.h"
+#include "tessarin/app/command_ids.h"
+#include "tessarin/document/strings.h"
+#include "tessarin/ui/command_toolbar.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace tessarin {
+
+const char* const SIMULATION_DIALOGS_KEY = "Software\\Tessarin\\Tessarin\\SimulationDialogs";
+
+namespace {
+
+// A menu entry: a command, a separator (id 0, no text), the recent files
+// (RECENT_FILES) or a submenu.
+struct MenuItem {
+    const char* text;
+    int id;
+    std::vector<MenuItem> items = {};
+};
+constexpr int RECENT_FILES = -1;
+const MenuItem SEPARATOR{"", 0};
+
+const std::vector<MenuItem>& MenuWithoutDocument() {
+    static const std::vector<MenuItem> menu = {
+        {"&File",
+         0,
+         {{"&New\tCtrl+N", ID_FILE_NEW},
+          {"&Open...\tCtrl+O", ID_FILE_OPEN},
+          SEPARATOR,
+          {"P&rint Setup...", ID_FILE_PRINT_SETUP},
+          SEPARATOR,
+          {"", RECENT_FILES},
+          {"E&xit", ID_APP_EXIT}}},
+        {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}},
+        {"&Help", 0, {{"&Help Topics", ID_HELP_FINDER}, SEPARATOR, {"&About Tessarin...", ID_APP_ABOUT}}},
+    };
+    return menu;
+}
+
+const std::vector<MenuItem>& MenuWithDocument() {
+    static const std::vector<MenuItem> menu = {
+        {"&File",
+         0,
+         {{"&New\tCtrl+N", ID_FILE_NEW},
+          {"&Open...\tCtrl+O", ID_FILE_OPEN},
+          {"&Close", ID_FILE_CLOSE},
+          {"&Save\tCtrl+S", ID_FILE_SAVE},
+          {"Save &As...", ID_FILE_SAVE_AS},
+          SEPARATOR,
+          {"&Print...\tCtrl+P", ID_FILE_PRINT},
+          {"Print Pre&view", ID_FILE_PRINT_PREVIEW},
+          {"P&rint Setup...", ID_FILE_PRINT_SETUP},
+          SEPARATOR,
+          {"Tar&get PIC...", ID_TARGET_PIC},
+          SEPARATOR,
+          {"", RECENT_FILES},
+          {"E&xit", ID_APP_EXIT}}},
+        {"&Edit",
+         0,
+         {{"Cu&t\tCtrl+X", ID_EDIT_CUT},
+          {"&Copy\tCtrl+C", ID_EDIT_COPY},
+          {"&Paste\tCtrl+V", ID_EDIT_PASTE},
+          {"&Delete\tDel", ID_EDIT_DELETE},
+          SEPARATOR,
+          {"Toggle &Breakpoint\tF9", ID_TOGGLE_BREAKPOINT},
+          {"Clear All Breakpoints", ID_CLEAR_BREAKPOINTS},
+          SEPARATOR,
+          {"&Variables...", ID_EDIT_VARIABLES},
+          {"&Key Mappings...", ID_KEY_MAPPINGS},
+          SEPARATOR,
+          {"Pr&operties...", ID_ICON_PROPERTIES}}},
+        {"&View",
+         0,
+         {{"Command Toolbo&x", ID_VIEW_COMMAND_TOOLBOX},
+          {"&ComponentsToolbox", ID_VIEW_COMPONENTS_TOOLBOX},
+          {"&PIC", ID_VIEW_PIC},
+          {"&Variables", ID_VIEW_VARIABLES},
+          {"Call Stac&k", ID_VIEW_CALL_STACK},
+          {"&Attached components", ID_VIEW_ATTACHED_COMPONENTS},
+          {"Analo&gue Inputs", ID_VIEW_ANALOGUE},
+          SEPARATOR,
+          {"&Zoom", 0, {{"&25%\tF2", ID_ZOOM_25}, {"&50%\tF3", ID_ZOOM_50}, {"&100%\tF4", ID_ZOOM_100}}},
+          SEPARATOR,
+          {"&Toolbar", ID_VIEW_TOOLBAR},
+          {"&Status Bar", ID_VIEW_STATUS_BAR}}},
+        {"&Macro",
+         0,
+         {{"&New...\tCtrl+M", ID_MACRO_NEW},
+          {"&Edit/Delete...", ID_MACRO_EDIT},
+          {"&Description...", ID_MACRO_DESCRIPTION},
+          SEPARATOR,
+          {"E&xport...", ID_MACRO_EXPORT},
+          {"&Import...", ID_MACRO_IMPORT}}},
+        {"&Run",
+         0,
+         {{"Go/Continue\tF5", ID_SIM_GO},
+          {"Step Into\tF8", ID_SIM_STEP_INTO},
+          {"Step Over\tShift + F8", ID_SIM_STEP_OVER},
+          {"Pause\tF7", ID_SIM_PAUSE},
+          {"Stop\tShift + F5", ID_SIM_STOP},
+          SEPARATOR,
+          {"Clock Speed...", ID_CLOCK_SPEED},
+          SEPARATOR,
+          {"Compile to PIC...", ID_COMPILE_TO_PIC},
+          {"Compile to ASM...", ID_COMPILE_TO_ASM},
+          {"Compiler Options...", ID_COMPILER_OPTIONS}}},
+        {"&Window",
+         0,
+         {{"&Cascade", ID_WINDOW_CASCADE}, {"&Tile", ID_WINDOW_TILE}, {"&Arrange Icons", ID_WINDOW_ARRANGE}}},
+        {"&Help", 0, {{"&Help Topics", ID_HELP_FINDER}, SEPARATOR, {"&About Tessarin...", ID_APP_ABOUT}}},
+    };
+    return menu;
+}
+
+const std::map<std::string, std::vector<MenuItem>>& ContextMenus() {
+    static const std::map<std::string, std::vector<MenuItem>> menus = {
+        {"Components",
+         {{"&Delete", ID_COMPONENT_DELETE},
+          {"&Component Connections...", ID_COMPONENT_CONNECTIONS},
+          {"&Properties...", ID_COMPONENT_PROPERTIES}}},
+        {"Icons",
+         {{"&Cut", ID_ICON_CUT},
+          {"Co&py", ID_ICON_COPY},
+          {"&Paste", ID_ICON_PASTE},
+          {"&Delete", ID_ICON_DELETE},
+          SEPARATOR,
+          {"Toggle Breakpoint", ID_ICON_TOGGLE_BREAKPOINT},
+          SEPARATOR,
+          {"Pr&operties...", ID_ICON_PROPERTIES_POPUP}}},
+    };
+    return menus;
+}
+
+struct Accelerator {
+    QKeyCombination keys;
+    int id;
+};
+
+const std::vector<Accelerator>& Accelerators() {
+    static const std::vector<Accelerator> table = {
+        {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
+        {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+        {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},
+        {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+        {Qt::CTRL | Qt::Key_A, ID_EDIT_SELECT_ALL},
+        {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+        {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+        {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
+        {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
+        {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
+        {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
+        {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+        {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+        {Qt::CTRL | Qt::Key_M, ID_MACRO_NEW},
+        {QKeyCombination(Qt::Key_Delete), ID_EDIT_DELETE},
+        {QKeyCombination(Qt::Key_F1), ID_HELP},
+        {QKeyCombination(Qt::Key_F2), ID_ZOOM_25},
+        {QKeyCombination(Qt::Key_F3), ID_ZOOM_50},
+        {QKeyCombination(Qt::Key_F4), ID_ZOOM_100},
+        {QKeyCombination(Qt::Key_F5), ID_SIM_GO},
+        {Qt::SHIFT | Qt::Key_F5, ID_SIM_STOP},
+        {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+        {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+        {QKeyCombination(Qt::Key_F7), ID_SIM_PAUSE},
+        {QKeyCombination(Qt::Key_F8), ID_SIM_STEP_INTO},
+        {Qt::SHIFT | Qt::Key_F8, ID_SIM_STEP_OVER},
+        {QKeyCombination(Qt::Key_F9), ID_TOGGLE_BREAKPOINT},
+    };
+    return table;
+}
+
+constexpr int TOOLBAR_GAP = 0;
+constexpr int TOOLBAR_BUTTONS[] = {ID_FILE_NEW,   ID_FILE_OPEN,   ID_FILE_SAVE,     TOOLBAR_GAP, ID_EDIT_CUT,
+                                   ID_EDIT_COPY,  ID_EDIT_PASTE,  TOOLBAR_GAP,      ID_FILE_PRINT, TOOLBAR_GAP,
+                                   ID_APP_ABOUT,  TOOLBAR_GAP,    ID_SIM_GO,        ID_SIM_PAUSE, ID_SIM_STOP,
+                                   ID_SIM_STEP_INTO, ID_SIM_STEP_OVER};
+
+bool ReadVisibility(const char* name) {
+    platform::RegistryKey key;
+    if (!key.open(platform::RegistryRoot::CurrentUser, SIMULATION_DIALOGS_KEY)) return true;
+    const std::optional<platform::RegistryValue> value = key.value(name);
+    if (!value) return true;
+    return value->type == platform::RegistryValue::Type::Dword ? value->dword == 1 : value->text == "1";
+}
+
+void WriteVisibility(const char* name, bool visible) {
+    platform::RegistryKey key;
+    if (key.create(platform::RegistryRoot::CurrentUser, SIMULATION_DIALOGS_KEY)) key.set_dword(name, visible ? 1 : 0);
+}
+
+QString MenuText(const char* text) {
+    // The entry's text; the key after the tab is shown beside it.
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(FrameOwner& owner)
+    : m_owner(owner), m_mdi(new QMdiArea(this)), m_placement("MainWindow", this),
+      m_router([this] { return Route(); }) {
+    setWindowTitle(QString::fromStdString(AppString(IDS_APP_TITLE)));
+    setObjectName(QString::number(IDR_MAINFRAME));
+    setCentralWidget(m_mdi);
+    m_call_stack_visible = ReadVisibility("CallStackVisibility");
+    m_variables_visible = ReadVisibility("VariableViewVisibility");
+    m_analogue_visible = ReadVisibility("AnalogueViewVisibility");
+
+    BuildToolbar();
+    m_message = new QLabel(this);
+    statusBar()->addWidget(m_message, 1);
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) statusBar()->addPermanentWidget(new QLabel(indicator, this));
+    ShowPrompt(0);
+    BuildToolboxes();
+    m_variables = new SimulationWindow("VariablesWindow", "Variables", this);
+    m_variables->resize(200, 140);
+    m_call_stack = new CallStackWindow(this);
+    m_analogue = new SimulationWindow("AnalogueWindow", "Analogue Inputs", this);
+    m_analogue->resize(180, 140);
+    RegisterCommands();
+    BuildAccelerators();
+    ShowMenu(IDR_MAINFRAME);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    // The toolbar and toolboxes follow the program's state while it is idle.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    idle->start(250);
+    resize(900, 640);
+    PlaceSimulationWindows();
+}
+
+CMainFrame::~CMainFrame() {
+    // Closing the windows below signals activations: nothing is updated now.
+    m_destroying = true;
+    m_mdi->disconnect(this);
+    WriteVisibility("CallStackVisibility", m_call_stack_visible);
+    WriteVisibility("VariableViewVisibility", m_variables_visible);
+    WriteVisibility("AnalogueViewVisibility", m_analogue_visible);
+    DestroyPicWindow();
+    RemoveAllComponentWindows();
+}
+
+// ---- commands ----
+
+std::vector<CommandTarget*> CMainFrame::Route() {
+    std::vector<CommandTarget*> route;
+    CChildFrame* child = ActiveChild();
+    if (child != nullptr && child->ViewTarget() != nullptr) route.push_back(child->ViewTarget());
+    if (CommandTarget* document = m_owner.DocumentCommands()) route.push_back(document);
+    if (child != nullptr) route.push_back(&child->Commands());
+    route.push_back(&m_commands);
+    route.push_back(&m_owner.AppCommands());
+    return route;
+}
+
+bool CMainFrame::Execute(int id) {
+    ShowPrompt(0);
+    const bool done = m_router.Execute(id);
+    UpdateCommandUI();
+    return done;
+}
+
+CommandState CMainFrame::QueryCommand(int id) { return m_router.Update(id); }
+
+void CMainFrame::UpdateCommandUI() {
+    if (m_destroying) return;
+    const auto apply = [this](int id, QAction* action) {
+        const CommandState state = QueryCommand(id);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checked);
+        action->setChecked(state.checked);
+    };
+    for (const auto& [id, action] : m_menu_actions) apply(id, action);
+    for (const auto& [id, action] : m_toolbar_actions) apply(id, action);
+}
+
+QAction* CMainFrame::MakeAction(const QString& text, int id, QObject* parent) {
+    auto* action = new QAction(text, parent);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+    connect(action, &QAction::hovered, this, [this, id] { ShowPrompt(id); });
+    return action;
+}
+
+void CMainFrame::AddRecentFiles(QMenu& menu) {
+    const RecentFileList& recent = m_owner.RecentFiles();
+    bool any = false;
+    for (int i = 0; i < RecentFileList::SIZE; ++i) {
+        if (recent.Entry(i).empty()) continue;
+        const int id = ID_FILE_MRU_FIRST + i;
+        QAction* action = MakeAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id,
+                                     &menu);
+        menu.addAction(action);
+        m_menu_actions.emplace(id, action);
+        any = true;
+    }
+    if (any) menu.addSeparator();
+}
+
+void CMainFrame::ShowMenu(int menu_id) {
+    m_shown_menu = menu_id;
+    m_menu_actions.clear();
+    menuBar()->clear();
+    const std::function<void(QMenu&, const std::vector<MenuItem>&)> fill = [&](QMenu& menu,
+                                                                                const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            if (!item.items.empty()) {
+                fill(*menu.addMenu(MenuText(item.text)), item.items);
+            } else if (item.id == RECENT_FILES) {
+                // Rebuilt each time the menu opens: the list changes while it is shown.
+                QAction* marker = menu.addSeparator();
+                marker->setVisible(false);
+                connect(&menu, &QMenu::aboutToShow, this, [this, &menu, marker] {
+                    QList<QAction*> actions = menu.actions();
+                    const qsizetype at = actions.indexOf(marker);
+                    for (qsizetype i = at + 1; i < actions.size() && actions[i]->data().toInt() >= ID_FILE_MRU_FIRST &&
+                                               actions[i]->data().toInt() < ID_FILE_MRU_FIRST + RecentFileList::SIZE;
+                         ++i) {
+                        menu.removeAction(actions[i]);
+                    }
+                    for (auto it = m_menu_actions.begin(); it != m_menu_actions.end();) {
+                        it = it->first >= ID_FILE_MRU_FIRST && it->first < ID_FILE_MRU_FIRST + RecentFileList::SIZE
+                                 ? m_menu_actions.erase(it)
+                                 : std::next(it);
+                    }
+                    QMenu recent;
+                    AddRecentFiles(recent);
+                    QAction* before = menu.actions().value(menu.actions().indexOf(marker) + 1);
+                    for (QAction* action : recent.actions()) {
+                        if (action->isSeparator()) continue;
+                        action->setParent(&menu);
+                        menu.insertAction(before, action);
+                    }
+                    UpdateCommandUI();
+                });
+                AddRecentFiles(menu);
+            } else if (item.id == 0) {
+                menu.addSeparator();
+            } else {
+                QAction* action = MakeAction(MenuText(item.text), item.id, &menu);
+                menu.addAction(action);
+                m_menu_actions.emplace(item.id, action);
+            }
+        }
+        connect(&menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    };
+    for (const MenuItem& top : menu_id == IDR_MAINFRAME ? MenuWithoutDocument() : MenuWithDocument()) {
+        fill(*menuBar()->addMenu(MenuText(top.text)), top.items);
+    }
+    UpdateCommandUI();
+}
+
+QAction* CMainFrame::MenuAction(int id) const {
+    const auto found = m_menu_actions.find(id);
+    return found != m_menu_actions.end() ? found->second : nullptr;
+}
+
+QAction* CMainFrame::ToolbarAction(int id) const {
+    const auto found = m_toolbar_actions.find(id);
+    return found != m_toolbar_actions.end() ? found->second : nullptr;
+}
+
+std::unique_ptr<QMenu> CMainFrame::ContextMenu(const std::string& name) {
+    auto menu = std::make_unique<QMenu>(this);
+    const auto found = ContextMenus().find(name);
+    if (found == ContextMenus().end()) return menu;
+    for (const MenuItem& item : found->second) {
+        if (item.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(MenuText(item.text), item.id, menu.get());
+        const CommandState state = QueryCommand(item.id);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checked);
+        action->setChecked(state.checked);
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+QString CMainFrame::StatusPrompt() const { return m_message->text(); }
+
+void CMainFrame::ShowPrompt(int id) {
+    std::string prompt = id != 0 ? CommandPrompt(id) : "";
+    prompt = prompt.substr(0, prompt.find('\n'));
+    m_message->setText(QString::fromStdString(prompt.empty() ? AppString(IDS_IDLE_PROMPT) : prompt));
+}
+
+void CMainFrame::BuildToolbar() {
+    m_toolbar = addToolBar("Toolbar");
+    m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
+    m_toolbar->setMovable(true);
+    const std::map<int, QStyle::StandardPixmap> pictures = {
+        {ID_FILE_NEW, QStyle::SP_FileIcon},           {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},  {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
+        {ID_SIM_GO, QStyle::SP_MediaPlay},            {ID_SIM_PAUSE, QStyle::SP_MediaPause},
+        {ID_SIM_STOP, QStyle::SP_MediaStop},          {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
+        {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},    {ID_EDIT_CUT, QStyle::SP_TrashIcon},
+        {ID_EDIT_COPY, QStyle::SP_FileDialogNewFolder}, {ID_EDIT_PASTE, QStyle::SP_FileDialogContentsView},
+        {ID_FILE_PRINT, QStyle::SP_DriveFDIcon},
+    };
+    for (int id : TOOLBAR_BUTTONS) {
+        if (id == TOOLBAR_GAP) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(QString::fromStdString(CommandTooltip(id)), id, m_toolbar);
+        const auto picture = pictures.find(id);
+        if (picture != pictures.end()) action->setIcon(style()->standardIcon(picture->second));
+        action->setToolTip(QString::fromStdString(CommandTooltip(id)));
+        m_toolbar->addAction(action);
+        m_toolbar_actions.emplace(id, action);
+    }
+}
+
+void CMainFrame::BuildToolboxes() {
+    m_command_dock = new QDockWidget("Command Toolbox", this);
+    m_command_dock->setObjectName("CommandToolbox");
+    m_command_buttons = new CCommandToolbar(
+        [this]() -> CKelvarView* {
+            CChildFrame* child = ActiveChild();
+            return child != nullptr ? dynamic_cast<CKelvarView*>(child->widget()) : nullptr;
+        },
+        m_command_dock);
+    m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
+    m_command_dock->setWidget(m_command_buttons);
+    addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
+
+    m_components_dock = new QDockWidget("Components Toolbox", this);
+    m_components_dock->setObjectName("ComponentsToolbox");
+    m_component_buttons = new QToolBar(m_components_dock);
+    m_component_buttons->setOrientation(Qt::Vertical);
+    m_components_dock->setWidget(m_component_buttons);
+    addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
+}
+
+void CMainFrame::SetComponentClasses(std::vector<ClassId> classes) {
+    if (classes.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
+        classes.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
+    }
+    m_component_classes = std::move(classes);
+    for (auto it = m_toolbar_actions.lower_bound(ID_ADD_COMPONENT_FIRST);
+         it != m_toolbar_actions.end() && it->first <= ID_ADD_COMPONENT_LAST;) {
+        delete it->second;
+        it = m_toolbar_actions.erase(it);
+    }
+    for (std::size_t i = 0; i < m_component_classes.size(); ++i) {
+        const int id = ID_ADD_COMPONENT_FIRST + int(i);
+        QAction* action = MakeAction(QString::fromStdString(m_component_classes[i].text()), id,
+                                     m_component_buttons);
+        m_component_buttons->addAction(action);
+        m_toolbar_actions.emplace(id, action);
+    }
+    UpdateCommandUI();
+}
+
+ClassId CMainFrame::GetComponentClassId(int command) const {
+    const int index = command - ID_ADD_COMPONENT_FIRST;
+    if (index < 0 || std::size_t(index) >= m_component_classes.size()) return ClassId{};
+    return m_component_classes[std::size_t(index)];
+}
+
+void CMainFrame::BuildAccelerators() {
+    for (const Accelerator& accelerator : Accelerators()) {
+        auto* shortcut = new QShortcut(QKeySequence(accelerator.keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int id = accelerator.id;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { Execute(id); });
+    }
+}
+
+void CMainFrame::RegisterCommands() {
+    const auto visible_check = [](std::function<bool()> visible) {
+        return [visible = std::move(visible)](int, CommandState& state) { state.checked = visible(); };
+    };
+    m_commands.On(ID_VIEW_PIC, [this](int) { ShowPicWindow(!IsPicWindowVisible()); });
+    m_commands.OnUpdate(ID_VIEW_PIC, visible_check([this] { return IsPicWindowVisible(); }));
+    m_commands.On(ID_VIEW_COMMAND_TOOLBOX, [this](int) { ShowCommandToolbox(!IsCommandToolboxVisible()); });
+    m_commands.OnUpdate(ID_VIEW_COMMAND_TOOLBOX, visible_check([this] { return IsCommandToolboxVisible(); }));
+    m_commands.On(ID_VIEW_COMPONENTS_TOOLBOX,
+                  [this](int) { ShowComponentsToolbox(!IsComponentsToolboxVisible()); });
+    m_commands.OnUpdate(ID_VIEW_COMPONENTS_TOOLBOX, [this](int, CommandState& state) {
+        const bool any = !m_component_classes.empty();
+        state.enabled = any;
+        state.checked = any && IsComponentsToolboxVisible();
+    });
+    m_commands.OnUpdateRange(ID_INSERT_INPUT, ID_INSERT_C_CODE, [this](int, CommandState& state) {
+        state.enabled = ActiveChild() != nullptr && !m_owner.IsSimulating();
+    });
+    m_commands.OnUpdateRange(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id, CommandState& state) {
+        state.enabled = ActiveChild() != nullptr && !m_component_classes.empty() && !m_owner.IsSimulating() &&
+                        id - ID_ADD_COMPONENT_FIRST < int(m_component_classes.size());
+    });
+    m_commands.On(ID_VIEW_TOOLBAR, [this](int) { m_toolbar->setVisible(!m_toolbar->isVisible()); });
+    m_commands.OnUpdate(ID_VIEW_TOOLBAR, visible_check([this] { return m_toolbar->isVisible(); }));
+    m_commands.On(ID_VIEW_STATUS_BAR, [this](int) { statusBar()->setVisible(!statusBar()->isVisible()); });
+    m_commands.OnUpdate(ID_VIEW_STATUS_BAR, visible_check([this] { return statusBar()->isVisible(); }));
+    m_commands.On(ID_WINDOW_CASCADE, [this](int) { m_mdi->cascadeSubWindows(); });
+    m_commands.On(ID_WINDOW_TILE, [this](int) { m_mdi->tileSubWindows(); });
+    m_commands.On(ID_WINDOW_ARRANGE, [](int) {});
+    m_commands.On(ID_NEXT_PANE, [this](int) { m_mdi->activateNextSubWindow(); });
+    m_commands.On(ID_PREV_PANE, [this](int) { m_mdi->activatePreviousSubWindow(); });
+    m_commands.On(ID_VIEW_VARIABLES, [this](int) { ShowVariablesWindow(!m_variables->isVisible(), true); });
+    m_commands.OnUpdate(ID_VIEW_VARIABLES, [this](int, CommandState& state) {
+        state.enabled = m_owner.IsSimulating();
+        state.checked = m_variables->isVisible();
+    });
+    m_commands.On(ID_VIEW_CALL_STACK, [this](int) { ShowCallStackWindow(!m_call_stack->isVisible(), true); });
+    m_commands.OnUpdate(ID_VIEW_CALL_STACK, [this](int, CommandState& state) {
+        state.enabled = m_owner.IsSimulating();
+        state.checked = m_call_stack->isVisible();
+    });
+}
+
+// ---- flowchart windows ----
+
+CChildFrame* CMainFrame::OpenView(CKelvarDoc& document, KVFlowline& flowline) {
+    const bool first = ActiveChild() == nullptr;
+    std::unique_ptr<FlowchartView> view =
+        m_view_factory ? m_view_factory(document, flowline, nullptr) : MakeKelvarView(document, flowline, nullptr);
+    CChildFrame::Host host{[this] { SaveAllPlacements(); }, [this] { return m_owner.CloseDocument(); },
+                           [this] { return m_owner.DocumentTitle(); }};
+    auto* child = new CChildFrame(document, std::move(view), std::move(host));
+    m_mdi->addSubWindow(child);
+    if (first) {
+        child->showMaximized();
+    } else {
+        child->show();
+    }
+    m_mdi->setActiveSubWindow(child);
+    UpdateCommandUI();
+    return child;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const {
+    auto* child = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
+    if (child != nullptr && !child->IsDismissed()) return child;
+    // The area forgets its active window while the frame is not the active
+    // window; the newest shown flowchart window stands in then.
+    const QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto* candidate = dynamic_cast<CChildFrame*>(*it);
+        if (candidate != nullptr && !candidate->IsDismissed()) return candidate;
+    }
+    return nullptr;
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        auto* child = dynamic_cast<CChildFrame*>(window);
+        if (child != nullptr && !child->IsDismissed()) frames.push_back(child);
+    }
+    return frames;
+}
+
+// ---- relayed messages ----
+
+void CMainFrame::OnIconDrop(int command_id, QPoint screen) {
+    if (CChildFrame* child = ActiveChild()) child->GetView()->DropNewIcon(command_id, screen);
+}
+
+void CMainFrame::OnIconDragOver(bool moving, QPoint screen) {
+    if (CChildFrame* child = ActiveChild()) child->GetView()->ShowDragFeedback(moving, screen);
+}
+
+void CMainFrame::OnIconDragStart() {
+    if (CChildFrame* child = ActiveChild()) child->GetView()->BeginToolboxDrag();
+}
+
+void CMainFrame::OnSimTimer() {
+    if (m_owner.GetDocument() == nullptr || !m_owner.IsSimulating()) return;
+    m_owner.SimulationTick();
+}
+
+// ---- toolboxes and simulation windows ----
+
+void CMainFrame::ShowCommandToolbox(bool show) { m_command_dock->setVisible(show); }
+bool CMainFrame::IsCommandToolboxVisible() const { return m_command_dock->isVisible(); }
+void CMainFrame::ShowComponentsToolbox(bool show) { m_components_dock->setVisible(show); }
+bool CMainFrame::IsComponentsToolboxVisible() const { return m_components_dock->isVisible(); }
+
+int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
+    DestroyPicWindow();
+    m_pic = new PicWindow(document, this);
+    if (!m_pic->Placement().RestorePlacement(false, true)) {
+        PositionWindow(*m_pic, 1, 0, 0);
+        m_pic->show();
+    }
+    return 0;
+}
+
+void CMainFrame::DestroyPicWindow() {
+    if (m_pic == nullptr) return;
+    m_pic->hide();
+    delete m_pic;
+    m_pic = nullptr;
+}
+
+void CMainFrame::ShowPicWindow(bool show) {
+    if (m_pic != nullptr) m_pic->setVisible(show);
+}
+
+bool CMainFrame::IsPicWindowVisible() const { return m_pic != nullptr && m_pic->isVisible(); }
+
+void CMainFrame::ShowVariablesWindow(bool show, bool remember) {
+    m_variables->setVisible(show);
+    if (remember) m_variables_visible = show;
+}
+
+void CMainFrame::ShowCallStackWindow(bool show, bool remember) {
+    m_call_stack->setVisible(show);
+    if (remember) m_call_stack_visible = show;
+}
+
+void CMainFrame::ShowAnalogueWindow(bool show, bool remember) {
+    m_analogue->setVisible(show);
+    if (remember) m_analogue_visible = show;
+}
+
+// ---- component windows ----
+
+bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document) {
+    // A component whose class is not registered here has been reported by
+    // the document as it was read; it keeps its record but gets no window.
+    if (!component.IsAvailable()) return false;
+    auto* window = new CComponentWnd(document, component, this);
+    m_component_windows.push_back(window);
+    window->SetLoading(true);
+    window->PrepareToShow([this](QWidget& shown) { PositionWindow(shown, 1, 0, 0); });
+    ReadPlacement(*window, component, document.GetLoadedVersion());
+    window->SetLoading(false);
+    return true;
+}
+
+bool CMainFrame::AddNewComponentWindow(KVComponent& component, CKelvarDoc& document) {
+    std::int32_t analogue = 0;
+    if (document.GetDevice() != nullptr && component.GetComponent() != nullptr &&
+        component.GetComponent()->get_IsAnalogue(&analogue) == S_OK && analogue != 0 &&
+        document.GetDevice()->GetADCCount() == 0) {
+        platform::message_box(AppString(IDS_ADC_COMPONENT_NEEDS_ADC), AppString(IDS_APP_TITLE),
+                              platform::MessageIcon::Warning);
+        return false;
+    }
+    auto* window = new CComponentWnd(document, component, this);
+    m_component_windows.push_back(window);
+    return true;
+}
+
+CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const {
+    const auto found = std::find_if(m_component_windows.begin(), m_component_windows.end(),
+                                    [&component](const CComponentWnd* window) { return &window->GetComponent() == &component; });
+    return found != m_component_windows.end() ? *found : nullptr;
+}
+
+void CMainFrame::ShowComponentWindow(const KVComponent& component, bool show) {
+    CComponentWnd* window = FindComponentWindow(component);
+    if (window == nullptr) return;
+    if (show) {
+        window->PrepareToShow([this](QWidget& shown) { PositionWindow(shown, 1, 0, 0); });
+        window->show();
+    } else {
+        window->hide();
+    }
+}
+
+void CMainFrame::RemoveComponentWindow(const KVComponent& component) {
+    CComponentWnd* window = FindComponentWindow(component);
+    if (window == nullptr) return;
+    m_component_windows.erase(std::find(m_component_windows.begin(), m_component_windows.end(), window));
+    window->hide();
+    delete window;
+}
+
+void CMainFrame::RemoveAllComponentWindows() {
+    for (CComponentWnd* window : m_component_windows) delete window;
+    m_component_windows.clear();
+}
+
+bool CMainFrame::IsComponentWindowVisible(const KVComponent& component) const {
+    const CComponentWnd* window = FindComponentWindow(component);
+    return window != nullptr && window->isVisible();
+}
+
+void CMainFrame::WriteComponentPlacements() {
+    for (CComponentWnd* window : m_component_windows) WritePlacement(*window, window->GetComponent());
+}
+
+// ---- places ----
+
+QRect CMainFrame::ClientArea() const {
+    return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size());
+}
+
+void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
+    const QRect client = ClientArea();
+    // The window's frame is known once the window exists.
+    if (window.isWindow()) window.winId();
+    const int width = window.frameGeometry().width();
+    const int height = window.frameGeometry().height();
+    int x = client.left();
+    int y = client.top();
+    if (corner == 1 || corner == 3) x = client.left() + client.width() - width;
+    if (corner == 2 || corner == 3) y = client.top() + client.height() - height;
+    x += dx;
+    y += dy;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize full = screen != nullptr ? screen->geometry().size() : QSize(640, 480);
+    if (x >= full.width()) x = full.width() - width;
+    if (y >= full.height()) y = full.height() - height;
+    if (x + width < 0) x = 0;
+    if (y + height < 0) y = 0;
+    window.move(x, y);
+}
+
+void CMainFrame::PlaceSimulationWindows() {
+    if (!m_variables->Placement().RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
+    if (!m_call_stack->Placement().RestorePlacement(true, false)) {
+        PositionWindow(*m_call_stack, 2, m_variables->frameGeometry().width() + 1, 0);
+    }
+    if (!m_analogue->Placement().RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
+}
+
+void CMainFrame::ArrangeSimulationWindows() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize full = screen != nullptr ? screen->geometry().size() : QSize(640, 480);
+    QRect area = frameGeometry();
+    const auto global = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    area.setLeft(std::max(area.left(), 0));
+    area.setTop(std::max(area.top(), 0));
+    area.setRight(std::min(area.right(), full.width() - 1));
+    if (statusBar()->isVisible()) area.setBottom(std::min(area.bottom(), global(statusBar()).top() - 1));
+    if (m_toolbar->isVisible()) area.setTop(std::max(area.top(), global(m_toolbar).bottom() + 1));
+    for (const QDockWidget* dock : {m_command_dock, m_components_dock}) {
+        if (dock->isVisible() && !dock->isFloating()) area.setLeft(std::max(area.left(), global(dock).right() + 1));
+    }
+    const int frame_width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    area.setRight(area.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * frame_width);
+    if (m_pic != nullptr) m_pic->move(area.right() + 1 - m_pic->frameGeometry().width(), area.top());
+    const int status_height = statusBar()->isVisible() ? statusBar()->height() : 0;
+    const auto bottom_y = [&](const QWidget& window) {
+        return area.bottom() + 1 - window.frameGeometry().height() - status_height - frame_width - 1;
+    };
+    const int variables_width = m_variables->frameGeometry().width();
+    m_variables->move(area.left(), bottom_y(*m_variables));
+    m_call_stack->move(area.left() + variables_width + 1, bottom_y(*m_call_stack));
+    int analogue_x = area.left() + variables_width + m_call_stack->frameGeometry().width() + 1;
+    analogue_x = std::min(analogue_x, area.right() + 1 - m_analogue->frameGeometry().width());
+    m_analogue->move(analogue_x, bottom_y(*m_analogue));
+}
+
+void CMainFrame::SaveAllPlacements() {
+    m_placement.SavePlacement();
+    m_analogue->Placement().SavePlacement();
+    m_call_stack->Placement().SavePlacement();
+    m_variables->Placement().SavePlacement();
+    if (m_pic != nullptr) m_pic->Placement().SavePlacement();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveAllPlacements();
+    if (m_owner.GetDocument() != nullptr && !m_owner.CloseDocument()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace tessarin

@@ -1,0 +1,193 @@
+// CMainFrame: Tessarin's main window. It holds the flowchart windows, the
+// menus, toolbar and status bar, the command and components toolboxes, the
+// PIC and simulation windows and the attached components' windows, routes
+// every command (view, document, child frame, this frame, application),
+// relays the toolbox's drag and the simulator's tick, and keeps the windows'
+// places.
+#pragma once
+
+#include "tessarin/app/child_frame.h"
+#include "tessarin/app/command_router.h"
+#include "tessarin/app/component_window.h"
+#include "tessarin/app/recent_files.h"
+#include "tessarin/app/saved_placement.h"
+#include "tessarin/app/simulation_windows.h"
+#include "tessarin/document/document.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCommandToolbar;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace tessarin {
+
+// What the frame asks of the application.
+class FrameOwner {
+public:
+    virtual ~FrameOwner() = default;
+    virtual CKelvarDoc* GetDocument() const = 0;
+    // The document's receiver on the command route (null without a document).
+    virtual CommandTarget* DocumentCommands() = 0;
+    virtual CommandTarget& AppCommands() = 0;
+    // Asks to save the document's changes and closes it; false when the user
+    // cancelled (the document stays).
+    virtual bool CloseDocument() = 0;
+    virtual std::string DocumentTitle() const = 0;
+    virtual const RecentFileList& RecentFiles() const = 0;
+    virtual bool IsSimulating() const = 0;
+    // One simulation step (the simulator's tick).
+    virtual void SimulationTick() = 0;
+};
+
+// The three remembered visibilities of the simulation windows.
+extern const char* const SIMULATION_DIALOGS_KEY;
+
+class CMainFrame : public QMainWindow {
+public:
+    explicit CMainFrame(FrameOwner& owner);
+    ~CMainFrame() override;
+
+    // ---- commands ----
+    // Runs a command through the route; false when no one handles it or it
+    // is disabled.
+    bool Execute(int id);
+    // Enabled and checked as the route's update handlers say.
+    CommandState QueryCommand(int id);
+    // Sets every menu entry, toolbar button and toolbox button from the
+    // update handlers.
+    void UpdateCommandUI();
+    CommandTable& Commands() { return m_commands; }
+    // The shown menu: 128 without a document, 129 with one.
+    void ShowMenu(int menu);
+    int ShownMenu() const { return m_shown_menu; }
+    // The menu bar's entry of a command (the first one), or null.
+    QAction* MenuAction(int id) const;
+    QAction* ToolbarAction(int id) const;
+    // One of the context menus ("Components" or "Icons") with its entries
+    // updated; its entries run their commands through the route.
+    std::unique_ptr<QMenu> ContextMenu(const std::string& name);
+    // The prompt shown in the status bar's message pane.
+    QString StatusPrompt() const;
+    void ShowPrompt(int id);
+
+    // ---- flowchart windows ----
+    // Opens a window with a view of the flowline; the first one maximised.
+    CChildFrame* OpenView(CKelvarDoc& document, KVFlowline& flowline);
+    // The active flowchart window, or null.
+    CChildFrame* ActiveChild() const;
+    std::vector<CChildFrame*> ChildFrames() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    void SetViewFactory(ViewFactory factory) { m_view_factory = std::move(factory); }
+
+    // ---- the relayed messages ----
+    void OnIconDrop(int command_id, QPoint screen);
+    void OnIconDragOver(bool moving, QPoint screen);
+    void OnIconDragStart();
+    // A tick after the document closed or the simulation ended does nothing.
+    void OnSimTimer();
+
+    // ---- toolboxes and simulation windows ----
+    QToolBar* Toolbar() const { return m_toolbar; }
+    QDockWidget* CommandToolbox() const { return m_command_dock; }
+    QDockWidget* ComponentsToolbox() const { return m_components_dock; }
+    void ShowCommandToolbox(bool show);
+    bool IsCommandToolboxVisible() const;
+    void ShowComponentsToolbox(bool show);
+    bool IsComponentsToolboxVisible() const;
+    // The registered components the toolbox offers (one button each).
+    void SetComponentClasses(std::vector<ClassId> classes);
+    ClassId GetComponentClassId(int command) const;
+
+    int CreatePicWindow(CKelvarDoc& document);
+    void DestroyPicWindow();
+    void ShowPicWindow(bool show);
+    bool IsPicWindowVisible() const;
+    PicWindow* GetPicWindow() const { return m_pic; }
+    SimulationWindow& VariablesWindow() const { return *m_variables; }
+    CallStackWindow& GetCallStackWindow() const { return *m_call_stack; }
+    SimulationWindow& AnalogueWindow() const { return *m_analogue; }
+    void ShowVariablesWindow(bool show, bool remember);
+    void ShowCallStackWindow(bool show, bool remember);
+    void ShowAnalogueWindow(bool show, bool remember);
+    bool VariablesRemembered() const { return m_variables_visible; }
+    bool CallStackRemembered() const { return m_call_stack_visible; }
+    bool AnalogueRemembered() const { return m_analogue_visible; }
+
+    // ---- component windows ----
+    // Makes the window of a component of the document being loaded and lays
+    // it out (at its stored place when the document's format keeps one).
+    // False for a component that is not available here (the document reported
+    // it with message 280 while reading).
+    bool AddComponentWindow(KVComponent& component, CKelvarDoc& document);
+    // A component added from the toolbox: refused with message 267 when it is
+    // analogue and the chip has no ADC channel.
+    bool AddNewComponentWindow(KVComponent& component, CKelvarDoc& document);
+    CComponentWnd* FindComponentWindow(const KVComponent& component) const;
+    void ShowComponentWindow(const KVComponent& component, bool show);
+    void RemoveComponentWindow(const KVComponent& component);
+    void RemoveAllComponentWindows();
+    bool IsComponentWindowVisible(const KVComponent& component) const;
+    // Every component window's place into its component's record.
+    void WriteComponentPlacements();
+
+    // ---- places ----
+    CSavedPlacement& Placement() { return m_placement; }
+    // Puts a window at a corner of the client area: 1 top right, 2 bottom
+    // left, 3 bottom right, any other top left; then the offsets.
+    void PositionWindow(QWidget& window, int corner, int dx, int dy);
+    void ArrangeSimulationWindows();
+    void SaveAllPlacements();
+    // The area of the client area in screen coordinates.
+    QRect ClientArea() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildToolboxes();
+    void BuildAccelerators();
+    void RegisterCommands();
+    void PlaceSimulationWindows();
+    void AddRecentFiles(QMenu& menu);
+    QAction* MakeAction(const QString& text, int id, QObject* parent);
+    std::vector<CommandTarget*> Route();
+
+    FrameOwner& m_owner;
+    QMdiArea* m_mdi;
+    QToolBar* m_toolbar = nullptr;
+    QLabel* m_message = nullptr;
+    QDockWidget* m_command_dock = nullptr;
+    QDockWidget* m_components_dock = nullptr;
+    CCommandToolbar* m_command_buttons = nullptr;
+    QToolBar* m_component_buttons = nullptr;
+    std::vector<ClassId> m_component_classes;
+    PicWindow* m_pic = nullptr;
+    SimulationWindow* m_variables;
+    CallStackWindow* m_call_stack;
+    SimulationWindow* m_analogue;
+    std::vector<CComponentWnd*> m_component_windows;
+    CSavedPlacement m_placement;
+    bool m_call_stack_visible = true;
+    bool m_variables_visible = true;
+    bool m_analogue_visible = true;
+    CommandTable m_commands;
+    CommandRouter m_router;
+    ViewFactory m_view_factory;
+    int m_shown_menu = 0;
+    bool m_destroying = false;
+    std::multimap<int, QAction*> m_menu_actions;
+    std::map<int, QAction*> m_toolbar_actions;
+};
+
+}  // namespace tessarin

@@ -1,0 +1,174 @@
+#include "tessarin/app/saved_placement.h"
+
+#include "platform/registry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace tessarin {
+
+const char* const PLACEMENT_SETTINGS_KEY = "Software\\Tessarin\\Tessarin\\WindowPlacement";
+
+std::string FormatPlacement(const WindowPlacement& p) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld", unsigned(p.flags), unsigned(p.show),
+                  long(p.min_x), long(p.min_y), long(p.max_x), long(p.max_y), long(p.normal.left), long(p.normal.top),
+                  long(p.normal.right), long(p.normal.bottom));
+    return text;
+}
+
+std::optional<WindowPlacement> ParsePlacement(const std::string& text) {
+    std::vector<std::int64_t> numbers;
+    std::size_t at = 0;
+    while (true) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        std::int64_t value = 0;
+        const char* begin = text.data() + at;
+        const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+        if (error != std::errc() || value < INT32_MIN || value > UINT32_MAX) return std::nullopt;
+        numbers.push_back(value);
+        at = std::size_t(end - text.data());
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at == text.size()) break;
+        if (text[at] != ',') return std::nullopt;
+        ++at;
+    }
+    if (numbers.size() != 10 || numbers[0] < 0 || numbers[1] < 0) return std::nullopt;
+    for (std::size_t i = 2; i < 10; ++i) {
+        if (numbers[i] > INT32_MAX) return std::nullopt;
+    }
+    WindowPlacementRecord record{};
+    for (std::size_t i = 0; i < 10; ++i) record[i] = std::int32_t(std::uint32_t(numbers[i]));
+    return FromRecord(record);
+}
+
+WindowPlacementRecord ToRecord(const WindowPlacement& p) {
+    return {std::int32_t(p.flags), std::int32_t(p.show), p.min_x,        p.min_y,         p.max_x,
+            p.max_y,               p.normal.left,       p.normal.top,   p.normal.right, p.normal.bottom};
+}
+
+WindowPlacement FromRecord(const WindowPlacementRecord& r) {
+    WindowPlacement p;
+    p.flags = std::uint32_t(r[0]);
+    p.show = std::uint32_t(r[1]);
+    p.min_x = r[2];
+    p.min_y = r[3];
+    p.max_x = r[4];
+    p.max_y = r[5];
+    p.normal = {r[6], r[7], r[8], r[9]};
+    return p;
+}
+
+PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen) {
+    if (rect.Width() > screen.Width()) {
+        rect.left = screen.left;
+        rect.right = screen.right;
+    }
+    if (rect.Height() > screen.Height()) {
+        rect.top = screen.top;
+        rect.bottom = screen.bottom;
+    }
+    const auto shift = [&rect](std::int32_t dx, std::int32_t dy) {
+        rect.left += dx;
+        rect.right += dx;
+        rect.top += dy;
+        rect.bottom += dy;
+    };
+    if (rect.left < screen.left) shift(screen.left - rect.left, 0);
+    if (rect.top < screen.top) shift(0, screen.top - rect.top);
+    if (rect.right > screen.right) shift(screen.right - rect.right, 0);
+    if (rect.bottom > screen.bottom) shift(0, screen.bottom - rect.bottom);
+    return rect;
+}
+
+namespace {
+
+PlacementRect ToPlacementRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+WindowPlacement GetWindowPlacement(const QWidget& window) {
+    WindowPlacement p;
+    const QRect normal = window.isWindow() && !window.normalGeometry().isEmpty() ? window.normalGeometry()
+                                                                                  : window.geometry();
+    p.normal = ToPlacementRect(normal);
+    if (!window.isVisible()) {
+        p.show = SHOW_HIDDEN;
+    } else if (window.isMinimized()) {
+        p.show = SHOW_MINIMISED;
+    } else if (window.isMaximized()) {
+        p.show = SHOW_MAXIMISED;
+    } else {
+        p.show = SHOW_NORMAL;
+    }
+    return p;
+}
+
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
+    window.setGeometry(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height());
+    switch (p.show) {
+    case SHOW_HIDDEN:
+        window.hide();
+        break;
+    case SHOW_MINIMISED:
+        window.showMinimized();
+        break;
+    case SHOW_MAXIMISED:
+        window.showMaximized();
+        break;
+    default:
+        window.show();
+        break;
+    }
+}
+
+PlacementRect ScreenArea(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {0, 0, 640, 480};
+    return ToPlacementRect(screen->availableGeometry());
+}
+
+std::optional<std::string> CSavedPlacement::ReadText() const {
+    return platform::registry_get_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key);
+}
+
+bool CSavedPlacement::SavePlacement() const {
+    if (m_window == nullptr) return false;
+    return platform::registry_set_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key,
+                                         FormatPlacement(GetWindowPlacement(*m_window)));
+}
+
+bool CSavedPlacement::RestorePlacement(bool hide, bool keep_size) const {
+    if (m_window == nullptr) return false;
+    const std::optional<std::string> text = ReadText();
+    if (!text || text->empty()) return false;
+    std::optional<WindowPlacement> placement = ParsePlacement(*text);
+    if (!placement) return false;
+    if (hide) placement->show = SHOW_HIDDEN;
+    if (keep_size) {
+        placement->normal.right = placement->normal.left + m_window->width();
+        placement->normal.bottom = placement->normal.top + m_window->height();
+    }
+    placement->normal = FitToScreen(placement->normal, ScreenArea(*m_window));
+    ApplyWindowPlacement(*m_window, *placement);
+    return true;
+}
+
+void WritePlacement(const QWidget& window, KVComponent& component) {
+    component.SetPlacement(ToRecord(GetWindowPlacement(window)));
+}
+
+void ReadPlacement(QWidget& window, const KVComponent& component, int format_version) {
+    if (format_version < FIRST_VERSION_WITH_PLACEMENTS) return;
+    WindowPlacement placement = FromRecord(component.GetPlacement());
+    placement.normal = FitToScreen(placement.normal, ScreenArea(window));
+    ApplyWindowPlacement(window, placement);
+}
+
+}  // namespace tessarin

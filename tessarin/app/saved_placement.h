@@ -1,0 +1,93 @@
+// Where Tessarin's windows were: the ten-number placement of a window, its text
+// form in the per-user settings ("WindowPlacement", one value per window), the
+// fitting of a stored rectangle into the screen, and the keeper object that a
+// remembering window embeds.
+#pragma once
+
+#include "tessarin/document/document.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace tessarin {
+
+// Show states as the placement stores them.
+enum ShowState : std::uint32_t { SHOW_HIDDEN = 0, SHOW_NORMAL = 1, SHOW_MINIMISED = 2, SHOW_MAXIMISED = 3 };
+
+// A rectangle of screen pixels (y downwards) whose right and bottom edges lie
+// just outside it.
+using PlacementRect = KVRect;
+
+// The placement of a window. The window system has no minimised or maximised
+// position of its own: they are written as -1 and never used.
+struct WindowPlacement {
+    std::uint32_t flags = 0;
+    std::uint32_t show = SHOW_NORMAL;
+    std::int32_t min_x = -1;
+    std::int32_t min_y = -1;
+    std::int32_t max_x = -1;
+    std::int32_t max_y = -1;
+    PlacementRect normal;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// The settings key of the placements.
+extern const char* const PLACEMENT_SETTINGS_KEY;
+
+// "flags,show,minx,miny,maxx,maxy,left,top,right,bottom".
+std::string FormatPlacement(const WindowPlacement& placement);
+// Exactly ten comma-separated whole numbers (blanks around them allowed);
+// anything else gives nothing.
+std::optional<WindowPlacement> ParsePlacement(const std::string& text);
+
+// The ten numbers of a component window's record in a document, and back.
+WindowPlacementRecord ToRecord(const WindowPlacement& placement);
+WindowPlacement FromRecord(const WindowPlacementRecord& record);
+
+// Fits a stored rectangle into the screen area: a rectangle wider than the
+// area takes its left and right, one higher than it its top and bottom; what
+// still lies outside is shifted in (right, down, then left, up).
+PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen);
+
+// The window's placement now (hidden when it is not visible) and applying one.
+WindowPlacement GetWindowPlacement(const QWidget& window);
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement);
+// The available area of the screen that the window is on (or the primary one).
+PlacementRect ScreenArea(const QWidget& window);
+
+// The keeper of one window's placement under its settings key.
+class CSavedPlacement {
+public:
+    explicit CSavedPlacement(std::string key, QWidget* window = nullptr) : m_key(std::move(key)), m_window(window) {}
+    void SetWindow(QWidget* window) { m_window = window; }
+    const std::string& GetKey() const { return m_key; }
+
+    // Writes the window's placement; false when there is no window or the
+    // settings cannot be written.
+    bool SavePlacement() const;
+    // Reads the stored placement; false when it is missing or malformed. With
+    // hide the window stays hidden; with keep_size the stored top-left corner
+    // takes the window's current size. The rectangle is fitted to the screen
+    // and applied.
+    bool RestorePlacement(bool hide, bool keep_size) const;
+
+    // The stored text, or nothing.
+    std::optional<std::string> ReadText() const;
+
+private:
+    std::string m_key;
+    QWidget* m_window;
+};
+
+// A component window's record in the document: written from the window's
+// placement, and applied to the window (fitted to the screen) when the
+// document's format has it.
+void WritePlacement(const QWidget& window, KVComponent& component);
+void ReadPlacement(QWidget& window, const KVComponent& component, int format_version);
+// The first format version that stores component window placements.
+inline constexpr int FIRST_VERSION_WITH_PLACEMENTS = 10;
+
+}  // namespace tessarin

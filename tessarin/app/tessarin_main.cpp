@@ -1,0 +1,89 @@
+// Tessarin, the flowchart environment: the program.
+#include "tessarin/app/kelvar_app.h"
+
+#include "platform/ui.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+void InstallMessageBoxes() {
+    platform::set_message_box_handler([](const std::string& text, const std::string& caption,
+                                         platform::MessageIcon icon, platform::MessageButtons buttons) {
+        const QMessageBox::Icon shown = icon == platform::MessageIcon::Stop       ? QMessageBox::Critical
+                                        : icon == platform::MessageIcon::Warning  ? QMessageBox::Warning
+                                        : icon == platform::MessageIcon::Question ? QMessageBox::Question
+                                        : icon == platform::MessageIcon::None     ? QMessageBox::NoIcon
+                                                                                  : QMessageBox::Information;
+        QMessageBox::StandardButtons choices = QMessageBox::Ok;
+        switch (buttons) {
+        case platform::MessageButtons::OkCancel:
+            choices = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case platform::MessageButtons::YesNo:
+            choices = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case platform::MessageButtons::YesNoCancel:
+            choices = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case platform::MessageButtons::RetryCancel:
+            choices = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
+        case platform::MessageButtons::AbortRetryIgnore:
+            choices = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            break;
+        case platform::MessageButtons::Ok:
+            break;
+        }
+        QMessageBox box(shown, QString::fromStdString(caption.empty() ? "Tessarin" : caption),
+                        QString::fromStdString(text), choices);
+        switch (box.exec()) {
+        case QMessageBox::Cancel:
+            return int(platform::ANSWER_CANCEL);
+        case QMessageBox::Yes:
+            return int(platform::ANSWER_YES);
+        case QMessageBox::No:
+            return int(platform::ANSWER_NO);
+        case QMessageBox::Retry:
+            return int(platform::ANSWER_RETRY);
+        case QMessageBox::Abort:
+            return int(platform::ANSWER_ABORT);
+        case QMessageBox::Ignore:
+            return int(platform::ANSWER_IGNORE);
+        default:
+            return int(platform::ANSWER_OK);
+        }
+    });
+}
+
+// Runs the program's event loop; an exception that escapes a handler is
+// reported and the program goes on.
+class TessarinApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            tessarin::ReportUnexpectedProblem();
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TessarinApplication application(argc, argv);
+    InstallMessageBoxes();
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+    int code = 1;
+    {
+        tessarin::CKelvarApp app;
+        if (app.InitInstance(files)) code = application.exec();
+        app.ExitInstance();
+    }
+    return code;
+}

@@ -1,0 +1,122 @@
+#include "app_test_support.h"
+
+#include "tessarin/app/dialog_runner.h"
+#include "tessarin/app/help.h"
+
+#include "platform/ui.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace app_test {
+
+namespace {
+
+// One application object for the whole test program, on the offscreen screen.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "tessarin_app_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] ::testing::Environment* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+void AppFixture::SetUp() {
+    ::setenv("XDG_CONFIG_HOME", (dir() + "/config").c_str(), 1);
+    ::setenv("ZEK_REGISTRY_USER", (dir() + "/user.reg").c_str(), 1);
+    ::setenv("ZEK_REGISTRY_MACHINE", (dir() + "/machine.reg").c_str(), 1);
+    ::setenv("ZEK_REGISTRY_CLASSES", (dir() + "/classes.reg").c_str(), 1);
+    platform::set_message_box_handler([this](const std::string& text, const std::string& caption,
+                                             platform::MessageIcon icon, platform::MessageButtons buttons) {
+        shown.push_back({text, caption, icon, buttons});
+        if (answers.empty()) return int(platform::ANSWER_OK);
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    tessarin::SetDialogAnswerer([this](QDialog& dialog) {
+        dialogs_run.push_back(dialog.objectName().toStdString());
+        if (dialog_answers.empty()) {
+            dialog.reject();
+            return;
+        }
+        auto answer = std::move(dialog_answers.front());
+        dialog_answers.pop_front();
+        answer(dialog);
+    });
+    tessarin::SetHelpOpener([this](int context) { help_shown.push_back(context); });
+}
+
+void AppFixture::TearDown() {
+    Settle();
+    platform::set_message_box_handler({});
+    tessarin::SetDialogAnswerer({});
+    tessarin::SetHelpOpener({});
+    for (const char* name : {"XDG_CONFIG_HOME", "ZEK_REGISTRY_USER", "ZEK_REGISTRY_MACHINE", "ZEK_REGISTRY_CLASSES"}) {
+        ::unsetenv(name);
+    }
+}
+
+std::unique_ptr<tessarin::CKelvarApp> AppFixture::MakeApp() {
+    auto app = std::make_unique<tessarin::CKelvarApp>();
+    app->SetProgramFolder(std::string(ZEK_BIN_DIR) + "/");
+    app->SetFileChooser([this](bool, const std::string&) -> std::optional<std::string> {
+        if (chosen_files.empty()) return std::nullopt;
+        std::optional<std::string> path = chosen_files.front();
+        chosen_files.pop_front();
+        return path;
+    });
+    return app;
+}
+
+void AppFixture::SavePicture(QWidget& window, const std::string& name) {
+    const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+    std::filesystem::create_directories(folder);
+    window.grab().save(QString::fromStdString(folder + "/" + name + ".png"));
+}
+
+void AppFixture::Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::function<void(QDialog&)> ChooseRadio(int control) {
+    return [control](QDialog& dialog) {
+        dialog.findChild<QRadioButton*>(QString::number(control))->setChecked(true);
+        dialog.accept();
+    };
+}
+
+std::function<void(QDialog&)> ChooseRadioAndRow(int control, int list, int row) {
+    return [control, list, row](QDialog& dialog) {
+        dialog.findChild<QRadioButton*>(QString::number(control))->setChecked(true);
+        dialog.findChild<QListWidget*>(QString::number(list))->setCurrentRow(row);
+        dialog.accept();
+    };
+}
+
+std::function<void(QDialog&)> ChooseListText(int list, const std::string& text) {
+    return [list, text](QDialog& dialog) {
+        auto* widget = dialog.findChild<QListWidget*>(QString::number(list));
+        const auto found = widget->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        if (!found.isEmpty()) widget->setCurrentItem(found.front());
+        dialog.accept();
+    };
+}
+
+}  // namespace app_test

@@ -1,0 +1,66 @@
+// The application tests' fixture: settings and registry in a fresh folder,
+// message boxes answered from a script and recorded, dialogs answered by the
+// test, help requests recorded, and PNGs of windows saved in the build folder.
+#pragma once
+
+#include "tessarin/app/kelvar_app.h"
+
+#include "test_support.h"
+
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    platform::MessageIcon icon;
+    platform::MessageButtons buttons;
+};
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::string& dir() const { return m_dir.path(); }
+    // Answers of the coming message boxes, used front first (OK when none).
+    std::deque<int> answers;
+    std::vector<ShownMessage> shown;
+    // Dialogs answered in turn; a dialog without an answerer is cancelled.
+    std::deque<std::function<void(QDialog&)>> dialog_answers;
+    std::vector<std::string> dialogs_run;  // their object names
+    std::vector<int> help_shown;
+
+    // An application over the build's program folder (chips beside the
+    // programs), its files chosen by the script below.
+    std::unique_ptr<tessarin::CKelvarApp> MakeApp();
+    std::deque<std::optional<std::string>> chosen_files;
+
+    // Writes a PNG of the window beside the test programs for a person to see.
+    static void SavePicture(QWidget& window, const std::string& name);
+    // Lets queued calls run.
+    static void Settle();
+
+private:
+    zek_test::TempFolder m_dir;
+};
+
+// Answers a dialog by the object name of a control: clicks a radio button,
+// selects a list row (by its text), then accepts.
+std::function<void(QDialog&)> ChooseRadio(int control);
+std::function<void(QDialog&)> ChooseRadioAndRow(int control, int list, int row);
+std::function<void(QDialog&)> ChooseListText(int list, const std::string& text);
+
+}  // namespace app_test

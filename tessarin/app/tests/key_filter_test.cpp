@@ -1,0 +1,119 @@
+// The simulation's keys: digits to the components once per press, F5, F8 and
+// Shift+F8 to the simulator from any window, never a second timer.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/key_filter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tessarin::KeyMessage;
+
+// A simulation whose timer is armed by Go and Step Over and disarmed by a
+// tick, as the simulator's one-shot timer is.
+class FakeSimulation : public tessarin::SimulationKeys {
+public:
+    bool simulating = true;
+    bool in_delay = false;
+    bool armed = false;
+    std::vector<std::string> log;
+
+    bool IsSimulating() const override { return simulating; }
+    bool IsInDelay() const override { return in_delay; }
+    bool IsTimerArmed() const override { return armed; }
+    void ForwardKeyDown(int key, std::uint32_t) override { log.push_back("down " + std::to_string(key)); }
+    void ForwardKeyUp(int key, std::uint32_t) override { log.push_back("up " + std::to_string(key)); }
+    void SimulationGo() override { Arm("go"); }
+    void SimulationStepInto() override { log.push_back("step into"); }
+    void SimulationStepOver() override { Arm("step over"); }
+
+private:
+    void Arm(const char* what) {
+        if (armed) log.push_back("second timer");
+        armed = true;
+        log.push_back(what);
+    }
+};
+
+KeyMessage Down(int key, bool shift = false, bool ctrl = false) { return {true, key, 0, shift, ctrl}; }
+
+struct Case {
+    const char* what;
+    bool simulating;
+    bool in_delay;
+    bool armed;
+    KeyMessage key;
+    bool taken;
+    std::vector<std::string> log;
+};
+
+TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
+    const int f5 = tessarin::VK_F5;
+    const int f8 = tessarin::VK_F8;
+    const Case cases[] = {
+        {"digit while halted", true, false, false, Down('7'), true, {"down 55"}},
+        {"digit repeat", true, false, false, {true, '7', tessarin::KEY_FLAG_REPEAT, false, false}, true, {}},
+        {"digit up", true, false, false, {false, '7', 0, false, false}, true, {"up 55"}},
+        {"keypad digit", true, false, true, Down(tessarin::VK_NUMPAD_0 + 3), true, {"down 99"}},
+        {"digit while not simulating", false, false, false, Down('7'), false, {}},
+        {"F5 while halted", true, false, false, Down(f5), true, {"go"}},
+        {"F8 while halted", true, false, false, Down(f8), true, {"step into"}},
+        {"Shift+F8 while halted", true, false, false, Down(f8, true), true, {"step over"}},
+        {"F5 while running", true, false, true, Down(f5), true, {}},
+        {"Shift+F8 while running", true, false, true, Down(f8, true), true, {}},
+        {"F8 while running", true, false, true, Down(f8), true, {"step into"}},
+        {"F5 during a delay", true, true, false, Down(f5), false, {}},
+        {"F8 during a delay", true, true, false, Down(f8), false, {}},
+        {"Shift+F8 during a delay", true, true, false, Down(f8, true), false, {}},
+        {"digit during a delay", true, true, false, Down('1'), true, {"down 49"}},
+        {"Shift+F5 is Stop's accelerator", true, false, false, Down(f5, true), false, {}},
+        {"Ctrl+F8", true, false, false, Down(f8, false, true), false, {}},
+        {"F5 while not simulating", false, false, false, Down(f5), false, {}},
+        {"other key", true, false, false, Down('A'), false, {}},
+    };
+    for (const Case& c : cases) {
+        FakeSimulation simulation;
+        simulation.simulating = c.simulating;
+        simulation.in_delay = c.in_delay;
+        simulation.armed = c.armed;
+        EXPECT_EQ(tessarin::FilterSimulationKey(&simulation, c.key), c.taken) << c.what;
+        EXPECT_EQ(simulation.log, c.log) << c.what;
+    }
+    EXPECT_FALSE(tessarin::FilterSimulationKey(nullptr, Down(f5))) << "no document";
+}
+
+class KeyFilterInProgram : public app_test::AppFixture {};
+
+// Real key events through the application: a held digit (one press, repeats,
+// one release) gives one key-down and one key-up, and F5 pressed twice while
+// the program runs arms one timer.
+TEST_F(KeyFilterInProgram, HeldDigitAndRepeatedF5ReachTheSimulationOnce) {
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
+    ASSERT_TRUE(app->OnFileNew());
+    FakeSimulation simulation;
+    app->SetSimulation(&simulation);
+    QWidget* target = app->GetMainFrame()->ActiveChild()->widget();
+    const auto send = [target](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat) {
+        QKeyEvent event(type, key, modifiers, QString(), repeat);
+        return QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, false);
+    for (int i = 0; i < 3; ++i) send(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, true);
+    send(QEvent::KeyRelease, Qt::Key_4, Qt::NoModifier, false);
+    send(QEvent::KeyPress, Qt::Key_2, Qt::KeypadModifier, false);
+    send(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, false);
+    send(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, false);
+    send(QEvent::KeyPress, Qt::Key_F8, Qt::ShiftModifier, false);
+    EXPECT_EQ(simulation.log, (std::vector<std::string>{"down 52", "up 52", "down 98", "go"}));
+    app->SetSimulation(nullptr);
+}
+
+}  // namespace

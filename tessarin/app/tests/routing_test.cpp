@@ -1,0 +1,269 @@
+// One route for every command: view, document, child frame, main frame,
+// application; update handlers decide enabled and checked for menus, toolbar,
+// accelerators and context menus; a handler that throws gives message 283.
+#include "app_test_support.h"
+#include "scripted_view.h"
+
+#include "tessarin/app/app_strings.h"
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/key_filter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+#include <stdexcept>
+
+namespace {
+
+using tessarin::CommandRouter;
+using tessarin::CommandState;
+using tessarin::CommandTable;
+
+struct RouteCase {
+    const char* what;
+    int id;
+    const char* ran;  // the receiver whose handler ran, "" for none
+    bool enabled;
+    bool checked;
+};
+
+TEST(CommandRoute, FirstReceiverWithAHandlerRunsAndFirstUpdateHandlerDecides) {
+    const char* names[] = {"view", "document", "child", "frame", "application"};
+    CommandTable tables[5];
+    std::string ran;
+    const auto handle = [&ran](const char* name) { return [&ran, name](int) { ran = name; }; };
+    const auto state = [](bool enabled, bool checked) {
+        return [enabled, checked](int, CommandState& s) {
+            s.enabled = enabled;
+            s.checked = checked;
+        };
+    };
+    // 1: everyone handles it; 2: only the application; 3: the document
+    // disables what the application runs; 4: nobody; 5: a range in the frame,
+    // checked by the child; 6: a view update handler alone (enabled, no
+    // handler to run).
+    for (int i = 0; i < 5; ++i) tables[i].On(1, handle(names[i]));
+    tables[4].On(2, handle(names[4]));
+    tables[4].On(3, handle(names[4]));
+    tables[1].OnUpdate(3, state(false, false));
+    tables[3].OnRange(10, 19, handle(names[3]));
+    tables[2].OnUpdateRange(12, 14, state(true, true));
+    tables[0].OnUpdate(6, state(true, false));
+    CommandRouter router([&tables] {
+        return std::vector<tessarin::CommandTarget*>{&tables[0], &tables[1], &tables[2], &tables[3], &tables[4]};
+    });
+    const RouteCase cases[] = {
+        {"handled everywhere", 1, "view", true, false},
+        {"only the application", 2, "application", true, false},
+        {"disabled by the document", 3, "", false, false},
+        {"nobody handles it", 4, "", false, false},
+        {"range in the frame", 11, "frame", true, false},
+        {"range checked by the child", 13, "frame", true, true},
+        {"past the range", 20, "", false, false},
+        {"update handler without a handler", 6, "", true, false},
+    };
+    for (const RouteCase& c : cases) {
+        ran.clear();
+        const CommandState s = router.Update(c.id);
+        EXPECT_EQ(s.enabled, c.enabled) << c.what;
+        EXPECT_EQ(s.checked, c.checked) << c.what;
+        router.Execute(c.id);
+        EXPECT_EQ(ran, c.ran) << c.what;
+    }
+}
+
+class ProgramRoute : public app_test::AppFixture {
+protected:
+    // The program with a new 16F84 flowchart shown by a scripted view.
+    std::unique_ptr<tessarin::CKelvarApp> StartWithDocument() {
+        auto app = MakeApp();
+        app->SetViewFactory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
+            auto view = std::make_unique<app_test::ScriptedView>(flowline, parent);
+            view->states = view_states;
+            views.push_back(view.get());
+            return view;
+        });
+        EXPECT_TRUE(app->InitInstance({}));
+        dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
+        EXPECT_TRUE(app->OnFileNew());
+        return app;
+    }
+    std::map<int, CommandState> view_states;
+    std::vector<app_test::ScriptedView*> views;
+};
+
+// A simulation that only says whether it runs.
+struct Simulating : tessarin::SimulationKeys {
+    bool IsSimulating() const override { return true; }
+    bool IsInDelay() const override { return false; }
+    bool IsTimerArmed() const override { return false; }
+    void ForwardKeyDown(int, std::uint32_t) override {}
+    void ForwardKeyUp(int, std::uint32_t) override {}
+    void SimulationGo() override {}
+    void SimulationStepInto() override {}
+    void SimulationStepOver() override {}
+};
+
+struct StateCase {
+    const char* state;
+    int id;
+    bool enabled;
+    bool checked;
+};
+
+TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState) {
+    using namespace tessarin;
+    view_states = {{ID_EDIT_CUT, {false, false}}, {ID_TOGGLE_BREAKPOINT, {true, true}}, {ID_ICON_CUT, {true, false}}};
+    const StateCase cases[] = {
+        {"no document", ID_FILE_NEW, true, false},
+        {"no document", ID_FILE_SAVE, false, false},
+        {"no document", ID_TARGET_PIC, false, false},
+        {"no document", tessarin::ID_INSERT_INPUT, false, false},
+        {"no document", ID_VIEW_COMMAND_TOOLBOX, true, true},
+        {"no document", ID_VIEW_COMPONENTS_TOOLBOX, false, false},
+        {"no document", ID_VIEW_TOOLBAR, true, true},
+        {"document", ID_FILE_SAVE, true, false},
+        {"document", ID_TARGET_PIC, true, false},
+        {"document", tessarin::ID_INSERT_C_CODE, true, false},
+        {"document", ID_VIEW_PIC, true, true},
+        {"document", ID_VIEW_VARIABLES, false, false},
+        {"document", ID_VIEW_COMPONENTS_TOOLBOX, false, false},
+        {"document", ID_EDIT_CUT, false, false},
+        {"document", ID_TOGGLE_BREAKPOINT, true, true},
+        {"document", ID_SIM_GO, false, false},
+        {"simulating", tessarin::ID_INSERT_INPUT, false, false},
+        {"simulating", ID_TARGET_PIC, false, false},
+        {"simulating", ID_VIEW_VARIABLES, true, false},
+        {"simulating", ID_FILE_SAVE, true, false},
+    };
+    auto app = MakeApp();
+    app->SetViewFactory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
+        auto view = std::make_unique<app_test::ScriptedView>(flowline, parent);
+        view->states = view_states;
+        return view;
+    });
+    ASSERT_TRUE(app->InitInstance({}));
+    Simulating simulation;
+    std::string state = "no document";
+    CMainFrame& frame = *app->GetMainFrame();
+    for (const StateCase& c : cases) {
+        if (state != c.state) {
+            state = c.state;
+            if (state == "document") {
+                dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
+                ASSERT_TRUE(app->OnFileNew());
+            } else {
+                app->SetSimulation(&simulation);
+            }
+            frame.UpdateCommandUI();
+        }
+        const CommandState s = frame.QueryCommand(c.id);
+        EXPECT_EQ(s.enabled, c.enabled) << c.state << " " << c.id;
+        EXPECT_EQ(s.checked, c.checked) << c.state << " " << c.id;
+        for (QAction* action : {frame.MenuAction(c.id), frame.ToolbarAction(c.id)}) {
+            if (action == nullptr) continue;
+            EXPECT_EQ(action->isEnabled(), c.enabled) << c.state << " " << c.id << " " << action->text().toStdString();
+            EXPECT_EQ(action->isChecked(), c.checked) << c.state << " " << c.id;
+        }
+    }
+    EXPECT_EQ(frame.ShownMenu(), IDR_TESSARIN_DOCUMENT);
+    app->SetSimulation(nullptr);
+}
+
+TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndContextMenus) {
+    using namespace tessarin;
+    view_states = {{ID_EDIT_COPY, {true, false}}, {ID_ICON_DELETE, {false, false}}, {ID_ICON_COPY, {true, false}}};
+    auto app = StartWithDocument();
+    CMainFrame& frame = *app->GetMainFrame();
+    ASSERT_EQ(views.size(), 1u);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.activateWindow();
+
+    frame.MenuAction(ID_EDIT_COPY)->trigger();
+    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_Delete);  // Delete: the view does not handle it
+    std::unique_ptr<QMenu> icons = frame.ContextMenu("Icons");
+    QAction* remove = nullptr;
+    QAction* copy = nullptr;
+    for (QAction* action : icons->actions()) {
+        if (action->data().toInt() == ID_ICON_DELETE) remove = action;
+        if (action->data().toInt() == ID_ICON_COPY) copy = action;
+    }
+    ASSERT_NE(remove, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(copy->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(views[0]->log, (std::vector<std::string>{"command 57634", "command 57634", "command 32933"}));
+
+    // A hovered entry's prompt shows in the status bar.
+    frame.MenuAction(ID_SIM_GO)->hover();
+    EXPECT_EQ(frame.StatusPrompt(), "Start the flowchart simulation");
+    frame.ToolbarAction(ID_FILE_SAVE)->hover();
+    EXPECT_EQ(frame.StatusPrompt(), "Save the flowchart");
+
+    // The frame's own toggle, then the application's command.
+    EXPECT_TRUE(frame.IsPicWindowVisible());
+    EXPECT_TRUE(frame.Execute(ID_VIEW_PIC));
+    EXPECT_FALSE(frame.IsPicWindowVisible());
+    EXPECT_FALSE(frame.QueryCommand(ID_VIEW_PIC).checked);
+    EXPECT_TRUE(frame.Execute(ID_APP_ABOUT));
+    EXPECT_EQ(dialogs_run.back(), "100");
+    EXPECT_EQ(app->GetPrinter(), nullptr);
+    EXPECT_TRUE(frame.Execute(ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(dialogs_run.back(), "57606");
+    EXPECT_NE(app->GetPrinter(), nullptr);
+}
+
+TEST_F(ProgramRoute, HandlerThatThrowsGivesTheProblemMessageAndTheProgramGoesOn) {
+    using namespace tessarin;
+    auto app = StartWithDocument();
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.Commands().On(ID_WINDOW_ARRANGE, [](int) { throw std::runtime_error("broken handler"); });
+    EXPECT_TRUE(frame.Execute(ID_WINDOW_ARRANGE));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, AppString(IDS_UNEXPECTED_PROBLEM));
+    EXPECT_EQ(shown[0].caption, "Tessarin");
+    EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
+    EXPECT_EQ(shown[0].buttons, platform::MessageButtons::Ok);
+    shown.clear();
+    frame.Commands().OnUpdate(ID_WINDOW_TILE, [](int, CommandState&) { throw std::logic_error("broken update"); });
+    EXPECT_FALSE(frame.QueryCommand(ID_WINDOW_TILE).enabled);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, AppString(IDS_UNEXPECTED_PROBLEM));
+    frame.Commands().OnUpdate(ID_WINDOW_TILE, [](int, CommandState&) {});
+    // The program goes on: the next command runs.
+    EXPECT_TRUE(frame.Execute(ID_VIEW_PIC));
+    EXPECT_FALSE(frame.IsPicWindowVisible());
+    EXPECT_NE(app->GetDocument(), nullptr);
+}
+
+TEST_F(ProgramRoute, ToolboxDragMessagesGoToTheActiveViewAndTicksOnlyToARunningSimulation) {
+    auto app = StartWithDocument();
+    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    frame.OnIconDragStart();
+    frame.OnIconDragOver(true, QPoint(300, 200));
+    frame.OnIconDragOver(false, QPoint(300, 200));
+    frame.OnIconDrop(32805, QPoint(310, 220));
+    EXPECT_EQ(views[0]->log,
+              (std::vector<std::string>{"drag start", "drag 1 300,200", "drag 0 300,200", "drop 32805 310,220"}));
+
+    int steps = 0;
+    app->SetSimulationStep([&steps] { ++steps; });
+    Simulating simulation;
+    frame.OnSimTimer();  // no simulation
+    app->SetSimulation(&simulation);
+    frame.OnSimTimer();
+    app->SetSimulation(nullptr);
+    ASSERT_TRUE(app->CloseDocument());
+    frame.OnIconDrop(32805, QPoint(310, 220));  // no view: ignored
+    app->SetSimulation(&simulation);
+    frame.OnSimTimer();  // the document has gone
+    app->SetSimulation(nullptr);
+    EXPECT_EQ(steps, 1);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// Whole sessions of the program: start-up, new flowchart, saving, exit and
+// restart; the save question when another file is opened or a window closes;
+// the clipboard at exit; component windows.
+#include "app_test_support.h"
+
+#include "tessarin/app/app_strings.h"
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/saved_placement.h"
+#include "tessarin/document/strings.h"
+#include "tessarin/document/tests/fake_component.h"
+#include "tessarin/ui/command_toolbar.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include "platform/storage.h"
+
+#include <QClipboard>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+using app_test::ChooseListText;
+using app_test::ChooseRadio;
+
+std::string MainStream(const std::string& path) {
+    const platform::Storage root = platform::load_compound_file(path);
+    const std::string* main = root.stream("MAIN");
+    return main != nullptr ? *main : std::string();
+}
+
+// Writes a new 16F84 flowchart with an extra macro of the given name.
+void WriteFlowchart(const std::string& path, const std::string& macro) {
+    RecordingRequests requests;
+    CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/");
+    ASSERT_TRUE(document.OnNewDocument());
+    document.AddMacro(macro, "");
+    ASSERT_TRUE(document.OnSaveDocument(path));
+}
+
+class Session : public app_test::AppFixture {};
+
+TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
+    const std::string path = dir() + "/session.tsf";
+    std::string first_main;
+    {
+        auto app = MakeApp();
+        dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
+        ASSERT_TRUE(app->InitInstance({}));
+        Settle();
+        EXPECT_EQ(dialogs_run, (std::vector<std::string>{"130", "139"}));
+        ASSERT_NE(app->GetDocument(), nullptr);
+        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_EQ(frame.ShownMenu(), tessarin::IDR_TESSARIN_DOCUMENT);
+        tessarin::CChildFrame* child = frame.ActiveChild();
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(child->isMaximized());
+        EXPECT_EQ(child->windowTitle().toStdString(), "Tessarin1 - Main");
+
+        // With no stored places: the PIC at the top right, the three
+        // simulation windows left to right along the bottom.
+        ASSERT_NE(frame.GetPicWindow(), nullptr);
+        const QRect frame_area = frame.frameGeometry();
+        const QRect pic = frame.GetPicWindow()->frameGeometry();
+        EXPECT_TRUE(frame.GetPicWindow()->isVisible());
+        EXPECT_LE(pic.right(), frame_area.right());
+        EXPECT_GT(pic.right(), frame_area.right() - 40);
+        EXPECT_LT(pic.top(), frame_area.top() + frame_area.height() / 4);
+        const QRect variables = frame.VariablesWindow().frameGeometry();
+        const QRect call_stack = frame.GetCallStackWindow().frameGeometry();
+        const QRect analogue = frame.AnalogueWindow().frameGeometry();
+        EXPECT_EQ(variables.bottom(), call_stack.bottom());
+        EXPECT_EQ(call_stack.bottom(), analogue.bottom());
+        EXPECT_GT(variables.bottom(), frame_area.top() + frame_area.height() * 2 / 3);
+        EXPECT_LT(variables.bottom(), frame_area.bottom());
+        EXPECT_LT(variables.right(), call_stack.left());
+        EXPECT_LT(call_stack.right(), analogue.left());
+        EXPECT_GE(variables.left(), frame.CommandToolbox()->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_FALSE(frame.VariablesWindow().isVisible()) << "shown by the simulation only";
+
+        // A Decision dragged from the command toolbox onto the Begin icon goes
+        // in after it.
+        auto* view = dynamic_cast<CKelvarView*>(child->widget());
+        ASSERT_NE(view, nullptr);
+        auto* toolbox = dynamic_cast<CCommandToolbar*>(frame.CommandToolbox()->widget());
+        ASSERT_NE(toolbox, nullptr);
+        KVFlowline& main = *app->GetDocument()->GetMainMacro();
+        const std::size_t icons_before = main.icons().size();
+        const KVRect begin = main.icons().front()->GetIconRect();
+        const QPoint begin_centre = view->viewport()->mapToGlobal(
+            view->LogicalToDevice({(begin.left + begin.right) / 2, (begin.top + begin.bottom) / 2}));
+        const QPoint button = CCommandToolbar::ButtonRect(3).center();
+        QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
+        QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
+        Settle();
+        QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
+        QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, toolbox->mapFromGlobal(begin_centre));
+        Settle();
+        EXPECT_EQ(main.icons().size(), icons_before + 1);
+        EXPECT_TRUE(app->GetDocument()->IsModified());
+        SavePicture(frame, "session_main_frame");
+        SavePicture(*frame.GetPicWindow(), "session_pic_window");
+
+        chosen_files = {path};
+        frame.activateWindow();
+        QTest::keyClick(child->widget(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(app->GetDocument()->IsModified());
+        EXPECT_EQ(child->windowTitle().toStdString(), "session.tsf - Main");
+        first_main = MainStream(path);
+
+        EXPECT_TRUE(frame.Execute(tessarin::ID_APP_EXIT));
+        Settle();
+        EXPECT_EQ(app->GetDocument(), nullptr);
+        EXPECT_TRUE(shown.empty()) << "nothing to ask: the flowchart was saved";
+        for (const char* key : {"MainWindow", "PicWindow", "VariablesWindow", "CallStackWindow", "AnalogueWindow"}) {
+            const std::optional<std::string> placement =
+                platform::registry_get_string(platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, key);
+            EXPECT_TRUE(placement && tessarin::ParsePlacement(*placement)) << key << " saved at exit";
+        }
+        app->ExitInstance();
+    }
+    dialogs_run.clear();
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({path}));
+    Settle();
+    EXPECT_TRUE(dialogs_run.empty()) << "no start-up dialog when a file is named";
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->Recent().Entry(0), path);
+    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.activateWindow();
+    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(chosen_files.empty());
+    EXPECT_EQ(MainStream(path), first_main);
+    SavePicture(frame, "session_reopened");
+}
+
+TEST_F(Session, NamedFileThatCannotBeReadEndsTheStartWithItsMessage) {
+    const std::string path = dir() + "/broken.tsf";
+    zek_test::write_file(path, "not a flowchart");
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({path}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(app->GetDocument(), nullptr);
+    EXPECT_TRUE(dialogs_run.empty());
+}
+
+struct QuestionCase {
+    const char* what;
+    int answer;
+    bool second_open;
+    bool first_has_edit;
+};
+
+TEST_F(Session, OpeningAnotherFileAsksToSaveTheChangedOneAndCancelKeepsIt) {
+    const std::string first = dir() + "/first.tsf";
+    const std::string second = dir() + "/second.tsf";
+    const QuestionCase cases[] = {
+        {"cancel", platform::ANSWER_CANCEL, false, false},
+        {"no", platform::ANSWER_NO, true, false},
+        {"yes", platform::ANSWER_YES, true, true},
+    };
+    for (const QuestionCase& c : cases) {
+        WriteFlowchart(first, "One");
+        WriteFlowchart(second, "Two");
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({first}));
+        app->GetDocument()->AddMacro("Edited", "");
+        shown.clear();
+        answers = {c.answer};
+        EXPECT_EQ(app->OpenDocumentFile(second), c.second_open) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].text, "Save changes to first.tsf?") << c.what;
+        EXPECT_EQ(shown[0].caption, "Tessarin");
+        EXPECT_EQ(shown[0].buttons, platform::MessageButtons::YesNoCancel);
+        ASSERT_NE(app->GetDocument(), nullptr);
+        EXPECT_EQ(app->GetDocument()->GetPathName(), c.second_open ? second : first) << c.what;
+        EXPECT_EQ(app->GetMainFrame()->ChildFrames().size(), 1u) << c.what;
+        RecordingRequests requests;
+        CKelvarDoc reread(std::string(ZEK_BIN_DIR) + "/");
+        ASSERT_TRUE(reread.OnOpenDocument(first));
+        EXPECT_EQ(reread.MacroExists("Edited"), c.first_has_edit) << c.what;
+    }
+}
+
+TEST_F(Session, ClosingAMacroWindowLeavesTheDocumentClosingMainAsksFirst) {
+    const std::string path = dir() + "/windows.tsf";
+    WriteFlowchart(path, "Helper");
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({path}));
+    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    tessarin::CChildFrame* main = frame.ActiveChild();
+    tessarin::CChildFrame* helper = app->OpenMacroView(*app->GetDocument()->FindMacro("Helper"));
+    EXPECT_EQ(helper->windowTitle().toStdString(), "Macro - Helper");
+    EXPECT_TRUE(helper->close());
+    Settle();
+    EXPECT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(frame.ChildFrames().size(), 1u);
+
+    app->GetDocument()->SetModifiedFlag();
+    answers = {platform::ANSWER_CANCEL};
+    EXPECT_FALSE(main->close());
+    EXPECT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(frame.ChildFrames().size(), 1u);
+    answers = {platform::ANSWER_NO};
+    EXPECT_TRUE(main->close());
+    Settle();
+    EXPECT_EQ(app->GetDocument(), nullptr);
+    EXPECT_TRUE(frame.ChildFrames().empty());
+    EXPECT_EQ(frame.ShownMenu(), tessarin::IDR_MAINFRAME);
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(Session, TwoRecentFilesAndTheThirdStartUpEntryOpensTheOlderOne) {
+    const std::string older = dir() + "/older.tsf";
+    const std::string newer = dir() + "/newer.tsf";
+    WriteFlowchart(older, "Old");
+    WriteFlowchart(newer, "New");
+    {
+        tessarin::RecentFileList recent;
+        recent.Add(older);
+        recent.Add(newer);
+        ASSERT_TRUE(recent.Write());
+    }
+    auto app = MakeApp();
+    dialog_answers = {app_test::ChooseRadioAndRow(1001, 1002, 2)};
+    ASSERT_TRUE(app->InitInstance({}));
+    Settle();
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(app->GetDocument()->GetPathName(), older);
+    EXPECT_EQ(app->Recent().Entry(0), older) << "the opened file comes first";
+    EXPECT_EQ(app->Recent().Entry(1), newer);
+}
+
+struct ClipboardCase {
+    const char* what;
+    QString format;
+    bool kept;
+};
+
+TEST_F(Session, AtExitOnlyOurIconsLeaveTheClipboard) {
+    const ClipboardCase cases[] = {
+        {"our icons", tessarin::IconClipboardMimeType(), false},
+        {"another program's text", "text/plain", true},
+    };
+    for (const ClipboardCase& c : cases) {
+        auto* data = new QMimeData;
+        data->setData(c.format, "payload");
+        QGuiApplication::clipboard()->setMimeData(data);
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        app->ExitInstance();
+        const QMimeData* left = QGuiApplication::clipboard()->mimeData();
+        EXPECT_EQ(left != nullptr && left->hasFormat(c.format), c.kept) << c.what;
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+class ComponentWindows : public app_test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        factory.classes[LED] = [](fake::Component& component) { component.pins.resize(1); };
+        factory.classes[DIAL] = [](fake::Component& component) { component.analogue = true; };
+    }
+    KVComponent* Attach(CKelvarDoc& document, const char* clsid, const char* name) {
+        return document.AddComponent(factory.Create(fake::id(clsid)), name, 1);
+    }
+    // Rewrites a saved flowchart as the format before component window
+    // places: version 9 and no placement records.
+    void WriteAsFormatNine(const std::string& from, const std::string& to) {
+        RecordingRequests requests;
+        CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/", &factory);
+        ASSERT_TRUE(document.OnOpenDocument(from));
+        Archive head = Archive::ForWriting();
+        head.WriteObjectList(document.GetComponents());
+        const std::size_t version_at = head.TakeBytes().size();
+        Archive settings = Archive::ForWriting();
+        settings.WriteObjectList(document.GetComponents());
+        settings.WriteI32(CURRENT_FORMAT_VERSION);
+        settings.WriteString(document.GetDevice()->GetName());
+        settings.WriteI32(document.GetClock());
+        settings.WriteI32(document.GetSpeedIndex());
+        settings.WriteString(document.GetConfiguration());
+        const std::size_t placements_at = settings.TakeBytes().size();
+        platform::Storage root = platform::load_compound_file(from);
+        ASSERT_NE(root.stream("MAIN"), nullptr);
+        std::string main = *root.stream("MAIN");
+        ASSERT_GT(main.size(), placements_at);
+        ASSERT_EQ(main[version_at], char(CURRENT_FORMAT_VERSION));
+        main[version_at] = 9;
+        main.erase(placements_at, 10 * 4 * document.GetComponents().size());
+        root.create_stream("MAIN") = main;
+        platform::save_compound_file(to, root);
+    }
+    static constexpr const char* LED = "{11111111-2222-3333-4444-555555555555}";
+    static constexpr const char* DIAL = "{66666666-2222-3333-4444-555555555555}";
+    fake::Factory factory;
+};
+
+TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) {
+    auto app = MakeApp();
+    app->SetComponentFactory(&factory);
+    ASSERT_TRUE(app->InitInstance({}));
+    dialog_answers = {ChooseListText(1057, "16F84")};
+    ASSERT_TRUE(app->OnFileNew());
+    CKelvarDoc& document = *app->GetDocument();
+    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    KVComponent* led = Attach(document, LED, "LED");
+    ASSERT_TRUE(frame.AddNewComponentWindow(*led, document));
+    document.SetModifiedFlag(false);
+    frame.ShowComponentWindow(*led, true);
+    tessarin::CComponentWnd* window = frame.FindComponentWindow(*led);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "LED1");
+    EXPECT_TRUE(frame.IsComponentWindowVisible(*led));
+    EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right());
+    EXPECT_EQ(window->frameGeometry().top(), frame.ClientArea().top());
+    EXPECT_FALSE(document.IsModified()) << "the first placing is no change";
+    SavePicture(*window, "component_window");
+
+    window->move(window->pos() + QPoint(-30, 40));
+    EXPECT_TRUE(document.IsModified());
+    document.SetModifiedFlag(false);
+    window->close();
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(frame.IsComponentWindowVisible(*led));
+
+    KVComponent* dial = Attach(document, DIAL, "Dial");
+    shown.clear();
+    EXPECT_FALSE(frame.AddNewComponentWindow(*dial, document)) << "16F84 has no ADC channel";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, tessarin::AppString(tessarin::IDS_ADC_COMPONENT_NEEDS_ADC));
+    EXPECT_EQ(frame.FindComponentWindow(*dial), nullptr);
+}
+
+TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingComponentIsReported) {
+    const std::string path = dir() + "/components.tsf";
+    QPoint stored;
+    {
+        auto app = MakeApp();
+        app->SetComponentFactory(&factory);
+        ASSERT_TRUE(app->InitInstance({}));
+        dialog_answers = {ChooseListText(1057, "16F84")};
+        ASSERT_TRUE(app->OnFileNew());
+        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        KVComponent* led = Attach(*app->GetDocument(), LED, "LED");
+        ASSERT_TRUE(frame.AddNewComponentWindow(*led, *app->GetDocument()));
+        frame.ShowComponentWindow(*led, true);
+        frame.FindComponentWindow(*led)->move(150, 260);
+        stored = frame.FindComponentWindow(*led)->pos();
+        chosen_files = {path};
+        ASSERT_TRUE(app->DoSave(true));
+    }
+    const std::string older = dir() + "/components9.tsf";
+    WriteAsFormatNine(path, older);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool with_factory;
+        bool window;
+        bool stored_place;
+    };
+    const Case cases[] = {
+        {"registered", path, true, true, true},
+        {"format 9 keeps no places", older, true, true, false},
+        {"not registered", path, false, false, false},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        auto app = MakeApp();
+        if (c.with_factory) app->SetComponentFactory(&factory);
+        ASSERT_TRUE(app->InitInstance({c.file})) << c.what;
+        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        const KVComponent& led = *app->GetDocument()->GetComponents().front();
+        tessarin::CComponentWnd* window = frame.FindComponentWindow(led);
+        EXPECT_EQ(window != nullptr, c.window) << c.what;
+        if (window != nullptr) {
+            if (c.stored_place) {
+                EXPECT_EQ(window->pos(), stored) << c.what;
+            } else {
+                EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right()) << c.what;
+                EXPECT_EQ(window->frameGeometry().top(), frame.ClientArea().top()) << c.what;
+            }
+            EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
+            EXPECT_TRUE(shown.empty()) << c.what;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.what;
+            EXPECT_EQ(shown[0].text, tessarin_string(IDS_COMPONENT_NOT_REGISTERED));
+        }
+    }
+}
+
+}  // namespace
