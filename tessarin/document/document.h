@@ -174,10 +174,6 @@ public:
     // Takes the component out of the list and hands it over; null when it is
     // not listed. The key map and the modified state are the caller's.
     std::unique_ptr<KVComponent> RemoveComponent(const KVComponent* component);
-    // Passes the clock, the chip's name and, to analogue components, the
-    // chip's converter settings to every available component (before code is
-    // asked for and before simulating). A failing member throws ComponentError.
-    void PushComponentSettings() { PassSettingsToComponents(); }
 
     // ---- target chip and clock ----
     // A device from <device folder>/<name>.tsd, or null.
@@ -255,8 +251,9 @@ public:
     // Writes the C file beside the document with "\r\n" line ends, whole or
     // not at all; false with the message given.
     bool GenerateCFile();
-    // Gives every available component the clock, the chip's ADC settings and
-    // the chip's name (before generating code and as a simulation starts).
+    // Gives every available component the clock, the chip's name and, when
+    // it is analogue, the chip's ADC settings (before generating code and as
+    // a simulation starts). A failing member throws ComponentError.
     void PassSettingsToComponents();
 
 private:

@@ -290,7 +290,7 @@ void KVComponentHost::ForwardKey(int virtual_key, bool down) {
 
 bool KVComponentHost::PushComponentSettings() {
     return Guarded<bool>(false, [&] {
-        m_document.PushComponentSettings();
+        m_document.PassSettingsToComponents();
         return true;
     });
 }

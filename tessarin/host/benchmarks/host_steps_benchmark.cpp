@@ -1,17 +1,20 @@
-// What one simulation step's pin exchange costs the host with all five
-// components attached to a 16F84 document through their libraries, found in
-// the build's registry: every component's pins read into the chip's ports
-// (the pins the component drives) and the chip's levels written back to every
-// component. The engine aims at 100,000 steps a second, so a pass here must
-// stay well under 10 microseconds (see items_per_second).
+// How many simulation engine steps a second a 16F84 flowchart runs with all
+// five components attached through their libraries, found in the build's
+// registry: every step exchanges the pins of all five with the chip (their
+// levels read into the ports, the chip's levels written back) around one
+// calculation of an endless loop. The goal is at least 100,000 steps a second
+// (items_per_second).
+#include "tessarin/document/calculation_cmd.h"
+#include "tessarin/document/expr_parser.h"
+#include "tessarin/document/loop_cmd.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
+#include "tessarin/sim/sim_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -21,15 +24,23 @@ const char* const FIVE[] = {
     "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}",
 };
 
-// Where each pin of a component meets the chip, read once when the
-// simulation starts.
-struct PinLink {
-    std::int32_t port = -1;
-    std::int32_t bit = -1;
-    bool drives_chip = false;
-};
+// Main: a loop that runs for ever around "x = x + 1".
+bool endless_loop(CKelvarDoc& document) {
+    VarManager& vars = document.GetVariables();
+    vars.AddVariable("x");
+    auto line = std::make_unique<Calculation>();
+    if (line->Parse("x = x + 1", vars) != EXPR_OK) return false;
+    auto count = std::make_unique<KVCalculationCmd>();
+    count->GetLines().push_back(std::move(line));
+    auto loop = std::make_unique<KVLoopCmd>();
+    loop->InitBranches("Main");
+    loop->SetCondition("1");
+    loop->Body().InsertAtEnd(std::move(count));
+    document.GetMainMacro()->InsertAtEnd(std::move(loop));
+    return true;
+}
 
-void HostPinExchangeAllFive(benchmark::State& state) {
+void EngineStepsWithAllFiveAttached(benchmark::State& state) {
     ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
     RecordingRequests requests;
     tessarin_host::LibraryComponentFactory factory(ZEK_BIN_DIR);
@@ -37,8 +48,8 @@ void HostPinExchangeAllFive(benchmark::State& state) {
     CKelvarDoc document(ZEK_BIN_DIR, &factory);
     tessarin_host::KVComponentHost host(document, factory, toolbox);
     requests.target_answers.push_back(std::string("16F84"));
-    if (!document.OnNewDocument()) {
-        state.SkipWithError("no 16F84 document");
+    if (!document.OnNewDocument() || !endless_loop(document)) {
+        state.SkipWithError("no 16F84 flowchart");
         return;
     }
     for (const char* id : FIVE) {
@@ -47,57 +58,23 @@ void HostPinExchangeAllFive(benchmark::State& state) {
             return;
         }
     }
+    document.GetDevice()->SimulationStarted();
+    for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+    KVSimEngine engine(document);
     host.PushComponentSettings();
-    std::vector<tessarin::ITessarinComponent*> components;
-    std::vector<std::vector<PinLink>> links;
-    for (const auto& entry : document.GetComponents()) {
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
-        c.StartSimulation();
-        std::int32_t pins = 0;
-        c.get_PinCount(&pins);
-        std::vector<PinLink> pin_links(static_cast<std::size_t>(pins));
-        for (std::int32_t p = 0; p < pins; ++p) {
-            PinLink& link = pin_links[static_cast<std::size_t>(p)];
-            std::int32_t direction = 0;
-            c.get_Port(p, &link.port);
-            c.get_Bit(p, &link.bit);
-            c.get_SimIODirection(p, &direction);
-            link.drives_chip = direction == tessarin::ioInput;
-        }
-        components.push_back(&c);
-        links.push_back(std::move(pin_links));
-    }
-    std::uint8_t ports[2] = {0, 0};
-    std::vector<std::int32_t> chip_levels;
-    std::uint8_t step = 0;
+    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StartSimulation();
+    engine.SetRunningFree(true);
+    engine.SetBreak(false);
     for (auto _ : state) {
-        ports[1] = step++;  // the program moves port B
-        for (std::size_t k = 0; k < components.size(); ++k) {
-            tessarin::Variant levels;
-            components[k]->SimReadPins(&levels);
-            const std::vector<std::int32_t>& read = levels.as_longs();
-            for (std::size_t p = 0; p < links[k].size() && p < read.size(); ++p) {
-                const PinLink& link = links[k][p];
-                if (!link.drives_chip || link.port < 0 || link.port > 1 || link.bit < 0 || link.bit > 7) continue;
-                const auto mask = static_cast<std::uint8_t>(1u << link.bit);
-                ports[link.port] = static_cast<std::uint8_t>(read[p] ? ports[link.port] | mask : ports[link.port] & ~mask);
-            }
+        if (!engine.EngineStep()) {
+            state.SkipWithError("the endless loop ended");
+            break;
         }
-        for (std::size_t k = 0; k < components.size(); ++k) {
-            chip_levels.assign(links[k].size(), 0);
-            for (std::size_t p = 0; p < links[k].size(); ++p) {
-                const PinLink& link = links[k][p];
-                if (link.port >= 0 && link.port <= 1 && link.bit >= 0 && link.bit <= 7)
-                    chip_levels[p] = (ports[link.port] >> link.bit) & 1 ? -1 : 0;
-            }
-            components[k]->SimWritePins(tessarin::Variant::bools(chip_levels));
-        }
-        benchmark::DoNotOptimize(ports);
     }
     state.SetItemsProcessed(state.iterations());
-    for (tessarin::ITessarinComponent* c : components) c->StopSimulation();
+    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StopSimulation();
 }
-BENCHMARK(HostPinExchangeAllFive);
+BENCHMARK(EngineStepsWithAllFiveAttached);
 
 }  // namespace
 

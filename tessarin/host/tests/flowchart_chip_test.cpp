@@ -1,9 +1,11 @@
 // Flowcharts that call the real components' macros, written by the document
-// as C, compiled with zekw and run in gpsim on a 16F84: the chip's pins end
-// where the components' own simulation puts them.
+// as C, compiled with zekw and run in gpsim on a 16F84, and run by the
+// simulation engine: the chip's pins and the macros' results end as the
+// simulation leaves them.
 // The flowchart's headers come before Qt's, whose "emit" keyword is a macro.
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/host/tests/library_fixture.h"
+#include "tessarin/sim/sim_engine.h"
 
 #include "components/common/tests/component_test_support.h"
 #include "pic_harness.h"
@@ -13,18 +15,6 @@
 namespace {
 
 using namespace host_test;
-using component_test::MacroRun;
-using component_test::run_macro;
-
-std::int32_t macro_id(tessarin::ITessarinComponent& c, const std::string& name) {
-    tessarin::Variant names;
-    c.get_MacroNames(&names);
-    const auto& list = names.as_strings();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == name) return static_cast<std::int32_t>(i);
-    ADD_FAILURE() << "no macro " << name;
-    return -1;
-}
 
 struct Call {
     const char* macro;
@@ -90,43 +80,54 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         const std::optional<std::string> source = document.GenerateCText();
         ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
 
-        // The simulation of the same calls on the same component.
-        ASSERT_EQ(c.StartSimulation(), tessarin::S_OK);
-        for (std::int32_t key : k.keys) c.KeyDown(key);
-        unsigned value[2] = {0, 0};
-        unsigned mask[2] = {0, 0};
-        std::vector<unsigned> results;
-        for (const Call& call : k.calls) {
-            const MacroRun run = run_macro(c, macro_id(c, call.macro), call.arguments);
-            ASSERT_EQ(run.result, tessarin::S_OK) << call.macro;
-            if (std::string(call.result) != "0") results.push_back(run.returned);
-            const std::vector<std::int32_t> levels = component_test::pin_levels(c);
-            for (std::int32_t pin : run.affected.as_longs()) {
-                std::int32_t port = -1;
-                std::int32_t bit = -1;
-                c.get_Port(pin, &port);
-                c.get_Bit(pin, &bit);
-                if (port < 0 || port > 1 || bit < 0) continue;
-                mask[port] |= 1u << bit;
-                if (levels[static_cast<std::size_t>(pin)]) value[port] |= 1u << bit;
-                else value[port] &= ~(1u << bit);
+        // The same flowchart in the simulation, as the simulation control
+        // starts it, run to the end of Main.
+        KVDevice& device = *document.GetDevice();
+        device.SimulationStarted();
+        for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+        {
+            KVSimEngine engine(document);
+            ASSERT_TRUE(host.PushComponentSettings());
+            ASSERT_EQ(c.StartSimulation(), tessarin::S_OK);
+            for (std::int32_t key : k.keys) c.KeyDown(key);
+            engine.SetRunningFree(true);
+            engine.SetBreak(false);
+            int steps = 0;
+            while (engine.EngineStep() && ++steps < 1000) {
             }
+            ASSERT_LT(steps, 1000) << "Main ended";
+            c.StopSimulation();
         }
-        c.StopSimulation();
+        // The bits of the pins the component connects to the chip.
+        unsigned mask[2] = {0, 0};
+        std::int32_t pins = 0;
+        c.get_PinCount(&pins);
+        for (std::int32_t pin = 0; pin < pins; ++pin) {
+            std::int32_t port = -1;
+            std::int32_t bit = -1;
+            c.get_Port(pin, &port);
+            c.get_Bit(pin, &bit);
+            if (port >= 0 && port <= 1 && bit >= 0 && bit <= 7) mask[port] |= 1u << bit;
+        }
 
         zek_test::RunOptions options;
         options.stimuli = k.stimuli;
         const zek_test::RunResult chip = zek_test::compile_and_run(
             "PIC16F84", *source, {}, {"_TSV_pa", "_TSV_pb", "_TSV_r0", "_TSV_r1", "_TSV_r2"}, options);
         ASSERT_TRUE(chip.ok()) << chip.error << "\n" << chip.compiler_messages << "\n" << *source;
-        EXPECT_EQ(chip["_TSV_pa"] & mask[0], value[0]) << *source;
-        EXPECT_EQ(chip["_TSV_pb"] & mask[1], value[1]) << *source;
-        const char* const result_names[] = {"_TSV_r0", "_TSV_r1", "_TSV_r2"};
-        for (std::size_t r = 0; r < results.size(); ++r) EXPECT_EQ(chip[result_names[r]], results[r]) << r;
-        if (k.calls[0].macro == std::string("ReadState")) {
+        const bool reads = k.calls[0].macro == std::string("ReadState");
+        if (!reads) {
+            // The component's inputs read what the stimulus drives; its
+            // outputs are compared.
+            EXPECT_NE((device.GetPorts().GetPort(0) & mask[0]) | (device.GetPorts().GetPort(1) & mask[1]), 0u)
+                << "some pin of the component is high";
+            EXPECT_EQ(chip["_TSV_pa"] & mask[0], device.GetPorts().GetPort(0) & mask[0]) << *source;
+            EXPECT_EQ(chip["_TSV_pb"] & mask[1], device.GetPorts().GetPort(1) & mask[1]) << *source;
+        }
+        for (const char* r : {"r0", "r1", "r2"})
+            EXPECT_EQ(chip[std::string("_TSV_") + r], document.GetVariables().GetVariableValue(r)) << r;
+        if (reads) {
             EXPECT_EQ(chip["_TSV_r1"], 1u);  // the closed switch
-        } else {
-            EXPECT_NE(mask[0] | mask[1], 0u);
         }
     }
 }
