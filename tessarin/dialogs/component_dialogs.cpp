@@ -136,7 +136,7 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
         }
     });
     for (int key = 0; key < KVKeyMap::KEY_COUNT; ++key) {
-        connect(component_boxes[key], &QComboBox::activated, this,
+        connect(component_boxes[key], &QComboBox::currentIndexChanged, this,
                 [this, key] { run_component_operation([this, key] { ComponentChanged(key); }); });
     }
 }
@@ -318,8 +318,8 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
             SelectPin(pin_list->indexOfTopLevelItem(item));
         }
     });
-    connect(port_box, &QComboBox::activated, this, [this](int entry) { ChoosePort(entry); });
-    connect(bit_box, &QComboBox::activated, this, [this](int entry) { ChooseBit(entry); });
+    connect(port_box, &QComboBox::currentIndexChanged, this, [this](int entry) { ChoosePort(entry); });
+    connect(bit_box, &QComboBox::currentIndexChanged, this, [this](int entry) { ChooseBit(entry); });
 }
 
 int CPinConnectionsDialog::RowImage(int pin) const {
@@ -430,7 +430,9 @@ void CPinConnectionsDialog::ChoosePort(int entry) {
                 ApplyBitRule(pin, mask);
             }
         }
-        FillBits();
+        // The bit list shows the bit the rule gave the pin, not the one
+        // selected before the port changed.
+        ShowConnection();
         UpdateStatus();
     });
 }

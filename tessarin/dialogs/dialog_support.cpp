@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -187,17 +188,20 @@ void make_upper_case(QLineEdit* edit) {
 }
 
 void make_upper_case(QPlainTextEdit* edit) {
-    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit, [edit](int from, int, int added) {
-        if (added <= 0) {
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+        const QString text = edit->toPlainText();
+        const QString upper = text.toUpper();
+        if (text == upper) {
             return;
         }
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(from);
-        cursor.setPosition(from + added, QTextCursor::KeepAnchor);
-        const QString text = cursor.selectedText();
-        if (text != text.toUpper()) {
-            cursor.insertText(text.toUpper());
-        }
+        QTextCursor cursor = edit->textCursor();
+        const int anchor = cursor.anchor();
+        const int position = cursor.position();
+        edit->setPlainText(upper);
+        cursor = edit->textCursor();
+        cursor.setPosition(std::min(anchor, static_cast<int>(upper.size())));
+        cursor.setPosition(std::min(position, static_cast<int>(upper.size())), QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
     });
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int DESCRIPTION_LIMIT = 255;
 
-
 void fill_with_macros(QListWidget* list, const CKelvarDoc& document) {
     const QSignalBlocker block(list);
     list->clear();
