@@ -6,6 +6,7 @@
 #include "simui_fixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -195,6 +196,43 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
     c.frame->OnCommand(ID_COMPONENT_PROPERTIES);
     EXPECT_EQ(c.requests.messages, std::vector<std::string>{"There are no properties for this component."});
     EXPECT_FALSE(c.document.IsModified());
+}
+
+TEST_F(ComponentWindows, PagesWithoutChoicesShowTheirTextAndStillMarkTheDocument) {
+    const struct {
+        const char* component;
+        const char* caption;
+        const char* text_start;
+    } cases[] = {
+        {"Dorvel4", "Seven Segment Display", "There are no properties for this component"},
+        {"Dorvel1", "Seven Segment Display", "There are no properties for this component"},
+        {"LCDDisplay", "LCD Display Properties", "There are no properties to adjust for this component."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.component);
+        ComponentsDocument c;
+        CComponentWnd* window = c.Attach(host_test::real(k.component).class_id);
+        ASSERT_NE(window, nullptr);
+        std::vector<std::string> texts;
+        int combos = -1;
+        c.frame->run_dialog = [&](QDialog& dialog) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+            combos = static_cast<int>(dialog.findChildren<QComboBox*>().size());
+            dialog.show();
+            keep_picture(dialog, std::string("property_page_") + k.component);
+            dialog.reject();
+            return 0;
+        };
+        c.document.SetModifiedFlag(false);
+        c.host.SetSelectedComponent(&window->GetComponent());
+        c.frame->OnCommand(ID_COMPONENT_PROPERTIES);
+        EXPECT_EQ(combos, 0);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], k.caption);
+        EXPECT_EQ(texts[1].rfind(k.text_start, 0), 0u) << texts[1];
+        // Cancelled, the document is marked modified all the same.
+        EXPECT_TRUE(c.document.IsModified());
+    }
 }
 
 TEST_F(ComponentWindows, AttachedEntriesRenumberedAfterADelete) {
