@@ -8,6 +8,7 @@
 #include "tessarin/document/flowline.h"
 
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -236,6 +237,33 @@ TEST_F(SimFrame, ClickAndF9SetABreakpointWhereGoHalts) {
     EXPECT_EQ(f.d.requests.messages,
               std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
     f.frame->OnCommand(ID_SIM_STOP);
+}
+
+TEST_F(SimFrame, DelayCountdownPauseAndStopReachTheRunningSimulation) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "pause");
+        FramedDocument f;
+        auto* wait = f.d.add(f.d.main(), named(delay("20", false), "wait"));
+        auto* after = f.d.add(f.d.main(), named(calculation({"x = 9"}), "after"));
+        (void)wait;
+        f.frame->Wait().on_open = [stop](CSimDelayDialog& dialog) {
+            EXPECT_TRUE(dialog.PauseButton()->isVisibleTo(&dialog));
+            QPushButton* button = stop ? dialog.StopButton() : dialog.PauseButton();
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        };
+        f.d.doc->SetSpeedIndex(6);
+        f.frame->OnCommand(ID_SIM_RUN);
+        ASSERT_TRUE(run_until([&] {
+            return !f.frame->Control().IsSimulating() || f.frame->Control().IsSimulationHalted();
+        }));
+        if (stop) {
+            EXPECT_FALSE(f.frame->Control().IsSimulating());
+        } else {
+            EXPECT_TRUE(f.frame->Control().IsSimulationHalted());
+            EXPECT_EQ(f.frame->CurrentIcon(), after);
+        }
+        EXPECT_EQ(f.d.value("x"), 0);
+    }
 }
 
 TEST_F(SimFrame, CallStackDoubleClickBringsTheMacroForward) {
