@@ -317,7 +317,17 @@ void DrawIcon(QPainter& painter, const KVCommand& icon) {
 }
 
 void DrawPlacedIcons(QPainter& painter, const KVFlowline& flowline) {
+    // With a clip, icons whose cells lie wholly above or below it are left
+    // out; the margin keeps the lines and texts that reach past a cell.
+    constexpr double MARGIN = 200;
+    const bool clipped = painter.hasClipping();
+    const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
     for (const auto& icon : flowline.icons()) {
+        if (clipped) {
+            const double top = icon->GetPosition().y + MARGIN;
+            const double bottom = icon->GetPosition().y - icon->GetCellRect().Height() - MARGIN;
+            if (bottom > clip.bottom() || top < clip.top()) continue;
+        }
         DrawIcon(painter, *icon);
     }
 }

@@ -274,12 +274,15 @@ void CKelvarView::OnToggleBreakpoint() {
 
 // ---- drawing and printing ---------------------------------------------------
 
-void CKelvarView::paintEvent(QPaintEvent*) {
+void CKelvarView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     if (m_flowline == nullptr) {
         return;
     }
+    // Only the icons near the part to paint are drawn: long flowcharts
+    // scroll and zoom without drawing what lies outside the window.
+    painter.setClipRect(event->rect());
     painter.setTransform(LogicalTransform());
     DrawContents(painter, *m_flowline);
 }

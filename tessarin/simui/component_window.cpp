@@ -1,0 +1,254 @@
+#include "tessarin/simui/component_window.h"
+
+#include "tessarin/document/document.h"
+#include "tessarin/document/requests.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The control sits this far from the window's top left corner.
+constexpr int CONTROL_MARGIN = 10;
+
+int control_button(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+CComponentWnd::CComponentWnd(KVComponent& component, ComponentWindowHost& host, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_component(component),
+      m_host(host), m_button(new QPushButton(QStringLiteral(">"), this)) {
+    m_button->setDefault(true);
+    m_button->setFixedSize(20, 20);
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(m_button, &QPushButton::clicked, [this] { OpenComponentsMenu(); });
+    if (tessarin::ITessarinControl* control = Control()) control->SetSite(this);
+}
+
+CComponentWnd::~CComponentWnd() {
+    if (tessarin::ITessarinControl* control = Control()) control->SetSite(nullptr);
+}
+
+void CComponentWnd::Detach() {
+    if (tessarin::ITessarinControl* control = Control()) control->SetSite(nullptr);
+    m_detached = true;
+}
+
+void CComponentWnd::Attach() {
+    m_detached = false;
+    if (tessarin::ITessarinControl* control = Control()) control->SetSite(this);
+}
+
+tessarin::ITessarinControl* CComponentWnd::Control() const {
+    if (m_detached) return nullptr;
+    tessarin::ITessarinComponent* object = m_component.GetComponent();
+    return object != nullptr ? object->Control() : nullptr;
+}
+
+QRect CComponentWnd::ControlRect() const {
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    if (tessarin::ITessarinControl* control = Control()) control->GetExtent(&w, &h);
+    return {CONTROL_MARGIN, CONTROL_MARGIN, w, h};
+}
+
+void CComponentWnd::ShowFirst() {
+    if (m_laid_out) {
+        m_host.Document().SetModifiedFlag();
+        show();
+        return;
+    }
+    setWindowTitle(QString::fromStdString(m_component.GetDisplayName()));
+    // Shown first, so that the placement knows the frame around the window.
+    show();
+    Layout();
+    m_laid_out = true;
+}
+
+void CComponentWnd::Layout() {
+    const QRect control = ControlRect();
+    const QSize button = m_button->size();
+    setFixedSize(control.width() + button.width() + 30, control.height() + 20);
+    m_button->move(width() - button.width() - 10, 10);
+    // A placement that follows from the layout is not the user's move.
+    const bool was_laid_out = m_laid_out;
+    m_laid_out = false;
+    m_host.PlaceTopRight(*this);
+    m_laid_out = was_laid_out;
+    update();
+}
+
+void CComponentWnd::OpenComponentsMenu() {
+    m_host.SelectComponent(&m_component);
+    m_menu = std::make_unique<QMenu>(this);
+    const bool simulating = m_host.IsSimulating();
+    struct Entry {
+        const char* text;
+        int command;
+    };
+    static constexpr Entry ENTRIES[] = {{"&Delete", ID_COMPONENT_DELETE},
+                                        {"&Component Connections...", ID_COMPONENT_CONNECTIONS},
+                                        {"&Properties...", ID_COMPONENT_PROPERTIES}};
+    for (const Entry& entry : ENTRIES) {
+        QAction* action = m_menu->addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.command);
+        action->setEnabled(!simulating);
+        const int command = entry.command;
+        QObject::connect(action, &QAction::triggered, [this, command] { m_host.OnComponentCommand(command); });
+        if (entry.command == ID_COMPONENT_CONNECTIONS) m_menu->setDefaultAction(action);
+    }
+    m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+}
+
+std::uint32_t CComponentWnd::BackgroundColour() const {
+    return palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
+}
+
+void CComponentWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    tessarin::ITessarinControl* control = Control();
+    if (control == nullptr) return;
+    painter.translate(CONTROL_MARGIN, CONTROL_MARGIN);
+    control->Draw(painter);
+}
+
+void CComponentWnd::ForwardMouse(QMouseEvent* event, bool down) {
+    tessarin::ITessarinControl* control = Control();
+    const QPoint at = event->position().toPoint() - QPoint(CONTROL_MARGIN, CONTROL_MARGIN);
+    if (control == nullptr) return;
+    if (down) control->MouseDown(control_button(event->button()), at.x(), at.y());
+    else control->MouseUp(control_button(event->button()), at.x(), at.y());
+}
+
+void CComponentWnd::mousePressEvent(QMouseEvent* event) {
+    ForwardMouse(event, true);
+    QWidget::mousePressEvent(event);
+}
+
+void CComponentWnd::mouseReleaseEvent(QMouseEvent* event) {
+    ForwardMouse(event, false);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CComponentWnd::keyPressEvent(QKeyEvent* event) {
+    if (m_host.PreTranslateKey(*event)) return;
+    tessarin::ITessarinControl* control = Control();
+    if (control == nullptr || control->KeyPressed(event->key(), true) != tessarin::S_OK) QWidget::keyPressEvent(event);
+}
+
+void CComponentWnd::keyReleaseEvent(QKeyEvent* event) {
+    if (m_host.PreTranslateKey(*event)) return;
+    tessarin::ITessarinControl* control = Control();
+    if (control == nullptr || control->KeyPressed(event->key(), false) != tessarin::S_OK)
+        QWidget::keyReleaseEvent(event);
+}
+
+void CComponentWnd::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (m_laid_out && isVisible()) m_host.Document().SetModifiedFlag();
+}
+
+void CComponentWnd::closeEvent(QCloseEvent* event) {
+    // The component stays attached; its menu entry shows the window again.
+    event->ignore();
+    hide();
+    m_host.Document().SetModifiedFlag();
+}
+
+// ---- property frame ---------------------------------------------------------
+
+const ComponentPropertyFrame::Page* ComponentPropertyFrame::PageOf(const tessarin::ClassId& clsid) {
+    static const std::string NO_PROPERTIES_TEXT = "There are no properties for this component";
+    static const std::vector<std::string> ONE_TO_EIGHT = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    static const Page DORVEL = {"Seven Segment Display", NO_PROPERTIES_TEXT, {}};
+    static const Page LCD = {"LCD Display Properties",
+                             "There are no properties to adjust for this component. For further information on "
+                             "this component, select 'Help.'",
+                             {}};
+    static const Page SWITCHES = {"Switches",
+                                  "",
+                                  {{"SwitchCount", "Number of Switches:", ONE_TO_EIGHT, 1},
+                                   {"SwitchType", "Switch Type:", {"Push To Make", "Toggle"}, 0}}};
+    static const Page LEDS = {"LED Properties",
+                              "",
+                              {{"LEDCount", "Number of LEDs:", ONE_TO_EIGHT, 1},
+                               {"LEDColour", "LED Colour:", {"Red", "Green", "Yellow", "Blue"}, 0}}};
+    struct ClassPage {
+        const char* clsid;
+        const Page* page;
+    };
+    static const ClassPage PAGES[] = {
+        {"{554807D5-0190-11D5-894E-0002E3044BA9}", &DORVEL},   {"{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}", &DORVEL},
+        {"{C70330A4-616A-11D5-894E-0002E3044BA9}", &LCD},      {"{E22D11BE-A511-4F22-A429-989B07C162D7}", &SWITCHES},
+        {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", &LEDS},
+    };
+    for (const ClassPage& entry : PAGES)
+        if (tessarin::ClassId::parse(entry.clsid) == clsid) return entry.page;
+    return nullptr;
+}
+
+ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& control, const Page& page, QWidget* owner)
+    : QDialog(owner), m_control(control), m_page(page), m_apply(nullptr) {
+    setWindowTitle(QStringLiteral("Edit Component"));
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(QString::fromStdString(page.caption));
+    caption->setObjectName(QStringLiteral("pageCaption"));
+    layout->addWidget(caption);
+    if (page.choices.empty()) {
+        auto* text = new QLabel(QString::fromStdString(page.text));
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+    auto* form = new QFormLayout;
+    for (const Choice& choice : page.choices) {
+        auto* combo = new QComboBox;
+        for (const std::string& item : choice.items) combo->addItem(QString::fromStdString(item));
+        std::int32_t value = choice.first_value;
+        if (tessarin::Succeeded(control.GetProperty(choice.property, &value)))
+            combo->setCurrentIndex(value - choice.first_value);
+        form->addRow(QString::fromStdString(choice.label), combo);
+        m_combos.push_back(combo);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    m_apply = buttons->button(QDialogButtonBox::Apply);
+    m_apply->setEnabled(false);
+    layout->addWidget(buttons);
+    for (QComboBox* combo : m_combos)
+        QObject::connect(combo, &QComboBox::currentIndexChanged, [this] { m_apply->setEnabled(true); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, [this] {
+        if (Apply()) accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, [this] { reject(); });
+    QObject::connect(m_apply, &QPushButton::clicked, [this] { Apply(); });
+}
+
+bool ComponentPropertyFrame::Apply() {
+    for (std::size_t i = 0; i < m_combos.size(); ++i) {
+        const Choice& choice = m_page.choices[i];
+        const std::int32_t value = m_combos[i]->currentIndex() + choice.first_value;
+        if (tessarin::Failed(m_control.PutProperty(choice.property, value))) {
+            Requests().Message("The component refused the value " + std::to_string(value) + " of its property " +
+                                   choice.property + ".",
+                               RequestIcon::Exclamation);
+            return false;
+        }
+    }
+    m_apply->setEnabled(false);
+    return true;
+}

@@ -1,0 +1,131 @@
+// The window of an attached component: the control drawn at (10, 10) with a
+// ">" button at the top right that opens the Components menu, the pointer and
+// keys passed on to the control, and the property frame through which the
+// component's own page edits its named properties.
+#pragma once
+
+#include "components/interface/component.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKelvarDoc;
+class KVComponent;
+class QComboBox;
+class QKeyEvent;
+class QMenu;
+class QPushButton;
+
+// The Components menu's commands.
+enum ComponentCommandId {
+    ID_COMPONENT_DELETE = 32929,
+    ID_COMPONENT_CONNECTIONS = 32930,
+    ID_COMPONENT_PROPERTIES = 32931,
+};
+
+// What a component window needs of the frame that owns it.
+class ComponentWindowHost {
+public:
+    virtual ~ComponentWindowHost() = default;
+    virtual CKelvarDoc& Document() = 0;
+    virtual bool IsSimulating() const = 0;
+    // The component becomes the one the Components menu acts on.
+    virtual void SelectComponent(KVComponent* component) = 0;
+    // A Components menu command, routed to the frame.
+    virtual void OnComponentCommand(int command) = 0;
+    // Places the window with its top right corner at the frame's.
+    virtual void PlaceTopRight(QWidget& window) = 0;
+    // The frame's own keys come first; true when the frame used the key.
+    virtual bool PreTranslateKey(QKeyEvent& event) = 0;
+};
+
+class CComponentWnd : public QWidget, public tessarin::IControlSite {
+public:
+    CComponentWnd(KVComponent& component, ComponentWindowHost& host, QWidget* owner = nullptr);
+    ~CComponentWnd() override;
+
+    KVComponent& GetComponent() const { return m_component; }
+    // Shows the window; the first time it takes the component's name as its
+    // caption and is laid out, every later time the document is marked
+    // modified (whether the window shows is part of the document).
+    void ShowFirst();
+    bool WasLaidOut() const { return m_laid_out; }
+    // Sizes the window around the control and the button and places it at
+    // the frame's top right.
+    void Layout();
+
+    QPushButton* MenuButton() const { return m_button; }
+    // Opens the Components menu below the button without waiting; it stays
+    // reachable through LastMenu until the next one.
+    void OpenComponentsMenu();
+    QMenu* LastMenu() const { return m_menu.get(); }
+    // Where the control lies in the window.
+    QRect ControlRect() const;
+    // Lets go of the control before its component is destroyed (the window
+    // then draws nothing); Attach takes it up again when it stays.
+    void Detach();
+    void Attach();
+
+    // IControlSite.
+    void Invalidate() override { update(); }
+    void ExtentChanged() override { update(); }
+    std::uint32_t BackgroundColour() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    tessarin::ITessarinControl* Control() const;
+    void ForwardMouse(QMouseEvent* event, bool down);
+
+    KVComponent& m_component;
+    ComponentWindowHost& m_host;
+    QPushButton* m_button;
+    std::unique_ptr<QMenu> m_menu;
+    bool m_laid_out = false;
+    bool m_detached = false;
+};
+
+// The property frame ("Edit Component") holding a component's page: a list
+// of its named properties, each chosen from the values the page offers, or
+// the page's text when the component has nothing to adjust.
+class ComponentPropertyFrame : public QDialog {
+public:
+    struct Choice {
+        std::string property;  // the control's property name
+        std::string label;
+        std::vector<std::string> items;
+        int first_value = 0;  // the value of the first item
+    };
+    struct Page {
+        std::string caption;
+        std::string text;  // shown when there are no choices
+        std::vector<Choice> choices;
+    };
+    // The page of a component's class; none for a class without a page.
+    static const Page* PageOf(const tessarin::ClassId& clsid);
+
+    ComponentPropertyFrame(tessarin::ITessarinControl& control, const Page& page, QWidget* owner = nullptr);
+    QComboBox* Combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
+    QPushButton* ApplyButton() const { return m_apply; }
+    // Puts the chosen values into the control; false (with a message naming
+    // the property) when the control refused one.
+    bool Apply();
+
+private:
+    tessarin::ITessarinControl& m_control;
+    const Page& m_page;
+    std::vector<QComboBox*> m_combos;
+    QPushButton* m_apply;
+};

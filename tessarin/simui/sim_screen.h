@@ -1,0 +1,54 @@
+// The screens of a simulation in the program: the current icon highlighted in
+// the view of its macro (opened and brought forward when needed, scrolled so
+// that the icon lies inside the visible part), and the PIC, call stack,
+// variables and analogue windows kept up to date, shown, hidden and made
+// unavailable as the simulation control asks.
+#pragma once
+
+#include "tessarin/sim/sim_services.h"
+
+#include <functional>
+
+class CKelvarDoc;
+class CKelvarView;
+class KVCommand;
+class KVFlowline;
+class PicWindow;
+class CallStackWindow;
+class VariablesWindow;
+class AnalogueWindow;
+
+// The simulation windows the screen keeps up to date.
+struct SimWindows {
+    PicWindow* pic = nullptr;
+    ::CallStackWindow* call_stack = nullptr;
+    ::VariablesWindow* variables = nullptr;
+    ::AnalogueWindow* analogue = nullptr;
+};
+
+// Whether the icon's body lies wholly inside the view's visible rectangle.
+bool IsIconInView(const CKelvarView& view, const KVCommand& icon);
+
+class SimScreen : public KVSimObserver {
+public:
+    // open_view: the view of a macro, opened when needed and brought forward.
+    SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view);
+
+    // The view the current icon was last shown in.
+    CKelvarView* CurrentView() const { return m_view; }
+
+    void IconHighlighted(KVCommand& icon, bool current) override;
+    void ShowMacro(const KVFlowline& macro, const KVCommand* icon) override;
+    void CallStackChanged(const std::vector<std::string>& names) override;
+    void VariablesChanged() override;
+    void ChipChanged() override;
+    void AnalogueChanged(const KVAnalogueChannels& channels) override;
+    void ShowWindow(Window window, bool show) override;
+    void SetWindowsAvailable(bool available) override;
+
+private:
+    CKelvarDoc& m_document;
+    SimWindows m_windows;
+    std::function<CKelvarView*(const KVFlowline&)> m_open_view;
+    CKelvarView* m_view = nullptr;
+};

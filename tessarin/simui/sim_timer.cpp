@@ -1,0 +1,76 @@
+#include "tessarin/simui/sim_timer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Ticks have their own event type so that they can be removed from the queue
+// without touching the commands posted beside them.
+int tick_event_type() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+int command_event_type() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+class SimEvent : public QEvent {
+public:
+    SimEvent(SimMessage message, std::uint32_t timer)
+        : QEvent(static_cast<QEvent::Type>(message == SimMessage::Tick ? tick_event_type() : command_event_type())),
+          m_message(message), m_timer(timer) {}
+    SimMessage Message() const { return m_message; }
+    std::uint32_t Timer() const { return m_timer; }
+
+private:
+    SimMessage m_message;
+    std::uint32_t m_timer;
+};
+
+}  // namespace
+
+QtSimQueue::QtSimQueue(Handler handler) : m_handler(std::move(handler)) {}
+
+void QtSimQueue::Post(SimMessage message, std::uint32_t timer) {
+    QCoreApplication::postEvent(this, new SimEvent(message, timer));
+}
+
+void QtSimQueue::RemoveTicks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
+
+bool QtSimQueue::event(QEvent* event) {
+    if (event->type() != tick_event_type() && event->type() != command_event_type()) return QObject::event(event);
+    const auto* posted = static_cast<const SimEvent*>(event);
+    if (m_handler) m_handler(posted->Message(), posted->Timer());
+    return true;
+}
+
+QtSimTimer::QtSimTimer(KVSimQueue& queue) : m_queue(queue) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Fired(); });
+}
+
+std::uint32_t QtSimTimer::Arm(std::uint32_t delay, std::uint32_t) {
+    m_timer.stop();
+    m_armed = ++m_next;
+    if (m_armed == 0) m_armed = ++m_next;  // 0 means "no timer"
+    m_timer.start(static_cast<int>(std::min<std::uint32_t>(delay, LargestPeriod())));
+    return m_armed;
+}
+
+void QtSimTimer::Kill(std::uint32_t id) {
+    if (id == 0 || id != m_armed) return;
+    m_timer.stop();
+    m_armed = 0;
+}
+
+void QtSimTimer::Fired() {
+    const std::uint32_t id = m_armed;
+    if (id == 0) return;
+    m_armed = 0;
+    m_queue.Post(SimMessage::Tick, id);
+}

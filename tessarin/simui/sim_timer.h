@@ -1,0 +1,56 @@
+// The simulator's pacing on the user-interface thread: a queue that carries
+// the timer's ticks and the simulation commands as posted events to a handler
+// (the frame's simulation control), and a precise one-shot timer that posts a
+// tick when it fires. The queue can drop every tick still waiting, which is
+// how Stop makes sure no step runs after it.
+#pragma once
+
+#include "tessarin/sim/sim_services.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QtSimQueue : public QObject, public KVSimQueue {
+public:
+    using Handler = std::function<void(SimMessage message, std::uint32_t timer)>;
+
+    explicit QtSimQueue(Handler handler = {});
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+
+    void Post(SimMessage message, std::uint32_t timer = 0) override;
+    void RemoveTicks() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    Handler m_handler;
+};
+
+// One timer armed at a time: arming again replaces the armed one.
+class QtSimTimer : public KVSimTimer {
+public:
+    explicit QtSimTimer(KVSimQueue& queue);
+
+    std::uint32_t SmallestPeriod() const override { return 1; }
+    std::uint32_t LargestPeriod() const override { return 1000000; }
+    // Qt's precise timers keep millisecond accuracy without help.
+    void BeginPeriod(std::uint32_t) override {}
+    void EndPeriod(std::uint32_t) override {}
+    std::uint32_t Arm(std::uint32_t delay, std::uint32_t resolution) override;
+    void Kill(std::uint32_t id) override;
+
+    // The armed timer's id, 0 when none is armed.
+    std::uint32_t ArmedId() const { return m_armed; }
+
+private:
+    void Fired();
+
+    KVSimQueue& m_queue;
+    QTimer m_timer;
+    std::uint32_t m_armed = 0;
+    std::uint32_t m_next = 0;
+};
