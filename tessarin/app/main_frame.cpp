@@ -3,6 +3,7 @@
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/host/component_host.h"
 #include "tessarin/ui/command_toolbar.h"
 #include "tessarin/ui/kelvar_view.h"
 
@@ -450,8 +451,11 @@ void CMainFrame::BuildToolboxes() {
     m_command_dock->setWidget(m_command_buttons);
     addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
 
-    m_components_dock = new QDockWidget("Components Toolbox", this);
+    // Its caption is the one shown while it floats; it docks on the left only.
+    const char* caption = tessarin_host::host_string(tessarin_host::IDS_COMPONENTS_TOOLBOX);
+    m_components_dock = new QDockWidget(QString::fromUtf8(caption), this);
     m_components_dock->setObjectName("ComponentsToolbox");
+    m_components_dock->setAllowedAreas(Qt::LeftDockWidgetArea);
     m_component_buttons = new QToolBar(m_components_dock);
     m_component_buttons->setOrientation(Qt::Vertical);
     m_components_dock->setWidget(m_component_buttons);

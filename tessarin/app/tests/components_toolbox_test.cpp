@@ -105,6 +105,8 @@ TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWin
         }
         EXPECT_EQ(tips, (std::set<std::string>{"Dorvel1", "Dorvel4", "LCDDisplay", "LEDs", "Switches"}));
         EXPECT_TRUE(frame.IsComponentsToolboxVisible());
+        EXPECT_EQ(frame.ComponentsToolbox()->windowTitle(), "Components");
+        EXPECT_EQ(frame.ComponentsToolbox()->allowedAreas(), Qt::LeftDockWidgetArea);
         EXPECT_FALSE(frame.QueryCommand(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled) << "nothing attached yet";
 
         CKelvarDoc& document = *app->GetDocument();
