@@ -293,7 +293,9 @@ void CKelvarApp::FillComponentsToolbox() {
     m_toolbox = tessarin_host::ComponentsToolboxEntries();
     m_toolbox.FillToolbox();
     std::vector<CMainFrame::ComponentButton> buttons;
-    for (const auto& entry : m_toolbox.Entries()) buttons.push_back({entry.class_id, entry.picture.bytes, entry.tooltip});
+    for (const auto& entry : m_toolbox.Entries()) {
+        buttons.push_back({entry.class_id, entry.picture.bytes, entry.tooltip});
+    }
     m_frame->SetComponentButtons(std::move(buttons));
 }
 
