@@ -7,6 +7,8 @@
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/app/startup_dialog.h"
 #include "tessarin/app/target_dialog.h"
+#include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
 
 #include "platform/paths.h"
@@ -110,6 +112,9 @@ int VirtualKey(const QKeyEvent& event) {
 CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_requests = std::make_unique<AppRequests>(*this);
     SetRequests(m_requests.get());
+    // The dialogs' own nested dialogs run as the application's do, so one
+    // answerer serves both.
+    dialog_hooks().run = [](QDialog& dialog) { return RunModal(dialog); };
     RegisterCommands();
 }
 
@@ -123,6 +128,7 @@ CKelvarApp::~CKelvarApp() {
         m_frame->DestroyPicWindow();
     }
     m_frame.reset();
+    m_host.reset();
     m_document.reset();
     SetRequests(nullptr);
 }
@@ -138,6 +144,7 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     m_tool_defaults = read_tool_defaults();
     m_frame = std::make_unique<CMainFrame>(*this);
     if (m_view_factory) m_frame->SetViewFactory(m_view_factory);
+    FillComponentsToolbox();
     m_key_filter = std::make_unique<KeyFilterObject>(*this);
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(m_key_filter.get());
     // The frame takes its place before the named file opens: the file's
@@ -179,6 +186,7 @@ void CKelvarApp::RegisterCommands() {
         dialog.setObjectName(QString::number(ID_FILE_PRINT_SETUP));
         RunModal(dialog);
     });
+    m_app_commands.On(ID_COMPILER_OPTIONS, [this](int) { RunToolLocation(m_frame.get()); });
     m_app_commands.On(ID_HELP_FINDER, [](int) { ShowHelp(0); });
     m_app_commands.On(ID_HELP, [](int) { ShowHelp(0); });
 
@@ -190,6 +198,22 @@ void CKelvarApp::RegisterCommands() {
     });
     const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
     m_document_commands.OnUpdate(ID_TARGET_PIC, editing);
+    m_document_commands.OnRange(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id) { OnAddComponent(id); });
+    const int last_attached = ID_VIEW_ATTACHED_COMPONENTS - 1;
+    m_document_commands.OnRange(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id) {
+        const KVComponent* component = m_host->Menu().ForCommand(id);
+        if (component != nullptr && m_frame) {
+            m_frame->ShowComponentWindow(*component, !m_frame->IsComponentWindowVisible(*component));
+        }
+    });
+    m_document_commands.OnUpdateRange(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id, CommandState& state) {
+        const KVComponent* component = m_host->Menu().ForCommand(id);
+        state.enabled = component != nullptr;
+        state.checked = component != nullptr && m_frame && m_frame->IsComponentWindowVisible(*component);
+    });
+    m_document_commands.OnUpdate(ID_VIEW_ATTACHED_COMPONENTS, [this](int, CommandState& state) {
+        state.enabled = m_host->Menu().UpdateAttachedComponents();
+    });
     m_document_commands.OnUpdate(ID_FILE_NEW, editing);
     m_document_commands.OnUpdate(ID_FILE_OPEN, editing);
 }
@@ -228,7 +252,9 @@ bool CKelvarApp::CloseDocument() {
         m_frame->ShowVariablesWindow(false, false);
         m_frame->ShowCallStackWindow(false, false);
         m_frame->ShowAnalogueWindow(false, false);
+        m_frame->SetAttachedComponents({});
     }
+    m_host.reset();
     m_document.reset();
     if (m_frame) {
         m_frame->ShowMenu(IDR_MAINFRAME);
@@ -246,11 +272,56 @@ void CKelvarApp::ShowDocument() {
     UpdateFrameTitle();
 }
 
+void CKelvarApp::AdoptDocument(std::unique_ptr<CKelvarDoc> document) {
+    m_document = std::move(document);
+    m_host = std::make_unique<tessarin_host::KVComponentHost>(*m_document, DocumentFactory(), m_toolbox);
+    m_host->OnDocumentLoaded();
+    UpdateAttachedMenu();
+}
+
+ComponentFactory& CKelvarApp::DocumentFactory() {
+    if (m_factory == nullptr) {
+        m_library_factory = std::make_unique<tessarin_host::LibraryComponentFactory>(m_program_folder);
+        m_factory = m_library_factory.get();
+    }
+    return *m_factory;
+}
+
+void CKelvarApp::FillComponentsToolbox() {
+    // Only the registry is read here: a component's library is loaded when
+    // one of its kind is first added.
+    m_toolbox = tessarin_host::ComponentsToolboxEntries();
+    m_toolbox.FillToolbox();
+    std::vector<CMainFrame::ComponentButton> buttons;
+    for (const auto& entry : m_toolbox.Entries()) {
+        buttons.push_back({entry.class_id, entry.picture.bytes, entry.tooltip});
+    }
+    m_frame->SetComponentButtons(std::move(buttons));
+}
+
+void CKelvarApp::OnAddComponent(int command) {
+    if (!m_host) return;
+    KVComponent* added = m_host->OnAddComponent(command);
+    if (added == nullptr) return;
+    if (m_frame && m_frame->AddNewComponentWindow(*added, *m_document)) m_frame->ShowComponentWindow(*added, true);
+    m_document->SetModifiedFlag(true);
+    UpdateAttachedMenu();
+}
+
+void CKelvarApp::UpdateAttachedMenu() {
+    if (!m_frame) return;
+    std::vector<CMainFrame::AttachedEntry> entries;
+    if (m_host) {
+        for (const auto& item : m_host->Menu().Items()) entries.push_back({item.text, item.command});
+    }
+    m_frame->SetAttachedComponents(std::move(entries));
+}
+
 bool CKelvarApp::OnFileNew() {
     if (!CloseDocument()) return false;
-    auto document = std::make_unique<CKelvarDoc>(m_program_folder, m_factory);
+    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &DocumentFactory());
     if (!document->OnNewDocument()) return false;
-    m_document = std::move(document);
+    AdoptDocument(std::move(document));
     m_untitled_number = ++m_untitled_count;
     ShowDocument();
     if (m_frame) m_frame->ArrangeSimulationWindows();
@@ -274,11 +345,11 @@ bool CKelvarApp::OnFileOpen() {
 
 bool CKelvarApp::OpenDocumentFile(const std::string& path) {
     if (!CloseDocument()) return false;
-    auto document = std::make_unique<CKelvarDoc>(m_program_folder, m_factory);
+    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &DocumentFactory());
     if (!document->OnOpenDocument(path)) return false;
     document->SetPathName(path);
     document->SetModifiedFlag(false);
-    m_document = std::move(document);
+    AdoptDocument(std::move(document));
     m_recent.Add(path);
     m_recent.Write();
     ShowDocument();

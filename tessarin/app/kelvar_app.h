@@ -14,6 +14,9 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/tool_settings.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/host/library_factory.h"
+#include "tessarin/host/toolbox.h"
 
 #include <QObject>
 #include <QPrinter>
@@ -77,7 +80,12 @@ public:
 
     // ---- what tests and the program install ----
     void SetFileChooser(FileChooser chooser) { m_choose_file = std::move(chooser); }
+    // The factory of the documents' components; without one the application
+    // makes them from their libraries in the program folder.
     void SetComponentFactory(ComponentFactory* factory) { m_factory = factory; }
+    // The document's component operations (null without a document).
+    tessarin_host::KVComponentHost* GetComponentHost() const { return m_host.get(); }
+    const tessarin_host::ComponentsToolboxEntries& ToolboxEntries() const { return m_toolbox; }
     void SetViewFactory(ViewFactory factory);
     // The running simulation as the key filter and the commands see it (null:
     // none). A later part of the program provides it.
@@ -104,13 +112,27 @@ private:
     void ShowDocument();
     void UpdateFrameTitle();
     void OnAppAbout();
+    // Takes a document that was just made or read as the one document, with
+    // the component operations over it.
+    void AdoptDocument(std::unique_ptr<CKelvarDoc> document);
+    // The factory set by SetComponentFactory, else the library factory.
+    ComponentFactory& DocumentFactory();
+    void FillComponentsToolbox();
+    void OnAddComponent(int command);
+    // The frame's attached-components pop-up after the menu model changed.
+    void UpdateAttachedMenu();
 
     std::string m_program_folder;
     std::vector<std::string> m_devices;
     ToolDefaults m_tool_defaults;
     RecentFileList m_recent;
+    // Declared before the documents: the components' code lives in the
+    // libraries, which stay loaded until the last component is gone.
+    std::unique_ptr<tessarin_host::LibraryComponentFactory> m_library_factory;
+    tessarin_host::ComponentsToolboxEntries m_toolbox;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CKelvarDoc> m_document;
+    std::unique_ptr<tessarin_host::KVComponentHost> m_host;
     int m_untitled_count = 0;
     int m_untitled_number = 0;
     CommandTable m_app_commands;

@@ -3,6 +3,7 @@
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/host/component_host.h"
 #include "tessarin/ui/command_toolbar.h"
 #include "tessarin/ui/kelvar_view.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -368,6 +370,7 @@ void CMainFrame::ShowMenu(int menu_id) {
     for (const MenuItem& top : menu_id == IDR_MAINFRAME ? MenuWithoutDocument() : MenuWithDocument()) {
         fill(*menuBar()->addMenu(MenuText(top.text)), top.items);
     }
+    FillAttachedMenu();
     UpdateCommandUI();
 }
 
@@ -448,30 +451,46 @@ void CMainFrame::BuildToolboxes() {
     m_command_dock->setWidget(m_command_buttons);
     addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
 
-    m_components_dock = new QDockWidget("Components Toolbox", this);
+    // Its caption is the one shown while it floats; it docks on the left only.
+    const char* caption = tessarin_host::host_string(tessarin_host::IDS_COMPONENTS_TOOLBOX);
+    m_components_dock = new QDockWidget(QString::fromUtf8(caption), this);
     m_components_dock->setObjectName("ComponentsToolbox");
+    m_components_dock->setAllowedAreas(Qt::LeftDockWidgetArea);
     m_component_buttons = new QToolBar(m_components_dock);
     m_component_buttons->setOrientation(Qt::Vertical);
     m_components_dock->setWidget(m_component_buttons);
     addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
 }
 
-void CMainFrame::SetComponentClasses(std::vector<ClassId> classes) {
-    if (classes.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
-        classes.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
+void CMainFrame::SetComponentClasses(const std::vector<ClassId>& classes) {
+    std::vector<ComponentButton> buttons;
+    for (const ClassId& clsid : classes) buttons.push_back({clsid, {}, clsid.text()});
+    SetComponentButtons(std::move(buttons));
+}
+
+void CMainFrame::SetComponentButtons(std::vector<ComponentButton> buttons) {
+    if (buttons.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
+        buttons.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
     }
-    m_component_classes = std::move(classes);
+    m_component_classes.clear();
     for (auto it = m_toolbar_actions.lower_bound(ID_ADD_COMPONENT_FIRST);
          it != m_toolbar_actions.end() && it->first <= ID_ADD_COMPONENT_LAST;) {
         delete it->second;
         it = m_toolbar_actions.erase(it);
     }
-    for (std::size_t i = 0; i < m_component_classes.size(); ++i) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
         const int id = ID_ADD_COMPONENT_FIRST + int(i);
-        QAction* action = MakeAction(QString::fromStdString(m_component_classes[i].text()), id,
-                                     m_component_buttons);
+        const QString tip = QString::fromStdString(buttons[i].tooltip);
+        QAction* action = MakeAction(tip, id, m_component_buttons);
+        action->setToolTip(tip);
+        QPixmap picture;
+        const std::string& bytes = buttons[i].picture;
+        if (!bytes.empty() && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()))) {
+            action->setIcon(QIcon(picture));
+        }
         m_component_buttons->addAction(action);
         m_toolbar_actions.emplace(id, action);
+        m_component_classes.push_back(buttons[i].class_id);
     }
     UpdateCommandUI();
 }
@@ -706,6 +725,32 @@ bool CMainFrame::IsComponentWindowVisible(const KVComponent& component) const {
 
 void CMainFrame::WriteComponentPlacements() {
     for (CComponentWnd* window : m_component_windows) WritePlacement(*window, window->GetComponent());
+}
+
+void CMainFrame::SetAttachedComponents(std::vector<AttachedEntry> entries) {
+    m_attached_entries = std::move(entries);
+    FillAttachedMenu();
+}
+
+void CMainFrame::FillAttachedMenu() {
+    for (auto it = m_menu_actions.lower_bound(ID_ATTACHED_COMPONENT_FIRST);
+         it != m_menu_actions.end() && it->first < ID_VIEW_ATTACHED_COMPONENTS;) {
+        it = m_menu_actions.erase(it);
+    }
+    QAction* entry = MenuAction(ID_VIEW_ATTACHED_COMPONENTS);
+    if (entry != nullptr) entry->setMenu(static_cast<QMenu*>(nullptr));
+    delete m_attached_popup;
+    m_attached_popup = nullptr;
+    if (entry == nullptr || m_attached_entries.empty()) return;
+    m_attached_popup = new QMenu(entry->text(), this);
+    for (const AttachedEntry& item : m_attached_entries) {
+        QAction* action = MakeAction(QString::fromStdString(item.text), item.command, m_attached_popup);
+        m_attached_popup->addAction(action);
+        m_menu_actions.emplace(item.command, action);
+    }
+    connect(m_attached_popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    entry->setMenu(m_attached_popup);
+    UpdateCommandUI();
 }
 
 // ---- places ----

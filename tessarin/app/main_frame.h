@@ -104,8 +104,17 @@ public:
     bool IsCommandToolboxVisible() const;
     void ShowComponentsToolbox(bool show);
     bool IsComponentsToolboxVisible() const;
-    // The registered components the toolbox offers (one button each).
-    void SetComponentClasses(std::vector<ClassId> classes);
+    // A components toolbox button: the class it adds, its picture file's
+    // bytes (empty: the tip's text stands in) and its tip.
+    struct ComponentButton {
+        ClassId class_id;
+        std::string picture;
+        std::string tooltip;
+    };
+    // The registered components the toolbox offers (one button each, button i
+    // carrying command 32825 + i; at most 50).
+    void SetComponentButtons(std::vector<ComponentButton> buttons);
+    void SetComponentClasses(const std::vector<ClassId>& classes);
     ClassId GetComponentClassId(int command) const;
 
     int CreatePicWindow(CKelvarDoc& document);
@@ -139,6 +148,15 @@ public:
     bool IsComponentWindowVisible(const KVComponent& component) const;
     // Every component window's place into its component's record.
     void WriteComponentPlacements();
+    // The entries of the View menu's attached-components pop-up (text and
+    // command, in order); none leaves "&Attached components" a plain entry.
+    struct AttachedEntry {
+        std::string text;
+        int command = 0;
+    };
+    void SetAttachedComponents(std::vector<AttachedEntry> entries);
+    // The pop-up hung under "&Attached components", or null while it has none.
+    QMenu* AttachedComponentsMenu() const { return m_attached_popup; }
 
     // ---- places ----
     CSavedPlacement& Placement() { return m_placement; }
@@ -160,6 +178,7 @@ private:
     void RegisterCommands();
     void PlaceSimulationWindows();
     void AddRecentFiles(QMenu& menu);
+    void FillAttachedMenu();
     QAction* MakeAction(const QString& text, int id, QObject* parent);
     std::vector<CommandTarget*> Route();
 
@@ -177,6 +196,8 @@ private:
     CallStackWindow* m_call_stack;
     SimulationWindow* m_analogue;
     std::vector<CComponentWnd*> m_component_windows;
+    std::vector<AttachedEntry> m_attached_entries;
+    QMenu* m_attached_popup = nullptr;
     CSavedPlacement m_placement;
     bool m_call_stack_visible = true;
     bool m_variables_visible = true;

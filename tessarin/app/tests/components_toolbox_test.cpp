@@ -1,0 +1,243 @@
+// The components toolbox of the main frame: one button per registered
+// component, a click adding a component of its class to the flowchart with
+// its window, the View menu's attached components, and Compiler Options.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/document/tests/fake_component.h"
+#include "tessarin/dialogs/settings_dialogs.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/host/library_factory.h"
+
+#include "tessarin/document/tool_settings.h"
+
+#include <QDockWidget>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using app_test::ChooseListText;
+using tessarin::CMainFrame;
+
+// The classes root as the build's registration wrote it.
+const std::string BUILD_CLASSES_ROOT = std::string(ZEK_BIN_DIR) + "/../etc/registry-classes.txt";
+constexpr const char* DIAL = "{66666666-2222-3333-4444-555555555555}";
+
+// The build's five components from their libraries and an analogue fake,
+// "Dial", registered beside them with a toolbox picture.
+class ComponentsToolbox : public app_test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        std::filesystem::copy_file(BUILD_CLASSES_ROOT, dir() + "/classes.reg");
+    }
+    void RegisterDial() {
+        const std::string picture = dir() + "/dial.bmp";
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture), "BMP"));
+        const std::string key = std::string("CLSID\\") + DIAL;
+        using platform::RegistryRoot;
+        ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ProgID", "", "Test.Dial.1"));
+        ASSERT_TRUE(platform::registry_set_string(
+            RegistryRoot::ClassesRoot,
+            key + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText), "", ""));
+        ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ToolboxBitmap32", "", picture));
+    }
+    // A started program with a new flowchart on the chip.
+    std::unique_ptr<tessarin::CKelvarApp> StartWithNewFlowchart(const std::string& chip,
+                                                                ComponentFactory* factory = nullptr) {
+        auto app = MakeApp();
+        if (factory != nullptr) app->SetComponentFactory(factory);
+        EXPECT_TRUE(app->InitInstance({}));
+        dialog_answers = {ChooseListText(1057, chip)};
+        EXPECT_TRUE(app->OnFileNew());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(app->GetMainFrame()));
+        return app;
+    }
+    static QToolBar& Buttons(CMainFrame& frame) { return *static_cast<QToolBar*>(frame.ComponentsToolbox()->widget()); }
+    // Clicks the toolbox button whose tip is the name.
+    static void Click(CMainFrame& frame, const std::string& name) {
+        for (QAction* action : Buttons(frame).actions()) {
+            if (action->toolTip().toStdString() != name) continue;
+            QWidget* button = Buttons(frame).widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        FAIL() << "no toolbox button " << name;
+    }
+    static std::vector<std::string> ComponentNames(const CKelvarDoc& document) {
+        std::vector<std::string> names;
+        for (const auto& component : document.GetComponents()) names.push_back(component->GetDisplayName());
+        return names;
+    }
+    static std::vector<std::string> AttachedEntries(CMainFrame& frame) {
+        std::vector<std::string> entries;
+        if (QMenu* menu = frame.AttachedComponentsMenu()) {
+            for (QAction* action : menu->actions()) {
+                entries.push_back(action->text().toStdString() + " " + std::to_string(action->data().toInt()));
+            }
+        }
+        return entries;
+    }
+};
+
+// The five registered components as the program finds them, made by the
+// application's own factory from their libraries.
+TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWindowAndTheNextNumber) {
+    const std::string path = dir() + "/leds.tsf";
+    {
+        auto app = StartWithNewFlowchart("16F84");
+        CMainFrame& frame = *app->GetMainFrame();
+        std::set<std::string> tips;
+        for (QAction* action : Buttons(frame).actions()) {
+            tips.insert(action->toolTip().toStdString());
+            EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString() << " shows its picture";
+            EXPECT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+        }
+        EXPECT_EQ(tips, (std::set<std::string>{"Dorvel1", "Dorvel4", "LCDDisplay", "LEDs", "Switches"}));
+        EXPECT_TRUE(frame.IsComponentsToolboxVisible());
+        EXPECT_EQ(frame.ComponentsToolbox()->windowTitle(), "Components");
+        EXPECT_EQ(frame.ComponentsToolbox()->allowedAreas(), Qt::LeftDockWidgetArea);
+        EXPECT_FALSE(frame.QueryCommand(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled) << "nothing attached yet";
+
+        CKelvarDoc& document = *app->GetDocument();
+        document.SetModifiedFlag(false);
+        Click(frame, "LEDs");
+        ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0"}));
+        EXPECT_TRUE(document.IsModified());
+        const KVComponent& first = *document.GetComponents()[0];
+        ASSERT_NE(frame.FindComponentWindow(first), nullptr);
+        EXPECT_TRUE(frame.IsComponentWindowVisible(first));
+        EXPECT_EQ(frame.FindComponentWindow(first)->windowTitle(), "LEDs0");
+        Click(frame, "LEDs");
+        ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0", "LEDs1"}));
+        const KVComponent& second = *document.GetComponents()[1];
+        EXPECT_TRUE(frame.IsComponentWindowVisible(second));
+        EXPECT_TRUE(shown.empty()) << shown.front().text;
+        SavePicture(frame, "components_toolbox");
+
+        // The View menu lists them; an entry shows and hides its window.
+        EXPECT_TRUE(frame.QueryCommand(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled);
+        EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
+        ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1));
+        EXPECT_FALSE(frame.IsComponentWindowVisible(second));
+        EXPECT_FALSE(frame.QueryCommand(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1).checked);
+        EXPECT_TRUE(frame.QueryCommand(tessarin::ID_ATTACHED_COMPONENT_FIRST).checked);
+        ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1));
+        EXPECT_TRUE(frame.IsComponentWindowVisible(second));
+
+        chosen_files = {path};
+        ASSERT_TRUE(app->DoSave(true));
+    }
+    // Opened again, the menu lists what the file holds, and the next one
+    // added takes the next number.
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({path}));
+    CMainFrame& frame = *app->GetMainFrame();
+    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
+    Click(frame, "LEDs");
+    EXPECT_EQ(ComponentNames(*app->GetDocument()), (std::vector<std::string>{"LEDs0", "LEDs1", "LEDs2"}));
+    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876", "LEDs2 32877"}));
+    // Closing the flowchart takes the pop-up down.
+    app->GetDocument()->SetModifiedFlag(false);
+    ASSERT_TRUE(app->CloseDocument());
+    EXPECT_EQ(frame.AttachedComponentsMenu(), nullptr);
+}
+
+// Real components from their libraries, the fake from the fakes.
+class MixedFactory : public ComponentFactory {
+public:
+    MixedFactory() : libraries(ZEK_BIN_DIR) {
+        fakes.classes[DIAL] = [](fake::Component& component) { component.analogue = true; };
+    }
+    std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) override {
+        if (auto component = fakes.Create(clsid)) return component;
+        return libraries.Create(clsid);
+    }
+    std::string Problem() const override { return libraries.Problem(); }
+
+    tessarin_host::LibraryComponentFactory libraries;
+    fake::Factory fakes;
+};
+
+TEST_F(ComponentsToolbox, AnAnalogueComponentNeedsAChipWithAnAdcChannel) {
+    RegisterDial();
+    struct Case {
+        const char* chip;
+        const char* button;
+        std::vector<std::string> components;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"16F84", "Dial", {}, {tessarin_host::host_string(tessarin_host::IDS_NEEDS_ADC)}},
+        {"16F877", "Dial", {"Dial0"}, {}},
+        {"16F84", "Switches", {"Switches0"}, {}},
+    };
+    for (const Case& c : cases) {
+        MixedFactory factory;
+        auto app = StartWithNewFlowchart(c.chip, &factory);
+        EXPECT_TRUE(factory.libraries.LoadedLibraries().empty()) << "the toolbox's pictures load no library";
+        shown.clear();
+        Click(*app->GetMainFrame(), c.button);
+        std::vector<std::string> messages;
+        for (const app_test::ShownMessage& message : shown) messages.push_back(message.text);
+        EXPECT_EQ(messages, c.messages) << c.chip << " " << c.button;
+        EXPECT_EQ(ComponentNames(*app->GetDocument()), c.components) << c.chip << " " << c.button;
+        for (const auto& component : app->GetDocument()->GetComponents()) {
+            EXPECT_TRUE(app->GetMainFrame()->IsComponentWindowVisible(*component)) << c.chip << " " << c.button;
+        }
+        app->GetDocument()->SetModifiedFlag(false);
+        ASSERT_TRUE(app->CloseDocument());
+    }
+}
+
+TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
+    struct Case {
+        const char* what;
+        bool with_flowchart;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"OK without a flowchart", false, true},
+        {"OK with a flowchart", true, true},
+        {"Cancel", true, false},
+    };
+    for (const Case& c : cases) {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        if (c.with_flowchart) {
+            dialog_answers = {ChooseListText(1057, "16F84")};
+            ASSERT_TRUE(app->OnFileNew());
+        }
+        const tessarin::CompilerSettings before = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
+        const std::string compiler = dir() + "/" + (c.ok ? "cc-ok" : "cc-cancel");
+        bool asked = false;
+        dialog_answers = {[&](QDialog& dialog) {
+            auto* location = dynamic_cast<CToolLocationDialog*>(&dialog);
+            ASSERT_NE(location, nullptr) << c.what;
+            asked = true;
+            location->compiler_edit->setText(QString::fromStdString(compiler));
+            location->assembler_edit->setText("as");
+            location->programmer_edit->setText("prog");
+            if (c.ok) location->accept();
+            else location->reject();
+        }};
+        EXPECT_TRUE(app->GetMainFrame()->QueryCommand(tessarin::ID_COMPILER_OPTIONS).enabled) << c.what;
+        EXPECT_TRUE(app->GetMainFrame()->Execute(tessarin::ID_COMPILER_OPTIONS)) << c.what;
+        EXPECT_TRUE(asked) << c.what;
+        const tessarin::CompilerSettings after = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
+        EXPECT_EQ(after.compiler, c.ok ? compiler : before.compiler) << c.what;
+        if (app->GetDocument() != nullptr) app->GetDocument()->SetModifiedFlag(false);
+    }
+}
+
+}  // namespace
