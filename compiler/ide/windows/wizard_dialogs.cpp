@@ -20,8 +20,8 @@
 namespace {
 
 // Every page has the same size, so each one takes the place of the last.
-constexpr int PAGE_WIDTH = 420;
-constexpr int PAGE_HEIGHT = 300;
+constexpr int PAGE_WIDTH = 600;
+constexpr int PAGE_HEIGHT = 400;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string text_of(const QLineEdit* field) { return field->text().toStdString(); }
@@ -227,17 +227,21 @@ void CWizardDialogs::build_interrupts(CWizardPageDialog& dialog, CWizardSettings
     QCheckBox* eeie = check_box("Flash Write Complete interrupt", "eeie", s.eeie, group);
     QCheckBox* t0ie = check_box("Timer Overflow interrupt", "t0ie", s.t0ie, group);
     for (QCheckBox* box : {gie, eeie, t0ie}) layout->addWidget(box);
-    auto* tmr0 = new QHBoxLayout;
-    layout->addLayout(tmr0);
-    const RadioPair t0cs = radio_pair("Internal clock", "Transition on RA4/T0CKI pin", "t0cs", s.t0cs, group, tmr0);
+    auto indented_row = [layout] {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(24);
+        layout->addLayout(row);
+        return row;
+    };
+    const RadioPair t0cs =
+        radio_pair("Internal clock", "Transition on RA4/T0CKI pin", "t0cs", s.t0cs, group, indented_row());
     const RadioPair t0se = radio_pair("Increment on low-to-high transition", "Increment on high-to-low transition",
-                                      "t0se", s.t0se, group, tmr0);
+                                      "t0se", s.t0se, group, indented_row());
     QCheckBox* inte = check_box("RB0/INT interrupt", "inte", s.inte, group);
     layout->addWidget(inte);
-    auto* edge = new QHBoxLayout;
-    layout->addLayout(edge);
-    const RadioPair intedg = radio_pair("Interrupt on falling edge of RB0/INT pin",
-                                        "Interrupt on rising edge of RB0/INT pin", "intedg", s.intedg, group, edge);
+    const RadioPair intedg =
+        radio_pair("Interrupt on falling edge of RB0/INT pin", "Interrupt on rising edge of RB0/INT pin", "intedg",
+                   s.intedg, group, indented_row());
     QCheckBox* rbie = check_box("RB Port change interrupt", "rbie", s.rbie, group);
     layout->addWidget(rbie);
     // Never shown, so never checked: the page stores SaveContext as 0.
