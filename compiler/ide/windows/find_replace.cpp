@@ -70,18 +70,42 @@ int replace_all(CMessageTarget& edit, const std::string& whole, const std::strin
     return count;
 }
 
-CReplaceDialog::CReplaceDialog(CMessageTarget& edit, QWidget* parent) : QDialog(parent), m_edit(edit) {
-    setWindowTitle("Replace");
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+bool find_or_tell(CMessageTarget& edit, const std::string& text, bool up) {
+    if (find_in_edit(edit, text, up) < 0) {
+        platform::message_box(message_ring().format_str("The string '%s' was not found", text.c_str()), "Message",
+                              platform::MessageIcon::Information);
+        return false;
+    }
+    g_find_text = text.substr(0, FIND_TEXT_MAX);
+    return true;
+}
+
+CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent, const char* title) : QDialog(parent), m_edit(edit) {
+    setWindowTitle(title);
+    m_layout = new QVBoxLayout(this);
+    m_form = new QFormLayout;
     m_find = new QLineEdit(QString::fromStdString(g_find_text), this);
     m_find->setObjectName("find_text");
-    m_replace = new QLineEdit(QString::fromStdString(g_replace_text), this);
-    m_replace->setObjectName("replace_text");
-    for (QLineEdit* e : {m_find, m_replace}) e->setMaxLength(static_cast<int>(FIND_TEXT_MAX));
-    form->addRow("Find what:", m_find);
-    form->addRow("Replace with:", m_replace);
-    layout->addLayout(form);
+    m_find->setMaxLength(static_cast<int>(FIND_TEXT_MAX));
+    m_form->addRow("Find what:", m_find);
+    m_layout->addLayout(m_form);
+}
+
+CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent) : CFindDialog(edit, parent, "Find") {
+    QDialogButtonBox* buttons = finish_layout();
+    QPushButton* find_button = add_button(buttons, "Fi&nd", "find");
+    find_button->setDefault(true);
+    connect(find_button, &QPushButton::clicked, this, [this] { find(); });
+}
+
+QPushButton* CFindDialog::add_button(QDialogButtonBox* box, const char* text, const char* name) {
+    QPushButton* b = box->addButton(text, QDialogButtonBox::ActionRole);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDialogButtonBox* CFindDialog::finish_layout() {
     auto* direction = new QHBoxLayout;
     m_up = new QRadioButton("&Up", this);
     m_up->setObjectName("up");
@@ -90,20 +114,26 @@ CReplaceDialog::CReplaceDialog(CMessageTarget& edit, QWidget* parent) : QDialog(
     down->setChecked(true);
     direction->addWidget(m_up);
     direction->addWidget(down);
-    layout->addLayout(direction);
-    auto* buttons = new QDialogButtonBox(this);
-    auto add = [&](const char* text, const char* name) {
-        QPushButton* b = buttons->addButton(text, QDialogButtonBox::ActionRole);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* find_button = add("Find", "find");
-    QPushButton* replace_button = add("&Replace", "replace");
-    QPushButton* all_button = add("Replace &All", "replace_all");
-    buttons->addButton(QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
+    m_layout->addLayout(direction);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    m_layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return buttons;
+}
+
+bool CFindDialog::up() const { return m_up->isChecked(); }
+
+void CFindDialog::find() { find_or_tell(m_edit, m_find->text().toStdString(), up()); }
+
+CReplaceDialog::CReplaceDialog(CMessageTarget& edit, QWidget* parent) : CFindDialog(edit, parent, "Replace") {
+    m_replace = new QLineEdit(QString::fromStdString(g_replace_text), this);
+    m_replace->setObjectName("replace_text");
+    m_replace->setMaxLength(static_cast<int>(FIND_TEXT_MAX));
+    m_form->addRow("Replace with:", m_replace);
+    QDialogButtonBox* buttons = finish_layout();
+    QPushButton* find_button = add_button(buttons, "Find", "find");
+    QPushButton* replace_button = add_button(buttons, "&Replace", "replace");
+    QPushButton* all_button = add_button(buttons, "Replace &All", "replace_all");
     connect(find_button, &QPushButton::clicked, this, [this] { find(); });
     connect(replace_button, &QPushButton::clicked, this, [this] {
         g_replace_text = m_replace->text().toStdString();
@@ -114,16 +144,4 @@ CReplaceDialog::CReplaceDialog(CMessageTarget& edit, QWidget* parent) : QDialog(
         g_replace_text = m_replace->text().toStdString();
         replace_all(m_edit, g_find_text, g_replace_text, up());
     });
-}
-
-bool CReplaceDialog::up() const { return m_up->isChecked(); }
-
-void CReplaceDialog::find() {
-    const std::string text = m_find->text().toStdString();
-    if (find_in_edit(m_edit, text, up()) < 0) {
-        platform::message_box(message_ring().format_str("The string '%s' was not found", text.c_str()), "Message",
-                              platform::MessageIcon::Information);
-        return;
-    }
-    g_find_text = text;
 }

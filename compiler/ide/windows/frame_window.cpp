@@ -27,6 +27,7 @@
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/find_replace.h"
+#include "compiler/ide/windows/wizard_dialogs.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
 #include "platform/desktop.h"
@@ -55,11 +56,11 @@ const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
                {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
                {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
-    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_REPLACE, "&Replace..."}}},
+    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_FIND, "&Find..."}, {CMD_REPLACE, "&Replace..."}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
     {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
-                  {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}}},
+                  {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}, {CMD_WIZARD, "&Wizard..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}}},
 };
@@ -211,6 +212,12 @@ std::vector<CChildWindow*> CFrameWindow::children() const {
 
 CChildWindow* CFrameWindow::active_child() const { return child_of(m_mdi->activeSubWindow()); }
 
+CMessageTarget* CFrameWindow::active_source_edit() const {
+    CChildWindow* child = active_child();
+    if (!child || child->kind() == KIND_TEXT) return nullptr;
+    return dynamic_cast<CMessageTarget*>(child->edit().widget());
+}
+
 void CFrameWindow::activate(CChildWindow* child) {
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         if (sub->widget() == child) {
@@ -280,9 +287,11 @@ bool CFrameWindow::frame_command(int id) {
         }
         return true;
     case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
+    case CMD_FIND:
+        if (CMessageTarget* edit = active_source_edit()) CFindDialog(*edit, this).exec();
+        return true;
     case CMD_REPLACE:
-        if (CChildWindow* child = active_child(); child && child->kind() != KIND_TEXT)
-            if (auto* edit = dynamic_cast<CMessageTarget*>(child->edit().widget())) CReplaceDialog(*edit, this).exec();
+        if (CMessageTarget* edit = active_source_edit()) CReplaceDialog(*edit, this).exec();
         return true;
     case CMD_COMPILE_OPTIONS:
         if (m_state.current_chip) {
@@ -293,6 +302,7 @@ bool CFrameWindow::frame_command(int id) {
         return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;
+    case CMD_WIZARD: wizard(); return true;
     case CMD_HELP: help(); return true;
     case CMD_TILE: m_mdi->tileSubWindows(); return true;
     case CMD_CASCADE: m_mdi->cascadeSubWindows(); return true;
@@ -331,6 +341,15 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters) {
     const std::size_t slash = path.find_last_of('/');
     if (!path.empty() && slash != std::string::npos) m_state.last_folder = path.substr(0, slash + 1);
     return path;
+}
+
+void CFrameWindow::wizard() {
+    CWizardDialogs pages(this, [this] { return file_dialog(true, {"All Files(*)"}); });
+    CWizardSettings& settings = wizard_settings();
+    if (run_code_wizard(settings, pages) != WIZARD_FINISH) return;
+    // The written file opens once the wizard's last page has gone.
+    m_state.file_buffer = settings.choices.output_file;
+    post_command(CMD_OPEN_FILE_BUFFER);
 }
 
 void CFrameWindow::new_file() {

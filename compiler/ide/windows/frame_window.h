@@ -21,6 +21,7 @@ class QMenu;
 class QToolBar;
 class CBuildController;
 class CChildWindow;
+class CMessageTarget;
 class CFileWindow;
 class COutputWindow;
 class COutputWindowSink;
@@ -58,6 +59,8 @@ public:
     std::vector<CChildWindow*> children() const;
     // The child window that commands go to first: the active one, or null.
     CChildWindow* active_child() const;
+    // The edit control of the active C or assembly window, or null.
+    CMessageTarget* active_source_edit() const;
     void activate(CChildWindow* child);
     // Adds a child window to the MDI area and shows it.
     void add_child(CChildWindow* child, const std::string& title);
@@ -116,6 +119,8 @@ private:
     void help();
     void colors();
     void font();
+    // Runs the code wizard; the file it wrote opens in a C window.
+    void wizard();
     std::string file_dialog(bool open, const QStringList& filters);
 
     CIdeState& m_state;

@@ -4,7 +4,10 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <optional>
+
 #include "compiler/ide/settings/ide_settings.h"
+#include "compiler/ide/wizard/wizard_settings.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
@@ -58,6 +61,8 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     QApplication app(argc, argv);
     platform::set_message_box_handler(show_message_box);
     report_state().error_file.clear();
+    // The code wizard's choices last from one run of the environment to the next.
+    std::optional<CWizardSettingsScope> wizard_choices(std::in_place);
 
     CIdeState state;
     // The window title and the recent-file list name the file wherever the
@@ -81,6 +86,7 @@ int run_development_environment(int& argc, char** argv, const std::string& start
         report_state().output_window = nullptr;
     }
     state.save_to_settings();
+    wizard_choices.reset();
     platform::set_message_box_handler({});
     return code;
 }
