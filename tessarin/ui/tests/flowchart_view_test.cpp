@@ -515,21 +515,28 @@ TEST(FlowchartView, ContextMenuFromTheKeyboardOpensAtTheSelectedIconsCorner) {
 TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheToolbox) {
     struct Case {
         const char* name;
+        int button;   // the toolbox button dragged
+        int command;  // its command; the drag's cursor is the command less 32655
         bool over_view;
         const char* after;
     };
-    const Case cases[] = {{"released over the view", true, "A B Decision C"},
-                          {"released over the toolbox", false, "A B C"}};
+    const Case cases[] = {
+        {"a decision released over the view", 3, ID_INSERT_DECISION, true, "A B Decision C"},
+        {"a loop released over the view", 6, ID_INSERT_LOOP, true, "A B Loop C"},
+        {"a calculation released over the view", 8, ID_INSERT_CALCULATION, true, "A B Calculation C"},
+        {"an output released over the view", 1, ID_INSERT_OUTPUT, true, "A B Output C"},
+        {"a decision released over the toolbox", 3, ID_INSERT_DECISION, false, "A B C"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmallChart chart;
         ViewWindow w(chart.main);
         CCommandToolbar* toolbox = w.toolbox;
-        const QPoint button = CCommandToolbar::ButtonRect(3).center();
-        ASSERT_EQ(CCommandToolbar::CommandAt(button), ID_INSERT_DECISION);
+        const QPoint button = CCommandToolbar::ButtonRect(c.button).center();
+        ASSERT_EQ(CCommandToolbar::CommandAt(button), c.command);
         const QPoint target = toolbox->mapFromGlobal(w.viewport()->mapToGlobal(w.centre(*chart.b)));
         QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
-        EXPECT_EQ(toolbox->CursorId(), 150);
+        EXPECT_EQ(toolbox->CursorId(), c.command - 32655);
         QTest::mouseMove(toolbox, target);
         QApplication::processEvents();
         EXPECT_TRUE(w.view->InsertionArrow().isVisible());
