@@ -3,6 +3,7 @@
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
+#include "tessarin/app/frame_simulation.h"
 #include "tessarin/app/help.h"
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/app/startup_dialog.h"
@@ -122,6 +123,8 @@ CKelvarApp::~CKelvarApp() {
     if (m_key_filter && QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(m_key_filter.get());
     }
+    m_simulation = nullptr;
+    m_frame_simulation.reset();
     if (m_document && m_frame) {
         for (CChildFrame* child : m_frame->ChildFrames()) child->Dismiss();
         m_frame->RemoveAllComponentWindows();
@@ -174,6 +177,7 @@ void CKelvarApp::RegisterCommands() {
                                      state.enabled =
                                          !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
                                  });
+    FrameSimulation::RegisterCommands(m_app_commands, [this] { return m_frame_simulation.get(); });
     m_app_commands.On(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     m_app_commands.On(ID_APP_EXIT, [this](int) {
         if (m_frame) m_frame->close();
@@ -244,6 +248,9 @@ bool CKelvarApp::SaveModified() {
 bool CKelvarApp::CloseDocument() {
     if (!m_document) return true;
     if (!SaveModified()) return false;
+    // The simulation ends while the views and windows it shows exist.
+    if (m_simulation == m_frame_simulation.get()) m_simulation = nullptr;
+    m_frame_simulation.reset();
     if (m_frame) {
         m_frame->SaveAllPlacements();
         for (CChildFrame* child : m_frame->ChildFrames()) child->Dismiss();
@@ -269,6 +276,8 @@ void CKelvarApp::ShowDocument() {
     if (m_document->GetMainMacro() != nullptr) m_frame->OpenView(*m_document, *m_document->GetMainMacro());
     if (m_document->GetDevice() != nullptr) m_frame->CreatePicWindow(*m_document);
     for (const auto& component : m_document->GetComponents()) m_frame->AddComponentWindow(*component, *m_document);
+    m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document);
+    m_simulation = m_frame_simulation.get();
     UpdateFrameTitle();
 }
 

@@ -29,6 +29,8 @@
 
 namespace tessarin {
 
+class FrameSimulation;
+
 // The clipboard format of copied icons.
 QString IconClipboardMimeType();
 
@@ -91,6 +93,8 @@ public:
     // none). A later part of the program provides it.
     void SetSimulation(SimulationKeys* simulation) { m_simulation = simulation; }
     void SetSimulationStep(std::function<void()> step) { m_simulation_step = std::move(step); }
+    // The open document's simulation in the frame (null without a document).
+    FrameSimulation* GetFrameSimulation() const { return m_frame_simulation.get(); }
     // Applies the key filter to a key event (the application's event filter
     // calls it); true when the event is taken.
     bool FilterKey(QObject* receiver, QEvent* event);
@@ -141,6 +145,7 @@ private:
     ComponentFactory* m_factory = nullptr;
     SimulationKeys* m_simulation = nullptr;
     std::function<void()> m_simulation_step;
+    std::unique_ptr<FrameSimulation> m_frame_simulation;
     std::unique_ptr<KVRequests> m_requests;
     std::unique_ptr<QObject> m_key_filter;
     ViewFactory m_view_factory;

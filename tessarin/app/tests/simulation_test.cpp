@@ -1,0 +1,144 @@
+// A flowchart simulated in the program's main frame: the Run menu's commands
+// and keys drive it on the real timer, the current icon is shown in the
+// frame's flowchart window, the simulation windows follow it, and Stop drops
+// a tick already queued.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/frame_simulation.h"
+#include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/simui/sim_windows.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+using app_test::ChooseListText;
+using app_test::ChooseRadio;
+using namespace icon_fixture;
+
+// Handles events as the program's loop does until the condition holds; false
+// when it did not within ten seconds.
+bool RunUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(5);
+    while (!condition()) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class FrameSimulationTest : public app_test::AppFixture {
+protected:
+    // The program started on a new 16F84 flowchart with the variable x, its
+    // main macro shown in the frame, at the fastest speed.
+    void Start() {
+        app = MakeApp();
+        dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
+        ASSERT_TRUE(app->InitInstance({}));
+        Settle();
+        ASSERT_NE(app->GetDocument(), nullptr);
+        ASSERT_NE(app->GetFrameSimulation(), nullptr);
+        doc().GetVariables().AddVariable("x");
+        doc().SetSpeedIndex(0);
+        frame().resize(900, 640);
+        frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    }
+    CKelvarDoc& doc() { return *app->GetDocument(); }
+    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
+    tessarin::FrameSimulation& simulation() { return *app->GetFrameSimulation(); }
+    KVSimControl& control() { return simulation().Control(); }
+    std::uint8_t x() { return doc().GetVariables().GetVariableValue("x"); }
+    CKelvarView* MainView() {
+        tessarin::CChildFrame* child = frame().ActiveChild();
+        return child != nullptr ? dynamic_cast<CKelvarView*>(child->GetView()->Widget()) : nullptr;
+    }
+    bool Shown(const std::string& text) const {
+        return std::any_of(shown.begin(), shown.end(), [&](const app_test::ShownMessage& m) { return m.text == text; });
+    }
+
+    std::unique_ptr<tessarin::CKelvarApp> app;
+};
+
+TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
+    Start();
+    for (int i = 0; i < 40; ++i) doc().GetMainMacro()->InsertAtEnd(calculation({"x = x + 3"}));
+    ASSERT_TRUE(frame().QueryCommand(tessarin::ID_SIM_GO).enabled);
+    EXPECT_FALSE(frame().QueryCommand(tessarin::ID_SIM_STOP).enabled);
+
+    // Each step's icon is followed in the frame's own flowchart window.
+    std::vector<const KVCommand*> seen;
+    bool in_frame = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const KVCommand* icon = simulation().CurrentIcon();
+        if (icon == nullptr || simulation().Screen().CurrentView() == nullptr) return;
+        if (seen.empty() || seen.back() != icon) seen.push_back(icon);
+        in_frame = in_frame && simulation().Screen().CurrentView() == MainView();
+    });
+    watch.start(1);
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    EXPECT_TRUE(control().IsSimulating());
+    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_STOP).enabled);
+    SavePicture(frame(), "frame_simulating");
+    ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating(); }));
+    EXPECT_EQ(x(), 120);
+    EXPECT_TRUE(Shown("Simulation complete."));
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(in_frame);
+    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_GO).enabled);
+}
+
+TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
+    Start();
+    auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
+    repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
+    control().SetWindowRemembered(KVSimObserver::VariablesWindow, true);
+    CKelvarView* view = MainView();
+    ASSERT_NE(view, nullptr);
+
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(RunUntil([&] { return x() >= 5; }));
+    ASSERT_TRUE(control().IsSimulating());
+    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_PAUSE).enabled);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_PAUSE));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control().IsSimulationHalted());
+    ASSERT_NE(simulation().CurrentIcon(), nullptr);
+    EXPECT_TRUE(IsIconInView(*view, *simulation().CurrentIcon()));
+    EXPECT_TRUE(simulation().Variables().isVisible());
+    QTreeWidget* list = simulation().Variables().List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("x"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QString::number(x()));
+    SavePicture(frame(), "frame_paused");
+
+    // F8 steps one icon while paused.
+    QTest::keyClick(view, Qt::Key_F8);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control().IsSimulationHalted());
+
+    // Running free again, Stop with a tick already queued runs no step.
+    const std::uint8_t paused_at = x();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(RunUntil([&] { return x() != paused_at; }));
+    const std::uint8_t before = x();
+    simulation().Queue().Post(SimMessage::Tick, control().GetTimerId());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    Settle();
+    EXPECT_FALSE(control().IsSimulating());
+    EXPECT_EQ(x(), before);
+    EXPECT_FALSE(simulation().Variables().isVisible());
+}
+
+}  // namespace
