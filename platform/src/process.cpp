@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/detached.h"
 
 #include "platform/file.h"
 
@@ -106,8 +107,13 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
 
 // Looks the program up and starts it; the child's id, or -1 with the result
 // saying why it did not start.
+// How a child stands to its parent: in the parent's process group, in a group
+// of its own (ended with the helpers it starts), or in a session of its own
+// (left to run when the parent ends).
+enum class Grouping { Parent, OwnGroup, OwnSession };
+
 pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options,
-                  const std::string& program_folder, bool own_group, ProcessResult& result) {
+                  const std::string& program_folder, Grouping grouping, ProcessResult& result) {
     if (argv.empty() || argv[0].empty()) {
         result.problem = "no program named";
         return -1;
@@ -138,10 +144,12 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (own_group) {
+    if (grouping == Grouping::OwnGroup) {
         // A tool that starts helpers of its own is ended with them.
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
+    } else if (grouping == Grouping::OwnSession) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     }
     pid_t pid = 0;
     const int spawned =
@@ -238,7 +246,7 @@ std::string find_program(const std::string& name, const std::string& program_fol
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options,
                           const std::string& program_folder) {
     ProcessResult result;
-    const pid_t pid = spawn_child(argv, options, program_folder, false, result);
+    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::Parent, result);
     if (pid > 0) wait_for(pid, options.timeout_ms, false, result, {});
     return result;
 }
@@ -264,7 +272,7 @@ std::string join_command_line(const std::vector<std::string>& words) {
 
 ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
                        const std::string& program_folder, Completion on_end) {
-    const pid_t pid = spawn_child(argv, options, program_folder, true, m_result);
+    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::OwnGroup, m_result);
     if (pid <= 0) {
         m_done = true;
         return;
@@ -314,21 +322,52 @@ void ProcessRun::cancel() {
     m_changed.notify_all();
 }
 
-ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
-                               const ProcessOptions& options, const std::string& program_folder) {
+namespace {
+
+// The command line's words with the added ones at the end, or none with the
+// result saying why the command cannot start.
+std::optional<std::vector<std::string>> command_words(const std::string& command,
+                                                      const std::vector<std::string>& added_words,
+                                                      ProcessResult& result) {
     std::string problem;
     std::optional<std::vector<std::string>> words = split_command_line(command, &problem);
-    ProcessResult result;
-    if (!words) {
-        result.problem = problem;
-        return result;
-    }
-    if (words->empty()) {
-        result.problem = "the command line is empty";
-        return result;
+    if (!words || words->empty()) {
+        result.problem = words ? "the command line is empty" : problem;
+        return std::nullopt;
     }
     words->insert(words->end(), added_words.begin(), added_words.end());
-    return run_process(*words, options, program_folder);
+    return words;
+}
+
+}  // namespace
+
+ProcessResult run_command_line(const std::string& command, const std::vector<std::string>& added_words,
+                               const ProcessOptions& options, const std::string& program_folder) {
+    ProcessResult result;
+    const std::optional<std::vector<std::string>> words = command_words(command, added_words, result);
+    return words ? run_process(*words, options, program_folder) : result;
+}
+
+ProcessResult start_detached(const std::vector<std::string>& argv, const std::string& program_folder) {
+    ProcessResult result;
+    const pid_t pid = spawn_child(argv, ProcessOptions(), program_folder, Grouping::OwnSession, result);
+    if (pid < 0) return result;
+    // Collects the child's end whenever it comes; the program is not waited for.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    result.outcome = ProcessResult::Outcome::Exited;
+    result.exit_code = 0;
+    return result;
+}
+
+ProcessResult start_detached_command_line(const std::string& command, const std::vector<std::string>& added_words,
+                                          const std::string& program_folder) {
+    ProcessResult result;
+    const std::optional<std::vector<std::string>> words = command_words(command, added_words, result);
+    return words ? start_detached(*words, program_folder) : result;
 }
 
 std::string describe_process_end(const ProcessResult& result, int timeout_ms) {
