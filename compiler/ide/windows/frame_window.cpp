@@ -24,6 +24,7 @@
 #include "compiler/ide/settings/plugin_discovery.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/find_replace.h"
@@ -54,15 +55,17 @@ struct CMenuTable {
 // editor offers no Undo.
 const CMenuTable MAIN_MENUS[] = {
     {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
-               {CMD_NEW_PROJECT, "New &Project..."}, {CMD_OPEN_PROJECT, "Open P&roject..."},
-               {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_EXIT, "E&xit"}}},
+               {CMD_EXIT, "E&xit"}}},
     {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_FIND, "&Find..."}, {CMD_REPLACE, "&Replace..."}}},
+    {"&Project", {{CMD_NEW_PROJECT, "&New Project..."}, {CMD_OPEN_PROJECT, "&Open Project..."},
+                  {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_TARGET, "&Target..."}}},
     {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
                   {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
     {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
-                  {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."}, {CMD_WIZARD, "&Wizard..."}}},
+                  {CMD_OPTIMIZATIONS, "Optimi&zations..."}, {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."},
+                  {CMD_WIZARD, "&Wizard..."}, {CMD_DEFAULT_LIBRARIES, "&Default libraries..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
-    {"&Help", {{CMD_HELP, "&Help"}}},
+    {"&Help", {{CMD_HELP, "&Help"}, {CMD_ABOUT, "&About"}}},
 };
 
 CChildWindow* child_of(QMdiSubWindow* sub) { return sub ? dynamic_cast<CChildWindow*>(sub->widget()) : nullptr; }
@@ -300,10 +303,26 @@ bool CFrameWindow::frame_command(int id) {
             dialog.exec();
         }
         return true;
+    case CMD_OPTIMIZATIONS: {
+        COptimizationsDialog dialog(this);
+        enable_context_help(dialog, m_program_folder);
+        dialog.exec();
+        return true;
+    }
+    case CMD_DEFAULT_LIBRARIES:
+        CDefaultLibrariesDialog(m_program_folder,
+                                [this](const QStringList& filters, const std::string& start) {
+                                    return file_dialog(true, filters, start);
+                                },
+                                this)
+            .exec();
+        return true;
+    case CMD_TARGET: target(); return true;
     case CMD_COLORS: colors(); return true;
     case CMD_FONT: font(); return true;
     case CMD_WIZARD: wizard(); return true;
     case CMD_HELP: help(); return true;
+    case CMD_ABOUT: CAboutDialog(this).exec(); return true;
     case CMD_TILE: m_mdi->tileSubWindows(); return true;
     case CMD_CASCADE: m_mdi->cascadeSubWindows(); return true;
     case CMD_ARRANGE_ICONS: return true;
@@ -327,12 +346,12 @@ void CFrameWindow::set_busy(bool busy) {
     m_state.commands_enabled = !busy;
 }
 
-std::string CFrameWindow::file_dialog(bool open, const QStringList& filters) {
+std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start) {
     std::string path;
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        const QString folder = QString::fromStdString(m_state.last_folder);
+        const QString folder = QString::fromStdString(start.empty() ? m_state.last_folder : start);
         const QString filter = filters.join(";;");
         path = (open ? QFileDialog::getOpenFileName(nullptr, {}, folder, filter)
                      : QFileDialog::getSaveFileName(nullptr, {}, folder, filter))
@@ -533,6 +552,13 @@ void CFrameWindow::simulate() {
         if (!program.empty() && platform::start_detached(*words, problem)) return;
     }
     stop_message("The simulator file '" + command + "' can not be started.", "Error");
+}
+
+void CFrameWindow::target() {
+    CTargetDialog dialog(m_state.current_chip, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_state.current_chip = dialog.chosen();
+    m_status[1]->setText(m_state.current_chip->name);
 }
 
 void CFrameWindow::help() {

@@ -117,11 +117,14 @@ private:
     std::string tool_folder() const;
     void simulate();
     void help();
+    // Lets the user choose the chip; the status bar shows the new one.
+    void target();
     void colors();
     void font();
     // Runs the code wizard; the file it wrote opens in a C window.
     void wizard();
-    std::string file_dialog(bool open, const QStringList& filters);
+    // start: the file or folder the dialog starts at; empty: the last folder chosen.
+    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {});
 
     CIdeState& m_state;
     QMdiArea* m_mdi = nullptr;

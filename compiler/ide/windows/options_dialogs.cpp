@@ -1,16 +1,20 @@
 #include "compiler/ide/windows/options_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "compiler/devices/catalogue.h"
@@ -64,7 +68,8 @@ void write_flag(const char* section, const char* key, const QCheckBox* box) {
 enum HelpTopic : int {
     TOPIC_OK = 100, TOPIC_CANCEL = 101, TOPIC_NATIVE_LOOKUP = 102, TOPIC_INCLUDE = 103, TOPIC_DEFINES = 104,
     TOPIC_VAR_START = 105, TOPIC_DEFAULT_INTERRUPT = 106, TOPIC_ONE_LOCAL_SPACE = 107, TOPIC_INSERT_SOURCES = 108,
-    TOPIC_SAVE_CONTEXT = 109, TOPIC_BROWSE = 110, TOPIC_ASSEMBLER = 115, TOPIC_PROGRAMMER = 116,
+    TOPIC_SAVE_CONTEXT = 109, TOPIC_BROWSE = 110, TOPIC_ADVANCED = 111, TOPIC_INLINE_MUL_DIV = 112,
+    TOPIC_SMART_CALLS = 113, TOPIC_EXTENDED = 114, TOPIC_ASSEMBLER = 115, TOPIC_PROGRAMMER = 116,
     TOPIC_SIMULATOR = 117, TOPIC_ALTERNATIVE = 118, TOPIC_SETUP = 119, TOPIC_DEFAULT = 120, TOPIC_PLUGIN = 121,
 };
 
@@ -92,6 +97,9 @@ protected:
         if (topic.isValid()) show_help_topic(topic.toInt(), m_program_folder);
         return true;
     }
+
+public:
+    const std::string& program_folder() const { return m_program_folder; }
 
 private:
     std::string m_program_folder;
@@ -206,6 +214,20 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
         {m_var_start, TOPIC_VAR_START},             {m_include, TOPIC_INCLUDE},
         {m_defines, TOPIC_DEFINES},
     };
+    auto* advanced = new QPushButton("&Advanced", this);
+    advanced->setObjectName("advanced");
+    advanced->setAutoDefault(false);
+    // Only the SX chips have a choice of how constant data is looked up.
+    advanced->setEnabled(chip.family == FAMILY_SX);
+    set_topic(advanced, TOPIC_ADVANCED);
+    connect(advanced, &QPushButton::clicked, this, [this] {
+        CAdvancedOptionsDialog dialog(this);
+        // With help on F1 when this dialog has it.
+        for (QObject* child : children())
+            if (const auto* help = dynamic_cast<const CContextHelp*>(child))
+                enable_context_help(dialog, help->program_folder());
+        dialog.exec();
+    });
     for (const auto& [control, topic] : topics) set_topic(control, topic);
     const TargetKind kind = target_kind_for(chip);
     // The twelve-bit chips have no interrupts.
@@ -219,6 +241,7 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
         layout->addWidget(box);
     layout->addLayout(form);
+    layout->addWidget(advanced, 0, Qt::AlignLeft);
     add_buttons(this, layout);
 }
 
@@ -361,5 +384,127 @@ void COptionsDialog::accept() {
     write_setting(tools, "Simulator", m_simulator->text().toStdString());
     write_flag("SXTools", "Internal", m_alternative);
     write_setting("SXTools", "InternalDLL", m_plugin->text().toStdString());
+    QDialog::accept();
+}
+
+CAdvancedOptionsDialog::CAdvancedOptionsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Advanced options");
+    auto* layout = new QVBoxLayout(this);
+    m_native_lookup = check_box(this, "&Native look-up code", "native_lookup",
+                                is_setting_on("Compile options", "NativeConstSX", 0));
+    set_topic(m_native_lookup, TOPIC_NATIVE_LOOKUP);
+    layout->addWidget(m_native_lookup);
+    add_buttons(this, layout);
+}
+
+void CAdvancedOptionsDialog::accept() {
+    write_flag("Compile options", "NativeConstSX", m_native_lookup);
+    QDialog::accept();
+}
+
+COptimizationsDialog::COptimizationsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Optimizations");
+    auto* layout = new QVBoxLayout(this);
+    m_inline_mul_div = check_box(this, "&inline operations *, /, %", "inline_mul_div",
+                                 is_setting_on("Optimization", "InlineMulDiv", 1));
+    m_smart_calls = check_box(this, "&code only for called functions", "smart_calls",
+                              is_setting_on("Compile options", "SmartCalls", 1));
+    set_topic(m_inline_mul_div, TOPIC_INLINE_MUL_DIV);
+    set_topic(m_smart_calls, TOPIC_SMART_CALLS);
+    layout->addWidget(m_inline_mul_div);
+    layout->addWidget(m_smart_calls);
+    const char* const texts[] = {"&No extended optimization", "Level &1 extended optimization",
+                                 "Level &2 extended optimization"};
+    const char* const names[] = {"no_extended", "extended_1", "extended_2"};
+    for (int level = 0; level < 3; ++level) {
+        m_extended[level] = new QRadioButton(texts[level], this);
+        m_extended[level]->setObjectName(names[level]);
+        set_topic(m_extended[level], TOPIC_EXTENDED);
+        layout->addWidget(m_extended[level]);
+    }
+    // Any level past 1 is the highest.
+    const int level = read_setting_int("Compile options", "Extended", 1);
+    m_extended[level == 0 ? 0 : level == 1 ? 1 : 2]->setChecked(true);
+    add_buttons(this, layout);
+}
+
+void COptimizationsDialog::accept() {
+    write_flag("Optimization", "InlineMulDiv", m_inline_mul_div);
+    write_flag("Compile options", "SmartCalls", m_smart_calls);
+    write_setting("Compile options", "Extended", m_extended[0]->isChecked() ? "0" : m_extended[1]->isChecked() ? "1" : "2");
+    QDialog::accept();
+}
+
+CDefaultLibrariesDialog::CDefaultLibrariesDialog(
+    std::string program_folder, std::function<std::string(const QStringList&, const std::string&)> choose_file,
+    QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle("Default libraries");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n) {
+        QLineEdit* edit = field(this, read_setting("DefLibs", "Library" + std::to_string(n), "", PATH_SETTING),
+                                ("library" + std::to_string(n)).c_str(), static_cast<int>(PATH_SETTING - 1));
+        m_fields[n - 1] = edit;
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
+        auto* browse = new QPushButton("...", this);
+        browse->setObjectName(QString("library%1_browse").arg(n));
+        browse->setAutoDefault(false);
+        browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(browse);
+        form->addRow(QString("%1.").arg(n), row);
+        connect(browse, &QPushButton::clicked, this, [edit, program_folder, choose_file] {
+            std::string start = edit->text().toStdString();
+            if (start.empty()) start = program_folder.empty() ? std::filesystem::current_path().string() : program_folder;
+            const std::string path = choose_file({"Lib Files(*.lib)", "All Files(*)"}, start);
+            if (!path.empty()) edit->setText(QString::fromStdString(path));
+        });
+    }
+    layout->addLayout(form);
+    add_buttons(this, layout);
+}
+
+void CDefaultLibrariesDialog::accept() {
+    for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
+        write_setting("DefLibs", "Library" + std::to_string(n), m_fields[n - 1]->text().toStdString());
+    QDialog::accept();
+}
+
+CTargetDialog::CTargetDialog(const CDeviceInfo* current, QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Target");
+    auto* layout = new QVBoxLayout(this);
+    m_chips = new QComboBox(this);
+    m_chips->setObjectName("target");
+    int selected = -1;
+    for (int row = 0; row < DEVICE_COUNT; ++row) {
+        m_chips->addItem(g_device_table[row].name, row);
+        if (selected < 0 && current && g_device_table[row].id == current->id) selected = row;
+    }
+    // Adding items selects the first; only the current chip's row may be.
+    m_chips->setCurrentIndex(selected);
+    auto* line = new QLabel(this);
+    line->setObjectName("target_text");
+    layout->addWidget(m_chips);
+    layout->addWidget(line);
+    add_buttons(this, layout);
+    if (selected < 0) platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
+    connect(m_chips, &QComboBox::currentIndexChanged, this, [](int index) {
+        if (index < 0) platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
+    });
+}
+
+const CDeviceInfo* CTargetDialog::chosen() const {
+    const int row = m_chips->currentIndex() < 0 ? -1 : m_chips->currentData().toInt();
+    return row >= 0 && row < DEVICE_COUNT ? &g_device_table[row] : nullptr;
+}
+
+void CTargetDialog::accept() {
+    // Without a chip there is nothing to switch to: the dialog stays open.
+    if (!chosen()) {
+        platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
+        return;
+    }
     QDialog::accept();
 }

@@ -1,5 +1,6 @@
-// The Build options and Compile options dialogs. Each reads its values from
-// zekw.ini when it opens and writes them back only when closed with OK.
+// The option dialogs: tools, build, compile (with its advanced options),
+// optimizations, default libraries and the target chip. Each reads its values
+// from zekw.ini when it opens and writes them back only when closed with OK.
 #pragma once
 
 #include <QDialog>
@@ -10,8 +11,10 @@
 
 struct CDeviceInfo;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 // The tools' defaults that the Options dialog's Default button puts in.
 inline constexpr const char* DEFAULT_PROGRAMMER = "velmo";
@@ -62,6 +65,56 @@ private:
     QLineEdit* m_var_start;
     QLineEdit* m_include;
     QLineEdit* m_defines;
+};
+
+// Run by the Compile options dialog's Advanced button (SX chips only).
+class CAdvancedOptionsDialog : public QDialog {
+public:
+    explicit CAdvancedOptionsDialog(QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    QCheckBox* m_native_lookup;
+};
+
+class COptimizationsDialog : public QDialog {
+public:
+    explicit COptimizationsDialog(QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    QCheckBox* m_inline_mul_div;
+    QCheckBox* m_smart_calls;
+    QRadioButton* m_extended[3];  // no extended optimisation, level 1, level 2
+};
+
+// The libraries linked into every program, [DefLibs] Library1 to Library5.
+inline constexpr int DEFAULT_LIBRARY_COUNT = 5;
+
+class CDefaultLibrariesDialog : public QDialog {
+public:
+    // choose_file: (filters, where the dialog starts) → the chosen path, or
+    // empty when cancelled. A browse starts from its field's library, else
+    // from the program folder.
+    CDefaultLibrariesDialog(std::string program_folder,
+                            std::function<std::string(const QStringList&, const std::string&)> choose_file,
+                            QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    QLineEdit* m_fields[DEFAULT_LIBRARY_COUNT];
+};
+
+// The chip the environment builds for, chosen from the whole catalogue.
+class CTargetDialog : public QDialog {
+public:
+    CTargetDialog(const CDeviceInfo* current, QWidget* parent = nullptr);
+    // The selected catalogue row, or null.
+    const CDeviceInfo* chosen() const;
+    void accept() override;
+
+private:
+    QComboBox* m_chips;
 };
 
 class COptionsDialog : public QDialog {

@@ -202,7 +202,7 @@ TEST_F(Frame, BusyStateShowsOnlyTheBusyMenuAndIgnoresCommands) {
     shown.clear();
     for (QAction* a : frame->menuBar()->actions())
         if (a->isVisible()) shown.push_back(a->text());
-    EXPECT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown.size(), 7u);
     EXPECT_TRUE(frame->command(CMD_NEW));
     EXPECT_EQ(frame->children().size(), 1u);
 }

@@ -1,10 +1,15 @@
-// The Build options and Compile options dialogs: their values written when
-// closed with OK and not at all after Cancel, and how the Compile options
-// dialog reads its variable table start and its defines.
+// The option dialogs: their values written when closed with OK and not at
+// all after Cancel, how the Compile options dialog reads its variable table
+// start and its defines, the optimisation level's radio buttons, the default
+// libraries, the target chip and the About box's links.
 #include <QCheckBox>
 #include <algorithm>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimerEvent>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -13,6 +18,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
@@ -41,10 +47,51 @@ TEST(CompileOptionsFields, DefinesAreSplitAtBlanksAndCommas) {
 class OptionsDialogs : public zek_test::FrameFixture {
 protected:
     std::string settings_bytes() const { return zek_test::read_file(settings_file_path()); }
+
+    // Runs the command; its modal dialog is handed to act, which closes it.
+    void run_dialog(int command, const std::function<void(QDialog&)>& act) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+        });
+        frame->command(command);
+    }
+
+    // Puts a desktop opener on PATH that writes the address it gets into a
+    // file; the opener runs detached, so opened() waits for that file.
+    void fake_desktop_opener() {
+        m_opened_record = dir() + "/opened.txt";
+        const std::string opener =
+            make_file("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_opened_record + "'\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        m_old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (dir() + "/path:" + m_old_path).c_str(), 1);
+    }
+    // What the opener was last given (one line), and forgets it.
+    std::string opened() {
+        for (int i = 0; i < 100 && !std::filesystem::exists(m_opened_record); ++i) {
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string line = zek_test::read_file(m_opened_record);
+        std::filesystem::remove(m_opened_record);
+        return line;
+    }
+    void TearDown() override {
+        if (!m_opened_record.empty()) ::setenv("PATH", m_old_path.c_str(), 1);
+        zek_test::FrameFixture::TearDown();
+    }
+
+private:
+    std::string m_opened_record;
+    std::string m_old_path;
 };
 
 TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
     state.current_chip = find_device_by_name("PIC16F84");
+    const std::string browsed = dir() + "/libs/third one.lib";
     struct Case {
         const char* name;
         int command;
@@ -80,6 +127,21 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
           {"Defines", "DEF_1", "B"},
           {"Defines", "DEF_2", "C"},
           {"PIC16F84", "Include", "p16F84.inc"}}},
+        {"optimizations", CMD_OPTIMIZATIONS,
+         [](QDialog& d) {
+             d.findChild<QCheckBox*>("smart_calls")->click();
+             d.findChild<QRadioButton*>("extended_2")->click();
+         },
+         {{"Optimization", "InlineMulDiv", "1"}, {"Compile options", "SmartCalls", "0"},
+          {"Compile options", "Extended", "2"}}},
+        {"default libraries", CMD_DEFAULT_LIBRARIES,
+         [&](QDialog& d) {
+             QTest::keyClicks(d.findChild<QLineEdit*>("library1"), "first.lib");
+             choose(browsed);
+             d.findChild<QPushButton*>("library3_browse")->click();
+         },
+         {{"DefLibs", "Library1", "first.lib"}, {"DefLibs", "Library2", ""},
+          {"DefLibs", "Library3", browsed.c_str()}, {"DefLibs", "Library5", ""}}},
     };
     for (const Case& c : cases)
         for (const bool ok : {false, true}) {
@@ -173,38 +235,244 @@ TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
 // F1 in an option dialog opens our help page at the focused control's topic.
 TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
     state.current_chip = find_device_by_name("PIC16F84");
-    const std::string record = dir() + "/opened.txt";
-    const std::string opener = make_file("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n");
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (dir() + "/path:" + old_path).c_str(), 1);
+    fake_desktop_opener();
     write_setting("Zek", "Directory", dir() + "/help dir");
     const std::tuple<int, const char*, int> cases[] = {
         {CMD_COMPILE_OPTIONS, "include", 103},
         {CMD_COMPILE_OPTIONS, "var_start", 105},
         {CMD_OPTIONS, "simulator", 117},
+        {CMD_OPTIMIZATIONS, "inline_mul_div", 112},
+        {CMD_OPTIMIZATIONS, "smart_calls", 113},
+        {CMD_OPTIMIZATIONS, "no_extended", 114},
     };
     for (const auto& [command, control, topic] : cases) {
         SCOPED_TRACE(control);
-        std::filesystem::remove(record);
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            QWidget* target = dialog->findChild<QWidget*>(control);
+        run_dialog(command, [&](QDialog& dialog) {
+            QWidget* target = dialog.findChild<QWidget*>(control);
             target->setFocus();
             QTest::keyClick(target, Qt::Key_F1);
-            dialog->reject();
+            dialog.reject();
         });
-        frame->command(command);
-        for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i) {
-            settle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(zek_test::read_file(record),
-                  "file://" + dir() + "/help%20dir/zek.htm#topic" + std::to_string(topic) + "\n");
+        EXPECT_EQ(opened(), "file://" + dir() + "/help%20dir/zek.htm#topic" + std::to_string(topic) + "\n");
     }
-    ::setenv("PATH", old_path.c_str(), 1);
+    EXPECT_TRUE(asked.empty());
+}
+
+// The Advanced options come from the Compile options of an SX chip: its
+// look-up switch is written on its own OK (whatever the Compile options
+// dialog does then), its F1 help works, and a PIC chip has no Advanced.
+TEST_F(OptionsDialogs, AdvancedOptionsAreReachedFromTheCompileOptionsOfAnSxChip) {
+    fake_desktop_opener();
+    state.current_chip = find_device_by_name("PIC16F84");
+    run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& d) {
+        EXPECT_FALSE(d.findChild<QPushButton*>("advanced")->isEnabled());
+        d.reject();
+    });
+    state.current_chip = find_device_by_name("SX28AC");
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        write_setting("Zek", "Marker", "1");
+        const std::string before = settings_bytes();
+        run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& compile) {
+            QTimer::singleShot(0, [&] {
+                auto* advanced = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(advanced, nullptr);
+                ASSERT_NE(advanced, &compile);
+                EXPECT_EQ(advanced->windowTitle(), "Advanced options");
+                auto* native = advanced->findChild<QCheckBox*>("native_lookup");
+                EXPECT_FALSE(native->isChecked());
+                native->click();
+                native->setFocus();
+                QTest::keyClick(native, Qt::Key_F1);
+                if (ok) save_screenshot(*advanced, "advanced_options_dialog");
+                if (ok) advanced->accept();
+                else advanced->reject();
+            });
+            compile.findChild<QPushButton*>("advanced")->click();
+            compile.reject();
+        });
+        EXPECT_EQ(opened(), "file://" + dir() + "/bin/zek.htm#topic102\n");
+        if (ok) EXPECT_EQ(read_setting("Compile options", "NativeConstSX", "?"), "1");
+        else EXPECT_EQ(settings_bytes(), before);
+    }
+    // Shown again as written.
+    run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& compile) {
+        QTimer::singleShot(0, [] {
+            auto* advanced = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(advanced, nullptr);
+            EXPECT_TRUE(advanced->findChild<QCheckBox*>("native_lookup")->isChecked());
+            advanced->reject();
+        });
+        compile.findChild<QPushButton*>("advanced")->click();
+        compile.reject();
+    });
+}
+
+// The extended optimisation level: 0 and 1 select their buttons, anything
+// else (an absent key reads as 1) the highest; OK writes the level back.
+TEST_F(OptionsDialogs, ExtendedOptimizationLevelSelectsItsButtonAndIsWrittenBack) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {nullptr, "extended_1", "1"}, {"0", "no_extended", "0"}, {"1", "extended_1", "1"},
+        {"2", "extended_2", "2"},     {"7", "extended_2", "2"},  {"-1", "extended_2", "2"},
+        {"abc", "no_extended", "0"},
+    };
+    for (const auto& [stored, button, written] : cases) {
+        SCOPED_TRACE(stored ? stored : "absent");
+        std::filesystem::remove(settings_file_path());
+        if (stored) write_setting("Compile options", "Extended", stored);
+        run_dialog(CMD_OPTIMIZATIONS, [&](QDialog& d) {
+            for (const char* name : {"no_extended", "extended_1", "extended_2"})
+                EXPECT_EQ(d.findChild<QRadioButton*>(name)->isChecked(), std::string(name) == button) << name;
+            d.accept();
+        });
+        EXPECT_EQ(read_setting("Compile options", "Extended", "?"), written);
+    }
+    std::filesystem::remove(settings_file_path());
+    run_dialog(CMD_OPTIMIZATIONS, [&](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QCheckBox*>("inline_mul_div")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("smart_calls")->isChecked());
+        save_screenshot(d, "optimizations_dialog");
+        d.findChild<QCheckBox*>("inline_mul_div")->click();
+        d.findChild<QRadioButton*>("no_extended")->click();
+        d.accept();
+    });
+    EXPECT_EQ(read_setting("Optimization", "InlineMulDiv", "?"), "0");
+    EXPECT_EQ(read_setting("Compile options", "SmartCalls", "?"), "1");
+    EXPECT_EQ(read_setting("Compile options", "Extended", "?"), "0");
+}
+
+// The five default libraries are shown as stored and written back field by
+// field; a cancelled browse leaves its field alone.
+TEST_F(OptionsDialogs, DefaultLibrariesAreReadAndWrittenFieldByField) {
+    const std::string stored[DEFAULT_LIBRARY_COUNT] = {"a.lib", "", dir() + "/with blank/c.lib", "d;e.lib", "last.lib"};
+    for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
+        write_setting("DefLibs", "Library" + std::to_string(n), stored[n - 1]);
+    choose("");                          // the first browse is cancelled
+    choose(dir() + "/chosen.lib");       // the second chooses
+    run_dialog(CMD_DEFAULT_LIBRARIES, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Default libraries");
+        for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
+            EXPECT_EQ(d.findChild<QLineEdit*>(QString("library%1").arg(n))->text().toStdString(), stored[n - 1]) << n;
+        d.findChild<QPushButton*>("library1_browse")->click();
+        d.findChild<QPushButton*>("library2_browse")->click();
+        d.findChild<QLineEdit*>("library4")->clear();
+        save_screenshot(d, "default_libraries_dialog");
+        d.accept();
+    });
+    const std::string written[DEFAULT_LIBRARY_COUNT] = {"a.lib", dir() + "/chosen.lib", stored[2], "", "last.lib"};
+    for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
+        EXPECT_EQ(read_setting("DefLibs", "Library" + std::to_string(n), "?"), written[n - 1]) << n;
+    EXPECT_TRUE(chosen.empty());
+}
+
+// A browse starts from its field's library, or from the program folder when
+// the field is empty.
+TEST_F(OptionsDialogs, DefaultLibraryBrowseStartsFromTheFieldElseTheProgramFolder) {
+    write_setting("DefLibs", "Library2", dir() + "/libs/two.lib");
+    std::vector<std::string> starts;
+    CDefaultLibrariesDialog dialog(dir() + "/bin", [&](const QStringList& filters, const std::string& start) {
+        EXPECT_EQ(filters.front(), "Lib Files(*.lib)");
+        starts.push_back(start);
+        return std::string();
+    });
+    dialog.findChild<QPushButton*>("library1_browse")->click();
+    dialog.findChild<QPushButton*>("library2_browse")->click();
+    EXPECT_EQ(starts, (std::vector<std::string>{dir() + "/bin", dir() + "/libs/two.lib"}));
+}
+
+// Target: the catalogue with the current chip selected; OK switches the chip
+// (and the status bar), Cancel keeps it; neither writes a setting.
+TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
+    state.current_chip = find_device_by_name("PIC16F84");
+    write_setting("Zek", "Marker", "1");
+    const std::string before = settings_bytes();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        run_dialog(CMD_TARGET, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Target");
+            auto* chips = d.findChild<QComboBox*>("target");
+            EXPECT_EQ(chips->count(), DEVICE_COUNT);
+            EXPECT_EQ(chips->itemText(0).toStdString(), g_device_table[0].name);
+            EXPECT_EQ(chips->currentText(), "PIC16F84");
+            chips->setCurrentIndex(chips->findText("SX28AC"));
+            if (ok) save_screenshot(d, "target_dialog");
+            if (ok) d.accept();
+            else d.reject();
+        });
+        EXPECT_STREQ(state.current_chip->name, ok ? "SX28AC" : "PIC16F84");
+        EXPECT_EQ(frame->status_text(1), ok ? "SX28AC" : "PIC16F84");
+    }
+    EXPECT_EQ(settings_bytes(), before);
+    EXPECT_TRUE(asked.empty());
+    // The new chip's options are the ones shown next.
+    run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QPushButton*>("advanced")->isEnabled());
+        d.reject();
+    });
+}
+
+// A chip the catalogue does not hold, or no selection, is a "Wrong target";
+// OK then keeps the dialog open.
+TEST_F(OptionsDialogs, TargetWithoutASelectedChipSaysWrongTarget) {
+    const CDeviceInfo unknown{FAMILY_PIC, 999, "PIC99X99", 0, 1};
+    CTargetDialog dialog(&unknown);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Wrong target");
+    EXPECT_EQ(asked[0].caption, "Error");
+    EXPECT_EQ(dialog.chosen(), nullptr);
+    dialog.accept();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    asked.clear();
+    CTargetDialog known(find_device_by_name("SX52BD"));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_STREQ(known.chosen()->name, "SX52BD");
+    known.findChild<QComboBox*>("target")->setCurrentIndex(-1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Wrong target");
+}
+
+// About: caption and version line, and its links: a click opens the address
+// with the desktop and turns the link purple until its timer turns it blue.
+TEST_F(OptionsDialogs, AboutShowsTheVersionAndItsLinksOpenAndTurnPurpleThenBlue) {
+    fake_desktop_opener();
+    auto has_colour = [](QWidget& w, QRgb colour) {
+        const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+        return false;
+    };
+    run_dialog(CMD_ABOUT, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "About Zek C-compiler");
+        EXPECT_EQ(d.findChild<QLabel*>("version")->text(), "Zek C-compiler version 3.28.11m");
+        save_screenshot(d, "about_dialog");
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            auto* link = dynamic_cast<CLinkLabel*>(d.findChild<QWidget*>(QString("link%1").arg(i + 1)));
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->address().toStdString(), ABOUT_LINKS[i]);
+            EXPECT_TRUE(has_colour(*link, CLinkLabel::LINK_COLOUR));
+            EXPECT_EQ(link->timer_id(), 0);
+            QTest::mouseClick(link, Qt::LeftButton);
+            EXPECT_EQ(opened(), std::string(ABOUT_LINKS[i]) + "\n");
+            EXPECT_TRUE(has_colour(*link, CLinkLabel::VISITED_COLOUR));
+            EXPECT_FALSE(has_colour(*link, CLinkLabel::LINK_COLOUR));
+            if (i == 0) save_screenshot(d, "about_dialog_link_clicked");
+            const int timer = link->timer_id();
+            ASSERT_NE(timer, 0);
+            QTimerEvent other(timer + 1);  // not its timer: stays purple
+            QCoreApplication::sendEvent(link, &other);
+            EXPECT_TRUE(has_colour(*link, CLinkLabel::VISITED_COLOUR));
+            QTimerEvent elapsed(timer);
+            QCoreApplication::sendEvent(link, &elapsed);
+            EXPECT_EQ(link->timer_id(), 0);
+            EXPECT_TRUE(has_colour(*link, CLinkLabel::LINK_COLOUR));
+            EXPECT_FALSE(has_colour(*link, CLinkLabel::VISITED_COLOUR));
+        }
+        d.accept();
+    });
     EXPECT_TRUE(asked.empty());
 }
 
