@@ -68,8 +68,17 @@ protected:
 TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
     EXPECT_EQ(frame->windowTitle(), "Zek-plus IDE");
     for (int id : {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_EXIT, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_SIMULATE,
-                   CMD_COLORS, CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE})
+                   CMD_COLORS, CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE, CMD_OPTIMIZATIONS, CMD_DEFAULT_LIBRARIES,
+                   CMD_ABOUT})
         EXPECT_NE(frame->action(id), nullptr) << id;
+    // The project commands and the chip choice share their own menu.
+    QMenu* project_menu = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == "&Project") project_menu = a->menu();
+    }
+    ASSERT_NE(project_menu, nullptr);
+    for (int id : {CMD_NEW_PROJECT, CMD_OPEN_PROJECT, CMD_EDIT_PROJECT, CMD_TARGET})
+        EXPECT_TRUE(project_menu->actions().contains(frame->action(id))) << id;
     // No Undo in the colour editor's Edit menu.
     EXPECT_EQ(frame->action(CMD_UNDO), nullptr);
     EXPECT_EQ(frame->status_text(1), "PIC16F84");
