@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "compiler/codegen/options/options.h"
+#include "compiler/ide/windows/dialog_placement.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -78,4 +79,5 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    center_dialog(*this);
 }

@@ -10,6 +10,7 @@
 
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/editor/messages.h"
+#include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/support/str.h"
 #include "platform/ui.h"
 
@@ -89,6 +90,7 @@ CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent, const char* titl
     m_find->setMaxLength(static_cast<int>(FIND_TEXT_MAX));
     m_form->addRow("Find what:", m_find);
     m_layout->addLayout(m_form);
+    center_dialog(*this);
 }
 
 CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent) : CFindDialog(edit, parent, "Find") {

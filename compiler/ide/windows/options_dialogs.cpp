@@ -23,6 +23,7 @@
 #include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/support/str.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -50,8 +51,10 @@ QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int
     return edit;
 }
 
-// OK and Cancel below the dialog's own layout.
+// OK and Cancel below the dialog's own layout; the dialog is then complete
+// and placed as the settings ask.
 void add_buttons(QDialog* dialog, QLayout* layout) {
+    center_dialog(*dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "compiler/ide/project/project.h"
+#include "compiler/ide/windows/dialog_placement.h"
 #include "platform/ui.h"
 
 namespace {
@@ -75,6 +76,7 @@ CProjectDialog::CProjectDialog(CProject& project, bool sx_family,
     connect(remove, &QPushButton::clicked, this, [this] { remove_file(); });
     connect(open, &QPushButton::clicked, this, [this] { open_selected(); });
     connect(browse, &QPushButton::clicked, this, [this] { choose_output(); });
+    center_dialog(*this);
 }
 
 void CProjectDialog::add_file() {

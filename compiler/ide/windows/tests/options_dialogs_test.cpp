@@ -477,3 +477,35 @@ TEST_F(OptionsDialogs, AboutShowsTheVersionAndItsLinksOpenAndTurnPurpleThenBlue)
 }
 
 }  // namespace
+
+namespace {
+
+// Every dialog of the frame's commands appears in the middle of the screen,
+// unless [Appearance] CenterDlg is 0 (then the toolkit places it over the frame).
+TEST_F(OptionsDialogs, DialogsAreCentredOnTheScreenUnlessTheSettingsSayNo) {
+    state.current_chip = find_device_by_name("PIC16F84");
+    frame->open_file(make_file("a.c", "int a;\n"));
+    frame->move(300, 200);
+    settle();
+    const int commands[] = {CMD_ABOUT,      CMD_OPTIONS, CMD_BUILD_OPTIONS, CMD_COMPILE_OPTIONS, CMD_OPTIMIZATIONS,
+                            CMD_DEFAULT_LIBRARIES, CMD_TARGET, CMD_FIND, CMD_REPLACE};
+    for (const char* setting : {static_cast<const char*>(nullptr), "1", "0"}) {
+        std::filesystem::remove(settings_file_path());
+        if (setting) write_setting("Appearance", "CenterDlg", setting);
+        const bool centred = !setting || std::string(setting) != "0";
+        for (int command : commands) {
+            SCOPED_TRACE(std::to_string(command) + " CenterDlg " + (setting ? setting : "absent"));
+            run_dialog(command, [&](QDialog& d) {
+                const QRect screen = d.screen()->geometry();
+                const QRect placed = d.frameGeometry();
+                const QPoint middle(screen.x() + (screen.width() - placed.width()) / 2,
+                                    screen.y() + (screen.height() - placed.height()) / 2);
+                EXPECT_EQ(placed.topLeft() == middle, centred)
+                    << placed.x() << "," << placed.y() << " screen " << screen.width() << "x" << screen.height();
+                d.reject();
+            });
+        }
+    }
+}
+
+}  // namespace
