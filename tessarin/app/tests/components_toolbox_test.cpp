@@ -6,6 +6,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/document/tests/fake_component.h"
+#include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
@@ -270,6 +271,38 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
     EXPECT_NE(frame.FindComponentWindow(*document.GetComponents()[0]), nullptr);
     EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"Switches0 32875"}));
     EXPECT_TRUE(shown.empty()) << shown.front().text;
+    document.SetModifiedFlag(false);
+}
+
+// While the frame simulates, a digit key mapped to a switch holds it down for
+// the Input icon that runs meanwhile; released, the next Input reads it open.
+TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    CKelvarDoc& document = *app->GetDocument();
+    Click(frame, "Switches");
+    ASSERT_EQ(document.GetComponents().size(), 1u);
+    KVComponent& switches = *document.GetComponents()[0];
+    // Switch 0 on port B bit 0; key 1 mapped to it (element 1).
+    ASSERT_EQ(switches.GetComponent()->put_Port(0, 1), tessarin::S_OK);
+    ASSERT_EQ(switches.GetComponent()->put_Bit(0, 0), tessarin::S_OK);
+    document.GetKeyMap().SetKeyInstance(1, switches.GetDisplayName());
+    document.GetKeyMap().SetKeyElement(1, 1);
+    document.GetVariables().AddVariable("x");
+    document.GetVariables().AddVariable("y");
+    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "x"));
+    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "y"));
+    QWidget* view = frame.ActiveChild()->widget();
+
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on BEGIN
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on the first Input
+    QTest::keyPress(view, Qt::Key_1);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    QTest::keyRelease(view, Qt::Key_1);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    EXPECT_EQ(document.GetVariables().GetVariableValue("x") & 1, 1) << "held down by the key";
+    EXPECT_EQ(document.GetVariables().GetVariableValue("y") & 1, 0) << "released";
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     document.SetModifiedFlag(false);
 }
 

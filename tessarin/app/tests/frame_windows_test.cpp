@@ -278,4 +278,29 @@ TEST_F(FrameWindows, RunInTheFrameFillsTheWindowsTheViewMenuShows) {
     EXPECT_FALSE(call_stack.isVisible());
 }
 
+// Inside a called macro, a double click on the caller's row of the frame's
+// Call Stack window brings the caller's flowchart window forward.
+TEST_F(FrameWindows, CallStackDoubleClickBringsTheCallersWindowForward) {
+    Start("16F84");
+    KVFlowline* sub = doc().AddMacro("Sub", "");
+    ASSERT_NE(sub, nullptr);
+    sub->InsertAtEnd(calculation({"x = 1"}));
+    doc().GetVariables().AddVariable("x");
+    doc().GetMainMacro()->InsertAtEnd(macro_call("Sub"));
+    tessarin::CChildFrame* main_window = frame().ActiveChild();
+    ASSERT_NE(main_window, nullptr);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    QTreeWidget& list = *frame().GetCallStackWindow().List();
+    ASSERT_EQ(Rows(list, 0), (std::vector<std::string>{"Sub", "Main"}));
+    ASSERT_NE(frame().ActiveChild(), main_window) << "the called macro's window is in front";
+    QTreeWidgetItem* caller = list.topLevelItem(1);
+    list.setCurrentItem(caller);
+    Q_EMIT list.itemDoubleClicked(caller, 0);
+    EXPECT_EQ(frame().ActiveChild(), main_window);
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    doc().SetModifiedFlag(false);
+}
+
 }  // namespace
