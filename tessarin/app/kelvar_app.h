@@ -108,6 +108,8 @@ public:
     const RecentFileList& RecentFiles() const override { return m_recent; }
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
     void SimulationTick() override;
+    void ShowMacro(const std::string& name) override;
+    void SelectComponent(KVComponent* component) override;
 
 private:
     void RegisterCommands();
@@ -125,6 +127,9 @@ private:
     void OnAddComponent(int command);
     // The frame's attached-components pop-up after the menu model changed.
     void UpdateAttachedMenu();
+    // The Components menu's commands on the selected component.
+    void OnComponentCommand(int command);
+    void DeleteSelectedComponent();
 
     std::string m_program_folder;
     std::vector<std::string> m_devices;

@@ -9,7 +9,6 @@
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,21 +19,8 @@ namespace {
 
 using app_test::ChooseListText;
 using app_test::ChooseRadio;
+using app_test::RunUntil;
 using namespace icon_fixture;
-
-// Handles events as the program's loop does until the condition holds; false
-// when it did not within ten seconds.
-bool RunUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 class FrameSimulationTest : public app_test::AppFixture {
 protected:
