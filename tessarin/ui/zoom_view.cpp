@@ -54,13 +54,23 @@ void CZoomView::UpdateDeviceSizes() {
 }
 
 void CZoomView::UpdateScrollBars() {
-    const QSize visible = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
-    verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
     horizontalScrollBar()->setPageStep(m_device_page.width());
     verticalScrollBar()->setPageStep(m_device_page.height());
     horizontalScrollBar()->setSingleStep(m_device_line.width());
     verticalScrollBar()->setSingleStep(m_device_line.height());
+    // A new range shows or hides a scroll bar, which resizes the viewport and
+    // so changes the ranges. The scroll area would lay itself out only on a
+    // later event, after the window has been painted at the old size (and
+    // then painted again): lay it out now, until the sizes agree.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize visible = viewport()->size();
+        horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
+        verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
+        setViewportMargins(viewportMargins());  // lays the scroll bars and the viewport out at once
+        if (viewport()->size() == visible) {
+            break;
+        }
+    }
 }
 
 void CZoomView::SetZoom(double factor) {
