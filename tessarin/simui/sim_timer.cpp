@@ -39,6 +39,8 @@ void QtSimQueue::Post(SimMessage message, std::uint32_t timer) {
     QCoreApplication::postEvent(this, new SimEvent(message, timer));
 }
 
+void QtSimQueue::Deliver() { QCoreApplication::sendPostedEvents(this, 0); }
+
 void QtSimQueue::RemoveTicks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
 
 bool QtSimQueue::event(QEvent* event) {
@@ -48,7 +50,7 @@ bool QtSimQueue::event(QEvent* event) {
     return true;
 }
 
-QtSimTimer::QtSimTimer(KVSimQueue& queue) : m_queue(queue) {
+QtSimTimer::QtSimTimer(QtSimQueue& queue) : m_queue(queue) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Fired(); });
@@ -73,4 +75,5 @@ void QtSimTimer::Fired() {
     if (id == 0) return;
     m_armed = 0;
     m_queue.Post(SimMessage::Tick, id);
+    m_queue.Deliver();
 }

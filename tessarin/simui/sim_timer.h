@@ -22,6 +22,8 @@ public:
 
     void Post(SimMessage message, std::uint32_t timer = 0) override;
     void RemoveTicks() override;
+    // Hands the waiting messages on now, in the order they were posted.
+    void Deliver();
 
 protected:
     bool event(QEvent* event) override;
@@ -30,10 +32,13 @@ private:
     Handler m_handler;
 };
 
-// One timer armed at a time: arming again replaces the armed one.
+// One timer armed at a time: arming again replaces the armed one. A tick is
+// posted and handed on at once, behind the messages already waiting, so that
+// the step runs before the other timers due at the same moment (such as a
+// repaint of a scrolled view) and the next delay runs while they work.
 class QtSimTimer : public KVSimTimer {
 public:
-    explicit QtSimTimer(KVSimQueue& queue);
+    explicit QtSimTimer(QtSimQueue& queue);
 
     std::uint32_t SmallestPeriod() const override { return 1; }
     std::uint32_t LargestPeriod() const override { return 1000000; }
@@ -49,7 +54,7 @@ public:
 private:
     void Fired();
 
-    KVSimQueue& m_queue;
+    QtSimQueue& m_queue;
     QTimer m_timer;
     std::uint32_t m_armed = 0;
     std::uint32_t m_next = 0;
