@@ -1,5 +1,6 @@
 #include "tessarin/ui/zoom_view.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -70,6 +71,16 @@ void CZoomView::UpdateScrollBars() {
         if (viewport()->size() == visible) {
             break;
         }
+    }
+    // The scroll area also queues a layout of its own, and a scroll bar just
+    // shown asks for its first paint by a later event: each would paint the
+    // scroll bars and what lies under them again after the view's next
+    // paint. Hand them on now, so that the next paint is the only one.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        QCoreApplication::sendPostedEvents(bar->parentWidget(), QEvent::UpdateLater);
+        QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
     }
 }
 

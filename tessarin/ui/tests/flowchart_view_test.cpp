@@ -621,10 +621,23 @@ TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
     }
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
     // 3000 units wide: 1200 pixels at 100 %, wider than the window; 300
     // pixels at 25 %, narrower. The view is laid out and centred before the
-    // next event, so that the frame painted next is the final one.
+    // next event, so that the frame painted next is the final one and
+    // nothing is left to paint after it.
     struct Step {
         Qt::Key key;
         bool horizontal_bar;
@@ -635,9 +648,15 @@ TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
     w.view->SetExtent(3000, 13500);
     w.view->CentreOnLogical(1500, -6000);
     QApplication::processEvents();
+    PaintCounter counter;
+    for (QWidget* widget : w.view->findChildren<QWidget*>()) {
+        widget->installEventFilter(&counter);
+    }
     for (const Step& step : steps) {
         SCOPED_TRACE(w.view->GetZoomFactor());
         QTest::keyClick(w.view, step.key);
+        w.window->repaint();
+        counter.paints = 0;
         const bool bar = w.view->horizontalScrollBar()->isVisibleTo(w.view);
         const QSize size = w.viewport()->size();
         const KVRect visible = w.view->GetVisibleRect();
@@ -653,6 +672,7 @@ TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
         EXPECT_EQ(std::tie(after.left, after.top, after.right, after.bottom),
                   std::tie(visible.left, visible.top, visible.right, visible.bottom));
         EXPECT_NEAR(w.view->GetLogicalCentre().y, -6000, 2 / w.view->GetZoomFactor() + 3);
+        EXPECT_EQ(counter.paints, 0);
     }
 }
 
