@@ -39,7 +39,10 @@ void QtSimQueue::Post(SimMessage message, std::uint32_t timer) {
     QCoreApplication::postEvent(this, new SimEvent(message, timer));
 }
 
-void QtSimQueue::Deliver() { QCoreApplication::sendPostedEvents(this, 0); }
+void QtSimQueue::Deliver(SimMessage message, std::uint32_t timer) {
+    QCoreApplication::sendPostedEvents(this, 0);
+    if (m_handler) m_handler(message, timer);
+}
 
 void QtSimQueue::RemoveTicks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
 
@@ -74,6 +77,5 @@ void QtSimTimer::Fired() {
     const std::uint32_t id = m_armed;
     if (id == 0) return;
     m_armed = 0;
-    m_queue.Post(SimMessage::Tick, id);
-    m_queue.Deliver();
+    m_queue.Deliver(SimMessage::Tick, id);
 }

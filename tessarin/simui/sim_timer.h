@@ -22,8 +22,9 @@ public:
 
     void Post(SimMessage message, std::uint32_t timer = 0) override;
     void RemoveTicks() override;
-    // Hands the waiting messages on now, in the order they were posted.
-    void Deliver();
+    // Hands the waiting messages on now, in the order they were posted, and
+    // then the message given, which thus never waits in the queue.
+    void Deliver(SimMessage message, std::uint32_t timer = 0);
 
 protected:
     bool event(QEvent* event) override;
@@ -33,7 +34,7 @@ private:
 };
 
 // One timer armed at a time: arming again replaces the armed one. A tick is
-// posted and handed on at once, behind the messages already waiting, so that
+// handed on as the timer fires, behind the messages already waiting, so that
 // the step runs before the other timers due at the same moment (such as a
 // repaint of a scrolled view) and the next delay runs while they work.
 class QtSimTimer : public KVSimTimer {
