@@ -39,6 +39,11 @@ void QtSimQueue::Post(SimMessage message, std::uint32_t timer) {
     QCoreApplication::postEvent(this, new SimEvent(message, timer));
 }
 
+void QtSimQueue::Deliver(SimMessage message, std::uint32_t timer) {
+    QCoreApplication::sendPostedEvents(this, 0);
+    if (m_handler) m_handler(message, timer);
+}
+
 void QtSimQueue::RemoveTicks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
 
 bool QtSimQueue::event(QEvent* event) {
@@ -48,7 +53,7 @@ bool QtSimQueue::event(QEvent* event) {
     return true;
 }
 
-QtSimTimer::QtSimTimer(KVSimQueue& queue) : m_queue(queue) {
+QtSimTimer::QtSimTimer(QtSimQueue& queue) : m_queue(queue) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Fired(); });
@@ -72,5 +77,5 @@ void QtSimTimer::Fired() {
     const std::uint32_t id = m_armed;
     if (id == 0) return;
     m_armed = 0;
-    m_queue.Post(SimMessage::Tick, id);
+    m_queue.Deliver(SimMessage::Tick, id);
 }

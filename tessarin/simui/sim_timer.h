@@ -22,6 +22,9 @@ public:
 
     void Post(SimMessage message, std::uint32_t timer = 0) override;
     void RemoveTicks() override;
+    // Hands the waiting messages on now, in the order they were posted, and
+    // then the message given, which thus never waits in the queue.
+    void Deliver(SimMessage message, std::uint32_t timer = 0);
 
 protected:
     bool event(QEvent* event) override;
@@ -30,10 +33,13 @@ private:
     Handler m_handler;
 };
 
-// One timer armed at a time: arming again replaces the armed one.
+// One timer armed at a time: arming again replaces the armed one. A tick is
+// handed on as the timer fires, behind the messages already waiting, so that
+// the step runs before the other timers due at the same moment (such as a
+// repaint of a scrolled view) and the next delay runs while they work.
 class QtSimTimer : public KVSimTimer {
 public:
-    explicit QtSimTimer(KVSimQueue& queue);
+    explicit QtSimTimer(QtSimQueue& queue);
 
     std::uint32_t SmallestPeriod() const override { return 1; }
     std::uint32_t LargestPeriod() const override { return 1000000; }
@@ -49,7 +55,7 @@ public:
 private:
     void Fired();
 
-    KVSimQueue& m_queue;
+    QtSimQueue& m_queue;
     QTimer m_timer;
     std::uint32_t m_armed = 0;
     std::uint32_t m_next = 0;

@@ -108,6 +108,8 @@ CKelvarView::CKelvarView(CKelvarDoc& document, QWidget* parent)
     m_arrow->hide();
     m_rubber_band->hide();
     viewport()->setBackgroundRole(QPalette::Base);
+    // The paint event covers the viewport itself: no background fill first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 

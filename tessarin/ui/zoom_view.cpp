@@ -1,5 +1,6 @@
 #include "tessarin/ui/zoom_view.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -54,13 +55,33 @@ void CZoomView::UpdateDeviceSizes() {
 }
 
 void CZoomView::UpdateScrollBars() {
-    const QSize visible = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
-    verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
     horizontalScrollBar()->setPageStep(m_device_page.width());
     verticalScrollBar()->setPageStep(m_device_page.height());
     horizontalScrollBar()->setSingleStep(m_device_line.width());
     verticalScrollBar()->setSingleStep(m_device_line.height());
+    // A new range shows or hides a scroll bar, which resizes the viewport and
+    // so changes the ranges. The scroll area would lay itself out only on a
+    // later event, after the window has been painted at the old size (and
+    // then painted again): lay it out now, until the sizes agree.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize visible = viewport()->size();
+        horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
+        verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
+        setViewportMargins(viewportMargins());  // lays the scroll bars and the viewport out at once
+        if (viewport()->size() == visible) {
+            break;
+        }
+    }
+    // The scroll area also queues a layout of its own, and a scroll bar just
+    // shown asks for its first paint by a later event: each would paint the
+    // scroll bars and what lies under them again after the view's next
+    // paint. Hand them on now, so that the next paint is the only one.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        QCoreApplication::sendPostedEvents(bar->parentWidget(), QEvent::UpdateLater);
+        QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
+    }
 }
 
 void CZoomView::SetZoom(double factor) {

@@ -9,6 +9,7 @@
 
 #include <QMdiArea>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -60,6 +61,20 @@ TEST_F(SimFrame, TimerFiresOnceWithTheIdOfTheArmedTimer) {
     QTest::qWait(50);
     EXPECT_EQ(ticks, std::vector<std::uint32_t>{second});
     EXPECT_NE(replaced, second);
+}
+
+TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
+    // A timer of the view's that draws a frame must not hold the step up:
+    // the step runs first, and the next delay runs while the frame is drawn.
+    std::vector<std::string> order;
+    QtSimQueue queue([&order](SimMessage, std::uint32_t timer) { order.push_back("tick " + std::to_string(timer)); });
+    QtSimTimer timer(queue);
+    QObject context;
+    const std::uint32_t id = timer.Arm(1, 1);
+    QTimer::singleShot(2, Qt::PreciseTimer, &context, [&order] { order.push_back("frame"); });
+    QThread::msleep(10);
+    ASSERT_TRUE(run_until([&] { return order.size() >= 2; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"tick " + std::to_string(id), "frame"}));
 }
 
 // A main flowchart longer than the window with a call of a macro halfway.

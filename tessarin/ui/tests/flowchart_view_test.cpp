@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -616,6 +618,61 @@ TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
         if (before == step.factor) {
             EXPECT_EQ(w.view->GetScrollPosition(), scroll);  // the current level again: nothing
         }
+    }
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
+    // 3000 units wide: 1200 pixels at 100 %, wider than the window; 300
+    // pixels at 25 %, narrower. The view is laid out and centred before the
+    // next event, so that the frame painted next is the final one and
+    // nothing is left to paint after it.
+    struct Step {
+        Qt::Key key;
+        bool horizontal_bar;
+    };
+    const Step steps[] = {{Qt::Key_F2, false}, {Qt::Key_F4, true}, {Qt::Key_F2, false}, {Qt::Key_F4, true}};
+    SmallChart chart;
+    ViewWindow w(chart.main, QSize(500, 400));
+    w.view->SetExtent(3000, 13500);
+    w.view->CentreOnLogical(1500, -6000);
+    QApplication::processEvents();
+    PaintCounter counter;
+    for (QWidget* widget : w.view->findChildren<QWidget*>()) {
+        widget->installEventFilter(&counter);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(w.view->GetZoomFactor());
+        QTest::keyClick(w.view, step.key);
+        w.window->repaint();
+        counter.paints = 0;
+        const bool bar = w.view->horizontalScrollBar()->isVisibleTo(w.view);
+        const QSize size = w.viewport()->size();
+        const KVRect visible = w.view->GetVisibleRect();
+        EXPECT_EQ(bar, step.horizontal_bar);
+        EXPECT_EQ(w.view->horizontalScrollBar()->maximum(),
+                  std::max(0, w.view->GetDeviceTotalSize().width() - size.width()));
+        EXPECT_EQ(w.view->verticalScrollBar()->maximum(),
+                  std::max(0, w.view->GetDeviceTotalSize().height() - size.height()));
+        QApplication::processEvents();
+        EXPECT_EQ(w.view->horizontalScrollBar()->isVisibleTo(w.view), bar);
+        EXPECT_EQ(w.viewport()->size(), size);
+        const KVRect after = w.view->GetVisibleRect();
+        EXPECT_EQ(std::tie(after.left, after.top, after.right, after.bottom),
+                  std::tie(visible.left, visible.top, visible.right, visible.bottom));
+        EXPECT_NEAR(w.view->GetLogicalCentre().y, -6000, 2 / w.view->GetZoomFactor() + 3);
+        EXPECT_EQ(counter.paints, 0);
     }
 }
 
