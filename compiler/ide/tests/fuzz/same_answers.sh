@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs one repeatable campaign twice, through the gpasm server and with a
 # gpasm started for each output, and fails unless both answer alike: the same
-# counts, the same classes found as often. A gpasm copy that assembles many
-# outputs one after another must answer each as a fresh gpasm would.
+# counts, the same classes found as often: each copy the server makes must
+# answer as a fresh gpasm would.
 # usage: same_answers.sh <zekw_fuzz> <findings folder> <campaign options...>
 fuzz=$1
 out=$2

@@ -27,9 +27,7 @@
 // preloaded into it): each output is assembled by a copy of a gpasm that
 // has done its start-up, which answers exactly as a gpasm started for it
 // would, in a fraction of the time (--no-gpasm-server starts one per output).
-// A copy serves many outputs, its memory put back after each, since making
-// and ending a process costs more than a small assembly; each worker has
-// servers of its own, so workers share nothing on their way.
+// Each worker has servers of its own: workers share nothing on their way.
 // An output that gpasm already judged is not assembled again: the earlier
 // answer stands. The work folders are in /dev/shm when there is one (TMPDIR
 // wins when set).
