@@ -27,6 +27,7 @@
 // preloaded into it): each output is assembled by a copy of a gpasm that
 // has done its start-up, which answers exactly as a gpasm started for it
 // would, in a fraction of the time (--no-gpasm-server starts one per output).
+// Each worker has servers of its own: workers share nothing on their way.
 // An output that gpasm already judged is not assembled again: the earlier
 // answer stands. The work folders are in /dev/shm when there is one (TMPDIR
 // wins when set).
@@ -362,11 +363,18 @@ int run_child(const std::string& dir, const char* messages_file, int seconds, lo
     return status;
 }
 
-void remove_outputs(const fs::path& dir) {
-    std::error_code ec;
-    for (const char* name : {"in.c", "out.asm", "out.err", "error", "out.hex", "out.lst", "out.cod", "out.o",
-                             "messages.txt", "gpasm.txt"})
-        fs::remove(dir / name, ec);
+// What a run can leave in its folder: the compile's files, then gpasm's.
+const char* const kCompileOutputs[] = {"out.asm", "out.err", "error"};
+const char* const kGpasmOutputs[] = {"out.hex", "out.lst", "out.cod", "out.o", "gpasm.txt"};
+
+// The text of the file at p into *text; false when it cannot be opened.
+bool read_if_there(const fs::path& p, std::string* text) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
 }
 
 // Whether the error file says why the compile failed: some line that is not
@@ -505,7 +513,7 @@ public:
 
     Outcome run(const std::string& input, const std::string& chip) {
         Outcome o;
-        remove_outputs(m_dir);
+        remove_outputs();
         write_file(m_dir / "in.c", input);
         std::string command = "-P" + chip + " -oout.asm in.c";
         auto start = std::chrono::steady_clock::now();
@@ -522,9 +530,9 @@ public:
                          ? compile_here(command)
                          : run_child(m_dir.string(), "messages.txt", m_limits.hang_seconds, m_limits.memory_mb, in_child);
         o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        o.messages = read_file(m_dir / "messages.txt");
-        fs::path err = fs::exists(m_dir / "out.err") ? m_dir / "out.err" : m_dir / "error";
-        o.error_file = read_file(err);
+        // A compile in this process prints nothing that is kept.
+        if (!m_limits.in_process) o.messages = read_file(m_dir / "messages.txt");
+        if (!read_if_there(m_dir / "out.err", &o.error_file)) o.error_file = read_file(m_dir / "error");
         bool have_asm = fs::exists(m_dir / "out.asm");
 
         if (status == -1) {
@@ -572,6 +580,20 @@ public:
     std::uint64_t gpasm_microseconds() const { return m_gpasm_microseconds; }
 
 private:
+    // Each run starts from a folder without the files of the one before (in.c
+    // is written whole). Every file system call is on the hot path, and most
+    // runs end before gpasm: gpasm's files are removed only after it ran, a
+    // child's messages only when compiles run in children. The first run
+    // clears all that a worker before this one may have left.
+    void remove_outputs() {
+        std::error_code ec;
+        for (const char* name : kCompileOutputs) fs::remove(m_dir / name, ec);
+        if (m_gpasm_may_have_run || m_first_run)
+            for (const char* name : kGpasmOutputs) fs::remove(m_dir / name, ec);
+        if (!m_limits.in_process || m_first_run) fs::remove(m_dir / "messages.txt", ec);
+        m_gpasm_may_have_run = m_first_run = false;
+    }
+
     // The compile in this process, in the work folder like a child's. Each
     // compile has a context of its own, so one after another they answer as
     // each would alone; what it prints is not kept. The result is a wait status.
@@ -595,6 +617,7 @@ private:
     // gpasm.txt; the wait status.
     int assemble(const std::string& chip) {
         ++m_gpasm_runs;
+        m_gpasm_may_have_run = true;
         const auto start = std::chrono::steady_clock::now();
         const std::string processor = gpasm_chip_name(chip);
         int status = m_limits.gpasm_server ? m_servers[processor].assemble(m_dir, processor, kGpasmSeconds) : -2;
@@ -724,6 +747,8 @@ private:
     std::unordered_map<std::uint64_t, Verdict> m_refused;        // outputs gpasm refused, and how
     std::map<std::string, GpasmServer> m_servers;   // by processor
     std::uint64_t m_last_asm_hash = 0;
+    bool m_gpasm_may_have_run = false;  // gpasm's files may lie in the folder
+    bool m_first_run = true;
     std::uint64_t m_gpasm_runs = 0;
     std::uint64_t m_gpasm_microseconds = 0;
     std::string m_gpasm_text;  // gpasm's first error line
