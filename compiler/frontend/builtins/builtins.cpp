@@ -9,6 +9,7 @@
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/include_names.h"
 #include "compiler/devices/ports.h"
 #include "compiler/frontend/builtins/builtin_call.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -107,6 +108,38 @@ int not_implemented(CBuiltinCall& call) {
 
 // ------------------------------------------------------------ the built-ins
 
+// Whether the assembler will know a name written as a bit operand: a name of
+// the chip's include file, a name of an include file of the user's own
+// (which cannot be read here), or a word of the program's asm text (perhaps
+// an equate of its own). The assembler judges those. Without an include file
+// a PIC program cannot be assembled at all, so the chip's file stands in.
+bool assembler_knows(CBuiltinCall& call, const char* name) {
+    const CCompileOptions* options = call.options();
+    const char* include = options ? options->m_include_file : "";
+    const CDeviceInfo* chip = device_state().current_device;
+    if (*include != '\0' && !is_chip_include_file(chip, include)) return true;
+    if (chip_include_defines(chip, name)) return true;
+    const CCompiler* compiler = compiler_state().current_compiler;
+    return compiler && compiler->asm_text_mentions(name);
+}
+
+// The bit operand's text for the instruction: a name the assembler knows as
+// written, else the value of a constant of the program. Any other name would
+// only fail in the assembler, so it is refused here. 1 or 0 (reported).
+int bit_name_text(CBuiltinCall& call, const char* name, std::string& bit) {
+    if (assembler_knows(call, name)) {
+        bit = name;
+        return 1;
+    }
+    const CVariable* v = call.block()->find_symbol(name, 0);
+    if (v && v->const_value() >= 0) {
+        bit = call.number_text(static_cast<std::uint16_t>(v->const_value()));
+        return 1;
+    }
+    return call.fail(message_ring().format_str(
+        "Unknown bit name '%s': neither the chip's include file nor the program defines it", name));
+}
+
 int compile_set_tris(CBuiltinCall& call, char port) {
     if (!call.expression_argument()) return 0;
     call.append(call.target()->emit_store_tris(port));
@@ -117,8 +150,9 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     if (!call.open()) return 0;
     std::string bit;
     const CToken* t = token_of(*call.cursor());
-    if (call.kind() == TK_IDENT)
-        bit = t->m_text.c_str();
+    const char* name = call.kind() == TK_IDENT ? t->m_text.c_str() : nullptr;
+    if (name)
+        bit = name;
     else if (call.kind() == TK_NUMBER)
         bit = call.number_text(t->m_value);
     else
@@ -126,6 +160,7 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     if (!call.close()) return 0;
     const char* control = call.target()->interrupt_control_register();
     if (!control) return not_implemented(call);
+    if (name && !bit_name_text(call, name, bit)) return 0;
     call.append(enable ? call.target()->emit_set_bit_named(control, bit.c_str())
                         : call.target()->emit_clear_bit_named(control, bit.c_str()));
     return 1;
@@ -233,9 +268,9 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     if (!call.advance("Error in function definition")) return 0;
     std::string bit;
     t = token_of(*call.cursor());
-    if (call.kind() == TK_IDENT)
-        bit = t->m_text.c_str();
-    else if (call.kind() == TK_NUMBER)
+    if (call.kind() == TK_IDENT) {
+        if (!bit_name_text(call, t->m_text.c_str(), bit)) return 0;
+    } else if (call.kind() == TK_NUMBER)
         bit = call.number_text(t->m_value);
     else
         return call.fail("Number expected");

@@ -12,6 +12,7 @@
 #include "compiler/codegen/target/program_hooks.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/symbols/function.h"
@@ -199,6 +200,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     if (options && is_twelve_bit_chip()) options->m_default_interrupt = 0;
 
     if (counters) std::memcpy(m_counters, counters->m_values, sizeof m_counters);
+    note_asm_words(first);
     CListNode* cursor = first;
     parse(&cursor, options);
     // The unit's tokens go with it.
@@ -212,6 +214,30 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     define_state().define_table = nullptr;
 
     m_program_variables.merge_variables(table());
+}
+
+void CCompiler::note_asm_words(const CListNode* first) {
+    const auto word_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (const CListNode* n = first; n; n = next_node(n)) {
+        const CToken* t = token_of(n);
+        if (!t || t->m_kind != TK_ASM) continue;
+        const auto* block = static_cast<const CAsmToken*>(t);
+        for (const CListNode* l = next_node(&block->lines()); l; l = next_node(l)) {
+            const char* text = CAsmToken::line_at(l);
+            for (const char* p = text; p && *p;) {
+                const char* start = p;
+                while (word_char(*p)) ++p;
+                if (p != start) m_asm_words.emplace(start, p);
+                else ++p;
+            }
+        }
+    }
+}
+
+int CCompiler::asm_text_mentions(const char* name) const {
+    return name && m_asm_words.count(name) ? 1 : 0;
 }
 
 int CCompiler::add_function(CFunction* function) {

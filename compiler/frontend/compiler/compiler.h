@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/parser/source_labels.h"
@@ -123,8 +124,15 @@ public:
     std::int32_t last_line() const { return m_last_line; }
     void set_last_line(std::int32_t line) { m_last_line = line; }
 
+    // 1 when the text of an asm block of this unit or of one compiled before
+    // it has the name as a whole word. Such a name may be an equate of the
+    // user's own, which only the assembler can judge.
+    int asm_text_mentions(const char* name) const;
+
 private:
     void enter_registers();
+    // Records the words of the unit's asm blocks for asm_text_mentions.
+    void note_asm_words(const CListNode* first);
     int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before,
                             CListNode* echo_after, const CCompileOptions* options, bool is_interrupt,
                             const CParamList& params);
@@ -141,4 +149,5 @@ private:
     std::int32_t m_last_line = 0;
     CSourceLabels m_source_labels;
     std::unordered_map<std::string, int> m_string_tables;
+    std::unordered_set<std::string> m_asm_words;
 };

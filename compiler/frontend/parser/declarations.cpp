@@ -351,6 +351,7 @@ int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variab
             report_error(t->m_line, "Error in const var initialisation, a number expected");
             return 0;
         }
+        if (variable) variable->set_const_value(t->m_value);
         if (auto* constant = dynamic_cast<CArrayVariable*>(variable)) {
             std::string ret;
             target->line_return_const(t->m_value, ret);

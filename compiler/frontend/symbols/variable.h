@@ -81,6 +81,10 @@ public:
     int array_extent() const { return m_array_extent; }
     void set_array_extent(int v) { m_array_extent = v; }
     int is_placeholder() const { return m_is_placeholder; }
+    // A constant scalar's value once its initialiser is read; -1 until then
+    // and for every other variable.
+    std::int32_t const_value() const { return m_const_value; }
+    void set_const_value(std::uint16_t v) { m_const_value = v; }
 
     // Whether a store of W has to follow the initialiser's lines.
     int store_flag() const { return m_store_flag; }
@@ -102,6 +106,7 @@ private:
     int m_is_const = 0;
     int m_array_extent = 0;
     int m_is_placeholder = 0;
+    std::int32_t m_const_value = -1;
     std::uint16_t m_address = ADDRESS_NOT_SET;
     std::uint16_t m_bit_width = 0;
     mutable bool m_indexed = false;

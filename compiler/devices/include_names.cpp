@@ -1,0 +1,51 @@
+#include "compiler/devices/include_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "compiler/devices/include_names_table.h"
+#include "compiler/support/str.h"
+
+namespace {
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The name set of the chip's include file, or -1.
+int include_set(const CDeviceInfo* device) {
+    if (device == nullptr || device->family != FAMILY_PIC)
+        return -1;
+    for (std::size_t i = 0; i < g_include_set_of_chip_count; ++i)
+        if (std::strcmp(g_include_set_of_chip[i].chip, device->name) == 0)
+            return g_include_set_of_chip[i].set;
+    return -1;
+}
+
+}  // namespace
+
+int is_chip_include_file(const CDeviceInfo* device, const char* include_file)
+{
+    if (device == nullptr || device->family != FAMILY_PIC || include_file == nullptr || *include_file == '\0')
+        return 0;
+    const std::string own = file_name_of(device_include_file(device->id));
+    const std::string given = file_name_of(include_file);
+    if (own.empty() || own.size() != given.size())
+        return 0;
+    return compare_prefix_nocase(own.c_str(), given.c_str(), static_cast<std::uint16_t>(own.size())) == 0 ? 1 : 0;
+}
+
+int chip_include_defines(const CDeviceInfo* device, const char* name)
+{
+    const int set = include_set(device);
+    if (set < 0 || name == nullptr)
+        return 0;
+    const CIncludeName* end = g_include_names + g_include_name_count;
+    const CIncludeName* found = std::lower_bound(
+        g_include_names, end, name, [](const CIncludeName& entry, const char* key) { return std::strcmp(entry.name, key) < 0; });
+    if (found == end || std::strcmp(found->name, name) != 0)
+        return 0;
+    return (found->sets >> set) & 1U ? 1 : 0;
+}

@@ -1,0 +1,16 @@
+// The names that a chip's assembler include file defines (registers, bits,
+// configuration values), so that the compiler can tell before writing an
+// instruction whether the assembler will know a name the program gives it.
+#pragma once
+
+#include "compiler/devices/catalogue.h"
+
+// 1 when the include file is the chip's own: the file name at the end of the
+// path (after the last '/' or '\') equals that of device_include_file, case
+// aside. 0 for an SX chip (its include files are not known here), a
+// differently named file, an empty name and null.
+int is_chip_include_file(const CDeviceInfo* device, const char* include_file);
+
+// 1 when the chip's own include file defines the name, compared exactly (the
+// assembler tells case); 0 otherwise, and for SX chips and null.
+int chip_include_defines(const CDeviceInfo* device, const char* name);
