@@ -6,8 +6,10 @@
 #include "platform/ui.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +95,19 @@ void AppFixture::SavePicture(QWidget& window, const std::string& name) {
 void AppFixture::Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool RunUntil(const std::function<bool()>& condition, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the loop to look at the condition and the clock.
+    QTimer wake;
+    wake.start(5);
+    while (!condition()) {
+        if (clock.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 std::function<void(QDialog&)> ChooseRadio(int control) {

@@ -22,19 +22,7 @@ using app_test::ChooseListText;
 using app_test::ChooseRadio;
 using namespace icon_fixture;
 
-// Handles events as the program's loop does until the condition holds; false
-// when it did not within ten seconds.
-bool RunUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using app_test::RunUntil;
 
 class FrameSimulationTest : public app_test::AppFixture {
 protected:
