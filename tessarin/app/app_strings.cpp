@@ -11,15 +11,11 @@ std::string AppString(int id) {
     static const std::map<int, std::string> table = {
         {IDS_MORE_FILES, "More Files..."},
         {IDS_OTHER_MACRO, "Macro"},
-        {IDS_PIC_WINDOW, "PIC"},
-        {IDS_MACRO_CALLS, "Macro Calls"},
-        {IDS_CALL_STACK, "Call Stack"},
         {IDS_ADC_COMPONENT_NEEDS_ADC,
          "Unable to add this component as it requires a microcontroller that has at least one ADC port."},
         {IDS_UNEXPECTED_PROBLEM,
          "Tessarin has encountered a problem from which it is unable to recover. Please save your work and then "
          "close and re-start Tessarin."},
-        {IDS_CALL_STACK_UNAVAILABLE, "Call Stack - Unavailable"},
         {IDS_APP_TITLE, "Tessarin"},
         {IDS_IDLE_PROMPT, "Ready"},
     };

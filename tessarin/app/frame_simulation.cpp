@@ -5,6 +5,7 @@
 #include "tessarin/app/main_frame.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
+#include "tessarin/host/component_host.h"
 #include "tessarin/simui/sim_windows.h"
 
 #include <QMdiArea>
@@ -17,29 +18,39 @@ CKelvarView* KelvarViewOf(CChildFrame& child) {
     return child.GetView() != nullptr ? dynamic_cast<CKelvarView*>(child.GetView()->Widget()) : nullptr;
 }
 
+// The screen over the frame's windows. The PIC window is made again when the
+// chip changes, so the frame is asked for it each time.
+class FrameScreen : public SimScreen {
+public:
+    FrameScreen(CMainFrame& frame, CKelvarDoc& document, std::function<CKelvarView*(const KVFlowline&)> open_view)
+        : SimScreen(document,
+                    SimWindows{nullptr, &frame.GetCallStackWindow(), &frame.GetVariablesWindow(),
+                               &frame.GetAnalogueWindow()},
+                    std::move(open_view)),
+          m_frame(frame) {}
+    void ChipChanged() override { m_frame.RedrawPicPins(); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+
 }  // namespace
 
-FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document, KVSimTimer* timer)
-    : m_frame(frame), m_document(document), m_queue(), m_qt_timer(m_queue), m_wait(&frame),
-      m_pic(new ::PicWindow(document, &frame)),
-      m_call_stack(new ::CallStackWindow(
-          [this](const std::string& name) {
-              if (const KVFlowline* macro = m_document.FindMacro(name)) OpenMacroView(*macro);
-          },
-          &frame)),
-      m_variables(new ::VariablesWindow(&frame)), m_analogue(new ::AnalogueWindow(&frame)) {
-    // The windows float over the frame as its tool windows.
-    for (QWidget* window : {static_cast<QWidget*>(m_pic), static_cast<QWidget*>(m_call_stack),
-                            static_cast<QWidget*>(m_variables), static_cast<QWidget*>(m_analogue)}) {
-        window->setWindowFlags(Qt::Tool);
-        window->hide();
-    }
-    m_screen = std::make_unique<SimScreen>(document, SimWindows{m_pic, m_call_stack, m_variables, m_analogue},
-                                           [this](const KVFlowline& macro) { return OpenMacroView(macro); });
+FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document,
+                                 tessarin_host::KVComponentHost* components, KVSimTimer* timer)
+    : m_frame(frame), m_document(document), m_queue(), m_qt_timer(m_queue), m_components(components),
+      m_wait(&frame) {
+    m_screen = std::make_unique<FrameScreen>(frame, document,
+                                             [this](const KVFlowline& macro) { return OpenMacroView(macro); });
     m_control = std::make_unique<KVSimControl>(document, timer != nullptr ? *timer : m_qt_timer, m_queue, m_wait,
                                                m_screen.get());
+    m_control->SetWindowRemembered(KVSimObserver::VariablesWindow, frame.VariablesRemembered());
+    m_control->SetWindowRemembered(KVSimObserver::CallStackWindow, frame.CallStackRemembered());
+    m_control->SetWindowRemembered(KVSimObserver::AnalogueWindow, frame.AnalogueRemembered());
     m_queue.SetHandler([this](SimMessage message, std::uint32_t id) {
         m_control->HandleMessage(message, id);
+        if (m_components != nullptr) m_components->SetSimulating(m_control->IsSimulating());
         m_frame.UpdateCommandUI();
     });
     for (CChildFrame* child : m_frame.ChildFrames())
@@ -47,14 +58,30 @@ FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document, KVSimT
 }
 
 FrameSimulation::~FrameSimulation() {
-    // The simulation ends while the windows it updates still exist.
+    // The simulation ends (hiding the windows) while the views it shows
+    // still exist.
     m_control.reset();
+    if (m_components != nullptr) m_components->SetSimulating(false);
     for (CChildFrame* child : m_frame.ChildFrames())
         if (CKelvarView* view = KelvarViewOf(*child)) view->SetSimulation(nullptr);
-    delete m_analogue;
-    delete m_variables;
-    delete m_call_stack;
-    delete m_pic;
+}
+
+::CallStackWindow& FrameSimulation::CallStack() const { return m_frame.GetCallStackWindow(); }
+::VariablesWindow& FrameSimulation::Variables() const { return m_frame.GetVariablesWindow(); }
+::AnalogueWindow& FrameSimulation::Analogue() const { return m_frame.GetAnalogueWindow(); }
+
+void FrameSimulation::KeepRemembered() {
+    m_frame.SetRemembered(m_control->IsWindowRemembered(KVSimObserver::VariablesWindow),
+                          m_control->IsWindowRemembered(KVSimObserver::CallStackWindow),
+                          m_control->IsWindowRemembered(KVSimObserver::AnalogueWindow));
+}
+
+void FrameSimulation::ForwardKeyDown(int virtual_key, std::uint32_t flags) {
+    if (m_components != nullptr) m_components->ForwardKeyDown(virtual_key, flags);
+}
+
+void FrameSimulation::ForwardKeyUp(int virtual_key, std::uint32_t flags) {
+    if (m_components != nullptr) m_components->ForwardKeyUp(virtual_key, flags);
 }
 
 CKelvarView* FrameSimulation::OpenMacroView(const KVFlowline& macro) {
@@ -80,6 +107,8 @@ KVCommand* FrameSimulation::CurrentIcon() const {
 
 void FrameSimulation::Run(void (KVSimControl::*command)()) {
     ((*m_control).*command)();
+    if (m_components != nullptr) m_components->SetSimulating(m_control->IsSimulating());
+    KeepRemembered();
     for (CChildFrame* child : m_frame.ChildFrames())
         if (CKelvarView* view = KelvarViewOf(*child)) view->viewport()->update();
     m_frame.UpdateCommandUI();
@@ -95,9 +124,14 @@ void FrameSimulation::RegisterCommands(CommandTable& table, std::function<FrameS
         void (KVSimControl::*command)();
     };
     static const Entry entries[] = {
-        {ID_SIM_GO, &KVSimControl::SimulationGo},   {ID_SIM_STEP_INTO, &KVSimControl::OnSimStepInto},
-        {ID_SIM_STEP_OVER, &KVSimControl::OnSimStepOver}, {ID_SIM_PAUSE, &KVSimControl::OnSimPause},
+        {ID_SIM_GO, &KVSimControl::SimulationGo},
+        {ID_SIM_STEP_INTO, &KVSimControl::OnSimStepInto},
+        {ID_SIM_STEP_OVER, &KVSimControl::OnSimStepOver},
+        {ID_SIM_PAUSE, &KVSimControl::OnSimPause},
         {ID_SIM_STOP, &KVSimControl::OnSimStop},
+        {ID_VIEW_VARIABLES, &KVSimControl::OnViewVariables},
+        {ID_VIEW_CALL_STACK, &KVSimControl::OnViewCallStack},
+        {ID_VIEW_ANALOGUE, &KVSimControl::OnViewAnalogueInputs},
     };
     for (const Entry& entry : entries) {
         table.On(entry.id, [current, entry](int) {
@@ -106,6 +140,7 @@ void FrameSimulation::RegisterCommands(CommandTable& table, std::function<FrameS
         table.OnUpdate(entry.id, [current](int id, CommandState& state) {
             FrameSimulation* simulation = current();
             state.enabled = simulation != nullptr && simulation->m_control->IsCommandEnabled(id);
+            state.checked = simulation != nullptr && simulation->m_control->IsCommandChecked(id);
         });
     }
 }

@@ -1,9 +1,11 @@
 // The simulation of the open document in the main frame: the simulation
 // control paced by the real one-shot timer and the frame's queue, the delay
 // countdown as its wait, and the screen that follows the current icon in the
-// frame's flowchart windows and keeps the PIC, Variables, Call Stack and
-// Analogue windows up to date. It takes the Run menu's simulation commands on
-// the frame's command route and answers the key filter.
+// frame's flowchart windows and keeps the frame's PIC, Variables, Call Stack
+// and Analogue windows up to date. It takes the Run menu's simulation commands
+// and the View menu's toggles of the simulation windows on the frame's
+// command route, answers the key filter and passes the digit keys to the
+// attached components.
 #pragma once
 
 #include "tessarin/app/command_router.h"
@@ -20,14 +22,21 @@
 class CKelvarDoc;
 class KVFlowline;
 
+namespace tessarin_host {
+class KVComponentHost;
+}
+
 namespace tessarin {
 
 class CMainFrame;
 
 class FrameSimulation : public SimulationKeys, public ViewSimulation {
 public:
-    // timer: a test's timer in place of the real one (null: the real one).
-    FrameSimulation(CMainFrame& frame, CKelvarDoc& document, KVSimTimer* timer = nullptr);
+    // components: the document's component operations (null: none); timer:
+    // a test's timer in place of the real one (null: the real one). The
+    // windows' remembered states come from the frame and go back to it.
+    FrameSimulation(CMainFrame& frame, CKelvarDoc& document, tessarin_host::KVComponentHost* components = nullptr,
+                    KVSimTimer* timer = nullptr);
     ~FrameSimulation() override;
     FrameSimulation(const FrameSimulation&) = delete;
     FrameSimulation& operator=(const FrameSimulation&) = delete;
@@ -37,10 +46,10 @@ public:
     QtSimTimer& Timer() { return m_qt_timer; }
     DialogWait& Wait() { return m_wait; }
     SimScreen& Screen() { return *m_screen; }
-    ::PicWindow& Pic() const { return *m_pic; }
-    ::CallStackWindow& CallStack() const { return *m_call_stack; }
-    ::VariablesWindow& Variables() const { return *m_variables; }
-    ::AnalogueWindow& Analogue() const { return *m_analogue; }
+    // The frame's windows that the simulation updates.
+    ::CallStackWindow& CallStack() const;
+    ::VariablesWindow& Variables() const;
+    ::AnalogueWindow& Analogue() const;
 
     // The view of a macro in the frame, its window opened when needed and
     // brought forward.
@@ -50,8 +59,8 @@ public:
     bool IsSimulating() const override { return m_control->IsSimulating(); }
     bool IsInDelay() const override { return m_control->IsDelayRunning(); }
     bool IsTimerArmed() const override { return m_control->GetTimerId() != 0; }
-    void ForwardKeyDown(int, std::uint32_t) override {}
-    void ForwardKeyUp(int, std::uint32_t) override {}
+    void ForwardKeyDown(int virtual_key, std::uint32_t flags) override;
+    void ForwardKeyUp(int virtual_key, std::uint32_t flags) override;
     void SimulationGo() override;
     void SimulationStepInto() override;
     void SimulationStepOver() override;
@@ -61,23 +70,23 @@ public:
     bool IsPaused() const override { return m_control->IsSimulationHalted(); }
     KVCommand* CurrentIcon() const override;
 
-    // Puts the Run menu's simulation commands on the table; they act on the
-    // simulation current() gives (disabled when it gives null).
+    // Puts the Run menu's simulation commands and the View menu's simulation
+    // windows on the table; they act on the simulation current() gives
+    // (disabled when it gives null).
     static void RegisterCommands(CommandTable& table, std::function<FrameSimulation*()> current);
 
 private:
     // Runs a simulation command; the frame's views follow the new state.
     void Run(void (KVSimControl::*command)());
+    // The control's remembered window states into the frame.
+    void KeepRemembered();
 
     CMainFrame& m_frame;
     CKelvarDoc& m_document;
     QtSimQueue m_queue;
     QtSimTimer m_qt_timer;
+    tessarin_host::KVComponentHost* m_components;
     DialogWait m_wait;
-    ::PicWindow* m_pic;
-    ::CallStackWindow* m_call_stack;
-    ::VariablesWindow* m_variables;
-    ::AnalogueWindow* m_analogue;
     std::unique_ptr<SimScreen> m_screen;
     std::unique_ptr<KVSimControl> m_control;
 };

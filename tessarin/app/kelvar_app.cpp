@@ -8,6 +8,7 @@
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/app/startup_dialog.h"
 #include "tessarin/app/target_dialog.h"
+#include "tessarin/dialogs/component_dialogs.h"
 #include "tessarin/dialogs/dialog_support.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
@@ -227,6 +228,10 @@ void CKelvarApp::RegisterCommands() {
     m_document_commands.OnUpdate(ID_VIEW_ATTACHED_COMPONENTS, [this](int, CommandState& state) {
         state.enabled = m_host->Menu().UpdateAttachedComponents();
     });
+    m_document_commands.OnRange(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int id) { OnComponentCommand(id); });
+    m_document_commands.OnUpdateRange(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
+        state.enabled = !IsSimulating() && m_host->GetSelectedComponent() != nullptr;
+    });
     m_tool_run->RegisterCommands(
         m_document_commands, [this] { return m_document.get(); },
         [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); });
@@ -293,7 +298,7 @@ void CKelvarApp::ShowDocument() {
     if (m_document->GetMainMacro() != nullptr) m_frame->OpenView(*m_document, *m_document->GetMainMacro());
     if (m_document->GetDevice() != nullptr) m_frame->CreatePicWindow(*m_document);
     for (const auto& component : m_document->GetComponents()) m_frame->AddComponentWindow(*component, *m_document);
-    m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document);
+    m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document, m_host.get());
     m_simulation = m_frame_simulation.get();
     UpdateFrameTitle();
 }
@@ -332,6 +337,47 @@ void CKelvarApp::OnAddComponent(int command) {
     if (m_frame && m_frame->AddNewComponentWindow(*added, *m_document)) m_frame->ShowComponentWindow(*added, true);
     m_document->SetModifiedFlag(true);
     UpdateAttachedMenu();
+}
+
+void CKelvarApp::OnComponentCommand(int command) {
+    KVComponent* component = m_host->GetSelectedComponent();
+    if (component == nullptr || IsSimulating() || !m_frame) return;
+    switch (command) {
+    case ID_COMPONENT_DELETE: DeleteSelectedComponent(); break;
+    case ID_COMPONENT_CONNECTIONS: RunPinConnections(*m_document, *component, m_frame.get()); break;
+    case ID_COMPONENT_PROPERTIES:
+        EditComponentProperties(*m_document, *component, m_frame->FindComponentWindow(*component), RunModal,
+                                m_frame.get());
+        break;
+    default: break;
+    }
+}
+
+void CKelvarApp::DeleteSelectedComponent() {
+    KVComponent* component = m_host->GetSelectedComponent();
+    ::CComponentWnd* window = m_frame->FindComponentWindow(*component);
+    // The window lets go of the control before the component goes.
+    if (window != nullptr) window->Detach();
+    if (!m_host->DeleteSelectedComponent()) {
+        if (window != nullptr) window->Attach();
+        return;
+    }
+    m_frame->RemoveComponentWindow(component);
+    UpdateAttachedMenu();
+}
+
+void CKelvarApp::ShowMacro(const std::string& name) {
+    KVFlowline* macro = m_document ? m_document->FindMacro(name) : nullptr;
+    if (macro == nullptr) return;
+    if (m_frame_simulation) {
+        m_frame_simulation->OpenMacroView(*macro);
+    } else {
+        OpenMacroView(*macro);
+    }
+}
+
+void CKelvarApp::SelectComponent(KVComponent* component) {
+    if (m_host) m_host->SetSelectedComponent(component);
 }
 
 void CKelvarApp::UpdateAttachedMenu() {

@@ -111,6 +111,8 @@ public:
     const RecentFileList& RecentFiles() const override { return m_recent; }
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
     void SimulationTick() override;
+    void ShowMacro(const std::string& name) override;
+    void SelectComponent(KVComponent* component) override;
 
 private:
     void RegisterCommands();
@@ -128,6 +130,9 @@ private:
     void OnAddComponent(int command);
     // The frame's attached-components pop-up after the menu model changed.
     void UpdateAttachedMenu();
+    // The Components menu's commands on the selected component.
+    void OnComponentCommand(int command);
+    void DeleteSelectedComponent();
 
     std::string m_program_folder;
     std::vector<std::string> m_devices;

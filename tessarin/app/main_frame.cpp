@@ -220,7 +220,12 @@ QString MenuText(const char* text) {
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOwner& owner)
-    : m_owner(owner), m_mdi(new QMdiArea(this)), m_placement("MainWindow", this),
+    : m_owner(owner), m_mdi(new QMdiArea(this)),
+      m_variables(new ::VariablesWindow(this)),
+      m_call_stack(new ::CallStackWindow([this](const std::string& name) { m_owner.ShowMacro(name); }, this)),
+      m_analogue(new ::AnalogueWindow(this)), m_pic_placement("PicWindow"),
+      m_variables_placement("VariablesWindow", m_variables), m_call_stack_placement("CallStackWindow", m_call_stack),
+      m_analogue_placement("AnalogueWindow", m_analogue), m_placement("MainWindow", this),
       m_router([this] { return Route(); }) {
     setWindowTitle(QString::fromStdString(AppString(IDS_APP_TITLE)));
     setObjectName(QString::number(IDR_MAINFRAME));
@@ -235,11 +240,6 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) statusBar()->addPermanentWidget(new QLabel(indicator, this));
     ShowPrompt(0);
     BuildToolboxes();
-    m_variables = new SimulationWindow("VariablesWindow", "Variables", this);
-    m_variables->resize(200, 140);
-    m_call_stack = new CallStackWindow(this);
-    m_analogue = new SimulationWindow("AnalogueWindow", "Analogue Inputs", this);
-    m_analogue->resize(180, 140);
     RegisterCommands();
     BuildAccelerators();
     ShowMenu(IDR_MAINFRAME);
@@ -541,16 +541,6 @@ void CMainFrame::RegisterCommands() {
     m_commands.On(ID_WINDOW_ARRANGE, [](int) {});
     m_commands.On(ID_NEXT_PANE, [this](int) { m_mdi->activateNextSubWindow(); });
     m_commands.On(ID_PREV_PANE, [this](int) { m_mdi->activatePreviousSubWindow(); });
-    m_commands.On(ID_VIEW_VARIABLES, [this](int) { ShowVariablesWindow(!m_variables->isVisible(), true); });
-    m_commands.OnUpdate(ID_VIEW_VARIABLES, [this](int, CommandState& state) {
-        state.enabled = m_owner.IsSimulating();
-        state.checked = m_variables->isVisible();
-    });
-    m_commands.On(ID_VIEW_CALL_STACK, [this](int) { ShowCallStackWindow(!m_call_stack->isVisible(), true); });
-    m_commands.OnUpdate(ID_VIEW_CALL_STACK, [this](int, CommandState& state) {
-        state.enabled = m_owner.IsSimulating();
-        state.checked = m_call_stack->isVisible();
-    });
 }
 
 // ---- flowchart windows ----
@@ -623,8 +613,9 @@ bool CMainFrame::IsComponentsToolboxVisible() const { return m_components_dock->
 
 int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     DestroyPicWindow();
-    m_pic = new PicWindow(document, this);
-    if (!m_pic->Placement().RestorePlacement(false, true)) {
+    m_pic = new ::PicWindow(document, this);
+    m_pic_placement.SetWindow(m_pic);
+    if (!m_pic_placement.RestorePlacement(false, true)) {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
     }
@@ -634,6 +625,7 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
 void CMainFrame::DestroyPicWindow() {
     if (m_pic == nullptr) return;
     m_pic->hide();
+    m_pic_placement.SetWindow(nullptr);
     delete m_pic;
     m_pic = nullptr;
 }
@@ -644,7 +636,18 @@ void CMainFrame::ShowPicWindow(bool show) {
 
 bool CMainFrame::IsPicWindowVisible() const { return m_pic != nullptr && m_pic->isVisible(); }
 
+void CMainFrame::RedrawPicPins() {
+    if (IsPicWindowVisible()) m_pic->RedrawPins();
+}
+
+void CMainFrame::SetRemembered(bool variables, bool call_stack, bool analogue) {
+    m_variables_visible = variables;
+    m_call_stack_visible = call_stack;
+    m_analogue_visible = analogue;
+}
+
 void CMainFrame::ShowVariablesWindow(bool show, bool remember) {
+    if (show && m_owner.GetDocument() != nullptr) m_variables->SetVariables(&m_owner.GetDocument()->GetVariables());
     m_variables->setVisible(show);
     if (remember) m_variables_visible = show;
 }
@@ -655,6 +658,9 @@ void CMainFrame::ShowCallStackWindow(bool show, bool remember) {
 }
 
 void CMainFrame::ShowAnalogueWindow(bool show, bool remember) {
+    const CKelvarDoc* document = m_owner.GetDocument();
+    const KVDevice* device = document != nullptr ? document->GetDevice() : nullptr;
+    m_analogue->Setup(device != nullptr ? device->GetADCCount() : 0, show);
     m_analogue->setVisible(show);
     if (remember) m_analogue_visible = show;
 }
@@ -665,12 +671,13 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     // A component whose class is not registered here has been reported by
     // the document as it was read; it keeps its record but gets no window.
     if (!component.IsAvailable()) return false;
-    auto* window = new CComponentWnd(document, component, this);
+    auto* window = new ::CComponentWnd(component, *this, this);
     m_component_windows.push_back(window);
-    window->SetLoading(true);
-    window->PrepareToShow([this](QWidget& shown) { PositionWindow(shown, 1, 0, 0); });
+    // Placing the window of a document being read is no change of it.
+    const bool modified = document.IsModified();
+    window->Prepare();
     ReadPlacement(*window, component, document.GetLoadedVersion());
-    window->SetLoading(false);
+    document.SetModifiedFlag(modified);
     return true;
 }
 
@@ -683,48 +690,54 @@ bool CMainFrame::AddNewComponentWindow(KVComponent& component, CKelvarDoc& docum
                               platform::MessageIcon::Warning);
         return false;
     }
-    auto* window = new CComponentWnd(document, component, this);
+    auto* window = new ::CComponentWnd(component, *this, this);
     m_component_windows.push_back(window);
     return true;
 }
 
-CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const {
-    const auto found = std::find_if(m_component_windows.begin(), m_component_windows.end(),
-                                    [&component](const CComponentWnd* window) { return &window->GetComponent() == &component; });
+::CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const {
+    return WindowOf(&component);
+}
+
+::CComponentWnd* CMainFrame::WindowOf(const KVComponent* component) const {
+    const auto found =
+        std::find_if(m_component_windows.begin(), m_component_windows.end(),
+                     [component](const ::CComponentWnd* window) { return &window->GetComponent() == component; });
     return found != m_component_windows.end() ? *found : nullptr;
 }
 
 void CMainFrame::ShowComponentWindow(const KVComponent& component, bool show) {
-    CComponentWnd* window = FindComponentWindow(component);
+    ::CComponentWnd* window = FindComponentWindow(component);
     if (window == nullptr) return;
     if (show) {
-        window->PrepareToShow([this](QWidget& shown) { PositionWindow(shown, 1, 0, 0); });
-        window->show();
+        window->ShowFirst();
     } else {
         window->hide();
     }
 }
 
-void CMainFrame::RemoveComponentWindow(const KVComponent& component) {
-    CComponentWnd* window = FindComponentWindow(component);
+void CMainFrame::RemoveComponentWindow(const KVComponent* component) {
+    ::CComponentWnd* window = WindowOf(component);
     if (window == nullptr) return;
     m_component_windows.erase(std::find(m_component_windows.begin(), m_component_windows.end(), window));
+    // The component goes before the window: the window lets go of its control.
+    window->Detach();
     window->hide();
-    delete window;
+    window->deleteLater();
 }
 
 void CMainFrame::RemoveAllComponentWindows() {
-    for (CComponentWnd* window : m_component_windows) delete window;
+    for (::CComponentWnd* window : m_component_windows) delete window;
     m_component_windows.clear();
 }
 
 bool CMainFrame::IsComponentWindowVisible(const KVComponent& component) const {
-    const CComponentWnd* window = FindComponentWindow(component);
+    const ::CComponentWnd* window = FindComponentWindow(component);
     return window != nullptr && window->isVisible();
 }
 
 void CMainFrame::WriteComponentPlacements() {
-    for (CComponentWnd* window : m_component_windows) WritePlacement(*window, window->GetComponent());
+    for (::CComponentWnd* window : m_component_windows) WritePlacement(*window, window->GetComponent());
 }
 
 void CMainFrame::SetAttachedComponents(std::vector<AttachedEntry> entries) {
@@ -781,11 +794,11 @@ void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
 }
 
 void CMainFrame::PlaceSimulationWindows() {
-    if (!m_variables->Placement().RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
-    if (!m_call_stack->Placement().RestorePlacement(true, false)) {
+    if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
+    if (!m_call_stack_placement.RestorePlacement(true, false)) {
         PositionWindow(*m_call_stack, 2, m_variables->frameGeometry().width() + 1, 0);
     }
-    if (!m_analogue->Placement().RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
+    if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
 }
 
 void CMainFrame::ArrangeSimulationWindows() {
@@ -818,10 +831,15 @@ void CMainFrame::ArrangeSimulationWindows() {
 
 void CMainFrame::SaveAllPlacements() {
     m_placement.SavePlacement();
-    m_analogue->Placement().SavePlacement();
-    m_call_stack->Placement().SavePlacement();
-    m_variables->Placement().SavePlacement();
-    if (m_pic != nullptr) m_pic->Placement().SavePlacement();
+    m_analogue_placement.SavePlacement();
+    m_call_stack_placement.SavePlacement();
+    m_variables_placement.SavePlacement();
+    if (m_pic != nullptr) m_pic_placement.SavePlacement();
+}
+
+CKelvarDoc& CMainFrame::Document() {
+    // Component windows exist only while a document is open.
+    return *m_owner.GetDocument();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

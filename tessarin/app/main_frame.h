@@ -8,11 +8,11 @@
 
 #include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_router.h"
-#include "tessarin/app/component_window.h"
 #include "tessarin/app/recent_files.h"
 #include "tessarin/app/saved_placement.h"
-#include "tessarin/app/simulation_windows.h"
 #include "tessarin/document/document.h"
+#include "tessarin/simui/component_window.h"
+#include "tessarin/simui/sim_windows.h"
 
 #include <QMainWindow>
 
@@ -47,12 +47,17 @@ public:
     virtual bool IsSimulating() const = 0;
     // One simulation step (the simulator's tick).
     virtual void SimulationTick() = 0;
+    // Brings the view of the document's macro with that name forward,
+    // opening it when needed (the Call Stack window's double click).
+    virtual void ShowMacro(const std::string& /*name*/) {}
+    // The component the ">" menu of its window was opened for.
+    virtual void SelectComponent(KVComponent* /*component*/) {}
 };
 
 // The three remembered visibilities of the simulation windows.
 extern const char* const SIMULATION_DIALOGS_KEY;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ComponentWindowHost {
 public:
     explicit CMainFrame(FrameOwner& owner);
     ~CMainFrame() override;
@@ -117,20 +122,28 @@ public:
     void SetComponentClasses(const std::vector<ClassId>& classes);
     ClassId GetComponentClassId(int command) const;
 
+    // The PIC window of the document, made again when its chip changes.
     int CreatePicWindow(CKelvarDoc& document);
     void DestroyPicWindow();
     void ShowPicWindow(bool show);
     bool IsPicWindowVisible() const;
-    PicWindow* GetPicWindow() const { return m_pic; }
-    SimulationWindow& VariablesWindow() const { return *m_variables; }
-    CallStackWindow& GetCallStackWindow() const { return *m_call_stack; }
-    SimulationWindow& AnalogueWindow() const { return *m_analogue; }
+    // The pins' states changed: a visible PIC window redraws them.
+    void RedrawPicPins();
+    ::PicWindow* GetPicWindow() const { return m_pic; }
+    // The simulation windows live as long as the frame; the simulation shows,
+    // hides, fills and makes them unavailable.
+    ::VariablesWindow& GetVariablesWindow() const { return *m_variables; }
+    ::CallStackWindow& GetCallStackWindow() const { return *m_call_stack; }
+    ::AnalogueWindow& GetAnalogueWindow() const { return *m_analogue; }
     void ShowVariablesWindow(bool show, bool remember);
     void ShowCallStackWindow(bool show, bool remember);
     void ShowAnalogueWindow(bool show, bool remember);
+    // Whether each window is to show when a simulation starts (the View
+    // menu's toggles set it while simulating; kept in the settings).
     bool VariablesRemembered() const { return m_variables_visible; }
     bool CallStackRemembered() const { return m_call_stack_visible; }
     bool AnalogueRemembered() const { return m_analogue_visible; }
+    void SetRemembered(bool variables, bool call_stack, bool analogue);
 
     // ---- component windows ----
     // Makes the window of a component of the document being loaded and lays
@@ -141,9 +154,12 @@ public:
     // A component added from the toolbox: refused with message 267 when it is
     // analogue and the chip has no ADC channel.
     bool AddNewComponentWindow(KVComponent& component, CKelvarDoc& document);
-    CComponentWnd* FindComponentWindow(const KVComponent& component) const;
+    ::CComponentWnd* FindComponentWindow(const KVComponent& component) const;
     void ShowComponentWindow(const KVComponent& component, bool show);
-    void RemoveComponentWindow(const KVComponent& component);
+    // The window goes once the event that asked for it is over (the request
+    // may come from the window's own menu); it is hidden at once.
+    // Compares addresses only: the component may be gone already.
+    void RemoveComponentWindow(const KVComponent* component);
     void RemoveAllComponentWindows();
     bool IsComponentWindowVisible(const KVComponent& component) const;
     // Every component window's place into its component's record.
@@ -168,6 +184,16 @@ public:
     // The area of the client area in screen coordinates.
     QRect ClientArea() const;
 
+    // ---- ComponentWindowHost ----
+    CKelvarDoc& Document() override;
+    bool IsSimulating() const override { return m_owner.IsSimulating(); }
+    void SelectComponent(KVComponent* component) override { m_owner.SelectComponent(component); }
+    // The ">" menu's commands go along the frame's command route.
+    void OnComponentCommand(int command) override { Execute(command); }
+    void PlaceTopRight(QWidget& window) override { PositionWindow(window, 1, 0, 0); }
+    // The application's key filter has seen every key before the window.
+    bool PreTranslateKey(QKeyEvent&) override { return false; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -179,6 +205,7 @@ private:
     void PlaceSimulationWindows();
     void AddRecentFiles(QMenu& menu);
     void FillAttachedMenu();
+    ::CComponentWnd* WindowOf(const KVComponent* component) const;
     QAction* MakeAction(const QString& text, int id, QObject* parent);
     std::vector<CommandTarget*> Route();
 
@@ -191,11 +218,15 @@ private:
     CCommandToolbar* m_command_buttons = nullptr;
     QToolBar* m_component_buttons = nullptr;
     std::vector<ClassId> m_component_classes;
-    PicWindow* m_pic = nullptr;
-    SimulationWindow* m_variables;
-    CallStackWindow* m_call_stack;
-    SimulationWindow* m_analogue;
-    std::vector<CComponentWnd*> m_component_windows;
+    ::PicWindow* m_pic = nullptr;
+    ::VariablesWindow* m_variables;
+    ::CallStackWindow* m_call_stack;
+    ::AnalogueWindow* m_analogue;
+    CSavedPlacement m_pic_placement;
+    CSavedPlacement m_variables_placement;
+    CSavedPlacement m_call_stack_placement;
+    CSavedPlacement m_analogue_placement;
+    std::vector<::CComponentWnd*> m_component_windows;
     std::vector<AttachedEntry> m_attached_entries;
     QMenu* m_attached_popup = nullptr;
     CSavedPlacement m_placement;

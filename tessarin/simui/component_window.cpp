@@ -2,6 +2,7 @@
 
 #include "tessarin/document/document.h"
 #include "tessarin/document/requests.h"
+#include "tessarin/host/component_host.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -73,9 +74,14 @@ void CComponentWnd::ShowFirst() {
         show();
         return;
     }
-    setWindowTitle(QString::fromStdString(m_component.GetDisplayName()));
     // Shown first, so that the placement knows the frame around the window.
     show();
+    Prepare();
+}
+
+void CComponentWnd::Prepare() {
+    if (m_laid_out) return;
+    setWindowTitle(QString::fromStdString(m_component.GetDisplayName()));
     Layout();
     m_laid_out = true;
 }
@@ -251,4 +257,26 @@ bool ComponentPropertyFrame::Apply() {
     }
     m_apply->setEnabled(false);
     return true;
+}
+
+void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
+                             const std::function<int(QDialog&)>& run_dialog, QWidget* owner) {
+    tessarin::ITessarinComponent* object = component.GetComponent();
+    const ComponentPropertyFrame::Page* page =
+        object != nullptr ? ComponentPropertyFrame::PageOf(object->GetClassId()) : nullptr;
+    if (page == nullptr || object->Control() == nullptr) {
+        Requests().Message(tessarin_host::host_string(tessarin_host::IDS_NO_COMPONENT_PROPERTIES),
+                           RequestIcon::Exclamation);
+        return;
+    }
+    {
+        ComponentPropertyFrame frame(*object->Control(), *page, owner);
+        run_dialog(frame);
+    }
+    document.SetModifiedFlag();
+    if (tessarin::Failed(object->Refresh()))
+        Requests().Message("The component " + component.GetDisplayName() +
+                               " failed to refresh after its properties changed.",
+                           RequestIcon::Exclamation);
+    if (window != nullptr) window->Layout();
 }

@@ -54,6 +54,9 @@ public:
     // caption and is laid out, every later time the document is marked
     // modified (whether the window shows is part of the document).
     void ShowFirst();
+    // The first time: the caption and the layout, without showing (a window
+    // of a document being read, placed before it shows); later nothing.
+    void Prepare();
     bool WasLaidOut() const { return m_laid_out; }
     // Sizes the window around the control and the button and places it at
     // the frame's top right.
@@ -129,3 +132,10 @@ private:
     std::vector<QComboBox*> m_combos;
     QPushButton* m_apply;
 };
+
+// The Components menu's Properties command: the component's page in the
+// property frame, run by run_dialog; the document is marked modified, the
+// component refreshed and its window (when given) laid out again. A component
+// without a page gets message 216.
+void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
+                             const std::function<int(QDialog&)>& run_dialog, QWidget* owner);

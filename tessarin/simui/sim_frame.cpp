@@ -235,25 +235,8 @@ void CSimulationFrame::DeleteSelectedComponent() {
 }
 
 void CSimulationFrame::EditComponentProperties(KVComponent& component) {
-    tessarin::ITessarinComponent* object = component.GetComponent();
-    const ComponentPropertyFrame::Page* page =
-        object != nullptr ? ComponentPropertyFrame::PageOf(object->GetClassId()) : nullptr;
-    if (page == nullptr || object->Control() == nullptr) {
-        Requests().Message(tessarin_host::host_string(tessarin_host::IDS_NO_COMPONENT_PROPERTIES),
-                           RequestIcon::Exclamation);
-        return;
-    }
-    {
-        ComponentPropertyFrame frame(*object->Control(), *page, this);
-        if (run_dialog) run_dialog(frame);
-        else frame.exec();
-    }
-    m_document.SetModifiedFlag();
-    if (tessarin::Failed(object->Refresh()))
-        Requests().Message("The component " + component.GetDisplayName() +
-                               " failed to refresh after its properties changed.",
-                           RequestIcon::Exclamation);
-    if (CComponentWnd* window = WindowOf(&component)) window->Layout();
+    ::EditComponentProperties(m_document, component, WindowOf(&component),
+                              run_dialog ? run_dialog : [](QDialog& dialog) { return dialog.exec(); }, this);
 }
 
 void CSimulationFrame::PlaceTopRight(QWidget& window) {

@@ -4,21 +4,28 @@
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/frame_simulation.h"
 #include "tessarin/document/tests/fake_component.h"
+#include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
+#include "tessarin/simui/component_window.h"
 
 #include "tessarin/document/tool_settings.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -198,6 +205,105 @@ TEST_F(ComponentsToolbox, AnAnalogueComponentNeedsAChipWithAnAdcChannel) {
         app->GetDocument()->SetModifiedFlag(false);
         ASSERT_TRUE(app->CloseDocument());
     }
+}
+
+// The ">" button of a component's window opens the Components menu: grayed
+// while simulating; Properties runs the component's page and redraws the
+// window; Delete takes the component, its window and its entry away, the
+// other entries renumbered.
+TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGrayedWhileSimulating) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    CKelvarDoc& document = *app->GetDocument();
+    Click(frame, "LEDs");
+    Click(frame, "Switches");
+    ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0", "Switches0"}));
+    KVComponent* leds = document.GetComponents()[0].get();
+    CComponentWnd* window = frame.FindComponentWindow(*leds);
+    ASSERT_NE(window, nullptr);
+    // The menu's entries, enabled or not, as the button opens it.
+    const auto open_menu = [](CComponentWnd& target) {
+        QTest::mouseClick(target.MenuButton(), Qt::LeftButton);
+        std::map<int, QAction*> entries;
+        if (target.LastMenu() != nullptr)
+            for (QAction* action : target.LastMenu()->actions()) entries[action->data().toInt()] = action;
+        return entries;
+    };
+    const int commands[] = {tessarin::ID_COMPONENT_DELETE, tessarin::ID_COMPONENT_CONNECTIONS,
+                            tessarin::ID_COMPONENT_PROPERTIES};
+
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_NE(app->GetFrameSimulation(), nullptr);
+    ASSERT_TRUE(app->GetFrameSimulation()->Control().IsSimulating());
+    std::map<int, QAction*> entries = open_menu(*window);
+    for (int command : commands) {
+        ASSERT_EQ(entries.count(command), 1u) << command;
+        EXPECT_FALSE(entries[command]->isEnabled()) << command << " while simulating";
+        EXPECT_FALSE(frame.QueryCommand(command).enabled) << command << " while simulating";
+    }
+    window->LastMenu()->close();
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+    shown.clear();  // the unconnected pins' warning
+
+    entries = open_menu(*window);
+    for (int command : commands) EXPECT_TRUE(entries[command]->isEnabled()) << command;
+    const int narrow = window->width();
+    document.SetModifiedFlag(false);
+    dialog_answers = {[](QDialog& dialog) {
+        auto* page = dynamic_cast<ComponentPropertyFrame*>(&dialog);
+        ASSERT_NE(page, nullptr);
+        page->Combo(0)->setCurrentIndex(2);
+        page->ApplyButton()->click();
+    }};
+    entries[tessarin::ID_COMPONENT_PROPERTIES]->trigger();
+    EXPECT_TRUE(dialog_answers.empty()) << "the property frame ran";
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(window->ControlRect().width(), 25 * 3) << "three LEDs";
+    EXPECT_NE(window->width(), narrow);
+    window->LastMenu()->close();
+
+    entries = open_menu(*window);
+    const QPointer<QWidget> deleted = window;
+    entries[tessarin::ID_COMPONENT_DELETE]->trigger();
+    Settle();
+    EXPECT_EQ(ComponentNames(document), (std::vector<std::string>{"Switches0"}));
+    EXPECT_TRUE(deleted.isNull()) << "the deleted component's window is gone";
+    EXPECT_NE(frame.FindComponentWindow(*document.GetComponents()[0]), nullptr);
+    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"Switches0 32875"}));
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+    document.SetModifiedFlag(false);
+}
+
+// While the frame simulates, a digit key mapped to a switch holds it down for
+// the Input icon that runs meanwhile; released, the next Input reads it open.
+TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    CKelvarDoc& document = *app->GetDocument();
+    Click(frame, "Switches");
+    ASSERT_EQ(document.GetComponents().size(), 1u);
+    KVComponent& switches = *document.GetComponents()[0];
+    // Switch 0 on port B bit 0; key 1 mapped to it (element 1).
+    ASSERT_EQ(switches.GetComponent()->put_Port(0, 1), tessarin::S_OK);
+    ASSERT_EQ(switches.GetComponent()->put_Bit(0, 0), tessarin::S_OK);
+    document.GetKeyMap().SetKeyInstance(1, switches.GetDisplayName());
+    document.GetKeyMap().SetKeyElement(1, 1);
+    document.GetVariables().AddVariable("x");
+    document.GetVariables().AddVariable("y");
+    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "x"));
+    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "y"));
+    QWidget* view = frame.ActiveChild()->widget();
+
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on BEGIN
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on the first Input
+    QTest::keyPress(view, Qt::Key_1);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    QTest::keyRelease(view, Qt::Key_1);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    EXPECT_EQ(document.GetVariables().GetVariableValue("x") & 1, 1) << "held down by the key";
+    EXPECT_EQ(document.GetVariables().GetVariableValue("y") & 1, 0) << "released";
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+    document.SetModifiedFlag(false);
 }
 
 TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {

@@ -131,15 +131,15 @@ TEST_F(PlacementRestore, NineNumberMainWindowPlacementIsIgnoredAndTheWindowOpens
 }
 
 TEST_F(PlacementRestore, SimulationWindowsComeBackHiddenAtTheirStoredPlaces) {
-    Store("VariablesWindow", "0,1,-1,-1,-1,-1,30,400,230,540");
-    Store("CallStackWindow", "0,1,-1,-1,-1,-1,240,400,400,520");
+    Store("VariablesWindow", "0,1,-1,-1,-1,-1,30,400,380,540");
+    Store("CallStackWindow", "0,1,-1,-1,-1,-1,390,400,730,520");
     auto app = MakeApp();
     ASSERT_TRUE(app->InitInstance({}));
     tessarin::CMainFrame& frame = *app->GetMainFrame();
-    EXPECT_FALSE(frame.VariablesWindow().isVisible());
+    EXPECT_FALSE(frame.GetVariablesWindow().isVisible());
     EXPECT_FALSE(frame.GetCallStackWindow().isVisible());
-    EXPECT_EQ(frame.VariablesWindow().geometry(), QRect(30, 400, 200, 140));
-    EXPECT_EQ(frame.GetCallStackWindow().geometry(), QRect(240, 400, 160, 120));
+    EXPECT_EQ(frame.GetVariablesWindow().geometry(), QRect(30, 400, 350, 140));
+    EXPECT_EQ(frame.GetCallStackWindow().geometry(), QRect(390, 400, 340, 120));
 }
 
 TEST_F(PlacementRestore, ComponentWindowRecordIsUsedFromFormatTenOnly) {

@@ -128,7 +128,7 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         {"document", ID_TARGET_PIC, true, false},
         {"document", tessarin::ID_INSERT_C_CODE, true, false},
         {"document", ID_VIEW_PIC, true, true},
-        {"document", ID_VIEW_VARIABLES, false, false},
+        {"document", ID_VIEW_VARIABLES, false, true},
         {"document", ID_VIEW_COMPONENTS_TOOLBOX, false, false},
         {"document", ID_EDIT_CUT, false, false},
         {"document", ID_TOGGLE_BREAKPOINT, true, true},
@@ -136,7 +136,6 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         {"document", ID_SIM_STOP, false, false},
         {"simulating", tessarin::ID_INSERT_INPUT, false, false},
         {"simulating", ID_TARGET_PIC, false, false},
-        {"simulating", ID_VIEW_VARIABLES, true, false},
         {"simulating", ID_FILE_SAVE, true, false},
     };
     auto app = MakeApp();

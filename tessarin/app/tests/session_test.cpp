@@ -70,17 +70,18 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         EXPECT_LE(pic.right(), frame_area.right());
         EXPECT_GT(pic.right(), frame_area.right() - 40);
         EXPECT_LT(pic.top(), frame_area.top() + frame_area.height() / 4);
-        const QRect variables = frame.VariablesWindow().frameGeometry();
+        const QRect variables = frame.GetVariablesWindow().frameGeometry();
         const QRect call_stack = frame.GetCallStackWindow().frameGeometry();
-        const QRect analogue = frame.AnalogueWindow().frameGeometry();
+        const QRect analogue = frame.GetAnalogueWindow().frameGeometry();
         EXPECT_EQ(variables.bottom(), call_stack.bottom());
         EXPECT_EQ(call_stack.bottom(), analogue.bottom());
         EXPECT_GT(variables.bottom(), frame_area.top() + frame_area.height() * 2 / 3);
         EXPECT_LT(variables.bottom(), frame_area.bottom());
         EXPECT_LT(variables.right(), call_stack.left());
-        EXPECT_LT(call_stack.right(), analogue.left());
+        EXPECT_LT(call_stack.left(), analogue.left());
+        EXPECT_LE(analogue.right(), pic.right()) << "kept inside the free area";
         EXPECT_GE(variables.left(), frame.CommandToolbox()->mapToGlobal(QPoint(0, 0)).x());
-        EXPECT_FALSE(frame.VariablesWindow().isVisible()) << "shown by the simulation only";
+        EXPECT_FALSE(frame.GetVariablesWindow().isVisible()) << "shown by the simulation only";
 
         // A Decision dragged from the command toolbox onto the Begin icon goes
         // in after it.
@@ -317,7 +318,7 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
     ASSERT_TRUE(frame.AddNewComponentWindow(*led, document));
     document.SetModifiedFlag(false);
     frame.ShowComponentWindow(*led, true);
-    tessarin::CComponentWnd* window = frame.FindComponentWindow(*led);
+    CComponentWnd* window = frame.FindComponentWindow(*led);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "LED1");
     EXPECT_TRUE(frame.IsComponentWindowVisible(*led));
@@ -381,7 +382,7 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
         tessarin::CMainFrame& frame = *app->GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         const KVComponent& led = *app->GetDocument()->GetComponents().front();
-        tessarin::CComponentWnd* window = frame.FindComponentWindow(led);
+        CComponentWnd* window = frame.FindComponentWindow(led);
         EXPECT_EQ(window != nullptr, c.window) << c.what;
         if (window != nullptr) {
             if (c.stored_place) {

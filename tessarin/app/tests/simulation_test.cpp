@@ -9,7 +9,6 @@
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,9 +19,8 @@ namespace {
 
 using app_test::ChooseListText;
 using app_test::ChooseRadio;
-using namespace icon_fixture;
-
 using app_test::RunUntil;
+using namespace icon_fixture;
 
 class FrameSimulationTest : public app_test::AppFixture {
 protected:

@@ -1,0 +1,306 @@
+// The main frame's simulation windows: the View menu shows and hides the
+// PIC, Variables, Call Stack and Analogue windows with the check marks and
+// remembered states following; their places survive the session; the
+// default arrangement; and a simulation in the frame filling the same windows
+// the View menu shows.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/frame_simulation.h"
+#include "tessarin/app/main_frame.h"
+#include "tessarin/app/saved_placement.h"
+#include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/simui/sim_windows.h"
+#include "tessarin/ui/chip_drawing.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+using app_test::ChooseListText;
+using app_test::ChooseRadio;
+using app_test::RunUntil;
+using namespace icon_fixture;
+using tessarin::CMainFrame;
+
+std::vector<std::string> Rows(const QTreeWidget& list, int column) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        rows.push_back(list.topLevelItem(row)->text(column).toStdString());
+    return rows;
+}
+
+QRect Global(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
+class FrameWindows : public app_test::AppFixture {
+protected:
+    // The program started on a new flowchart for the chip.
+    void Start(const std::string& chip) {
+        app = MakeApp();
+        dialog_answers = {ChooseRadio(1000), ChooseListText(1057, chip)};
+        ASSERT_TRUE(app->InitInstance({}));
+        Settle();
+        ASSERT_NE(app->GetDocument(), nullptr);
+        ASSERT_NE(app->GetFrameSimulation(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    }
+    CKelvarDoc& doc() { return *app->GetDocument(); }
+    CMainFrame& frame() { return *app->GetMainFrame(); }
+    KVSimControl& control() { return app->GetFrameSimulation()->Control(); }
+    // The check mark of the View menu's entry as the menu shows it.
+    bool Checked(int id) {
+        frame().UpdateCommandUI();
+        QAction* action = frame().MenuAction(id);
+        return action != nullptr && action->isChecked();
+    }
+    // The frame and its floating windows in one picture, where they stand.
+    void SaveFramePicture(const std::string& name) {
+        std::vector<QWidget*> windows = {&frame(), frame().GetPicWindow(), &frame().GetVariablesWindow(),
+                                         &frame().GetCallStackWindow(), &frame().GetAnalogueWindow()};
+        QRect bounds;
+        for (QWidget* window : windows)
+            if (window != nullptr && window->isVisible()) bounds |= window->geometry();
+        QPixmap picture(bounds.size());
+        picture.fill(Qt::darkGray);
+        QPainter painter(&picture);
+        for (QWidget* window : windows)
+            if (window != nullptr && window->isVisible())
+                painter.drawPixmap(window->geometry().topLeft() - bounds.topLeft(), window->grab());
+        painter.end();
+        const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+        std::filesystem::create_directories(folder);
+        picture.save(QString::fromStdString(folder + "/" + name + ".png"));
+    }
+
+    std::unique_ptr<tessarin::CKelvarApp> app;
+};
+
+TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileSimulating) {
+    Start("16F877");
+    doc().GetVariables().AddVariable("b");
+    doc().GetVariables().AddVariable("A");
+    for (int id : {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK, tessarin::ID_VIEW_ANALOGUE})
+        EXPECT_FALSE(frame().QueryCommand(id).enabled) << id << " only while simulating";
+
+    // The PIC window is the chip's drawing, shown and hidden by its entry.
+    ASSERT_NE(frame().GetPicWindow(), nullptr);
+    EXPECT_EQ(frame().GetPicWindow()->size(), GetChipSize(*doc().GetDevice()).size());
+    EXPECT_TRUE(Checked(tessarin::ID_VIEW_PIC));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_PIC));
+    EXPECT_FALSE(frame().IsPicWindowVisible());
+    EXPECT_FALSE(Checked(tessarin::ID_VIEW_PIC));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_PIC));
+    EXPECT_TRUE(frame().IsPicWindowVisible());
+
+    // With nothing stored, Variables and Call Stack show when the simulation
+    // starts; they are the windows the simulation fills.
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_TRUE(control().IsSimulating());
+    EXPECT_EQ(&app->GetFrameSimulation()->Variables(), &frame().GetVariablesWindow());
+    EXPECT_EQ(&app->GetFrameSimulation()->CallStack(), &frame().GetCallStackWindow());
+    EXPECT_EQ(&app->GetFrameSimulation()->Analogue(), &frame().GetAnalogueWindow());
+    EXPECT_TRUE(frame().GetVariablesWindow().isVisible());
+    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
+    EXPECT_FALSE(frame().GetAnalogueWindow().isVisible());
+    EXPECT_EQ(Rows(*frame().GetVariablesWindow().List(), 0), (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(Rows(*frame().GetCallStackWindow().List(), 0), (std::vector<std::string>{"Main"}));
+
+    struct Case {
+        int id;
+        QWidget* window;
+    };
+    const Case cases[] = {
+        {tessarin::ID_VIEW_VARIABLES, &frame().GetVariablesWindow()},
+        {tessarin::ID_VIEW_CALL_STACK, &frame().GetCallStackWindow()},
+        {tessarin::ID_VIEW_ANALOGUE, &frame().GetAnalogueWindow()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_TRUE(frame().QueryCommand(c.id).enabled);
+        const bool before = c.window->isVisible();
+        EXPECT_EQ(Checked(c.id), before);
+        ASSERT_TRUE(frame().Execute(c.id));
+        EXPECT_NE(c.window->isVisible(), before);
+        EXPECT_EQ(Checked(c.id), !before);
+        ASSERT_TRUE(frame().Execute(c.id));
+        EXPECT_EQ(c.window->isVisible(), before);
+        EXPECT_EQ(Checked(c.id), before);
+    }
+    // Shown from the menu, the Analogue window has a row per ADC channel.
+    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+    EXPECT_EQ(frame().GetAnalogueWindow().RowCount(), doc().GetDevice()->GetADCCount());
+    EXPECT_GT(frame().GetAnalogueWindow().RowCount(), 0);
+
+    // Variables hidden while simulating stays hidden at the next start, and
+    // across sessions; Stop hides all three without forgetting.
+    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_VARIABLES));
+    EXPECT_FALSE(frame().VariablesRemembered());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    for (const Case& c : cases) EXPECT_FALSE(c.window->isVisible()) << c.id;
+    EXPECT_FALSE(frame().VariablesRemembered());
+    EXPECT_TRUE(frame().CallStackRemembered());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    EXPECT_FALSE(frame().GetVariablesWindow().isVisible());
+    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
+    EXPECT_FALSE(Checked(tessarin::ID_VIEW_VARIABLES));
+    EXPECT_TRUE(Checked(tessarin::ID_VIEW_CALL_STACK));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    doc().SetModifiedFlag(false);
+    app.reset();
+
+    Start("16F84");
+    EXPECT_FALSE(frame().VariablesRemembered());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    EXPECT_FALSE(frame().GetVariablesWindow().isVisible()) << "hidden in the last session";
+    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+TEST_F(FrameWindows, PlacesOfTheWindowsComeBackInTheNextSession) {
+    const std::string path = dir() + "/places.tsf";
+    // Where the windows' insides lie (the placement keeps those).
+    QPoint variables_at;
+    QPoint call_stack_at;
+    QPoint analogue_at;
+    QPoint pic_at;
+    QSize pic_size;
+    {
+        Start("16F877");
+        frame().GetVariablesWindow().move(40, 300);
+        frame().GetCallStackWindow().move(380, 310);
+        frame().GetAnalogueWindow().move(120, 90);
+        frame().GetPicWindow()->move(500, 70);
+        variables_at = frame().GetVariablesWindow().geometry().topLeft();
+        call_stack_at = frame().GetCallStackWindow().geometry().topLeft();
+        analogue_at = frame().GetAnalogueWindow().geometry().topLeft();
+        pic_at = frame().GetPicWindow()->geometry().topLeft();
+        EXPECT_EQ(frame().GetVariablesWindow().frameGeometry().topLeft(), QPoint(40, 300));
+        pic_size = frame().GetPicWindow()->size();
+        chosen_files = {path};
+        ASSERT_TRUE(app->DoSave(true));
+        ASSERT_TRUE(frame().Execute(tessarin::ID_APP_EXIT));
+        Settle();
+        app.reset();
+    }
+    // The simulation windows come back hidden where they were, before any
+    // flowchart; the PIC window with the flowchart, keeping its chip's size.
+    app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    struct Case {
+        const char* name;
+        QWidget* window;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"Variables", &frame().GetVariablesWindow(), variables_at},
+        {"Call Stack", &frame().GetCallStackWindow(), call_stack_at},
+        {"Analogue", &frame().GetAnalogueWindow(), analogue_at},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.window->geometry().topLeft(), c.place) << c.name;
+        EXPECT_FALSE(c.window->isVisible()) << c.name;
+    }
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    ASSERT_NE(frame().GetPicWindow(), nullptr);
+    EXPECT_EQ(frame().GetPicWindow()->geometry().topLeft(), pic_at);
+    EXPECT_EQ(frame().GetPicWindow()->size(), pic_size);
+    EXPECT_TRUE(frame().GetPicWindow()->isVisible());
+}
+
+TEST_F(FrameWindows, ArrangeSimulationWindowsLinesThemUpAlongTheBottomWithThePicAtTheTopRight) {
+    Start("16F877");
+    for (QWidget* window : std::initializer_list<QWidget*>{frame().GetPicWindow(), &frame().GetVariablesWindow(),
+                                                           &frame().GetCallStackWindow(), &frame().GetAnalogueWindow()})
+        window->move(5, 5);
+    frame().ArrangeSimulationWindows();
+    const QRect pic = frame().GetPicWindow()->frameGeometry();
+    const QRect variables = frame().GetVariablesWindow().frameGeometry();
+    const QRect call_stack = frame().GetCallStackWindow().frameGeometry();
+    const QRect analogue = frame().GetAnalogueWindow().frameGeometry();
+    // Left of the free area: right of the command toolbox; its top: below the
+    // toolbar.
+    int free_left = std::max(frame().frameGeometry().left(), 0);
+    for (const QDockWidget* dock : {frame().CommandToolbox(), frame().ComponentsToolbox()})
+        if (dock->isVisible() && !dock->isFloating()) free_left = std::max(free_left, Global(*dock).right() + 1);
+    EXPECT_GT(free_left, Global(*frame().CommandToolbox()).left());
+    EXPECT_EQ(variables.left(), free_left);
+    EXPECT_EQ(pic.top(), Global(*frame().Toolbar()).bottom() + 1);
+    EXPECT_LT(pic.right(), frame().frameGeometry().right());
+    EXPECT_EQ(call_stack.left(), variables.left() + variables.width() + 1);
+    EXPECT_EQ(analogue.left(),
+              std::min(variables.left() + variables.width() + call_stack.width() + 1, pic.right() + 1 - analogue.width()));
+    EXPECT_EQ(variables.bottom(), call_stack.bottom());
+    EXPECT_EQ(call_stack.bottom(), analogue.bottom());
+    EXPECT_LT(variables.bottom(), Global(*frame().statusBar()).top());
+    EXPECT_GT(variables.bottom(), frame().frameGeometry().center().y());
+}
+
+TEST_F(FrameWindows, RunInTheFrameFillsTheWindowsTheViewMenuShows) {
+    Start("16F84");
+    doc().GetVariables().AddVariable("x");
+    doc().GetVariables().AddVariable("count");
+    doc().SetSpeedIndex(0);
+    doc().GetMainMacro()->InsertAtEnd(calculation({"count = 200"}));
+    auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
+    repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ::VariablesWindow& variables = frame().GetVariablesWindow();
+    ::CallStackWindow& call_stack = frame().GetCallStackWindow();
+    ASSERT_TRUE(RunUntil([&] { return doc().GetVariables().GetVariableValue("x") >= 5; }));
+    EXPECT_TRUE(variables.isVisible());
+    EXPECT_TRUE(Checked(tessarin::ID_VIEW_VARIABLES));
+    EXPECT_EQ(variables.windowTitle(), QStringLiteral("Variables - Unavailable")) << "running free";
+    EXPECT_EQ(call_stack.windowTitle(), QStringLiteral("Call Stack - Unavailable"));
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_PAUSE));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control().IsSimulationHalted());
+    EXPECT_EQ(variables.windowTitle(), QStringLiteral("Variables"));
+    EXPECT_EQ(call_stack.windowTitle(), QStringLiteral("Call Stack"));
+    const std::uint8_t x = doc().GetVariables().GetVariableValue("x");
+    EXPECT_EQ(Rows(*variables.List(), 0), (std::vector<std::string>{"count", "x"}));
+    EXPECT_EQ(Rows(*variables.List(), 1), (std::vector<std::string>{"200", std::to_string(x)}));
+    EXPECT_EQ(Rows(*call_stack.List(), 0), (std::vector<std::string>{"Main"}));
+    SaveFramePicture("frame_with_simulation_windows");
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    EXPECT_FALSE(variables.isVisible());
+    EXPECT_FALSE(call_stack.isVisible());
+}
+
+// Inside a called macro, a double click on the caller's row of the frame's
+// Call Stack window brings the caller's flowchart window forward.
+TEST_F(FrameWindows, CallStackDoubleClickBringsTheCallersWindowForward) {
+    Start("16F84");
+    KVFlowline* sub = doc().AddMacro("Sub", "");
+    ASSERT_NE(sub, nullptr);
+    sub->InsertAtEnd(calculation({"x = 1"}));
+    doc().GetVariables().AddVariable("x");
+    doc().GetMainMacro()->InsertAtEnd(macro_call("Sub"));
+    tessarin::CChildFrame* main_window = frame().ActiveChild();
+    ASSERT_NE(main_window, nullptr);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    QTreeWidget& list = *frame().GetCallStackWindow().List();
+    ASSERT_EQ(Rows(list, 0), (std::vector<std::string>{"Sub", "Main"}));
+    ASSERT_NE(frame().ActiveChild(), main_window) << "the called macro's window is in front";
+    QTreeWidgetItem* caller = list.topLevelItem(1);
+    list.setCurrentItem(caller);
+    Q_EMIT list.itemDoubleClicked(caller, 0);
+    EXPECT_EQ(frame().ActiveChild(), main_window);
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    doc().SetModifiedFlag(false);
+}
+
+}  // namespace
