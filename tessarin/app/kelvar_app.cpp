@@ -117,6 +117,11 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     // The dialogs' own nested dialogs run as the application's do, so one
     // answerer serves both.
     dialog_hooks().run = [](QDialog& dialog) { return RunModal(dialog); };
+    m_tool_run = std::make_unique<FrameToolRun>([this] {
+        if (m_frame) m_frame->UpdateCommandUI();
+    });
+    m_document_gate = std::make_unique<ToolRunGate>(m_document_commands,
+                                                    [this] { return m_tool_run && m_tool_run->IsRunning(); });
     RegisterCommands();
 }
 
@@ -124,6 +129,8 @@ CKelvarApp::~CKelvarApp() {
     if (m_key_filter && QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(m_key_filter.get());
     }
+    // A tool still running is ended before the windows and the document go.
+    m_tool_run.reset();
     m_simulation = nullptr;
     m_frame_simulation.reset();
     if (m_document && m_frame) {
@@ -149,6 +156,8 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     m_frame = std::make_unique<CMainFrame>(*this);
     if (m_view_factory) m_frame->SetViewFactory(m_view_factory);
     FillComponentsToolbox();
+    // Closing the frame during a tool run waits for the run's end.
+    m_frame->installEventFilter(m_tool_run.get());
     m_key_filter = std::make_unique<KeyFilterObject>(*this);
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(m_key_filter.get());
     // The frame takes its place before the named file opens: the file's
@@ -223,6 +232,9 @@ void CKelvarApp::RegisterCommands() {
     m_document_commands.OnUpdateRange(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
         state.enabled = !IsSimulating() && m_host->GetSelectedComponent() != nullptr;
     });
+    m_tool_run->RegisterCommands(
+        m_document_commands, [this] { return m_document.get(); },
+        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); });
     m_document_commands.OnUpdate(ID_FILE_NEW, editing);
     m_document_commands.OnUpdate(ID_FILE_OPEN, editing);
 }
@@ -252,6 +264,11 @@ bool CKelvarApp::SaveModified() {
 
 bool CKelvarApp::CloseDocument() {
     if (!m_document) return true;
+    if (m_tool_run && m_tool_run->IsRunning()) {
+        // The run's tools read the document's files: it closes once they end.
+        m_tool_run->WhenIdle([this] { CloseDocument(); });
+        return false;
+    }
     if (!SaveModified()) return false;
     // The simulation ends while the views and windows it shows exist.
     if (m_simulation == m_frame_simulation.get()) m_simulation = nullptr;

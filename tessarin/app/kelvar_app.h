@@ -8,6 +8,7 @@
 
 #include "tessarin/app/command_router.h"
 #include "tessarin/app/flowchart_view.h"
+#include "tessarin/app/frame_tool_run.h"
 #include "tessarin/app/key_filter.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/app/recent_files.h"
@@ -95,13 +96,15 @@ public:
     void SetSimulationStep(std::function<void()> step) { m_simulation_step = std::move(step); }
     // The open document's simulation in the frame (null without a document).
     FrameSimulation* GetFrameSimulation() const { return m_frame_simulation.get(); }
+    // The compile commands' tool run (one at a time).
+    FrameToolRun& GetToolRun() const { return *m_tool_run; }
     // Applies the key filter to a key event (the application's event filter
     // calls it); true when the event is taken.
     bool FilterKey(QObject* receiver, QEvent* event);
 
     // ---- FrameOwner ----
     CKelvarDoc* GetDocument() const override { return m_document.get(); }
-    CommandTarget* DocumentCommands() override { return m_document ? &m_document_commands : nullptr; }
+    CommandTarget* DocumentCommands() override { return m_document ? m_document_gate.get() : nullptr; }
     CommandTarget& AppCommands() override { return m_app_commands; }
     bool CloseDocument() override;
     std::string DocumentTitle() const override;
@@ -146,6 +149,10 @@ private:
     int m_untitled_number = 0;
     CommandTable m_app_commands;
     CommandTable m_document_commands;
+    // Made before the commands are registered and ended before the document:
+    // a close during a run waits for it.
+    std::unique_ptr<FrameToolRun> m_tool_run;
+    std::unique_ptr<ToolRunGate> m_document_gate;
     FileChooser m_choose_file;
     ComponentFactory* m_factory = nullptr;
     SimulationKeys* m_simulation = nullptr;

@@ -97,13 +97,14 @@ void AppFixture::Settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool RunUntil(const std::function<bool()>& condition) {
+bool RunUntil(const std::function<bool()>& condition, int limit_ms) {
     QElapsedTimer clock;
     clock.start();
+    // Wakes the loop to look at the condition and the clock.
     QTimer wake;
     wake.start(5);
     while (!condition()) {
-        if (clock.elapsed() > 10000) return false;
+        if (clock.elapsed() > limit_ms) return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

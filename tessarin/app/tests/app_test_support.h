@@ -58,8 +58,8 @@ private:
 };
 
 // Handles events as the program's loop does until the condition holds; false
-// when it did not within ten seconds.
-bool RunUntil(const std::function<bool()>& condition);
+// when it did not within the time.
+bool RunUntil(const std::function<bool()>& condition, int limit_ms = 10000);
 
 // Answers a dialog by the object name of a control: clicks a radio button,
 // selects a list row (by its text), then accepts.

@@ -1,0 +1,134 @@
+#include "tessarin/app/frame_tool_run.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/document/device.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/tool_settings.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace tessarin {
+
+namespace {
+
+// The commands of an idle document (they change, save, print or close it, or
+// start something that must not overlap a run) and the Run menu's.
+constexpr int IDLE_ONLY_COMMANDS[] = {
+    ID_APP_ABOUT, ID_COMPILER_OPTIONS, ID_COMPILE_TO_ASM, ID_COMPILE_TO_PIC, ID_MACRO_NEW, ID_MACRO_DESCRIPTION,
+    ID_MACRO_EXPORT, ID_MACRO_IMPORT, ID_CLOCK_SPEED, ID_EDIT_VARIABLES, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE,
+    ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TARGET_PIC,
+    ID_KEY_MAPPINGS, ID_SIM_GO, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP,
+};
+// The recent files open another document, which closes this one.
+constexpr int RECENT_FILE_COMMANDS = 16;
+
+}  // namespace
+
+FrameToolRun::FrameToolRun(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+FrameToolRun::~FrameToolRun() {
+    m_destroying = true;
+    // Ending the run joins the thread that watches its tool; what that thread
+    // posts afterwards dies with this object.
+    if (m_run) m_run->cancel();
+    m_run.reset();
+}
+
+bool FrameToolRun::WaitsForRun(int id) {
+    if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + RECENT_FILE_COMMANDS) return true;
+    return std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS);
+}
+
+bool FrameToolRun::Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const ToolDefaults& defaults) {
+    if (m_busy) return false;
+    if (!document.GenerateCFile()) return false;
+    // GenerateCFile refuses a document without a chip, so the device is there.
+    const std::string device = document.GetDevice()->GetName();
+    m_busy = true;
+    if (m_changed) m_changed();
+    const auto finished = [this](ToolRun::End how) { Finished(how); };
+    // A run that cannot start a tool ends before it is returned; it is kept
+    // all the same until its end has been handled.
+    m_run =
+        goal == ToolRunRequest::Goal::Pic
+            ? CompileToPic(document.GetCFilePath(), device, document.GetConfiguration(), defaults, *this, finished)
+            : CompileToAsm(document.GetCFilePath(), device, document.GetConfiguration(), defaults, *this, finished);
+    return true;
+}
+
+void FrameToolRun::Finished(ToolRun::End how) {
+    m_last_end = how;
+    if (m_destroying) return;
+    // The run is inside its own call here: it is let go, and what waited for
+    // it is done, once that call has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_run.reset();
+            m_busy = false;
+            std::vector<std::function<void()>> waiting;
+            waiting.swap(m_after_run);
+            if (m_changed) m_changed();
+            for (std::function<void()>& action : waiting) {
+                // An action may start a new run; the rest wait for that one.
+                if (m_busy) {
+                    m_after_run.push_back(std::move(action));
+                } else {
+                    action();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameToolRun::WhenIdle(std::function<void()> action) {
+    if (m_busy) {
+        m_after_run.push_back(std::move(action));
+    } else {
+        action();
+    }
+}
+
+void FrameToolRun::post_to_ui(std::function<void()> step) {
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+bool FrameToolRun::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || !m_busy || !watched->isWidgetType()) {
+        return QObject::eventFilter(watched, event);
+    }
+    event->ignore();
+    QPointer<QWidget> window = static_cast<QWidget*>(watched);
+    m_after_run.push_back([window] {
+        if (window) window->close();
+    });
+    return true;
+}
+
+void FrameToolRun::RegisterCommands(CommandTable& table, std::function<CKelvarDoc*()> current,
+                                    std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating) {
+    for (const auto& [id, goal] : {std::pair{int(ID_COMPILE_TO_ASM), ToolRunRequest::Goal::Asm},
+                                   std::pair{int(ID_COMPILE_TO_PIC), ToolRunRequest::Goal::Pic}}) {
+        table.On(id, [this, current, defaults, goal = goal](int) {
+            if (CKelvarDoc* document = current()) Start(goal, *document, defaults());
+        });
+        table.OnUpdate(id, [this, current, simulating](int, CommandState& state) {
+            state.enabled = current() != nullptr && !simulating() && !IsRunning();
+        });
+    }
+}
+
+bool ToolRunGate::OnUpdateCommand(int id, CommandState& state) {
+    if (m_busy() && FrameToolRun::WaitsForRun(id)) {
+        state = CommandState{false, false};
+        return true;
+    }
+    return m_inner.OnUpdateCommand(id, state);
+}
+
+}  // namespace tessarin

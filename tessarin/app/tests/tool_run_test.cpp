@@ -1,0 +1,359 @@
+// "Compile to ASM" and "Compile to PIC" from the Run menu: the tools named by
+// the compiler settings run while the frame goes on painting, their failures
+// reach message boxes, the commands of an idle document wait, and closing the
+// frame or the document during a run happens when the run has ended.
+#include "app_test_support.h"
+
+#include "tessarin/app/child_frame.h"
+#include "tessarin/app/command_ids.h"
+#include "tessarin/document/tool_settings.h"
+
+#include "platform/file.h"
+#include "platform/process.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using tessarin::ToolRun;
+using zek_test::read_file;
+using zek_test::write_file;
+
+using app_test::RunUntil;
+// Long enough for the compiler and the assembler on a busy machine.
+constexpr int RUN_LIMIT_MS = 60000;
+
+// Counts the paints of a window.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class ToolRunFrameTest : public app_test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(platform::make_folders(tools()));
+    }
+
+    std::string tools() const { return dir() + "/tool folder"; }
+    // The flowchart's files go beside its copy, by default in a folder with a
+    // blank in its name.
+    std::string charts() const { return dir() + "/" + charts_folder; }
+    std::string chart() const { return charts() + "/flash.tsf"; }
+    std::string charts_folder = "my charts";
+    std::string log_path() const { return dir() + "/log"; }
+    std::string release_path() const { return dir() + "/release"; }
+
+    // A tool's setting: the fake of that name in the tools' folder, quoted.
+    std::string tool(const std::string& name) const { return "'" + tools() + "/" + name + "'"; }
+    // A fake tool: it logs its name and its arguments (one per line, in
+    // brackets), then runs the body with the arguments as $@.
+    void Fake(const std::string& name, const std::string& body) {
+        const std::string path = tools() + "/" + name;
+        write_file(path, "#!/bin/sh\n{ echo '" + name + "'; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" +
+                             log_path() + "'\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    std::string Log() const { return platform::file_exists(log_path()) ? read_file(log_path()) : ""; }
+    // The names of the tools that ran, in order.
+    std::string Ran() const {
+        std::istringstream lines(Log());
+        std::string names;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind('[', 0) != 0) names += (names.empty() ? "" : " ") + line;
+        return names;
+    }
+    // The last argument the named tool got.
+    std::string LastArgument(const std::string& name) const {
+        const std::string text = Log();
+        std::size_t at = text.find(name + "\n");
+        if (at == std::string::npos) return "(did not run)";
+        at += name.size() + 1;
+        std::string last;
+        while (at < text.size() && text[at] == '[') {
+            const std::size_t end = text.find("]\n", at);
+            last = text.substr(at + 1, end - at - 1);
+            at = end + 2;
+        }
+        return last;
+    }
+
+    void Open() {
+        ASSERT_TRUE(platform::make_folders(charts()));
+        std::filesystem::copy_file(std::string(ZEK_SOURCE_DIR) + "/examples/flash.tsf", chart());
+        app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({chart()}));
+        Settle();
+        ASSERT_NE(app->GetDocument(), nullptr);
+        frame().resize(900, 640);
+        frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    }
+    // Handles events until the tools named have started (the last of them
+    // still running); false when the run ended before.
+    bool RunUntilRan(const std::string& tools_started) {
+        return RunUntil([&] { return Ran() == tools_started || !run().IsRunning(); }, RUN_LIMIT_MS) &&
+               Ran() == tools_started;
+    }
+    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
+    tessarin::FrameToolRun& run() { return app->GetToolRun(); }
+    bool Enabled(int id) { return frame().QueryCommand(id).enabled; }
+
+    std::unique_ptr<tessarin::CKelvarApp> app;
+};
+
+// The fakes' bodies.
+const char COMPILES[] = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                        "printf 'CLRF PORTB\\n' > \"$out\"; : > \"${out%.asm}.err\"";
+const char COMPILER_REPORTS[] = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"chart.c($n): error $n\"; done "
+                                "> \"${out%.asm}.err\"";
+const char WRITES_NOTHING[] = "exit 0";
+const char ASSEMBLES[] = "for a; do last=\"$a\"; done; printf ':00000001FF\\r\\n' > \"${last%.asm}.HEX\"";
+const char ASSEMBLER_REPORTS[] = "for a; do last=\"$a\"; done; echo 'Error[113] flash.asm 4 : Symbol not previously "
+                                 "defined (PORTX)' > \"${last%.asm}.err\"; exit 1";
+const char PROGRAMS[] = "exit 0";
+const char CANNOT_PROGRAM[] = "exit 1";
+const char MISSING[] = "";  // no such program
+
+const std::string MISSING_NAME = "absent tool";
+
+TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
+    const std::string compile_failed =
+        "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
+    const std::string compile_advice =
+        "\n\nIf your flowchart contains C code, please review this carefully. If your flowchart contains no C-code "
+        "or you have thoroughly reviewed the code, contact Technical Support.";
+    std::string ten_lines;
+    for (int n = 1; n <= 10; ++n) ten_lines += "chart.c(" + std::to_string(n) + "): error " + std::to_string(n) + "\n";
+    // The command lines as the messages show them: each word quoted as a
+    // command line needs it.
+    const auto quoted = [](const std::string& word) { return platform::quote_for_command_line(word); };
+    const std::string missing = quoted(tools() + "/" + MISSING_NAME);
+    const std::string files = charts() + "/flash";
+    struct Case {
+        const char* what;
+        int command;
+        const char* compiler;
+        const char* assembler;
+        const char* programmer;
+        std::string message;  // empty: none
+        std::string ran;
+    };
+    const Case cases[] = {
+        {"no compiler (254)", tessarin::ID_COMPILE_TO_PIC, MISSING, ASSEMBLES, PROGRAMS,
+         "Unable to compile C file using " + missing +
+             " -vs12 -PPIC16F84 " + quoted("-o" + files + ".asm") + " " +
+             quoted(files + ".c") + ". Check that the compiler location and options are correct.",
+         ""},
+        {"compiler errors, first ten lines (255)", tessarin::ID_COMPILE_TO_PIC, COMPILER_REPORTS, ASSEMBLES, PROGRAMS,
+         compile_failed + ten_lines + compile_advice, "zek"},
+        {"no error file (255 with 256)", tessarin::ID_COMPILE_TO_ASM, WRITES_NOTHING, ASSEMBLES, PROGRAMS,
+         compile_failed + "No compilation error information is available." + compile_advice, "zek"},
+        {"no assembler (257)", tessarin::ID_COMPILE_TO_PIC, COMPILES, MISSING, PROGRAMS,
+         "Unable to assemble ASM file using " + missing + " /p16F84 " +
+             quoted(files + ".asm") +
+             ". Check that the assembler location and options are correct.",
+         "zek"},
+        {"assembler errors (258)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLER_REPORTS, PROGRAMS,
+         "Tessarin was unable to assemble the ASM file due to the following errors:\nError[113] flash.asm 4 : Symbol "
+         "not previously defined (PORTX)\n",
+         "zek asm"},
+        {"no programmer (259)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, MISSING,
+         "Unable to transfer the HEX file using " + missing + " -p16F84 " +
+             quoted(files + ".HEX") +
+             ". Check that the programmer location and options are correct.",
+         "zek asm"},
+        {"programmer fails (261)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, CANNOT_PROGRAM,
+         "Tessarin was unable to transfer the flowchart to the microcontroller. Check the programmer options and "
+         "physical connections.",
+         "zek asm prog"},
+        {"programmed", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, PROGRAMS, "", "zek asm prog"},
+        {"to ASM stops before the programmer", tessarin::ID_COMPILE_TO_ASM, COMPILES, ASSEMBLES, CANNOT_PROGRAM, "",
+         "zek asm"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(log_path().c_str());
+        const auto setting = [&](const std::string& name, const char* body) {
+            if (body == MISSING) return "'" + tools() + "/" + MISSING_NAME + "'";
+            Fake(name, body);
+            return tool(name);
+        };
+        // The settings are read afresh by every run.
+        tessarin::CompilerSettings settings;
+        settings.compiler = setting("zek", c.compiler) + " -vs12 -PPIC%p";
+        settings.assembler = setting("asm", c.assembler) + " /p%p";
+        settings.programmer = setting("prog", c.programmer) + " -p%p";
+        ASSERT_TRUE(tessarin::write_compiler_settings(settings));
+        shown.clear();
+
+        ASSERT_TRUE(frame().Execute(c.command));
+        ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
+        EXPECT_EQ(Ran(), c.ran);
+        if (c.message.empty()) {
+            EXPECT_TRUE(shown.empty()) << shown.front().text;
+            EXPECT_EQ(run().LastEnd(), ToolRun::End::Done);
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown.back().text);
+            EXPECT_EQ(shown[0].text, c.message);
+            EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
+            EXPECT_EQ(run().LastEnd(), ToolRun::End::Failed);
+        }
+        // The C file was written beside the flowchart before the compiler ran.
+        EXPECT_TRUE(platform::file_exists(files + ".c"));
+        // The programmer got the HEX file the assembler wrote, under its own name.
+        if (c.ran == "zek asm prog") {
+            EXPECT_EQ(LastArgument("prog"), files + ".HEX");
+        }
+        EXPECT_TRUE(Enabled(tessarin::ID_COMPILE_TO_PIC));
+        EXPECT_TRUE(Enabled(tessarin::ID_SIM_GO));
+    }
+}
+
+// The program's own tools: zekw and the assembler adapter from the build,
+// the programmer a fake that records the HEX file it is given and holds the
+// run until the test lets it end.
+TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingAndPutsOffItsClose) {
+    // zekw takes no file path that holds a blank.
+    charts_folder = "charts";
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    Fake("prog", "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done");
+    const tessarin::ToolDefaults defaults = tessarin::installed_tool_defaults(ZEK_BIN_DIR);
+    ASSERT_TRUE(
+        tessarin::write_compiler_settings({defaults.compiler, defaults.include, defaults.assembler, tool("prog")}));
+    Open();
+    PaintCounter painted;
+    frame().installEventFilter(&painted);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        frame().update();
+    });
+    ticker.start(10);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntilRan("prog")) << "the programmer was not started; messages: "
+                                      << (shown.empty() ? "" : shown.front().text);
+    const int ticks_before = ticks;
+    const int paints_before = painted.paints;
+    QTest::qWait(300);
+    EXPECT_GE(ticks - ticks_before, 10) << "the timer stopped while the programmer ran";
+    EXPECT_GT(painted.paints, paints_before) << "the frame did not paint while the programmer ran";
+
+    // The idle-only and Run commands are disabled, in the menu and on the
+    // toolbar too; the others stay as they were.
+    frame().UpdateCommandUI();
+    for (int id : {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS,
+                   tessarin::ID_SIM_GO, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER,
+                   tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE, tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN,
+                   tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Enabled(id));
+        for (QAction* entry : {frame().MenuAction(id), frame().ToolbarAction(id)}) {
+            if (entry != nullptr) {
+                EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(Enabled(tessarin::ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(Enabled(tessarin::ID_APP_EXIT));
+    EXPECT_FALSE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
+    // Nor does the key of Go start a simulation.
+    QTest::keyClick(&frame(), Qt::Key_F5);
+    Settle();
+    EXPECT_FALSE(app->IsSimulating());
+    SavePicture(frame(), "tool_run_frame");
+
+    // Closing the frame waits for the run.
+    EXPECT_FALSE(frame().close());
+    Settle();
+    EXPECT_TRUE(frame().isVisible());
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_TRUE(run().IsRunning());
+
+    write_file(release_path(), "");
+    ASSERT_TRUE(RunUntil([&] { return !frame().isVisible(); })) << "the frame did not close after the run";
+    EXPECT_EQ(app->GetDocument(), nullptr);
+    EXPECT_EQ(run().LastEnd(), ToolRun::End::Done);
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+
+    // The programmer was given the HEX file the assembler wrote from zekw's
+    // output, and it is a HEX file with program words in it.
+    const std::string hex = LastArgument("prog");
+    EXPECT_EQ(std::filesystem::path(hex).parent_path(), std::filesystem::path(charts()));
+    ASSERT_TRUE(platform::file_exists(hex)) << hex;
+    const std::string command = "srec_info " + platform::quote_for_command_line(hex) + " -intel 2>&1";
+    std::string info;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) info += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << info;
+    EXPECT_NE(info.find("Data:"), std::string::npos) << info;
+}
+
+// The main macro's window closed during a run closes the document once the
+// run has ended, and File Close waits as a disabled command.
+TEST_F(ToolRunFrameTest, ADocumentCloseDuringARunHappensWhenTheRunEnds) {
+    Fake("zek", COMPILES);
+    Fake("asm", ASSEMBLES);
+    Fake("prog", "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done; exit 1");
+    ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
+    Open();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntilRan("zek asm prog"));
+
+    EXPECT_FALSE(frame().Execute(tessarin::ID_FILE_CLOSE));
+    tessarin::CChildFrame* main_window = frame().ActiveChild();
+    ASSERT_NE(main_window, nullptr);
+    main_window->close();
+    Settle();
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_TRUE(shown.empty());
+
+    write_file(release_path(), "");
+    ASSERT_TRUE(RunUntil([&] { return app->GetDocument() == nullptr; })) << "the document stayed open";
+    // The run's own message came before the close.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Tessarin was unable to transfer the flowchart", 0), 0u) << shown[0].text;
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_EQ(frame().ShownMenu(), tessarin::IDR_MAINFRAME);
+}
+
+// The program ended during a run ends the running tool and gives no message.
+TEST_F(ToolRunFrameTest, TheProgramEndedDuringARunEndsTheTool) {
+    Fake("zek", COMPILES);
+    Fake("asm", ASSEMBLES);
+    Fake("prog", "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done; echo 'not ended' >> '" + log_path() +
+                     "'");
+    ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
+    Open();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntilRan("zek asm prog"));
+    app.reset();
+    Settle();
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+    // Had the programmer been left running, it would note its end now.
+    write_file(release_path(), "");
+    QTest::qWait(200);
+    EXPECT_EQ(Ran(), "zek asm prog");
+}
+
+}  // namespace
