@@ -278,9 +278,10 @@ void CBuildController::start(CBuildJob job, CChildWindow* owner, bool assemble_a
     job.after_preprocess = after_preprocess;
     COutputSink* sink = m_frame.output_sink();
     m_thread = std::thread([this, job = std::move(job), sink] {
-        const CBuildOutcome outcome = run_build(job, sink);
-        // After every report of the build: queued calls of one thread keep their order.
-        QMetaObject::invokeMethod(this, [this, outcome] { finished(outcome); }, Qt::QueuedConnection);
+        CBuildOutcome outcome = run_build(job, sink);
+        // After every report of the build: the sink's wake-up for its reports
+        // was posted before this one, and posted events keep their order.
+        m_calls.post([this, outcome = std::move(outcome)] { finished(outcome); });
     });
 }
 
@@ -328,7 +329,7 @@ void CBuildController::assemble(CChildWindow* asm_window, bool build) {
     m_assemble_build = build;
     if (!m_frame.busy()) m_frame.command(CMD_BUSY);
     m_assembler_run = m_asm->start_outside([this](const platform::ProcessResult& result) {
-        QMetaObject::invokeMethod(this, [this, result] { assembler_ended(result); }, Qt::QueuedConnection);
+        m_calls.post([this, result] { assembler_ended(result); });
     });
     if (!m_assembler_run) end_build();
 }

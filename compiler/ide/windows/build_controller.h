@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compiler/ide/build/build_job.h"
+#include "compiler/ide/windows/ui_call_queue.h"
 
 class CFrameWindow;
 class CChildWindow;
@@ -91,4 +92,6 @@ private:
     std::vector<QPointer<QWidget>> m_deferred_closes;
     bool m_close_frame = false;
     QString m_frame_title;  // the frame's title without a project
+    // The ends of the worker thread and of the assembler come back through it.
+    CUiCallQueue m_calls;
 };

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 
 #include <optional>
 
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/wizard/wizard_settings.h"
 #include "compiler/ide/windows/frame_window.h"
+#include "compiler/ide/windows/ui_call_queue.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -16,15 +16,9 @@
 
 namespace {
 
+// On the windows' own thread.
 int show_message_box(const std::string& text, const std::string& caption, platform::MessageIcon icon,
                      platform::MessageButtons buttons) {
-    // A build's worker thread asks through the windows' own thread, and waits for the answer.
-    if (QThread::currentThread() != qApp->thread()) {
-        int answer = platform::ANSWER_CANCEL;
-        QMetaObject::invokeMethod(
-            qApp, [&] { answer = show_message_box(text, caption, icon, buttons); }, Qt::BlockingQueuedConnection);
-        return answer;
-    }
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(caption.empty() ? platform::DEFAULT_MESSAGE_CAPTION : caption));
     box.setText(QString::fromStdString(text));
@@ -57,9 +51,23 @@ int show_message_box(const std::string& text, const std::string& caption, platfo
 
 }  // namespace
 
+platform::MessageBoxHandler ask_on_windows_thread(CUiCallQueue& queue, platform::MessageBoxHandler show) {
+    return [&queue, show = std::move(show)](const std::string& text, const std::string& caption,
+                                            platform::MessageIcon icon, platform::MessageButtons buttons) {
+        int answer = platform::ANSWER_CANCEL;
+        queue.run_and_wait([&] { answer = show(text, caption, icon, buttons); });
+        return answer;
+    };
+}
+
 int run_development_environment(int& argc, char** argv, const std::string& start_file) {
     QApplication app(argc, argv);
-    platform::set_message_box_handler(show_message_box);
+    CUiCallQueue message_calls;
+    platform::set_message_box_handler(ask_on_windows_thread(message_calls, show_message_box));
+    // The handler goes with the queue it uses, on every way out.
+    struct CHandlerReset {
+        ~CHandlerReset() { platform::set_message_box_handler({}); }
+    } handler_reset;
     report_state().error_file.clear();
     // The code wizard's choices last from one run of the environment to the next.
     std::optional<CWizardSettingsScope> wizard_choices(std::in_place);
@@ -87,6 +95,5 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     }
     state.save_to_settings();
     wizard_choices.reset();
-    platform::set_message_box_handler({});
     return code;
 }

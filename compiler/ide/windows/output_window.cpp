@@ -98,15 +98,11 @@ bool COutputWindow::goto_error_line(int line_index) {
 }
 
 void COutputWindowSink::append_report_line(const std::string& line) {
-    // Queued calls from one thread run in the order they were queued.
     if (QThread::currentThread() == thread()) {
         if (m_window) m_window->append_report(line);
         return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, line] {
-            if (m_window) m_window->append_report(line);
-        },
-        Qt::QueuedConnection);
+    m_calls.post([this, line] {
+        if (m_window) m_window->append_report(line);
+    });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/ui_call_queue.h"
 #include "compiler/support/diagnostics.h"
 
 class COutputWindow : public CChildWindow {
@@ -53,4 +54,5 @@ public:
 
 private:
     QPointer<COutputWindow> m_window;
+    CUiCallQueue m_calls;  // the reports of other threads
 };

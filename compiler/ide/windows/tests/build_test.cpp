@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,8 @@
 #include "pic_harness.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/build_controller.h"
+#include "compiler/ide/windows/ide_application.h"
+#include "compiler/ide/windows/ui_call_queue.h"
 #include "compiler/ide/windows/project_dialog.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
@@ -301,6 +304,34 @@ TEST_F(Build, NeverFreezesTheFrameAndReportsBeforeTheEnd) {
     ASSERT_FALSE(lines_at_end.empty());
     EXPECT_EQ(lines_at_end.front(), dir() + "/held.c");
     EXPECT_EQ(lines_at_end.back(), "No errors");
+}
+
+// A question of the compile on the worker thread (its assembly file cannot
+// be written) is shown by the environment's handler on the windows' thread;
+// the worker waits for the answer, and the build then ends as failed.
+TEST_F(Build, AQuestionOfTheWorkerIsShownOnTheWindowsThread) {
+    CUiCallQueue questions;
+    std::vector<std::string> shown;
+    bool elsewhere = false;
+    platform::set_message_box_handler(ask_on_windows_thread(
+        questions, [&](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+            if (QThread::currentThread() != qApp->thread()) elsewhere = true;
+            shown.push_back(text);
+            return platform::ANSWER_OK;
+        }));
+    // The handler goes with the queue it uses.
+    struct CHandlerReset {
+        ~CHandlerReset() { platform::set_message_box_handler({}); }
+    } handler_reset;
+    std::filesystem::create_directory(dir() + "/a.ASM");
+    frame->activate(open_c("a.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(shown, std::vector<std::string>{"Can not create asm file"});
+    ASSERT_FALSE(output_lines().empty());
+    EXPECT_EQ(output_lines().back(), "Build failed") << output_text();
+    EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
 }
 
 // A close of the frame or of a window the build uses, asked while the build
