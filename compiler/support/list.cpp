@@ -5,16 +5,18 @@
 
 // ---------------------------------------------------------------- CListNode
 
-CListNode::CListNode(const void* payload, std::size_t size)
-    : m_state(-1), m_data(new unsigned char[size]()), m_next(nullptr), m_size(size) {
-    if (payload && size) std::memcpy(m_data, payload, size);
+CListNode::CListNode(const void* payload, std::size_t size) : m_state(-1), m_payload{}, m_next(nullptr), m_size(size) {
+    if (size > sizeof m_payload.bytes) m_payload.block = new unsigned char[size]();
+    if (payload && size) std::memcpy(data(), payload, size);
 }
 
-CListNode::~CListNode() { delete[] m_data; }
+CListNode::~CListNode() {
+    if (m_size > sizeof m_payload.bytes) delete[] m_payload.block;
+}
 
 bool CListNode::set_data_bytes(const void* payload, std::size_t n) {
     if (n > m_size || (!payload && n)) return false;
-    if (n) std::memcpy(m_data, payload, n);
+    if (n) std::memcpy(data(), payload, n);
     m_state = -1;
     return true;
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// One node: its own heap copy of the list's payload size, and the successor.
+// One node: its own copy of the list's payload size, and the successor.
 class CListNode {
 public:
     // A new block of `size` bytes holding a copy of the payload, or zero bytes
@@ -20,7 +20,7 @@ public:
     // or the payload is null.
     bool set_data_bytes(const void* payload, std::size_t n);
 
-    void* data() const { return m_data; }
+    void* data() const { return m_size <= sizeof m_payload.bytes ? m_payload.bytes : m_payload.block; }
     std::size_t size() const { return m_size; }
     CListNode* next() const { return m_next; }
     void set_next(CListNode* node) { m_next = node; }
@@ -29,7 +29,12 @@ public:
 
 private:
     std::int32_t m_state;
-    unsigned char* m_data;
+    // A payload of up to a pointer's size (the lists of pointers, nearly
+    // every list there is) lives in the node itself: one heap block a node.
+    union Payload {
+        unsigned char* block;
+        alignas(void*) mutable unsigned char bytes[sizeof(void*)];
+    } m_payload;
     CListNode* m_next;
     std::size_t m_size;  // the block size, so set_data_bytes cannot write past it
 };

@@ -21,7 +21,8 @@
 //
 // BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals and BM_SourceBytes time zekw on
 // programs whose cost once grew with the square or cube of their size (see
-// there); they need zekw only.
+// there); BM_LargeProgram times zekw on the generated program grown to a
+// MiB. They need zekw only.
 //
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
@@ -127,7 +128,9 @@ int count_lines(const std::string& s) {
     return n;
 }
 
-std::string generate_program() {
+// The program grows by library steps until it has the target number of
+// lines, or, with a target in bytes, until it is that large.
+std::string generate_program(int target_lines, std::size_t target_bytes = 0) {
     std::string s;
     s += "// A generated program: checksums over groups of steps.\n";
     s += "//\n// Each group has a head function that feeds its steps two bytes each;\n";
@@ -162,7 +165,11 @@ std::string generate_program() {
     std::string steps;
     int m = 0;
     const int fixed = count_lines(s) + count_lines(heads) + count_lines(tail);
-    while (m < CALLED || fixed + count_lines(steps) < TARGET_LINES) {
+    const std::size_t fixed_bytes = s.size() + heads.size() + tail.size();
+    auto short_of_target = [&] {
+        return target_bytes ? fixed_bytes + steps.size() < target_bytes : fixed + count_lines(steps) < target_lines;
+    };
+    while (m < CALLED || short_of_target()) {
         if (m == CALLED) steps += "// ----------------------------------------------------------------\n"
                                   "// The library: steps of other configurations, not called here.\n\n";
         steps += member(m++);
@@ -374,7 +381,8 @@ std::string source_of_bytes(std::size_t bytes) {
     return many_globals(count);
 }
 
-void run_zekw_on(benchmark::State& state, const std::string& program) {
+// Runs zekw on the program for the chip, with the options before the output's.
+void run_zekw_on(benchmark::State& state, const std::string& program, const std::vector<std::string>& options = {}) {
     if (g_setup.zekw.empty()) {
         state.SkipWithError("zekw was not found (build it, or set ZEK_BIN_DIR to its folder)");
         return;
@@ -388,7 +396,10 @@ void run_zekw_on(benchmark::State& state, const std::string& program) {
     long peak = 0;
     int exit_code = 0;
     for (auto _ : state) {
-        const Child zekw = run_child({g_setup.zekw, std::string("-P") + CHIP, "-ogrow.asm", "grow.c"}, base, base);
+        std::vector<std::string> arguments = {g_setup.zekw, std::string("-P") + CHIP};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-ogrow.asm", "grow.c"});
+        const Child zekw = run_child(arguments, base, base);
         if (!zekw.ran) {
             state.SkipWithError("zekw could not be started");
             break;
@@ -453,6 +464,19 @@ BENCHMARK(BM_SourceBytes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// BM_LargeProgram/<KiB>: the program of BM_Compile grown by library steps to
+// that size, compiled to assembly: a user's large project in one file, which
+// every step of the compiler reads (unlike BM_SourceBytes, it is placed and
+// written out, with -ols as BM_Compile). A MiB should take less than a
+// second; exit_code 0 shows that it compiled. Counters as above, and
+// source_bytes.
+void BM_LargeProgram(benchmark::State& state) {
+    const std::string program = generate_program(0, static_cast<std::size_t>(state.range(0)) * 1024);
+    run_zekw_on(state, program, {"-ols"});
+    state.counters["source_bytes"] = static_cast<double>(program.size());
+}
+BENCHMARK(BM_LargeProgram)->ArgName("KiB")->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Why the benchmark cannot run, or empty when it can: the tools are there
 // and zekw compiles the generated program.
 std::string prepare() {
@@ -462,7 +486,7 @@ std::string prepare() {
     std::string base = (fs::temp_directory_path() / "zek-compile-bench-XXXXXX").string();
     if (!::mkdtemp(base.data())) return "no temporary folder";
     g_setup.folder = base;
-    const std::string program = generate_program();
+    const std::string program = generate_program(TARGET_LINES);
     g_setup.lines = count_lines(program);
     std::ofstream(g_setup.folder + "/prog.c", std::ios::binary) << program;
 

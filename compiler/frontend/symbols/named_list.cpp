@@ -1,18 +1,12 @@
 #include "compiler/frontend/symbols/named_list.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
-#include <unordered_map>
 
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
-
-namespace {
-
-// The text without its leading '_' when it has one.
-const char* without_underscore(const char* text) { return text[0] == '_' ? text + 1 : text; }
-
-}  // namespace
 
 CNamedList::CNamedList(const char* name) : CList(kPointerPayload) {
     if (!name) return;
@@ -49,24 +43,88 @@ bool CNamedList::index_is_current() const {
            m_index.changes == state.index_changes;
 }
 
-void CNamedList::index_node(CListNode* node) const {
+CNamedList::CNameKey CNamedList::key_of(const char* text) {
+    // FNV-1a: names are short, and the length comes out of the same loop.
+    std::uint32_t hash = 2166136261u;
+    const char* end = text;
+    for (; *end; ++end) hash = (hash ^ static_cast<unsigned char>(*end)) * 16777619u;
+    return {std::string_view(text, static_cast<std::size_t>(end - text)), hash};
+}
+
+const char* CNamedList::text_in_form(const CVariable* variable, CNameForm form) {
+    const bool table = form == CNameForm::TableName || form == CNameForm::PlainTableName;
+    const char* text = table ? variable->table_name() : variable->name();
+    const bool plain = form == CNameForm::PlainName || form == CNameForm::PlainTableName;
+    return plain && text[0] == '_' ? text + 1 : text;
+}
+
+void CNamedList::CNameSlots::clear() {
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_used = 0;
+    filled = false;
+}
+
+void CNamedList::CNameSlots::grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    const std::size_t size = old.empty() ? 16 : old.size() * 2;
+    m_slots.assign(size, Slot{});
+    m_shift = 32 - std::countr_zero(size);
+    const std::size_t mask = size - 1;
+    for (const Slot& s : old) {
+        if (!s.node) continue;
+        std::size_t at = home(s.hash);
+        while (m_slots[at].node) at = (at + 1) & mask;
+        m_slots[at] = s;
+    }
+}
+
+bool CNamedList::CNameSlots::holds(const Slot& slot, const CNameKey& key) const {
+    if (slot.hash != key.hash || slot.size != key.text.size()) return false;
+    const CVariable* v = variable_at(slot.node);
+    return v && std::memcmp(key.text.data(), text_in_form(v, form), slot.size) == 0;
+}
+
+void CNamedList::CNameSlots::add(const CNameKey& key, CListNode* node) {
+    // At most three quarters full, so that a probe ends soon at a free slot.
+    if ((m_used + 1) * 4 > m_slots.size() * 3) grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = home(key.hash);; at = (at + 1) & mask) {
+        Slot& s = m_slots[at];
+        if (!s.node) {
+            s = {node, key.hash, static_cast<std::uint32_t>(key.text.size())};
+            ++m_used;
+            return;
+        }
+        if (holds(s, key)) return;
+    }
+}
+
+CListNode* CNamedList::CNameSlots::find(const CNameKey& key) const {
+    if (m_slots.empty()) return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = home(key.hash);; at = (at + 1) & mask) {
+        const Slot& s = m_slots[at];
+        if (!s.node) return nullptr;
+        if (holds(s, key)) return s.node;
+    }
+}
+
+CNamedList::CNameIndex::CNameIndex() {
+    for (int f = 0; f < NAME_FORMS; ++f) forms[f].form = static_cast<CNameForm>(f);
+}
+
+void CNamedList::index_node(CNameSlots& slots, CListNode* node) {
     const CVariable* v = variable_at(node);
     if (!v) return;
     v->mark_indexed();
-    // emplace keeps the node already there: the first of a name is the one found.
-    m_index.names.emplace(v->name(), node);
-    m_index.plain_names.emplace(without_underscore(v->name()), node);
-    m_index.table_names.emplace(v->table_name(), node);
-    m_index.plain_table_names.emplace(without_underscore(v->table_name()), node);
+    slots.add(key_of(text_in_form(v, slots.form)), node);
 }
 
 const CNamedList::CNameIndex& CNamedList::index() const {
     if (index_is_current()) return m_index;
-    m_index.names.clear();
-    m_index.plain_names.clear();
-    m_index.table_names.clear();
-    m_index.plain_table_names.clear();
-    for (CListNode* n = next_node(this); n; n = next_node(n)) index_node(n);
+    // Each form fills at its first look-up: most tables are only ever
+    // searched in one or two of them.
+    for (CNameSlots& slots : m_index.forms) slots.clear();
     const CSymbolState& state = symbol_state();
     m_index.head = head();
     m_index.tail = tail();
@@ -76,11 +134,22 @@ const CNamedList::CNameIndex& CNamedList::index() const {
     return m_index;
 }
 
+const CNamedList::CNameSlots& CNamedList::names_in_form(CNameForm form) const {
+    index();
+    CNameSlots& slots = m_index.forms[static_cast<int>(form)];
+    if (!slots.filled) {
+        for (CListNode* n = next_node(this); n; n = next_node(n)) index_node(slots, n);
+        slots.filled = true;
+    }
+    return slots;
+}
+
 CListNode* CNamedList::add_node(CListNode* node) {
     const bool was_current = index_is_current();
     CListNode* added = CList::add_node(node);
     if (was_current && added) {
-        index_node(added);
+        for (CNameSlots& slots : m_index.forms)
+            if (slots.filled) index_node(slots, added);
         m_index.head = head();
         m_index.tail = tail();
     }
@@ -92,25 +161,17 @@ void CNamedList::set_head(CListNode* node) {
     m_index.built = false;
 }
 
-namespace {
-
-CListNode* node_for(const std::unordered_map<std::string_view, CListNode*>& names, const char* text) {
-    auto it = names.find(text);
-    return it == names.end() ? nullptr : it->second;
-}
-
-}  // namespace
-
 CVariable* CNamedList::find_variable(const char* text, int flag) const {
     if (!text) return nullptr;
     const bool is_register = is_predefined_register(text) != 0;
-    const CNameIndex& ix = index();
-    const auto& names = flag ? (is_register ? ix.table_names : ix.plain_table_names)
-                             : (is_register ? ix.names : ix.plain_names);
-    return variable_at(node_for(names, text));
+    const CNameForm form = flag ? (is_register ? CNameForm::TableName : CNameForm::PlainTableName)
+                                : (is_register ? CNameForm::Name : CNameForm::PlainName);
+    return variable_at(names_in_form(form).find(key_of(text)));
 }
 
-CListNode* CNamedList::node_named(const char* name) const { return node_for(index().names, name); }
+CListNode* CNamedList::node_named(const char* name) const {
+    return names_in_form(CNameForm::Name).find(key_of(name));
+}
 
 int CNamedList::add_variable_to_table(CVariable* variable) {
     if (!variable) return 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "compiler/support/list.h"
 
@@ -60,13 +60,58 @@ private:
     // add_variable_to_table once the variable of the same name (or null) is known.
     int add_variable_beside(CVariable* variable, CListNode* found);
 
-    // The first node of each name, in the four ways find_variable compares:
-    // name or table_name, as stored or without a leading '_'. The keys are
-    // the variables' own texts. The index is built at the first look-up,
-    // follows appends, and is rebuilt when the list changed in a way it does
-    // not follow (a new head, or a change counted in CSymbolState).
+    // A name and its hash, worked out together in one pass over the text.
+    struct CNameKey {
+        std::string_view text;
+        std::uint32_t hash = 0;
+    };
+    static CNameKey key_of(const char* text);
+
+    // The four ways find_variable compares a text: with the name or the
+    // table_name, as stored or without a leading '_'.
+    enum class CNameForm : std::uint8_t { Name, PlainName, TableName, PlainTableName };
+    static constexpr int NAME_FORMS = 4;
+    static const char* text_in_form(const CVariable* variable, CNameForm form);
+
+    // Open addressing from the names of one form to the first node of that
+    // name. A slot holds the node and its key's hash and length, not the
+    // text, which the node's variable has: small slots, and growing never
+    // hashes a name again.
+    class CNameSlots {
+    public:
+        // Empty, and not filled.
+        void clear();
+        // Keeps the node already there for the name: the first is the one found.
+        void add(const CNameKey& key, CListNode* node);
+        CListNode* find(const CNameKey& key) const;
+
+        CNameForm form = CNameForm::Name;
+        // Filled from the list at its form's first look-up since the index
+        // was last made current; only a filled form follows appends.
+        bool filled = false;
+
+    private:
+        struct Slot {
+            CListNode* node = nullptr;  // null: the slot is free
+            std::uint32_t hash = 0;
+            std::uint32_t size = 0;
+        };
+        // The slot where the probe for a hash starts.
+        std::size_t home(std::uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+        bool holds(const Slot& slot, const CNameKey& key) const;
+        void grow();
+        std::vector<Slot> m_slots;  // a power of two of them, or none
+        std::size_t m_used = 0;
+        int m_shift = 32;           // 32 less the bits of the slot count
+    };
+
+    // The first node of each name, in each form. The index is made current
+    // at each look-up, follows appends, and starts again when the list
+    // changed in a way it does not follow (a new head, or a change counted
+    // in CSymbolState).
     struct CNameIndex {
-        std::unordered_map<std::string_view, CListNode*> names, plain_names, table_names, plain_table_names;
+        CNameIndex();
+        CNameSlots forms[NAME_FORMS];
         const CListNode* head = nullptr;
         const CListNode* tail = nullptr;
         const CSymbolState* state = nullptr;
@@ -75,7 +120,9 @@ private:
     };
     bool index_is_current() const;
     const CNameIndex& index() const;
-    void index_node(CListNode* node) const;
+    // The names of one form, filled when they were not.
+    const CNameSlots& names_in_form(CNameForm form) const;
+    static void index_node(CNameSlots& slots, CListNode* node);
     // The first node whose variable has exactly this name, or null.
     CListNode* node_named(const char* name) const;
 

@@ -1,5 +1,7 @@
 #include "compiler/frontend/symbols/registers.h"
 
+#include <bitset>
+
 #include "compiler/devices/catalogue.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/support/str.h"
@@ -44,11 +46,34 @@ int is_predefined_register_of(std::uint32_t family, const char* name) {
     return 0;
 }
 
+namespace {
+
+// The first characters of a chip's register names. Every symbol look-up asks
+// whether its name is a register, and almost none is: one bit answers for
+// most names without walking the chip's table.
+struct CRegisterInitials {
+    const CChipRegister* table = nullptr;
+    std::bitset<256> initials;
+};
+
+const std::bitset<256>& register_initials(const CChipRegister* table, int count) {
+    thread_local CRegisterInitials cache;
+    if (cache.table != table) {
+        cache.table = table;
+        cache.initials.reset();
+        for (int i = 0; i < count; ++i) cache.initials.set(static_cast<unsigned char>(table[i].name[0]));
+    }
+    return cache.initials;
+}
+
+}  // namespace
+
 int is_predefined_register(const char* name) {
     const std::uint32_t family = current_device_family();
     if (family == FAMILY_PIC && name) {
         int count = 0;
         if (const CChipRegister* r = chip_registers(device_state().current_device, &count)) {
+            if (!register_initials(r, count).test(static_cast<unsigned char>(name[0]))) return 0;
             for (int i = 0; i < count; ++i)
                 if (compare_exact(r[i].name, name) == 0) return 1;
             return 0;

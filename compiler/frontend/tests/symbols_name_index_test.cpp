@@ -135,6 +135,32 @@ TEST_F(NameIndex, TheFirstOfSeveralEntriesThatCompareEqualIsFound) {
     EXPECT_EQ(table.find_variable("gone", 1), first);
 }
 
+TEST_F(NameIndex, ALargeTableGrownBetweenLookUpsAnswersAsAWalk) {
+    // Hundreds of names, some with a leading '_', some sharing a name once
+    // the '_' is dropped, some with table names of their own. Look-ups of
+    // one kind run while the table grows; the other kinds are asked for only
+    // at the end, after all the appends.
+    CNamedList table("big");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = (i % 3 == 0 ? "_" : "") + std::string("v") + std::to_string(i % 500);
+        auto* v = plain(name.c_str());
+        if (i % 7 == 0) v->set_table_name(("_t" + std::to_string(i)).c_str());
+        std::unique_ptr<CVariable> refused(table.add_variable_to_table(v) ? nullptr : v);
+        texts.push_back(name);
+        texts.push_back(name.substr(name[0] == '_'));
+        texts.push_back("t" + std::to_string(i));
+        texts.push_back(name + "_big");
+        if (i % 50 != 0) continue;
+        for (const std::string& text : texts)
+            ASSERT_EQ(table.find_variable(text.c_str(), 0), walk_find(table, text.c_str(), 0)) << text;
+    }
+    for (const std::string& text : texts)
+        for (int flag : {0, 1})
+            ASSERT_EQ(table.find_variable(text.c_str(), flag), walk_find(table, text.c_str(), flag))
+                << "'" << text << "' flag " << flag;
+}
+
 TEST_F(NameIndex, FunctionLookUpsFindTheFirstOfANameAfterAppendsAndANewHead) {
     CFunctionList list;
     auto* f1 = new CFunction("f", 1, TYPE_VOID, nullptr);
