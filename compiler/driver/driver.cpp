@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "compiler/driver/target_registry.h"
 #include "compiler/devices/catalogue.h"
@@ -53,6 +54,16 @@ std::size_t word_end(const char* text, std::size_t from) {
     return from;
 }
 
+// Where a name ends: a switch's argument or an input name. A command line
+// given as one text parts its names at blanks; one given as words (a
+// process's arguments) has one name per word, blanks and all, so that a path
+// with a blank in it reaches the compile whole.
+enum class NameEnd { AtBlank, AtWordEnd };
+
+std::size_t name_end(const char* text, std::size_t from, NameEnd mode) {
+    return mode == NameEnd::AtBlank ? word_end(text, from) : from + std::strlen(text + from);
+}
+
 enum SwitchId {
     SW_VAR_START, SW_NO_DEF_INT, SW_NO_SAVE_CONTEXT, SW_MPLAB, SW_RV, SW_16C5X, SW_SX,
     SW_CHIP, SW_SRC, SW_O0, SW_O1, SW_O2, SW_LIB, SW_NO_SMART_CALLS, SW_ONE_LOCAL_SPACE,
@@ -78,10 +89,10 @@ const SwitchSpec SWITCHES[] = {
 
 // The switch that begins at text, or null. A word that begins with '/' and
 // names an existing file is a path, not a switch.
-const SwitchSpec* match_switch(const char* text, std::size_t* prefix_length) {
+const SwitchSpec* match_switch(const char* text, NameEnd mode, std::size_t* prefix_length) {
     if (text[0] != '-' && text[0] != '/') return nullptr;
     if (text[0] == '/') {
-        std::string word(text, word_end(text, 0));
+        std::string word(text, name_end(text, 0, mode));
         if (platform::file_exists(word)) return nullptr;
     }
     for (const SwitchSpec& s : SWITCHES) {
@@ -167,9 +178,9 @@ bool fits_field(const std::string& name, CCommandLine* cl) {
 
 // Applies one switch whose text (after its prefix) starts at arg; returns the
 // number of characters it consumed after the prefix.
-std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, CCommandLine* cl) {
+std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, NameEnd mode, CCommandLine* cl) {
     const char* rest = arg + name_length;
-    std::size_t rest_end = word_end(rest, 0);
+    std::size_t rest_end = name_end(rest, 0, mode);
     std::string word(rest, rest_end);
     CCompileOptions& o = cl->m_options;
     switch (id) {
@@ -375,23 +386,25 @@ bool is_help_request(const char* text) {
     return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0;
 }
 
-int scan_command_line(const char* text, CCommandLine* cl) {
-    init_compile_options(&cl->m_options);
+namespace {
+
+// Reads the switches and names of one text into cl.
+void scan_text(const char* text, NameEnd mode, CCommandLine* cl) {
     std::size_t length = std::strlen(text);
     std::size_t pos = 0;
     // Every word is read, the last one too, however short.
     while (pos < length) {
         const char* at = text + pos;
         std::size_t prefix = 0;
-        if (const SwitchSpec* s = match_switch(at, &prefix)) {
-            pos += 1 + apply_switch(s->id, at + 1, prefix - 1, cl);
+        if (const SwitchSpec* s = match_switch(at, mode, &prefix)) {
+            pos += 1 + apply_switch(s->id, at + 1, prefix - 1, mode, cl);
             continue;
         }
         if (is_blank(*at)) {
             ++pos;
             continue;
         }
-        std::size_t end = word_end(text, pos);
+        std::size_t end = name_end(text, pos, mode);
         std::string name(at, end - pos);
         pos = end;
         // The scan goes on past a 33rd name, so that an -o after it still
@@ -403,14 +416,34 @@ int scan_command_line(const char* text, CCommandLine* cl) {
         fits_field(name, cl);
         cl->m_inputs.push_back(name);
     }
-    if (!cl->m_too_long.empty()) return SCAN_NAME_TOO_LONG;
-    return cl->m_too_many_inputs ? SCAN_TOO_MANY_INPUTS : SCAN_OK;
 }
 
+int scan_result(const CCommandLine& cl) {
+    if (!cl.m_too_long.empty()) return SCAN_NAME_TOO_LONG;
+    return cl.m_too_many_inputs ? SCAN_TOO_MANY_INPUTS : SCAN_OK;
+}
 
-int compile_in_current_context(const char* text) {
+}  // namespace
+
+int scan_command_line(const char* text, CCommandLine* cl) {
+    init_compile_options(&cl->m_options);
+    scan_text(text, NameEnd::AtBlank, cl);
+    return scan_result(*cl);
+}
+
+int scan_command_words(const std::vector<std::string>& words, CCommandLine* cl) {
+    init_compile_options(&cl->m_options);
+    for (const std::string& word : words) scan_text(word.c_str(), NameEnd::AtWordEnd, cl);
+    return scan_result(*cl);
+}
+
+namespace {
+
+// The compile of a command line that scan reads into its record; help_asked
+// when the command line asks for the help instead.
+int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into) {
     report_state().command_line_mode = 1;
-    if (is_help_request(text)) {
+    if (help_asked) {
         // A command-line run never opens a window: the help goes to standard output.
         for (const char* line : g_help_lines) std::printf("%s\n", line);
         std::fflush(stdout);
@@ -420,7 +453,7 @@ int compile_in_current_context(const char* text) {
     CommandLineDefinesScope command_line_defines;
     ActiveDefineTableScope active_define_table;
     CCommandLine cl;
-    int scan = scan_command_line(text, &cl);
+    int scan = scan_into(&cl);
     report_state().error_file.clear();
     if (scan == SCAN_NAME_TOO_LONG) {
         refuse_name_too_long(cl.m_too_long);
@@ -574,7 +607,23 @@ int compile_in_current_context(const char* text) {
     return 0;
 }
 
+}  // namespace
+
+int compile_in_current_context(const char* text) {
+    return compile_scanned(is_help_request(text), [text](CCommandLine* cl) { return scan_command_line(text, cl); });
+}
+
+int compile_words_in_current_context(const std::vector<std::string>& words) {
+    return compile_scanned(!words.empty() && is_help_request(words.front().c_str()),
+                           [&words](CCommandLine* cl) { return scan_command_words(words, cl); });
+}
+
 int compile_command_line(const char* text) {
     CCompileContext context;
     return compile_in_current_context(text);
+}
+
+int compile_command_words(const std::vector<std::string>& words) {
+    CCompileContext context;
+    return compile_words_in_current_context(words);
 }

@@ -63,6 +63,10 @@ bool is_help_request(const char* text);
 // has is an error of the command line (m_errors), not a silent fall-back to
 // the chip chosen before.
 int scan_command_line(const char* text, CCommandLine* out);
+// The same for a command line given as words (a process's arguments): each
+// word is read on its own, a switch's argument runs to the end of its word
+// and any other word is one input name, blanks included.
+int scan_command_words(const std::vector<std::string>& words, CCommandLine* out);
 
 // Compiles the inputs of one command line into one program (or library), in a
 // context of its own: it starts from the SX52BD chip, no macros and no errors,
@@ -73,6 +77,9 @@ int compile_command_line(const char* text);
 // The same compile in the context that is current on this thread, which keeps
 // what the compile left (its chip, its error flag) for the caller to look at.
 int compile_in_current_context(const char* text);
+// The same two for a command line given as words (see scan_command_words).
+int compile_command_words(const std::vector<std::string>& words);
+int compile_words_in_current_context(const std::vector<std::string>& words);
 
 
 

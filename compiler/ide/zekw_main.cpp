@@ -3,6 +3,7 @@
 // opens the development environment.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "compiler/driver/driver.h"
 #include "compiler/ide/settings/ide_start.h"
@@ -22,9 +23,9 @@ std::string join_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string line = join_arguments(argc, argv);
-    CStartChoice choice = choose_start(line);
-    if (!choice.opens_environment) return compile_command_line(line.c_str());
+    CStartChoice choice = choose_start(join_arguments(argc, argv));
+    // Each argument is one word, so a path with a blank in it stays one name.
+    if (!choice.opens_environment) return compile_command_words(std::vector<std::string>(argv + 1, argv + argc));
     if (!display_available()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
         return 1;

@@ -229,8 +229,6 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
 // the programmer a fake that records the HEX file it is given and holds the
 // run until the test lets it end.
 TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingAndPutsOffItsClose) {
-    // zekw takes no file path that holds a blank.
-    charts_folder = "charts";
     std::string problem;
     ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
     Fake("prog", "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done");

@@ -455,8 +455,9 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     std::string problem;
     ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
     const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
-    // zekw reads its command line as one text split at blanks: a folder without them.
-    const std::string folder = m_root.path() + "/chart";
+    // zekw and the assembler adapter are given each path as one argument: a
+    // folder with a blank in its name is no obstacle.
+    const std::string folder = m_root.path() + "/my chart";
     ASSERT_TRUE(platform::make_folders(folder));
     fake("prog", "exit 0");
 
@@ -501,9 +502,9 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
 TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
     std::string problem;
     ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
-    const std::string folder = m_root.path() + "/chart";
+    const std::string folder = m_root.path() + "/my chart";
     ASSERT_TRUE(platform::make_folders(folder));
-    const std::string chart = folder + "/flash.tsf";
+    const std::string chart = folder + "/flash light.tsf";
     const std::string bytes = read_file(ZEK_SOURCE_DIR "/examples/flash.tsf");
     write_file(chart, bytes);
     write_file(folder + "/cut.tsf", bytes.substr(0, bytes.size() / 2));
@@ -515,9 +516,9 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
     ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
     EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
     EXPECT_EQ(read_file(options.output_file), chart + ": compiled and assembled\n");
-    EXPECT_NE(read_file(folder + "/flash.c").find("PORTB = TSV_pattern;\r\n"), std::string::npos);
+    EXPECT_NE(read_file(folder + "/flash light.c").find("PORTB = TSV_pattern;\r\n"), std::string::npos);
     options.output_file = m_root.path() + "/srec_info.txt";
-    r = platform::run_process({"srec_info", folder + "/flash.HEX", "-intel"}, options, "");
+    r = platform::run_process({"srec_info", folder + "/flash light.HEX", "-intel"}, options, "");
     EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
 
     struct Case {
