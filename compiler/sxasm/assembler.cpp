@@ -161,14 +161,12 @@ void apply_id_line(const char* p, std::uint16_t* id_words, int& id_chars) {
     }
 }
 
-bool is_reset_equ_limit(const char* text) { return begins_with(text, "\treset") && is_blank_or_end(text[6]); }
-
-// The name and value of the EQU lines above the reset line; false after
-// "equ" with nothing behind it.
+// The name and value of every EQU line, those of the program's own asm text
+// below the reset line too: an operand naming one must get its value, never
+// 0. False after an EQU line without a decimal value.
 bool read_equ_lines(const CList& lines, CEquTable& equs) {
     for (CListNode* node = lines.head(); node; node = node->next()) {
         const char* text = source_line_text(node);
-        if (is_reset_equ_limit(text)) break;
         if (!is_above_blank(text[0])) continue;
         const char* name_end = skip_word(text);
         const char* p = skip_blanks(name_end);
@@ -178,8 +176,14 @@ bool read_equ_lines(const CList& lines, CEquTable& equs) {
             report_assembler_error("Error in EQU directive");
             return false;
         }
+        const char* digits = p;
         std::uint16_t value = 0;
         for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
+        if (p == digits || !(is_blank_or_end(*p) || *p == ';')) {
+            report_assembler_error(
+                message_ring().format_str("The value of EQU line '%s' is not a decimal number", text));
+            return false;
+        }
         equs.append(std::string(text, name_end).c_str(), value);
     }
     return true;
@@ -216,6 +220,20 @@ private:
     void fail(const char* text) {
         report_assembler_error(text);
         m_failed = true;
+    }
+    // The second line of an error in an instruction line: its address and
+    // text, tabs shown as blanks.
+    void fail_at_line(const char* text) {
+        if (std::strlen(text) >= 249) {
+            fail("    Too long line. Can't show.");
+            return;
+        }
+        std::string shown = text;
+        for (char& c : shown)
+            if (c == '\t') c = ' ';
+        char line[300];
+        std::snprintf(line, sizeof line, "(%04X) %s", static_cast<unsigned>(m_address & 0xFFFF), shown.c_str());
+        fail(line);
     }
     // The jump to "start" that the last word holds; false when there is no start.
     bool reset_jump(std::uint16_t& word);
@@ -282,22 +300,14 @@ bool CSxAssembly::code_pass() {
         if (!match_sx_line(skip_spaces(text), parsed)) {
             list_through(node, LISTING_NONE, LISTING_NONE);
             fail("Unknown assembler opcode in line:");
-            if (std::strlen(text) < 249) {
-                std::string shown = text;
-                for (char& c : shown)
-                    if (c == '\t') c = ' ';
-                char line[300];
-                std::snprintf(line, sizeof line, "(%04X) %s", static_cast<unsigned>(m_address & 0xFFFF),
-                              shown.c_str());
-                fail(line);
-            } else {
-                fail("    Too long line. Can't show.");
-            }
+            fail_at_line(text);
             return false;
         }
         context.address = m_address;
+        context.failed = false;
         const std::uint16_t word = static_cast<std::uint16_t>(encode_sx_line(parsed, context) | SX_CODE_FLAG);
-        if (context.failed) m_failed = true;
+        // The operand's error names the symbol; this names the line.
+        if (context.failed) fail_at_line(text);
         if (context.stop) {
             list_through(node, LISTING_NONE, LISTING_NONE);
             return false;

@@ -1,6 +1,7 @@
 #include "compiler/sxasm/encoding.h"
 
 #include <cstring>
+#include <span>
 
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/sxasm/source_reader.h"
@@ -90,9 +91,58 @@ void report(SxEncodeContext& context, const char* text) {
     context.failed = true;
 }
 
-// A literal is written in decimal; anything else (hexadecimal, "$", a name)
-// would silently give 0, so it is refused.
-std::uint16_t literal(const std::string& operand, SxEncodeContext& context) {
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+struct ChipName {
+    const char* name;
+    std::uint16_t value;
+};
+
+// The chip's register files, then the bits of its status register: names
+// every program knows without an EQU line.
+const ChipName CHIP_NAMES[] = {{"indf", 0}, {"rtcc", 1}, {"pc", 2},   {"status", 3}, {"fsr", 4},  {"ra", 5},
+                               {"rb", 6},   {"rc", 7},   {"c", 0},    {"dc", 1},     {"z", 2},    {"pd", 3},
+                               {"to", 4},   {"pa0", 5},  {"pa1", 6},  {"pa2", 7}};
+const std::span<const ChipName> REGISTER_NAMES(CHIP_NAMES, 8);
+const std::span<const ChipName> STATUS_BITS(CHIP_NAMES + 8, 8);
+
+// What a name stands for: the chip's names of the operand's kind (in any
+// case), then the EQU names (case counts; the first entry wins), then the
+// labels (their word address). False when nothing defines the name: an
+// operand must never quietly read as 0.
+bool find_name(const std::string& name, std::span<const ChipName> chip_names, const SxEncodeContext& context,
+               std::int32_t& value) {
+    for (const ChipName& known : chip_names) {
+        if (name.size() == std::strlen(known.name) &&
+            compare_prefix_nocase(name.c_str(), known.name, static_cast<std::uint16_t>(name.size())) == 0) {
+            value = known.value;
+            return true;
+        }
+    }
+    if (const CEquEntry* entry = context.equs ? context.equs->find(name.c_str()) : nullptr) {
+        value = entry->value;
+        return true;
+    }
+    if (const CLabel* label = context.labels ? context.labels->find_label(name.c_str()) : nullptr) {
+        value = label->address();
+        return true;
+    }
+    return false;
+}
+
+void unknown_symbol(SxEncodeContext& context, const std::string& name) {
+    report(context, message_ring().format_str("Unknown symbol '%s'", name.c_str()));
+}
+
+// A number written in decimal, or a name the assembly defines; 0 after the
+// error for anything else (a hexadecimal number, "$", an unknown name).
+std::int32_t number_or_name(const std::string& operand, std::span<const ChipName> chip_names,
+                            SxEncodeContext& context) {
+    if (!operand.empty() && is_name_start(operand[0])) {
+        std::int32_t value = 0;
+        if (!find_name(operand, chip_names, context, value)) unknown_symbol(context, operand);
+        return value;
+    }
     bool decimal = !operand.empty();
     for (char c : operand) decimal = decimal && is_digit(c);
     if (!decimal) {
@@ -102,16 +152,35 @@ std::uint16_t literal(const std::string& operand, SxEncodeContext& context) {
     return parse_decimal(operand.c_str());
 }
 
-// The address of a label, plus or minus a decimal offset; -1 (and the run
-// stops) when the label is not there.
+// A literal may name a register file or a status bit by the chip's names.
+std::uint16_t literal(const std::string& operand, SxEncodeContext& context) {
+    return static_cast<std::uint16_t>(number_or_name(operand, CHIP_NAMES, context));
+}
+
+// The bit of setb, clrb, sb and snb: decimal digits (what follows them is
+// not read), or a name.
+std::uint16_t bit_number(const std::string& operand, SxEncodeContext& context) {
+    if (!operand.empty() && is_digit(operand[0])) return parse_decimal(operand.c_str()) & 7;
+    return static_cast<std::uint16_t>(number_or_name(operand, STATUS_BITS, context) & 7);
+}
+
+// The word address of a page line: decimal digits (as the page fixer writes
+// them) or a name.
+std::int32_t page_address(const std::string& operand, SxEncodeContext& context) {
+    if (!operand.empty() && is_digit(operand[0])) return parse_decimal(operand.c_str());
+    return number_or_name(operand, {}, context);
+}
+
+// The address of a label (or the value of an EQU name), plus or minus a
+// decimal offset; -1 (and the run stops) when the name is not there.
 std::int32_t label_address(const std::string& name, SxEncodeContext& context) {
-    const CLabel* label = context.labels ? context.labels->find_label(name.c_str()) : nullptr;
-    if (!label) {
+    std::int32_t address = 0;
+    if (!find_name(name, {}, context, address)) {
         report(context, message_ring().format_str("Can't find label '%s'", name.c_str()));
         context.stop = true;
         return -1;
     }
-    return label->address();
+    return address;
 }
 
 std::int32_t jump_target(const std::string& operand, SxEncodeContext& context) {
@@ -189,27 +258,14 @@ std::uint16_t parse_decimal(const char* text) {
 }
 
 std::uint16_t eval_register_operand(const char* operand, SxEncodeContext& context) {
-    static const char* const REGISTERS[8] = {"indf", "rtcc", "pc", "status", "fsr", "ra", "rb", "rc"};
     const char* plus = std::strchr(operand, '+');
     std::string name = plus ? std::string(operand, static_cast<std::size_t>(plus - operand)) : operand;
     // A file number: what may follow it is not read.
     if (is_digit(name.c_str()[0])) return parse_decimal(name.c_str()) & 31;
-    std::uint16_t value = 0;
-    bool known = false;
-    for (std::uint16_t r = 0; r < 8 && !known; ++r) {
-        if (name.size() == std::strlen(REGISTERS[r]) &&
-            compare_prefix_nocase(name.c_str(), REGISTERS[r], static_cast<std::uint16_t>(name.size())) == 0) {
-            value = r;
-            known = true;
-        }
-    }
-    if (!known) {
-        const CEquEntry* entry = context.equs ? context.equs->find(name.c_str()) : nullptr;
-        if (!entry) {
-            report(context, message_ring().format_str("Unknown symbol '%s'", name.c_str()));
-            return 0;
-        }
-        value = entry->value;
+    std::int32_t value = 0;
+    if (!find_name(name, REGISTER_NAMES, context, value)) {
+        unknown_symbol(context, name);
+        return 0;
     }
     std::uint16_t n = plus ? parse_decimal(plus + 1) : 0;
     return static_cast<std::uint16_t>((value + n) & 31);
@@ -231,9 +287,11 @@ std::uint16_t encode_sx_line(const SxParsedLine& line, SxEncodeContext& context)
             if (!line.first.empty() && line.first[0] == '_')
                 return static_cast<std::uint16_t>(base + (eval_register_operand(line.first.c_str(), context) & 0xFF));
             return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xFF));
-        case R::Bit:
-            return static_cast<std::uint16_t>(base + (parse_decimal(line.second.c_str()) & 7) * 32 +
-                                              eval_register_operand(line.first.c_str(), context));
+        case R::Bit: {
+            // One after the other, so that two errors come in the order written.
+            const std::uint16_t file = eval_register_operand(line.first.c_str(), context);
+            return static_cast<std::uint16_t>(base + bit_number(line.second, context) * 32 + file);
+        }
         case R::Port: {
             const char c = line.first.c_str()[0];
             const int number = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
@@ -242,7 +300,7 @@ std::uint16_t encode_sx_line(const SxParsedLine& line, SxEncodeContext& context)
         case R::Bank:
             return static_cast<std::uint16_t>(base + bank_number(line.first, context));
         case R::Page:
-            return static_cast<std::uint16_t>(base + parse_decimal(line.first.c_str()) / SX_PAGE_SIZE);
+            return static_cast<std::uint16_t>(base + page_address(line.first, context) / SX_PAGE_SIZE);
         case R::Jump:
             return static_cast<std::uint16_t>(base + (jump_target(line.first, context) & 0x1FF));
         case R::Call: {

@@ -14,13 +14,13 @@ class CLabelTable;
 enum class SxOperandRule {
     None,          // the base word alone
     Register,      // + register file (0 to 31)
-    Literal8,      // + decimal literal, 8 bits
-    Literal4,      // + decimal literal, 4 bits
+    Literal8,      // + decimal literal or defined name, 8 bits
+    Literal4,      // + decimal literal or defined name, 4 bits
     LiteralOrName, // "_name": + the EQU value as a register file; else Literal8
-    Bit,           // + bit number x 32 + register file
+    Bit,           // + bit (number or name) x 32 + register file
     Port,          // + port number from the letter after "!r"
     Bank,          // + bank 0 to 7 from "010h" ... "0F0h"
-    Page,          // + word address / page size
+    Page,          // + word address (number or name) / page size
     Jump,          // + target address, 9 bits
     Call,          // + target address, 8 bits
 };
@@ -69,9 +69,10 @@ struct SxEncodeContext {
     bool stop = false;
 };
 
-// A register operand: a decimal number, a register name or an EQU name,
-// optionally followed by "+" and a decimal offset; 0 to 31. An unknown
-// name is reported and counts as 0.
+// A register operand: a decimal number, a register name, an EQU name or a
+// label, optionally followed by "+" and a decimal offset; 0 to 31. An
+// unknown name is reported as an error (and counts as 0 while the run goes
+// on to find further errors).
 std::uint16_t eval_register_operand(const char* operand, SxEncodeContext& context);
 
 // The 12-bit word of a matched line.

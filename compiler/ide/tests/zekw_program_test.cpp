@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pic_harness.h"
@@ -216,6 +217,69 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
             // Never an internal error: the program is at fault.
             EXPECT_EQ(err.find("Internal error"), std::string::npos) << err;
         }
+    }
+}
+
+// On an SX chip zekw goes on through its own assembler to the HEX file. A bit
+// named in set_bit or clear_bit by an equate of the program's asm text or of
+// the user's include file gives the same HEX as the number itself; a name
+// that nothing defines fails the assembly at its line, and no HEX is left.
+TEST(ZekwProgram, SxBitNamesBecomeTheirBitsInTheHexFile) {
+    struct Case {
+        const char* what;
+        std::string head;        // before main
+        std::string statements;  // in main, naming the bit
+        std::string numbered;    // the same with the bit's number
+        std::string include;     // the include file's text, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"an equate of the asm text", "asm: FLAG equ 3\n", "set_bit(x, FLAG);", "set_bit(x, 3);", ""},
+        {"an equate after its use", "", "clear_bit(x, LATER);\nasm: LATER equ 6\n", "clear_bit(x, 6);", ""},
+        {"two names", "asm: LOW equ 1\nasm: HIGH equ 7\n", "set_bit(x, HIGH);\nclear_bit(x, LOW);",
+         "set_bit(x, 7);\nclear_bit(x, 1);", ""},
+        {"an equate of the user's include file", "", "set_bit(x, MYBIT);", "set_bit(x, 2);", "MYBIT equ 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zek_test::TempFolder dir;
+        const std::string include = c.include.empty() ? "" : "-Imine.inc ";
+        if (!c.include.empty()) zek_test::write_file(dir.path() + "/mine.inc", c.include);
+        for (const auto& [name, statements] : {std::pair{"named", c.statements}, std::pair{"numbered", c.numbered}}) {
+            zek_test::write_file(dir.path() + "/" + name + ".c",
+                                 c.head + "char x;\nvoid main(void)\n{\n" + statements + "\n}\n");
+            const ZekwRun r =
+                run_zekw(dir.path(), "-PSX28AC " + include + "-o" + name + ".scn " + name + ".c");
+            ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/" + name + ".err");
+        }
+        const std::string hex = zek_test::read_file(dir.path() + "/named.hex");
+        EXPECT_FALSE(hex.empty());
+        EXPECT_EQ(hex, zek_test::read_file(dir.path() + "/numbered.hex"));
+    }
+
+    struct Undefined {
+        const char* what;
+        std::string head;
+        std::string include;
+    };
+    const std::vector<Undefined> undefined = {
+        {"an include file that does not define it", "", "OTHER equ 1\n"},
+        {"asm text that names it in a comment only", "asm: ; MYBIT is set by the board\n", ""},
+    };
+    for (const Undefined& c : undefined) {
+        SCOPED_TRACE(c.what);
+        zek_test::TempFolder dir;
+        const std::string include = c.include.empty() ? "" : "-Imine.inc ";
+        if (!c.include.empty()) zek_test::write_file(dir.path() + "/mine.inc", c.include);
+        zek_test::write_file(dir.path() + "/prog.c",
+                             c.head + "char x;\nvoid main(void)\n{\nset_bit(x, MYBIT);\n}\n");
+        const ZekwRun r = run_zekw(dir.path(), "-PSX28AC " + include + "-oprog.scn prog.c");
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string err = zek_test::read_file(dir.path() + "/prog.err");
+        EXPECT_NE(err.find("\r\nassembler error: Unknown symbol 'MYBIT'\r\nassembler error: (0001)  setb _x.MYBIT\r\n"
+                           "Assembler error"),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(platform::file_exists(dir.path() + "/prog.hex"));
     }
 }
 

@@ -98,15 +98,25 @@ TEST_F(SxAssembler, IdLinesShareEightCharacters) {
     EXPECT_EQ(unquoted.errors, "\r\nWarning in line 1: Error in ID'text' directive. Directive skipped");
 }
 
-TEST_F(SxAssembler, EquNamesComeFromAboveTheResetLineOnly) {
+TEST_F(SxAssembler, EquNamesComeFromAboveAndBelowTheResetLine) {
     const Assembled a = assemble(program("lim equ 12\n_big equ 70\n", "\tmov w,lim\n\tmov w,#_big\n"));
     ASSERT_TRUE(a.ok) << a.errors;
     EXPECT_EQ(a.words[0], 0x8000 | 0x20C);
     EXPECT_EQ(a.words[1], 0x8000 | 0xC06);  // 70 as a register file: 6
 
-    const Assembled below = assemble(program("", "late equ 5\n\tmov w,late\n"));
-    EXPECT_FALSE(below.ok);
-    EXPECT_EQ(below.errors, "\r\nassembler error: Unknown symbol 'late'");
+    // An equate of the program's asm text stands below the reset line, even
+    // below its first use; it is still a value, not the address of a label.
+    const Assembled below = assemble(program("", "\tnop\n\tmov w,late\nlate equ 5\n\tsetb 9.late\n"));
+    ASSERT_TRUE(below.ok) << below.errors;
+    EXPECT_EQ(below.words[1], 0x8000 | 0x205);
+    EXPECT_EQ(below.words[2], 0x8000 | 0x5A9);
+
+    for (const char* value : {"0x10", "$10", "ten", "12a"}) {
+        const Assembled bad = assemble(program(std::string("x equ ") + value + "\n", "\tnop\n"));
+        EXPECT_FALSE(bad.ok) << value;
+        EXPECT_EQ(bad.errors, std::string("\r\nassembler error: The value of EQU line 'x equ ") + value +
+                                  "' is not a decimal number");
+    }
 
     const Assembled empty = assemble(program("x equ\n", "\tnop\n"));
     EXPECT_FALSE(empty.ok);

@@ -204,11 +204,11 @@ TEST_F(SxImage, BadSourcesLeaveTheirReasonAndNoHexFile) {
         {"start", "\treset start\r\nbegin\r\n\tnop\r\n",
          "\r\nassembler error: Can't find label 'start'\r\nAssembler error"},
         {"label", "\treset start\r\nstart\r\n\tjmp later\r\n",
-         "\r\nassembler error: Can't find label 'later'\r\nAssembler error"},
+         "\r\nassembler error: Can't find label 'later'\r\nassembler error: (0000)  jmp later\r\nAssembler error"},
         {"flash", "\treset start\r\nstart\r\n" + nops(512),
          "\r\nassembler error: Code doesn't fit into available flash\r\nAssembler error"},
         {"symbol", "\treset start\r\nstart\r\n\tinc counter\r\n\tnop\r\n",
-         "\r\nassembler error: Unknown symbol 'counter'\r\nAssembler error"},
+         "\r\nassembler error: Unknown symbol 'counter'\r\nassembler error: (0000)  inc counter\r\nAssembler error"},
     };
     use_chip(SX28AC);
     for (const BadSource& c : cases) {

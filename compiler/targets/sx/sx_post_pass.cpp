@@ -52,6 +52,10 @@ bool is_data_label(const char* text) {
     return true;
 }
 
+// An equate of the program's own asm text ("name equ value"): the assembler
+// reads it whole, so it is never split.
+bool is_equ_line(const char* text) { return word_is(skip_blanks(skip_word(text)), "equ"); }
+
 class CSXPostPass {
 public:
     CSXPostPass(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
@@ -82,7 +86,8 @@ void CSXPostPass::split_labels() {
     if (!node) return;
     for (node = next_node(node); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text)) continue;
+        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text) || is_equ_line(text))
+            continue;
         const char* rest = skip_blanks(skip_word(text));
         if (*rest == '\0') continue;
         const std::string instruction = "\t" + std::string(rest);

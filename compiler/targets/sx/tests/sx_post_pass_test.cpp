@@ -60,10 +60,10 @@ TEST_F(SxPostPass, LabelsAreSplitFromInstructionsAfterTheResetLine) {
     const Lines reset = {"\treset\tstart ;set reset jump address", "", "\torg 0"};
     EXPECT_EQ(run(join({{"label_0001\tjmp label_0001"}, reset,
                         {"loop\tjmp loop", "arr001_\tdw 1", "arr001", "label_0004  \t", "; note\tnop",
-                         "_f  mov w, #1 ; one"}})),
+                         "_f  mov w, #1 ; one", "FLAG equ 3", "LIM\tequ\t5 ; five"}})),
               join({{"label_0001\tjmp label_0001"}, reset,
                     {"loop\t", "\tjmp loop", "arr001_\tdw 1", "arr001", "label_0004  \t", "; note\tnop", "_f  ",
-                     "\tmov w, #1 ; one"}}));
+                     "\tmov w, #1 ; one", "FLAG equ 3", "LIM\tequ\t5 ; five"}}));
     EXPECT_EQ(run({"loop\tjmp loop"}), (Lines{"loop\tjmp loop"}));
     EXPECT_TRUE(reports().empty());
 }
