@@ -49,3 +49,15 @@ int chip_include_defines(const CDeviceInfo* device, const char* name)
         return 0;
     return (found->sets >> set) & 1U ? 1 : 0;
 }
+
+int sx_status_bit_name(const CDeviceInfo* device, const char* name)
+{
+    if (device == nullptr || device->family == FAMILY_PIC || name == nullptr)
+        return 0;
+    static const char* const STATUS_BITS[] = {"C", "DC", "Z", "PD", "TO", "PA0", "PA1", "PA2"};
+    const std::size_t length = std::strlen(name);
+    for (const char* bit : STATUS_BITS)
+        if (std::strlen(bit) == length && compare_prefix_nocase(bit, name, static_cast<std::uint16_t>(length)) == 0)
+            return 1;
+    return 0;
+}

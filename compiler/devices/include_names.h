@@ -14,3 +14,8 @@ int is_chip_include_file(const CDeviceInfo* device, const char* include_file);
 // 1 when the chip's own include file defines the name, compared exactly (the
 // assembler tells case); 0 otherwise, and for SX chips and null.
 int chip_include_defines(const CDeviceInfo* device, const char* name);
+
+// 1 when the chip is an SX chip and the name is one of its status register's
+// bits (C, DC, Z, PD, TO, PA0-PA2), which its assembler knows in any case
+// without an include file; 0 otherwise.
+int sx_status_bit_name(const CDeviceInfo* device, const char* name);

@@ -70,6 +70,8 @@ TEST_F(BitNames, NamesTheAssemblerKnowsCompileAndAssemble) {
          {"\tsetb _count.2"}},
         {"a macro naming a number on an SX chip", "SX28AC", "#define LED 5\nchar count;\n",
          "clear_bit(count, LED);", {"\tclrb _count.5"}},
+        {"status bits an SX assembler knows without include file", "SX28AC", "char count;\n\n",
+         "clear_bit(STATUS, Z);\nset_bit(count, pa0);", {"\tclrb STATUS.Z", "\tsetb _count.pa0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +110,6 @@ TEST_F(BitNames, NamesNothingDefinesAreRefusedAtTheirLine) {
         {"asm text that does not name it", "PIC16F84", "asm: FLAGS equ 3\nchar count;\n", "set_bit(count, FLAG);",
          "FLAG"},
         {"a name on an SX chip", "SX28AC", "char count;\n\n", "set_bit(count, zz);", "zz"},
-        {"a bit name on an SX chip without include file", "SX28AC", "\n\n", "clear_bit(STATUS, Z);", "Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

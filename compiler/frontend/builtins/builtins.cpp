@@ -112,13 +112,14 @@ int not_implemented(CBuiltinCall& call) {
 // the chip's include file, a name of an include file of the user's own
 // (which cannot be read here), or a word of the program's asm text (perhaps
 // an equate of its own). The assembler judges those. Without an include file
-// a PIC program cannot be assembled at all, so the chip's file stands in.
+// a PIC program cannot be assembled at all, so the chip's file stands in; an
+// SX assembler knows its status bits without one.
 bool assembler_knows(CBuiltinCall& call, const char* name) {
     const CCompileOptions* options = call.options();
     const char* include = options ? options->m_include_file : "";
     const CDeviceInfo* chip = device_state().current_device;
     if (*include != '\0' && !is_chip_include_file(chip, include)) return true;
-    if (chip_include_defines(chip, name)) return true;
+    if (chip_include_defines(chip, name) || sx_status_bit_name(chip, name)) return true;
     const CCompiler* compiler = compiler_state().current_compiler;
     return compiler && compiler->asm_text_mentions(name);
 }
