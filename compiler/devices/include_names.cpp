@@ -31,10 +31,7 @@ int is_chip_include_file(const CDeviceInfo* device, const char* include_file)
     if (device == nullptr || device->family != FAMILY_PIC || include_file == nullptr || *include_file == '\0')
         return 0;
     const std::string own = file_name_of(device_include_file(device->id));
-    const std::string given = file_name_of(include_file);
-    if (own.empty() || own.size() != given.size())
-        return 0;
-    return compare_prefix_nocase(own.c_str(), given.c_str(), static_cast<std::uint16_t>(own.size())) == 0 ? 1 : 0;
+    return !own.empty() && equal_nocase(own, file_name_of(include_file)) ? 1 : 0;
 }
 
 int chip_include_defines(const CDeviceInfo* device, const char* name)
@@ -55,9 +52,8 @@ int sx_status_bit_name(const CDeviceInfo* device, const char* name)
     if (device == nullptr || device->family == FAMILY_PIC || name == nullptr)
         return 0;
     static const char* const STATUS_BITS[] = {"C", "DC", "Z", "PD", "TO", "PA0", "PA1", "PA2"};
-    const std::size_t length = std::strlen(name);
     for (const char* bit : STATUS_BITS)
-        if (std::strlen(bit) == length && compare_prefix_nocase(bit, name, static_cast<std::uint16_t>(length)) == 0)
+        if (equal_nocase(bit, name))
             return 1;
     return 0;
 }

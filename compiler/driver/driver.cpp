@@ -136,11 +136,8 @@ bool is_chip_name_char(char c) {
 // differs only in case.
 const CDeviceInfo* find_chip(const std::string& name) {
     if (const CDeviceInfo* device = find_device_by_name(name.c_str())) return device;
-    for (const CDeviceInfo& device : g_device_table) {
-        const std::size_t n = std::strlen(device.name);
-        if (n == name.size() && compare_prefix_nocase(device.name, name.c_str(), static_cast<std::uint16_t>(n)) == 0)
-            return &device;
-    }
+    for (const CDeviceInfo& device : g_device_table)
+        if (equal_nocase(device.name, name)) return &device;
     return nullptr;
 }
 

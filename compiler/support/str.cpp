@@ -368,6 +368,13 @@ int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n) {
     return 0;
 }
 
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- CMessageRing
 
 CMessageRing& message_ring() { return CCurrentState<CMessageRing>::get(); }

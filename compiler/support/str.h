@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 // A heap text that always exists and is always NUL-terminated, with a second
@@ -128,6 +129,9 @@ private:
 int compare_prefix(const char* a, const char* b, std::uint16_t n);
 // The same with A-Z folded to a-z (other characters compare unchanged).
 int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n);
+// Whether a and b are the same text with A-Z folded to a-z (whole texts, of
+// any length).
+bool equal_nocase(std::string_view a, std::string_view b);
 
 // Six text slots of 512 bytes used in turn. Every operation clears the slot
 // at the index, writes it, advances the index (after 5 back to 0) and returns

@@ -113,8 +113,7 @@ const std::span<const ChipName> STATUS_BITS(CHIP_NAMES + 8, 8);
 bool find_name(const std::string& name, std::span<const ChipName> chip_names, const SxEncodeContext& context,
                std::int32_t& value) {
     for (const ChipName& known : chip_names) {
-        if (name.size() == std::strlen(known.name) &&
-            compare_prefix_nocase(name.c_str(), known.name, static_cast<std::uint16_t>(name.size())) == 0) {
+        if (equal_nocase(name, known.name)) {
             value = known.value;
             return true;
         }
