@@ -63,11 +63,9 @@ protected:
     }
     // Runs the frame's events until the build and its assembler ended (60 s at most).
     bool wait_for_end() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (frame->busy() || frame->builds().running()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        if (!zek_test::turn_events_until([&] { return !frame->busy() && !frame->builds().running(); },
+                                         std::chrono::seconds(60)))
+            return false;
         settle();
         return true;
     }
@@ -113,9 +111,7 @@ protected:
         };
     }
     void wait_until_held() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_held && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        zek_test::turn_events_until([&] { return m_held.load(); });
         ASSERT_TRUE(m_held.load());
     }
     void release() { m_gate = true; }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ namespace zek_test {
 
 // The one application object of the test program (offscreen).
 QApplication& test_application();
+
+// Runs the windows' thread's events until done() or the time limit; false
+// when the limit came first.
+bool turn_events_until(const std::function<bool()>& done,
+                       std::chrono::seconds limit = std::chrono::seconds(30));
 
 struct AskedQuestion {
     std::string text;

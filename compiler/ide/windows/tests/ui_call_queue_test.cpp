@@ -16,16 +16,7 @@
 
 namespace {
 
-// Runs the windows' thread's events until done() or 30 s.
-template <class Done>
-bool turn_events_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using zek_test::turn_events_until;
 
 TEST(UiCallQueue, CallsOfWorkersRunOnTheWindowsThreadInTheirOrderWithTheirData) {
     zek_test::test_application();
