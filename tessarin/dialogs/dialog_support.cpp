@@ -12,10 +12,13 @@
 #include <QLayout>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,6 +173,18 @@ QLineEdit* make_display_name_edit(QWidget* parent, const std::string& label, boo
     }
     edit->setText(to_qt(label));
     return edit;
+}
+
+IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, const std::string& label,
+                                      int name_columns) {
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    grid->addWidget(new QLabel(QStringLiteral("Display name:"), dialog), 0, 0);
+    QLineEdit* name_edit = make_display_name_edit(dialog, label);
+    grid->addWidget(name_edit, 0, 1, 1, name_columns);
+    return {layout, grid, name_edit};
 }
 
 void add_ok_cancel(QDialog* dialog, QLayout* layout) {

@@ -19,9 +19,11 @@ class CKelvarDoc;
 class KVComponent;
 class KVOperand;
 class QDialog;
+class QGridLayout;
 class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 class QWidget;
 
 // The dialogs' texts by id (the model's table holds the rest).
@@ -97,6 +99,17 @@ std::string from_qt(const QString& text);
 // The display name edit of an icon dialog, holding at most 64 characters.
 inline constexpr int DISPLAY_NAME_LIMIT = 64;
 QLineEdit* make_display_name_edit(QWidget* parent, const std::string& label, bool limited = true);
+
+// The start of an icon dialog laid out on a grid: its title, its outer layout
+// and, in that layout, a grid whose first row holds "Display name:" and the
+// name edit, the edit spanning name_columns columns.
+struct IconDialogGrid {
+    QVBoxLayout* layout;
+    QGridLayout* grid;
+    QLineEdit* name_edit;
+};
+IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, const std::string& label,
+                                      int name_columns);
 
 // OK and Cancel at the end of the layout, wired to accept and reject.
 void add_ok_cancel(QDialog* dialog, QLayout* layout);

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,10 +85,7 @@ CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char
     layout->addLayout(name_row);
     m_body = new QGridLayout;
     layout->addLayout(m_body);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    add_ok_cancel(this, layout);
 }
 
 std::string CIconDialog::Label() const {

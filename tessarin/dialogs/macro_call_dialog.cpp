@@ -46,13 +46,9 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
       m_macro(icon.GetMacroName()),
       m_component(icon.GetInstanceName()),
       m_result(icon.GetReturnVariable()) {
-    setWindowTitle(QStringLiteral("Properties: Macro"));
-    auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Display name:"), this), 0, 0);
-    name_edit = make_display_name_edit(this, icon.GetLabel());
-    grid->addWidget(name_edit, 0, 1, 1, 2);
+    const auto [layout, grid, name] =
+        begin_icon_dialog_grid(this, QStringLiteral("Properties: Macro"), icon.GetLabel(), 2);
+    name_edit = name;
     flowchart_radio = new QRadioButton(QStringLiteral("Call exisiting macro:"), this);
     grid->addWidget(flowchart_radio, 1, 0);
     flowchart_list = new QListWidget(this);

@@ -31,13 +31,9 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
       m_masking(icon.IsMasked()),
       m_mask(icon.GetMask()),
       m_port(icon.GetPort()) {
-    setWindowTitle(input ? QStringLiteral("Properties: Input") : QStringLiteral("Properties: Output"));
-    auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Display name:"), this), 0, 0);
-    name_edit = make_display_name_edit(this, icon.GetLabel());
-    grid->addWidget(name_edit, 0, 1, 1, 2);
+    const auto [layout, grid, name] = begin_icon_dialog_grid(
+        this, input ? QStringLiteral("Properties: Input") : QStringLiteral("Properties: Output"), icon.GetLabel(), 2);
+    name_edit = name;
     grid->addWidget(new QLabel(input ? QStringLiteral("Variable:") : QStringLiteral("Variable or value:"), this), 1, 0);
     operand_box = new QComboBox(this);
     operand_box->setEditable(!input);
@@ -219,13 +215,9 @@ CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& i
       m_enable(icon.Enables()),
       m_source(icon.GetSource()),
       m_prescaler(icon.GetPrescalerOption()) {
-    setWindowTitle(QStringLiteral("Properties: Interrupt"));
-    auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Display name:"), this), 0, 0);
-    name_edit = make_display_name_edit(this, icon.GetLabel());
-    grid->addWidget(name_edit, 0, 1);
+    const auto [layout, grid, name] =
+        begin_icon_dialog_grid(this, QStringLiteral("Properties: Interrupt"), icon.GetLabel(), 1);
+    name_edit = name;
     enable_radio = new QRadioButton(QStringLiteral("Enable interrupt"), this);
     disable_radio = new QRadioButton(QStringLiteral("Disable interrupt"), this);
     grid->addWidget(enable_radio, 1, 0);

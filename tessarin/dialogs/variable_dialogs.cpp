@@ -4,7 +4,6 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/strings.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,10 +126,7 @@ CNewVariableDialog::CNewVariableDialog(CKelvarDoc& document, QWidget* parent) : 
     name_edit = new QLineEdit(this);
     make_upper_case(name_edit);
     layout->addWidget(name_edit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    add_ok_cancel(this, layout);
 }
 
 void CNewVariableDialog::accept() {

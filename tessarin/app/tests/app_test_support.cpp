@@ -2,14 +2,13 @@
 
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/help.h"
+#include "tessarin/simui/tests/run_until.h"
 
 #include "platform/ui.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,16 +97,7 @@ void AppFixture::Settle() {
 }
 
 bool RunUntil(const std::function<bool()>& condition, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    // Wakes the loop to look at the condition and the clock.
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return simui_test::run_until(condition, limit_ms);
 }
 
 std::function<void(QDialog&)> ChooseRadio(int control) {

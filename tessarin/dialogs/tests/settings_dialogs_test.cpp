@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "tessarin/dialogs/settings_dialogs.h"
+#include "tessarin/document/tests/queued_tool_run_host.h"
 #include "tessarin/document/tool_runs.h"
 
 #include <QComboBox>
@@ -15,8 +16,7 @@
 #include <QTest>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <deque>
 #include <sys/stat.h>
 #include <thread>
 
@@ -227,38 +227,7 @@ TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWith
     EXPECT_NE(messages[0].find("/no/such/VELMO.exe -x -config"), std::string::npos) << messages[0];
 }
 
-// Tool runs' posted steps wait for the test to deliver them, as the event
-// loop would.
-class QueueHost : public tessarin::IToolRunHost {
-public:
-    void post_to_ui(std::function<void()> step) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(step));
-        }
-        m_posted.notify_one();
-    }
-    bool deliver_until(const std::function<bool()>& done) {
-        while (!done()) {
-            std::function<void()> step;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_posted.wait_for(lock, std::chrono::seconds(60), [this] { return !m_queue.empty(); })) {
-                    return false;
-                }
-                step = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            step();
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_queue;
-};
+using QueueHost = tool_run_test::QueuedToolRunHost;
 
 TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
     const std::string tools = m_root.path() + "/fake tools";

@@ -5,16 +5,14 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "tessarin/document/requests.h"
+#include "tessarin/document/tests/queued_tool_run_host.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -54,47 +52,7 @@ std::string cannot_transfer(const std::string& line) {
            ". Check that the programmer location and options are correct.";
 }
 
-// The user-interface side of a run: posted steps wait in a queue until the
-// test delivers them, as the event loop would.
-class FakeHost : public tessarin::IToolRunHost {
-public:
-    void post_to_ui(std::function<void()> step) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(step));
-        }
-        m_posted.notify_one();
-    }
-    // Delivers what has been posted so far.
-    void deliver_posted() {
-        std::deque<std::function<void()>> posted;
-        {
-            std::lock_guard lock(m_mutex);
-            posted.swap(m_queue);
-        }
-        for (auto& step : posted) step();
-    }
-    // Delivers posted steps until done() holds; false when nothing came for 60 s.
-    bool deliver_until(const std::function<bool()>& done) {
-        while (!done()) {
-            std::function<void()> step;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_posted.wait_for(lock, std::chrono::seconds(60), [this] { return !m_queue.empty(); }))
-                    return false;
-                step = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            step();
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_queue;
-};
+using FakeHost = tool_run_test::QueuedToolRunHost;
 
 struct Outcome {
     std::optional<End> end;

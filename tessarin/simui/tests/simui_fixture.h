@@ -9,13 +9,12 @@
 #include "tessarin/host/tests/library_fixture.h"
 #include "tessarin/sim/tests/sim_fixture.h"
 #include "tessarin/simui/sim_frame.h"
+#include "tessarin/simui/tests/run_until.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -41,21 +40,6 @@ inline void keep_picture(QWidget& widget, const std::string& name) {
     const QString folder = QStringLiteral(ZEK_BIN_DIR "/../tessarin_simulation_pictures");
     QDir().mkpath(folder);
     widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png");
-}
-
-// Handles events as they come, as the program's event loop does, until the
-// condition holds; false when it did not within the time.
-inline bool run_until(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    // Wakes the loop to look at the condition and the clock.
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // The colour of a widget's pixel as it draws now.
