@@ -18,7 +18,7 @@ const char* type_word(std::uint32_t type) {
     }
 }
 
-bool is_always_used(const char* name) {
+bool is_entry_name(const char* name) {
     auto same = [name](const char* word) {
         std::size_t n = std::strlen(word);
         return std::strlen(name) == n &&
@@ -38,13 +38,15 @@ CFunction::CFunction(const char* name, std::int16_t param_count, std::uint32_t r
     std::memcpy(m_name + 1, name, n);
     m_name[n + 1] = '\0';
     m_params = new CParamRecord[static_cast<std::size_t>(m_param_count)];
-    if (is_always_used(plain_name())) m_use_count = 1;
+    if (is_entry_name(plain_name())) m_use_count = 1;
 }
 
 CFunction::~CFunction() {
     delete m_body;
     delete[] m_params;
 }
+
+bool CFunction::has_entry_name() const { return is_entry_name(plain_name()); }
 
 void CFunction::set_body(CBlock* body) {
     if (body == m_body) return;

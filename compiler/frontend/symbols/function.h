@@ -84,6 +84,9 @@ public:
     bool is_cycle_counted() const { return m_cycle_counted; }
     void set_cycle_counted() { m_cycle_counted = true; }
 
+    // Named "main" or "interrupt" in any case: such a function is kept
+    // without being called.
+    bool has_entry_name() const;
     std::uint16_t use_count() const { return m_use_count; }
     void add_use() { ++m_use_count; }
 

@@ -318,4 +318,27 @@ TEST(FunctionEnd, ALastJumpThatIsSkippedRunsOnToTheReturnAtO2) {
     expect_return_from_skipped_last_jump({"-O2"});
 }
 
+// "Interrupt" and "MAIN" are ordinary functions that are kept although
+// nothing calls them, as main and interrupt are: what they call, a function
+// of the program or a library routine, is kept with them, or the assembly
+// would call labels it never defines.
+TEST(EntryNamesInAnotherCase, KeepWhatTheyCall) {
+    const char* const program =
+        "char c;\n"
+        "void helper(void)\n{\n    c = 2;\n}\n"
+        "void Interrupt(void)\n{\n    helper();\n    putchar('a');\n}\n"
+        "void MAIN(void)\n{\n    c = c / 3;\n}\n"
+        "void main(void)\n{\n    c = 1;\n}\n";
+    for (const char* chip : {"PIC16F84", "PIC16C73"}) {
+        SCOPED_TRACE(chip);
+        const e2e::Compile r = e2e::compile_only(chip, program);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("not called"), std::string::npos) << r.err;
+        std::string text = e2e::slurp(r.asm_path);
+        std::erase(text, '\r');
+        for (const char* label : {"\n_helper\n", "\n__zek_putchar\n", "\n_Interrupt\n", "\n_MAIN\n"})
+            EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+}
+
 }  // namespace

@@ -108,6 +108,14 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
             if (CAsmLineList* code = function_code_lines(main_function))
                 counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
         }
+        // "MAIN" or "Interrupt" is kept uncalled, like main and interrupt, as
+        // an ordinary function: what it calls is kept with it.
+        for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+            CFunction* f = CFunctionList::function_at(n);
+            if (!f || f == main_function || f == interrupt_function || !f->has_entry_name()) continue;
+            if (CAsmLineList* code = function_code_lines(f))
+                counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+        }
         if (CAsmLineList* code = function_code_lines(interrupt_function))
             counter.count_calls(code, CALL_CONTEXT_INTERRUPT, FIRST_COUNT_DEPTH);
     }
