@@ -25,13 +25,13 @@ function(zek_test_code_flags name)
   target_compile_options(${name} PRIVATE -O0 -g1)
 endfunction()
 
-# zek_tests(<target> SOURCES ... DEPENDS ...)
+# zek_tests(<target> SOURCES ... DEPENDS ... [ENVIRONMENT VAR=value ...])
 # A GoogleTest program beside the module it tests; every test is registered with CTest.
 function(zek_tests name)
   if(NOT ZEK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPENDS} GTest::gtest GTest::gtest_main)
   zek_test_code_flags(${name})
@@ -41,10 +41,22 @@ function(zek_tests name)
                              ZEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR}")
+                       PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};${T_ENVIRONMENT}")
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/compiler/" at)
   if(at EQUAL 0)
     set_property(GLOBAL APPEND PROPERTY ZEK_COMPILER_TESTS ${name})
+  endif()
+endfunction()
+
+# zek_language_tests(<target> SOURCES ... DEPENDS ...)
+# A test program whose tests run twice: under the C locale, and with the
+# suffix ".French" under a French one (a locale variable set empty counts as
+# unset).
+function(zek_language_tests name)
+  zek_tests(${name} ${ARGN} ENVIRONMENT LANG=C LC_ALL= LC_MESSAGES=)
+  if(TARGET ${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .French
+                         PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};LANG=fr_FR.UTF-8;LC_ALL=;LC_MESSAGES=")
   endif()
 endfunction()
 

@@ -1,18 +1,57 @@
 #include "components/dorvel/seven_segment.h"
 
+#include "components/common/strings.h"
 #include "components/common/text.h"
 
 namespace tessarin {
 
 namespace {
 
-const char* const kSegmentNames[8] = {"Segment A", "Segment B", "Segment C", "Segment D",
-                                      "Segment E", "Segment F", "Segment G", "Segment DP"};
+// The string tables of the two builds. They share their texts but not their
+// ids: the one-digit display numbers its parameters, pins and not-connected
+// text from 112 on without the Digit parameter.
+#define SEGMENT_STRINGS(first)                                                              \
+    {(first) + 0, "Segment A", "Segment A"}, {(first) + 1, "Segment B", "Segment B"},      \
+        {(first) + 2, "Segment C", "Segment C"}, {(first) + 3, "Segment D", "Segment D"},  \
+        {(first) + 4, "Segment E", "Segment E"}, {(first) + 5, "Segment F", "Segment F"},  \
+        {(first) + 6, "Segment G", "Segment G"}, {(first) + 7, "Segment DP", "Segment PD"}
+#define COMMON_STRINGS                                                                      \
+    {103, "Display Properties", "Affiche les propriétés"},                       \
+        {105, "Display Properties", "Affiche les propriétés"},                   \
+        {106, "PORT", "PORT"}, {108, "n/c", "NC"}, {109, "Cathodes:", "Cathodes:"},         \
+        {111, "ShowDigit", "AfficheDigit"}
 
-constexpr const char* kNotConnected4 =
-    "//7 Segment Display Device not properly connected.\n//Show Digit code unavailable\n";
-constexpr const char* kNotConnected1 =
-    "//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n";
+constexpr LocalString kFourDigitStrings[] = {
+    COMMON_STRINGS,
+    {107, "Anodes:", "Anodes:"},
+    {110, "Halvor 4 digit 7 segment display unit. Common anode.",
+     "Afficheur 4 digits 7 segments de Halvor. Anode commune."},
+    {112, "Digit", "Digit"},
+    {113, "Value", "Valeur"},
+    {114, "DecimalPoint", "PointDecimal"},
+    {115, "Anode 3", "Anode 3"},
+    {116, "Anode 2", "Anode 2"},
+    {117, "Anode 1", "Anode 1"},
+    {118, "Anode 0", "Anode 0"},
+    SEGMENT_STRINGS(119),
+    {130, "//7 Segment Display Device not properly connected.\n//Show Digit code unavailable\n",
+     "//Périphérique d'affichage 7 Segments mal connecté.\n//Code AfficheDigit indisponible\n"},
+};
+
+constexpr LocalString kOneDigitStrings[] = {
+    COMMON_STRINGS,
+    {107, "Anode:", "Anode:"},
+    {110, "Halvor 1 digit 7 segment display unit. Common anode.",
+     "Afficheur 1 digit 7 segments de Halvor. Anode commune."},
+    {112, "Value", "Valeur"},
+    {113, "DecimalPoint", "PointDecimal"},
+    {114, "Anode", "Anode"},
+    SEGMENT_STRINGS(115),
+    {123, "//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n",
+     "//périphérique afficheur 7 Segments (1 Digit) mal connecté.\n//Code AfficheDigit indisponible\n"},
+};
+#undef COMMON_STRINGS
+#undef SEGMENT_STRINGS
 
 std::uint8_t cleared(std::uint8_t mask, std::int32_t bit) {
     return static_cast<std::uint8_t>(mask & ~(1u << (bit & 7)));
@@ -22,15 +61,22 @@ std::uint8_t cleared(std::uint8_t mask, std::int32_t bit) {
 
 SevenSegmentDisplay::SevenSegmentDisplay(int digits)
     : ComponentBase(digits == 1 ? kDorvel1ClassId : kDorvel4ClassId), m_digits(digits == 1 ? 1 : 4) {
-    if (m_digits == 1) {
-        m_pins.push_back(Pin{"Anode", 0, 3, -1});
-        m_parameters = {"Value", "DecimalPoint"};
-    } else {
-        for (int i = 0; i < 4; ++i) m_pins.push_back(Pin{"Anode " + std::to_string(3 - i), 0, 3 - i, i == 0 ? -1 : 0});
-        m_parameters = {"Digit", "Value", "DecimalPoint"};
+    std::int32_t next = 112;
+    if (m_digits == 4) m_parameters.push_back(text(next++));
+    m_parameters.push_back(text(next++));
+    m_parameters.push_back(text(next++));
+    const std::size_t anodes = m_digits == 1 ? 1 : 4;
+    for (std::size_t i = 0; i < anodes; ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        m_pins.push_back(Pin{text(next++), 0, m_digits == 1 ? 3 : 3 - k, i == 0 ? -1 : 0});
     }
     const auto first = static_cast<std::int32_t>(first_segment());
-    for (int j = 0; j < 8; ++j) m_pins.push_back(Pin{kSegmentNames[j], 1, j, j == 0 ? -1 : first});
+    for (int j = 0; j < 8; ++j) m_pins.push_back(Pin{text(next++), 1, j, j == 0 ? -1 : first});
+}
+
+std::string SevenSegmentDisplay::text(std::int32_t id) const {
+    if (m_digits == 1) return load_string(kOneDigitStrings, id);
+    return load_string(kFourDigitStrings, id);
 }
 
 bool SevenSegmentDisplay::connected() const {
@@ -39,7 +85,7 @@ bool SevenSegmentDisplay::connected() const {
     return true;
 }
 
-HRESULT SevenSegmentDisplay::get_MacroNames(Variant* pVal) { return answer(pVal, Variant::strings({"ShowDigit"})); }
+HRESULT SevenSegmentDisplay::get_MacroNames(Variant* pVal) { return answer(pVal, Variant::strings({text(111)})); }
 
 HRESULT SevenSegmentDisplay::get_MacroIsFunction(std::int32_t id, std::int32_t* pVal) {
     if (!pVal) return E_POINTER;
@@ -61,8 +107,7 @@ HRESULT SevenSegmentDisplay::get_MacroCode(std::int32_t id, std::string* pVal) {
 }
 
 HRESULT SevenSegmentDisplay::get_Description(std::string* pVal) {
-    return answer(pVal, std::string(m_digits == 1 ? "Halvor 1 digit 7 segment display unit. Common anode."
-                                                  : "Halvor 4 digit 7 segment display unit. Common anode."));
+    return answer(pVal, text(110));
 }
 
 HRESULT SevenSegmentDisplay::get_PinName(std::int32_t id, std::string* pVal) {
@@ -164,7 +209,7 @@ HRESULT SevenSegmentDisplay::SimMacroCall(std::int32_t id, const Variant& vParam
 }
 
 std::string SevenSegmentDisplay::show_digit_code() const {
-    if (!connected()) return m_digits == 1 ? kNotConnected1 : kNotConnected4;
+    if (!connected()) return text(m_digits == 1 ? 123 : 130);
     const std::size_t first = first_segment();
     const char anode_port = static_cast<char>('A' + m_pins[0].port);
     const char segment_port = static_cast<char>('A' + m_pins[first].port);
@@ -180,10 +225,13 @@ std::string SevenSegmentDisplay::show_digit_code() const {
             if (!((kSegmentCodes[v] >> j) & 1)) code = cleared(code, m_pins[first + j].bit);
         codes[v] = code;
     }
-    const char* const value = "Value";
+    // The parameter names as the macro declares them, in the user's language.
+    const char* const digit_name = m_parameters.front().c_str();
+    const char* const value = m_parameters[m_parameters.size() - 2].c_str();
+    const char* const point = m_parameters.back().c_str();
     std::string text;
     if (m_digits == 4) {
-        text += format_text("if (%s >= 0 && %s <= 3)\n{\n", "Digit", "Digit");
+        text += format_text("if (%s >= 0 && %s <= 3)\n{\n", digit_name, digit_name);
         text += format_text("\tchar cAnode[4]={%#.2x, %#.2x, %#.2x, %#.2x};\n", 1u << (m_pins[0].bit & 7),
                             1u << (m_pins[1].bit & 7), 1u << (m_pins[2].bit & 7), 1u << (m_pins[3].bit & 7));
     }
@@ -196,11 +244,11 @@ std::string SevenSegmentDisplay::show_digit_code() const {
     text += "\tclear_bit(STATUS, RP0);\n";
     text += format_text("\tPORT%c = PORT%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
     text += format_text("\tchar cCatValue = cCathode[%s %% 10];\n", value);
-    text += format_text("\tif (%s) cCatValue &= %#.2x;\n", "DecimalPoint", unsigned{point_mask});
+    text += format_text("\tif (%s) cCatValue &= %#.2x;\n", point, unsigned{point_mask});
     text += format_text("\tPORT%c = PORT%c & %#.2x | cCatValue;\n", segment_port, segment_port, unsigned{segment_mask});
     if (m_digits == 4) {
         text += format_text("\tPORT%c = PORT%c & %#.2x | cAnode[%s];\n", anode_port, anode_port, unsigned{anode_mask},
-                            "Digit");
+                            digit_name);
         text += "}\n";
     } else {
         text += format_text("\tPORT%c = PORT%c & %#.2x | %#.2x;\n", anode_port, anode_port, unsigned{anode_mask},

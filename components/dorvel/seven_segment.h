@@ -90,6 +90,8 @@ private:
     // The first segment pin (A); the anodes come before it.
     std::size_t first_segment() const { return static_cast<std::size_t>(m_digits); }
     std::string label() const;
+    // String id of this build's table, in the user's language.
+    std::string text(std::int32_t id) const;
 
     int m_digits;
     std::vector<Pin> m_pins;

@@ -22,12 +22,13 @@ struct Stroke {
 constexpr Stroke kStrokes[8] = {{16, 4, 32, 4},  {40, 4, 38, 28},  {38, 40, 36, 64}, {12, 64, 28, 64},
                                 {4, 64, 6, 40},  {6, 28, 8, 4},    {14, 34, 30, 34}, {44, 64, 44, 64}};
 
-QString connection(const char* title, const std::vector<SevenSegmentDisplay::Pin>& pins, std::size_t first,
-                   std::size_t count) {
+// "<title> <not connected>" or "<title> PORTx" for pins first to first + count - 1.
+std::string connection(const std::string& title, const std::string& not_connected, const std::string& port,
+                       const std::vector<SevenSegmentDisplay::Pin>& pins, std::size_t first, std::size_t count) {
     bool connected = true;
     for (std::size_t i = first; i < first + count; ++i) connected = connected && pins[i].port != -1 && pins[i].bit != -1;
-    if (!connected) return QString::fromStdString(format_text("%s %s", title, "n/c"));
-    return QString::fromStdString(format_text("%s %s%c", title, "PORT", static_cast<char>('A' + pins[first].port)));
+    if (!connected) return title + " " + not_connected;
+    return title + " " + port + static_cast<char>('A' + pins[first].port);
 }
 
 }  // namespace
@@ -51,11 +52,12 @@ void SevenSegmentDisplay::GetExtent(std::int32_t* width, std::int32_t* height) c
 }
 
 std::string SevenSegmentDisplay::label() const {
+    const std::string not_connected = text(108);
     if (m_digits == 4)
-        return format_text("%s, %s", connection("Anodes:", m_pins, 0, 4).toStdString().c_str(),
-                           connection("Cathodes:", m_pins, 4, 8).toStdString().c_str());
-    if (m_pins[0].port == -1 || m_pins[0].bit == -1) return format_text("%s %s", "Anode:", "n/c");
-    return format_text("%s %c%d", "Anode:", static_cast<char>('A' + m_pins[0].port), m_pins[0].bit);
+        return connection(text(107), not_connected, text(106), m_pins, 0, 4) + ", " +
+               connection(text(109), not_connected, text(106), m_pins, 4, 8);
+    if (m_pins[0].port == -1 || m_pins[0].bit == -1) return text(107) + " " + not_connected;
+    return format_text("%s %c%d", text(107).c_str(), static_cast<char>('A' + m_pins[0].port), m_pins[0].bit);
 }
 
 void SevenSegmentDisplay::Draw(QPainter& painter) {
@@ -88,7 +90,8 @@ void SevenSegmentDisplay::Draw(QPainter& painter) {
         painter.drawText(0, kDigitHeight + metrics.ascent(), QString::fromStdString(label()));
     } else {
         painter.drawText(0, kDigitHeight + metrics.ascent(), QString::fromStdString(label()));
-        painter.drawText(0, kDigitHeight + metrics.height() + metrics.ascent(), connection("Cathodes:", m_pins, 1, 8));
+        const std::string cathodes = connection(text(109), text(108), text(106), m_pins, 1, 8);
+        painter.drawText(0, kDigitHeight + metrics.height() + metrics.ascent(), QString::fromStdString(cathodes));
     }
     painter.restore();
 }

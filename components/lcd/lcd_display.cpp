@@ -1,12 +1,13 @@
 #include "components/lcd/lcd_display.h"
 
+#include "components/common/strings.h"
 #include "components/common/text.h"
 
 namespace tessarin {
 
 namespace {
 
-KVPin lcd_pin(const char* name, std::int32_t bit) {
+KVPin lcd_pin(const std::string& name, std::int32_t bit) {
     KVPin p;
     p.PinName = name;
     p.Direction = ioOutput;
@@ -17,6 +18,29 @@ KVPin lcd_pin(const char* name, std::int32_t bit) {
     p.SamePortAsID = bit == 0 ? -1 : 0;
     return p;
 }
+
+constexpr LocalString kStrings[] = {
+    {103, "Start", "Init"},
+    {104, "Clear", "Efface"},
+    {105, "PrintASCII", "Ecrit_car"},
+    {106, "Command", "Command"},
+    {107, "RawSend", "RawSend"},
+    {108, "Cursor", "Curseur"},
+    {109, "PrintNumber", "Ecrit_Num"},
+    {110, "LCD Display", "Afficheur LCD"},
+    {111, "Data", "Data"},
+    {112, "RS", "RS"},
+    {113, "Enable", "Enable"},
+    {114, "Character", "Lettre"},
+    {115, "in", "in"},
+    {116, "in", "in"},
+    {117, "mask", "mask"},
+    {118, "x", "x"},
+    {119, "y", "y"},
+    {120, "Number", "Nombre"},
+};
+
+std::string text(std::int32_t id) { return load_string(kStrings, id); }
 
 const std::string& name_of(const std::vector<KVMacro>& macros, int id) {
     return macros[static_cast<std::size_t>(id)].MacroName;
@@ -29,16 +53,17 @@ const std::string& parameter(const std::vector<KVMacro>& macros, int id, std::si
 }  // namespace
 
 LcdDisplay::LcdDisplay() : TableComponent(kLcdClassId) {
-    const char* names[] = {"Data1", "Data2", "Data3", "Data4", "RS", "Enable"};
-    for (std::int32_t i = 0; i < 6; ++i) m_pins.push_back(lcd_pin(names[i], i));
-    m_macros = {make_macro("Start", {}),
-                make_macro("Clear", {}),
-                make_macro("PrintASCII", {"Character"}),
-                make_macro("Command", {"in"}, false, true),
-                make_macro("RawSend", {"in", "mask"}, false, true),
-                make_macro("Cursor", {"x", "y"}),
-                make_macro("PrintNumber", {"Number"})};
-    m_description = "LCD Display";
+    for (std::int32_t i = 0; i < 4; ++i) m_pins.push_back(lcd_pin(text(111) + std::to_string(i + 1), i));
+    m_pins.push_back(lcd_pin(text(112), 4));
+    m_pins.push_back(lcd_pin(text(113), 5));
+    m_macros = {make_macro(text(103), {}),
+                make_macro(text(104), {}),
+                make_macro(text(105), {text(114)}),
+                make_macro(text(106), {text(115)}, false, true),
+                make_macro(text(107), {text(116), text(117)}, false, true),
+                make_macro(text(108), {text(118), text(119)}),
+                make_macro(text(109), {text(120)})};
+    m_description = text(110);
 }
 
 std::string LcdDisplay::macro_text(std::int32_t id) const {

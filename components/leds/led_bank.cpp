@@ -1,10 +1,25 @@
 #include "components/leds/led_bank.h"
 
+#include "components/common/strings.h"
+
 namespace tessarin {
 
+namespace {
+
+constexpr LocalString kStrings[] = {
+    {102, "LEDOn", "Allumer_LED"},
+    {103, "LEDOff", "Eteindre_LED"},
+    {104, "WhichLED", "Num_LED"},
+    {105, "LED Bank", "LED Bank"},
+};
+
+std::string text(std::int32_t id) { return load_string(kStrings, id); }
+
+}  // namespace
+
 LedBank::LedBank() : BankComponent(kLedsClassId, {"LEDCount", "LEDColour", Blue, Green, Red, true, "LED ", ioOutput}) {
-    m_macros = {make_macro("LEDOn", {"WhichLED"}), make_macro("LEDOff", {"WhichLED"})};
-    m_description = "LED Bank";
+    m_macros = {make_macro(text(102), {text(104)}), make_macro(text(103), {text(104)})};
+    m_description = text(105);
 }
 
 std::string LedBank::macro_text(std::int32_t id) const {

@@ -1,13 +1,26 @@
 #include "components/switches/switch_bank.h"
 
+#include "components/common/strings.h"
 #include "components/common/text.h"
 
 namespace tessarin {
 
+namespace {
+
+constexpr LocalString kStrings[] = {
+    {102, "ReadState", "Lire_Etat"},
+    {103, "WhichSwitch", "Num_Inter"},
+    {104, "Switch Bank", "Switch Bank"},
+};
+
+std::string text(std::int32_t id) { return load_string(kStrings, id); }
+
+}  // namespace
+
 SwitchBank::SwitchBank()
     : BankComponent(kSwitchesClassId, {"SwitchCount", "SwitchType", Toggle, PushToMake, PushToMake, false, "Switch ", ioInput}) {
-    m_macros = {make_macro("ReadState", {"WhichSwitch"}, true)};
-    m_description = "Switch Bank";
+    m_macros = {make_macro(text(102), {text(103)}, true)};
+    m_description = text(104);
 }
 
 std::string SwitchBank::macro_text(std::int32_t id) const {
