@@ -19,6 +19,7 @@
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/options/options.h"
+#include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/program_hooks.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/support/str.h"
@@ -109,6 +110,7 @@ private:
     bool irp_lines_to_bits();
     bool check_foreign_lines();
     bool check_program_size();
+    bool check_long_tables();
     void fix_pages();
     void check_timing();
     bool page_lines_to_bits();
@@ -299,6 +301,18 @@ bool CPostPass::check_program_size() {
     return false;
 }
 
+bool CPostPass::check_long_tables() {
+    if (m_device->family != FAMILY_PIC || is_sx_chip(m_device) || is_twelve_bit(m_device)) return true;
+    const std::optional<CLongTableAcrossPages> table = long_table_across_pages(m_analyser, m_file);
+    if (!table) return true;
+    const std::string text = gen_lines::format(
+        "The constant table of %d entries at word 0x%X runs over a code page boundary; a table of more than 256 "
+        "entries must lie within one code page",
+        static_cast<int>(table->entries), static_cast<unsigned>(table->address));
+    report_assembler_error(message_ring().put_text(text.c_str()));
+    return false;
+}
+
 void CPostPass::fix_pages() {
     // The computed jumps of the 14-bit code are settled with the pages: each
     // depends on where the other puts the code.
@@ -380,6 +394,7 @@ void CPostPass::run() {
     if (!check_program_size()) return;
     fix_pages();
     if (!check_program_size()) return;
+    if (!check_long_tables()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
     page_lines_to_bits();
