@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
-#include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -17,6 +16,7 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/program_size.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/gen_lines.h"
@@ -289,17 +289,7 @@ bool CPostPass::check_foreign_lines() {
     return false;
 }
 
-bool CPostPass::check_program_size() {
-    const std::uint32_t limit = program_memory_words(m_device);
-    if (limit == 0) return true;
-    const std::int32_t words = m_analyser.code_end(m_file);
-    if (words <= static_cast<std::int32_t>(limit)) return true;
-    const std::string text = "The program needs " + std::to_string(words) + " words of program memory; the " +
-                             m_device->name + " has " + std::to_string(limit);
-    report_error(-1, message_ring().put_text(text.c_str()));
-    report_state().had_errors = 1;
-    return false;
-}
+bool CPostPass::check_program_size() { return program_fits(m_analyser.code_end(m_file), m_device); }
 
 bool CPostPass::check_long_tables() {
     if (m_device->family != FAMILY_PIC || is_sx_chip(m_device) || is_twelve_bit(m_device)) return true;
