@@ -34,12 +34,16 @@ const CProgramMemory PROGRAM_MEMORY[] = {
     {"PIC16C712", 0x400}, {"PIC16C715", 0x800}, {"PIC16C716", 0x800}, {"PIC16C773", 0x1000},
     {"PIC16C774", 0x1000}, {"PIC16F873", 0x1000}, {"PIC16F874", 0x1000}, {"PIC16F876", 0x2000},
     {"PIC16F877", 0x2000}, {"PIC16C923", 0x1000}, {"PIC16C924", 0x1000},
+    // The SX chips: the size that the DEVICE line the compiler writes for the
+    // chip gives the internal assembler (the last word is the reset jump).
+    {"SX18AC", 0x1000}, {"SX28AC", 0x1000}, {"SX18(old)", 0x800}, {"SX28(old)", 0x800},
+    {"SX48BD", 0x1000}, {"SX52BD", 0x1000},
 };
 
 }  // namespace
 
 std::uint32_t program_memory_words(const CDeviceInfo* device) {
-    if (!device || device->family != FAMILY_PIC) return 0;
+    if (!device) return 0;
     for (const CProgramMemory& row : PROGRAM_MEMORY)
         if (std::strcmp(row.chip, device->name) == 0) return row.words;
     return 0;

@@ -1,5 +1,5 @@
-// The program memory of each PIC chip, in instruction words: what a program
-// may fill at most, whatever the code pages hold.
+// The program memory of each PIC and SX chip, in instruction words: what a
+// program may fill at most, whatever the code pages hold.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +7,5 @@
 struct CDeviceInfo;
 
 // The number of program words of the chip; 0 for a chip whose size is not
-// known here (the SX chips and a null record).
+// known here and for a null record.
 std::uint32_t program_memory_words(const CDeviceInfo* device);

@@ -1,6 +1,7 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -103,11 +104,18 @@ std::vector<CTable> find_tables(const CAsmAnalyser& analyser, const CAsmLineList
 // A table whose head and last entry lie in different code pages cannot be
 // called with PCLATH set for the entry: the call itself takes its page from
 // PCLATH. Its head then computes PCLATH itself.
+bool crosses_page(const CAsmAnalyser& analyser, const CTable& table) {
+    return analyser.page_base(table.address) != analyser.page_base(table.address + table.entries);
+}
+
+// The long head computes PCLATH from W alone: it serves an 8-bit index only.
+constexpr std::int32_t LONG_HEAD_MAX_ENTRIES = 256;
+
 int widen_tables(const CAsmAnalyser& analyser, CAsmLineList& list, std::vector<CTable>& tables) {
     int changes = 0;
     for (CTable& table : tables) {
-        if (table.long_head || table.entries == 0) continue;
-        if (analyser.page_base(table.address) == analyser.page_base(table.address + table.entries)) continue;
+        if (table.long_head || table.entries == 0 || table.entries > LONG_HEAD_MAX_ENTRIES) continue;
+        if (!crosses_page(analyser, table)) continue;
         replace_by_lines(list, table.head, long_jump_lines(table.name + "+" + std::to_string(LONG_HEAD_WORDS)));
         table.long_head = true;
         ++changes;
@@ -251,6 +259,15 @@ std::unordered_set<std::string> long_head_tables(const CAsmAnalyser& analyser, c
     for (const CTable& table : find_tables(analyser, list, nullptr))
         if (table.long_head) names.insert(table.name);
     return names;
+}
+
+std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analyser, const CAsmLineList& list) {
+    CLabelTable labels;
+    analyser.compute_label_addresses(labels, list);
+    for (const CTable& table : find_tables(analyser, list, &labels))
+        if (table.entries > LONG_HEAD_MAX_ENTRIES && crosses_page(analyser, table))
+            return CLongTableAcrossPages{table.entries, table.address};
+    return std::nullopt;
 }
 
 int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list) {

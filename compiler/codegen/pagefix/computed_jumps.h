@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -26,6 +27,15 @@ class CAsmLineList;
 // when its short form does not hold, and its entries follow the tables'
 // heads. The number of changes (0 when nothing changed).
 int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list);
+
+// A table of more than 256 entries whose head and last entry lie in
+// different code pages: its 16-bit index cannot be carried into the long
+// head, so such a program is refused.
+struct CLongTableAcrossPages {
+    std::int32_t entries = 0;
+    std::int32_t address = 0;  // the table's label
+};
+std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analyser, const CAsmLineList& list);
 
 // The tables of the list that carry the long head. A call of such a table
 // needs the table's page selected whatever page PCLATH named before, and the

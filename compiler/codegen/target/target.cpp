@@ -82,6 +82,8 @@ std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -
 
 CLineArrayPtr CTarget::emit_const_table_read(const char*) { return nullptr; }
 
+CLineArrayPtr CTarget::emit_wide_const_table_read(const char*) { return nullptr; }
+
 void CTarget::line_bank_for_fsr(const char*, CStr& out) { out.assign(""); }
 
 void CTarget::line_indirect_bank_for_var(const char*, CStr& out) { out.assign(""); }

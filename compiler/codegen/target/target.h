@@ -250,6 +250,11 @@ public:
     // prepare the computed jump into the table at the label (lines end in
     // "\r\n"); W is changed. Default: none, the call alone reaches the entry.
     virtual CLineArrayPtr emit_const_table_read(const char* table);
+    // The same for a table of more than 256 entries, whose index is 16 bits:
+    // its low byte in W, its high byte in the first free temporary. The lines
+    // leave the low byte in W for the call and release nothing (lines end in
+    // "\r\n"). Default: none, the target cannot read such a table.
+    virtual CLineArrayPtr emit_wide_const_table_read(const char* table);
 
     // The front end's own questions. Where the front end writes a line or
     // picks a register itself, the text and the choice come from here, so

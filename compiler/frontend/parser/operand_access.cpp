@@ -186,14 +186,17 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
         const int n = static_cast<int>(index_levels(variable)) - static_cast<int>(m_deref_count);
         if (n > 1) return give_up(line, "Too many indexes");
         bool known = false;
+        bool wide_index = false;
         if (n == 1) {
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
             if (kind_of(*cursor) != TK_LBRACKET)
                 return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
             const int at = line_of(*cursor, line);
             if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
+            // Past 256 entries the index needs its high byte too.
+            wide_index = table->table_entries() > 256;
             int ok = 0;
-            CExpression* index = compile_nested(cursor, options, variable->bit_width(), &ok);
+            CExpression* index = compile_nested(cursor, options, wide_index ? 16 : variable->bit_width(), &ok);
             if (!ok) {
                 delete index;
                 return give_up(line, nullptr);
@@ -217,7 +220,10 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             if (table->table_number() < 0) return give_up(line, "Internal error #e32");
             char name[16];
             hidden_table_name(table->table_number(), name, sizeof name);
-            if (CLineArrayPtr read = target->emit_const_table_read(name)) {
+            if (wide_index) {
+                // The index's high byte waits in the first free temporary.
+                if (CLineArrayPtr read = target->emit_wide_const_table_read(name)) add_lines(node, std::move(read));
+            } else if (CLineArrayPtr read = target->emit_const_table_read(name)) {
                 // The index waits in a temporary while the jump is prepared.
                 add_lines(node, target->emit_store_w(TMP_NEW, 0));
                 add_lines(node, std::move(read));

@@ -117,6 +117,13 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     return 1;
 }
 
+int CConstArray::table_entries() const {
+    const CInitVariable* table = find_hidden_table(m_table_number);
+    if (!table) return 0;
+    if (table->value_count() > 0) return table->value_count();
+    return table->string_text().length() + 1;
+}
+
 std::uint32_t CConstArray::table_value(int index) const {
     const CInitVariable* table = find_hidden_table(m_table_number);
     if (!table || index < 0) return NO_TABLE_VALUE;

@@ -210,6 +210,9 @@ public:
     int build_string_table(int line, const char* text, const CCompileOptions* options);
     // The value at index in the array's hidden table, or NO_TABLE_VALUE.
     std::uint32_t table_value(int index) const;
+    // The number of entries of the hidden table (a string's with its
+    // terminating zero); 0 when there is none.
+    int table_entries() const;
 
 private:
     std::uint16_t m_index_levels;

@@ -203,4 +203,63 @@ TEST(ComputedJumps, ProgramsLargerThanProgramMemoryAreRefused) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// A table of more than 256 entries read with a 16-bit index: the index's high
+// byte takes part in the jump, at every optimisation level. Where the jump
+// cannot carry it (a table across a 2K page on the 14-bit chips; any table
+// past the first 256 words on the 12-bit and SX chips) the program is refused.
+
+unsigned wide_table(unsigned i) { return (i * 3 + (i >> 8) * 77 + 5) & 0xFF; }
+
+std::string wide_table_source(unsigned entries) {
+    std::vector<unsigned> values(entries);
+    for (unsigned i = 0; i < entries; ++i) values[i] = wide_table(i);
+    return "const char wide[" + std::to_string(entries) + "] = { " + number_list(values) + " };\n";
+}
+
+TEST(ComputedJumps, TablesOfMoreThan256EntriesTakeTheWholeIndex) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<unsigned> indexes = {0, 1, 255, 256, 257, 299};
+    std::string s = wide_table_source(300) + "int i;\nchar c;\n";
+    for (std::size_t n = 0; n < indexes.size(); ++n) s += "char r" + std::to_string(n) + ";\n";
+    s += "char sum_at;\nchar by_char;\nvoid main(void)\n{\n";
+    for (std::size_t n = 0; n < indexes.size(); ++n)
+        s += " i = " + std::to_string(indexes[n]) + ";\n r" + std::to_string(n) + " = wide[i];\n";
+    // A computed 16-bit index, and a char index into the same table.
+    s += " i = 250;\n sum_at = wide[i + 20];\n c = 200;\n by_char = wide[c];\n" + e2e::stop_loop() + "}\n";
+    std::vector<zek_test::Var> vars = {"_sum_at", "_by_char"};
+    for (std::size_t n = 0; n < indexes.size(); ++n) vars.emplace_back("_r" + std::to_string(n));
+    for (const char* level : {"-O0", "-O1", "-O2"}) {
+        SCOPED_TRACE(level);
+        const zek_test::RunResult r = run("PIC16F877", s, vars, {level});
+        ASSERT_TRUE(r.ok()) << e2e::why(r);
+        for (std::size_t n = 0; n < indexes.size(); ++n)
+            EXPECT_EQ(r["_r" + std::to_string(n)], wide_table(indexes[n])) << "index " << indexes[n];
+        EXPECT_EQ(r["_sum_at"], wide_table(270));
+        EXPECT_EQ(r["_by_char"], wide_table(200));
+    }
+}
+
+TEST(ComputedJumps, TablesOfMoreThan256EntriesThatNoJumpReachesAreRefused) {
+    const std::string read = "int i;\nchar r;\nvoid main(void)\n{\n i = 257;\n r = wide[i];\n}\n";
+    // Seven tables of 257 words first: the wide one runs over word 2048.
+    std::string across;
+    for (int k = 0; k < 7; ++k) across += "const char t" + std::to_string(k) + "[256] = { 1 };\n";
+    across += wide_table_source(300) +
+              "int i;\nchar r;\nvoid main(void)\n{\n i = 257;\n r = wide[i] + t0[i] + t1[i] + t2[i] + t3[i] + "
+              "t4[i] + t5[i] + t6[i];\n}\n";
+    const std::vector<TooLarge> cases = {
+        {"14-bit, across a 2K page", "PIC16F877", across, "runs over a code page boundary"},
+        {"12-bit", "PIC16C57", wide_table_source(300) + read, "does not lie in the first 256 words"},
+        {"SX", "SX28AC", wide_table_source(300) + read, "Too much const data"},
+    };
+    for (const TooLarge& c : cases) {
+        SCOPED_TRACE(c.what);
+        const e2e::Compile result = e2e::compile_only(c.chip, c.source);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_TRUE(result.asm_path.empty()) << "assembly left behind";
+    }
+}
+
 }  // namespace

@@ -283,3 +283,17 @@ CLineArrayPtr CPICTarget::emit_const_table_read(const char* table) {
                            format("\tmovlw HIGH(%s+1)", text(table)), "\tbtfsc STATUS, C",
                            "\taddlw 1", "\tmovwf PCLATH"});
 }
+
+CLineArrayPtr CPICTarget::emit_wide_const_table_read(const char* table) {
+    // The high byte waits in the first free temporary (h), the low byte is
+    // parked in the one after it (l). movf leaves the carry of the low sum
+    // alone while h is fetched.
+    return with_line_ends({tmp_control_line(1),                          // h kept
+                           std::string("\tmovwf ") + TMP_NEW,          // l = low byte
+                           format("\taddlw LOW(%s+1)", text(table)),
+                           tmp_control_line(-1), std::string("\tmovf ") + TMP_CURRENT + ", W",  // W = h
+                           "\tbtfsc STATUS, C", "\taddlw 1",
+                           format("\taddlw HIGH(%s+1)", text(table)), "\tmovwf PCLATH",
+                           tmp_control_line(1), std::string("\tmovf ") + TMP_RELEASE + ", W",  // W = l
+                           tmp_control_line(-1)});                       // h released
+}

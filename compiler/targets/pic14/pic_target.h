@@ -155,6 +155,9 @@ public:
     // the computed jump into the table at the label; W is changed. Lines end
     // in "\r\n".
     CLineArrayPtr emit_const_table_read(const char* table) override;
+    // With a 16-bit index: PCLATH gets the table's high byte, the index's
+    // high byte and the carry of the low bytes.
+    CLineArrayPtr emit_wide_const_table_read(const char* table) override;
 
     // The front end's own questions.
     // "PCL", "FSR", "INDF".

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
-#include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -17,8 +16,10 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/pagefix/program_size.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/options/options.h"
+#include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/program_hooks.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/support/str.h"
@@ -109,6 +110,7 @@ private:
     bool irp_lines_to_bits();
     bool check_foreign_lines();
     bool check_program_size();
+    bool check_long_tables();
     void fix_pages();
     void check_timing();
     bool page_lines_to_bits();
@@ -287,15 +289,17 @@ bool CPostPass::check_foreign_lines() {
     return false;
 }
 
-bool CPostPass::check_program_size() {
-    const std::uint32_t limit = program_memory_words(m_device);
-    if (limit == 0) return true;
-    const std::int32_t words = m_analyser.code_end(m_file);
-    if (words <= static_cast<std::int32_t>(limit)) return true;
-    const std::string text = "The program needs " + std::to_string(words) + " words of program memory; the " +
-                             m_device->name + " has " + std::to_string(limit);
-    report_error(-1, message_ring().put_text(text.c_str()));
-    report_state().had_errors = 1;
+bool CPostPass::check_program_size() { return program_fits(m_analyser.code_end(m_file), m_device); }
+
+bool CPostPass::check_long_tables() {
+    if (m_device->family != FAMILY_PIC || is_sx_chip(m_device) || is_twelve_bit(m_device)) return true;
+    const std::optional<CLongTableAcrossPages> table = long_table_across_pages(m_analyser, m_file);
+    if (!table) return true;
+    const std::string text = gen_lines::format(
+        "The constant table of %d entries at word 0x%X runs over a code page boundary; a table of more than 256 "
+        "entries must lie within one code page",
+        static_cast<int>(table->entries), static_cast<unsigned>(table->address));
+    report_assembler_error(message_ring().put_text(text.c_str()));
     return false;
 }
 
@@ -380,6 +384,7 @@ void CPostPass::run() {
     if (!check_program_size()) return;
     fix_pages();
     if (!check_program_size()) return;
+    if (!check_long_tables()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
     page_lines_to_bits();

@@ -7,9 +7,11 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/program_size.h"
 #include "compiler/codegen/target/program_hooks.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/program_memory.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_native_check.h"
@@ -71,6 +73,7 @@ private:
     void fold_skip_jumps();
     void settle_nop_markers();
     bool check_native();
+    bool check_program_size();
     void fix_pages();
     void check_timing();
 
@@ -188,6 +191,11 @@ bool CSXPostPass::check_native() {
     return false;
 }
 
+bool CSXPostPass::check_program_size() {
+    // The word after the code is the reset jump's.
+    return program_fits(m_fixer.code_end(m_file) + 1, device_state().current_device);
+}
+
 void CSXPostPass::fix_pages() {
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass)
         if (m_fixer.fix_pages(m_file, pass) == 0) return;
@@ -224,7 +232,10 @@ void CSXPostPass::run() {
     fold_skip_jumps();
     settle_nop_markers();
     if (!check_native()) return;
+    // Too large before the pages are fixed: the page fixer need not run.
+    if (!check_program_size()) return;
     fix_pages();
+    if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
 }
@@ -233,6 +244,10 @@ void CSXPostPass::run() {
 
 std::uint16_t sx_code_pages() {
     const CDeviceInfo* device = device_state().current_device;
+    // The pages that the chip's program memory fills: every target within it
+    // gets its page selected.
+    if (const std::uint32_t words = program_memory_words(device))
+        return static_cast<std::uint16_t>(words / CSXPageFixer::PAGE_WORDS);
     if (!device || device->pages == 0) return 4;
     return static_cast<std::uint16_t>(device->pages);
 }

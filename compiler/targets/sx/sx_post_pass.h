@@ -30,7 +30,9 @@ using CSXBankLineRemover = std::function<void(CAsmFileLines&)>;
 //   when it does not settle, "Internal error #long1" fails the compile;
 // - a return table out of reach of its jump is "Too much const data";
 // - page lines inside a timing-critical function are warned about.
-// The page fixer works with the current chip's number of code pages.
+// A program larger than the chip's program memory (its code and the reset
+// jump) is refused before and after the page fixer runs. The page fixer
+// works with the current chip's number of code pages.
 void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
                      const CSXBankLineRemover& remove_bank_lines);
 // The same with the page fixer given.
@@ -44,5 +46,6 @@ void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
 // "Undefined identifier '%s'" and ends the removal there.
 void sx_remove_redundant_bank_lines(CAsmFileLines& file);
 
-// The number of code pages of the current chip (4 when it does not say).
+// The number of code pages of the current chip: those its program memory
+// fills (4 when neither the memory nor the catalogue says).
 std::uint16_t sx_code_pages();

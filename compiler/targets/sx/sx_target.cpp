@@ -40,15 +40,16 @@ bool is_interrupt_entry(const char* line) {
     return after <= ' ';
 }
 
-// The text behind "\tDEVICE " of the default configuration; null for the
-// chips that take no DEVICE line.
+// The text behind "\tDEVICE " of the default configuration. Each gives the
+// internal assembler the chip's program memory size (PAGES4 on the old parts
+// 2048 words; SX18L, SX28L and PAGES8 on the later ones 4096).
 const char* default_device_text(std::uint32_t chip_id) {
     switch (chip_id) {
         case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";
         case 3: return "SX18L, STACKX_OPTIONX, TURBO";
         case 4: return "SX28L, STACKX_OPTIONX, TURBO";
         case 87:
-        case 88: return nullptr;
+        case 88: return "PAGES8";
         default: return "PINS18, PAGES4, BANKS8, TURBO, STACKX";
     }
 }
@@ -84,8 +85,7 @@ void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
     } else {
         file.add_line(std::string("\t;no include file specified, set-up default configuration") + CRLF);
         const CDeviceInfo* chip = device_state().current_device;
-        const char* device = default_device_text(chip ? chip->id : 0);
-        file.add_line(device ? std::string("\tDEVICE ") + device : std::string());
+        file.add_line(std::string("\tDEVICE ") + default_device_text(chip ? chip->id : 0));
     }
     file.add_line(CRLF);
 }

@@ -34,8 +34,8 @@ TEST_F(SxFrame, DefaultConfigurationPerChip) {
         {"SX28(old)", "\tDEVICE PINS28, PAGES4, BANKS8, TURBO, STACKX"},
         {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO"},
         {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO"},
-        {"SX48BD", ""},
-        {"SX52BD", ""},
+        {"SX48BD", "\tDEVICE PAGES8"},
+        {"SX52BD", "\tDEVICE PAGES8"},
         // A chip of another family takes the first row's text.
         {"PIC16F84", "\tDEVICE PINS18, PAGES4, BANKS8, TURBO, STACKX"},
     };

@@ -548,4 +548,135 @@ TEST_F(SxModelRun, SX52VariablesFillTheReachableRamWithoutOverlap) {
     EXPECT_NE(zek_test::read_file("more.err").find("Not enough RAM"), std::string::npos);
 }
 
+// Programs past 2048 words: seven functions of 500 words each, called from
+// main in page 0, the last one calling back into the first and the one before
+// it. Every call lands in its function and every return in its caller, on the
+// SX28AC and on the SX52BD (whose default configuration gives 4096 words).
+TEST_F(SxModelRun, ProgramsPast2048WordsCallAndReturnAcrossAllPages) {
+    ZEK_REQUIRE_GPUTILS();
+    constexpr int kFunctions = 7;
+    std::string nops = " asm {\n";
+    for (int i = 0; i < 500; ++i) nops += " nop\n";
+    nops += " }\n";
+    // The sum and the exclusive or of the results come first, so that they
+    // get global registers on every chip (the model's banks are read only
+    // on the SX18/28).
+    std::string source = "char sum, mix;\nchar r0, r1, r2, r3, r4, r5, r6;\n";
+    for (int k = 0; k + 1 < kFunctions; ++k)
+        source += "char f" + std::to_string(k) + "(char x) {\n" + nops + " x = x + " + std::to_string(k + 1) +
+                  ";\n return x;\n}\n";
+    source += "char f6(char x) {\n" + nops + " char y;\n y = f0(x);\n return y + f5(x);\n}\n";
+    source += "void main(void)\n{\n";
+    for (int k = 0; k < kFunctions; ++k)
+        source += " r" + std::to_string(k) + " = f" + std::to_string(k) + "(" + std::to_string(10 * k) + ");\n";
+    source += " sum = r0 + r1 + r2 + r3 + r4 + r5 + r6;\n mix = r0 ^ r1 ^ r2 ^ r3 ^ r4 ^ r5 ^ r6;\n";
+    source += "asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    std::vector<unsigned> expected;
+    for (int k = 0; k + 1 < kFunctions; ++k) expected.push_back(static_cast<unsigned>(10 * k + k + 1));
+    expected.push_back((60u + 1u) + (60u + 6u));
+    unsigned sum = 0, mix = 0;
+    for (unsigned r : expected) {
+        sum += r;
+        mix ^= r;
+    }
+    for (const char* chip : {"SX28AC", "SX52BD"}) {
+        SCOPED_TRACE(chip);
+        ASSERT_TRUE(compile_and_run("-O1", source, chip));
+        EXPECT_EQ(m_model->memory_words(), 4096u);
+        unsigned highest = 0;
+        for (int k = 0; k < kFunctions; ++k) {
+            const auto it = m_labels.find("_f" + std::to_string(k) + "__code");
+            ASSERT_NE(it, m_labels.end());
+            highest = std::max(highest, it->second);
+        }
+        // The last function starts on page 6, far above word 0x7FF.
+        EXPECT_GE(highest, 6u * 512u);
+        ASSERT_LT(m_address["_sum"], 0x10u);
+        ASSERT_LT(m_address["_mix"], 0x10u);
+        EXPECT_EQ(value("_sum", false), lo(sum));
+        EXPECT_EQ(value("_mix", false), mix);
+        if (std::string(chip) != "SX28AC") continue;
+        for (int k = 0; k < kFunctions; ++k)
+            EXPECT_EQ(value("_r" + std::to_string(k), false), expected[static_cast<std::size_t>(k)]) << "f" << k;
+    }
+}
+
+// A program larger than the chip's program memory (its code and the reset
+// jump in the last word) is refused with its size and the chip's; one that
+// fills it up to the reset jump is taken.
+TEST_F(SxModelRun, ProgramsLargerThanProgramMemoryAreRefused) {
+    auto program = [](int words) {
+        return "void main(void)\n{\n asm {\n" + [&] {
+            std::string n;
+            for (int i = 0; i < words; ++i) n += " nop\n";
+            return n;
+        }() + " }\n}\n";
+    };
+    struct Chip {
+        const char* name;
+        unsigned words;
+    };
+    for (const Chip& chip : {Chip{"SX18AC", 4096}, Chip{"SX28AC", 4096}, Chip{"SX28(old)", 2048},
+                             Chip{"SX52BD", 4096}}) {
+        SCOPED_TRACE(chip.name);
+        // A program that ends in the last page, and the words it leaves free
+        // (more nops there cross no page boundary, so they get no page line).
+        const int some = static_cast<int>(chip.words) - 300;
+        zek_test::write_file("some.c", program(some));
+        ASSERT_EQ(run(std::string("-P") + chip.name + " -osome.scn some.c"), 0) << zek_test::read_file("some.err");
+        const std::string some_lst = zek_test::read_file("some.lst");
+        const std::size_t free_at = some_lst.find("bytes) left free");
+        ASSERT_NE(free_at, std::string::npos);
+        const std::size_t number_at = some_lst.rfind('(', free_at) + 1;
+        const int free_words = std::stoi(some_lst.substr(number_at, free_at - number_at));
+        // Exactly full: every word but the reset jump's holds code.
+        zek_test::write_file("full.c", program(some + free_words));
+        EXPECT_EQ(run(std::string("-P") + chip.name + " -ofull.scn full.c"), 0) << zek_test::read_file("full.err");
+        EXPECT_NE(zek_test::read_file("full.lst").find("0% (0 bytes) left free"), std::string::npos);
+        // One word more.
+        zek_test::write_file("over.c", program(some + free_words + 1));
+        EXPECT_EQ(run(std::string("-P") + chip.name + " -oover.scn over.c"), 1);
+        const std::string err = zek_test::read_file("over.err");
+        EXPECT_NE(err.find("The program needs " + std::to_string(chip.words + 1) + " words of program memory; the " +
+                           chip.name + " has " + std::to_string(chip.words)),
+                  std::string::npos)
+            << err;
+    }
+}
+
+// The DEVICE line of each chip's default configuration and the program
+// memory it gives the internal assembler: the HEX holds that many program
+// words, the last of them the reset jump.
+TEST_F(SxModelRun, EachChipsDeviceLineStatesItsProgramMemory) {
+    struct Chip {
+        const char* name;
+        const char* device;
+        unsigned words;
+    };
+    const std::vector<Chip> chips = {
+        {"SX18(old)", "\tDEVICE PINS18, PAGES4, BANKS8, TURBO, STACKX", 2048},
+        {"SX28(old)", "\tDEVICE PINS28, PAGES4, BANKS8, TURBO, STACKX", 2048},
+        {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", 4096},
+        {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", 4096},
+        {"SX48BD", "\tDEVICE PAGES8", 4096},
+        {"SX52BD", "\tDEVICE PAGES8", 4096},
+    };
+    zek_test::write_file("prog.c", "char a;\nvoid main(void)\n{\n a = 1;\n}\n");
+    for (const Chip& chip : chips) {
+        SCOPED_TRACE(chip.name);
+        ASSERT_EQ(run(std::string("-P") + chip.name + " -oprog.scn prog.c"), 0) << zek_test::read_file("prog.err");
+        EXPECT_NE(zek_test::read_file("prog.scn").find(std::string(chip.device) + "\r\n"), std::string::npos);
+        std::vector<std::uint16_t> words;
+        std::vector<bool> filled;
+        std::string error;
+        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), words, &error, &filled)) << error;
+        unsigned program_words = 0;
+        for (unsigned a = 0; a < std::min<std::size_t>(filled.size(), 0x1000); ++a)
+            if (filled[a]) program_words = a + 1;
+        EXPECT_EQ(program_words, chip.words);
+        ASSERT_GE(words.size(), chip.words);
+        EXPECT_EQ(words[chip.words - 1] & 0xE00u, 0xA00u) << "the reset jump";
+    }
+}
+
 }  // namespace

@@ -230,23 +230,21 @@ TEST_F(SxPostPass, ANonNativeLineEndsThePass) {
                                                    "at most 509): arr001_ dw 'zzzzzzzzzzzzzzzzzzzz..."}));
 }
 
-TEST_F(SxPostPass, PagesAreFixedForTheChipsPageCount) {
+TEST_F(SxPostPass, PagesAreFixedForEveryPageOfTheChipsProgramMemory) {
+    // Every chip whose program memory reaches word 2560 selects that page.
     const Lines in = join({vector_lines(), {"start", "\tjmp far", "\torg 2560", "far", "\tnop"}});
-    struct Case {
-        const char* chip;
-        Lines code;
-    };
-    const std::vector<Case> cases = {
-        {"SX52BD", {"start", "\tpage 2560", "\tjmp far", "\torg 2560", "far", "\tpage 2560", "\tnop"}},
-        {"SX48BD", {"start", "\tpage 2560", "\tjmp far", "\torg 2560", "far", "\tpage 2560", "\tnop"}},
-        {"SX28AC", {"start", "\tjmp far", "\torg 2560", "far", "\tpage 2560", "\tnop"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chip);
-        chip(c.chip);
-        EXPECT_EQ(run(in), join({vector_lines(), c.code}));
+    const Lines out =
+        join({vector_lines(), {"start", "\tpage 2560", "\tjmp far", "\torg 2560", "far", "\tpage 2560", "\tnop"}});
+    for (const char* name : {"SX52BD", "SX48BD", "SX28AC", "SX18AC"}) {
+        SCOPED_TRACE(name);
+        chip(name);
+        EXPECT_EQ(run(in), out);
     }
     EXPECT_TRUE(reports().empty());
+    // The old parts hold 2048 words: such a program is too large for them.
+    chip("SX28(old)");
+    run(in);
+    EXPECT_EQ(reports(), (std::vector<std::string>{"The program needs 2562 words of program memory; the SX28(old) has 2048"}));
 }
 
 TEST_F(SxPostPass, PagesThatDoNotSettleFailTheCompile) {

@@ -84,7 +84,7 @@ void interrupt() { c = c + 1; }
 TEST_F(SxCompile, EveryChipCompilesEveryOperator) {
     struct Case {
         const char* chip;
-        const char* device;  // the configuration line, "" for none
+        const char* device;  // the configuration line
         const char* org;     // the first register of the chip's RAM map
     };
     const std::vector<Case> cases = {
@@ -92,8 +92,8 @@ TEST_F(SxCompile, EveryChipCompilesEveryOperator) {
         {"SX28(old)", "\tDEVICE PINS28, PAGES4, BANKS8, TURBO, STACKX", "org $8"},
         {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", "org $8"},
         {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", "org $8"},
-        {"SX48BD", "", "org $0"},
-        {"SX52BD", "", "org $0"},
+        {"SX48BD", "\tDEVICE PAGES8", "org $0"},
+        {"SX52BD", "\tDEVICE PAGES8", "org $0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);
