@@ -31,7 +31,8 @@ void KVBranchingCmd::SerializeBranching(Archive& ar, bool& flag) {
 }
 
 std::string KVBranchingCmd::ConditionCode() const {
-    return Calculation::TranslateExpression(m_condition);
+    KVExprParser parser;
+    return parser.GenerateConditionC(m_condition);
 }
 
 void KVBranchingCmd::PlaceAt(std::int32_t x, std::int32_t y) {

@@ -1,6 +1,7 @@
 // The flowchart's expressions against the compiler and the chip: every form
 // the C check lets through compiles, every form it stops the compiler stops
-// too, and the chip computes what the simulation shows.
+// too, and the chip computes what the simulation shows, in a calculation and
+// as a condition.
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/operands.h"
 
@@ -21,20 +22,28 @@ const char* const kOperators[] = {"+", "-",  "*", "/", "MOD", "<<", ">>", "<",
                                   "<=", ">", ">=", "=", "<>",  "AND", "OR", "XOR"};
 
 // Expressions of two operators in each bracketing, with constants on either
-// side and the unary operators around them.
+// side and the unary operators around them; two computed operands meeting;
+// parts of constants alone; leading zeros and counts beyond the width.
 std::vector<std::string> expression_forms() {
     std::vector<std::string> forms;
+    const char* const kComputed[] = {"+", "*", "AND", "<", "<<"};
     for (const char* inner : kOperators) {
         const std::string in(inner);
         forms.push_back("NOT (a " + in + " b)");
         forms.push_back("-(a " + in + " 3)");
         forms.push_back("- a " + in + " 2");
+        forms.push_back("a " + in + " 033");
+        forms.push_back("a " + in + " (3 - 5)");
         for (const char* outer : kOperators) {
             const std::string out(outer);
             forms.push_back("(a " + in + " b) " + out + " c");
             forms.push_back("a " + out + " (b " + in + " c)");
             forms.push_back("(a " + in + " 3) " + out + " 2");
             forms.push_back("5 " + out + " (b " + in + " c)");
+            forms.push_back("NOT (a " + in + " b) " + out + " c");
+            forms.push_back("(200 " + in + " 100) " + out + " a");
+            for (const char* other : kComputed)
+                forms.push_back("(a " + in + " b) " + out + " (c " + other + " 2)");
         }
     }
     return forms;
@@ -58,8 +67,8 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     for (const std::string& form : forms) {
         KVExprParser parser;
         ASSERT_EQ(parser.Parse(form, nullptr), EXPR_OK) << form;
-        const std::string c = parser.GenerateC(form);
-        source += "\tTSV_r = " + c + ";\n\tif (" + c + ") TSV_r = 1;\n";
+        source += "\tTSV_r = " + parser.GenerateC(form) + ";\n\tif (" + parser.GenerateConditionC(form) +
+                  ") TSV_r = 1;\n";
     }
     source += "}\n";
     const e2e::Compile compile = e2e::compile_only(kChip, source);
@@ -79,6 +88,8 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     RecordProperty("stopped", stopped);
 }
 
+// Each form as a calculation and as a condition, whose outcome sets a bit of
+// a byte of outcomes.
 TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
     ZEK_REQUIRE_GPUTILS();
     std::vector<std::string> forms;
@@ -86,11 +97,12 @@ TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
         KVExprParser parser;
         if (parser.CompileProblem(form).empty()) forms.push_back(form);
     }
-    // Values that overflow sums and products, and make some divisors 0.
+    // Values that overflow sums (to 0 exactly) and products, make divisors
+    // 0 and differences negative.
     const struct {
         std::uint8_t a, b, c;
-    } inputs[] = {{200, 100, 7}, {3, 250, 0}};
-    constexpr std::size_t kPerProgram = 150;
+    } inputs[] = {{128, 128, 0}, {3, 250, 7}};
+    constexpr std::size_t kPerProgram = 100;
     for (const auto& in : inputs) {
         VarManager variables;
         for (const char* name : {"a", "b", "c"}) variables.AddVariable(name);
@@ -102,14 +114,18 @@ TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
             std::ostringstream source;
             source << "char TSV_a, TSV_b, TSV_c;\n";
             for (std::size_t k = first; k < last; ++k) source << "char r" << k << ";\n";
+            for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) source << "char t" << j << ";\n";
             source << "void main(void)\n{\n\tTSV_a = " << int(in.a) << ";\n\tTSV_b = " << int(in.b)
                    << ";\n\tTSV_c = " << int(in.c) << ";\n";
             std::vector<zek_test::Var> vars;
             for (std::size_t k = first; k < last; ++k) {
                 KVExprParser parser;
                 source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
+                source << "\tif (" << parser.GenerateConditionC(forms[k]) << ") t" << k / 8 << " = t" << k / 8
+                       << " | " << (1 << (k % 8)) << ";\n";
                 vars.emplace_back("_r" + std::to_string(k));
             }
+            for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) vars.emplace_back("_t" + std::to_string(j));
             source << "\tasm: end_of_test\n\tasm goto end_of_test\n}\n";
             const zek_test::RunResult run = zek_test::compile_and_run(kChip, source.str(), {}, vars);
             ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
@@ -117,9 +133,12 @@ TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
                 KVExprParser parser;
                 std::uint32_t cycles = 0;
                 const unsigned expected = parser.Evaluate(forms[k], &variables, cycles);
-                EXPECT_EQ(run["_r" + std::to_string(k)], expected)
-                    << forms[k] << " with a=" << int(in.a) << " b=" << int(in.b) << " c=" << int(in.c) << " as "
-                    << parser.GenerateC(forms[k]);
+                const std::string with = " with a=" + std::to_string(in.a) + " b=" + std::to_string(in.b) +
+                                         " c=" + std::to_string(in.c) + " as ";
+                EXPECT_EQ(run["_r" + std::to_string(k)], expected) << forms[k] << with << parser.GenerateC(forms[k]);
+                const bool taken = (run["_t" + std::to_string(k / 8)] >> (k % 8)) & 1;
+                EXPECT_EQ(taken, expected != 0)
+                    << "condition " << forms[k] << with << parser.GenerateConditionC(forms[k]);
             }
         }
     }
