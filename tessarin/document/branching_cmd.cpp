@@ -235,6 +235,16 @@ bool KVBranchingCmd::UsesVariable(std::string_view name) const {
     return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.UsesVariable(name); });
 }
 
+bool KVBranchingCmd::FindCompileProblem(KVCompileProblem& problem) const {
+    KVExprParser parser;
+    std::string reason = parser.CompileProblem(m_condition);
+    if (!reason.empty()) {
+        problem = {this, m_condition, std::move(reason)};
+        return true;
+    }
+    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.FindCompileProblem(problem); });
+}
+
 void KVBranchingCmd::CountDefinitions(ConnectionCounts& counts) const {
     for (const auto& branch : m_branches) {
         branch->CountDefinitions(counts);

@@ -17,8 +17,9 @@ using namespace sim_test;
 // The variables of the fixtures.
 const std::vector<std::string>& fixture_variables() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> v = {"a", "b", "c", "i", "j", "k", "n", "count", "d", "e", "v", "x", "y", "z"};
-        for (int r = 1; r <= 24; ++r) v.push_back("r" + std::to_string(r));
+        std::vector<std::string> v = {"a",  "b",  "c",  "i",  "j",  "k",  "n",  "count", "d", "e", "v",
+                                      "x",  "y",  "z",  "p1", "p2", "w1", "w2", "w3",    "w4", "w5", "q", "pa"};
+        for (int r = 1; r <= 26; ++r) v.push_back("r" + std::to_string(r));
         return v;
     }();
     return names;
@@ -67,7 +68,7 @@ void build_fixtures(SimDocument& d) {
                    "r7 = a >> 1", "r8 = a < b", "r9 = a <= 23", "r10 = a > b", "r11 = b >= 6", "r12 = (b = 5)",
                    "r13 = a <> b", "r14 = a AND 15", "r15 = a OR 64", "r16 = a XOR b", "r17 = NOT (a < b)",
                    "r18 = - b + 10", "r19 = (a + b) * 2", "r20 = a * b / c", "r21 = (a > b) AND (c < b)",
-                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177"}));
+                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177", "r25 = 09 * a", "r26 = a - 0022"}));
 
     // Decisions, swapped and not, with a nested one.
     KVFlowline& decide = d.macro("Decide");
@@ -132,7 +133,41 @@ void build_fixtures(SimDocument& d) {
     put(ports, output(1, 1, "1"));
     put(ports, output(1, MASKED, "0", 0x0C))->SetOperand(stored_constant("0x1C"));
 
-    for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports"}) put(main, macro_call(name));
+    // Conditions whose top operator is + or *: with p1 = p2 = 128 the chip
+    // holds 256 where the simulation holds 0. Loops that end when a sum or a
+    // product wraps to 0.
+    KVFlowline& wide = d.macro("Wide");
+    put(wide, calc({"p1 = 128", "p2 = 128"}));
+    auto sum = decision("p1 + p2", false, "Wide");
+    sum->RightBranch().InsertAtEnd(calc({"w1 = 1"}));
+    sum->LowerBranch().InsertAtEnd(calc({"w1 = 2"}));
+    put(wide, std::move(sum));
+    auto product = decision("p1 * 2", true, "Wide");
+    product->LowerBranch().InsertAtEnd(calc({"w2 = 1"}));
+    product->RightBranch().InsertAtEnd(calc({"w2 = 2"}));
+    put(wide, std::move(product));
+    auto upward = loop("w3 + 253", true, "Wide");
+    upward->Body().InsertAtEnd(calc({"w3 = w3 + 1"}));
+    put(wide, std::move(upward));
+    auto doubling = loop("w4 * 64", false, "Wide");
+    doubling->Body().InsertAtEnd(calc({"w4 = w4 + 1"}));
+    put(wide, std::move(doubling));
+    auto not_sum = decision("NOT (p1 + 127)", false, "Wide");
+    not_sum->RightBranch().InsertAtEnd(calc({"w5 = 1"}));
+    not_sum->LowerBranch().InsertAtEnd(calc({"w5 = 2"}));
+    put(wide, std::move(not_sum));
+
+    // An interrupt macro that only an icon calls: no interrupt icon uses its
+    // source.
+    put(d.macro(PORT_B_INTERRUPT_MACRO), calc({"q = q + 77"}));
+
+    // Port A written whole and read back: only the pins the chip has.
+    KVFlowline& port_a = d.macro("PortA");
+    put(port_a, output(0, WHOLE, "255"));
+    put(port_a, input(0, WHOLE, "pa"));
+
+    for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports", "Wide", PORT_B_INTERRUPT_MACRO, "PortA"})
+        put(main, macro_call(name));
 }
 
 TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
@@ -168,7 +203,17 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         EXPECT_EQ(d.value("count"), 2);
         EXPECT_EQ(d.value("d"), 10);
         EXPECT_EQ(d.value("e"), 11);
-        EXPECT_EQ(d.value("r23"), 9);
+        EXPECT_EQ(d.value("r23"), 11);
+        EXPECT_EQ(d.value("r24"), 201);
+        EXPECT_EQ(d.value("r25"), 207);
+        EXPECT_EQ(d.value("r26"), 1);
+        EXPECT_EQ(d.value("w1"), 2);
+        EXPECT_EQ(d.value("w2"), 2);
+        EXPECT_EQ(d.value("w3"), 3);
+        EXPECT_EQ(d.value("w4"), 4);
+        EXPECT_EQ(d.value("w5"), 2);
+        EXPECT_EQ(d.value("q"), 77);
+        EXPECT_EQ(d.value("pa"), std::string(chip) == "16F84" ? 0x1F : 0x3F);
         EXPECT_EQ(d.doc->GetDevice()->GetPorts().GetPort(1) & 0x0C, 0x0C);
     }
 }
