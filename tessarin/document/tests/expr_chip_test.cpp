@@ -4,6 +4,7 @@
 // as a condition.
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/operands.h"
+#include "tessarin/document/tests/compiler_messages.h"
 
 #include "compiler/passes/tests/e2e_support.h"
 #include "pic_harness.h"
@@ -49,16 +50,6 @@ std::vector<std::string> expression_forms() {
     return forms;
 }
 
-// The line numbers of the compiler's error reports.
-std::set<int> error_lines(const std::string& err) {
-    std::set<int> lines;
-    std::istringstream in(err);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("line", 0) == 0) lines.insert(std::atoi(line.c_str() + 4));
-    return lines;
-}
-
 TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     ZEK_REQUIRE_GPUTILS();
     const std::vector<std::string> forms = expression_forms();
@@ -72,7 +63,7 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     }
     source += "}\n";
     const e2e::Compile compile = e2e::compile_only(kChip, source);
-    const std::set<int> refused = error_lines(compile.err);
+    const std::set<int> refused = icon_fixture::error_lines(compile.err);
     ASSERT_FALSE(refused.empty()) << "the compiler took every form; the check has nothing to stop";
     int stopped = 0;
     for (std::size_t k = 0; k < forms.size(); ++k) {
