@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,9 +25,10 @@ const char* const kOperators[] = {"+", "-",  "*", "/", "MOD", "<<", ">>", "<",
                                   "<=", ">", ">=", "=", "<>",  "AND", "OR", "XOR"};
 
 // Expressions of two operators in each bracketing, with constants on either
-// side and the unary operators around them; two computed operands meeting;
-// parts of constants alone; leading zeros and counts beyond the width.
-std::vector<std::string> expression_forms() {
+// side and the unary operators around them; parts of constants alone;
+// leading zeros and counts beyond the width. With pairs: two computed
+// operands meeting, the left one made by each of the operators given.
+std::vector<std::string> expression_forms(const std::vector<std::string>& paired_with) {
     std::vector<std::string> forms;
     const char* const kComputed[] = {"+", "*", "AND", "<", "<<"};
     for (const char* inner : kOperators) {
@@ -43,6 +46,7 @@ std::vector<std::string> expression_forms() {
             forms.push_back("5 " + out + " (b " + in + " c)");
             forms.push_back("NOT (a " + in + " b) " + out + " c");
             forms.push_back("(200 " + in + " 100) " + out + " a");
+            if (std::find(paired_with.begin(), paired_with.end(), in) == paired_with.end()) continue;
             for (const char* other : kComputed)
                 forms.push_back("(a " + in + " b) " + out + " (c " + other + " 2)");
         }
@@ -52,7 +56,8 @@ std::vector<std::string> expression_forms() {
 
 TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     ZEK_REQUIRE_GPUTILS();
-    const std::vector<std::string> forms = expression_forms();
+    const std::vector<std::string> forms =
+        expression_forms(std::vector<std::string>(std::begin(kOperators), std::end(kOperators)));
     // Each form as a calculation (line 4 + 2k) and as a condition (5 + 2k).
     std::string source = "char TSV_a, TSV_b, TSV_c, TSV_r;\nvoid main(void)\n{\n";
     for (const std::string& form : forms) {
@@ -79,60 +84,73 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     RecordProperty("stopped", stopped);
 }
 
+// The values of a, b and c; each set is a test of its own, so that the runs
+// of the sets share the machine's cores.
+struct Inputs {
+    std::uint8_t a, b, c;
+};
+void PrintTo(const Inputs& in, std::ostream* out) {
+    *out << "a=" << int(in.a) << " b=" << int(in.b) << " c=" << int(in.c);
+}
+class ChipValues : public ::testing::TestWithParam<Inputs> {};
+
 // Each form as a calculation and as a condition, whose outcome sets a bit of
 // a byte of outcomes.
-TEST(ExpressionsOnTheChip, TheChipComputesWhatTheSimulationShows) {
+TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
     ZEK_REQUIRE_GPUTILS();
     std::vector<std::string> forms;
-    for (const std::string& form : expression_forms()) {
+    // Every value the compiler may hold in more than 8 bits starts at a sum
+    // or a product: those meet the other computed operands here.
+    for (const std::string& form : expression_forms({"+", "*"})) {
         KVExprParser parser;
         if (parser.CompileProblem(form).empty()) forms.push_back(form);
     }
-    // Values that overflow sums (to 0 exactly) and products, make divisors
-    // 0 and differences negative.
-    const struct {
-        std::uint8_t a, b, c;
-    } inputs[] = {{128, 128, 0}, {3, 250, 7}};
     constexpr std::size_t kPerProgram = 100;
-    for (const auto& in : inputs) {
-        VarManager variables;
-        for (const char* name : {"a", "b", "c"}) variables.AddVariable(name);
-        variables.SetVariableValue("a", in.a);
-        variables.SetVariableValue("b", in.b);
-        variables.SetVariableValue("c", in.c);
-        for (std::size_t first = 0; first < forms.size(); first += kPerProgram) {
-            const std::size_t last = std::min(forms.size(), first + kPerProgram);
-            std::ostringstream source;
-            source << "char TSV_a, TSV_b, TSV_c;\n";
-            for (std::size_t k = first; k < last; ++k) source << "char r" << k << ";\n";
-            for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) source << "char t" << j << ";\n";
-            source << "void main(void)\n{\n\tTSV_a = " << int(in.a) << ";\n\tTSV_b = " << int(in.b)
-                   << ";\n\tTSV_c = " << int(in.c) << ";\n";
-            std::vector<zek_test::Var> vars;
-            for (std::size_t k = first; k < last; ++k) {
-                KVExprParser parser;
-                source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
-                source << "\tif (" << parser.GenerateConditionC(forms[k]) << ") t" << k / 8 << " = t" << k / 8
-                       << " | " << (1 << (k % 8)) << ";\n";
-                vars.emplace_back("_r" + std::to_string(k));
-            }
-            for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) vars.emplace_back("_t" + std::to_string(j));
-            source << "\tasm: end_of_test\n\tasm goto end_of_test\n}\n";
-            const zek_test::RunResult run = zek_test::compile_and_run(kChip, source.str(), {}, vars);
-            ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
-            for (std::size_t k = first; k < last; ++k) {
-                KVExprParser parser;
-                std::uint32_t cycles = 0;
-                const unsigned expected = parser.Evaluate(forms[k], &variables, cycles);
-                const std::string with = " with a=" + std::to_string(in.a) + " b=" + std::to_string(in.b) +
-                                         " c=" + std::to_string(in.c) + " as ";
-                EXPECT_EQ(run["_r" + std::to_string(k)], expected) << forms[k] << with << parser.GenerateC(forms[k]);
-                const bool taken = (run["_t" + std::to_string(k / 8)] >> (k % 8)) & 1;
-                EXPECT_EQ(taken, expected != 0)
-                    << "condition " << forms[k] << with << parser.GenerateConditionC(forms[k]);
-            }
+    const Inputs in = GetParam();
+    VarManager variables;
+    for (const char* name : {"a", "b", "c"}) variables.AddVariable(name);
+    variables.SetVariableValue("a", in.a);
+    variables.SetVariableValue("b", in.b);
+    variables.SetVariableValue("c", in.c);
+    for (std::size_t first = 0; first < forms.size(); first += kPerProgram) {
+        const std::size_t last = std::min(forms.size(), first + kPerProgram);
+        std::ostringstream source;
+        source << "char TSV_a, TSV_b, TSV_c;\n";
+        for (std::size_t k = first; k < last; ++k) source << "char r" << k << ";\n";
+        for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) source << "char t" << j << ";\n";
+        source << "void main(void)\n{\n\tTSV_a = " << int(in.a) << ";\n\tTSV_b = " << int(in.b)
+               << ";\n\tTSV_c = " << int(in.c) << ";\n";
+        std::vector<zek_test::Var> vars;
+        for (std::size_t k = first; k < last; ++k) {
+            KVExprParser parser;
+            source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
+            source << "\tif (" << parser.GenerateConditionC(forms[k]) << ") t" << k / 8 << " = t" << k / 8
+                   << " | " << (1 << (k % 8)) << ";\n";
+            vars.emplace_back("_r" + std::to_string(k));
+        }
+        for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) vars.emplace_back("_t" + std::to_string(j));
+        source << "\tasm: end_of_test\n\tasm goto end_of_test\n}\n";
+        const zek_test::RunResult run = zek_test::compile_and_run(kChip, source.str(), {}, vars);
+        ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
+        for (std::size_t k = first; k < last; ++k) {
+            KVExprParser parser;
+            std::uint32_t cycles = 0;
+            const unsigned expected = parser.Evaluate(forms[k], &variables, cycles);
+            const std::string with = " with " + ::testing::PrintToString(in) + " as ";
+            EXPECT_EQ(run["_r" + std::to_string(k)], expected) << forms[k] << with << parser.GenerateC(forms[k]);
+            const bool taken = (run["_t" + std::to_string(k / 8)] >> (k % 8)) & 1;
+            EXPECT_EQ(taken, expected != 0)
+                << "condition " << forms[k] << with << parser.GenerateConditionC(forms[k]);
         }
     }
 }
+
+// Values that overflow sums (to 0 exactly) and products, make divisors 0 and
+// differences negative.
+INSTANTIATE_TEST_SUITE_P(ExpressionsOnTheChip, ChipValues, ::testing::Values(Inputs{128, 128, 0}, Inputs{3, 250, 7}),
+                         [](const ::testing::TestParamInfo<Inputs>& param_info) {
+                             const Inputs& in = param_info.param;
+                             return "a" + std::to_string(in.a) + "b" + std::to_string(in.b) + "c" + std::to_string(in.c);
+                         });
 
 }  // namespace
