@@ -237,7 +237,7 @@ const TableCase kExpressionTable[] = {
     {"a + b > 10", true, true},
     {"-(a + b)", false, true},
     {"(a + 1) AND (b + 1)", false, true},
-    {"a * 2 = b * 2", false, true},  // ((a * 2) = b) * 2: a sum compared
+    {"a * 2 = b * 2", false, true},  // * binds tighter: two products compared
     {"(a * 2) = (b * 2)", false, true},
     {"a + b - 1", true, true},
     {"a << b", false, true},
