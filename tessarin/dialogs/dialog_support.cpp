@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/document/document.h"
+#include "tessarin/document/expr_parser.h"
 #include "tessarin/document/operands.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
@@ -235,6 +236,17 @@ std::string check_operand(const std::string& text, int largest, const CKelvarDoc
 
 std::string expression_message(int lead_id, int result) {
     return dialog_text(lead_id) + " " + dialog_text(IDS_EXPR_UNDEFINED_VARIABLE - 1 + result);
+}
+
+bool warn_if_compiler_refuses(const std::string& line, std::string_view expression) {
+    KVExprParser parser;
+    const std::string reason = parser.CompileProblem(expression);
+    if (reason.empty()) {
+        return false;
+    }
+    show_message("The line\n\n" + line + "\n\nis kept, but the C compiler cannot take it: " + reason +
+                 ". Compile stops at this line until it is changed.");
+    return true;
 }
 
 std::optional<std::string> choose_variable(CKelvarDoc& document, QWidget* parent) {

@@ -126,6 +126,9 @@ std::string check_operand(const std::string& text, int largest, const CKelvarDoc
 
 // A failed expression check: the lead text, a blank and the result's text.
 std::string expression_message(int lead_id, int result);
+// Warns (the line is still taken) when the C compiler would refuse the
+// expression of an accepted line: Compile will stop at it. True when it warned.
+bool warn_if_compiler_refuses(const std::string& line, std::string_view expression);
 
 // Runs the Variable Manager with using allowed; the chosen name when the user
 // confirmed and the document has a variable.

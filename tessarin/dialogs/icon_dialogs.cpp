@@ -150,6 +150,11 @@ void CCalculationDialog::accept() {
         }
         start = end + 1;
     }
+    for (const auto& line : lines) {
+        if (warn_if_compiler_refuses(line->GetLineText(), line->expression())) {
+            break;
+        }
+    }
     m_lines = std::move(lines);
     QDialog::accept();
 }
@@ -236,6 +241,7 @@ void CConditionDialog::accept() {
         show_message(expression_message(IDS_CONDITION_INVALID, result));
         return;
     }
+    warn_if_compiler_refuses(condition, condition);
     m_condition = condition;
     QDialog::accept();
 }

@@ -31,7 +31,8 @@ void KVBranchingCmd::SerializeBranching(Archive& ar, bool& flag) {
 }
 
 std::string KVBranchingCmd::ConditionCode() const {
-    return Calculation::TranslateExpression(m_condition);
+    KVExprParser parser;
+    return parser.GenerateConditionC(m_condition);
 }
 
 void KVBranchingCmd::PlaceAt(std::int32_t x, std::int32_t y) {
@@ -232,6 +233,16 @@ bool KVBranchingCmd::UsesVariable(std::string_view name) const {
         return true;
     }
     return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.UsesVariable(name); });
+}
+
+bool KVBranchingCmd::FindCompileProblem(KVCompileProblem& problem) const {
+    KVExprParser parser;
+    std::string reason = parser.CompileProblem(m_condition);
+    if (!reason.empty()) {
+        problem = {this, m_condition, std::move(reason)};
+        return true;
+    }
+    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.FindCompileProblem(problem); });
 }
 
 void KVBranchingCmd::CountDefinitions(ConnectionCounts& counts) const {

@@ -52,6 +52,8 @@ public:
     // The icons of the branches, and the icon's own condition: a variable
     // that only the condition names is still in use.
     bool UsesVariable(std::string_view name) const override;
+    // The condition, then the branches' icons.
+    bool FindCompileProblem(KVCompileProblem& problem) const override;
     void CountDefinitions(ConnectionCounts& counts) const override;
     bool JumpsTo(int letter) const override;
     bool FindConnectionDefinition(int letter, KVCommand*& icon) override;

@@ -27,13 +27,17 @@ constexpr InterruptMacro INTERRUPT_MACROS[] = {
 
 // Whether steps that write macro functions leave the macro out: the main
 // macro (its icons form main()) and an interrupt macro whose source the
-// flowchart never uses.
-bool left_out(const KVFlowline& macro, bool is_first, std::uint32_t mask) {
+// flowchart never uses and that no icon calls.
+bool left_out(const CKelvarDoc& document, const KVFlowline& macro, bool is_first, std::uint32_t mask) {
     if (is_first) return true;
     for (const InterruptMacro& m : INTERRUPT_MACROS)
-        if (macro.GetName() == m.name && !(mask & m.source)) return true;
+        if (macro.GetName() == m.name && !(mask & m.source)) return !document.IsMacroCalled(&macro.GetName(), nullptr);
     return false;
 }
+
+const char COMPILE_PROBLEM[] =
+    "Unable to compile the flowchart: in macro %1!s!, icon %2!s! holds the line\n\n%3!s!\n\nwhich the C "
+    "compiler cannot take: %4!s!.";
 
 void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
     if (tessarin::Failed(hr))
@@ -91,6 +95,22 @@ bool CKelvarDoc::CheckUnavailableComponentCalls() const {
                                RequestIcon::Stop);
             return false;
         }
+    }
+    return true;
+}
+
+bool CKelvarDoc::CheckCompileProblems() const {
+    const std::uint32_t mask = GetInterruptMask();
+    for (std::size_t i = 0; i < m_macros.size(); ++i) {
+        const KVFlowline& macro = *m_macros[i];
+        // A macro that is not written never reaches the compiler.
+        if (i > 0 && left_out(*this, macro, false, mask)) continue;
+        KVCompileProblem problem;
+        if (!macro.FindCompileProblem(problem)) continue;
+        Requests().Message(platform::format_message(COMPILE_PROBLEM, {macro.GetName(), problem.icon->GetLabel(),
+                                                                      problem.line, problem.reason}),
+                           RequestIcon::Stop);
+        return false;
     }
     return true;
 }
@@ -153,7 +173,7 @@ void CKelvarDoc::WriteComponentMacros(std::string& out) {
 void CKelvarDoc::WriteMacroDeclarations(std::string& out, std::uint32_t mask) const {
     out += tessarin_string(IDS_MACRO_DECLARATIONS_HEADING);
     for (std::size_t i = 0; i < m_macros.size(); ++i)
-        if (!left_out(*m_macros[i], i == 0, mask)) out += "void TSM_" + m_macros[i]->GetName() + "();\n";
+        if (!left_out(*this, *m_macros[i], i == 0, mask)) out += "void TSM_" + m_macros[i]->GetName() + "();\n";
     out += "\n\n";
 }
 
@@ -168,7 +188,7 @@ void CKelvarDoc::WriteVariables(std::string& out) const {
 void CKelvarDoc::WriteMacroBodies(std::string& out, std::uint32_t mask) const {
     out += tessarin_string(IDS_MACRO_BODIES_HEADING);
     for (std::size_t i = 0; i < m_macros.size(); ++i) {
-        if (left_out(*m_macros[i], i == 0, mask)) continue;
+        if (left_out(*this, *m_macros[i], i == 0, mask)) continue;
         out += "void TSM_" + m_macros[i]->GetName() + "()\n{\n";
         m_macros[i]->GenerateCode(*m_device, out, 1);
         out += "}\n\n";
@@ -212,7 +232,7 @@ std::optional<std::string> CKelvarDoc::GenerateCText() {
         Requests().Message("Unable to compile: the flowchart has no target microcontroller.", RequestIcon::Stop);
         return std::nullopt;
     }
-    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls())
+    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls() || !CheckCompileProblems())
         return std::nullopt;
     std::string warning;
     try {

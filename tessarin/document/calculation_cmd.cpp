@@ -1,5 +1,7 @@
 #include "tessarin/document/calculation_cmd.h"
 
+#include "tessarin/document/expr_parser.h"
+
 KVCalculationCmd::KVCalculationCmd() : KVCommand("Calculation") {}
 
 void KVCalculationCmd::Serialize(Archive& ar) {
@@ -22,6 +24,18 @@ void KVCalculationCmd::GenerateCode(const KVDevice&, std::string& out, const std
         text += tabs + line->GenerateCode() + ";\n";
     }
     out += text;
+}
+
+bool KVCalculationCmd::FindCompileProblem(KVCompileProblem& problem) const {
+    for (const auto& line : m_lines) {
+        KVExprParser parser;
+        std::string reason = parser.CompileProblem(line->expression());
+        if (!reason.empty()) {
+            problem = {this, line->GetLineText(), std::move(reason)};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool KVCalculationCmd::UsesVariable(std::string_view name) const {

@@ -28,6 +28,7 @@ public:
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
     bool UsesVariable(std::string_view name) const override;
+    bool FindCompileProblem(KVCompileProblem& problem) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:

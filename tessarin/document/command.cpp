@@ -159,6 +159,10 @@ bool KVCommand::UsesVariable(std::string_view) const {
     return false;
 }
 
+bool KVCommand::FindCompileProblem(KVCompileProblem&) const {
+    return false;
+}
+
 void KVCommand::CountDefinitions(ConnectionCounts&) const {}
 
 bool KVCommand::JumpsTo(int) const {

@@ -58,6 +58,14 @@ using IconList = std::vector<KVCommand*>;
 inline constexpr int CONNECTION_LETTERS = 26;
 using ConnectionCounts = std::array<int, CONNECTION_LETTERS>;
 
+// A line of an icon that the C compiler would refuse: the icon, the line as
+// the user sees it and why.
+struct KVCompileProblem {
+    const KVCommand* icon = nullptr;
+    std::string line;
+    std::string reason;
+};
+
 class KVCommand : public KVObject {
 public:
     // Geometry shared by all icons (decisions, loops and terminals replace some).
@@ -171,6 +179,9 @@ public:
     // instance null: a flowchart macro; otherwise a component's display name.
     virtual bool CallsMacro(std::string_view macro, const std::string* instance) const;
     virtual bool UsesVariable(std::string_view name) const;
+    // The first line of the icon (then of its branches) whose C the compiler
+    // would refuse; false when there is none.
+    virtual bool FindCompileProblem(KVCompileProblem& problem) const;
     virtual void CountDefinitions(ConnectionCounts& counts) const;
     virtual bool JumpsTo(int letter) const;
     virtual bool FindConnectionDefinition(int letter, KVCommand*& icon);

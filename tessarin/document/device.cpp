@@ -345,10 +345,8 @@ void KVDevice::MakeOutputCode(std::string& out, bool one_bit, bool masked, std::
 void KVDevice::MakeDelayCode(std::string& out, bool milliseconds, const KVOperand& amount, int level) const {
     const std::string& tpl = m_templates[milliseconds ? TPL_DELAY_MS : TPL_DELAY_S];
     out.clear();
-    if (!amount.IsConstant()) {
+    if (!amount.IsConstant() || amount.GetIntValue() <= 255) {
         out = replace_all(tpl, "%o", amount.GetCode());
-    } else if (amount.GetIntValue() <= 255) {
-        out = replace_all(tpl, "%o", amount.GetText());
     } else {
         // One call takes at most a byte's worth: repeat it.
         const int n = amount.GetIntValue();

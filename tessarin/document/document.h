@@ -222,6 +222,10 @@ public:
     // Calls of unavailable components' macros stop the generation: false with
     // the message given.
     bool CheckUnavailableComponentCalls() const;
+    // A calculation line or condition whose C the compiler would refuse
+    // stops the generation: false with the message (its macro, icon, line
+    // and why) given.
+    bool CheckCompileProblems() const;
 
     // The new-macro dialog's check of a name: "" when it is acceptable,
     // otherwise message 159 (not a name) or 160 (taken, or "Main" in any case).

@@ -59,7 +59,6 @@ const Operator* recognise(std::string_view s) {
 
 std::uint8_t operand_value(std::string_view text) {
     if (classify_operand(text) == OperandForm::Character) return static_cast<std::uint8_t>(text[1]);
-    // The C text copies the constant, so it is worth what the C compiler reads.
     return static_cast<std::uint8_t>(constant_number_value(text));
 }
 
@@ -280,27 +279,66 @@ bool KVExprParser::UsesName(std::string_view text, std::string_view name) {
 
 namespace {
 
+// How the compiler classes an operand: a plain variable, a written number, or
+// anything computed. Its limits on 16-bit operations depend on the class.
+enum class CClass { Variable, Number, Computed };
+
 // One value of the C text being built from the postfix list.
 struct CNode {
     std::string text;
-    bool wide = false;      // a sum, product or left shift: more than 8 bits in C
-    bool computed = false;  // not a single operand
+    CClass kind = CClass::Computed;
+    std::uint8_t value = 0;  // a number's value
+    bool sixteen = false;    // the compiler holds it in 16 bits
+    bool wide = false;       // its value may exceed 8 bits
 };
 
-std::string operand_c(std::string_view text) {
-    return classify_operand(text) == OperandForm::Name ? "TSV_" + std::string(text) : std::string(text);
+// Why the compiler would refuse a line, as the user is told.
+const char SHIFT_COUNT[] = "the number of places to shift must be a number, not a variable or a calculation";
+const char COMPARED_16[] =
+    "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the compiler cannot "
+    "compare it with <, <=, > or >= in the same line; split it into two calculations";
+const char SUBTRACTED_16[] =
+    "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the compiler cannot "
+    "subtract with it or negate it in the same line; split it into two calculations";
+const char COMBINED_16[] =
+    "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the compiler cannot "
+    "combine it with another calculated value by =, <>, AND, OR or XOR in the same line; split it into two "
+    "calculations";
+
+CNode number_node(std::uint8_t value) {
+    return {std::to_string(value), CClass::Number, value, false, false};
 }
 
-// An operand of another operator: a sum, product or left shift is cut to 8
-// bits there, as the simulation cuts it.
+// The operand as the compiler takes it: a number as its decimal value (so
+// that leading zeros never make it octal), a character constant as written,
+// a variable with its prefix.
+CNode operand_node(std::string_view text) {
+    switch (classify_operand(text)) {
+    case OperandForm::Name: return {"TSV_" + std::string(text), CClass::Variable, 0, false, false};
+    case OperandForm::Character:
+        return {std::string(text), CClass::Number, static_cast<std::uint8_t>(text[1]), false, false};
+    default: return number_node(operand_value(text));
+    }
+}
+
+// An operand of another operator: a value that may exceed 8 bits is cut to
+// them there, as the simulation cuts it.
 std::string as_operand(const CNode& node) {
     return node.wide ? "(" + node.text + " & 255)" : node.text;
 }
 
+bool is_computed(const CNode& node) {
+    return node.kind == CClass::Computed;
+}
+
 }  // namespace
 
-std::string KVExprParser::GenerateC(std::string_view text) {
-    if (parse_tokens(text, nullptr) != EXPR_OK) return std::string();
+KVExprParser::CTranslation KVExprParser::translate(std::string_view text, bool condition) {
+    CTranslation result;
+    if (parse_tokens(text, nullptr) != EXPR_OK) return result;
+    auto refuse = [&result](const char* reason) {
+        if (result.problem.empty()) result.problem = reason;
+    };
     std::vector<CNode> stack;
     stack.reserve(static_cast<std::size_t>(m_output_count));
     for (int i = 0; i < m_output_count; ++i) {
@@ -308,72 +346,105 @@ std::string KVExprParser::GenerateC(std::string_view text) {
         switch (token.rule) {
         case ExprRuleClass::operandconst:
         case ExprRuleClass::operandvar:
-            stack.push_back({operand_c(token.text), false, false});
+            stack.push_back(operand_node(token.text));
             break;
         case ExprRuleClass::unaryop:
         case ExprRuleClass::unaryminus: {
             CNode& x = stack.back();
-            const std::string inner = as_operand(x);
-            x.text = token.rule == ExprRuleClass::unaryop ? "(~" + inner + ")" : "(0 - " + inner + ")";
-            x.wide = false;
-            x.computed = true;
+            const bool complement = token.rule == ExprRuleClass::unaryop;
+            // Calculated here as the simulation calculates it: the compiler
+            // would keep 16 bits of a constant's complement or negation.
+            if (x.kind == CClass::Number) {
+                x = number_node(static_cast<std::uint8_t>(complement ? ~x.value : 0 - x.value));
+                break;
+            }
+            if (complement) {
+                // The complement keeps the operand's width: of a 16-bit
+                // value it sets the high bits, which a later use cuts off.
+                x.text = "(~" + x.text + ")";
+                x.wide = x.sixteen;
+            } else {
+                if (x.sixteen) refuse(SUBTRACTED_16);
+                x.text = "(0 - " + as_operand(x) + ")";
+                x.wide = false;
+            }
+            x.kind = CClass::Computed;
             break;
         }
         default: {
             CNode b = std::move(stack.back());
             stack.pop_back();
             CNode& a = stack.back();
-            a.text = "(" + as_operand(a) + " " + token.op->c_text + " " + as_operand(b) + ")";
             const char s = token.op->symbol;
-            a.wide = s == '+' || s == '*' || s == 'l';
-            a.computed = true;
+            if (a.kind == CClass::Number && b.kind == CClass::Number) {
+                a = number_node(apply(s, a.value, b.value));
+                break;
+            }
+            const bool sixteen = a.sixteen || b.sixteen;
+            const bool shift = s == 'l' || s == 'r';
+            std::string right = as_operand(b);
+            if (shift) {
+                if (b.kind != CClass::Number) refuse(SHIFT_COUNT);
+                // The simulation takes the count modulo 32.
+                else right = std::to_string(b.value % 32u);
+            }
+            switch (s) {
+            case '<': case 'L': case '>': case 'G':
+                if (sixteen) refuse(COMPARED_16);
+                break;
+            case '-':
+                if (sixteen) refuse(SUBTRACTED_16);
+                break;
+            case 'e': case 'n': case '&': case '|': case '^':
+                if (sixteen && is_computed(a) && is_computed(b)) refuse(COMBINED_16);
+                break;
+            default:
+                break;
+            }
+            a.text = "(" + as_operand(a) + " " + token.op->c_text + " " + right + ")";
+            // The result's width: a sum or product is always 16 bits; a
+            // quotient, remainder or shift has the left operand's width
+            // (a.sixteen as it stands); AND, OR and XOR the wider one's; a
+            // comparison is 8 bits, and so is a difference the compiler takes.
+            switch (s) {
+            case '+': case '*':
+                a.sixteen = a.wide = true;
+                break;
+            case '/':  // all ones in 16 bits for a divisor of 0
+            case 'l':
+                a.wide = a.sixteen;
+                break;
+            case '%': case 'r':
+                a.wide = false;
+                break;
+            case '&': case '|': case '^':
+                a.sixteen = sixteen;
+                a.wide = false;
+                break;
+            default:
+                a.sixteen = a.wide = false;
+                break;
+            }
+            a.kind = CClass::Computed;
             break;
         }
         }
     }
-    return stack.empty() ? std::string() : stack.front().text;
+    if (stack.empty()) return result;
+    // A condition tests the whole value the chip holds: cut it to the 8 bits
+    // the simulation tests.
+    result.c = condition ? as_operand(stack.front()) : stack.front().text;
+    return result;
+}
+
+std::string KVExprParser::GenerateC(std::string_view text) {
+    return translate(text, false).c;
+}
+
+std::string KVExprParser::GenerateConditionC(std::string_view text) {
+    return translate(text, true).c;
 }
 
 std::string KVExprParser::CompileProblem(std::string_view text) {
-    if (parse_tokens(text, nullptr) != EXPR_OK) return std::string();
-    // Per value: whether the compiler holds it at 16 bits (a sum or a product,
-    // and what is computed from one), and whether it is a single constant.
-    struct Node {
-        bool sixteen = false;
-        bool constant = false;
-    };
-    std::vector<Node> stack;
-    for (int i = 0; i < m_output_count; ++i) {
-        const Token& token = m_tokens[m_output[static_cast<std::size_t>(i)]];
-        switch (token.rule) {
-        case ExprRuleClass::operandconst:
-            stack.push_back({false, true});
-            break;
-        case ExprRuleClass::operandvar:
-            stack.push_back({false, false});
-            break;
-        case ExprRuleClass::unaryop:
-            stack.back().constant = false;
-            break;
-        case ExprRuleClass::unaryminus:
-            if (stack.back().sixteen) return "a 16-bit intermediate negated";
-            stack.back().constant = false;
-            break;
-        default: {
-            const Node b = stack.back();
-            stack.pop_back();
-            Node& a = stack.back();
-            const char s = token.op->symbol;
-            if ((s == 'l' || s == 'r') && !b.constant) return "a shift by a variable or computed count";
-            if ((s == '<' || s == 'L' || s == '>' || s == 'G') && (a.sixteen || b.sixteen))
-                return "a 16-bit intermediate (a sum or a product) compared with <, <=, > or >=";
-            if (s == '-' && (a.sixteen || b.sixteen)) return "a 16-bit intermediate (a sum or a product) in a subtraction";
-            const bool compare = s == '<' || s == 'L' || s == '>' || s == 'G' || s == 'e' || s == 'n';
-            a.sixteen = !compare && (s == '+' || s == '*' || a.sixteen || b.sixteen);
-            a.constant = false;
-            break;
-        }
-        }
-    }
-    return std::string();
+    return translate(text, false).problem;
 }

@@ -66,14 +66,21 @@ public:
     // Whether a token of the text is written exactly as the name.
     bool UsesName(std::string_view text, std::string_view name);
     // The text as a fully bracketed C expression ("(l op r)", "(~x)", "(0 - x)"),
-    // variables with the prefix "TSV_". A sum, product or left shift that is the
-    // operand of another operator is kept to 8 bits ("((l op r) & 255)") as the
-    // simulation keeps it. Only for text that Parse accepts.
+    // variables with the prefix "TSV_", numbers in decimal. What is calculated
+    // from constants alone is written as its value, as the simulation
+    // calculates it; a shift count is taken modulo 32; a value that the chip
+    // would hold in more than 8 bits (a sum, a product, and what keeps their
+    // width) is kept to 8 bits ("(x & 255)") where another operator uses it.
+    // Only for text that Parse accepts.
     std::string GenerateC(std::string_view text);
+    // The same for a decision's or loop's condition, which tests the whole
+    // value: it is kept to 8 bits at the top as well.
+    std::string GenerateConditionC(std::string_view text);
     // Why the compiler would refuse the C of an accepted text, or "" when it
-    // takes it: a shift by a variable or a computed count, a 16-bit
-    // intermediate (a sum or a product) compared with <, <=, > or >=, in a
-    // subtraction or negated.
+    // takes it: a shift by a variable or a calculated count; a 16-bit value
+    // (a sum or a product, and what is calculated from one) compared with <,
+    // <=, > or >=, in a subtraction or negated, or meeting another calculated
+    // value in =, <>, AND, OR or XOR.
     std::string CompileProblem(std::string_view text);
 
     struct Operator;
@@ -92,6 +99,11 @@ private:
     int step(int state);
     void emit(int token) { m_output[static_cast<std::size_t>(m_output_count++)] = static_cast<std::uint8_t>(token); }
     int parse_tokens(std::string_view text, const VarManager* variables);
+    struct CTranslation {
+        std::string c;
+        std::string problem;
+    };
+    CTranslation translate(std::string_view text, bool condition);
 
     // The working area of one job. The tokens point into the caller's text,
     // which outlives the job.

@@ -690,6 +690,11 @@ bool KVFlowline::CheckDevice(const KVDevice& device, KVFlowline** flowline, KVCo
     return !FindFirst(*this, flowline, icon, [&](const KVCommand& entry) { return !entry.FitsDevice(device); });
 }
 
+bool KVFlowline::FindCompileProblem(KVCompileProblem& problem) const {
+    return std::any_of(m_icons.begin(), m_icons.end(),
+                       [&](const std::unique_ptr<KVCommand>& icon) { return icon->FindCompileProblem(problem); });
+}
+
 bool KVFlowline::FindConnectionDefinition(int letter, KVCommand*& icon) {
     return std::any_of(m_icons.begin(), m_icons.end(), [&](const std::unique_ptr<KVCommand>& entry) {
         return entry->FindConnectionDefinition(letter, icon);

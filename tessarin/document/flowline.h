@@ -179,6 +179,8 @@ public:
                        KVCommand** icon = nullptr);
     bool FindVariableUse(std::string_view name, KVFlowline** flowline = nullptr, KVCommand** icon = nullptr);
     bool CheckDevice(const KVDevice& device, KVFlowline** flowline = nullptr, KVCommand** icon = nullptr);
+    // The first line, in the order of the icons, that the C compiler would refuse.
+    bool FindCompileProblem(KVCompileProblem& problem) const;
     bool FindConnectionDefinition(int letter, KVCommand*& icon);
     bool JumpsTo(int letter) const;
     void CountDefinitions(ConnectionCounts& counts) const;

@@ -168,8 +168,10 @@ std::int64_t KVDelayCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& d
     return cycles;
 }
 
-std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
-    std::uint8_t value = engine.GetPins().GetPort(GetPort());
+std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) {
+    // The chip reads 0 from the bits its port lacks, whatever was written there.
+    std::uint8_t value =
+        static_cast<std::uint8_t>(engine.GetPins().GetPort(GetPort()) & device.GetPortMask(GetPort()));
     std::int64_t cycles = 7;
     if (IsOneBit() || IsMasked()) {
         value = static_cast<std::uint8_t>(value & (GetMask() & 255));

@@ -21,8 +21,6 @@ int constant_number_value(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && text[1] == 'x') {
         base = 16;
         text.remove_prefix(2);
-    } else if (text.size() > 1 && text[0] == '0') {
-        base = 8;
     }
     if (text.empty()) return -1;
     int value = 0;
@@ -43,8 +41,6 @@ int constant_number_value(std::string_view text) {
 OperandForm classify_operand(std::string_view text, int largest_value) {
     if (text.empty()) return OperandForm::Invalid;
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        // A leading 0 makes the digits octal in the C text, where 8 and 9
-        // have no place.
         const int value = constant_number_value(text);
         return value >= OPERAND_SMALLEST_VALUE && value <= largest_value ? OperandForm::Number
                                                                          : OperandForm::Invalid;
@@ -68,7 +64,10 @@ bool KVOperand::SetOperand(std::string_view text, int largest_value) {
 }
 
 std::string KVOperand::GetCode() const {
-    return m_is_constant ? m_text : "TSV_" + m_text;
+    if (!m_is_constant) return "TSV_" + m_text;
+    // A number is written as its value: the C compiler would read leading
+    // zeros as octal.
+    return IsCharConstant() ? m_text : std::to_string(GetIntValue());
 }
 
 bool KVOperand::IsCharConstant() const {
@@ -78,7 +77,6 @@ bool KVOperand::IsCharConstant() const {
 int KVOperand::GetIntValue() const {
     if (!m_is_constant) return 0;
     if (IsCharConstant()) return static_cast<unsigned char>(m_text[1]);
-    // The number the chip gets: the C text of a constant is its text.
     return std::max(constant_number_value(m_text), 0);
 }
 
@@ -172,9 +170,8 @@ bool IsAllLetters(std::string_view text) {
 void KVOperand::Serialize(Archive& ar) {
     ar.Exchange(m_text);
     ar.ExchangeFlag(m_is_constant);
-    // The C text of a constant is its text: one the C compiler cannot read as
-    // a single number or character would leave the chip without the value the
-    // simulation uses.
+    // A constant that is neither a number nor a character has no value for
+    // the simulation or the chip.
     if (ar.IsLoading() && m_is_constant && classify_operand(m_text) != OperandForm::Character &&
         constant_number_value(m_text) < 0) {
         ar.Fail("constant operand \"" + m_text + "\" is neither a number nor a character");

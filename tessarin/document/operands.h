@@ -32,10 +32,9 @@ enum class OperandForm { Invalid, Number, Character, Name };
 // digit is allowed).
 OperandForm classify_operand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
 
-// The value of a number constant read the way the C compiler reads it, so
-// that the simulation and the programmed chip agree: "0x" and hexadecimal
-// digits, a leading 0 and octal digits, or decimal digits. -1 when the C
-// compiler would not read the text as one number ("09", "0X10", "12a", "");
+// The value of a number constant: decimal digits (leading zeros change
+// nothing: "010" is 10, "09" is 9), or "0x" and hexadecimal digits, which only
+// a stored file may hold. -1 for a text that is neither ("0X10", "12a", "");
 // values beyond the largest int are the largest int.
 int constant_number_value(std::string_view text);
 
@@ -50,7 +49,8 @@ public:
     bool SetOperand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
     const std::string& GetText() const { return m_text; }
     bool IsConstant() const { return m_is_constant; }
-    // The text when constant, otherwise "TSV_" + the name.
+    // A number's decimal value, a character constant as written, otherwise
+    // "TSV_" + the name.
     std::string GetCode() const;
     bool IsCharConstant() const;
     // 0 for a variable, the character's code, or the number cut to 8 bits.

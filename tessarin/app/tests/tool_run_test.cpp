@@ -6,6 +6,9 @@
 
 #include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/document/calculation_cmd.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/expr_parser.h"
 #include "tessarin/document/tool_settings.h"
 
 #include "platform/file.h"
@@ -309,6 +312,37 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
 
 // The main macro's window closed during a run closes the document once the
 // run has ended, and File Close waits as a disabled command.
+// A line the compiler would refuse stops both commands before the compiler:
+// the message names it, no tool runs and no C file is written.
+TEST_F(ToolRunFrameTest, ALineTheCompilerWouldRefuseStopsTheRunBeforeTheCompiler) {
+    Fake("zek", COMPILES);
+    Fake("asm", ASSEMBLES);
+    Fake("prog", PROGRAMS);
+    ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
+    Open();
+    CKelvarDoc& document = *app->GetDocument();
+    document.GetVariables().AddVariable("y");
+    auto line = std::make_unique<Calculation>();
+    ASSERT_EQ(line->Parse("y = 1 << y", document.GetVariables()), EXPR_OK);
+    auto icon = std::make_unique<KVCalculationCmd>();
+    icon->SetLabel("Shift");
+    icon->GetLines().push_back(std::move(line));
+    document.GetMainMacro()->InsertAtEnd(std::move(icon));
+    for (int command : {tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILE_TO_PIC}) {
+        shown.clear();
+        frame().Execute(command);
+        ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text,
+                  "Unable to compile the flowchart: in macro Main, icon Shift holds the line\n\ny = 1 << y\n\n"
+                  "which the C compiler cannot take: the number of places to shift must be a number, not a variable "
+                  "or a calculation.");
+        EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
+        EXPECT_EQ(Ran(), "");
+        EXPECT_FALSE(platform::file_exists(charts() + "/flash.c"));
+    }
+}
+
 TEST_F(ToolRunFrameTest, ADocumentCloseDuringARunHappensWhenTheRunEnds) {
     Fake("zek", COMPILES);
     Fake("asm", ASSEMBLES);

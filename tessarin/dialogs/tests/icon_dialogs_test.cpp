@@ -156,6 +156,39 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
     EXPECT_EQ(loop.GetCondition(), "A > 1 AND B = 2");
 }
 
+// A line the C compiler would refuse is taken, as every accepted expression
+// is, with a warning that Compile will stop at it (the first such line only).
+TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
+    const std::string kept = "\n\nis kept, but the C compiler cannot take it: ";
+    const std::string stops = ". Compile stops at this line until it is changed.";
+    KVCalculationCmd icon;
+    EXPECT_TRUE(edit<CCalculationDialog>(icon, [](CCalculationDialog& d) {
+        d.calculations_edit->setPlainText("A = 1\nB = A * 2 - 1\nB = 1 << A");
+    }));
+    EXPECT_EQ(take_messages(),
+              Messages{"The line\n\nB = A * 2 - 1" + kept +
+                       "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
+                       "compiler cannot subtract with it or negate it in the same line; split it into two "
+                       "calculations" + stops});
+    std::vector<std::string> lines;
+    for (const auto& line : icon.GetLines()) lines.push_back(line->GetLineText());
+    EXPECT_EQ(lines, (std::vector<std::string>{"A = 1", "B = A * 2 - 1", "B = 1 << A"}));
+
+    KVDecisionCmd decision;
+    EXPECT_TRUE(edit<CDecisionDialog>(decision, [](CDecisionDialog& d) { d.condition_edit->setText("A + B > 10"); }));
+    EXPECT_EQ(take_messages(),
+              Messages{"The line\n\nA + B > 10" + kept +
+                       "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
+                       "compiler cannot compare it with <, <=, > or >= in the same line; split it into two "
+                       "calculations" + stops});
+    EXPECT_EQ(decision.GetCondition(), "A + B > 10");
+
+    KVLoopCmd loop;
+    EXPECT_TRUE(edit<CLoopDialog>(loop, [](CLoopDialog& d) { d.condition_edit->setText("A + B"); }));
+    EXPECT_EQ(take_messages(), Messages{});  // kept to 8 bits: the compiler takes it
+    EXPECT_EQ(loop.GetCondition(), "A + B");
+}
+
 TEST_F(IconDialogTest, DelayAmountsAreConstantsUpTo1000OrExistingVariables) {
     KVDelayCmd icon;
     struct Case {

@@ -182,6 +182,7 @@ TEST_F(DeviceFileTest, SectionWritersAndTemplates) {
         {"1000", 1000, "delay_ms(255);\ndelay_ms(255);\ndelay_ms(255);\ndelay_ms(235);\n"},
         {"t", 255, "delay_ms(TSV_t);\n"},
         {"'A'", 255, "delay_ms('A');\n"},
+        {"010", 255, "delay_ms(10);\n"},  // the value, never octal
     };
     for (const auto& delay : delays) {
         KVOperand amount;

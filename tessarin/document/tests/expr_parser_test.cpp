@@ -108,8 +108,9 @@ TEST(ExprParserEvaluate, ValuesAndCycles) {
         {"1 << 33", 0, 0, 0, 2, 5},  // the count is taken modulo 32
         {"NOT 0", 0, 0, 0, 255, 2},
         {"'A'", 0, 0, 0, 65, 1},
-        {"010 + 1", 0, 0, 0, 9, 5},  // octal, as the C text reads
-        {"0377", 0, 0, 0, 255, 1},
+        {"010 + 1", 0, 0, 0, 11, 5},  // decimal whatever zeros lead
+        {"09", 0, 0, 0, 9, 1},
+        {"0255", 0, 0, 0, 255, 1},
         {"a < b + 1", 1, 2, 0, 2, 11},  // one precedence for the low operators: (a < b) + 1
         {"a + b * 2", 1, 2, 0, 5, 92},
         {"a = 1 OR b = 2", 1, 2, 0, 0, 14},  // ((a = 1) OR b) = 2
@@ -158,14 +159,76 @@ TEST(ExprParserC, FullyBracketedAndKeptToEightBits) {
         {"a < b + 1", "((TSV_a < TSV_b) + 1)"},
         {"a + b < c", "(((TSV_a + TSV_b) & 255) < TSV_c)"},
         {"a * b / 3", "(((TSV_a * TSV_b) & 255) / 3)"},
-        {"a << 2 >> 1", "(((TSV_a << 2) & 255) >> 1)"},
+        {"a << 2 >> 1", "((TSV_a << 2) >> 1)"},  // a char's shift keeps 8 bits
+        {"(a + b) << 2 > c", "(((((TSV_a + TSV_b) & 255) << 2) & 255) > TSV_c)"},
         {"a - b - c", "((TSV_a - TSV_b) - TSV_c)"},
-        {"NOT (a + b)", "(~((TSV_a + TSV_b) & 255))"},
+        {"NOT (a + b)", "(~(TSV_a + TSV_b))"},
+        {"NOT (a + b) = 0", "(((~(TSV_a + TSV_b)) & 255) == 0)"},
         {"- a * 2", "((0 - TSV_a) * 2)"},
+        // Numbers in decimal; what constants alone give, as its value.
+        {"a + 010", "(TSV_a + 10)"},
+        {"3 - 5 + a", "(254 + TSV_a)"},
+        {"'z' - 0177 + a", "(201 + TSV_a)"},
+        {"a - 'z'", "(TSV_a - 'z')"},
+        {"'z' - 177 = a", "(201 == TSV_a)"},
+        {"NOT 0", "255"},
+        {"a + 5 / 0", "(TSV_a + 255)"},  // as the chip's routine answers, not the compiler's refusal
+        {"a << 33", "(TSV_a << 1)"},  // the count modulo 32
+        {"a >> (30 + 10)", "(TSV_a >> 8)"},
     };
     for (const auto& c : cases) {
         KVExprParser parser;
         EXPECT_EQ(parser.GenerateC(c.text), c.c) << c.text;
+    }
+}
+
+TEST(ExprParserC, ConditionsAreKeptToEightBitsAtTheTop) {
+    const struct {
+        const char* text;
+        const char* c;
+    } cases[] = {
+        {"a + b", "((TSV_a + TSV_b) & 255)"},
+        {"a * 2", "((TSV_a * 2) & 255)"},
+        {"NOT (a + b)", "((~(TSV_a + TSV_b)) & 255)"},
+        {"a AND b", "(TSV_a & TSV_b)"},
+        {"a << 1", "(TSV_a << 1)"},
+        {"a", "TSV_a"},
+    };
+    for (const auto& c : cases) {
+        KVExprParser parser;
+        EXPECT_EQ(parser.GenerateConditionC(c.text), c.c) << c.text;
+    }
+}
+
+// The check names the lines with the reason and the advice the user
+// can follow; what the compiler takes passes.
+TEST(ExprParserC, CompileProblemNamesWhatTheCompilerRefuses) {
+    const struct {
+        const char* text;
+        const char* reason;  // a part of the reason, or "" for none
+    } cases[] = {
+        {"x * 2 - 1", "subtract"},
+        {"1 << x", "places to shift"},
+        {"x + 100 < 50", "compare"},
+        {"a + b > 10", "compare"},
+        {"-(a + b)", "negate"},
+        {"(a + b) AND (c * 2)", "combine"},
+        {"(a + b) = (c + 1)", "combine"},
+        {"a + b = c", ""},
+        {"(a + b) AND c", ""},
+        {"x * 2", ""},
+        {"1 << 3 + x", ""},
+        {"(100 + 100) - x", ""},  // constants alone are calculated first
+        {"a << (1 + 2)", ""},
+    };
+    for (const auto& c : cases) {
+        KVExprParser parser;
+        const std::string problem = parser.CompileProblem(c.text);
+        if (*c.reason == 0) {
+            EXPECT_EQ(problem, "") << c.text;
+        } else {
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << c.text << ": " << problem;
+        }
     }
 }
 

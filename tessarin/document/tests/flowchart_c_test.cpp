@@ -259,6 +259,32 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
           "Install the necessary component before opening this file.",
           "Unable to compile or simulate because component Gone3 is not available on this machine, and flowchart "
           "Main calls its macros in icon Call Macro. Install the component or remove the calls to it."}},
+        {"a calculation line the compiler would refuse, after lines it takes",
+         [](CKelvarDoc& d) {
+             d.AddMacro("Scale", "")->InsertAtEnd(calculation({"x = x + 1", "y = x * 2 - 1"}));
+             d.GetMainMacro()->InsertAtEnd(macro_call("Scale"));
+         },
+         {"Unable to compile the flowchart: in macro Scale, icon Calculation holds the line\n\ny = x * 2 - 1\n\n"
+          "which the C compiler cannot take: a sum or a product (and what is calculated from one) is 16 bits wide on "
+          "the chip, and the compiler cannot subtract with it or negate it in the same line; split it into two "
+          "calculations."}},
+        {"a loop condition in a decision's branch",
+         [](CKelvarDoc& d) {
+             auto branch = decision("x", false, "Main");
+             auto inner = loop("x + 100 < 50", true, "Main");
+             inner->SetLabel("Wait for x");
+             branch->RightBranch().InsertAtEnd(std::move(inner));
+             d.GetMainMacro()->InsertAtEnd(std::move(branch));
+         },
+         {"Unable to compile the flowchart: in macro Main, icon Wait for x holds the line\n\nx + 100 < 50\n\n"
+          "which the C compiler cannot take: a sum or a product (and what is calculated from one) is 16 bits wide on "
+          "the chip, and the compiler cannot compare it with <, <=, > or >= in the same line; split it into two "
+          "calculations."}},
+        {"a shift by a variable",
+         [](CKelvarDoc& d) { d.GetMainMacro()->InsertAtEnd(calculation({"y = 1 << x"})); },
+         {"Unable to compile the flowchart: in macro Main, icon Calculation holds the line\n\ny = 1 << x\n\n"
+          "which the C compiler cannot take: the number of places to shift must be a number, not a variable or a "
+          "calculation."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,14 +365,19 @@ TEST_F(FlowchartCTest, InterruptMacrosFollowTheSourcesUsed) {
         std::uint32_t enabled;  // sources of interrupt icons in Main, 0: none
         std::vector<const char*> written;
         std::vector<const char*> left_out;
+        const char* called;  // an interrupt macro that a macro-call icon calls, or null
     } cases[] = {
-        {0, {}, {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "TSM_INTERRUPT_PORTB", "void interrupt(void)"}},
+        {0, {}, {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "TSM_INTERRUPT_PORTB", "void interrupt(void)"}, nullptr},
         {INT_SOURCE_PORT_B,
          {"void TSM_INTERRUPT_PORTB();\n", "void TSM_INTERRUPT_PORTB()\n{\n", "void interrupt(void)\n{\n\tif ((INTCON & 0x09)"},
-         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "else"}},
+         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "else"}, nullptr},
         {INT_SOURCE_TIMER | INT_SOURCE_INT_PIN,
          {"void TSM_INTERRUPT_TMR0();\n", "void TSM_INTERRUPT_RB0INT();\n", "}\n\telse if ((INTCON & 0x12)"},
-         {"TSM_INTERRUPT_PORTB"}},
+         {"TSM_INTERRUPT_PORTB"}, nullptr},
+        // Called by an icon, the macro is a function of its own: the
+        // interrupt function still follows the sources alone.
+        {0, {"void TSM_INTERRUPT_RB0INT();\n", "void TSM_INTERRUPT_RB0INT()\n{\n", "\tTSM_INTERRUPT_RB0INT();\n"},
+         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_PORTB", "void interrupt(void)"}, "INTERRUPT_RB0INT"},
     };
     for (const auto& c : cases) {
         requests.target_answers.push_back(std::string("16F84"));
@@ -357,6 +388,7 @@ TEST_F(FlowchartCTest, InterruptMacrosFollowTheSourcesUsed) {
                 // Disabling counts as using the source too.
                 doc->GetMainMacro()->InsertAtEnd(interrupt(source != 2, source));
             }
+        if (c.called) doc->GetMainMacro()->InsertAtEnd(macro_call(c.called));
         auto text = doc->GenerateCText();
         ASSERT_TRUE(text.has_value());
         for (const char* piece : c.written) EXPECT_NE(text->find(piece), std::string::npos) << c.enabled << piece;

@@ -378,12 +378,12 @@ TEST(IconCode, EachIconWritesItsStatements) {
     }
 }
 
-TEST(IconCode, AConstantDelayKeepsItsTextAsWritten) {
-    // A hexadecimal constant read from a file is written as it stands.
+TEST(IconCode, AConstantDelayIsWrittenAsItsValue) {
+    // A hexadecimal constant read from a file is written as the number it is.
     const std::vector<std::uint8_t> bytes = Bytes().new_class("KVDelayCmd").text("D").u32(1).operand("0x10", true).b;
     const std::unique_ptr<KVCommand> icon = read_icon(bytes);
     ASSERT_TRUE(icon);
-    EXPECT_EQ(code_of(*icon), "\tdelay_ms(0x10);\n");
+    EXPECT_EQ(code_of(*icon), "\tdelay_ms(16);\n");
 }
 
 TEST(IconCode, ConnectionPointsUseTheMacroTheyLieIn) {

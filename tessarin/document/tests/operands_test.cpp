@@ -31,12 +31,13 @@ TEST(Operand, SetOperandTakesNumbersCharactersAndNames) {
         {"count_1", 255, true, false, 0, "TSV_count_1"},
         {"1a", 255, true, false, 0, "TSV_1a"},
         {"0x10", 255, true, false, 0, "TSV_0x10"},  // a name, not a number
-        // The C text copies the digits, and C reads a leading 0 as octal.
-        {"010", 255, true, true, 8, "010"},
-        {"0377", 255, true, true, 255, "0377"},
-        {"0400", 255, false, true, 0, "0"},
-        {"09", 255, false, true, 0, "0"},
-        {"00", 255, true, true, 0, "00"},
+        // Decimal digits whatever zeros lead them; the C text is the value,
+        // which the C compiler cannot take for octal.
+        {"010", 255, true, true, 10, "10"},
+        {"0255", 255, true, true, 255, "255"},
+        {"0256", 255, false, true, 0, "0"},
+        {"09", 255, true, true, 9, "9"},
+        {"00", 255, true, true, 0, "0"},
         {"-1", 255, false, true, 0, "0"},
         {"", 255, false, true, 0, "0"},
         {"abcdefghijabcdefghijabcdefghij123", 255, false, true, 0, "0"},
@@ -56,16 +57,16 @@ TEST(Operand, SetOperandTakesNumbersCharactersAndNames) {
               "be a maximum of 32 alpha numeric characters.");
 }
 
-// A file may hold constants the operand check never makes; each is worth
-// what the C compiler reads from its text, which the generated C copies, and
-// one it cannot read as a single number or character is refused.
-TEST(Operand, StoredConstantsAreWorthWhatTheCompilerReads) {
+// A file may hold constants the operand check never makes: "0x" and
+// hexadecimal digits are read as such; the C text is the decimal value; a
+// constant that is neither a number nor a character is refused.
+TEST(Operand, StoredConstantsAreReadAndWrittenAsTheirValues) {
     const struct {
         const char* text;
         int value;  // -1: refused
     } cases[] = {
-        {"0x10", 16}, {"0x1F", 31}, {"0xff", 255}, {"012", 10}, {"77", 77}, {"'A'", 65}, {"0", 0},
-        {"0X10", -1}, {"09", -1},   {"0x", -1},    {"abc", -1}, {"1 2", -1}, {"", -1},  {"'\\'", -1},
+        {"0x10", 16}, {"0x1F", 31}, {"0xff", 255}, {"012", 12}, {"77", 77}, {"'A'", 65}, {"0", 0},
+        {"0X10", -1}, {"09", 9},    {"0x", -1},    {"abc", -1}, {"1 2", -1}, {"", -1},  {"'\\'", -1},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> record{static_cast<std::uint8_t>(std::string_view(c.text).size())};
@@ -80,7 +81,7 @@ TEST(Operand, StoredConstantsAreWorthWhatTheCompilerReads) {
         operand.Serialize(ar);
         EXPECT_TRUE(operand.IsConstant()) << c.text;
         EXPECT_EQ(operand.GetIntValue(), c.value) << c.text;
-        EXPECT_EQ(operand.GetCode(), c.text) << c.text;
+        EXPECT_EQ(operand.GetCode(), c.text[0] == '\'' ? std::string(c.text) : std::to_string(c.value)) << c.text;
     }
 }
 

@@ -4,6 +4,9 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "tessarin/document/calculation_cmd.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/expr_parser.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/tests/queued_tool_run_host.h"
 
@@ -466,6 +469,18 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
     const std::string bytes = read_file(ZEK_SOURCE_DIR "/examples/flash.tsf");
     write_file(chart, bytes);
     write_file(folder + "/cut.tsf", bytes.substr(0, bytes.size() / 2));
+    {
+        // The same flowchart with a line the compiler would refuse.
+        CKelvarDoc document(ZEK_BIN_DIR);
+        ASSERT_TRUE(document.OnOpenDocument(chart));
+        document.GetVariables().AddVariable("x");
+        auto line = std::make_unique<Calculation>();
+        ASSERT_EQ(line->Parse("x = x * 2 - 1", document.GetVariables()), EXPR_OK);
+        auto icon = std::make_unique<KVCalculationCmd>();
+        icon->GetLines().push_back(std::move(line));
+        document.GetMainMacro()->InsertAtEnd(std::move(icon));
+        ASSERT_TRUE(document.OnSaveDocument(folder + "/refused.tsf"));
+    }
     const std::string program = ZEK_BIN_DIR "/tessarin_compile";
     platform::ProcessOptions options;
     options.output_file = m_root.path() + "/compile.txt";
@@ -489,6 +504,9 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
         {{program, chart, chart}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
         {{program, folder + "/cut.tsf"}, "Tessarin: Unable to open"},
         {{program, folder + "/missing.tsf"}, "Tessarin: "},
+        {{program, folder + "/refused.tsf"},
+         "Tessarin: Unable to compile the flowchart: in macro Main, icon Calculation holds the line x = x * 2 - 1 "
+         "which the C compiler cannot take: a sum or a product"},
     };
     options.output_file = m_root.path() + "/compile.txt";
     for (const Case& c : cases) {
@@ -497,6 +515,9 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(read_file(options.output_file).rfind(c.says, 0), 0u) << read_file(options.output_file);
     }
+    // Stopped before the compiler: nothing was written for it.
+    for (const char* written : {"/refused.c", "/refused.asm", "/refused.err", "/refused.hex"})
+        EXPECT_FALSE(platform::file_exists(folder + written)) << written;
 }
 
 TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {

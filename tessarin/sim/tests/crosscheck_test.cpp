@@ -9,6 +9,8 @@
 #include "compiler/passes/tests/e2e_support.h"
 #include "pic_harness.h"
 #include "tessarin/document/archive.h"
+#include "tessarin/document/expr_parser.h"
+#include "tessarin/document/tests/compiler_messages.h"
 
 namespace {
 
@@ -17,17 +19,19 @@ using namespace sim_test;
 // The variables of the fixtures.
 const std::vector<std::string>& fixture_variables() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> v = {"a", "b", "c", "i", "j", "k", "n", "count", "d", "e", "v", "x", "y", "z"};
-        for (int r = 1; r <= 24; ++r) v.push_back("r" + std::to_string(r));
+        std::vector<std::string> v = {"a",  "b",  "c",  "i",  "j",  "k",  "n",  "count", "d", "e", "v",
+                                      "x",  "y",  "z",  "p1", "p2", "w1", "w2", "w3",    "w4", "w5", "q", "pa"};
+        for (int r = 1; r <= 26; ++r) v.push_back("r" + std::to_string(r));
         return v;
     }();
     return names;
 }
 
-// A calculation icon of lines checked against the fixtures' variables.
-std::unique_ptr<KVCalculationCmd> calc(const std::vector<std::string>& lines) {
+// A calculation icon of lines checked against the variables (the fixtures' by default).
+std::unique_ptr<KVCalculationCmd> calc(const std::vector<std::string>& lines,
+                                       const std::vector<std::string>& names = fixture_variables()) {
     VarManager vars;
-    for (const std::string& name : fixture_variables()) vars.AddVariable(name);
+    for (const std::string& name : names) vars.AddVariable(name);
     auto icon = std::make_unique<KVCalculationCmd>();
     for (const std::string& text : lines) {
         auto line = std::make_unique<Calculation>();
@@ -67,7 +71,7 @@ void build_fixtures(SimDocument& d) {
                    "r7 = a >> 1", "r8 = a < b", "r9 = a <= 23", "r10 = a > b", "r11 = b >= 6", "r12 = (b = 5)",
                    "r13 = a <> b", "r14 = a AND 15", "r15 = a OR 64", "r16 = a XOR b", "r17 = NOT (a < b)",
                    "r18 = - b + 10", "r19 = (a + b) * 2", "r20 = a * b / c", "r21 = (a > b) AND (c < b)",
-                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177"}));
+                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177", "r25 = 09 * a", "r26 = a - 0022"}));
 
     // Decisions, swapped and not, with a nested one.
     KVFlowline& decide = d.macro("Decide");
@@ -132,7 +136,41 @@ void build_fixtures(SimDocument& d) {
     put(ports, output(1, 1, "1"));
     put(ports, output(1, MASKED, "0", 0x0C))->SetOperand(stored_constant("0x1C"));
 
-    for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports"}) put(main, macro_call(name));
+    // Conditions whose top operator is + or *: with p1 = p2 = 128 the chip
+    // holds 256 where the simulation holds 0. Loops that end when a sum or a
+    // product wraps to 0.
+    KVFlowline& wide = d.macro("Wide");
+    put(wide, calc({"p1 = 128", "p2 = 128"}));
+    auto sum = decision("p1 + p2", false, "Wide");
+    sum->RightBranch().InsertAtEnd(calc({"w1 = 1"}));
+    sum->LowerBranch().InsertAtEnd(calc({"w1 = 2"}));
+    put(wide, std::move(sum));
+    auto product = decision("p1 * 2", true, "Wide");
+    product->LowerBranch().InsertAtEnd(calc({"w2 = 1"}));
+    product->RightBranch().InsertAtEnd(calc({"w2 = 2"}));
+    put(wide, std::move(product));
+    auto upward = loop("w3 + 253", true, "Wide");
+    upward->Body().InsertAtEnd(calc({"w3 = w3 + 1"}));
+    put(wide, std::move(upward));
+    auto doubling = loop("w4 * 64", false, "Wide");
+    doubling->Body().InsertAtEnd(calc({"w4 = w4 + 1"}));
+    put(wide, std::move(doubling));
+    auto not_sum = decision("NOT (p1 + 127)", false, "Wide");
+    not_sum->RightBranch().InsertAtEnd(calc({"w5 = 1"}));
+    not_sum->LowerBranch().InsertAtEnd(calc({"w5 = 2"}));
+    put(wide, std::move(not_sum));
+
+    // An interrupt macro that only an icon calls: no interrupt icon uses its
+    // source.
+    put(d.macro(PORT_B_INTERRUPT_MACRO), calc({"q = q + 77"}));
+
+    // Port A written whole and read back: only the pins the chip has.
+    KVFlowline& port_a = d.macro("PortA");
+    put(port_a, output(0, WHOLE, "255"));
+    put(port_a, input(0, WHOLE, "pa"));
+
+    for (const char* name : {"Ops", "Decide", "Loops", "Jumps", "Ports", "Wide", PORT_B_INTERRUPT_MACRO, "PortA"})
+        put(main, macro_call(name));
 }
 
 TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
@@ -168,9 +206,159 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         EXPECT_EQ(d.value("count"), 2);
         EXPECT_EQ(d.value("d"), 10);
         EXPECT_EQ(d.value("e"), 11);
-        EXPECT_EQ(d.value("r23"), 9);
+        EXPECT_EQ(d.value("r23"), 11);
+        EXPECT_EQ(d.value("r24"), 201);
+        EXPECT_EQ(d.value("r25"), 207);
+        EXPECT_EQ(d.value("r26"), 1);
+        EXPECT_EQ(d.value("w1"), 2);
+        EXPECT_EQ(d.value("w2"), 2);
+        EXPECT_EQ(d.value("w3"), 3);
+        EXPECT_EQ(d.value("w4"), 4);
+        EXPECT_EQ(d.value("w5"), 2);
+        EXPECT_EQ(d.value("q"), 77);
+        EXPECT_EQ(d.value("pa"), std::string(chip) == "16F84" ? 0x1F : 0x3F);
         EXPECT_EQ(d.doc->GetDevice()->GetPorts().GetPort(1) & 0x0C, 0x0C);
     }
+}
+
+// Expressions as users write them, in calculations and in decisions: each
+// either compiles and leaves on the chip the value the simulation shows, or
+// is named by the check before Compile (and the compiler indeed refuses it).
+struct TableCase {
+    const char* text;
+    bool condition;  // a decision's condition, else the right side of a calculation
+    bool named;      // named by the check before Compile
+};
+const TableCase kExpressionTable[] = {
+    // The lines that users met as the compiler's messages.
+    {"x * 2 - 1", false, true},
+    {"1 << x", false, true},
+    {"x + 100 < 50", false, true},
+    {"a + b > 10", true, true},
+    {"-(a + b)", false, true},
+    {"(a + 1) AND (b + 1)", false, true},
+    {"a * 2 = b * 2", false, true},  // * binds tighter: two products compared
+    {"(a * 2) = (b * 2)", false, true},
+    {"a + b - 1", true, true},
+    {"a << b", false, true},
+    {"a + b * c - 1", false, true},
+    // Lines the compiler takes.
+    {"a + b", false, false},
+    {"a * b", false, false},
+    {"(a + b) / 2", false, false},
+    {"a * 3 + c", false, false},
+    {"a - b - c", false, false},
+    {"(a - b) * c", false, false},
+    {"a / c MOD 3", false, false},
+    {"a MOD 0", false, false},
+    {"a / 0", false, false},
+    {"NOT a AND 15", false, false},
+    {"a << 3", false, false},
+    {"x >> 9", false, false},
+    {"(x AND 240) >> 4", false, false},
+    {"a OR b XOR c", false, false},
+    {"a = b", false, false},
+    {"a <> c", false, false},
+    {"a < b + 1", false, false},
+    {"(a + b) = 0", false, false},
+    {"010 + 09", false, false},
+    {"'A' + c", false, false},
+    {"200 + 100 - a", false, false},
+    {"- a + 3", false, false},
+    {"(a + b) << 1", false, false},
+    {"((a + b) >> 1) + c", false, false},
+    {"(a + b) / (c + 1)", false, false},
+    {"x * 2", false, false},
+    {"x << 33", false, false},
+    {"a + b", true, false},
+    {"a * 2", true, false},
+    {"NOT (a + b)", true, false},
+    {"NOT (a + 128)", true, false},
+    {"a - c", true, false},
+    {"(a + b) = 0", true, false},
+    {"a > b AND c < 10", true, false},
+    {"(a + b) >> 1", true, false},
+    {"x + 1 = 0", true, false},
+    {"c * 37", true, false},
+};
+
+TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile) {
+    ZEK_REQUIRE_GPUTILS();
+    std::vector<std::string> names = {"a", "b", "c", "x"};
+    const std::size_t count = std::size(kExpressionTable);
+    for (std::size_t k = 0; k < count; ++k) names.push_back("t" + std::to_string(k));
+    const auto result_of = [](std::size_t k) { return "t" + std::to_string(k); };
+
+    SimDocument d("16F84");
+    for (const std::string& name : names) d.doc->GetVariables().AddVariable(name);
+    KVFlowline& main = d.main();
+    put(main, calc({"a = 128", "b = 128", "c = 7", "x = 255"}, names));
+    std::string refused_source = "char TSV_a, TSV_b, TSV_c, TSV_x, TSV_r;\nvoid main(void)\n{\n";
+    std::vector<std::size_t> named;
+    for (std::size_t k = 0; k < count; ++k) {
+        const TableCase& c = kExpressionTable[k];
+        KVExprParser parser;
+        ASSERT_EQ(parser.Parse(c.text, &d.doc->GetVariables()), EXPR_OK) << c.text;
+        if (c.named) {
+            // Alone in a flowchart of its own, the check stops Compile at it.
+            SimDocument alone("16F84");
+            for (const std::string& name : names) alone.doc->GetVariables().AddVariable(name);
+            std::string line = c.text;
+            if (c.condition) {
+                alone.main().InsertAtEnd(decision(c.text, false, "Main"));
+            } else {
+                line = "t0 = " + line;
+                alone.main().InsertAtEnd(calc({line}, names));
+            }
+            alone.requests.messages.clear();
+            EXPECT_FALSE(alone.doc->GenerateCText().has_value()) << c.text;
+            ASSERT_EQ(alone.requests.messages.size(), 1u) << c.text;
+            EXPECT_NE(alone.requests.messages[0].find("holds the line\n\n" + line + "\n\n"), std::string::npos)
+                << alone.requests.messages[0];
+            named.push_back(k);
+            refused_source += c.condition ? "\tif (" + parser.GenerateConditionC(c.text) + ") TSV_r = 1;\n"
+                                          : "\tTSV_r = " + parser.GenerateC(c.text) + ";\n";
+            continue;
+        }
+        EXPECT_EQ(parser.CompileProblem(c.text), "") << c.text;
+        if (c.condition) {
+            auto branch = decision(c.text, false, "Main");
+            branch->RightBranch().InsertAtEnd(calc({result_of(k) + " = 1"}, names));
+            branch->LowerBranch().InsertAtEnd(calc({result_of(k) + " = 2"}, names));
+            put(main, std::move(branch));
+        } else {
+            put(main, calc({result_of(k) + " = " + c.text}, names));
+        }
+    }
+    refused_source += "}\n";
+
+    // What the check names, the compiler refuses: every line of them.
+    const std::set<int> refused = error_lines(e2e::compile_only("PIC16F84", refused_source).err);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_EQ(refused.count(4 + static_cast<int>(i)), 1u) << kExpressionTable[named[i]].text;
+
+    // The rest: one program, one run.
+    Stepper run(d);
+    int steps = 0;
+    while (run.engine->EngineStep() && ++steps < 10000) {
+    }
+    ASSERT_LT(steps, 10000) << "the flowchart ended";
+    const std::optional<std::string> text = d.doc->GenerateCText();
+    ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+    std::vector<zek_test::Var> vars;
+    for (std::size_t k = 0; k < count; ++k) vars.emplace_back("_TSV_" + result_of(k));
+    zek_test::RunOptions options;
+    options.stop = "_mainendloop";
+    const zek_test::RunResult chip_run = zek_test::compile_and_run("PIC16F84", *text, {}, vars, options);
+    ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+    int compared = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (kExpressionTable[k].named) continue;
+        EXPECT_EQ(chip_run["_TSV_" + result_of(k)], d.value(result_of(k))) << kExpressionTable[k].text;
+        ++compared;
+    }
+    RecordProperty("compared", compared);
+    RecordProperty("named", static_cast<int>(named.size()));
 }
 
 }  // namespace
