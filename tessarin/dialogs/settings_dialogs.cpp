@@ -71,6 +71,7 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     layout->addWidget(group);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* restore = buttons->addButton(QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
+    add_help_button(this, buttons, 156);
     layout->addWidget(buttons);
     connect(restore, &QPushButton::clicked, this, [this] { RestoreDefaults(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -157,6 +158,7 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     group_layout->addWidget(configure_button);
     layout->addWidget(group, 2, 0, 1, 2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    add_help_button(this, buttons, 155);
     layout->addWidget(buttons, 3, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -162,6 +162,28 @@ KVPoint CKelvarView::ToLogical(QPoint device) const {
     return DeviceToLogical(device);
 }
 
+namespace {
+
+KVRect Normalised(KVRect rect) {
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    return rect;
+}
+
+}  // namespace
+
+void CKelvarView::ShowIcon(const KVCommand& icon, bool fully_visible) {
+    if (m_flowline != nullptr) m_flowline->Place(ORIGIN.x, ORIGIN.y);
+    const KVRect rect = Normalised(icon.GetIconRect());
+    const KVRect visible = Normalised(GetVisibleRect());
+    const KVRect common{std::max(rect.left, visible.left), std::max(rect.top, visible.top),
+                        std::min(rect.right, visible.right), std::min(rect.bottom, visible.bottom)};
+    const bool meets = common.left < common.right && common.top < common.bottom;
+    const bool in_sight = fully_visible ? meets && common == rect : meets;
+    if (!in_sight) CentreOnLogical((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Redraw();
+}
+
 void CKelvarView::Redraw() {
     viewport()->update();
 }
