@@ -171,6 +171,7 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     // component windows are placed against the frame's client area.
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
     QCoreApplication::processEvents();
+    m_frame->PlaceSimulationWindows();
     if (!files.empty() && !OpenDocumentFile(files.front())) return false;
     m_frame->UpdateCommandUI();
     if (files.empty()) RunStartupDialog();

@@ -39,8 +39,6 @@ using app_test::RunUntil;
 using tessarin::CKelvarApp;
 using tessarin::CMainFrame;
 
-const std::string BUILD_CLASSES_ROOT = std::string(ZEK_BIN_DIR) + "/../etc/registry-classes.txt";
-
 // The rules that disable a command, each with the commands it covers and the
 // state in which it holds. A command found disabled must be covered by a rule
 // that holds at that moment.
@@ -137,41 +135,16 @@ const std::map<int, const char*>& Quiet() {
     return quiet;
 }
 
-class ProgramCommands : public app_test::AppFixture {
+class ProgramCommands : public app_test::FlowchartFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        std::filesystem::copy_file(BUILD_CLASSES_ROOT, dir() + "/classes.reg");
-        app = MakeApp();
-        app->SetFileChooser([this](bool, const std::string&) -> std::optional<std::string> {
-            ++files_asked;
-            if (chosen_files.empty()) return std::nullopt;
-            std::optional<std::string> path = chosen_files.front();
-            chosen_files.pop_front();
-            return path;
-        });
-        ASSERT_TRUE(app->InitInstance({}));
-        dialog_answers = {ChooseListText(1057, "16F84")};
-        ASSERT_TRUE(app->OnFileNew());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+        FlowchartFixture::SetUp();
         chosen_files = {dir() + "/walk.tsf"};
         ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE));
         dialogs_run.clear();
         shown.clear();
         files_asked = 0;
     }
-    void TearDown() override {
-        if (app && app->GetDocument() != nullptr) {
-            if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
-            RunUntil([this] { return !app->GetToolRun().IsRunning(); });
-            app->GetDocument()->SetModifiedFlag(false);
-        }
-        app.reset();
-        AppFixture::TearDown();
-    }
-
-    CMainFrame& frame() { return *app->GetMainFrame(); }
-    CKelvarDoc& doc() { return *app->GetDocument(); }
     KVFlowline& main() { return *doc().GetMainMacro(); }
     CKelvarView& view() {
         for (tessarin::CChildFrame* child : frame().ChildFrames()) {
@@ -336,8 +309,6 @@ protected:
         ASSERT_NE(app->GetDocument(), nullptr) << what << " closed the flowchart despite the Cancel";
     }
 
-    std::unique_ptr<CKelvarApp> app;
-    int files_asked = 0;
 };
 
 TEST_F(ProgramCommands, EveryMenuToolbarAndContextMenuCommandActsOrIsDisabledByARule) {
