@@ -62,7 +62,10 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     for (int k = 0; k < 4; ++k) {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[k]), group), k, 0);
         *edits[k] = new QLineEdit(to_qt(*texts[k]), group);
-        (*edits[k])->setMinimumWidth(360);
+        // Wide enough for the command line it holds (within reason), so the
+        // switches at its end show without scrolling.
+        const int text_width = (*edits[k])->fontMetrics().horizontalAdvance((*edits[k])->text()) + 16;
+        (*edits[k])->setMinimumWidth(std::clamp(text_width, 360, 640));
         grid->addWidget(*edits[k], k, 1);
         auto* browse = new QPushButton(QStringLiteral("..."), group);
         grid->addWidget(browse, k, 2);

@@ -207,14 +207,6 @@ bool CKelvarDoc::LoadFromTree(const platform::Storage& root, const std::string& 
     m_speed = parts.speed;
     m_configuration = std::move(parts.configuration);
     m_macros = std::move(parts.macros);
-    // A stored drawing size too small for the macro's icons (a file written
-    // without fitting it) would keep the lower icons out of the windows'
-    // reach: it grows to hold them; a larger one stays as stored.
-    for (const auto& macro : m_macros) {
-        const KVSize stored = macro->GetSize();
-        const KVSize fitted = macro->FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
-        macro->SetSize({std::max(stored.cx, fitted.cx), std::max(stored.cy, fitted.cy)});
-    }
     m_variables = std::move(parts.variables);
     m_key_map = std::move(parts.key_map);
     m_loaded_version = parts.version;

@@ -121,6 +121,14 @@ void CKelvarView::OnInitialUpdate() {
     }
     m_arrow->hide();
     SetZoomFactor(m_zoom_level * 0.1);
+    if (m_flowline != nullptr) {
+        // A stored size too small for the icons (a file written without
+        // fitting it) would keep the lower icons out of the scroll range: it
+        // grows to hold them; a larger one stays as stored.
+        const KVSize stored = m_flowline->GetSize();
+        const KVSize fitted = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
+        m_flowline->SetSize({std::max(stored.cx, fitted.cx), std::max(stored.cy, fitted.cy)});
+    }
     OnUpdate();
 }
 

@@ -35,9 +35,10 @@ using tessarin::CMainFrame;
 class ScreenPictures : public app_test::FlowchartFixture {
 protected:
     // Answers the next dialog by showing it, taking its picture under the
-    // name and closing it; "?" must open its topic.
-    void Picture(const std::string& name) {
-        dialog_answers.push_back([this, name](QDialog& dialog) {
+    // name and closing it; its "?" must open the help topic (0: Qt's own
+    // dialogs, which have none).
+    void Picture(const std::string& name, int topic) {
+        dialog_answers.push_back([this, name, topic](QDialog& dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
             SavePicture(dialog, "dialog_" + name);
@@ -46,13 +47,12 @@ protected:
             // layout asks.
             EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width()) << name;
             EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height()) << name;
-            if (auto* help = dialog.findChild<QPushButton*>("1136")) {
-                const std::size_t before = help_shown.size();
+            auto* help = dialog.findChild<QPushButton*>("1136");
+            EXPECT_EQ(help != nullptr, topic != 0) << name;
+            if (help != nullptr) {
+                help_shown.clear();
                 help->click();
-                EXPECT_EQ(help_shown.size(), before + 1) << name;
-                if (help_shown.size() == before + 1) {
-                    EXPECT_EQ(help_shown.back(), 131072 + dialog.objectName().toInt()) << name;
-                }
+                EXPECT_EQ(help_shown, std::vector<int>{topic}) << name;
             }
             dialog.reject();
         });
@@ -76,31 +76,32 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     struct Shot {
         const char* name;
         int command;
+        int topic;
     };
     AddComponent("Switches");
     app->SelectComponent(doc().GetComponents().front().get());
     const Shot commands[] = {
-        {"target", tessarin::ID_TARGET_PIC},
-        {"variables", tessarin::ID_EDIT_VARIABLES},
-        {"key_mappings", tessarin::ID_KEY_MAPPINGS},
-        {"pin_connections", tessarin::ID_COMPONENT_CONNECTIONS},
-        {"clock_speed", tessarin::ID_CLOCK_SPEED},
-        {"compiler_options", tessarin::ID_COMPILER_OPTIONS},
-        {"new_macro", tessarin::ID_MACRO_NEW},
-        {"edit_delete_macro", tessarin::ID_MACRO_EDIT},
-        {"macro_description", tessarin::ID_MACRO_DESCRIPTION},
-        {"export_macro", tessarin::ID_MACRO_EXPORT},
-        {"print", tessarin::ID_FILE_PRINT},
-        {"print_preview", tessarin::ID_FILE_PRINT_PREVIEW},
-        {"about", tessarin::ID_APP_ABOUT},
+        {"target", tessarin::ID_TARGET_PIC, 131211},
+        {"variables", tessarin::ID_EDIT_VARIABLES, 131226},
+        {"key_mappings", tessarin::ID_KEY_MAPPINGS, 131256},
+        {"pin_connections", tessarin::ID_COMPONENT_CONNECTIONS, 131245},
+        {"clock_speed", tessarin::ID_CLOCK_SPEED, 131227},
+        {"compiler_options", tessarin::ID_COMPILER_OPTIONS, 131228},
+        {"new_macro", tessarin::ID_MACRO_NEW, 131231},
+        {"edit_delete_macro", tessarin::ID_MACRO_EDIT, 131232},
+        {"macro_description", tessarin::ID_MACRO_DESCRIPTION, 131258},
+        {"export_macro", tessarin::ID_MACRO_EXPORT, 131237},
+        {"print", tessarin::ID_FILE_PRINT, 0},
+        {"print_preview", tessarin::ID_FILE_PRINT_PREVIEW, 0},
+        {"about", tessarin::ID_APP_ABOUT, 131172},
     };
     for (const Shot& shot : commands) {
-        Picture(shot.name);
+        Picture(shot.name, shot.topic);
         EXPECT_TRUE(frame().Execute(shot.command)) << shot.name;
     }
     // The new variable dialog from the Variable Manager's button.
     dialog_answers.push_back([this](QDialog& manager) {
-        Picture("new_variable");
+        Picture("new_variable", 131233);
         for (QPushButton* button : manager.findChildren<QPushButton*>()) {
             if (button->text() == "&Add New Variable...") button->click();
         }
@@ -110,16 +111,22 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
 
     // The icons' properties.
     KVFlowline& main = *doc().GetMainMacro();
-    const std::pair<int, const char*> icons[] = {
-        {ID_INSERT_INPUT, "input"},           {ID_INSERT_OUTPUT, "output"},   {ID_INSERT_DELAY, "delay"},
-        {ID_INSERT_DECISION, "decision"},     {ID_INSERT_CONNECTION_DEFINITION, "connection_point"},
-        {ID_INSERT_LOOP, "loop"},             {ID_INSERT_MACRO_CALL, "macro_call"},
-        {ID_INSERT_CALCULATION, "calculation"}, {ID_INSERT_INTERRUPT, "interrupt"}, {ID_INSERT_C_CODE, "c_code"},
+    const Shot icons[] = {
+        {"input", ID_INSERT_INPUT, 131234},
+        {"output", ID_INSERT_OUTPUT, 131235},
+        {"delay", ID_INSERT_DELAY, 131207},
+        {"decision", ID_INSERT_DECISION, 131205},
+        {"connection_point", ID_INSERT_CONNECTION_DEFINITION, 131236},
+        {"loop", ID_INSERT_LOOP, 131257},
+        {"macro_call", ID_INSERT_MACRO_CALL, 131203},
+        {"calculation", ID_INSERT_CALCULATION, 131206},
+        {"interrupt", ID_INSERT_INTERRUPT, 131209},
+        {"c_code", ID_INSERT_C_CODE, 131204},
     };
-    for (const auto& [id, name] : icons) {
+    for (const auto& [name, id, topic] : icons) {
         main.SelectOnly(main.InsertAtEnd(main.CreateIcon(id)));
         frame().UpdateCommandUI();
-        Picture(name);
+        Picture(name, topic);
         EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES)) << name;
     }
     app_test::AppFixture::Settle();
