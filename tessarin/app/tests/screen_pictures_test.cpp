@@ -99,6 +99,8 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
         Picture(shot.name, shot.topic);
         EXPECT_TRUE(frame().Execute(shot.command)) << shot.name;
     }
+    Picture("startup", 131202);
+    app->RunStartupDialog();
     // The new variable dialog from the Variable Manager's button.
     dialog_answers.push_back([this](QDialog& manager) {
         Picture("new_variable", 131233);
@@ -133,7 +135,7 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     SavePicture(frame(), "flowchart_every_icon");
     const std::vector<std::string> expected = {
         "target",      "variables",   "key_mappings", "pin_connections",  "clock_speed", "compiler_options",
-        "new_macro",   "edit_delete_macro", "macro_description", "export_macro", "print", "print_preview", "about",
+        "new_macro",   "edit_delete_macro", "macro_description", "export_macro", "print", "print_preview", "about", "startup",
         "new_variable", "input",      "output",       "delay",            "decision",    "connection_point",
         "loop",        "macro_call",  "calculation",  "interrupt",        "c_code"};
     EXPECT_EQ(pictured, expected);
@@ -160,6 +162,12 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
         {"Call Stack", &frame().GetCallStackWindow()},
         {"LEDs", frame().FindComponentWindow(*doc().GetComponents().front())},
     };
+    // The toolboxes' captions run down their sides with room for every letter.
+    for (const QDockWidget* dock : {frame().CommandToolbox(), frame().ComponentsToolbox()}) {
+        EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetVerticalTitleBar) << dock->windowTitle().toStdString();
+        EXPECT_LT(dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + 40, dock->height())
+            << dock->windowTitle().toStdString();
+    }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect menu_bar(frame().menuBar()->mapToGlobal(QPoint(0, 0)), frame().menuBar()->size());
     for (const Named& a : windows) {
