@@ -684,6 +684,7 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     const bool modified = document.IsModified();
     window->Prepare();
     ReadPlacement(*window, component, document.GetLoadedVersion());
+    FitWindowInto(*window, WindowArea());
     document.SetModifiedFlag(modified);
     return true;
 }
