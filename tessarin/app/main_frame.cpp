@@ -449,11 +449,13 @@ void CMainFrame::BuildToolboxes() {
         },
         m_command_dock);
     m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
-    m_command_dock->setWidget(m_command_buttons);
-    addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
+    // Every button whole, whatever the other toolbox's width.
+    m_command_buttons->setMinimumSize(m_command_buttons->sizeHint());
     // The toolboxes are narrow columns: their captions run down their sides,
     // where they have room to be read whole.
     m_command_dock->setFeatures(m_command_dock->features() | QDockWidget::DockWidgetVerticalTitleBar);
+    m_command_dock->setWidget(m_command_buttons);
+    addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
 
     // Its caption is the one shown while it floats; it docks on the left only.
     const char* caption = tessarin_host::host_string(tessarin_host::IDS_COMPONENTS_TOOLBOX);
