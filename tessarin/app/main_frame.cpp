@@ -450,7 +450,7 @@ void CMainFrame::BuildToolboxes() {
         m_command_dock);
     m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
     // Every button whole, whatever the other toolbox's width.
-    m_command_buttons->setMinimumSize(m_command_buttons->sizeHint());
+    m_command_buttons->setMinimumWidth(m_command_buttons->sizeHint().width());
     // The toolboxes are narrow columns: their captions run down their sides,
     // where they have room to be read whole.
     m_command_dock->setFeatures(m_command_dock->features() | QDockWidget::DockWidgetVerticalTitleBar);
