@@ -7,6 +7,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/saved_placement.h"
+#include "tessarin/dialogs/macro_call_dialog.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/kelvar_view.h"
@@ -19,6 +20,8 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -164,6 +167,50 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
     EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK"));
+}
+
+// "OK & Edit Macro" of a macro call's properties brings the called macro's
+// window forward, opening it.
+TEST_F(MacroWindows, OkAndEditMacroOpensTheCalledMacrosWindow) {
+    doc().AddMacro("FLASH", "");
+    KVFlowline& main = *doc().GetMainMacro();
+    main.SelectOnly(main.InsertAtEnd(main.CreateIcon(ID_INSERT_MACRO_CALL)));
+    frame().UpdateCommandUI();
+    dialog_answers = {[](QDialog& dialog) {
+        auto& call = static_cast<CMacroCallDialog&>(dialog);
+        call.flowchart_list->setCurrentItem(call.flowchart_list->findItems("FLASH", Qt::MatchExactly).front());
+        call.edit_macro_button->click();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
+    ASSERT_NE(WindowOf("FLASH"), nullptr);
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("FLASH"));
+}
+
+// Print runs Qt's print dialog and prints the active window's flowchart to
+// the printer chosen there.
+TEST_F(MacroWindows, PrintPrintsTheActiveFlowchartWhereThePrintDialogSays) {
+    KVFlowline& main = *doc().GetMainMacro();
+    for (int i = 0; i < 30; ++i) main.InsertAtEnd(calculation({}));
+    main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);  // as an edit in the view does
+    const std::string pdf = dir() + "/printed.pdf";
+    dialog_answers = {[pdf](QDialog& dialog) {
+        // The machine has no printer: the dialog, once shown, offers
+        // printing to a file named in its own field.
+        dialog.show();
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        file->setText(QString::fromStdString(pdf));
+        dialog.accept();
+    }};
+    dialogs_run.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_PRINT));
+    EXPECT_EQ(dialogs_run, std::vector<std::string>{"57607"});
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream file(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+    // Thirty calculations need a second page.
+    EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
 }
 
 TEST_F(MacroWindows, AWheelNotchScrollsAFewLinesAndAnUnfittedFlowchartReachesItsLastIcon) {
