@@ -31,6 +31,8 @@ public:
     void BeginToolboxDrag() override { m_view->BeginToolboxDrag(); }
     void ShowDragFeedback(bool continuing, QPoint screen) override { m_view->ShowDragFeedback(continuing, screen); }
     bool DropNewIcon(int command_id, QPoint screen) override { return m_view->DropNewIcon(command_id, screen); }
+    void ShowIcon(const KVCommand& icon, bool fully_visible) override { m_view->ShowIcon(icon, fully_visible); }
+    void Redraw() override { m_view->Redraw(); }
 
 private:
     CKelvarView* m_view;

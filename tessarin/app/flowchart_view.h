@@ -13,6 +13,7 @@
 #include <string>
 
 class CKelvarDoc;
+class KVCommand;
 class KVFlowline;
 class QWidget;
 
@@ -32,6 +33,9 @@ public:
     virtual void BeginToolboxDrag() = 0;
     virtual void ShowDragFeedback(bool continuing, QPoint screen) = 0;
     virtual bool DropNewIcon(int command_id, QPoint screen) = 0;
+    // Scrolls the icon into sight (see CKelvarView::ShowIcon) and redraws.
+    virtual void ShowIcon(const KVCommand& /*icon*/, bool /*fully_visible*/) {}
+    virtual void Redraw() {}
 };
 
 // Makes the view of a flowline of the document, with the widget's parent.

@@ -10,6 +10,7 @@
 #include "tessarin/app/target_dialog.h"
 #include "tessarin/dialogs/component_dialogs.h"
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/icon_editors.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
 
@@ -117,12 +118,18 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     // The dialogs' own nested dialogs run as the application's do, so one
     // answerer serves both.
     dialog_hooks().run = [](QDialog& dialog) { return RunModal(dialog); };
+    dialog_hooks().show_help = [](int context) { ShowHelp(context); };
+    // Double-clicking an icon or its Properties command opens its dialog;
+    // "OK & Edit Macro" brings the chosen macro's window forward.
+    InstallPropertyDialogs(
+        [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->UpdateCommandUI();
     });
     m_document_gate = std::make_unique<ToolRunGate>(m_document_commands,
                                                     [this] { return m_tool_run && m_tool_run->IsRunning(); });
     RegisterCommands();
+    RegisterEditingCommands();
 }
 
 CKelvarApp::~CKelvarApp() {
@@ -164,6 +171,7 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     // component windows are placed against the frame's client area.
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
     QCoreApplication::processEvents();
+    m_frame->PlaceSimulationWindows();
     if (!files.empty() && !OpenDocumentFile(files.front())) return false;
     m_frame->UpdateCommandUI();
     if (files.empty()) RunStartupDialog();
@@ -305,6 +313,7 @@ void CKelvarApp::ShowDocument() {
 
 void CKelvarApp::AdoptDocument(std::unique_ptr<CKelvarDoc> document) {
     m_document = std::move(document);
+    m_document->SetViews(this);
     m_host = std::make_unique<tessarin_host::KVComponentHost>(*m_document, DocumentFactory(), m_toolbox);
     m_host->OnDocumentLoaded();
     UpdateAttachedMenu();

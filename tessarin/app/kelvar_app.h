@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+class CKelvarView;
+
 namespace tessarin {
 
 class FrameSimulation;
@@ -42,7 +44,7 @@ std::vector<std::string> FindDevices(const std::string& folder);
 // proposed name); nothing when the user cancelled.
 using FileChooser = std::function<std::optional<std::string>(bool save, const std::string& proposed)>;
 
-class CKelvarApp : public FrameOwner {
+class CKelvarApp : public FrameOwner, public DocumentViews {
 public:
     CKelvarApp();
     ~CKelvarApp() override;
@@ -114,8 +116,24 @@ public:
     void ShowMacro(const std::string& name) override;
     void SelectComponent(KVComponent* component) override;
 
+    // ---- DocumentViews ----
+    void ShowMacro(KVFlowline& macro, bool activate) override;
+    void SelectAndShowIcon(const KVCommand& icon, KVFlowline& flowline, bool fully_visible) override;
+    void RedrawAll() override;
+    // The window showing the flowline, or null.
+    CChildFrame* FindMacroView(const KVFlowline& flowline) const;
+
 private:
     void RegisterCommands();
+    void RegisterEditingCommands();
+    void OnMacroExport();
+    void OnFilePrint(bool preview);
+    // The view of the active flowchart window when it is the editing view.
+    CKelvarView* ActiveKelvarView() const;
+    // A file to open or save through the installed chooser, else the file
+    // dialog with the filter; a saved name without extension takes extension.
+    std::optional<std::string> ChooseFile(bool save, const std::string& proposed, const char* filter,
+                                          const char* extension);
     bool OpenRecentFile(int index);
     // Shows a document that was just made or read.
     void ShowDocument();

@@ -249,7 +249,6 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     connect(idle, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
     idle->start(250);
     resize(900, 640);
-    PlaceSimulationWindows();
 }
 
 CMainFrame::~CMainFrame() {
@@ -295,6 +294,8 @@ void CMainFrame::UpdateCommandUI() {
     };
     for (const auto& [id, action] : m_menu_actions) apply(id, action);
     for (const auto& [id, action] : m_toolbar_actions) apply(id, action);
+    // The command toolbox draws its buttons' states itself.
+    m_command_buttons->update();
 }
 
 QAction* CMainFrame::MakeAction(const QString& text, int id, QObject* parent) {
@@ -448,6 +449,11 @@ void CMainFrame::BuildToolboxes() {
         },
         m_command_dock);
     m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
+    // Every button whole, whatever the other toolbox's width.
+    m_command_buttons->setMinimumWidth(m_command_buttons->sizeHint().width());
+    // The toolboxes are narrow columns: their captions run down their sides,
+    // where they have room to be read whole.
+    m_command_dock->setFeatures(m_command_dock->features() | QDockWidget::DockWidgetVerticalTitleBar);
     m_command_dock->setWidget(m_command_buttons);
     addDockWidget(Qt::LeftDockWidgetArea, m_command_dock);
 
@@ -459,6 +465,7 @@ void CMainFrame::BuildToolboxes() {
     m_component_buttons = new QToolBar(m_components_dock);
     m_component_buttons->setOrientation(Qt::Vertical);
     m_components_dock->setWidget(m_component_buttons);
+    m_components_dock->setFeatures(m_components_dock->features() | QDockWidget::DockWidgetVerticalTitleBar);
     addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
 }
 
@@ -615,7 +622,9 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     DestroyPicWindow();
     m_pic = new ::PicWindow(document, this);
     m_pic_placement.SetWindow(m_pic);
-    if (!m_pic_placement.RestorePlacement(false, true)) {
+    if (m_pic_placement.RestorePlacement(false, true)) {
+        FitWindowInto(*m_pic, WindowArea());
+    } else {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
     }
@@ -677,6 +686,7 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     const bool modified = document.IsModified();
     window->Prepare();
     ReadPlacement(*window, component, document.GetLoadedVersion());
+    FitWindowInto(*window, WindowArea());
     document.SetModifiedFlag(modified);
     return true;
 }
@@ -799,6 +809,49 @@ void CMainFrame::PlaceSimulationWindows() {
         PositionWindow(*m_call_stack, 2, m_variables->frameGeometry().width() + 1, 0);
     }
     if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
+    for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
+        FitWindowInto(*window, WindowArea());
+    }
+}
+
+PlacementRect CMainFrame::WindowArea() const {
+    PlacementRect area = ScreenArea(*this);
+    // A window over the menu bar would hide the menus it is used with.
+    if (menuBar()->isVisible()) {
+        area.top = std::max(area.top, menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y());
+    }
+    return area;
+}
+
+void CMainFrame::PlaceClearOfOthers(QWidget& window) {
+    std::vector<QRect> others;
+    const auto note = [&](const QWidget* other, bool shown) {
+        if (other != nullptr && other != &window && shown) others.push_back(other->frameGeometry());
+    };
+    note(m_pic, IsPicWindowVisible());
+    // The simulation windows take their places when a simulation starts.
+    note(m_variables, m_variables->isVisible() || m_variables_visible);
+    note(m_call_stack, m_call_stack->isVisible() || m_call_stack_visible);
+    note(m_analogue, m_analogue->isVisible());
+    for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
+    const QRect client = ClientArea();
+    QRect place = window.frameGeometry();
+    // Down the right edge below what is in the way, then the next column to
+    // its left; where nothing is free the window keeps its place.
+    for (std::size_t tries = 0; tries <= 4 * others.size(); ++tries) {
+        const auto hit = std::find_if(others.begin(), others.end(), [&](const QRect& r) { return r.intersects(place); });
+        if (hit == others.end()) {
+            window.move(place.topLeft());
+            return;
+        }
+        if (hit->bottom() + place.height() < client.bottom()) {
+            place.moveTop(hit->bottom() + 1);
+        } else {
+            place.moveTop(client.top());
+            place.moveRight(hit->left() - 1);
+            if (place.left() < client.left()) return;
+        }
+    }
 }
 
 void CMainFrame::ArrangeSimulationWindows() {

@@ -180,6 +180,14 @@ public:
     // left, 3 bottom right, any other top left; then the offsets.
     void PositionWindow(QWidget& window, int corner, int dx, int dy);
     void ArrangeSimulationWindows();
+    // The simulation windows' stored places, or their default ones; run once
+    // the frame is laid out (the defaults lie against its client area).
+    void PlaceSimulationWindows();
+    // Where the frame's windows may lie: the screen's available area below
+    // the frame's menu bar.
+    PlacementRect WindowArea() const;
+    // Moves the window clear of the other visible windows of the frame.
+    void PlaceClearOfOthers(QWidget& window);
     void SaveAllPlacements();
     // The area of the client area in screen coordinates.
     QRect ClientArea() const;
@@ -190,7 +198,12 @@ public:
     void SelectComponent(KVComponent* component) override { m_owner.SelectComponent(component); }
     // The ">" menu's commands go along the frame's command route.
     void OnComponentCommand(int command) override { Execute(command); }
-    void PlaceTopRight(QWidget& window) override { PositionWindow(window, 1, 0, 0); }
+    // At the top right, moved clear of the PIC, simulation and component
+    // windows.
+    void PlaceTopRight(QWidget& window) override {
+        PositionWindow(window, 1, 0, 0);
+        PlaceClearOfOthers(window);
+    }
     // The application's key filter has seen every key before the window.
     bool PreTranslateKey(QKeyEvent&) override { return false; }
 
@@ -202,7 +215,6 @@ private:
     void BuildToolboxes();
     void BuildAccelerators();
     void RegisterCommands();
-    void PlaceSimulationWindows();
     void AddRecentFiles(QMenu& menu);
     void FillAttachedMenu();
     ::CComponentWnd* WindowOf(const KVComponent* component) const;

@@ -134,6 +134,11 @@ PlacementRect ScreenArea(const QWidget& window) {
     return ToPlacementRect(screen->availableGeometry());
 }
 
+void FitWindowInto(QWidget& window, const PlacementRect& area) {
+    const PlacementRect fitted = FitToScreen(ToPlacementRect(window.frameGeometry()), area);
+    window.move(fitted.left, fitted.top);
+}
+
 std::optional<std::string> CSavedPlacement::ReadText() const {
     return platform::registry_get_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key);
 }

@@ -57,6 +57,8 @@ WindowPlacement GetWindowPlacement(const QWidget& window);
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement);
 // The available area of the screen that the window is on (or the primary one).
 PlacementRect ScreenArea(const QWidget& window);
+// Moves the window (its frame) into the area as a stored place is fitted.
+void FitWindowInto(QWidget& window, const PlacementRect& area);
 
 // The keeper of one window's placement under its settings key.
 class CSavedPlacement {

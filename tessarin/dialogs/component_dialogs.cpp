@@ -101,7 +101,7 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
         grid->addWidget(component_boxes[key], key + 1, 1);
         grid->addWidget(element_boxes[key], key + 1, 2);
     }
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, 184);
 
     run_component_operation([this] {
         QStringList names;
@@ -267,6 +267,7 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
     key_mappings_button = buttons->addButton(QStringLiteral("&Key Mappings..."), QDialogButtonBox::ActionRole);
     auto* done = buttons->addButton(QStringLiteral("&Done"), QDialogButtonBox::AcceptRole);
     done->setDefault(true);
+    add_help_button(this, buttons, 173);
     layout->addWidget(buttons);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(key_mappings_button, &QPushButton::clicked, this, [this] { EditKeyMappings(m_document, this); });

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -188,11 +189,40 @@ IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, con
     return {layout, grid, name_edit};
 }
 
-void add_ok_cancel(QDialog* dialog, QLayout* layout) {
+namespace {
+
+// The "?" button of the dialog: it shows the dialog's topic.
+QPushButton* make_help_button(QDialog* dialog, int resource) {
+    dialog->setObjectName(QString::number(resource));
+    auto* help = new QPushButton(QStringLiteral("?"), dialog);
+    help->setObjectName(QStringLiteral("1136"));
+    QObject::connect(help, &QPushButton::clicked, dialog, [resource] {
+        if (dialog_hooks().show_help) dialog_hooks().show_help(HELP_DIALOG_TOPIC_BASE + resource);
+    });
+    return help;
+}
+
+}  // namespace
+
+QPushButton* add_help_button(QDialog* dialog, QDialogButtonBox* buttons, int resource) {
+    QPushButton* help = make_help_button(dialog, resource);
+    buttons->addButton(help, QDialogButtonBox::HelpRole);
+    return help;
+}
+
+QPushButton* add_side_help_button(QDialog* dialog, QGridLayout* grid, int row, int resource) {
+    QPushButton* help = make_help_button(dialog, resource);
+    grid->addWidget(help, row, 1);
+    return help;
+}
+
+QDialogButtonBox* add_ok_cancel(QDialog* dialog, QLayout* layout, int resource) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    if (resource != 0) add_help_button(dialog, buttons, resource);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 void make_upper_case(QLineEdit* edit) {

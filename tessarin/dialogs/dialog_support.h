@@ -19,6 +19,8 @@ class CKelvarDoc;
 class KVComponent;
 class KVOperand;
 class QDialog;
+class QDialogButtonBox;
+class QPushButton;
 class QGridLayout;
 class QLayout;
 class QLineEdit;
@@ -90,6 +92,9 @@ struct DialogHooks {
     // Starts a program from its words without waiting for it; false with the
     // reason when it cannot be started.
     std::function<bool(const std::vector<std::string>& argv, std::string& problem)> start_program;
+    // Shows a help topic (the program's help page at the context's anchor);
+    // without one the "?" buttons do nothing.
+    std::function<void(int context)> show_help;
 };
 DialogHooks& dialog_hooks();
 
@@ -111,8 +116,20 @@ struct IconDialogGrid {
 IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, const std::string& label,
                                       int name_columns);
 
-// OK and Cancel at the end of the layout, wired to accept and reject.
-void add_ok_cancel(QDialog* dialog, QLayout* layout);
+// The help topic of a dialog is this base plus the dialog's resource number.
+inline constexpr int HELP_DIALOG_TOPIC_BASE = 131072;
+// The "?" button (control 1136) of the dialog with that resource number, in
+// the button row: it shows the dialog's help topic. The dialog takes the
+// resource number as its object name.
+QPushButton* add_help_button(QDialog* dialog, QDialogButtonBox* buttons, int resource);
+
+// The "?" button of a dialog whose buttons stand in a column on the right of
+// a grid: placed in that column at the row.
+QPushButton* add_side_help_button(QDialog* dialog, QGridLayout* grid, int row, int resource);
+
+// OK and Cancel at the end of the layout, wired to accept and reject; with a
+// resource number the "?" button too.
+QDialogButtonBox* add_ok_cancel(QDialog* dialog, QLayout* layout, int resource = 0);
 
 // Letters become capitals as they are typed.
 void make_upper_case(QLineEdit* edit);

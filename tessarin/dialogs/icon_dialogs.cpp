@@ -73,8 +73,8 @@ void replace_selection(QPlainTextEdit* edit, const std::string& name) {
     edit->insertPlainText(to_qt(name));
 }
 
-CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char* caption, bool limit_name,
-                         QWidget* parent)
+CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char* caption, int resource,
+                         bool limit_name, QWidget* parent)
     : QDialog(parent), m_document(document) {
     setWindowTitle(QString::fromUtf8(caption));
     auto* layout = new QVBoxLayout(this);
@@ -85,7 +85,7 @@ CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char
     layout->addLayout(name_row);
     m_body = new QGridLayout;
     layout->addLayout(m_body);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, resource);
 }
 
 std::string CIconDialog::Label() const {
@@ -95,7 +95,7 @@ std::string CIconDialog::Label() const {
 // ---- calculation ----
 
 CCalculationDialog::CCalculationDialog(CKelvarDoc& document, const KVCalculationCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: Calculation", true, parent) {
+    : CIconDialog(document, icon, "Properties: Calculation", 134, true, parent) {
     Body()->addWidget(new QLabel(QStringLiteral("Calculations:"), this), 0, 0);
     calculations_edit = new QPlainTextEdit(this);
     calculations_edit->setFont(code_font());
@@ -167,7 +167,7 @@ void CCalculationDialog::Apply(KVCalculationCmd& icon) {
 // ---- C code ----
 
 CCCodeDialog::CCCodeDialog(CKelvarDoc& document, const KVCCodeCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: C Code", true, parent) {
+    : CIconDialog(document, icon, "Properties: C Code", 132, true, parent) {
     Body()->addWidget(new QLabel(QStringLiteral("C Code:"), this), 0, 0);
     code_edit = new QPlainTextEdit(this);
     code_edit->setFont(code_font());
@@ -186,7 +186,7 @@ void CCCodeDialog::Apply(KVCCodeCmd& icon) {
 // ---- connection point ----
 
 CConnectionPointDialog::CConnectionPointDialog(CKelvarDoc& document, const KVConPtCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: Connection Point", false, parent), m_letter(icon.GetLetter()) {
+    : CIconDialog(document, icon, "Properties: Connection Point", 164, false, parent), m_letter(icon.GetLetter()) {
     auto* label = new QLabel(QStringLiteral("Jump to Connection Point:"), this);
     letter_box = new QComboBox(this);
     Body()->addWidget(label, 0, 0);
@@ -217,8 +217,8 @@ void CConnectionPointDialog::Apply(KVConPtCmd& icon) {
 // ---- decision and loop ----
 
 CConditionDialog::CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption,
-                                   const char* prompt, QWidget* parent)
-    : CIconDialog(document, icon, caption, true, parent), m_condition(icon.GetCondition()) {
+                                   int resource, const char* prompt, QWidget* parent)
+    : CIconDialog(document, icon, caption, resource, true, parent), m_condition(icon.GetCondition()) {
     Body()->addWidget(new QLabel(QString::fromUtf8(prompt), this), 0, 0);
     condition_edit = new QLineEdit(to_qt(m_condition), this);
     make_upper_case(condition_edit);
@@ -247,7 +247,7 @@ void CConditionDialog::accept() {
 }
 
 CDecisionDialog::CDecisionDialog(CKelvarDoc& document, const KVDecisionCmd& icon, QWidget* parent)
-    : CConditionDialog(document, icon, "Properties: Decision", "If:", parent) {
+    : CConditionDialog(document, icon, "Properties: Decision", 133, "If:", parent) {
     swap_box = new QCheckBox(QStringLiteral("Swap Yes and No"), this);
     swap_box->setLayoutDirection(Qt::RightToLeft);
     swap_box->setChecked(icon.IsSwapped());
@@ -261,7 +261,7 @@ void CDecisionDialog::Apply(KVDecisionCmd& icon) {
 }
 
 CLoopDialog::CLoopDialog(CKelvarDoc& document, const KVLoopCmd& icon, QWidget* parent)
-    : CConditionDialog(document, icon, "Properties: Loop", "Loop while:", parent) {
+    : CConditionDialog(document, icon, "Properties: Loop", 185, "Loop while:", parent) {
     auto* group = new QGroupBox(QStringLiteral("Test the loop at the:"), this);
     auto* row = new QHBoxLayout(group);
     start_radio = new QRadioButton(QStringLiteral("Start"), group);
@@ -281,7 +281,7 @@ void CLoopDialog::Apply(KVLoopCmd& icon) {
 // ---- delay ----
 
 CDelayDialog::CDelayDialog(CKelvarDoc& document, const KVDelayCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: Delay", true, parent), m_amount(icon.GetAmount()) {
+    : CIconDialog(document, icon, "Properties: Delay", 135, true, parent), m_amount(icon.GetAmount()) {
     Body()->addWidget(new QLabel(QStringLiteral("Delay value or variable:"), this), 0, 0);
     amount_box = new QComboBox(this);
     amount_box->setEditable(true);

@@ -33,7 +33,8 @@ class QRadioButton;
 // What every icon dialog has: the display name edit, OK and Cancel.
 class CIconDialog : public QDialog {
 public:
-    CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char* caption, bool limit_name,
+    // resource: the dialog's number, which names its help topic.
+    CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char* caption, int resource, bool limit_name,
                 QWidget* parent);
     QLineEdit* name_edit = nullptr;
 
@@ -82,7 +83,8 @@ private:
 // The decision and the loop: a condition checked as an expression (158).
 class CConditionDialog : public CIconDialog {
 public:
-    CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption, const char* prompt,
+    CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption, int resource,
+                     const char* prompt,
                      QWidget* parent);
     void accept() override;
     void Variables();

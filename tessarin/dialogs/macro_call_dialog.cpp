@@ -84,6 +84,7 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
     edit_macro_button = buttons->addButton(QStringLiteral("OK && &Edit Macro"), QDialogButtonBox::AcceptRole);
     ok_button = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    add_help_button(this, buttons, 131);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);

@@ -42,7 +42,7 @@ CNewMacroDialog::CNewMacroDialog(CKelvarDoc& document, QWidget* parent) : QDialo
     layout->addWidget(new QLabel(QStringLiteral("Description of new macro:"), this));
     description_edit = new QPlainTextEdit(this);
     layout->addWidget(description_edit);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, 159);
 }
 
 void CNewMacroDialog::accept() {
@@ -72,6 +72,7 @@ CEditDeleteMacroDialog::CEditDeleteMacroDialog(CKelvarDoc& document, QWidget* pa
     layout->addWidget(edit_button, 1, 1);
     layout->addWidget(delete_button, 2, 1);
     layout->addWidget(done_button, 3, 1);
+    add_side_help_button(this, layout, 4, 160);
     connect(edit_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(delete_button, &QPushButton::clicked, this, [this] { DeleteMacro(); });
     connect(done_button, &QPushButton::clicked, this, &QDialog::reject);
@@ -136,7 +137,7 @@ CMacroDescriptionDialog::CMacroDescriptionDialog(const std::string& description,
         }
     });
     layout->addWidget(description_edit);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, 186);
 }
 
 std::string CMacroDescriptionDialog::Description() const {
@@ -157,6 +158,7 @@ CExportMacroDialog::CExportMacroDialog(CKelvarDoc& document, const std::string& 
     auto* cancel_button = new QPushButton(QStringLiteral("&Cancel"), this);
     layout->addWidget(export_button, 1, 1);
     layout->addWidget(cancel_button, 2, 1);
+    add_side_help_button(this, layout, 3, 165);
     connect(export_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     fill_with_macros(list, document);

@@ -67,7 +67,7 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
     }
     group_grid->addLayout(mask_row, 2, 1);
     layout->addWidget(group);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, input ? 162 : 163);
 
     (m_single_bit ? single_bit_radio : entire_port_radio)->setChecked(true);
     masking_box->setChecked(m_masking);
@@ -240,7 +240,7 @@ CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& i
     frequency_label = new QLabel(timer_group);
     timer->addWidget(frequency_label, 2, 1);
     layout->addWidget(timer_group);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, 137);
 
     (m_enable ? enable_radio : disable_radio)->setChecked(true);
     source_box->setCurrentIndex(std::max(0, std::min(2, HighestSetBit(static_cast<std::int32_t>(m_source)))));

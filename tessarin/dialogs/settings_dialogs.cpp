@@ -62,7 +62,10 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     for (int k = 0; k < 4; ++k) {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[k]), group), k, 0);
         *edits[k] = new QLineEdit(to_qt(*texts[k]), group);
-        (*edits[k])->setMinimumWidth(360);
+        // Wide enough for the command line it holds (within reason), so the
+        // switches at its end show without scrolling.
+        const int text_width = (*edits[k])->fontMetrics().horizontalAdvance((*edits[k])->text()) + 16;
+        (*edits[k])->setMinimumWidth(std::clamp(text_width, 360, 640));
         grid->addWidget(*edits[k], k, 1);
         auto* browse = new QPushButton(QStringLiteral("..."), group);
         grid->addWidget(browse, k, 2);
@@ -71,6 +74,7 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     layout->addWidget(group);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* restore = buttons->addButton(QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
+    add_help_button(this, buttons, 156);
     layout->addWidget(buttons);
     connect(restore, &QPushButton::clicked, this, [this] { RestoreDefaults(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -157,6 +161,7 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     group_layout->addWidget(configure_button);
     layout->addWidget(group, 2, 0, 1, 2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    add_help_button(this, buttons, 155);
     layout->addWidget(buttons, 3, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -40,6 +40,7 @@ CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_al
     layout->addWidget(delete_button, 1, 1);
     layout->addWidget(use_button, 2, 1);
     layout->addWidget(close_button, 3, 1);
+    add_side_help_button(this, layout, 4, 154);
     connect(add_button, &QPushButton::clicked, this, [this] { AddNewVariable(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { DeleteVariable(); });
     connect(use_button, &QPushButton::clicked, this, &QDialog::accept);
@@ -126,7 +127,7 @@ CNewVariableDialog::CNewVariableDialog(CKelvarDoc& document, QWidget* parent) : 
     name_edit = new QLineEdit(this);
     make_upper_case(name_edit);
     layout->addWidget(name_edit);
-    add_ok_cancel(this, layout);
+    add_ok_cancel(this, layout, 161);
 }
 
 void CNewVariableDialog::accept() {

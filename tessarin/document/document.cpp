@@ -159,8 +159,12 @@ bool CKelvarDoc::OnTargetPic() {
     KVFlowline* macro = nullptr;
     KVCommand* icon = nullptr;
     if (!CheckMacrosFitDevice(*device, &macro, &icon)) {
-        if (Requests().YesNo(tessarin_string(IDS_NOT_ON_TARGET), RequestIcon::Exclamation) && macro && icon)
+        if (Requests().YesNo(tessarin_string(IDS_NOT_ON_TARGET), RequestIcon::Exclamation) && macro && icon) {
+            ShowMacro(macro, true);
+            SelectAndShowIcon(icon, macro, true);
             macro->SelectOnly(icon);
+            RedrawAllViews();
+        }
         return true;
     }
     std::string text;
@@ -250,9 +254,24 @@ bool CKelvarDoc::DeleteMacro(std::string_view name) {
     auto it = std::find_if(m_macros.begin(), m_macros.end(), [&](const auto& m) { return m->GetName() == name; });
     // The first macro is the body of main(): a flowchart never loses it.
     if (it == m_macros.end() || it == m_macros.begin()) return false;
+    // Its window shows the flowline about to go: it closes first.
+    ShowMacro(it->get(), false);
     m_macros.erase(it);
     SetModifiedFlag(true);
     return true;
+}
+
+void CKelvarDoc::ShowMacro(KVFlowline* macro, bool activate) {
+    if (macro != nullptr && m_views != nullptr) m_views->ShowMacro(*macro, activate);
+}
+
+void CKelvarDoc::SelectAndShowIcon(const KVCommand* icon, KVFlowline* flowline, bool fully_visible) {
+    if (icon != nullptr && flowline != nullptr && m_views != nullptr)
+        m_views->SelectAndShowIcon(*icon, *flowline, fully_visible);
+}
+
+void CKelvarDoc::RedrawAllViews() {
+    if (m_views != nullptr) m_views->RedrawAll();
 }
 
 bool CKelvarDoc::FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,

@@ -106,6 +106,22 @@ struct ClassIdReplacement {
 };
 extern const ClassIdReplacement OLD_COMPONENT_CLASS_IDS[3];
 
+// The windows that show a document's macros, as the document asks them to
+// act (the model has no windows of its own; the program installs these).
+class DocumentViews {
+public:
+    virtual ~DocumentViews() = default;
+    // With activate: the macro's window comes forward, opened when there is
+    // none; without: the macro's window closes, when there is one.
+    virtual void ShowMacro(KVFlowline& macro, bool activate) = 0;
+    // The view of the flowline (opened when there is none) comes forward and
+    // scrolls the icon to its centre unless it is in sight already (whole,
+    // with fully_visible; in part, without).
+    virtual void SelectAndShowIcon(const KVCommand& icon, KVFlowline& flowline, bool fully_visible) = 0;
+    // Every view draws its flowline again.
+    virtual void RedrawAll() = 0;
+};
+
 class CKelvarDoc {
 public:
     using Macros = std::vector<std::unique_ptr<KVFlowline>>;
@@ -213,6 +229,14 @@ public:
     bool DeleteVariable(std::string_view name);
     KVFlowline* FindMacroOfIcon(const KVCommand* icon) const;
     void ClearMacroSelections();
+    // The windows of the macros; null (no windows) makes the three operations
+    // below do nothing.
+    void SetViews(DocumentViews* views) { m_views = views; }
+    // Nothing happens for a null macro or an unknown name.
+    void ShowMacro(KVFlowline* macro, bool activate);
+    void ShowMacroByName(std::string_view name, bool activate) { ShowMacro(FindMacro(name), activate); }
+    void SelectAndShowIcon(const KVCommand* icon, KVFlowline* flowline, bool fully_visible);
+    void RedrawAllViews();
     // Every connection point defined once and every jump defined; otherwise
     // message 248 or 249 has been given and the answer is false.
     bool CheckConnectionPoints() const;
@@ -282,4 +306,5 @@ private:
     std::int32_t m_speed = 0;
     std::string m_configuration;
     int m_loaded_version = CURRENT_FORMAT_VERSION;
+    DocumentViews* m_views = nullptr;
 };

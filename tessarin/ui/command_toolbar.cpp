@@ -27,7 +27,7 @@ const ToolboxButton TOOLBOX_BUTTONS[11] = {
 
 namespace {
 
-constexpr int BUTTON_WIDTH = 24;
+constexpr int BUTTON_WIDTH = 30;
 constexpr int BUTTON_HEIGHT = 23;
 constexpr int MARGIN = 2;
 
@@ -70,7 +70,8 @@ void CCommandToolbar::paintEvent(QPaintEvent*) {
         const QRect button = ButtonRect(i);
         const int id = TOOLBOX_BUTTONS[i].command_id;
         painter.setOpacity(IsCommandEnabled(id) ? 1.0 : 0.4);
-        painter.drawPixmap(button.center() - QPoint(7, 7), CommandPicture(id));
+        const QPixmap picture = CommandPicture(id);
+        painter.drawPixmap(button.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
         if (id == m_dragged) {
             painter.setPen(palette().highlight().color());
             painter.drawRect(button.adjusted(0, 0, -1, -1));

@@ -2,6 +2,7 @@
 
 #include "tessarin/document/command.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
@@ -29,8 +30,15 @@ void DrawWordBox(QPainter& painter, const QRect& box, const QString& word) {
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // The largest letters up to two thirds of the box's height with which
+    // the whole word fits inside its border.
     QFont font = painter.font();
-    font.setPixelSize(box.height() * 2 / 3);
+    int size = box.height() * 2 / 3;
+    for (; size > 6; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(word) <= box.width() - 3) break;
+    }
+    font.setPixelSize(size);
     painter.setFont(font);
     painter.drawText(box, Qt::AlignCenter, word);
 }
@@ -63,7 +71,7 @@ QCursor TessarinCursor(int resource) {
 }
 
 QPixmap CommandPicture(int command_id) {
-    QPixmap picture(16, 15);
+    QPixmap picture(COMMAND_PICTURE_SIZE);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     DrawWordBox(painter, picture.rect(), CommandWord(command_id));

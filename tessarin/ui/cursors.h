@@ -14,5 +14,6 @@ inline constexpr int INSERT_CURSOR_BASE = 32655;
 // A 32 x 32 picture of the cursor.
 QPixmap CursorPicture(int resource);
 QCursor TessarinCursor(int resource);
-// The small picture of an insert command's toolbox button.
+// The small picture of an insert command's toolbox button: its word in a box.
+inline constexpr QSize COMMAND_PICTURE_SIZE{26, 16};
 QPixmap CommandPicture(int command_id);

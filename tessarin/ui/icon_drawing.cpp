@@ -218,7 +218,14 @@ void DrawLabel(QPainter& painter, const KVCommand& icon, double x, double y) {
         return;
     }
     const KVPoint offset = icon.GetLabelOffset();
-    const QPointF anchor = At(x + offset.x, y + offset.y);
+    double label_x = offset.x;
+    if (const auto* decision = dynamic_cast<const KVDecisionCmd*>(&icon)) {
+        // The word at the diamond's right corner reaches past the label's
+        // place: the label and condition stand beside it, not over it.
+        const QString word = decision->IsSwapped() ? QStringLiteral("No") : QStringLiteral("Yes");
+        label_x = std::max(label_x, 200 + QFontMetricsF(FlowchartFont()).horizontalAdvance(word) + 40);
+    }
+    const QPointF anchor = At(x + label_x, y + offset.y);
     Text(painter, KVCommand::CutText(icon.GetLabel()), anchor, HAlign::Left, VAlign::Bottom);
     Text(painter, KVCommand::CutText(icon.GetDisplayText()), anchor, HAlign::Left, VAlign::Top);
 }

@@ -121,6 +121,14 @@ void CKelvarView::OnInitialUpdate() {
     }
     m_arrow->hide();
     SetZoomFactor(m_zoom_level * 0.1);
+    if (m_flowline != nullptr) {
+        // A stored size too small for the icons (a file written without
+        // fitting it) would keep the lower icons out of the scroll range: it
+        // grows to hold them; a larger one stays as stored.
+        const KVSize stored = m_flowline->GetSize();
+        const KVSize fitted = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
+        m_flowline->SetSize({std::max(stored.cx, fitted.cx), std::max(stored.cy, fitted.cy)});
+    }
     OnUpdate();
 }
 
@@ -160,6 +168,28 @@ bool CKelvarView::SelectionEmpty() const {
 
 KVPoint CKelvarView::ToLogical(QPoint device) const {
     return DeviceToLogical(device);
+}
+
+namespace {
+
+KVRect Normalised(KVRect rect) {
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    return rect;
+}
+
+}  // namespace
+
+void CKelvarView::ShowIcon(const KVCommand& icon, bool fully_visible) {
+    if (m_flowline != nullptr) m_flowline->Place(ORIGIN.x, ORIGIN.y);
+    const KVRect rect = Normalised(icon.GetIconRect());
+    const KVRect visible = Normalised(GetVisibleRect());
+    const KVRect common{std::max(rect.left, visible.left), std::max(rect.top, visible.top),
+                        std::min(rect.right, visible.right), std::min(rect.bottom, visible.bottom)};
+    const bool meets = common.left < common.right && common.top < common.bottom;
+    const bool in_sight = fully_visible ? meets && common == rect : meets;
+    if (!in_sight) CentreOnLogical((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Redraw();
 }
 
 void CKelvarView::Redraw() {

@@ -92,6 +92,11 @@ public:
     // The part of the flowchart in the window, in logical units.
     KVRect GetVisibleRect() const;
     void SetExtent(std::int32_t width, std::int32_t height);
+    // Centres the icon in the window unless it is in sight already (whole,
+    // with fully_visible; in part, without); redraws either way.
+    void ShowIcon(const KVCommand& icon, bool fully_visible);
+    // Draws the flowline again.
+    void Redraw();
 
     // Commands by id; false for an id the view does not handle.
     bool OnCommand(int id);
@@ -136,7 +141,6 @@ private:
     bool SimulationRunning() const;
     bool SelectionEmpty() const;
     KVPoint ToLogical(QPoint device) const;
-    void Redraw();
     // After an edit that changed the flowline: fit, extent, modified, redraw.
     void FlowlineChanged();
     void FollowInsertPoint(QPoint device);

@@ -1,7 +1,9 @@
 #include "tessarin/ui/zoom_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +134,16 @@ void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
 void CZoomView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+}
+
+void CZoomView::wheelEvent(QWheelEvent* event) {
+    QPoint delta = event->pixelDelta();
+    if (delta.isNull()) delta = event->angleDelta() * QApplication::wheelScrollLines() * fontMetrics().height() / 120;
+    // Shift turns the wheel sideways.
+    if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0) delta = QPoint(delta.y(), 0);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+    event->accept();
 }
 
 void CZoomView::scrollContentsBy(int, int) {

@@ -50,6 +50,10 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A notch of the wheel scrolls a few lines of text, as the toolkit's
+    // views do, however long the drawing: the scroll bars' line step is a
+    // hundredth of the drawing and would jump whole screens on a long one.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     double ScaleX() const;

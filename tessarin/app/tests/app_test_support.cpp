@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 
+#include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/help.h"
 #include "tessarin/simui/tests/run_until.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,12 +79,41 @@ std::unique_ptr<tessarin::CKelvarApp> AppFixture::MakeApp() {
     auto app = std::make_unique<tessarin::CKelvarApp>();
     app->SetProgramFolder(std::string(ZEK_BIN_DIR) + "/");
     app->SetFileChooser([this](bool, const std::string&) -> std::optional<std::string> {
+        ++files_asked;
         if (chosen_files.empty()) return std::nullopt;
         std::optional<std::string> path = chosen_files.front();
         chosen_files.pop_front();
         return path;
     });
     return app;
+}
+
+void AppFixture::UseBuildComponents() {
+    std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/../etc/registry-classes.txt", dir() + "/classes.reg");
+}
+
+void AppFixture::StartNewFlowchart(tessarin::CKelvarApp& app, const std::string& chip) {
+    ASSERT_TRUE(app.InitInstance({}));
+    dialog_answers = {ChooseListText(1057, chip)};
+    ASSERT_TRUE(app.OnFileNew());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainFrame()));
+}
+
+void FlowchartFixture::SetUp() {
+    AppFixture::SetUp();
+    UseBuildComponents();
+    app = MakeApp();
+    StartNewFlowchart(*app, "16F84");
+}
+
+void FlowchartFixture::TearDown() {
+    if (app && app->GetDocument() != nullptr) {
+        if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
+        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
+        app->GetDocument()->SetModifiedFlag(false);
+    }
+    app.reset();
+    AppFixture::TearDown();
 }
 
 void AppFixture::SavePicture(QWidget& window, const std::string& name) {

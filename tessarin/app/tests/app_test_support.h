@@ -47,6 +47,11 @@ protected:
     // programs), its files chosen by the script below.
     std::unique_ptr<tessarin::CKelvarApp> MakeApp();
     std::deque<std::optional<std::string>> chosen_files;
+    int files_asked = 0;  // how often the program asked for a file
+    // The components the build registered, as the program finds them.
+    void UseBuildComponents();
+    // Starts the program and makes a new flowchart on the chip.
+    void StartNewFlowchart(tessarin::CKelvarApp& app, const std::string& chip);
 
     // Writes a PNG of the window beside the test programs for a person to see.
     static void SavePicture(QWidget& window, const std::string& name);
@@ -55,6 +60,17 @@ protected:
 
 private:
     zek_test::TempFolder m_dir;
+};
+
+// The program started with the build's components on a new 16F84 flowchart;
+// at the end a running simulation or tool stops and the changes are dropped.
+class FlowchartFixture : public AppFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
+    CKelvarDoc& doc() { return *app->GetDocument(); }
+    std::unique_ptr<tessarin::CKelvarApp> app;
 };
 
 // Handles events as the program's loop does until the condition holds; false

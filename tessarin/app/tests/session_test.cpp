@@ -322,8 +322,10 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "LED1");
     EXPECT_TRUE(frame.IsComponentWindowVisible(*led));
+    // At the right edge of the client area, below the chip's drawing that
+    // takes the top right corner.
     EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right());
-    EXPECT_EQ(window->frameGeometry().top(), frame.ClientArea().top());
+    EXPECT_EQ(window->frameGeometry().top(), frame.GetPicWindow()->frameGeometry().bottom() + 1);
     EXPECT_FALSE(document.IsModified()) << "the first placing is no change";
     SavePicture(*window, "component_window");
 
@@ -389,7 +391,7 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
                 EXPECT_EQ(window->pos(), stored) << c.what;
             } else {
                 EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right()) << c.what;
-                EXPECT_EQ(window->frameGeometry().top(), frame.ClientArea().top()) << c.what;
+                EXPECT_EQ(window->frameGeometry().top(), frame.GetPicWindow()->frameGeometry().bottom() + 1) << c.what;
             }
             EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
             EXPECT_TRUE(shown.empty()) << c.what;

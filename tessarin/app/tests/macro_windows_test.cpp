@@ -1,0 +1,298 @@
+// The windows of the flowchart's macros as the program opens, scrolls and
+// closes them: the offending icon after a refused target change, a deleted
+// macro's window, the Macro menu's new, exported and imported macros, the
+// mouse wheel on a long flowchart and the reach of a flowchart whose stored
+// size was never fitted; the help page the "?" buttons open.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/saved_placement.h"
+#include "tessarin/dialogs/macro_call_dialog.h"
+#include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/simui/sim_windows.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include "platform/registry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using app_test::ChooseListText;
+using namespace icon_fixture;
+
+bool Contains(const KVRect& outer, const KVRect& inner) {
+    const auto low = [](std::int32_t a, std::int32_t b) { return std::min(a, b); };
+    const auto high = [](std::int32_t a, std::int32_t b) { return std::max(a, b); };
+    return low(outer.left, outer.right) <= low(inner.left, inner.right) &&
+           high(outer.left, outer.right) >= high(inner.left, inner.right) &&
+           low(outer.top, outer.bottom) <= low(inner.top, inner.bottom) &&
+           high(outer.top, outer.bottom) >= high(inner.top, inner.bottom);
+}
+
+class MacroWindows : public app_test::FlowchartFixture {
+protected:
+    // The view of the active flowchart window.
+    CKelvarView& ActiveView() { return *dynamic_cast<CKelvarView*>(frame().ActiveChild()->widget()); }
+    tessarin::CChildFrame* WindowOf(const std::string& macro) {
+        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
+            if (child->GetView()->GetFlowline()->GetName() == macro) return child;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(MacroWindows, YesToViewingTheOffendingIconOpensItsMacroScrolledToItSelected) {
+    dialog_answers = {ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+    ASSERT_EQ(doc().GetDevice()->GetName(), "16F877");
+    KVFlowline* deep = doc().AddMacro("DEEP", "");
+    for (int i = 0; i < 40; ++i) deep->InsertAtEnd(calculation({}));
+    KVCommand* port_c = deep->InsertAtEnd(input(2, WHOLE, "X"));  // the 16F84 has no port C
+    deep->FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    ASSERT_EQ(WindowOf("DEEP"), nullptr);
+
+    dialog_answers = {ChooseListText(1057, "16F84")};
+    answers = {platform::ANSWER_YES};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+    EXPECT_EQ(doc().GetDevice()->GetName(), "16F877") << "the target stays";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().text.find("view the first offending command"), std::string::npos);
+    ASSERT_NE(WindowOf("DEEP"), nullptr) << "the macro's window opened";
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("DEEP"));
+    EXPECT_EQ(deep->selection(), IconList{port_c});
+    EXPECT_TRUE(Contains(ActiveView().GetVisibleRect(), port_c->GetIconRect())) << "scrolled to the icon";
+    SavePicture(frame(), "offending_icon_shown");
+
+    // No: the windows stay as they are.
+    deep->ClearSelection();
+    frame().MdiArea()->setActiveSubWindow(WindowOf("Main"));
+    dialog_answers = {ChooseListText(1057, "16F84")};
+    answers = {platform::ANSWER_NO};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("Main"));
+    EXPECT_TRUE(deep->selection().empty());
+}
+
+TEST_F(MacroWindows, DeletingAMacroClosesItsWindowFirst) {
+    KVFlowline* sub = doc().AddMacro("SUB", "");
+    sub->InsertAtEnd(calculation({}));
+    doc().ShowMacroByName("SUB", true);
+    ASSERT_NE(WindowOf("SUB"), nullptr);
+    // Edit/Delete: choose SUB, Delete, Yes to the question, then Done.
+    answers = {platform::ANSWER_YES};
+    dialog_answers = {[](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        list->setCurrentItem(list->findItems("SUB", Qt::MatchExactly).front());
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == "&Delete") button->click();
+        }
+        dialog.reject();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
+    EXPECT_EQ(doc().FindMacro("SUB"), nullptr);
+    Settle();
+    EXPECT_EQ(WindowOf("SUB"), nullptr);
+    // The frame goes on drawing the flowchart that remains.
+    frame().grab();
+}
+
+TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
+    // New: the dialog's name becomes a macro with its window in front.
+    dialog_answers = {[](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>()->setText("BLINK");
+        dialog.accept();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_NEW));
+    KVFlowline* blink = doc().FindMacro("BLINK");
+    ASSERT_NE(blink, nullptr);
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK"));
+    blink->InsertAtEnd(delay("250"));
+    blink->InsertAtEnd(c_code("nop();"));
+
+    // Description edits the active window's macro.
+    dialog_answers = {[](QDialog& dialog) {
+        dialog.findChild<QPlainTextEdit*>()->setPlainText("Flashes the LED");
+        dialog.accept();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_DESCRIPTION));
+    EXPECT_EQ(blink->GetDescription(), "Flashes the LED");
+
+    // Export, preset to the active window's macro, into a file named by the
+    // file choice (the extension added).
+    const std::string file = dir() + "/blink";
+    chosen_files = {file};
+    dialog_answers = {[](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        EXPECT_EQ(list->currentItem()->text(), "BLINK");
+        dialog.accept();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EXPORT));
+    ASSERT_TRUE(std::filesystem::exists(file + ".tsm"));
+
+    // Import into the flowchart that has it: a new name is asked for, and
+    // the copy's window opens.
+    chosen_files = {file + ".tsm"};
+    dialog_answers = {[](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>()->setText("BLINK2");
+        dialog.accept();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_IMPORT));
+    KVFlowline* copy = doc().FindMacro("BLINK2");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->icons().size(), blink->icons().size());
+    EXPECT_EQ(copy->GetDescription(), "Flashes the LED");
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK2"));
+    // Edit/Delete's Edit brings a window forward again.
+    dialog_answers = {[](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        list->setCurrentItem(list->findItems("BLINK", Qt::MatchExactly).front());
+        dialog.accept();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK"));
+}
+
+// "OK & Edit Macro" of a macro call's properties brings the called macro's
+// window forward, opening it.
+TEST_F(MacroWindows, OkAndEditMacroOpensTheCalledMacrosWindow) {
+    doc().AddMacro("FLASH", "");
+    KVFlowline& main = *doc().GetMainMacro();
+    main.SelectOnly(main.InsertAtEnd(main.CreateIcon(ID_INSERT_MACRO_CALL)));
+    frame().UpdateCommandUI();
+    dialog_answers = {[](QDialog& dialog) {
+        auto& call = static_cast<CMacroCallDialog&>(dialog);
+        call.flowchart_list->setCurrentItem(call.flowchart_list->findItems("FLASH", Qt::MatchExactly).front());
+        call.edit_macro_button->click();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
+    ASSERT_NE(WindowOf("FLASH"), nullptr);
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("FLASH"));
+}
+
+// Print runs Qt's print dialog and prints the active window's flowchart to
+// the printer chosen there.
+TEST_F(MacroWindows, PrintPrintsTheActiveFlowchartWhereThePrintDialogSays) {
+    KVFlowline& main = *doc().GetMainMacro();
+    for (int i = 0; i < 30; ++i) main.InsertAtEnd(calculation({}));
+    main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);  // as an edit in the view does
+    const std::string pdf = dir() + "/printed.pdf";
+    dialog_answers = {[pdf](QDialog& dialog) {
+        // The machine has no printer: the dialog, once shown, offers
+        // printing to a file named in its own field.
+        dialog.show();
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        file->setText(QString::fromStdString(pdf));
+        dialog.accept();
+    }};
+    dialogs_run.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_PRINT));
+    EXPECT_EQ(dialogs_run, std::vector<std::string>{"57607"});
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream file(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+    // Thirty calculations need a second page.
+    EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+}
+
+TEST_F(MacroWindows, AWheelNotchScrollsAFewLinesAndAnUnfittedFlowchartReachesItsLastIcon) {
+    KVFlowline& main = *doc().GetMainMacro();
+    KVCommand* last = nullptr;
+    for (int i = 0; i < 1000; ++i) last = main.InsertAtEnd(calculation({}));
+    // The stored size stays as a new macro's, as a program that never
+    // fitted it would write it.
+    const std::string path = dir() + "/long.tsf";
+    chosen_files = {path};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE_AS));
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    KVFlowline& read = *doc().GetMainMacro();
+    last = read.LastIconBeforeEnd();
+    read.Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    CKelvarView& view = ActiveView();
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(bar.maximum());
+    EXPECT_TRUE(Contains(view.GetVisibleRect(), last->GetIconRect())) << "the bottom shows the last icon";
+
+    bar.setValue(bar.maximum() / 2);
+    const int before = bar.value();
+    const QPoint inside = view.viewport()->rect().center();
+    QWheelEvent notch(inside, view.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &notch);
+    const int moved = bar.value() - before;
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(moved, QApplication::wheelScrollLines() * view.fontMetrics().height());
+    EXPECT_LT(moved, view.viewport()->height() / 2) << "a notch is no page";
+}
+
+// A place stored over the menu bar or off the screen (as an earlier start
+// could leave it) is moved back where the user can reach the window.
+TEST_F(MacroWindows, StoredPlacesOverTheMenuOrOffTheScreenAreFittedBack) {
+    const std::string path = dir() + "/placed.tsf";
+    chosen_files = {path};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE));
+    app.reset();
+    using platform::RegistryRoot;
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
+                                              "VariablesWindow", "0,0,-1,-1,-1,-1,10,-76,338,34"));
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
+                                              "CallStackWindow", "0,0,-1,-1,-1,-1,5000,4000,5328,4110"));
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
+                                              "PicWindow", "0,1,-1,-1,-1,-1,300,-200,596,54"));
+    // A flowchart that is opened keeps the stored places (a new one lines
+    // the windows up afresh).
+    app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({path}));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int below_menu = frame().menuBar()->mapToGlobal(QPoint(0, frame().menuBar()->height())).y();
+    for (QWidget* window : std::initializer_list<QWidget*>{&frame().GetVariablesWindow(), &frame().GetCallStackWindow(),
+                                                           frame().GetPicWindow()}) {
+        const QRect place = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(place)) << window->windowTitle().toStdString();
+        EXPECT_GE(place.top(), below_menu) << window->windowTitle().toStdString();
+    }
+    EXPECT_EQ(frame().GetVariablesWindow().frameGeometry().left(), 10) << "only moved as far as needed";
+}
+
+// The help page beside the program holds a topic for every dialog's "?"
+// and for every command of the menus.
+TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
+    std::ifstream file(std::string(ZEK_BIN_DIR) + "/Tessarin Help.htm");
+    ASSERT_TRUE(file) << "installed beside the program";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    const int dialogs[] = {100, 130, 131, 132, 133, 134, 135, 137, 139, 154, 155, 156,
+                           159, 160, 161, 162, 163, 164, 165, 173, 184, 185, 186};
+    for (int dialog : dialogs) {
+        EXPECT_NE(page.find("id=\"" + std::to_string(131072 + dialog) + "\""), std::string::npos) << dialog;
+    }
+    const int commands[] = {57600, 57601, 57602, 57603, 57604, 57606, 57607, 57609, 57665, 32772, 57635, 57634, 57637,
+                            32773, 32960, 32961, 32821, 32942, 32797, 32798, 32799, 32776, 32775, 32777, 32926, 32875,
+                            32941, 32954, 32955, 32956, 59392, 59393, 32779, 32780, 32958, 32795, 32796, 32783, 32787,
+                            32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664};
+    for (int command : commands) {
+        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::CommandHelpContext(command)) + "\""), std::string::npos)
+            << command;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// Every command a user can reach in the program: each entry of the menus, the
+// toolbar, the two toolboxes and the context menus either does something the
+// user can see (a dialog, a message, a file choice, a help topic, a change of
+// the flowchart or of the windows) or is disabled by one of the rules listed
+// below. Properties opens the dialog of every kind of icon from the real view,
+// however the user asks for it.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/frame_simulation.h"
+#include "tessarin/app/main_frame.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/simui/component_window.h"
+#include "tessarin/simui/sim_windows.h"
+#include "tessarin/ui/icon_clipboard.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using app_test::ChooseListText;
+using app_test::RunUntil;
+using tessarin::CKelvarApp;
+using tessarin::CMainFrame;
+
+// The rules that disable a command, each with the commands it covers and the
+// state in which it holds. A command found disabled must be covered by a rule
+// that holds at that moment.
+struct ProgramState {
+    bool simulating = false;
+    bool paused = false;
+    bool current_selectable = false;  // the simulation stands on an icon that can be selected
+    bool tool_running = false;
+    std::size_t selected_icons = 0;
+    bool clipboard_has_icons = false;
+    std::size_t macros = 0;
+    std::size_t registered_components = 0;
+    std::size_t attached_components = 0;
+    bool component_selected = false;
+    int adc_channels = 0;
+};
+
+struct DisablingRule {
+    const char* rule;
+    std::set<int> commands;
+    std::function<bool(const ProgramState&)> holds;
+};
+
+const std::vector<DisablingRule>& Rules() {
+    static const std::vector<DisablingRule> rules = {
+        {"No editing, file choice, compile or printing while the flowchart simulates",
+         {tessarin::ID_FILE_NEW,          tessarin::ID_FILE_OPEN,        tessarin::ID_TARGET_PIC,       tessarin::ID_EDIT_CUT,          tessarin::ID_EDIT_COPY,
+          tessarin::ID_EDIT_PASTE,        tessarin::ID_EDIT_DELETE,      tessarin::ID_ICON_PROPERTIES,  tessarin::ID_ICON_CUT,          tessarin::ID_ICON_COPY,
+          tessarin::ID_ICON_PASTE,        tessarin::ID_ICON_DELETE,      tessarin::ID_ICON_PROPERTIES_POPUP, tessarin::ID_MACRO_NEW,   tessarin::ID_MACRO_EDIT,
+          tessarin::ID_MACRO_DESCRIPTION, tessarin::ID_MACRO_EXPORT,     tessarin::ID_MACRO_IMPORT,     tessarin::ID_EDIT_VARIABLES,    tessarin::ID_KEY_MAPPINGS,
+          tessarin::ID_CLOCK_SPEED,       tessarin::ID_COMPILE_TO_PIC,   tessarin::ID_COMPILE_TO_ASM,   tessarin::ID_FILE_PRINT,        tessarin::ID_FILE_PRINT_PREVIEW,
+          tessarin::ID_COMPONENT_DELETE,  tessarin::ID_COMPONENT_CONNECTIONS, tessarin::ID_COMPONENT_PROPERTIES},
+         [](const ProgramState& s) { return s.simulating; }},
+        {"Inserting an icon or a component needs a flowchart window and no simulation",
+         [] {
+             std::set<int> ids;
+             for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) ids.insert(id);
+             for (int id = tessarin::ID_ADD_COMPONENT_FIRST; id <= tessarin::ID_ADD_COMPONENT_LAST; ++id) ids.insert(id);
+             return ids;
+         }(),
+         [](const ProgramState& s) { return s.simulating; }},
+        {"Cut, Copy and Delete need selected icons",
+         {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_DELETE, tessarin::ID_ICON_CUT, tessarin::ID_ICON_COPY, tessarin::ID_ICON_DELETE},
+         [](const ProgramState& s) { return s.selected_icons == 0; }},
+        {"Properties needs exactly one selected icon",
+         {tessarin::ID_ICON_PROPERTIES, tessarin::ID_ICON_PROPERTIES_POPUP},
+         [](const ProgramState& s) { return s.selected_icons != 1; }},
+        {"Paste needs Tessarin icons on the clipboard",
+         {tessarin::ID_EDIT_PASTE, tessarin::ID_ICON_PASTE},
+         [](const ProgramState& s) { return !s.clipboard_has_icons; }},
+        {"Toggle Breakpoint needs selected icons, or a paused simulation on a selectable icon",
+         {tessarin::ID_TOGGLE_BREAKPOINT, tessarin::ID_ICON_TOGGLE_BREAKPOINT},
+         [](const ProgramState& s) {
+             return s.simulating ? !(s.paused && s.current_selectable) : s.selected_icons == 0;
+         }},
+        {"Edit/Delete Macro needs a macro besides Main",
+         {tessarin::ID_MACRO_EDIT},
+         [](const ProgramState& s) { return s.macros < 2; }},
+        {"Go, Step Into and Step Over act when no simulation runs or it is halted",
+         {tessarin::ID_SIM_GO, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER},
+         [](const ProgramState& s) { return s.simulating && !s.paused; }},
+        {"Pause needs a simulation that is not halted",
+         {tessarin::ID_SIM_PAUSE},
+         [](const ProgramState& s) { return !s.simulating || s.paused; }},
+        {"The Attached components entry needs an attached component",
+         {tessarin::ID_VIEW_ATTACHED_COMPONENTS},
+         [](const ProgramState& s) { return s.attached_components == 0; }},
+        {"Stop needs a simulation", {tessarin::ID_SIM_STOP}, [](const ProgramState& s) { return !s.simulating; }},
+        {"The Variables and Call Stack windows are shown and hidden while simulating",
+         {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK},
+         [](const ProgramState& s) { return !s.simulating; }},
+        {"Analogue Inputs needs a simulation on a chip with ADC channels",
+         {tessarin::ID_VIEW_ANALOGUE},
+         [](const ProgramState& s) { return !s.simulating || s.adc_channels == 0; }},
+        {"The Components Toolbox entry needs a registered component",
+         {tessarin::ID_VIEW_COMPONENTS_TOOLBOX},
+         [](const ProgramState& s) { return s.registered_components == 0; }},
+        {"The component commands need a selected component",
+         {tessarin::ID_COMPONENT_DELETE, tessarin::ID_COMPONENT_CONNECTIONS, tessarin::ID_COMPONENT_PROPERTIES},
+         [](const ProgramState& s) { return !s.component_selected; }},
+        {"The compile commands wait for the running tool",
+         {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS},
+         [](const ProgramState& s) { return s.tool_running; }},
+    };
+    return rules;
+}
+
+// Commands that run without anything to see in the state the walk reaches,
+// with the reason.
+const std::map<int, const char*>& Quiet() {
+    static const std::map<int, const char*> quiet = {
+        {tessarin::ID_WINDOW_ARRANGE, "Arrange Icons lines up minimised windows, and none is minimised"},
+    };
+    return quiet;
+}
+
+class ProgramCommands : public app_test::FlowchartFixture {
+protected:
+    void SetUp() override {
+        FlowchartFixture::SetUp();
+        chosen_files = {dir() + "/walk.tsf"};
+        ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE));
+        dialogs_run.clear();
+        shown.clear();
+        files_asked = 0;
+    }
+    KVFlowline& main() { return *doc().GetMainMacro(); }
+    CKelvarView& view() {
+        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
+            if (child->GetView()->GetFlowline() == &main()) return *dynamic_cast<CKelvarView*>(child->widget());
+        }
+        return *dynamic_cast<CKelvarView*>(app->OpenMacroView(main())->widget());
+    }
+
+    ProgramState State() {
+        ProgramState s;
+        tessarin::FrameSimulation* simulation = app->GetFrameSimulation();
+        s.simulating = app->IsSimulating();
+        s.paused = s.simulating && simulation->IsPaused();
+        s.current_selectable =
+            simulation != nullptr && simulation->CurrentIcon() != nullptr && simulation->CurrentIcon()->IsSelectable();
+        s.tool_running = app->GetToolRun().IsRunning();
+        s.selected_icons = main().selection().size();
+        s.clipboard_has_icons = QtIconClipboard::HasIcons();
+        s.macros = doc().GetMacros().size();
+        s.registered_components = app->ToolboxEntries().Entries().size();
+        s.attached_components = doc().GetComponents().size();
+        s.component_selected = app->GetComponentHost()->GetSelectedComponent() != nullptr;
+        s.adc_channels = doc().GetDevice()->GetADCCount();
+        return s;
+    }
+
+    // Everything the user could see change, as one text.
+    std::string Snapshot() {
+        std::ostringstream out;
+        out << dialogs_run.size() << ' ' << shown.size() << ' ' << help_shown.size() << ' ' << files_asked << '\n';
+        if (app->GetDocument() == nullptr) return out.str() + "no document";
+        out << doc().IsModified() << ' ' << doc().GetMacros().size() << ' ' << doc().GetComponents().size() << ' '
+            << doc().GetClock() << '\n';
+        for (const auto& macro : doc().GetMacros()) {
+            out << macro->GetName() << ':';
+            for (const auto& icon : macro->icons()) {
+                out << ' ' << icon->GetClassName() << icon->IsSelected() << icon->HasBreakpoint() << icon->IsCurrent();
+            }
+            out << '\n';
+        }
+        out << QtIconClipboard::HasIcons() << ' ' << app->IsSimulating();
+        if (app->IsSimulating()) out << app->GetFrameSimulation()->IsPaused();
+        out << ' ' << app->GetToolRun().IsRunning() << '\n';
+        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
+            const QRect place = child->geometry();
+            out << child->windowTitle().toStdString() << ' ' << int(child->windowState()) << ' ' << place.x() << ','
+                << place.y() << ',' << place.width() << ',' << place.height() << ' ' << (frame().ActiveChild() == child);
+            if (auto* kelvar = dynamic_cast<CKelvarView*>(child->widget())) out << " zoom " << kelvar->GetZoomLevel();
+            out << '\n';
+        }
+        out << frame().Toolbar()->isVisible() << frame().statusBar()->isVisible() << frame().IsCommandToolboxVisible()
+            << frame().IsComponentsToolboxVisible() << frame().IsPicWindowVisible()
+            << frame().GetVariablesWindow().isVisible() << frame().GetCallStackWindow().isVisible()
+            << frame().GetAnalogueWindow().isVisible() << frame().VariablesRemembered()
+            << frame().CallStackRemembered() << frame().isVisible();
+        for (const auto& component : doc().GetComponents()) out << frame().IsComponentWindowVisible(*component);
+        return out.str();
+    }
+
+    // Before each command: the flowchart has calculations, the first is the
+    // one selected icon, there are changes to save, and a save question is
+    // answered Cancel (the flowchart stays open).
+    void Prepare(bool simulating, int command = 0) {
+        if (app->GetDocument() == nullptr) return;
+        if (simulating) {
+            if (!app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STEP_INTO);
+            if (!app->GetFrameSimulation()->IsPaused()) frame().Execute(tessarin::ID_SIM_PAUSE);
+        } else {
+            if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
+            int calculations = 0;
+            for (const auto& icon : main().icons()) calculations += std::string(icon->GetClassName()) == "KVCalculationCmd";
+            for (; calculations < 2; ++calculations) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
+            main().SelectOnly(std::next(main().icons().begin())->get());
+            view().OnUpdate();
+            if (app->GetComponentHost()->GetSelectedComponent() == nullptr && !doc().GetComponents().empty()) {
+                app->SelectComponent(doc().GetComponents().front().get());
+            }
+        }
+        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
+        doc().SetModifiedFlag(true);
+        answers = {platform::ANSWER_CANCEL};
+        // A copy shows on an empty clipboard.
+        if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_ICON_COPY) QGuiApplication::clipboard()->clear();
+        frame().UpdateCommandUI();
+    }
+
+    // The commands of the menu bar, the toolbar, the components toolbox and
+    // the context menus, in the order a user meets them; the command toolbox
+    // has its own walk.
+    std::vector<int> Commands() {
+        std::vector<int> ids;
+        std::set<int> seen;
+        const auto add = [&](QAction* action) {
+            if (action->isSeparator() || action->menu() != nullptr) return;  // a submenu is no command
+            const int id = action->data().toInt();
+            if (id != 0 && seen.insert(id).second) ids.push_back(id);
+        };
+        std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+            for (QAction* action : menu.actions()) {
+                if (action->menu() != nullptr) walk(*action->menu());
+                add(action);
+            }
+        };
+        for (QAction* top : frame().menuBar()->actions()) {
+            if (top->menu() != nullptr) walk(*top->menu());
+        }
+        for (QAction* action : frame().Toolbar()->actions()) add(action);
+        for (QAction* action : static_cast<QToolBar*>(frame().ComponentsToolbox()->widget())->actions()) add(action);
+        for (const char* name : {"Icons", "Components"}) {
+            std::unique_ptr<QMenu> menu = frame().ContextMenu(name);
+            for (QAction* action : menu->actions()) add(action);
+        }
+        view().OpenContextMenu(QPoint(-1, -1));
+        if (QMenu* menu = view().LastContextMenu()) {
+            for (QAction* action : menu->actions()) add(action);
+            menu->close();
+        }
+        return ids;
+    }
+
+    // Walks the commands until no new one appears (components attached by
+    // the toolbox bring their entries into the View menu); the commands that
+    // end the simulation go last.
+    void WalkAll(bool simulating) {
+        std::set<int> walked;
+        for (;;) {
+            Prepare(simulating);
+            std::vector<int> ids;
+            for (int id : Commands()) {
+                if (!walked.count(id)) ids.push_back(id);
+            }
+            if (ids.empty()) return;
+            std::stable_partition(ids.begin(), ids.end(), [](int id) {
+                return id != tessarin::ID_SIM_GO && id != tessarin::ID_SIM_STOP && id != tessarin::ID_APP_EXIT;
+            });
+            for (int id : ids) {
+                walked.insert(id);
+                Walk(id, simulating);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+
+    void Walk(int id, bool simulating) {
+        Prepare(simulating, id);
+        const std::string what = std::string(simulating ? "simulating: " : "editing: ") + std::to_string(id);
+        const tessarin::CommandState state = frame().QueryCommand(id);
+        if (!state.enabled) {
+            const ProgramState now = State();
+            bool covered = false;
+            for (const DisablingRule& rule : Rules()) covered = covered || (rule.commands.count(id) && rule.holds(now));
+            EXPECT_TRUE(covered) << what << " is disabled, and no rule says so";
+            return;
+        }
+        const std::string before = Snapshot();
+        const bool handled = frame().Execute(id);
+        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
+        Settle();
+        EXPECT_TRUE(handled) << what << " is enabled but nothing handles it";
+        if (Quiet().count(id)) return;
+        EXPECT_NE(Snapshot(), before) << what << " did nothing to be seen";
+        ASSERT_NE(app->GetDocument(), nullptr) << what << " closed the flowchart despite the Cancel";
+    }
+
+};
+
+TEST_F(ProgramCommands, EveryMenuToolbarAndContextMenuCommandActsOrIsDisabledByARule) {
+    WalkAll(false);
+    // What the walk must have shown, command by command (the dialogs by
+    // their numbers).
+    for (const char* dialog : {"57606", "57607", "57609", "139", "154", "134", "159", "160", "186", "165", "155",
+                               "156", "100", "173"}) {
+        EXPECT_NE(std::find(dialogs_run.begin(), dialogs_run.end(), dialog), dialogs_run.end()) << dialog;
+    }
+    EXPECT_EQ(help_shown, std::vector<int>{0});
+    WalkAll(true);
+}
+
+TEST_F(ProgramCommands, EachIconsToolboxButtonDropsItsIconIntoTheView) {
+    for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) {
+        Prepare(false);
+        ASSERT_TRUE(frame().QueryCommand(id).enabled) << id;
+        main().Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+        const KVRect begin = main().icons().front()->GetIconRect();
+        const QPoint at = view().viewport()->mapToGlobal(
+            view().LogicalToDevice({(begin.left + begin.right) / 2, (begin.top + begin.bottom) / 2}));
+        const std::size_t count = main().icons().size();
+        frame().OnIconDrop(id, at);
+        EXPECT_EQ(main().icons().size(), count + 1) << id;
+    }
+    Prepare(true);
+    for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) {
+        EXPECT_FALSE(frame().QueryCommand(id).enabled) << id;
+    }
+}
+
+// Properties of one icon of each kind in the real view: by a double click,
+// by Edit > Properties and by the icons' context menu, each opening the
+// dialog of the icon's kind.
+TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
+    const std::map<int, std::string> dialog_of = {
+        {tessarin::ID_INSERT_INPUT, "162"},      {tessarin::ID_INSERT_INPUT + 1, "163"},
+        {tessarin::ID_INSERT_INPUT + 2, "135"},  {tessarin::ID_INSERT_INPUT + 3, "133"},
+        {tessarin::ID_INSERT_INPUT + 4, "164"},  {tessarin::ID_INSERT_INPUT + 5, "164"},
+        {tessarin::ID_INSERT_INPUT + 6, "185"},  {tessarin::ID_INSERT_INPUT + 7, "131"},
+        {tessarin::ID_INSERT_INPUT + 8, "134"},  {tessarin::ID_INSERT_INPUT + 9, "137"},
+        {tessarin::ID_INSERT_C_CODE, "132"},
+    };
+    std::map<int, KVCommand*> icons;
+    for (const auto& [id, dialog] : dialog_of) icons[id] = main().InsertAtEnd(main().CreateIcon(id));
+    view().OnUpdate();
+    for (const auto& [id, dialog] : dialog_of) {
+        KVCommand* icon = icons[id];
+        // A double click on the icon where the view shows it.
+        main().ClearSelection();
+        view().ShowIcon(*icon, true);
+        const KVRect rect = icon->GetIconRect();
+        const QPoint centre = view().LogicalToDevice({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        dialogs_run.clear();
+        QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(dialogs_run, std::vector<std::string>{dialog}) << id << " double click";
+        ASSERT_EQ(main().selection().size(), 1u) << id;
+        EXPECT_EQ(main().selection().front(), icon) << id;
+
+        dialogs_run.clear();
+        frame().UpdateCommandUI();  // as the Edit menu does when it opens
+        frame().MenuAction(tessarin::ID_ICON_PROPERTIES)->trigger();
+        EXPECT_EQ(dialogs_run, std::vector<std::string>{dialog}) << id << " Edit > Properties";
+
+        dialogs_run.clear();
+        view().OpenContextMenu(view().viewport()->mapToGlobal(centre));
+        QMenu* menu = view().LastContextMenu();
+        ASSERT_NE(menu, nullptr) << id;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == tessarin::ID_ICON_PROPERTIES_POPUP || action->text() == "Pr&operties...") {
+                action->trigger();
+                break;
+            }
+        }
+        menu->close();
+        EXPECT_EQ(dialogs_run, std::vector<std::string>{dialog}) << id << " context menu";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// What the user sees: every dialog as the program shows it, and the main
+// frame simulating with its PIC, Variables, Call Stack and an LEDs window,
+// written as PNG pictures into the build folder (tessarin_app_pictures) for a
+// person to look at; the windows lie on the screen, clear of each other and
+// of the menu bar.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/frame_simulation.h"
+#include "tessarin/app/main_frame.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/simui/component_window.h"
+#include "tessarin/simui/sim_windows.h"
+#include "tessarin/ui/kelvar_view.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include <filesystem>
+
+namespace {
+
+using app_test::ChooseListText;
+using tessarin::CKelvarApp;
+using tessarin::CMainFrame;
+
+class ScreenPictures : public app_test::FlowchartFixture {
+protected:
+    // Answers the next dialog by showing it, taking its picture under the
+    // name and closing it; its "?" must open the help topic (0: Qt's own
+    // dialogs, which have none).
+    void Picture(const std::string& name, int topic) {
+        dialog_answers.push_back([this, name, topic](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+            SavePicture(dialog, "dialog_" + name);
+            pictured.push_back(name);
+            // Nothing of the dialog is cut: it is at least as large as its
+            // layout asks.
+            EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width()) << name;
+            EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height()) << name;
+            auto* help = dialog.findChild<QPushButton*>("1136");
+            EXPECT_EQ(help != nullptr, topic != 0) << name;
+            if (help != nullptr) {
+                help_shown.clear();
+                help->click();
+                EXPECT_EQ(help_shown, std::vector<int>{topic}) << name;
+            }
+            dialog.reject();
+        });
+    }
+    int AddComponent(const std::string& tooltip) {
+        const auto& entries = app->ToolboxEntries().Entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].tooltip == tooltip) {
+                EXPECT_TRUE(frame().Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(i)));
+                return int(i);
+            }
+        }
+        ADD_FAILURE() << "no component " << tooltip;
+        return -1;
+    }
+
+    std::vector<std::string> pictured;
+};
+
+TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
+    struct Shot {
+        const char* name;
+        int command;
+        int topic;
+    };
+    AddComponent("Switches");
+    app->SelectComponent(doc().GetComponents().front().get());
+    const Shot commands[] = {
+        {"target", tessarin::ID_TARGET_PIC, 131211},
+        {"variables", tessarin::ID_EDIT_VARIABLES, 131226},
+        {"key_mappings", tessarin::ID_KEY_MAPPINGS, 131256},
+        {"pin_connections", tessarin::ID_COMPONENT_CONNECTIONS, 131245},
+        {"clock_speed", tessarin::ID_CLOCK_SPEED, 131227},
+        {"compiler_options", tessarin::ID_COMPILER_OPTIONS, 131228},
+        {"new_macro", tessarin::ID_MACRO_NEW, 131231},
+        {"edit_delete_macro", tessarin::ID_MACRO_EDIT, 131232},
+        {"macro_description", tessarin::ID_MACRO_DESCRIPTION, 131258},
+        {"export_macro", tessarin::ID_MACRO_EXPORT, 131237},
+        {"print", tessarin::ID_FILE_PRINT, 0},
+        {"print_preview", tessarin::ID_FILE_PRINT_PREVIEW, 0},
+        {"about", tessarin::ID_APP_ABOUT, 131172},
+    };
+    for (const Shot& shot : commands) {
+        Picture(shot.name, shot.topic);
+        EXPECT_TRUE(frame().Execute(shot.command)) << shot.name;
+    }
+    Picture("startup", 131202);
+    app->RunStartupDialog();
+    // The new variable dialog from the Variable Manager's button.
+    dialog_answers.push_back([this](QDialog& manager) {
+        Picture("new_variable", 131233);
+        for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+            if (button->text() == "&Add New Variable...") button->click();
+        }
+        manager.reject();
+    });
+    frame().Execute(tessarin::ID_EDIT_VARIABLES);
+
+    // The icons' properties.
+    KVFlowline& main = *doc().GetMainMacro();
+    const Shot icons[] = {
+        {"input", ID_INSERT_INPUT, 131234},
+        {"output", ID_INSERT_OUTPUT, 131235},
+        {"delay", ID_INSERT_DELAY, 131207},
+        {"decision", ID_INSERT_DECISION, 131205},
+        {"connection_point", ID_INSERT_CONNECTION_DEFINITION, 131236},
+        {"loop", ID_INSERT_LOOP, 131257},
+        {"macro_call", ID_INSERT_MACRO_CALL, 131203},
+        {"calculation", ID_INSERT_CALCULATION, 131206},
+        {"interrupt", ID_INSERT_INTERRUPT, 131209},
+        {"c_code", ID_INSERT_C_CODE, 131204},
+    };
+    for (const auto& [name, id, topic] : icons) {
+        main.SelectOnly(main.InsertAtEnd(main.CreateIcon(id)));
+        frame().UpdateCommandUI();
+        Picture(name, topic);
+        EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES)) << name;
+    }
+    app_test::AppFixture::Settle();
+    SavePicture(frame(), "flowchart_every_icon");
+    const std::vector<std::string> expected = {
+        "target",      "variables",   "key_mappings", "pin_connections",  "clock_speed", "compiler_options",
+        "new_macro",   "edit_delete_macro", "macro_description", "export_macro", "print", "print_preview", "about", "startup",
+        "new_variable", "input",      "output",       "delay",            "decision",    "connection_point",
+        "loop",        "macro_call",  "calculation",  "interrupt",        "c_code"};
+    EXPECT_EQ(pictured, expected);
+}
+
+// The frame simulating, paused on its first icon, with the windows a user
+// works with.
+TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOther) {
+    KVFlowline& main = *doc().GetMainMacro();
+    for (int i = 0; i < 3; ++i) main.InsertAtEnd(main.CreateIcon(ID_INSERT_CALCULATION));
+    doc().GetVariables().AddVariable("COUNT");
+    AddComponent("LEDs");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_TRUE(app->IsSimulating());
+    app_test::AppFixture::Settle();
+
+    struct Named {
+        const char* name;
+        QWidget* window;
+    };
+    const std::vector<Named> windows = {
+        {"PIC", frame().GetPicWindow()},
+        {"Variables", &frame().GetVariablesWindow()},
+        {"Call Stack", &frame().GetCallStackWindow()},
+        {"LEDs", frame().FindComponentWindow(*doc().GetComponents().front())},
+    };
+    // The toolboxes' captions run down their sides with room for every letter.
+    for (const QDockWidget* dock : {frame().CommandToolbox(), frame().ComponentsToolbox()}) {
+        EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetVerticalTitleBar) << dock->windowTitle().toStdString();
+        EXPECT_LT(dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + 40, dock->height())
+            << dock->windowTitle().toStdString();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect menu_bar(frame().menuBar()->mapToGlobal(QPoint(0, 0)), frame().menuBar()->size());
+    for (const Named& a : windows) {
+        ASSERT_NE(a.window, nullptr) << a.name;
+        EXPECT_TRUE(a.window->isVisible()) << a.name;
+        const QRect place = a.window->frameGeometry();
+        EXPECT_TRUE(screen.contains(place)) << a.name << " lies off the screen";
+        EXPECT_FALSE(place.intersects(menu_bar)) << a.name << " covers the menu bar";
+        for (const Named& b : windows) {
+            if (a.window != b.window) {
+                EXPECT_FALSE(place.intersects(b.window->frameGeometry())) << a.name << " covers " << b.name;
+            }
+        }
+    }
+    // The screen as the user sees it: the frame, then each window over it
+    // with a thin border (the offscreen screen draws no window frames).
+    QPixmap whole(screen.size());
+    whole.fill(Qt::darkCyan);
+    QPainter painter(&whole);
+    painter.drawPixmap(frame().frameGeometry().topLeft(), frame().grab());
+    for (const Named& window : windows) {
+        const QRect place = window.window->frameGeometry();
+        painter.drawPixmap(place.topLeft(), window.window->grab());
+        painter.setPen(Qt::darkBlue);
+        painter.drawRect(place.adjusted(0, 0, -1, -1));
+    }
+    painter.end();
+    const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(whole.save(QString::fromStdString(folder + "/frame_simulating.png")));
+    SavePicture(frame(), "frame_simulating_main_window");
+}
+
+}  // namespace
