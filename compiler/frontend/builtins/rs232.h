@@ -55,6 +55,11 @@ public:
     // Appends to the body the lines that wait `us` microseconds (a call of a
     // counted loop routine, or calls of delay_us): 1, or 0 after an error.
     int emit_rs232_bit_delay(std::int16_t us, int half);
+    // On a PIC: appends the lines that wait exactly `cycles` instruction
+    // cycles: calls of delay_us, or a call of the counted loop routine of a
+    // whole or, with half set, a half bit, which lasts routine_cycles with
+    // its call; and nops. 1, or 0 after an error.
+    int emit_pic_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half);
 
 protected:
     // Gives the function a fresh body named after it, under the compiler
