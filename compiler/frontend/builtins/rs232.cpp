@@ -257,7 +257,13 @@ const char* read_rs232_rx_port() { return read_port_pragma(TK_PRAGMA_RS232_RXPOR
 
 // ---------------------------------------------------------------- bit times
 
-std::int32_t rs232_bit_time_us(std::uint32_t baud) {
+namespace {
+
+// The bit time in whole microseconds, or -1 after reporting a baud rate that
+// is too slow or too fast; with whole_microseconds set, also one whose
+// whole-microsecond bit time is off by one percent or more (the bit delays
+// are made of microseconds).
+std::int32_t checked_bit_time_us(std::uint32_t baud, bool whole_microseconds) {
     if (baud == 0 || round_half_up(1000.0 / baud) != 0) {
         report_error(0, "Too slow RS232 baudrate");
         return -1;
@@ -268,12 +274,16 @@ std::int32_t rs232_bit_time_us(std::uint32_t baud) {
         report_error(0, "Too fast RS232 baudrate");
         return -1;
     }
-    if (t < 100 && static_cast<double>(t) <= 100.0 * std::fabs(static_cast<double>(t) - exact)) {
+    if (whole_microseconds && t < 100 && static_cast<double>(t) <= 100.0 * std::fabs(static_cast<double>(t) - exact)) {
         report_error(0, "Can't generate RS232 code with these hw parameters");
         return -1;
     }
     return static_cast<std::int32_t>(t);
 }
+
+}  // namespace
+
+std::int32_t rs232_bit_time_us(std::uint32_t baud) { return checked_bit_time_us(baud, true); }
 
 double compute_rs232_delay_loop(int* ok, std::int16_t* nops, int half) {
     *ok = 1;
@@ -490,11 +500,11 @@ int CPutcharFunction::generate_body() {
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_tx_pin();
     const std::uint32_t baud = read_rs232_baud();
-    const std::int32_t bit_time = rs232_bit_time_us(baud);
-    if (bit_time < 0) return 0;
-    // A PIC counts each bit to the instruction cycle; both ways from the
-    // carry test to the pin take as long.
+    // A PIC counts each bit to the instruction cycle, not in microseconds;
+    // both ways from the carry test to the pin take as long.
     const bool pic = is_pic_family();
+    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
+    if (bit_time < 0) return 0;
     CPicSerialTiming timing;
     if (pic && !pic_serial_timing(baud, &timing)) return 0;
     auto bit_wait = [&] {
@@ -557,15 +567,16 @@ int CGetcharFunction::generate_body() {
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_rx_pin();
     const std::uint32_t baud = read_rs232_baud();
-    const std::int32_t bit_time = rs232_bit_time_us(baud);
+    // A PIC samples one bit after the other exactly a bit apart in
+    // instruction cycles, as the transmit routine sends them; its loop being
+    // shorter, it waits longer.
+    const bool pic = is_pic_family();
+    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
     if (bit_time < 0) return 0;
     if (bit_time == 1) {
         report_error(0, "Too fast RS232 baudrate for 'getchar' function");
         return 0;
     }
-    // A PIC samples one bit after the other exactly a bit apart, as the
-    // transmit routine sends them; its loop being shorter, it waits longer.
-    const bool pic = is_pic_family();
     CPicSerialTiming timing;
     if (pic && !pic_serial_timing(baud, &timing)) return 0;
     auto bit_wait = [&] {

@@ -36,7 +36,8 @@ const char* read_rs232_rx_port();
 
 // The bit time in whole microseconds, or -1 after reporting a baud rate that
 // is too slow (2000 or less), too fast (above 2000000), or one whose whole-
-// microsecond bit time is off by one percent or more.
+// microsecond bit time is off by one percent or more. (The routines of a PIC
+// count their bits in instruction cycles and check that bit instead.)
 std::int32_t rs232_bit_time_us(std::uint32_t baud);
 
 // The length of the counted bit-delay loop (half a bit with half set): the

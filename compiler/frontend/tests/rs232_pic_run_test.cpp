@@ -300,6 +300,8 @@ std::vector<SerialCase> serial_cases() {
     for (const char* chip : {"PIC16F84", "PIC16F877", "PIC16C54", "PIC16C56"})
         for (std::uint32_t clock : {4000000u, 10000000u, 20000000u})
             for (std::uint32_t baud : {2400u, 4800u, 9600u, 19200u, 38400u}) cases.push_back({chip, clock, baud, nullptr});
+    cases.push_back({"PIC16F84", 20000000, 57600, nullptr});
+    cases.push_back({"PIC16F877", 20000000, 115200, nullptr});
     cases.push_back({"PIC16F84", 20000000, 250000, nullptr});
     cases.push_back({"PIC16F84", 40000000, 2400, nullptr});
     cases.push_back({"PIC16F877", 40000000, 9600, nullptr});

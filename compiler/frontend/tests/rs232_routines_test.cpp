@@ -406,6 +406,15 @@ TEST_F(Rs232Routines, SxDefaultClockChainsDelayUs) {
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
 }
 
+// The SX routines make their bits of whole microseconds: 115200 baud, 8.68
+// us a bit, is refused as 9 us would be 3.7 % off.
+TEST_F(Rs232Routines, SxRefusesABitTimeOffByAPercentInWholeMicroseconds) {
+    use_sx();
+    pragmas("#pragma RS232_BAUD 115200\n");
+    EXPECT_EQ(make_putchar(), 0);
+    EXPECT_EQ(reports(), Lines{"line    1: Can't generate RS232 code with these hw parameters"});
+}
+
 // The return instruction of a 12-bit PIC carries no W: both routines leave
 // their W in the cell _C5X_tmp before returning.
 TEST_F(Rs232Routines, TwelveBitPicsReturnThroughTheResultCell) {
@@ -509,8 +518,11 @@ TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
         {"#pragma RS232_BAUD 2000\n", true, "line    1: Too slow RS232 baudrate"},
         {"#pragma RS232_BAUD\n", false, "line    1: Too slow RS232 baudrate"},
         {"#pragma RS232_BAUD 3000000\n", false, "line    1: Too fast RS232 baudrate"},
-        {"#pragma RS232_BAUD 115200\n", false, "line    1: Can't generate RS232 code with these hw parameters"},
-        {"#pragma RS232_BAUD 115200\n", true, "line    1: Can't generate RS232 code with these hw parameters"},
+        // 8.68 us a bit: 9 cycles at 4 MHz, fewer than the bit loop's own 11.
+        {"#pragma RS232_BAUD 115200\n", false,
+         "line    1: Can't reach RS232 baudrate 115200 with a clock of 4000000 Hz"},
+        {"#pragma RS232_BAUD 115200\n", true,
+         "line    1: Can't reach RS232 baudrate 115200 with a clock of 4000000 Hz"},
         // 10 us a bit passes, but 10 cycles are fewer than the bit loop's own 11.
         {"#pragma RS232_BAUD 100000\n", false, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
         {"#pragma RS232_BAUD 100000\n", true, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
