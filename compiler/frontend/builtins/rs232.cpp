@@ -471,11 +471,14 @@ int CBuiltinFunction::emit_pic_bit_wait(std::int64_t cycles, std::int64_t routin
     }
     // The counted loop routine of a whole or a half bit, which lasts what the
     // baud rate gives it; nops make up the rest. A wait shorter than a call
-    // of it is all nops.
+    // of it is all nops; one longer than its longest loop is refused.
     CPicWaitLoop loop;
     if (routine_cycles <= rest && pic_wait_loop(routine_cycles, &loop)) {
         if (!call_bit_delay_routine(out, half)) return 0;
         rest -= routine_cycles;
+    } else if (routine_cycles >= 4 + routine_call_extra_cycles()) {
+        report_error(0, NO_RS232_CODE);
+        return 0;
     }
     for (std::int64_t i = 0; i < rest; ++i) out.nop();
     return 1;
