@@ -1,5 +1,6 @@
 #include "compiler/frontend/builtins/delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "compiler/frontend/builtins/routine_lines.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -26,6 +28,17 @@ const char CANT_GENERATE[] = "Can't generate function '%s' with current hw param
 // The integer part of x + 0.5: x rounded to the nearest integer, in 64 bits
 // so that no clock of 32 bits overflows it.
 std::int64_t rounded(double x) { return static_cast<std::int64_t>(std::floor(x + 0.5)); }
+
+// A call on a PIC: the load and store of the argument, the call and the
+// return, two cycles each for the jumps.
+const std::int64_t PIC_CALL_CYCLES = 6;
+
+// The loops' cycles are counted for the PIC instruction timing (one cycle,
+// two for a jump or a skip that skips).
+bool is_pic_timing() {
+    CTarget* target = routine_target();
+    return target && !target->has_turbo_cycles();
+}
 
 // The body of a short-form routine: one pass of the loop covers 2^s units.
 int short_form(CDelayFunction* f, CRoutineLines& out) {
@@ -50,12 +63,18 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     out.text(f->decorated_name());
     // The lines before the loop, the two that subtract the overhead counted in.
     std::int64_t before_loop = 2;
-    if (out.bank_line_if_any(p)) ++before_loop;
+    // The instructions that the routine runs once, before its loop.
+    std::int64_t run_once = 0;
+    if (out.bank_line_if_any(p)) {
+        ++before_loop;
+        ++run_once;
+    }
     if (s > 0) {
         for (int i = 0; i < s; ++i) out.instruction(CRoutineInstruction::SHIFT_COUNT_RIGHT, p);
         out.instruction(CRoutineInstruction::LOAD_NUMBER, std::to_string(255 >> s));
         out.instruction(CRoutineInstruction::AND_W_INTO, p);
         before_loop += s + 2;
+        run_once += s + 2;
     }
     // The routine's own cycles outside the loop, in passes of the loop.
     const std::int64_t overhead = before_loop + f->call_overhead();
@@ -75,16 +94,22 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
         if (minimum > 255) return 0;
         out.load_const(static_cast<std::uint16_t>(passes));
         out.instruction(CRoutineInstruction::SUBTRACT_W_FROM, p);
+        run_once += 2;
     }
-    if (minimum > 1) {
-        const char* text = message_ring().format_str("Parameter value of %s must be between %d and 255", f->plain_name());
-        report_warning(-1, message_ring().format_int(text, static_cast<std::int32_t>(minimum)));
-    }
+    // Calls below the minimum are warned about where they stand.
+    f->set_minimum_argument(static_cast<std::uint16_t>(minimum));
 
     for (std::int64_t i = 0; i < page_nops; ++i) out.nop();
+    run_once += page_nops;
+    const auto pass_nops = static_cast<std::int64_t>(std::max(0.0, std::ceil(pass - c)));
+    // Without a shift every unit of the argument is one pass of the loop, and
+    // the last pass's skip and the nop after the loop last as long as a jump.
+    if (s == 0 && is_pic_timing())
+        f->set_call_cycles(PIC_CALL_CYCLES + routine_call_extra_cycles() + run_once - passes * (c + pass_nops),
+                           static_cast<std::int64_t>(c) + pass_nops);
     const std::string q = out.new_label();
     out.text(q);
-    for (int i = 0; i < pass - c; ++i) out.nop();
+    for (std::int64_t i = 0; i < pass_nops; ++i) out.nop();
     out.dec_skip_zero_no_bank(p);
     out.go_to(q);
     out.nop();
@@ -147,7 +172,7 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     const std::string inner = p + "+1";
     if (!routine_parameter(f->decorated_name(), 16)) return 0;
     out.text(f->decorated_name());
-    out.bank_line_if_any(p);
+    const bool bank_line = out.bank_line_if_any(p);
     const std::string q1 = out.new_label();
     const std::string q2 = out.new_label();
     const std::int64_t unit = rounded(C);
@@ -155,6 +180,11 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     int padding = 0;
     for (int i = 0; i < 10; ++i)
         if (f->loop_overhead() + i - 1 + k * pass < unit) ++padding;
+    // A call lasts its own cycles and the units': every unit as long, its
+    // load of the inner count, the padding, the inner passes, and the nop,
+    // decrement and jump after them (the last unit's skip and nop as long as
+    // that jump).
+    std::int64_t call_base = PIC_CALL_CYCLES + routine_call_extra_cycles() + (bank_line ? 1 : 0);
     // The page instructions around a call on a paged chip come off the first
     // unit: it is entered with fewer inner passes and nops of its own, and
     // jumps into the inner loop (2 cycles), so that a call lasts as long as
@@ -164,12 +194,14 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
         std::int64_t first_padding = padding - 2 - page_cycles;
         for (; first_padding < 0; first_padding += pass) ++fewer;
         if (fewer < k) {
+            call_base -= page_cycles;
             out.load_const(static_cast<std::uint16_t>(k - fewer));
             out.store_w_no_bank(inner);
             for (std::int64_t i = 0; i < first_padding; ++i) out.nop();
             out.go_to(q2);
         }
     }
+    if (is_pic_timing()) f->set_call_cycles(call_base, k * pass + padding + f->loop_overhead());
     out.text(q1);
     out.load_const(static_cast<std::uint16_t>(k));
     out.store_w_no_bank(inner);
@@ -337,7 +369,45 @@ int append_delay_call(CBlock* block, const char* name, int line) {
     return 1;
 }
 
+namespace {
+
+// The argument of a call when it is a number alone between the parentheses.
+bool constant_argument(const CBuiltinCall& call, std::uint16_t* value) {
+    CListNode* open = *call.cursor();
+    if (token_kind(open) != TK_LPAREN) return false;
+    CListNode* number = skip_source_lines(open->next());
+    if (token_kind(number) != TK_NUMBER || token_kind(skip_source_lines(number->next())) != TK_RPAREN) return false;
+    *value = token_of(number)->m_value;
+    return true;
+}
+
+// The smallest argument of the routine, made now when absent; 0 after a
+// report at line. delay_s takes 1 second at least: 0 would wait 256.
+std::uint16_t delay_minimum_argument(const char* name, int line) {
+    if (std::strcmp(name, "delay_s") == 0) return 1;
+    if (!create_delay_routine(name, line)) return 0;
+    const auto* f = dynamic_cast<const CDelayFunction*>(compiler_state().current_compiler->find_function(name));
+    return f ? f->minimum_argument() : 1;
+}
+
+}  // namespace
+
 int compile_delay_call(CBuiltinCall& call) {
+    std::uint16_t value = 0;
+    if (constant_argument(call, &value)) {
+        const std::uint16_t minimum = delay_minimum_argument(call.name(), call.line());
+        if (minimum == 0) return 0;
+        // The argument is a char: a number below the minimum, 0 or one that
+        // keeps fewer than 8 bits would wrap into a delay of about 256 times
+        // the routine's step; the shortest delay the routine makes comes instead.
+        if ((value & 0xFF) < minimum) {
+            const char* text = message_ring().format_str("Parameter value of %s must be between %d and 255", call.name());
+            report_warning(call.line(), message_ring().format_int(text, minimum));
+            if (!call.open() || !call.close()) return 0;
+            CRoutineLines(*call.block()).load_const(minimum);
+            return append_delay_call(call.block(), call.name(), call.line());
+        }
+    }
     if (!call.expression_argument()) return 0;
     return append_delay_call(call.block(), call.name(), call.line());
 }

@@ -43,11 +43,30 @@ public:
     std::uint16_t loop_overhead() const { return m_loop_overhead; }
     std::uint16_t inner_loop_cost() const { return m_inner_loop_cost; }
 
+    // The smallest argument that does not wrap into a long delay: 1, or more
+    // for a short form that takes its overhead off the argument.
+    std::uint16_t minimum_argument() const { return m_minimum_argument; }
+    void set_minimum_argument(std::uint16_t minimum) { m_minimum_argument = minimum; }
+    // Whether a call with argument p (the load and store of p, the call, the
+    // routine and its return) lasts base + step * p instruction cycles for
+    // every p from the minimum on, as the loop form and the short form
+    // without a shift do; and those cycles.
+    bool has_linear_call_cycles() const { return m_call_step > 0; }
+    std::int64_t call_cycles(std::int64_t p) const { return m_call_base + m_call_step * p; }
+    std::int64_t call_step_cycles() const { return m_call_step; }
+    void set_call_cycles(std::int64_t base, std::int64_t step) {
+        m_call_base = base;
+        m_call_step = step;
+    }
+
 private:
     double m_cycles_per_unit;
     std::uint16_t m_call_overhead;
     std::uint16_t m_loop_overhead;
     std::uint16_t m_inner_loop_cost;
+    std::uint16_t m_minimum_argument = 1;
+    std::int64_t m_call_base = 0;
+    std::int64_t m_call_step = 0;
 };
 
 // PIC: four clocks per instruction cycle; a = 6, b = 5, c = 3.

@@ -42,6 +42,40 @@ int second_bank_bit_cycles() {
     return map && map->bank_count() > 2 ? 1 : 0;
 }
 
+namespace {
+
+// The PIC chip of the compile, or null on another family.
+const CDeviceInfo* pic_chip() {
+    const CDeviceInfo* device = device_state().current_device;
+    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    return device;
+}
+
+// The bits that select one of count pages or banks.
+int select_bits(std::uint32_t count) {
+    int bits = 0;
+    while ((1u << bits) < count) ++bits;
+    return bits;
+}
+
+}  // namespace
+
+int routine_call_extra_cycles() {
+    const CDeviceInfo* device = pic_chip();
+    if (!device) return 0;
+    if (!is_pic16c5x_device(device) && !is_pic12c5xx_device(device)) return timed_call_page_cycles();
+    // The final pass writes both page bits after a call on any chip of
+    // several pages.
+    return 2 + (device->pages > 1 ? 2 : 0);
+}
+
+int port_bank_select_cycles() {
+    const CDeviceInfo* device = pic_chip();
+    if (!device) return 0;
+    const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
+    return map ? select_bits(static_cast<std::uint32_t>(map->bank_count())) : 0;
+}
+
 std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
 
 CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width) {

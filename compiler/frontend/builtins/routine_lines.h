@@ -26,6 +26,17 @@ CTarget* routine_target();
 int timed_call_page_cycles();
 int second_bank_bit_cycles();
 
+// Instruction cycles that a call of a routine the compiler writes takes on
+// a PIC beyond its call and return instructions: the page lines around it on
+// a 14-bit chip of several pages; on a 12-bit chip the jump from the entry
+// in the first half of page 0 to the routine, and on one of several pages
+// the two page bits selected again after the call.
+int routine_call_extra_cycles();
+// The instruction cycles of the bank selection that the final pass puts in
+// front of a port access after a label or a call on a PIC: one instruction
+// for each bank bit of the chip.
+int port_bank_select_cycles();
+
 // "param00" + decorated name: the assembly name of the global variable
 // through which a generated routine takes its argument.
 std::string routine_parameter_name(const char* decorated_name);

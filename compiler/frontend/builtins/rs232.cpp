@@ -1,5 +1,6 @@
 #include "compiler/frontend/builtins/rs232.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -103,38 +104,137 @@ const char* delay_counter() {
     return counter->table_name();
 }
 
-// The body of a counted loop routine: a load of the pass count into the
-// shared counter, then passes of nops and a decrement-and-skip.
-int build_delay_body(CFunction* function, int half) {
-    int ok = 0;
-    std::int16_t nops = -1;
-    const double passes = compute_rs232_delay_loop(&ok, &nops, half);
-    if (!ok) return 0;
-    const char* counter = delay_counter();
+// The PIC bit loops, counted in instruction cycles (a jump, a call, a
+// return and a skip that skips take two). From the pin's change of level in
+// one bit to that of the next, the transmit loop runs, besides the wait: the
+// pin's instruction (1), the jump back (2), the decrement (1) and the jump to
+// the next data bit (2), the rotate (1), the carry test with its jump or nop
+// (3) and the bank selection in front of the pin's instruction. The receive
+// loop, from one sample to the next: the test with its set of bit 7 or its
+// skip (2), the decrement and the jump back (3), the rotate and the clear of
+// bit 7 (2) and the bank selection; it waits as many cycles more as it runs
+// fewer, so that both share one bit delay.
+const int PIC_TRANSMIT_LOOP_CYCLES = 10;
+const int PIC_RECEIVE_LOOP_CYCLES = 7;
+// The cycles the transmit loop runs from a data bit's decrement to its level
+// (jump, rotate, test: 6) less the extra cycle of the skip out of the loop.
+const int PIC_STOP_BIT_PADDING = 5;
+
+// What a bit of the serial line lasts on a PIC, and the waits that fill it.
+struct CPicSerialTiming {
+    std::int64_t bit = 0;          // instruction cycles of one bit
+    std::int64_t full = 0;         // the wait in each bit, its call included
+    std::int64_t half = 0;         // the receive routine's wait after a start edge
+};
+
+// The timing for the baud rate at the chip's clock; 0 after an error has
+// been reported. Every bit lasts the whole number of cycles nearest to the
+// exact bit time. The baud rate is refused, with the clock named, when that
+// number is 2 % or more off, or fewer cycles than the loops run around the
+// wait.
+int pic_serial_timing(std::uint32_t baud, CPicSerialTiming* t) {
+    std::uint32_t frequency = 0;
+    if (!get_clock_freq(&frequency)) {
+        report_error(0, "Invalid clock value");
+        return 0;
+    }
+    if (frequency / 1000000 / 4 == 0) {
+        report_error(0, NO_RS232_CODE);
+        return 0;
+    }
+    const double exact = frequency / (4.0 * baud);
+    const int bank_select = port_bank_select_cycles();
+    t->bit = round_half_up(exact);
+    t->full = t->bit - PIC_TRANSMIT_LOOP_CYCLES - bank_select;
+    // From the test that sees the start edge (on average half a pass of the
+    // wait for it after the edge) through the second test of the start bit
+    // and the first bit's wait to its sample: one and a half bits.
+    t->half = round_half_up(t->bit / 2.0 - 1.5 * bank_select);
+    if (std::fabs(static_cast<double>(t->bit) - exact) >= 0.02 * exact || t->full < 0 || t->half < 0) {
+        std::string text = "Can't reach RS232 baudrate " + std::to_string(baud) + " with a clock of " +
+                           std::to_string(frequency) + " Hz";
+        report_error(0, message_ring().put_text(text.c_str()));
+        return 0;
+    }
+    return 1;
+}
+
+// The counted loop that lasts a given number of cycles, its call included:
+// nops padding it to the cycle, the pass count and the nops of each pass.
+struct CPicWaitLoop {
+    std::int64_t padding = 0;
+    std::int64_t count = 0;  // 0: no loop, nops alone
+    int nops = 0;
+};
+
+// Whether a counted loop routine can last that many cycles with its call,
+// and its loop. Besides its padding and its passes of n + 3 cycles, a call
+// takes the call and the return (4), the load and store of the count (2)
+// less the last pass's skip (1), and what the chip adds to a call.
+bool pic_wait_loop(std::int64_t cycles, CPicWaitLoop* loop) {
+    const std::int64_t budget = cycles - 5 - routine_call_extra_cycles();
+    if (budget < 3) {
+        // Too short for one pass: the call, nops and the return.
+        loop->padding = cycles - 4 - routine_call_extra_cycles();
+        return loop->padding >= 0;
+    }
+    for (int n = 0; n <= 25; ++n) {
+        const std::int64_t count = budget / (n + 3);
+        if (count < 256) {
+            loop->count = count;
+            loop->nops = n;
+            loop->padding = budget - count * (n + 3);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The body of a counted loop routine: padding nops, then, for a count
+// above 0, its load into the shared counter and the passes of nops and a
+// decrement-and-skip; the return. 1, or 0 when the counter is refused.
+int write_delay_body(CFunction* function, std::int64_t padding, std::int64_t count, int nops) {
+    const char* counter = count > 0 ? delay_counter() : "";
     if (!counter) return 0;
     CCompiler* compiler = compiler_state().current_compiler;
     auto* body = new CFunctionBody(new CNamedList(function->plain_name()), compiler, function);
     function->set_body(body);
     CRoutineLines out(*body);
     out.text(function->decorated_name());
-    const std::int64_t count = round_half_up(passes);
-    if (count == 0) {
-        // A counter of 0 would run 256 passes: a budget too small for one
-        // pass is spent in nops.
-        const std::int64_t budget = round_half_up(passes * (nops + (is_turbo_mode() ? 4 : 3)));
-        for (std::int64_t i = 0; i < budget; ++i) out.nop();
-        out.return_line();
-        return 1;
+    for (std::int64_t i = 0; i < padding; ++i) out.nop();
+    if (count > 0) {
+        out.load_const(static_cast<std::uint16_t>(count));
+        out.store_w(counter);
+        const std::string pass = out.new_label();
+        out.text(pass);
+        for (int i = 0; i < nops; ++i) out.nop();
+        out.dec_skip_zero_no_bank(counter);
+        out.go_to(pass);
     }
-    out.load_const(static_cast<std::uint16_t>(count));
-    out.store_w(counter);
-    const std::string loop = out.new_label();
-    out.text(loop);
-    for (int i = 0; i < nops; ++i) out.nop();
-    out.dec_skip_zero_no_bank(counter);
-    out.go_to(loop);
     out.return_line();
     return 1;
+}
+
+// The body of a counted loop routine. On a PIC it lasts the cycles that the
+// bit loops leave it, made up with padding nops; nops alone when no pass
+// fits.
+int build_delay_body(CFunction* function, int half) {
+    if (is_pic_family()) {
+        CPicSerialTiming timing;
+        CPicWaitLoop loop;
+        if (!pic_serial_timing(read_rs232_baud(), &timing) || !pic_wait_loop(half ? timing.half : timing.full, &loop))
+            return 0;
+        return write_delay_body(function, loop.padding, loop.count, loop.nops);
+    }
+    int ok = 0;
+    std::int16_t nops = -1;
+    const double passes = compute_rs232_delay_loop(&ok, &nops, half);
+    if (!ok) return 0;
+    const std::int64_t count = round_half_up(passes);
+    // A counter of 0 would run 256 passes: a budget too small for one pass
+    // is spent in nops.
+    if (count == 0) return write_delay_body(function, round_half_up(passes * (nops + (is_turbo_mode() ? 4 : 3))), 0, 0);
+    return write_delay_body(function, 0, count, nops);
 }
 
 }  // namespace
@@ -157,7 +257,13 @@ const char* read_rs232_rx_port() { return read_port_pragma(TK_PRAGMA_RS232_RXPOR
 
 // ---------------------------------------------------------------- bit times
 
-std::int32_t rs232_bit_time_us(std::uint32_t baud) {
+namespace {
+
+// The bit time in whole microseconds, or -1 after reporting a baud rate that
+// is too slow or too fast; with whole_microseconds set, also one whose
+// whole-microsecond bit time is off by one percent or more (the bit delays
+// are made of microseconds).
+std::int32_t checked_bit_time_us(std::uint32_t baud, bool whole_microseconds) {
     if (baud == 0 || round_half_up(1000.0 / baud) != 0) {
         report_error(0, "Too slow RS232 baudrate");
         return -1;
@@ -168,12 +274,16 @@ std::int32_t rs232_bit_time_us(std::uint32_t baud) {
         report_error(0, "Too fast RS232 baudrate");
         return -1;
     }
-    if (t < 100 && static_cast<double>(t) <= 100.0 * std::fabs(static_cast<double>(t) - exact)) {
+    if (whole_microseconds && t < 100 && static_cast<double>(t) <= 100.0 * std::fabs(static_cast<double>(t) - exact)) {
         report_error(0, "Can't generate RS232 code with these hw parameters");
         return -1;
     }
     return static_cast<std::int32_t>(t);
 }
+
+}  // namespace
+
+std::int32_t rs232_bit_time_us(std::uint32_t baud) { return checked_bit_time_us(baud, true); }
 
 double compute_rs232_delay_loop(int* ok, std::int16_t* nops, int half) {
     *ok = 1;
@@ -245,8 +355,48 @@ void CBuiltinFunction::emit_pin_level(const std::string& port, std::uint16_t pin
         emit_clear_bit(port.c_str(), pin, list);
 }
 
-int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
+namespace {
+
+// A call of the counted loop routine of a whole or, with half set, a half
+// bit, made on its first use: 1, or 0 after an error (reported).
+int call_bit_delay_routine(CRoutineLines& out, int half) {
     CCompiler* compiler = compiler_state().current_compiler;
+    const char* name = half ? HALF_DELAY_NAME : DELAY_NAME;
+    if (!compiler->find_function(name)) {
+        int ok = 0;
+        CFunction* routine = half ? static_cast<CFunction*>(new CRs232HalfDelayFunction(&ok))
+                                  : static_cast<CFunction*>(new CRs232DelayFunction(&ok));
+        if (!ok || !compiler->add_function(routine)) {
+            delete routine;
+            report_error(0, NO_RS232_CODE);
+            return 0;
+        }
+    }
+    out.call(compiler->find_function(name)->decorated_name());
+    return 1;
+}
+
+// delay_us, made for clocks_per_us when the program has none yet; null
+// after an error (reported).
+CFunction* ensure_delay_us(std::uint32_t clocks_per_us) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (CFunction* made = compiler->find_function(DELAY_US_NAME)) return made;
+    CDelayFunction* delay = new_delay_function(DELAY_US_NAME, clocks_per_us);
+    if (!compiler->add_function(delay)) {
+        delete delay;
+        report_error(0, NO_RS232_CODE);
+        return nullptr;
+    }
+    if (!generate_delay_body(delay)) {
+        report_error(0, NO_RS232_CODE);
+        return nullptr;
+    }
+    return delay;
+}
+
+}  // namespace
+
+int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
     CRoutineLines out(*body());
     std::uint32_t frequency = 0;
     if (!get_clock_freq(&frequency)) {
@@ -266,22 +416,8 @@ int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
         return 0;
     }
 
-    if (instructions < 4) {
-        // A counted loop routine; its length comes from the baud rate.
-        const char* name = half ? HALF_DELAY_NAME : DELAY_NAME;
-        if (!compiler->find_function(name)) {
-            int ok = 0;
-            CFunction* routine = half ? static_cast<CFunction*>(new CRs232HalfDelayFunction(&ok))
-                                      : static_cast<CFunction*>(new CRs232DelayFunction(&ok));
-            if (!ok || !compiler->add_function(routine)) {
-                delete routine;
-                report_error(0, NO_RS232_CODE);
-                return 0;
-            }
-        }
-        out.call(compiler->find_function(name)->decorated_name());
-        return 1;
-    }
+    // A counted loop routine; its length comes from the baud rate.
+    if (instructions < 4) return call_bit_delay_routine(out, half);
 
     // Chained calls of delay_us, less the instructions of the calls.
     const double cycle_us = 1.0 / per_us;
@@ -295,18 +431,56 @@ int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
         out.call(delay_us_label);
         t -= piece;
     } while (t > 0);
-    if (!compiler->find_function(DELAY_US_NAME)) {
-        CDelayFunction* delay = new_delay_function(DELAY_US_NAME, per_us);
-        if (!compiler->add_function(delay)) {
-            delete delay;
-            report_error(0, NO_RS232_CODE);
-            return 0;
+    return ensure_delay_us(per_us) ? 1 : 0;
+}
+
+int CBuiltinFunction::emit_pic_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half) {
+    CCompiler* compiler = compiler_state().current_compiler;
+    CRoutineLines out(*body());
+    std::uint32_t frequency = 0;
+    get_clock_freq(&frequency);
+    std::int64_t rest = cycles;
+    if (const std::uint32_t per_us = frequency / 1000000 / 4; per_us >= 4) {
+        // Chained calls of delay_us, as long as each call lasts a known
+        // number of cycles; nops make up the last step. A wait shorter than
+        // any call of delay_us can be (its call, its return and two
+        // microseconds) is all nops, so that no delay_us is made for it.
+        if (!compiler->find_function(DELAY_US_NAME) && rest < 10 + routine_call_extra_cycles() + 2 * (per_us + 1)) {
+            for (std::int64_t i = 0; i < rest; ++i) out.nop();
+            return 1;
         }
-        if (!generate_delay_body(delay)) {
-            report_error(0, NO_RS232_CODE);
-            return 0;
+        CFunction* made = ensure_delay_us(frequency / 1000000);
+        if (!made) return 0;
+        // A delay_us of the program's own is not counted.
+        const auto* delay = dynamic_cast<const CDelayFunction*>(made);
+        if (delay && delay->has_linear_call_cycles()) {
+            const std::string label = std::string("_") + DELAY_US_NAME;
+            const std::int64_t shortest = delay->call_cycles(delay->minimum_argument());
+            while (rest >= shortest) {
+                std::int64_t piece = 255;
+                if (rest < delay->call_cycles(255) + shortest)
+                    piece = std::min<std::int64_t>(255, (rest - delay->call_cycles(0)) / delay->call_step_cycles());
+                out.load_const(static_cast<std::uint16_t>(piece));
+                out.store_w(routine_parameter_name(label.c_str()));
+                out.call(label);
+                rest -= delay->call_cycles(piece);
+            }
+            for (std::int64_t i = 0; i < rest; ++i) out.nop();
+            return 1;
         }
     }
+    // The counted loop routine of a whole or a half bit, which lasts what the
+    // baud rate gives it; nops make up the rest. A wait shorter than a call
+    // of it is all nops; one longer than its longest loop is refused.
+    CPicWaitLoop loop;
+    if (routine_cycles <= rest && pic_wait_loop(routine_cycles, &loop)) {
+        if (!call_bit_delay_routine(out, half)) return 0;
+        rest -= routine_cycles;
+    } else if (routine_cycles >= 4 + routine_call_extra_cycles()) {
+        report_error(0, NO_RS232_CODE);
+        return 0;
+    }
+    for (std::int64_t i = 0; i < rest; ++i) out.nop();
     return 1;
 }
 
@@ -328,8 +502,18 @@ int CPutcharFunction::generate_body() {
 
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_tx_pin();
-    const std::int32_t bit_time = rs232_bit_time_us(read_rs232_baud());
+    const std::uint32_t baud = read_rs232_baud();
+    // A PIC counts each bit to the instruction cycle, not in microseconds;
+    // both ways from the carry test to the pin take as long.
+    const bool pic = is_pic_family();
+    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
     if (bit_time < 0) return 0;
+    CPicSerialTiming timing;
+    if (pic && !pic_serial_timing(baud, &timing)) return 0;
+    auto bit_wait = [&] {
+        return pic ? emit_pic_bit_wait(timing.full, timing.full, 0)
+                   : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
+    };
     const std::string port = read_rs232_tx_port();
 
     // The start bit.
@@ -340,7 +524,7 @@ int CPutcharFunction::generate_body() {
     out.nop();
     out.nop();
     out.text(next_bit);
-    if (!emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0)) return 0;
+    if (!bit_wait()) return 0;
     out.dec_skip_zero(counter);
     out.go_to(send_bit);
 
@@ -348,9 +532,9 @@ int CPutcharFunction::generate_body() {
     // leaves the bit loop takes the place of the jump, the rotate and the
     // carry test that come before every data bit's level: as many nops keep
     // the last data bit as long as the others.
-    for (int i = 0; i < STOP_BIT_PADDING; ++i) out.nop();
+    for (int i = 0; i < (pic ? PIC_STOP_BIT_PADDING : STOP_BIT_PADDING); ++i) out.nop();
     emit_pin_level(port, pin, 1, true_level);
-    emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
+    bit_wait();
     add_result_and_return(out);
 
     // The next data bit, shifted out of the byte into the carry.
@@ -360,6 +544,7 @@ int CPutcharFunction::generate_body() {
     target()->line_skip_if_carry_clear(skip);
     out.text(skip.c_str());
     out.go_to(send_zero);
+    if (pic) out.nop();
     emit_pin_level(port, pin, 1, true_level);
     out.go_to(next_bit);
     out.text(send_zero);
@@ -384,12 +569,23 @@ int CGetcharFunction::generate_body() {
 
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_rx_pin();
-    const std::int32_t bit_time = rs232_bit_time_us(read_rs232_baud());
+    const std::uint32_t baud = read_rs232_baud();
+    // A PIC samples one bit after the other exactly a bit apart in
+    // instruction cycles, as the transmit routine sends them; its loop being
+    // shorter, it waits longer.
+    const bool pic = is_pic_family();
+    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
     if (bit_time < 0) return 0;
     if (bit_time == 1) {
         report_error(0, "Too fast RS232 baudrate for 'getchar' function");
         return 0;
     }
+    CPicSerialTiming timing;
+    if (pic && !pic_serial_timing(baud, &timing)) return 0;
+    auto bit_wait = [&] {
+        return pic ? emit_pic_bit_wait(timing.full + PIC_TRANSMIT_LOOP_CYCLES - PIC_RECEIVE_LOOP_CYCLES, timing.full, 0)
+                   : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
+    };
     const std::string port = read_rs232_rx_port();
 
     // Waits while the line is idle, for the edge of a start bit.
@@ -401,7 +597,9 @@ int CGetcharFunction::generate_body() {
     };
     out.text(wait_start);
     goto_while_idle();
-    if (!emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time / 2), 1)) return 0;
+    if (!(pic ? emit_pic_bit_wait(timing.half, timing.half, 1)
+              : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time / 2), 1)))
+        return 0;
     // A start pulse shorter than half a bit is ignored.
     goto_while_idle();
 
@@ -410,7 +608,7 @@ int CGetcharFunction::generate_body() {
     // level, turned around for the inverted polarity.
     const std::string next_bit = out.new_label();
     out.text(next_bit);
-    emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
+    bit_wait();
     append_lines(list, target()->emit_rotate_right(received.c_str()), "\r\n", 1);
     if (true_level)
         emit_clear_bit(received.c_str(), 7, list);
@@ -427,7 +625,7 @@ int CGetcharFunction::generate_body() {
     out.go_to(next_bit);
 
     // Into the stop bit.
-    emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
+    bit_wait();
     out.load_w(received);
     add_result_and_return(out);
     return 1;

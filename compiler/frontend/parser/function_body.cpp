@@ -939,6 +939,11 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
             if (CFunction* callee = compiler_state().current_compiler ? compiler_state().current_compiler->find_function(name) : nullptr) {
+                // A delay routine that an earlier call made takes each later
+                // call as the built-in, which knows the routine's smallest
+                // argument.
+                if (callee->is_cycle_counted() && builtin_result_type(name))
+                    return compile_builtin_call(block, cursor, options, name);
                 // The cursor stands on the name's successor: the '('.
                 return compile_call(block, cursor, options, callee, line);
             }

@@ -29,6 +29,13 @@ protected:
         EXPECT_STREQ(v->table_name(), (std::string("param00_") + name).c_str());
         return v->bit_width();
     }
+    // The routine's smallest argument, which the calls below it are warned
+    // about at their lines; its making warns of nothing.
+    unsigned minimum(const char* name) {
+        EXPECT_TRUE(reports().empty());
+        const auto* f = dynamic_cast<const CDelayFunction*>(function(name));
+        return f ? f->minimum_argument() : 0;
+    }
     static std::vector<std::string> nops(int n) { return std::vector<std::string>(static_cast<std::size_t>(n), "\tnop"); }
     static std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> all;
@@ -45,7 +52,7 @@ TEST_F(DelayRoutines, DelayUsAtTheDefaultFourMegahertzIsTheShortForm) {
               join({{"_delay_us", "\trrf param00_delay_us, 1", "\trrf param00_delay_us, 1", "\tmovlw D'63'",
                      "\tandwf param00_delay_us, 1", "\tmovlw D'3'", "\tsubwf param00_delay_us, 1", "label_0000",
                      "\tnop", "\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 16 and 255"}));
+    EXPECT_EQ(minimum("delay_us"), 16u);
     EXPECT_EQ(parameter_width("delay_us"), 8);
     ASSERT_NE(function("delay_us"), nullptr);
     EXPECT_NE(function("delay_us")->is_timing_critical(), 0u);
@@ -73,7 +80,7 @@ TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
                     {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
     // 2 - 2 passes would leave a count of 0, which runs 256 passes: 3 is the
     // smallest argument.
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 3 and 255"}));
+    EXPECT_EQ(minimum("delay_us"), 3u);
     auto* us = dynamic_cast<CDelayFunction*>(function("delay_us"));
     ASSERT_NE(us, nullptr);
     EXPECT_EQ(us->cycles_per_unit(), 5.0);
@@ -97,7 +104,7 @@ TEST_F(DelayRoutines, OnAPagedChipTheBodiesCountThePageSelectionAroundTheCall) {
     EXPECT_EQ(make("delay_us"),
               join({{"_delay_us", "\tmovlw D'3'", "\tsubwf param00_delay_us, 1"}, nops(1), {"label_0000"}, nops(2),
                     {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 4 and 255"}));
+    EXPECT_EQ(minimum("delay_us"), 4u);
     EXPECT_EQ(make("delay_ms"),
               join({{"_delay_ms", "\tmovlw D'184'", "\tmovwf param00_delay_ms+1"}, nops(22),
                     {"\tgoto label_0002", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"}, nops(1),
@@ -138,7 +145,7 @@ TEST_F(DelayRoutines, SxShortFormWithoutTurbo) {
               join({{"_delay_us", "\tbank param00_delay_us", "\trr param00_delay_us", "\trr param00_delay_us",
                      "\tmov w, #63", "\tand param00_delay_us, w", "\tmov w, #4", "\tsub param00_delay_us, w",
                      "label_0000", "\tnop", "\tdecsz param00_delay_us", "\tjmp label_0000", "\tnop", "\tret"}}));
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 20 and 255"}));
+    EXPECT_EQ(minimum("delay_us"), 20u);
 }
 
 TEST_F(DelayRoutines, TheClassesCarryTheirFamilysConstants) {

@@ -48,7 +48,8 @@ TEST_F(RoutineCalls, DelaySMakesDelaySAndDelayMsOnceAndLaterCallsOnlyCall) {
 TEST_F(RoutineCalls, ASecondDelayOrBcdCallAddsOnlyTheCallLines) {
     compile("char x;\nvoid main()\n{\n delay_us(100);\n x = char_to_bcd(x);\n delay_us(x);\n"
             " x = char_to_bcd(7);\n x = bcd_to_char(x);\n}\n");
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Parameter value of delay_us must be between 16 and 255"}));
+    // 100 is above delay_us's smallest argument, 16; of x nothing is known.
+    EXPECT_TRUE(reports().empty());
     EXPECT_EQ(function_names(), (std::vector<std::string>{"main", "delay_us", "_zek_char_to_bcd", "_zek_bcd_to_char"}));
     EXPECT_EQ(body("main"),
               with_ends({"_main", "\tmovlw D'100'", "\tmovwf param00_delay_us", "\tcall _delay_us", "\tmovf _x, W",

@@ -77,8 +77,8 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
     const zek_test::RunResult r = zek_test::compile_and_run(c.chip, program(c, calls), {}, {}, options);
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     ASSERT_EQ(r.sim.marks.size(), calls.size() + 1);
-    const std::string warning = "Parameter value of delay_us must be between " + std::to_string(m) + " and 255";
-    EXPECT_NE(r.compiler_messages.find(warning), std::string::npos) << r.compiler_messages;
+    // No call goes below the smallest argument: no warning names it.
+    EXPECT_EQ(r.compiler_messages.find("Parameter value"), std::string::npos) << r.compiler_messages;
 
     const std::int64_t per_us = c.us_cycles;
     const std::int64_t per_ms = 1000 * per_us;

@@ -7,6 +7,7 @@
 // the routines are what would make the difference.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,11 +107,10 @@ TEST_P(PagedDelay, CallsFromEveryPageTakeTheCyclesOfAOnePageChip) {
         call_cycles(c.chip, paged_program(c.clock, calls, c.pages), calls.size(), &paged_messages);
     ASSERT_EQ(expected.size(), calls.size());
     ASSERT_EQ(got.size(), calls.size());
-    // Page instructions inside a timing-critical routine are warned about.
+    // Page instructions inside a timing-critical routine are warned about;
+    // no call goes below the smallest argument, so that is not.
     EXPECT_EQ(paged_messages.find("Timing in"), std::string::npos) << paged_messages;
-    EXPECT_NE(paged_messages.find("Parameter value of delay_us must be between " + std::to_string(c.us_minimum)),
-              std::string::npos)
-        << paged_messages;
+    EXPECT_EQ(paged_messages.find("Parameter value"), std::string::npos) << paged_messages;
     for (std::size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(got[i], expected[i]) << calls[i].routine << "(" << calls[i].n << ") at " << c.clock << " Hz on "
                                        << c.chip << ", called from page " << i % (c.pages - 1) + 1;
@@ -121,6 +121,71 @@ INSTANTIATE_TEST_SUITE_P(Chips, PagedDelay,
                                            PagedCase{"PIC16F877", 4, 20000000, 4},
                                            PagedCase{"PIC16F876", 4, 4000000, 20},
                                            PagedCase{"PIC16F876", 4, 20000000, 4}),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.chip) + "_" +
+                                    std::to_string(param_info.param.clock / 1000000) + "MHz";
+                         });
+
+// ---------------------------------------------------------------------------
+// Arguments below the smallest one
+
+struct SmallCase {
+    const char* chip;
+    std::uint32_t clock;
+    unsigned us_minimum;  // delay_us's smallest argument at the clock on the chip
+};
+
+class SmallDelay : public ::testing::TestWithParam<SmallCase> {};
+
+// A number below delay_us's smallest argument (0 too) would wrap into a
+// delay of about 256 passes of its loop; it takes the shortest delay, the
+// one of the smallest argument, and is warned about at its own line. The
+// first call of the program makes the routine; a later one calls it.
+TEST_P(SmallDelay, ANumberBelowTheSmallestArgumentTakesTheShortestDelayAndIsWarnedAbout) {
+    ZEK_REQUIRE_GPUTILS();
+    const SmallCase& c = GetParam();
+    const unsigned m = c.us_minimum;
+    const std::vector<DelayCall> calls = {{"delay_us", m - 1}, {"delay_us", m},     {"delay_us", m + 1},
+                                          {"delay_us", 1},     {"delay_us", 0},     {"delay_us", m + 4},
+                                          {"delay_ms", 0},     {"delay_ms", 1}};
+    const std::string program = one_page_program(c.clock, calls);
+    std::string messages;
+    const std::vector<std::uint64_t> took = call_cycles(c.chip, program, calls.size(), &messages);
+    ASSERT_EQ(took.size(), calls.size());
+
+    const std::string what = std::string(c.chip) + " at " + std::to_string(c.clock) + " Hz";
+    for (std::size_t i : {0u, 3u, 4u}) EXPECT_EQ(took[i], took[1]) << what << ": delay_us(" << calls[i].n << ")";
+    EXPECT_EQ(took[6], took[7]) << what << ": delay_ms(0)";
+    // The smallest argument and those above it take the time asked, within
+    // a pass of the loop (four microseconds at 4 MHz, one at 20 MHz).
+    const double per_us = c.clock / 4000000.0;
+    const double pass = c.clock < 16000000 ? 4 * per_us : per_us;
+    for (std::size_t i : {1u, 2u, 5u})
+        EXPECT_LE(std::abs(static_cast<double>(took[i]) - calls[i].n * per_us), pass)
+            << what << ": delay_us(" << calls[i].n << ") took " << took[i];
+
+    // The warnings name the lines of the calls below the minimum, and only those.
+    std::vector<std::string> warnings;
+    int line = 1;
+    for (std::size_t at = 0, i = 0; i < calls.size(); ++i) {
+        const std::string call = std::string(calls[i].routine) + "(" + std::to_string(calls[i].n) + ");";
+        const std::size_t found = program.find(call, at);
+        for (std::size_t k = at; k < found; ++k) line += program[k] == '\n';
+        at = found;
+        const unsigned minimum = std::string(calls[i].routine) == "delay_us" ? m : 1;
+        if (calls[i].n < minimum)
+            warnings.push_back("Warning in line " + std::to_string(line) + ": Parameter value of " + calls[i].routine +
+                               " must be between " + std::to_string(minimum) + " and 255");
+    }
+    std::vector<std::string> got;
+    for (std::size_t at = messages.find("Warning"); at != std::string::npos; at = messages.find("Warning", at + 1))
+        got.push_back(messages.substr(at, messages.find('\n', at) - at));
+    EXPECT_EQ(got, warnings) << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, SmallDelay,
+                         ::testing::Values(SmallCase{"PIC16F877", 4000000, 20}, SmallCase{"PIC16F877", 20000000, 4},
+                                           SmallCase{"PIC16F84", 4000000, 16}, SmallCase{"PIC16F84", 20000000, 3}),
                          [](const auto& param_info) {
                              return std::string(param_info.param.chip) + "_" +
                                     std::to_string(param_info.param.clock / 1000000) + "MHz";

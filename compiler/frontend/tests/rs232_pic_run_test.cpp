@@ -56,22 +56,36 @@ std::vector<std::uint64_t> edges(const std::vector<Level>& levels, int idle) {
 // eight data bits sampled in the middle of their bit times, least
 // significant first, and the stop bit; the next frame is looked for after
 // it. -1 for a frame whose stop bit is not at the idle level.
-std::vector<int> decode_frames(const std::vector<Level>& levels, int idle) {
+std::vector<int> decode_frames(const std::vector<Level>& levels, int idle, double bit_cycles = kBitCycles) {
     std::vector<int> bytes;
     double after = -1;
     for (std::uint64_t start : edges(levels, idle)) {
         if (static_cast<double>(start) <= after || level_at(levels, static_cast<double>(start), idle) == idle) continue;
         int byte = 0;
         for (int bit = 0; bit < 8; ++bit) {
-            const int level = level_at(levels, static_cast<double>(start) + (bit + 1.5) * kBitCycles, idle);
+            const int level = level_at(levels, static_cast<double>(start) + (bit + 1.5) * bit_cycles, idle);
             if (level != idle) continue;  // a 1 is the idle level
             byte |= 1 << bit;
         }
-        const double stop = static_cast<double>(start) + 9.5 * kBitCycles;
+        const double stop = static_cast<double>(start) + 9.5 * bit_cycles;
         bytes.push_back(level_at(levels, stop, idle) == idle ? byte : -1);
         after = stop;
     }
     return bytes;
+}
+
+// 'U' = 01010101 sent first: the start bit and the eight data bits each
+// change the level, the stop bit goes back to idle: ten edges, nine bit
+// times, each within the tolerance (a fraction of a bit) of one bit.
+void expect_bit_times_of_u(const std::vector<Level>& levels, int idle, double bit_cycles, double tolerance) {
+    const std::vector<std::uint64_t> e = edges(levels, idle);
+    ASSERT_GE(e.size(), 10u);
+    for (std::size_t bit = 0; bit < 9; ++bit) {
+        const double width = static_cast<double>(e[bit + 1] - e[bit]);
+        EXPECT_LE(std::fabs(width - bit_cycles), tolerance * bit_cycles)
+            << (bit == 0 ? std::string("start bit") : "data bit " + std::to_string(bit - 1)) << " is " << width
+            << " cycles long, one bit is " << bit_cycles;
+    }
 }
 
 // The TX program: the port idle, then 'U' (every bit a change of level) and
@@ -107,16 +121,7 @@ TEST_P(Rs232Transmit, StartBitEightDataBitsLsbFirstAndStopBitEachOneBitTimeLong)
 
     const std::vector<Level> levels = pin_levels(r.sim.writes, c.gpsim_port, c.pin);
     ASSERT_FALSE(levels.empty());
-    // 'U' = 01010101: the start bit and the eight data bits each change the
-    // level, the stop bit goes back to idle: ten edges, nine bit times.
-    const std::vector<std::uint64_t> e = edges(levels, c.idle);
-    ASSERT_GE(e.size(), 10u);
-    for (std::size_t bit = 0; bit < 9; ++bit) {
-        const double width = static_cast<double>(e[bit + 1] - e[bit]);
-        EXPECT_LE(std::fabs(width - kBitCycles), 0.02 * kBitCycles)
-            << (bit == 0 ? std::string("start bit") : "data bit " + std::to_string(bit - 1)) << " is " << width
-            << " cycles long, one bit is " << kBitCycles;
-    }
+    expect_bit_times_of_u(levels, c.idle, kBitCycles, 0.02);
     EXPECT_EQ(decode_frames(levels, c.idle), (std::vector<int>{0x55, 0xA3}));
 }
 
@@ -208,5 +213,104 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiveCase{"portb", "PIC16F877", "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n",
                                   "portb0", 1}),
     [](const auto& p) { return std::string(p.param.what); });
+
+// ---------------------------------------------------------------------------
+// Bit times across baud rates and clocks
+
+// A receiving line whose every data bit holds its level only near the middle
+// of its bit time and the opposite level elsewhere: within a few cycles (the
+// wait for the start edge polls the pin) and 1 % of the time since the start
+// edge. A receiver reads the byte only when each of its samples falls there,
+// one bit time after the other as a sender sends them.
+std::vector<std::pair<std::uint64_t, int>> narrow_frame(int byte, double start, double bit_cycles) {
+    std::vector<std::pair<double, int>> wanted = {{start, 0}};
+    for (int bit = 0; bit < 8; ++bit) {
+        const int level = byte >> bit & 1;
+        const double middle = start + (bit + 1.5) * bit_cycles;
+        const double reach = 4 + 0.01 * (bit + 1.5) * bit_cycles;
+        wanted.push_back({start + (bit + 1) * bit_cycles, 1 - level});
+        wanted.push_back({middle - reach, level});
+        wanted.push_back({middle + reach, 1 - level});
+    }
+    wanted.push_back({start + 9 * bit_cycles, 1});
+    std::vector<std::pair<std::uint64_t, int>> changes;
+    for (const auto& [cycle, level] : wanted) {
+        const auto at = static_cast<std::uint64_t>(std::llround(cycle));
+        if (!changes.empty() && changes.back().second == level) continue;
+        if (!changes.empty() && changes.back().first >= at) changes.pop_back();
+        changes.push_back({at, level});
+    }
+    return changes;
+}
+
+struct SerialCase {
+    const char* chip;
+    std::uint32_t clock;
+    std::uint32_t baud;
+    const char* refusal;  // the compile's error, or null when the baud rate is reached
+};
+
+std::string serial_case_name(const SerialCase& c) {
+    return std::string(c.chip) + "_" + std::to_string(c.clock / 1000000) + "MHz_" + std::to_string(c.baud);
+}
+
+class SerialBitTimes : public ::testing::TestWithParam<SerialCase> {};
+
+// One run per case: 'U' sent (every bit a change of level), then two bytes
+// received from narrow frames on pin 1.
+TEST_P(SerialBitTimes, EveryBitWithinOnePercentOrTheBaudRateRefused) {
+    ZEK_REQUIRE_GPUTILS();
+    const SerialCase& c = GetParam();
+    const double bit = c.clock / (4.0 * c.baud);
+    // Port B: on some chips port A's pins read as analog inputs.
+    const std::string program = "#pragma CLOCK_FREQ " + std::to_string(c.clock) + "\n#pragma RS232_BAUD " +
+                                std::to_string(c.baud) +
+                                "\n#pragma RS232_TXPORT PORTB\n#pragma RS232_RXPORT PORTB\n"
+                                "char r0, r1;\nvoid main(void)\n{\n    set_tris_b(2);\n    PORTB = 0xFF;\n"
+                                "    putchar('U');\n    r0 = getchar();\n    r1 = getchar();\n" +
+                                kStop + "}\n";
+    zek_test::RunOptions options;
+    options.max_cycles = static_cast<std::uint64_t>(40 * bit) + 2000;
+    options.log_writes = {"portb"};
+    const double first = 12 * bit + 200;
+    std::vector<std::pair<std::uint64_t, int>> line = narrow_frame(0xA5, first, bit);
+    for (const auto& change : narrow_frame(0x3C, first + 12 * bit, bit)) line.push_back(change);
+    options.stimuli = {{"portb1", 1, line}};
+    auto r = zek_test::compile_and_run(c.chip, program, {}, {"_r0", "_r1"}, options);
+    if (c.refusal) {
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.compiler_messages.find(c.refusal), std::string::npos) << r.compiler_messages;
+        return;
+    }
+    ASSERT_TRUE(r.ok()) << r.error << r.compiler_messages;
+    EXPECT_EQ(r.compiler_messages.find("Warning"), std::string::npos) << r.compiler_messages;
+
+    const std::vector<Level> levels = pin_levels(r.sim.writes, "portb", 2);
+    expect_bit_times_of_u(levels, 1, bit, 0.01);
+    EXPECT_EQ(decode_frames(levels, 1, bit), std::vector<int>{0x55});
+    EXPECT_EQ(r["_r0"], 0xA5u);
+    EXPECT_EQ(r["_r1"], 0x3Cu);
+}
+
+// Every baud rate from 2400 to 38400 at 4, 10 and 20 MHz on a 14-bit chip of
+// one page, one of several pages and banks, and a 12-bit chip; then rates
+// beyond what the loops around the bit delay leave room for.
+std::vector<SerialCase> serial_cases() {
+    std::vector<SerialCase> cases;
+    for (const char* chip : {"PIC16F84", "PIC16F877", "PIC16C54", "PIC16C56"})
+        for (std::uint32_t clock : {4000000u, 10000000u, 20000000u})
+            for (std::uint32_t baud : {2400u, 4800u, 9600u, 19200u, 38400u}) cases.push_back({chip, clock, baud, nullptr});
+    cases.push_back({"PIC16F84", 20000000, 57600, nullptr});
+    cases.push_back({"PIC16F877", 20000000, 115200, nullptr});
+    cases.push_back({"PIC16F84", 20000000, 250000, nullptr});
+    cases.push_back({"PIC16F84", 40000000, 2400, nullptr});
+    cases.push_back({"PIC16F877", 40000000, 9600, nullptr});
+    cases.push_back({"PIC16F84", 4000000, 125000, "Can't reach RS232 baudrate 125000 with a clock of 4000000 Hz"});
+    cases.push_back({"PIC16F877", 20000000, 500000, "Can't reach RS232 baudrate 500000 with a clock of 20000000 Hz"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BaudRatesAndClocks, SerialBitTimes, ::testing::ValuesIn(serial_cases()),
+                         [](const auto& p) { return serial_case_name(p.param); });
 
 }  // namespace

@@ -64,8 +64,13 @@ protected:
 };
 
 // The routines at 4 MHz with every setting at its default: 9600 baud gives
-// 417 clocks a bit, a budget of 90 instruction cycles and 30 passes of the
-// three-cycle loop; half a bit 45 cycles, 15 passes.
+// 104 instruction cycles a bit (104.17 exact). The transmit loop takes 11 of
+// them (the pin's bank selection one), so that the delay lasts 93 with its
+// call: call, nop, load and store, 29 passes of the three-cycle loop less the
+// last skip's cycle, return. Both ways from the carry test to the pin take
+// three cycles; the receive loop, three cycles shorter, waits three nops
+// more. Half a bit for the receive routine's start: 52 less the bank
+// selections' share, 51 cycles, 15 passes.
 const Lines kDefaultPutchar = {
     "__zek_putchar",
     "\tmovwf _data__zek_putchar",
@@ -82,6 +87,7 @@ const Lines kDefaultPutchar = {
     "\tnop",
     "\tnop",
     "\tnop",
+    "\tnop",
     "\tbsf PORTA, 2",
     "\tcall __zek_rs232_delay",
     "\treturn",
@@ -89,6 +95,7 @@ const Lines kDefaultPutchar = {
     "\trrf _data__zek_putchar, F",
     "\tbtfss STATUS, C",
     "\tgoto label_0002",
+    "\tnop",
     "\tbsf PORTA, 2",
     "\tgoto label_0000",
     "label_0002",
@@ -98,7 +105,8 @@ const Lines kDefaultPutchar = {
 
 const Lines kDefaultDelay = {
     "__zek_rs232_delay",
-    "\tmovlw D'30'",
+    "\tnop",
+    "\tmovlw D'29'",
     "\tmovwf _rs232_delay_counter",
     "label_0003",
     "\tdecfsz _rs232_delay_counter, 1",
@@ -119,6 +127,9 @@ const Lines kDefaultGetchar = {
     "\tgoto label_0004",
     "label_0006",
     "\tcall __zek_rs232_delay",
+    "\tnop",
+    "\tnop",
+    "\tnop",
     "\trrf _ret__zek_getchar, F",
     "\tbcf _ret__zek_getchar, 7",
     "\tbtfsc PORTA, 1",
@@ -126,12 +137,16 @@ const Lines kDefaultGetchar = {
     "\tdecfsz _counter__zek_getchar, 1",
     "\tgoto label_0006",
     "\tcall __zek_rs232_delay",
+    "\tnop",
+    "\tnop",
+    "\tnop",
     "\tmovf _ret__zek_getchar, W",
     "\treturn",
 };
 
 const Lines kDefaultHalfDelay = {
     "__zek_rs232_delay2",
+    "\tnop",
     "\tmovlw D'15'",
     "\tmovwf _rs232_delay_counter",
     "label_0005",
@@ -193,6 +208,7 @@ TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
                                         "\tnop",
                                         "\tnop",
                                         "\tnop",
+                                        "\tnop",
                                         "\tbcf PORTB, 7",
                                         "\tcall __zek_rs232_delay",
                                         "\treturn",
@@ -200,6 +216,7 @@ TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
                                         "\trrf _data__zek_putchar, F",
                                         "\tbtfss STATUS, C",
                                         "\tgoto label_0002",
+                                        "\tnop",
                                         "\tbcf PORTB, 7",
                                         "\tgoto label_0000",
                                         "label_0002",
@@ -219,6 +236,9 @@ TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
                                         "\tgoto label_0004",
                                         "label_0006",
                                         "\tcall __zek_rs232_delay",
+                                        "\tnop",
+                                        "\tnop",
+                                        "\tnop",
                                         "\trrf _ret__zek_getchar, F",
                                         "\tbsf _ret__zek_getchar, 7",
                                         "\tbtfsc PORTB, 0",
@@ -226,21 +246,29 @@ TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
                                         "\tdecfsz _counter__zek_getchar, 1",
                                         "\tgoto label_0006",
                                         "\tcall __zek_rs232_delay",
+                                        "\tnop",
+                                        "\tnop",
+                                        "\tnop",
                                         "\tmovf _ret__zek_getchar, W",
                                         "\treturn",
                                     }));
     EXPECT_TRUE(reports().empty());
 }
 
-// 12 MHz at 2400 baud: a budget of 1236 cycles is more than 255 passes of
-// the bare loop, so each pass gets two nops (247 passes of 5 cycles); half a
-// bit, 618 cycles, fits 206 bare passes.
+// 12 MHz at 2400 baud: 1250 cycles a bit leave the delay 1239, 1234 of
+// them for its passes, more than 255 passes of the bare loop: each pass
+// gets two nops (246 passes of 5 cycles) and four nops the rest. Half a bit,
+// 624 cycles, fits 206 bare passes and a nop.
 TEST_F(Rs232Routines, LongBitsPadEachLoopPassWithNops) {
     pragmas("#pragma CLOCK_FREQ 12000000\n#pragma RS232_BAUD 2400\n");
     ASSERT_EQ(make_getchar(), 1);
     EXPECT_EQ(body("_zek_rs232_delay"), crlf({
                                             "__zek_rs232_delay",
-                                            "\tmovlw D'247'",
+                                            "\tnop",
+                                            "\tnop",
+                                            "\tnop",
+                                            "\tnop",
+                                            "\tmovlw D'246'",
                                             "\tmovwf _rs232_delay_counter",
                                             "label_0003",
                                             "\tnop",
@@ -251,6 +279,7 @@ TEST_F(Rs232Routines, LongBitsPadEachLoopPassWithNops) {
                                         }));
     EXPECT_EQ(body("_zek_rs232_delay2"), crlf({
                                              "__zek_rs232_delay2",
+                                             "\tnop",
                                              "\tmovlw D'206'",
                                              "\tmovwf _rs232_delay_counter",
                                              "label_0001",
@@ -260,35 +289,32 @@ TEST_F(Rs232Routines, LongBitsPadEachLoopPassWithNops) {
                                          }));
 }
 
-// 62500 baud at 4 MHz: 16 cycles a bit leave a budget of 2 (one pass) and,
-// for half a bit, 1: a count of 0 would run 256 passes, so that cycle is one
-// nop.
+// 62500 baud at 4 MHz: 16 cycles a bit leave the delay 5 and half a bit 7,
+// too few for one pass of the loop (a count of 0 would run 256): the call
+// and the return, and nops for the rest.
 TEST_F(Rs232Routines, ABudgetTooSmallForOnePassIsSpentInNops) {
     pragmas("#pragma RS232_BAUD 62500\n");
     ASSERT_EQ(make_getchar(), 1);
-    EXPECT_EQ(body("_zek_rs232_delay2"), crlf({"__zek_rs232_delay2", "\tnop", "\treturn"}));
-    EXPECT_EQ(body("_zek_rs232_delay"), crlf({
-                                            "__zek_rs232_delay",
-                                            "\tmovlw D'1'",
-                                            "\tmovwf _rs232_delay_counter",
-                                            "label_0002",
-                                            "\tdecfsz _rs232_delay_counter, 1",
-                                            "\tgoto label_0002",
-                                            "\treturn",
-                                        }));
+    EXPECT_EQ(body("_zek_rs232_delay2"), crlf({"__zek_rs232_delay2", "\tnop", "\tnop", "\tnop", "\treturn"}));
+    EXPECT_EQ(body("_zek_rs232_delay"), crlf({"__zek_rs232_delay", "\tnop", "\treturn"}));
 }
 
 // From four instructions a microsecond on, a bit time is a chain of delay_us
-// calls of at most 255 microseconds each; no loop routine is made, delay_us
-// is. 20 MHz at 2400 baud: 417 us a bit (255 + 162), 208 for half a bit.
+// calls of at most 255 microseconds each, and nops; no loop routine is made,
+// delay_us is. A call of delay_us(n) lasts 5n - 2 cycles at 20 MHz. 2400
+// baud: 2083 cycles a bit, 2075 of them the receive loop's wait: 255 and 160
+// microseconds and 4 nops; for the start, 1040: 208 microseconds and 2 nops.
 TEST_F(Rs232Routines, FastClocksChainDelayUsCalls) {
     pragmas("#pragma CLOCK_FREQ 20000000\n#pragma RS232_BAUD 2400\n");
     ASSERT_EQ(make_getchar(), 1);
     const Lines bit = {"\tmovlw D'255'", "\tmovwf param00_delay_us", "\tcall _delay_us",
-                       "\tmovlw D'162'", "\tmovwf param00_delay_us", "\tcall _delay_us"};
+                       "\tmovlw D'160'", "\tmovwf param00_delay_us", "\tcall _delay_us",
+                       "\tnop",          "\tnop",                    "\tnop",
+                       "\tnop"};
     Lines expected = {"__zek_getchar", "\tmovlw D'8'", "\tmovwf _counter__zek_getchar", "\tclrf _ret__zek_getchar",
                       "label_0000", "\tbtfsc PORTA, 1", "\tgoto label_0000", "\tmovlw D'208'",
-                      "\tmovwf param00_delay_us", "\tcall _delay_us", "\tbtfsc PORTA, 1", "\tgoto label_0000"};
+                      "\tmovwf param00_delay_us", "\tcall _delay_us", "\tnop", "\tnop", "\tbtfsc PORTA, 1",
+                      "\tgoto label_0000"};
     const std::size_t head = expected.size();
     expected.push_back("label_");  // the label after delay_us's own
     expected.insert(expected.end(), bit.begin(), bit.end());
@@ -310,18 +336,20 @@ TEST_F(Rs232Routines, FastClocksChainDelayUsCalls) {
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
     EXPECT_EQ(function("_zek_rs232_delay2"), nullptr);
     EXPECT_NE(function("delay_us"), nullptr);
-    // delay_us is made as for a call of its own, with its warning.
-    EXPECT_EQ(reports(), Lines{"Warning: Parameter value of delay_us must be between 3 and 255"});
+    // delay_us is made as for a call of its own; every piece is above its
+    // smallest argument.
+    EXPECT_TRUE(reports().empty());
 }
 
-// 20 MHz at the default 9600 baud: one call of 104 us a bit.
+// 20 MHz at the default 9600 baud: 521 cycles a bit, 510 of them the delay:
+// delay_us(102), 508 cycles, and two nops.
 TEST_F(Rs232Routines, TwentyMegahertzSendsEachBitWithOneDelayUsCall) {
     pragmas("#pragma CLOCK_FREQ 20000000\n");
     ASSERT_EQ(make_putchar(), 1);
     Lines got = body("_zek_putchar");
-    ASSERT_GE(got.size(), 12u);
-    EXPECT_EQ(Lines(got.begin() + 7, got.begin() + 12),
-              crlf({"label_0000", "\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us",
+    ASSERT_GE(got.size(), 14u);
+    EXPECT_EQ(Lines(got.begin() + 7, got.begin() + 14),
+              crlf({"label_0000", "\tmovlw D'102'", "\tmovwf param00_delay_us", "\tcall _delay_us", "\tnop", "\tnop",
                     "\tdecfsz _counter__zek_putchar, 1"}));
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
 }
@@ -334,11 +362,18 @@ TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
     pragmas("#pragma CLOCK_FREQ 4000000\n#pragma TURBO_MODE 0\n");
     ASSERT_EQ(make_putchar(), 1);
     ASSERT_EQ(make_getchar(), 1);
+    // The SX loops keep their own counts: no nop evens out the two ways from
+    // the carry test, four nops pad the stop bit, and the receive loop waits
+    // what the transmit loop does.
     Lines putchar_lines = kDefaultPutchar;
+    putchar_lines.erase(putchar_lines.begin() + 23);
+    putchar_lines.erase(putchar_lines.begin() + 15);
     for (std::string& l : putchar_lines)
         if (l.find("PORTA, 2") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
     EXPECT_EQ(body("_zek_putchar"), crlf(putchar_lines));
     Lines getchar_lines = kDefaultGetchar;
+    getchar_lines.erase(getchar_lines.begin() + 22, getchar_lines.begin() + 25);
+    getchar_lines.erase(getchar_lines.begin() + 12, getchar_lines.begin() + 15);
     for (std::string& l : getchar_lines)
         if (l.find("PORTA, 1") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
     getchar_lines[14] = "\tsnb ra.1";
@@ -369,6 +404,15 @@ TEST_F(Rs232Routines, SxDefaultClockChainsDelayUs) {
     EXPECT_EQ(Lines(got.begin() + 8, got.begin() + 11),
               crlf({"\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us"}));
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
+}
+
+// The SX routines make their bits of whole microseconds: 115200 baud, 8.68
+// us a bit, is refused as 9 us would be 3.7 % off.
+TEST_F(Rs232Routines, SxRefusesABitTimeOffByAPercentInWholeMicroseconds) {
+    use_sx();
+    pragmas("#pragma RS232_BAUD 115200\n");
+    EXPECT_EQ(make_putchar(), 0);
+    EXPECT_EQ(reports(), Lines{"line    1: Can't generate RS232 code with these hw parameters"});
 }
 
 // The return instruction of a 12-bit PIC carries no W: both routines leave
@@ -474,10 +518,14 @@ TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
         {"#pragma RS232_BAUD 2000\n", true, "line    1: Too slow RS232 baudrate"},
         {"#pragma RS232_BAUD\n", false, "line    1: Too slow RS232 baudrate"},
         {"#pragma RS232_BAUD 3000000\n", false, "line    1: Too fast RS232 baudrate"},
-        {"#pragma RS232_BAUD 115200\n", false, "line    1: Can't generate RS232 code with these hw parameters"},
-        {"#pragma RS232_BAUD 115200\n", true, "line    1: Can't generate RS232 code with these hw parameters"},
-        // 13 us a bit passes, but 52 clocks leave a budget of -1 cycles.
-        {"#pragma RS232_BAUD 76923\n", false, "line    1: Can't generate rs232 code with current parameters"},
+        // 8.68 us a bit: 9 cycles at 4 MHz, fewer than the bit loop's own 11.
+        {"#pragma RS232_BAUD 115200\n", false,
+         "line    1: Can't reach RS232 baudrate 115200 with a clock of 4000000 Hz"},
+        {"#pragma RS232_BAUD 115200\n", true,
+         "line    1: Can't reach RS232 baudrate 115200 with a clock of 4000000 Hz"},
+        // 10 us a bit passes, but 10 cycles are fewer than the bit loop's own 11.
+        {"#pragma RS232_BAUD 100000\n", false, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
+        {"#pragma RS232_BAUD 100000\n", true, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
         // 3 clocks a microsecond are no whole instruction.
         {"#pragma CLOCK_FREQ 3686400\n", false, "line    1: Can't generate rs232 code with current parameters"},
         {"#pragma CLOCK_FREQ 999999\n", true, "line    1: Can't generate rs232 code with current parameters"},
