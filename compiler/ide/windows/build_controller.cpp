@@ -6,6 +6,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/project/project.h"
+#include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/frame_window.h"
@@ -27,10 +28,18 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The Listing window: the assembler's listing, read-only in the small font.
+// The Listing window: the assembler's listing, read-only in the small font,
+// titled by the listing's path. It comes back where it was last closed.
 class CListingWindow : public CChildWindow {
 public:
     explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true) {}
+    bool query_close() override {
+        if (QWidget* sub = parentWidget()) {
+            const QRect r = sub->geometry();
+            save_window_placement("Listing", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
+        }
+        return true;
+    }
 };
 
 }  // namespace
@@ -48,9 +57,14 @@ public:
             if (dynamic_cast<CListingWindow*>(child)) listing = child;
         if (!listing) {
             listing = new CListingWindow(m_frame);
-            m_frame.add_child(listing, "Listing");
+            m_frame.add_child(listing, listing_path);
+            const CWindowPlacement p = load_window_placement("Listing");
+            if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
+                listing->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
         }
+        listing->set_title(listing_path);
         listing->edit().set_text(text);
+        m_frame.activate(listing);
     }
     void show_error_file(const std::string& error_path) override {
         std::string text;
@@ -98,19 +112,20 @@ void CBuildController::set_project(std::unique_ptr<CProject> project) {
     m_project = std::move(project);
     m_frame.setWindowTitle(m_project ? QString::fromStdString(project_frame_title(m_project->project_path()))
                                      : m_frame_title);
+    m_frame.update_command_states();
 }
 
 std::unique_ptr<CProject> CBuildController::take_project() {
     std::unique_ptr<CProject> project = std::move(m_project);
     if (project) m_frame.setWindowTitle(m_frame_title);
+    m_frame.update_command_states();
     return project;
 }
 
 std::string CBuildController::choose_project_file() {
     // The file buffer is the open command's; the project commands give it back.
     const std::string kept = m_frame.state().file_buffer;
-    const std::string path =
-        m_frame.choose_file ? m_frame.choose_file(true, {"Prj Files(*.zek)", "All Files(*)"}) : std::string();
+    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"});
     m_frame.state().file_buffer = kept;
     return path;
 }
@@ -120,9 +135,7 @@ bool CBuildController::run_project_dialog(CProject& project) {
     const bool sx = m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
     CProjectDialog dialog(
         project, sx,
-        [this](const QStringList& filters) {
-            return m_frame.choose_file ? m_frame.choose_file(true, filters) : std::string();
-        },
+        [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
         [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
     return dialog.exec() == QDialog::Accepted;
 }

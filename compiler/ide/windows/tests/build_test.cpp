@@ -302,9 +302,10 @@ TEST_F(Build, NeverFreezesTheFrameAndReportsBeforeTheEnd) {
     EXPECT_EQ(lines_at_end.back(), "No errors");
 }
 
-// A question of the compile on the worker thread (its assembly file cannot
-// be written) is shown by the environment's handler on the windows' thread;
-// the worker waits for the answer, and the build then ends as failed.
+// A question asked on the worker thread while the compile runs is shown by
+// the environment's handler on the windows' thread, and the worker waits for
+// the answer. An assembly file that would replace a folder is refused as the
+// command line refuses it: no question, the reason in the Output window.
 TEST_F(Build, AQuestionOfTheWorkerIsShownOnTheWindowsThread) {
     CUiCallQueue questions;
     std::vector<std::string> shown;
@@ -319,15 +320,27 @@ TEST_F(Build, AQuestionOfTheWorkerIsShownOnTheWindowsThread) {
     struct CHandlerReset {
         ~CHandlerReset() { platform::set_message_box_handler({}); }
     } handler_reset;
-    std::filesystem::create_directory(dir() + "/a.ASM");
+    frame->builds().after_preprocess = [](const std::string& path) {
+        platform::message_box("Asked while compiling " + path, {}, platform::MessageIcon::Question);
+    };
     frame->activate(open_c("a.c", GOOD_C));
     frame->command(CMD_BUILD);
     ASSERT_TRUE(wait_for_end());
     EXPECT_FALSE(elsewhere);
-    EXPECT_EQ(shown, std::vector<std::string>{"Can not create asm file"});
-    ASSERT_FALSE(output_lines().empty());
-    EXPECT_EQ(output_lines().back(), "Build failed") << output_text();
-    EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
+    EXPECT_EQ(shown, std::vector<std::string>{"Asked while compiling " + dir() + "/a.c"});
+    frame->builds().after_preprocess = nullptr;
+
+    std::filesystem::create_directory(dir() + "/b.ASM");
+    frame->activate(open_c("b.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(shown.size(), 1u);
+    // The path is cut as every message cuts a long one.
+    ASSERT_EQ(output_lines().size(), 2u) << output_text();
+    EXPECT_EQ(output_lines()[0].rfind("The output file '", 0), 0u);
+    EXPECT_NE(output_lines()[0].find("' is a folder"), std::string::npos);
+    EXPECT_EQ(output_lines()[1], "Build failed");
+    EXPECT_TRUE(std::filesystem::is_directory(dir() + "/b.ASM"));
 }
 
 // A close of the frame or of a window the build uses, asked while the build

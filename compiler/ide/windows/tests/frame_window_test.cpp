@@ -1,5 +1,6 @@
 // The frame with its child windows, offscreen: commands sent by id, questions
 // answered by the test, files checked on disk.
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
@@ -116,7 +117,8 @@ TEST_F(Frame, NewOpenAndSaveAs) {
     CChildWindow* untitled = child_titled(dir() + "/untitled.c");
     ASSERT_NE(untitled, nullptr);
     EXPECT_EQ(untitled->kind(), KIND_C);
-    EXPECT_TRUE(std::filesystem::exists(dir() + "/untitled.c"));
+    // Bound to no file until it is saved under a name.
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
 
     const std::string c_file = make_file("src/main.c", "int x;\n");
     const std::string asm_file = make_file("src/prog.ASM", "\tnop\n");
@@ -159,6 +161,60 @@ TEST_F(Frame, NewOpenAndSaveAs) {
     EXPECT_EQ(main_window->title(), copy);
     EXPECT_EQ(recent_file(1), copy);
     EXPECT_EQ(frame->recent_file_items().front(), copy);
+}
+
+// Two new windows are two files: typed into, each saved asks for its name,
+// and a name that the other window holds is refused.
+TEST_F(Frame, TwoNewWindowsTypedIntoAndSavedAreTwoFiles) {
+    make_file("untitled2.c", "a file of the user's\n");
+    const auto type_into = [this](CChildWindow* child, const QString& text) {
+        frame->activate(child);
+        QTest::keyClicks(static_cast<QAbstractScrollArea*>(child->edit().widget())->viewport(), text);
+    };
+    frame->command(CMD_NEW);
+    CChildWindow* first = frame->active_child();
+    type_into(first, "char first;");
+    frame->command(CMD_NEW);
+    CChildWindow* second = frame->active_child();
+    ASSERT_NE(first, second);
+    type_into(second, "char second;");
+    // untitled2.c is a file of the folder already: the second window is the third name.
+    EXPECT_EQ(first->title(), dir() + "/untitled.c");
+    EXPECT_EQ(second->title(), dir() + "/untitled3.c");
+
+    // Save of a new window asks for the name; cancelled, nothing is written.
+    frame->activate(first);
+    frame->command(CMD_SAVE);
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    EXPECT_TRUE(first->modified());
+    choose(dir() + "/one.c");
+    frame->command(CMD_SAVE);
+    EXPECT_EQ(first->title(), dir() + "/one.c");
+    EXPECT_FALSE(first->modified());
+
+    // The first window's file is not the second's.
+    frame->activate(second);
+    choose(dir() + "/one.c");
+    frame->command(CMD_SAVE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("The file '", 0), 0u);
+    EXPECT_NE(asked[0].text.find("' is open in another window"), std::string::npos);
+    EXPECT_TRUE(second->modified());
+    choose(dir() + "/two.c");
+    frame->command(CMD_SAVE);
+
+    EXPECT_EQ(read_file(dir() + "/one.c"), "char first;");
+    EXPECT_EQ(read_file(dir() + "/two.c"), "char second;");
+    EXPECT_EQ(read_file(dir() + "/untitled2.c"), "a file of the user's\n");
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled3.c"));
+    // Saved again, each goes to its own file without a question.
+    type_into(first, " ");
+    frame->activate(first);
+    frame->command(CMD_SAVE);
+    EXPECT_EQ(read_file(dir() + "/one.c"), "char first; ");
+    EXPECT_EQ(read_file(dir() + "/two.c"), "char second;");
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(Frame, FiveOpenedFilesLeaveTheNewestFourInTheFileMenu) {
