@@ -26,6 +26,7 @@
 #include "compiler/ide/windows/ide_application.h"
 #include "compiler/ide/windows/ui_call_queue.h"
 #include "compiler/ide/windows/project_dialog.h"
+#include "compiler/passes/tests/refused_programs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -125,6 +126,51 @@ protected:
     std::atomic<bool> m_gate{true};
     std::atomic<bool> m_held{false};
 };
+
+// The programs zekw refuses are refused by the environment's Build with the
+// same reports, and leave no assembly file; the good program around them is
+// built. The command line runs as its own process, as tools start it.
+TEST_F(Build, RefusesWhatTheCommandLineRefusesWithTheSameReports) {
+    // The error file's entries (its line ends are "\n" here).
+    const auto entries_of = [](const std::string& err) {
+        std::vector<std::string> entries;
+        std::size_t from = 0;
+        while (from < err.size()) {
+            std::size_t end = err.find('\n', from);
+            if (end == std::string::npos) end = err.size();
+            if (end > from) entries.push_back(err.substr(from, end - from));
+            from = end + 1;
+        }
+        return entries;
+    };
+    int n = 0;
+    for (const e2e::Refused& c : e2e::refused_programs()) {
+        SCOPED_TRACE(c.what);
+        const e2e::Compile command_line = e2e::compile_only(c.chip, c.program);
+        EXPECT_EQ(command_line.exit_code, 1);
+        std::vector<std::string> expected = entries_of(command_line.err);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.front(), "test.c");
+
+        state.current_chip = find_device_by_name(c.chip);
+        const std::string folder = "case" + std::to_string(++n);
+        CChildWindow* window = open_c(folder + "/test.c", c.program);
+        ASSERT_NE(window, nullptr);
+        frame->activate(window);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        // The file's line, the command line's reports, and the end of the build.
+        expected.front() = dir() + "/" + folder + "/test.c";
+        expected.push_back("Build failed");
+        EXPECT_EQ(output_lines(), expected);
+        EXPECT_NE(output_text().find(c.report.substr(1)), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir() + "/" + folder + "/test.ASM"));
+        EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
+        EXPECT_EQ(std::filesystem::directory_iterator(dir() + "/" + folder)->path().filename(), "test.c");
+        window->parentWidget()->close();
+        settle();
+    }
+}
 
 // What the Build command does with the windows open, the settings and the chip.
 TEST_F(Build, SingleFileEdgeCases) {
