@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -480,9 +481,18 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        // A start that names a file is selected in its folder.
-        QFileDialog dialog(this, open ? "Open" : "Save As",
-                           QString::fromStdString(start.empty() ? m_state.last_folder : start), filters.join(";;"));
+        QFileDialog dialog(this, open ? "Open" : "Save As", QString::fromStdString(m_state.last_folder),
+                           filters.join(";;"));
+        // A start that names a file (or a folder) is offered in its folder.
+        if (!start.empty()) {
+            const QFileInfo info(QString::fromStdString(start));
+            if (info.isDir()) {
+                dialog.setDirectory(info.absoluteFilePath());
+            } else {
+                dialog.setDirectory(info.absolutePath());
+                dialog.selectFile(info.fileName());
+            }
+        }
         dialog.setObjectName("file_dialog");
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -764,8 +774,7 @@ void CFrameWindow::font() {
     }
     if (!chosen) return;
     m_state.main_font = *chosen;
-    m_state.font.size = static_cast<std::int16_t>(chosen->pixelSize() > 0 ? chosen->pixelSize()
-                                                                           : QFontInfo(*chosen).pixelSize());
+    m_state.font.size = static_cast<std::int16_t>(font_points(*chosen));
     m_state.font.bold = chosen->bold() ? 1 : 0;
     m_state.font.italic = chosen->italic() ? 1 : 0;
     m_state.font.face = chosen->family().toStdString().substr(0, 63);
