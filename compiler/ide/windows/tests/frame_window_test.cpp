@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -129,6 +130,11 @@ TEST_F(Frame, NewOpenAndSaveAs) {
     EXPECT_EQ(untitled->kind(), KIND_C);
     // Bound to no file until it is saved under a name.
     EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    // It takes most of the frame, and its text is of a readable size.
+    const QSize area = frame->mdi_area()->viewport()->size();
+    EXPECT_GE(untitled->parentWidget()->width(), area.width() / 2);
+    EXPECT_GE(untitled->parentWidget()->height(), area.height() / 2);
+    EXPECT_GE(QFontInfo(font_of(view_of(untitled).font())).pixelSize(), 12);
 
     const std::string c_file = make_file("src/main.c", "int x;\n");
     const std::string asm_file = make_file("src/prog.ASM", "\tnop\n");
@@ -584,6 +590,26 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, "The simulator file 'no-such-simulator-here' can not be started.");
     EXPECT_EQ(asked[1].caption, "Error");
+}
+
+// The help page the build puts beside the program has a topic for every
+// command of the menus and for every control that F1 explains.
+TEST_F(Frame, TheInstalledHelpPageHasATopicForEveryCommandAndControl) {
+    const std::string page = read_file(ZEK_BIN_DIR "/zek.htm");
+    ASSERT_FALSE(page.empty());
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (!a->data().isValid()) continue;
+            EXPECT_NE(page.find("id=\"cmd" + std::to_string(a->data().toInt()) + "\""), std::string::npos)
+                << a->text().toStdString();
+        }
+    }
+    for (int topic = 100; topic <= 121; ++topic)
+        EXPECT_NE(page.find("id=\"topic" + std::to_string(topic) + "\""), std::string::npos) << topic;
+    for (const char* dialog : {"colors-dialog", "project-dialog", "find-dialog", "replace-dialog", "file-chooser",
+                               "target-dialog", "about-dialog", "wizard-dialog", "listing-window", "output-window"})
+        EXPECT_NE(page.find(std::string("id=\"") + dialog + "\""), std::string::npos) << dialog;
 }
 
 TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
