@@ -6,7 +6,6 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/project/project.h"
-#include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/frame_window.h"
@@ -34,10 +33,7 @@ class CListingWindow : public CChildWindow {
 public:
     explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true) {}
     bool query_close() override {
-        if (QWidget* sub = parentWidget()) {
-            const QRect r = sub->geometry();
-            save_window_placement("Listing", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
-        }
+        CFrameWindow::save_child_placement(*this, "Listing");
         return true;
     }
 };
@@ -58,9 +54,7 @@ public:
         if (!listing) {
             listing = new CListingWindow(m_frame);
             m_frame.add_child(listing, listing_path);
-            const CWindowPlacement p = load_window_placement("Listing");
-            if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
-                listing->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+            CFrameWindow::restore_child_placement(listing, "Listing");
         }
         listing->set_title(listing_path);
         listing->edit().set_text(text);

@@ -635,21 +635,29 @@ COutputWindow* CFrameWindow::show_output_window(CChildWindow* owner) {
     }
     m_output = new COutputWindow(*this, owner);
     m_sink->set_window(m_output);
-    const CWindowPlacement p = load_window_placement("Output");
     add_child(m_output, "Output");
-    if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
-        m_output->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+    restore_child_placement(m_output, "Output");
     return m_output;
 }
 
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
 
+void CFrameWindow::restore_child_placement(CChildWindow* child, const std::string& section) {
+    const CWindowPlacement p = load_window_placement(section);
+    if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
+        child->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+void CFrameWindow::save_child_placement(const CChildWindow& child, const std::string& section) {
+    if (const QWidget* sub = child.parentWidget()) {
+        const QRect r = sub->geometry();
+        save_window_placement(section, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
+    }
+}
+
 void CFrameWindow::output_window_closing(COutputWindow* window) {
     if (window != m_output) return;
-    if (QWidget* sub = window->parentWidget()) {
-        const QRect r = sub->geometry();
-        save_window_placement("Output", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
-    }
+    save_child_placement(*window, "Output");
     m_output = nullptr;
     m_sink->set_window(nullptr);
 }

@@ -76,6 +76,10 @@ public:
     // The Output window, made on first use; owner is the window whose build fills it.
     COutputWindow* show_output_window(CChildWindow* owner);
     COutputSink* output_sink() const;
+    // A child window comes back where it was when it was last closed, as the
+    // section of the settings keeps it (a window never placed stays put).
+    static void restore_child_placement(CChildWindow* child, const std::string& section);
+    static void save_child_placement(const CChildWindow& child, const std::string& section);
     void output_window_closing(COutputWindow* window);
 
     // Every source window compares its file with the disk (the application became active).

@@ -554,6 +554,11 @@ TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
     const platform::ProcessResult check = platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
     EXPECT_EQ(check.outcome, platform::ProcessResult::Outcome::Exited);
     EXPECT_EQ(check.exit_code, 0);
+    // The listing is shown in a window titled by its path.
+    const std::string listing = dir() + "/prog/prog.LST";
+    ASSERT_NE(child_titled(listing), nullptr);
+    EXPECT_EQ(child_titled(listing)->kind(), KIND_TEXT);
+    EXPECT_EQ(child_titled(listing)->edit().text(), zek_test::read_file(listing));
 
     zek_test::SimOptions options;
     options.symbols = zek_test::read_equ_symbols(zek_test::read_file(dir() + "/prog/prog.ASM"));
