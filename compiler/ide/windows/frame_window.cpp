@@ -79,8 +79,67 @@ void stop_message(const std::string& text, const std::string& caption) {
 
 }  // namespace
 
+namespace {
+
+// The toolbar's pictures of the build commands (id 0: the program's own
+// picture, which every window of the environment shows).
+QIcon build_command_icon(int id) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 40, 40);
+    switch (id) {
+    case CMD_BUILD: {
+        // Run: the whole way from C to the chip.
+        const QPointF arrow[] = {{8, 5}, {27, 16}, {8, 27}};
+        p.setPen(QPen(QColor(0, 100, 0), 1.5));
+        p.setBrush(QColor(40, 160, 60));
+        p.drawPolygon(arrow, 3);
+        break;
+    }
+    case CMD_COMPILE:
+    case CMD_ASSEMBLE: {
+        // A page with the letter of its language.
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6, 3, 20, 26));
+        QFont f = p.font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(id == CMD_COMPILE ? QColor(0, 0, 200) : QColor(160, 0, 0));
+        p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, id == CMD_COMPILE ? "C" : "A");
+        break;
+    }
+    default: {
+        // A chip with its pins; the program's own picture has a C on it.
+        p.setPen(QPen(ink, 2));
+        for (int y = 8; y <= 24; y += 5) {
+            p.drawLine(QPointF(4, y), QPointF(9, y));
+            p.drawLine(QPointF(23, y), QPointF(28, y));
+        }
+        p.setBrush(QColor(60, 60, 60));
+        p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
+        if (id == 0) {
+            QFont f = p.font();
+            f.setPixelSize(13);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(9, 4, 14, 24), Qt::AlignCenter, "C");
+        }
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
 CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowTitle(FRAME_CAPTION);
+    setWindowIcon(build_command_icon(0));
     setAcceptDrops(true);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
@@ -153,55 +212,6 @@ void CFrameWindow::list_windows(QMenu* menu) {
         m_window_items.push_back(a);
     }
 }
-
-namespace {
-
-// The toolbar's pictures of the build commands, drawn in the style's colours.
-QIcon build_command_icon(int id) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(40, 40, 40);
-    switch (id) {
-    case CMD_BUILD: {
-        // Run: the whole way from C to the chip.
-        const QPointF arrow[] = {{8, 5}, {27, 16}, {8, 27}};
-        p.setPen(QPen(QColor(0, 100, 0), 1.5));
-        p.setBrush(QColor(40, 160, 60));
-        p.drawPolygon(arrow, 3);
-        break;
-    }
-    case CMD_COMPILE:
-    case CMD_ASSEMBLE: {
-        // A page with the letter of its language.
-        p.setPen(QPen(ink, 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6, 3, 20, 26));
-        QFont f = p.font();
-        f.setPixelSize(16);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(id == CMD_COMPILE ? QColor(0, 0, 200) : QColor(160, 0, 0));
-        p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, id == CMD_COMPILE ? "C" : "A");
-        break;
-    }
-    default: {
-        // A chip with its pins.
-        p.setPen(QPen(ink, 2));
-        for (int y = 8; y <= 24; y += 5) {
-            p.drawLine(QPointF(4, y), QPointF(9, y));
-            p.drawLine(QPointF(23, y), QPointF(28, y));
-        }
-        p.setBrush(QColor(60, 60, 60));
-        p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
-        break;
-    }
-    }
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 void CFrameWindow::create_bars() {
     m_toolbar = addToolBar("Tools");
