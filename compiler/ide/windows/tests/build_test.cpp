@@ -166,7 +166,11 @@ TEST_F(Build, RefusesWhatTheCommandLineRefusesWithTheSameReports) {
         EXPECT_NE(output_text().find(c.report.substr(1)), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir() + "/" + folder + "/test.ASM"));
         EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
-        EXPECT_EQ(std::filesystem::directory_iterator(dir() + "/" + folder)->path().filename(), "test.c");
+        // Nothing but the source is left in its folder: no assembly, no error file.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() + "/" + folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"test.c"});
         window->parentWidget()->close();
         settle();
     }
