@@ -247,12 +247,6 @@ void write_error_file_named_error(const char* message) {
     f.write(message, std::strlen(message));
 }
 
-void refuse_name_too_long(const std::string& name) {
-    const char* msg = message_ring().format_str("File name is too long: '%s'", name.c_str());
-    write_error_file_named_error(msg);
-    platform::message_box(msg, {}, platform::MessageIcon::Stop);
-}
-
 std::string without_extension(const std::string& path) {
     CStr s(path.c_str());
     strip_extension(s);
@@ -334,19 +328,25 @@ public:
 // form, whose tokens go into library_form for the library, and once in the
 // normal form, which is compiled. 1 when the source was preprocessed.
 int compile_source(const char* text, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters,
-                   CTokenList* library_form) {
+                   CTokenList* library_form, const std::function<void()>& after_preprocess) {
     const CDefineTable* define_list = compiler.define_list();
     replace_define_table(&define_state().define_table, define_list);
     CConditionStack stack;
     std::int32_t line = 0;
-    if (library_form && !preprocess(library_form, text, &line, 0, 0, 1, &stack)) return 0;
-    if (library_form) replace_define_table(&define_state().define_table, define_list);
+    if (library_form) {
+        const bool read = preprocess(library_form, text, &line, 0, 0, 1, &stack) != 0;
+        after_preprocess();
+        if (!read) return 0;
+        replace_define_table(&define_state().define_table, define_list);
+    }
 
     CConditionStack normal_stack;
     CTokenList normal;
     std::int32_t normal_line = 0;
     // A library's source was checked by its library-form reading already.
-    if (!preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack) && !library_form) return 0;
+    const bool read = preprocess(&normal, text, &normal_line, 0, 1, 0, &normal_stack) != 0;
+    if (!library_form) after_preprocess();
+    if (!read && !library_form) return 0;
     if (CListNode* first = next_node(&normal)) compiler.compile_unit(first, options, counters);
     return 1;
 }
@@ -436,21 +436,63 @@ int scan_command_words(const std::vector<std::string>& words, CCommandLine* cl) 
 
 namespace {
 
-// The compile of a command line that scan reads into its record; help_asked
-// when the command line asks for the help instead.
-int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into) {
-    report_state().command_line_mode = 1;
-    if (help_asked) {
-        // A command-line run never opens a window: the help goes to standard output.
-        for (const char* line : g_help_lines) std::printf("%s\n", line);
-        std::fflush(stdout);
-        return 0;
+// Room the preprocessor may read past the end of a text handed in as edited.
+constexpr std::size_t TEXT_SLACK = 101;
+
+std::unique_ptr<char[]> padded_copy(const std::string& text) {
+    auto copy = std::make_unique<char[]>(text.size() + TEXT_SLACK);
+    std::memcpy(copy.get(), text.data(), text.size());
+    std::memset(copy.get() + text.size(), 0, TEXT_SLACK);
+    return copy;
+}
+
+// Keeps the lines the Output window is given, and hands them on.
+class CCollectingSink : public COutputSink {
+public:
+    CCollectingSink(COutputSink* next, std::vector<std::string>& lines) : m_next(next), m_lines(lines) {}
+    void append_report_line(const std::string& line) override {
+        m_lines.push_back(line);
+        if (m_next) m_next->append_report_line(line);
     }
 
-    CommandLineDefinesScope command_line_defines;
+private:
+    COutputSink* m_next;
+    std::vector<std::string>& m_lines;
+};
+
+// The entries of an error file, without their line ends.
+std::vector<std::string> error_file_entries(const std::string& path) {
+    std::vector<std::string> entries;
+    std::string text;
+    if (path.empty() || !platform::read_whole_file(path, text)) return entries;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from) entries.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return entries;
+}
+
+// The compile of one record. A refusal that has no error file to go into
+// goes into the file "error" on the command line, or to the Output window.
+int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
+    const bool command_line = report_state().command_line_mode != 0;
+    const auto refuse_without_error_file = [&](const std::string& message) {
+        early_reports.push_back(message);
+        if (command_line)
+            write_error_file_named_error(message.c_str());
+        else
+            report_error(-1, message.c_str());
+    };
+    const auto refuse_name_too_long = [&](const std::string& name) {
+        const char* msg = message_ring().format_str("File name is too long: '%s'", name.c_str());
+        refuse_without_error_file(msg);
+        if (command_line) platform::message_box(msg, {}, platform::MessageIcon::Stop);
+    };
     ActiveDefineTableScope active_define_table;
-    CCommandLine cl;
-    int scan = scan_into(&cl);
+    const int scan = scan_result(cl);
     report_state().error_file.clear();
     if (scan == SCAN_NAME_TOO_LONG) {
         refuse_name_too_long(cl.m_too_long);
@@ -459,7 +501,7 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
 
     // Without an input there is nothing to compile, nor a name to derive.
     if (cl.m_inputs.empty()) {
-        write_error_file_named_error("Input file is not specified");
+        refuse_without_error_file("Input file is not specified");
         return 1;
     }
 
@@ -470,7 +512,9 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
                                                                     : ".scn";
         cl.m_output = without_extension(cl.m_inputs[0]) + ext;
     }
-    std::string error_file = without_extension(cl.m_output) + ".err";
+    // Only the command line writes an error file; the environment's reports
+    // go to its Output window.
+    const std::string error_file = command_line ? without_extension(cl.m_output) + ".err" : std::string();
     if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
         error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
         refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output
@@ -481,20 +525,21 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     // A command line that cannot be compiled leaves its reason in the error
     // file, or in the file "error" when the error file cannot be used.
     if (std::string refusal = refusal_of(cl, scan, error_file); !refusal.empty()) {
-        if (scan == SCAN_TOO_MANY_INPUTS) platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
-        if (is_an_input(cl, error_file) || platform::folder_exists(error_file)) {
-            write_error_file_named_error(refusal.c_str());
+        if (scan == SCAN_TOO_MANY_INPUTS && command_line)
+            platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
+        if (command_line && (is_an_input(cl, error_file) || platform::folder_exists(error_file))) {
+            refuse_without_error_file(refusal);
             return 1;
         }
         report_state().error_file = error_file;
-        platform::remove_file(report_state().error_file);
+        if (command_line) platform::remove_file(report_state().error_file);
         report_error(-1, refusal.c_str());
         return 1;
     }
 
     // The error file starts empty; what the switches had to say goes in first.
     report_state().error_file = error_file;
-    platform::remove_file(report_state().error_file);
+    if (command_line) platform::remove_file(report_state().error_file);
     for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
     // A chip the compile cannot know is no ground for compiling for another.
     if (!cl.m_errors.empty()) {
@@ -531,37 +576,55 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     }
     CCompiler compiler(new CNamedList(""), target);
     compiler.define_predefined_macros();
-    for (CListNode* node = driver_state().command_line_defines->first_macro(); node;
-         node = driver_state().command_line_defines->next_macro(node)) {
-        const CDefineEntry* e = CDefineTable::entry_at(node);
-        compiler.define_list()->define_macro(e->m_name.c_str(), e->m_value.c_str());
-    }
+    for (const std::string& name : cl.m_defines) compiler.define_list()->define_macro(name.c_str(), "");
     CUnitCounters counters;
 
+    // A library that cannot be read ends the compile: what follows may
+    // depend on it. The environment's reader leaves its faults to be told here.
+    const auto import = [&](const std::string& path, const char* output_library) {
+        const int result = import_library(output_library, path.c_str(), compiler, &cl.m_options, &counters,
+                                          cl.m_library_reader);
+        if (result == LIBRARY_IMPORTED) return true;
+        if (cl.m_library_reader == LibraryReader::Environment) {
+            const char* format = result == LIBRARY_DAMAGED      ? "This is not a library file or it is corrupted (%s)"
+                                 : result == LIBRARY_UNOPENABLE ? "Can not open input file '%s'"
+                                                                : nullptr;
+            if (format) report_error(-1, message_ring().format_str(format, path.c_str()));
+            if (result == LIBRARY_APPEND_FAILED) {
+                if (!output_library) return true;
+                report_error(-1, message_ring().format_str("Can not open file '%s'", output_library));
+            }
+        }
+        return false;
+    };
+
     // The inputs, in the order given: a later one sees the earlier ones' names.
-    for (const std::string& input : cl.m_inputs) {
+    for (std::size_t index = 0; index < cl.m_inputs.size(); ++index) {
+        const std::string& input = cl.m_inputs[index];
         if (ends_with_lib(input)) {
             if (!platform::file_exists(input)) {
                 report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
                 continue;
             }
-            // A library that cannot be read ends the compile: what follows
-            // may depend on it.
-            if (import_library(library_output(cl), input.c_str(), compiler, &cl.m_options, &counters,
-                               LibraryReader::CommandLine) != LIBRARY_IMPORTED) {
+            if (!import(input, library_output(cl))) {
                 failed = 1;
                 break;
             }
             continue;
         }
-        std::unique_ptr<char[]> source = read_source_file(input.c_str(), 0);
+        const bool edited = index < cl.m_texts.size() && cl.m_texts[index].has_value();
+        std::unique_ptr<char[]> source =
+            edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
         // A source that fails to preprocess is not compiled; its errors are
         // in the error file.
         CTokenList library_form;
+        const auto after_preprocess = [&] {
+            if (cl.m_after_preprocess) cl.m_after_preprocess(input);
+        };
         if (!compile_source(source.get(), compiler, &cl.m_options, &counters,
-                            cl.m_library_mode ? &library_form : nullptr)) {
+                            cl.m_library_mode ? &library_form : nullptr, after_preprocess)) {
             failed = 1;
             continue;
         }
@@ -570,6 +633,13 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
         if (stored != StoreResult::Stored) failed = 1;
         if (stored == StoreResult::Failed) break;
     }
+    if (!failed && cl.m_before_link) cl.m_before_link();
+    if (!failed && !cl.m_library_mode)
+        for (const std::string& library : cl.m_default_libraries)
+            if (!import(library, nullptr)) {
+                failed = 1;
+                break;
+            }
 
     // The output. A program runs from main: without it the file would
     // hold no start-up code and no end, and assemble to nothing that runs.
@@ -582,10 +652,10 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     // assembler failed: it is what the user reads to see why.
     bool assembler_failed = false;
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
-        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options))
+        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options) || report_state().had_errors)
             failed = 1;
-        else if (device_state().current_device && device_state().current_device->family == FAMILY_SX &&
-                 !assemble_sx_output(cl.m_output.c_str()))
+        else if (cl.m_assemble_sx && device_state().current_device &&
+                 device_state().current_device->family == FAMILY_SX && !assemble_sx_output(cl.m_output.c_str()))
             assembler_failed = true;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {
@@ -604,7 +674,44 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     return 0;
 }
 
+// The compile of a command line that scan reads into its record; help_asked
+// when the command line asks for the help instead.
+int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into) {
+    report_state().command_line_mode = 1;
+    if (help_asked) {
+        // A command-line run never opens a window: the help goes to standard output.
+        for (const char* line : g_help_lines) std::printf("%s\n", line);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    CommandLineDefinesScope command_line_defines;
+    CCommandLine cl;
+    scan_into(&cl);
+    return compile(cl).exit_status;
+}
+
 }  // namespace
+
+CCompileResult compile(CCommandLine& cl) {
+    CCompileResult result;
+    std::vector<std::string> early;
+    if (report_state().command_line_mode) {
+        result.exit_status = compile_record(cl, early);
+        result.reports = error_file_entries(report_state().error_file);
+        result.reports.insert(result.reports.begin(), early.begin(), early.end());
+        return result;
+    }
+    COutputSink* const window = report_state().output_window;
+    CCollectingSink collecting(window, result.reports);
+    report_state().output_window = &collecting;
+    struct CRestore {
+        COutputSink* window;
+        ~CRestore() { report_state().output_window = window; }
+    } restore{window};
+    result.exit_status = compile_record(cl, early);
+    return result;
+}
 
 int compile_in_current_context(const char* text) {
     return compile_scanned(is_help_request(text), [text](CCommandLine* cl) { return scan_command_line(text, cl); });

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/codegen/options/options.h"
+#include "compiler/frontend/library/library_file.h"
 
 struct CDeviceInfo;
 class CDefineTable;
@@ -38,6 +41,23 @@ struct CCommandLine {
     int m_chip_given = 0;                // a chip switch named a known chip
     std::string m_too_long;              // the first name that does not fit its field
     int m_too_many_inputs = 0;           // a 33rd input name was read (and dropped)
+
+    // What the development environment's build adds to the record of its
+    // compile (a command line leaves these as they are).
+    // The text of an input as edited in a window, by the input's index; an
+    // input without one is read from its file.
+    std::vector<std::optional<std::string>> m_texts;
+    // Libraries linked after the inputs, in order ([DefLibs]).
+    std::vector<std::string> m_default_libraries;
+    // Who reads the libraries, which decides how their faults are told.
+    LibraryReader m_library_reader = LibraryReader::CommandLine;
+    // An SX chip's assembly goes on through the internal assembler (the
+    // environment assembles it with its own command instead).
+    int m_assemble_sx = 1;
+    // Called after each C input was preprocessed, before it is compiled.
+    std::function<void(const std::string& path)> m_after_preprocess;
+    // Called once the inputs are read, before the libraries are linked.
+    std::function<void()> m_before_link;
 };
 
 enum ScanResult {
@@ -67,6 +87,22 @@ int scan_command_line(const char* text, CCommandLine* out);
 // word is read on its own, a switch's argument runs to the end of its word
 // and any other word is one input name, blanks included.
 int scan_command_words(const std::vector<std::string>& words, CCommandLine* out);
+
+// What a compile ends with: the process exit code (0: the output was written,
+// 1: the compile failed) and its reports in the order they were made (the
+// error file's entries, or the Output window's lines, without line ends).
+struct CCompileResult {
+    int exit_status = 1;
+    std::vector<std::string> reports;
+};
+
+// The one compile of zekw: the command line, the development environment's
+// builds, the benchmarks and the tests all come through it. It compiles the
+// record's inputs in the context current on this thread, with its chip; the
+// reports go to the error file in command-line mode (report_state()), else to
+// the Output window. Whatever the record asks for that a command line would
+// be refused for is refused the same way.
+CCompileResult compile(CCommandLine& cl);
 
 // Compiles the inputs of one command line into one program (or library), in a
 // context of its own: it starts from the SX52BD chip, no macros and no errors,

@@ -120,4 +120,56 @@ TEST_F(Refusals, AChipNamedInAnyCaseIsCompiledFor) {
     }
 }
 
+// The one compile takes a record and answers the exit status and the
+// reports, whoever made the record: the command line (the reports also go to
+// the error file) or the development environment (they go to its Output
+// window, and no error file is written).
+TEST_F(Refusals, TheRecordsCompileAnswersItsReportsInBothModes) {
+    class CLines : public COutputSink {
+    public:
+        void append_report_line(const std::string& line) override { lines.push_back(line); }
+        std::vector<std::string> lines;
+    };
+    zek_test::write_file("prog.c", "char x;\n");
+    zek_test::write_file("prog.asm", "an earlier compile's output");
+    const std::vector<std::string> expected = {"prog.c", "The program has no function 'main'"};
+    {
+        CCompileContext context;
+        CCommandLine cl;
+        ASSERT_EQ(scan_command_line("-PPIC16F84 -oprog.asm prog.c", &cl), SCAN_OK);
+        report_state().command_line_mode = 1;
+        const CCompileResult result = compile(cl);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.reports, expected);
+        EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nprog.c\r\nThe program has no function 'main'");
+        EXPECT_FALSE(platform::file_exists("prog.asm"));
+    }
+    platform::remove_file("prog.err");
+    zek_test::write_file("prog.asm", "an earlier compile's output");
+    {
+        CCompileContext context;
+        CLines window;
+        report_state().output_window = &window;
+        device_state().current_device = find_device_by_name("PIC16F84");
+        CCommandLine cl;
+        init_compile_options(&cl.m_options);
+        cl.m_chip_given = 1;
+        cl.m_inputs = {"prog.c"};
+        cl.m_texts = {std::string("char edited;\n")};  // the window's text, not the file's
+        const CCompileResult result = compile(cl);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.reports, expected);
+        EXPECT_EQ(window.lines, expected);
+        EXPECT_FALSE(platform::file_exists("prog.err"));
+        EXPECT_FALSE(platform::file_exists("prog.asm"));
+        // Edited to a whole program, the same record compiles.
+        cl.m_texts = {std::string("char edited;\nvoid main(void)\n{\n edited = 1;\n}\n")};
+        cl.m_output.clear();
+        report_state().had_errors = 0;
+        EXPECT_EQ(compile(cl).exit_status, 0);
+        EXPECT_NE(zek_test::read_file("prog.asm").find("_edited"), std::string::npos);
+        EXPECT_FALSE(platform::file_exists("prog.err"));
+    }
+}
+
 }  // namespace

@@ -27,10 +27,15 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The Listing window: the assembler's listing, read-only in the small font.
+// The Listing window: the assembler's listing, read-only in the small font,
+// titled by the listing's path. It comes back where it was last closed.
 class CListingWindow : public CChildWindow {
 public:
     explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true) {}
+    bool query_close() override {
+        CFrameWindow::save_child_placement(*this, "Listing");
+        return true;
+    }
 };
 
 }  // namespace
@@ -48,9 +53,12 @@ public:
             if (dynamic_cast<CListingWindow*>(child)) listing = child;
         if (!listing) {
             listing = new CListingWindow(m_frame);
-            m_frame.add_child(listing, "Listing");
+            m_frame.add_child(listing, listing_path);
+            CFrameWindow::restore_child_placement(listing, "Listing");
         }
+        listing->set_title(listing_path);
         listing->edit().set_text(text);
+        m_frame.activate(listing);
     }
     void show_error_file(const std::string& error_path) override {
         std::string text;
@@ -98,19 +106,20 @@ void CBuildController::set_project(std::unique_ptr<CProject> project) {
     m_project = std::move(project);
     m_frame.setWindowTitle(m_project ? QString::fromStdString(project_frame_title(m_project->project_path()))
                                      : m_frame_title);
+    m_frame.update_command_states();
 }
 
 std::unique_ptr<CProject> CBuildController::take_project() {
     std::unique_ptr<CProject> project = std::move(m_project);
     if (project) m_frame.setWindowTitle(m_frame_title);
+    m_frame.update_command_states();
     return project;
 }
 
 std::string CBuildController::choose_project_file() {
     // The file buffer is the open command's; the project commands give it back.
     const std::string kept = m_frame.state().file_buffer;
-    const std::string path =
-        m_frame.choose_file ? m_frame.choose_file(true, {"Prj Files(*.zek)", "All Files(*)"}) : std::string();
+    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"});
     m_frame.state().file_buffer = kept;
     return path;
 }
@@ -120,9 +129,7 @@ bool CBuildController::run_project_dialog(CProject& project) {
     const bool sx = m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
     CProjectDialog dialog(
         project, sx,
-        [this](const QStringList& filters) {
-            return m_frame.choose_file ? m_frame.choose_file(true, filters) : std::string();
-        },
+        [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
         [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
     return dialog.exec() == QDialog::Accepted;
 }

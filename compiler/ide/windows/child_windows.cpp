@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "compiler/devices/catalogue.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
@@ -119,7 +120,38 @@ bool CFileWindow::load_file(const std::string& path) {
     edit().set_text(text);
     m_file_time = file_time(path);
     set_modified(false);
+    m_untitled = false;
     after_load();
+    return true;
+}
+
+void CFileWindow::start_untitled() {
+    edit().set_text({});
+    m_file_time = QDateTime();
+    set_modified(false);
+    m_untitled = true;
+    after_load();
+}
+
+bool CFileWindow::save_as() {
+    QStringList filters = {"C Files(*.c)", "All Files(*)"};
+    if (kind() == KIND_ASM) {
+        filters = {"Asm Files(*.asm)", "Scn Files(*.scn)", "All Files(*)"};
+        const CDeviceInfo* chip = m_frame.state().current_chip;
+        if (chip && chip->family == FAMILY_SX) filters.swapItemsAt(0, 1);
+    }
+    const std::string path = m_frame.file_dialog(false, filters, title());
+    m_frame.state().save_as_buffer = path;
+    if (path.empty()) return false;
+    // Two windows on one file would each overwrite what the other saved.
+    if (CChildWindow* other = m_frame.window_of_file(path); other && other != this) {
+        stop_message(format_path("The file '%s' is open in another window", path));
+        return false;
+    }
+    if (!save_file(path)) return false;
+    set_title(path);
+    m_untitled = false;
+    m_frame.remember_recent_file(path);
     return true;
 }
 
@@ -151,16 +183,13 @@ void CFileWindow::check_reload() {
 
 bool CFileWindow::on_command(int id) {
     switch (id) {
-    case CMD_SAVE: save_file(title()); return true;
-    case CMD_SAVE_AS: {
-        std::string path = m_frame.choose_file ? m_frame.choose_file(false, {"C Files(*.c)", "Asm Files(*.asm)",
-                                                                              "All Files(*)"})
-                                               : std::string();
-        m_frame.state().save_as_buffer = path;
-        if (path.empty()) return true;
-        if (save_file(path)) set_title(path);
-        return false;  // the frame then puts the new name on the recent-file list
-    }
+    case CMD_SAVE:
+        if (m_untitled)
+            save_as();
+        else
+            save_file(title());
+        return true;
+    case CMD_SAVE_AS: save_as(); return true;
     case CMD_CUT: edit().cut(); return true;
     case CMD_COPY: edit().copy(); return true;
     case CMD_PASTE: edit().paste(); return true;
@@ -175,7 +204,7 @@ bool CFileWindow::query_close() {
                                              "Zek", platform::MessageIcon::Question,
                                              platform::MessageButtons::YesNoCancel);
     if (answer == platform::ANSWER_CANCEL) return false;
-    if (answer == platform::ANSWER_YES) return save_file(title());
+    if (answer == platform::ANSWER_YES) return m_untitled ? save_as() : save_file(title());
     return true;
 }
 

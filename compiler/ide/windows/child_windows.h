@@ -56,6 +56,13 @@ public:
 
     // Loads the file (made empty when it does not exist); false after a message.
     bool load_file(const std::string& path);
+    // Makes the window a new one that no file is bound to yet: it is empty,
+    // and saving it asks for its name.
+    void start_untitled();
+    bool untitled() const { return m_untitled; }
+    // Asks for a name and writes the text there; the window is then bound to
+    // that file. False when cancelled, refused or not written.
+    bool save_as();
     // Writes the text exactly as held; false after a message.
     bool save_file(const std::string& path);
     // Asks to reload when the file on disk is newer than when it was loaded or saved.
@@ -71,6 +78,7 @@ protected:
 private:
     QDateTime m_file_time;  // invalid: no reload question until the next load or save
     bool m_checking = false;
+    bool m_untitled = false;
 };
 
 // The C source window: coloured by the C rules 100 ms after it is loaded.

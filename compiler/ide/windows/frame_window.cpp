@@ -6,12 +6,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -76,8 +79,67 @@ void stop_message(const std::string& text, const std::string& caption) {
 
 }  // namespace
 
+namespace {
+
+// The toolbar's pictures of the build commands (id 0: the program's own
+// picture, which every window of the environment shows).
+QIcon build_command_icon(int id) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 40, 40);
+    switch (id) {
+    case CMD_BUILD: {
+        // Run: the whole way from C to the chip.
+        const QPointF arrow[] = {{8, 5}, {27, 16}, {8, 27}};
+        p.setPen(QPen(QColor(0, 100, 0), 1.5));
+        p.setBrush(QColor(40, 160, 60));
+        p.drawPolygon(arrow, 3);
+        break;
+    }
+    case CMD_COMPILE:
+    case CMD_ASSEMBLE: {
+        // A page with the letter of its language.
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6, 3, 20, 26));
+        QFont f = p.font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(id == CMD_COMPILE ? QColor(0, 0, 200) : QColor(160, 0, 0));
+        p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, id == CMD_COMPILE ? "C" : "A");
+        break;
+    }
+    default: {
+        // A chip with its pins; the program's own picture has a C on it.
+        p.setPen(QPen(ink, 2));
+        for (int y = 8; y <= 24; y += 5) {
+            p.drawLine(QPointF(4, y), QPointF(9, y));
+            p.drawLine(QPointF(23, y), QPointF(28, y));
+        }
+        p.setBrush(QColor(60, 60, 60));
+        p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
+        if (id == 0) {
+            QFont f = p.font();
+            f.setPixelSize(13);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(9, 4, 14, 24), Qt::AlignCenter, "C");
+        }
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
 CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowTitle(FRAME_CAPTION);
+    setWindowIcon(build_command_icon(0));
     setAcceptDrops(true);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
@@ -92,10 +154,13 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     });
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (CChildWindow* child = child_of(sub)) child->update_caret_line();
+        update_command_states();
     });
+    update_command_states();
 }
 
 CFrameWindow::~CFrameWindow() {
+    m_destroying = true;
     // A build still running ends before the windows and the sink it reports to go.
     delete m_builds;
     m_builds = nullptr;
@@ -118,6 +183,8 @@ void CFrameWindow::create_menus() {
         for (const CMenuItem& item : menu_def.items) add_command(menu, item.id, item.text);
         m_main_menus.push_back(menu->menuAction());
         if (!m_file_menu) m_file_menu = menu;
+        // What a command may do depends on settings other programs change too.
+        connect(menu, &QMenu::aboutToShow, this, [this] { update_command_states(); });
         if (std::string_view(menu_def.title) == "&Window")
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
@@ -150,14 +217,25 @@ void CFrameWindow::create_bars() {
     m_toolbar = addToolBar("Tools");
     m_toolbar->setObjectName("toolbar");
     m_toolbar->setMovable(false);
-    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
-        {CMD_NEW, QStyle::SP_FileIcon}, {CMD_OPEN, QStyle::SP_DialogOpenButton}, {CMD_SAVE, QStyle::SP_DialogSaveButton}};
-    const char* const tips[] = {"New", "Open", "Save"};
-    for (std::size_t i = 0; i < std::size(buttons); ++i) {
-        QAction* a = m_toolbar->addAction(style()->standardIcon(buttons[i].second), tips[i]);
-        a->setToolTip(tips[i]);
-        const int id = buttons[i].first;
-        connect(a, &QAction::triggered, this, [this, id] { command(id); });
+    // The buttons are the menu's own commands: they are enabled, disabled
+    // and ignored while busy as the menu items are.
+    const std::pair<int, QIcon> buttons[] = {{CMD_NEW, style()->standardIcon(QStyle::SP_FileIcon)},
+                                             {CMD_OPEN, style()->standardIcon(QStyle::SP_DialogOpenButton)},
+                                             {CMD_SAVE, style()->standardIcon(QStyle::SP_DialogSaveButton)},
+                                             {0, {}},
+                                             {CMD_BUILD, build_command_icon(CMD_BUILD)},
+                                             {CMD_COMPILE, build_command_icon(CMD_COMPILE)},
+                                             {CMD_ASSEMBLE, build_command_icon(CMD_ASSEMBLE)},
+                                             {CMD_PROGRAM, build_command_icon(CMD_PROGRAM)}};
+    for (const auto& [id, icon] : buttons) {
+        if (id == 0) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = action(id);
+        a->setIcon(icon);
+        a->setToolTip(a->text().remove('&'));
+        m_toolbar->addAction(a);
     }
     for (int part = 0; part < 3; ++part) {
         m_status[part] = new QLabel(this);
@@ -186,8 +264,6 @@ void CFrameWindow::restore_placement() {
 
 void CFrameWindow::start(const std::string& program_folder) {
     m_program_folder = program_folder;
-    // Colors needs its dialog, which comes with the option dialogs.
-    action(CMD_COLORS)->setVisible(static_cast<bool>(colors_dialog));
     post_command(CMD_LATE_INIT);
     discover_programmer_plugin(program_folder);
     if (!m_state.start_file.empty()) {
@@ -234,8 +310,58 @@ void CFrameWindow::add_child(CChildWindow* child, const std::string& title) {
     QMdiSubWindow* sub = m_mdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->installEventFilter(this);
+    // A new window takes most of the frame, each a step below the last one.
+    const QSize area = m_mdi->viewport()->size();
+    const int step = 24 * static_cast<int>(m_mdi->subWindowList().size() - 1) % std::max(1, area.height() / 3);
+    sub->setGeometry(step, step, std::max(320, area.width() * 3 / 4), std::max(240, area.height() * 3 / 4));
+    connect(sub, &QObject::destroyed, this, [this] { update_command_states(); });
     sub->show();
     m_mdi->setActiveSubWindow(sub);
+    update_command_states();
+}
+
+int CFrameWindow::count_of_kind(int kind) const {
+    int n = 0;
+    for (CChildWindow* child : children()) n += child->kind() == kind ? 1 : 0;
+    return n;
+}
+
+bool CFrameWindow::command_enabled(int id) const {
+    const CChildWindow* active = active_child();
+    const int active_kind = active ? active->kind() : -1;
+    const bool source = active_kind == KIND_C || active_kind == KIND_ASM;
+    const bool project = m_builds && m_builds->project();
+    switch (id) {
+    // The focused window saves, cuts and pastes; read-only windows take no edits.
+    case CMD_SAVE:
+    case CMD_SAVE_AS:
+    case CMD_CUT:
+    case CMD_PASTE:
+    case CMD_FIND:
+    case CMD_REPLACE: return source;
+    case CMD_COPY: return active != nullptr;
+    case CMD_EDIT_PROJECT: return project;
+    // Build goes to the focused window, the project, or the only C window;
+    // with [Build options] Compile off only an assembly window builds.
+    case CMD_BUILD:
+        if (active_kind == KIND_ASM) return true;
+        return read_setting_int("Build options", "Compile", 1) != 0 &&
+               (active_kind == KIND_C || project || count_of_kind(KIND_C) == 1);
+    case CMD_COMPILE: return active_kind == KIND_C || project || count_of_kind(KIND_C) == 1;
+    case CMD_ASSEMBLE:
+    case CMD_PROGRAM: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1;
+    // An empty simulator command starts nothing.
+    case CMD_SIMULATE: {
+        const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
+        return !read_setting(pic ? "Tools" : "SXTools", "Simulator", "", 255).empty();
+    }
+    default: return true;
+    }
+}
+
+void CFrameWindow::update_command_states() {
+    if (m_destroying) return;
+    for (const auto& [id, a] : m_actions) a->setEnabled(command_enabled(id));
 }
 
 QString CFrameWindow::status_text(int part) const { return m_status[part]->text(); }
@@ -259,6 +385,11 @@ bool CFrameWindow::command(int id, long long param) {
     }
     // While a build runs everything else is ignored.
     if (busy()) return false;
+    // After the command the states follow what it changed.
+    struct CUpdateStates {
+        CFrameWindow* frame;
+        ~CUpdateStates() { QMetaObject::invokeMethod(frame, [f = frame] { f->update_command_states(); }, Qt::QueuedConnection); }
+    } update_states{this};
     if (id == CMD_BUILD || id == CMD_COMPILE || id == CMD_ASSEMBLE || id == CMD_PROGRAM)
         return m_builds->command(id, active_child());
     if (CChildWindow* child = active_child(); child && child->on_command(id)) return true;
@@ -269,11 +400,6 @@ bool CFrameWindow::frame_command(int id) {
     switch (id) {
     case CMD_NEW: new_file(); return true;
     case CMD_OPEN: open_command(); return true;
-    case CMD_SAVE_AS:
-        // Only after a window saved under a new name.
-        remember_recent_file(m_state.save_as_buffer);
-        m_state.save_as_buffer.clear();
-        return true;
     case CMD_EXIT: close(); return true;
     case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
     case CMD_LATE_INIT: update_recent_menu(update_recent_files(nullptr)); return true;
@@ -346,16 +472,48 @@ void CFrameWindow::set_busy(bool busy) {
     m_state.commands_enabled = !busy;
 }
 
+namespace {
+
+// The extension a filter such as "C Files(*.c)" gives a typed name without
+// one; none for "All Files(*)".
+QString default_suffix(const QString& filter) {
+    const int star = filter.indexOf("*.");
+    if (star < 0) return {};
+    QString suffix = filter.mid(star + 2);
+    suffix.truncate(suffix.indexOf(QRegularExpression("[^A-Za-z0-9_]")));
+    return suffix;
+}
+
+}  // namespace
+
 std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start) {
     std::string path;
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        const QString folder = QString::fromStdString(start.empty() ? m_state.last_folder : start);
-        const QString filter = filters.join(";;");
-        path = (open ? QFileDialog::getOpenFileName(nullptr, {}, folder, filter)
-                     : QFileDialog::getSaveFileName(nullptr, {}, folder, filter))
-                   .toStdString();
+        QFileDialog dialog(this, open ? "Open" : "Save As", QString::fromStdString(m_state.last_folder),
+                           filters.join(";;"));
+        // A start that names a file (or a folder) is offered in its folder.
+        if (!start.empty()) {
+            const QFileInfo info(QString::fromStdString(start));
+            if (info.isDir()) {
+                dialog.setDirectory(info.absoluteFilePath());
+            } else {
+                dialog.setDirectory(info.absolutePath());
+                dialog.selectFile(info.fileName());
+            }
+        }
+        dialog.setObjectName("file_dialog");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        // The commands decide what a name that does not exist yet means
+        // (a new project, an output file); the folder must exist.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(default_suffix(filters.value(0)));
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&dialog](const QString& filter) { dialog.setDefaultSuffix(default_suffix(filter)); });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first().toStdString();
     }
     const std::size_t slash = path.find_last_of('/');
     if (!path.empty() && slash != std::string::npos) m_state.last_folder = path.substr(0, slash + 1);
@@ -372,7 +530,23 @@ void CFrameWindow::wizard() {
 }
 
 void CFrameWindow::new_file() {
-    show_file_window(new CCSourceWindow(*this), m_state.last_folder + "untitled.c");
+    // "untitled.c", "untitled2.c", ...: a name no window has and no file of
+    // the folder has, so that the new window is bound to nothing yet.
+    std::string path;
+    for (int n = 1;; ++n) {
+        path = m_state.last_folder + "untitled" + (n == 1 ? std::string() : std::to_string(n)) + ".c";
+        if (!window_of_file(path) && !platform::file_exists(path)) break;
+    }
+    auto* child = new CCSourceWindow(*this);
+    add_child(child, path);
+    child->start_untitled();
+}
+
+CChildWindow* CFrameWindow::window_of_file(const std::string& path) const {
+    for (CChildWindow* child : children())
+        if (child->kind() != KIND_TEXT && (child->title() == path || platform::same_file(child->title(), path)))
+            return child;
+    return nullptr;
 }
 
 void CFrameWindow::open_command() {
@@ -400,12 +574,11 @@ CChildWindow* CFrameWindow::open_file(const std::string& path) {
     if (path.empty()) return nullptr;
     // An open file's window is shown again with its edits; a changed file on
     // disk is offered for reloading.
-    for (CChildWindow* child : children())
-        if (child->kind() != KIND_TEXT && child->title() == path) {
-            activate(child);
-            if (auto* file = dynamic_cast<CFileWindow*>(child)) file->check_reload();
-            return child;
-        }
+    if (CChildWindow* child = window_of_file(path)) {
+        activate(child);
+        if (auto* file = dynamic_cast<CFileWindow*>(child)) file->check_reload();
+        return child;
+    }
     CFileWindow* child = source_kind_of(path) == KIND_ASM ? static_cast<CFileWindow*>(new CAsmSourceWindow(*this))
                                                           : new CCSourceWindow(*this);
     return show_file_window(child, path);
@@ -472,21 +645,29 @@ COutputWindow* CFrameWindow::show_output_window(CChildWindow* owner) {
     }
     m_output = new COutputWindow(*this, owner);
     m_sink->set_window(m_output);
-    const CWindowPlacement p = load_window_placement("Output");
     add_child(m_output, "Output");
-    if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
-        m_output->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+    restore_child_placement(m_output, "Output");
     return m_output;
 }
 
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
 
+void CFrameWindow::restore_child_placement(CChildWindow* child, const std::string& section) {
+    const CWindowPlacement p = load_window_placement(section);
+    if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)
+        child->parentWidget()->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+void CFrameWindow::save_child_placement(const CChildWindow& child, const std::string& section) {
+    if (const QWidget* sub = child.parentWidget()) {
+        const QRect r = sub->geometry();
+        save_window_placement(section, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
+    }
+}
+
 void CFrameWindow::output_window_closing(COutputWindow* window) {
     if (window != m_output) return;
-    if (QWidget* sub = window->parentWidget()) {
-        const QRect r = sub->geometry();
-        save_window_placement("Output", {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, sub->isMaximized());
-    }
+    save_child_placement(*window, "Output");
     m_output = nullptr;
     m_sink->set_window(nullptr);
 }
@@ -571,16 +752,19 @@ void CFrameWindow::help() {
 }
 
 void CFrameWindow::colors() {
-    if (!colors_dialog) return;
     CColorsBlock block{m_state.colours.background, m_state.colours.text,    m_state.colours.keyword,
                        m_state.colours.comment,    m_state.colours.builtin, m_state.colours.syntax_colouring};
     const int colouring_before = m_state.colours.syntax_colouring;
-    if (!colors_dialog(block)) return;
+    const bool ok = colors_dialog ? colors_dialog(block) : CColorsDialog(block, m_state.main_font, this).exec() ==
+                                                                 QDialog::Accepted;
+    if (!ok) return;
     auto index = [](int i, int def) { return i >= 0 && i < 16 ? i : def; };
     const CColourSettings defaults;
     m_state.colours = {index(block.text, defaults.text),       index(block.keyword, defaults.keyword),
                        index(block.comment, defaults.comment), index(block.builtin, defaults.builtin),
                        index(block.background, defaults.background), block.syntax_colouring ? 1 : 0};
+    // Kept at once, not only at a clean exit.
+    write_colour_settings(m_state.colours);
     const bool colouring_changed = m_state.colours.syntax_colouring != colouring_before;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (CChildWindow* child : children()) {
@@ -608,8 +792,7 @@ void CFrameWindow::font() {
     }
     if (!chosen) return;
     m_state.main_font = *chosen;
-    m_state.font.size = static_cast<std::int16_t>(chosen->pixelSize() > 0 ? chosen->pixelSize()
-                                                                           : QFontInfo(*chosen).pixelSize());
+    m_state.font.size = static_cast<std::int16_t>(font_points(*chosen));
     m_state.font.bold = chosen->bold() ? 1 : 0;
     m_state.font.italic = chosen->italic() ? 1 : 0;
     m_state.font.face = chosen->family().toStdString().substr(0, 63);

@@ -13,6 +13,7 @@
 
 #include "compiler/ide/windows/ide_commands.h"
 #include "compiler/ide/windows/ide_state.h"
+#include "compiler/ide/windows/options_dialogs.h"
 
 class QAction;
 class QLabel;
@@ -26,13 +27,6 @@ class CFileWindow;
 class COutputWindow;
 class COutputWindowSink;
 class COutputSink;
-
-// What the Colors dialog edits: palette indexes and the colouring switch.
-struct CColorsBlock {
-    int background = 2;
-    int text = 0, keyword = 5, comment = 6, builtin = 10;
-    int syntax_colouring = 0;
-};
 
 class CFrameWindow : public QMainWindow {
 public:
@@ -72,16 +66,29 @@ public:
     // The File menu's recent-file items, newest first.
     std::vector<std::string> recent_file_items() const;
     QAction* action(int id) const;
+    // Whether the command would do anything now: the commands of the
+    // focused window need one of their kind, Edit Project a project, the
+    // build commands a window or project they go to, Simulate a simulator
+    // command. Menu items and toolbar buttons are enabled by it.
+    bool command_enabled(int id) const;
+    void update_command_states();
 
     // The Output window, made on first use; owner is the window whose build fills it.
     COutputWindow* show_output_window(CChildWindow* owner);
     COutputSink* output_sink() const;
+    // A child window comes back where it was when it was last closed, as the
+    // section of the settings keeps it (a window never placed stays put).
+    static void restore_child_placement(CChildWindow* child, const std::string& section);
+    static void save_child_placement(const CChildWindow& child, const std::string& section);
     void output_window_closing(COutputWindow* window);
 
     // Every source window compares its file with the disk (the application became active).
     void check_reload_all();
     // Files dropped onto the frame: the first is opened.
     void open_dropped(const std::vector<std::string>& paths);
+    // The source window bound to the file (by its name or another name of
+    // the same file), or null.
+    CChildWindow* window_of_file(const std::string& path) const;
     // Opens the path as command 105 does, at once; the window, or null.
     CChildWindow* open_file(const std::string& path);
     void remember_recent_file(const std::string& path);
@@ -89,7 +96,13 @@ public:
     // The dialogs that the commands run; tests hand in their answers.
     // File dialog: (open, filters) → the chosen path, or empty when cancelled.
     std::function<std::string(bool, const QStringList&)> choose_file;
-    // Colors dialog: edits the block in place; true for OK. Unset: Colors is not offered.
+    // The file dialog of every command that asks for a file name: the hook
+    // when a test set it, else the file chooser with the filters (the first
+    // one's extension is added to a name typed without one). start: the file
+    // or folder it starts at; empty: the last folder chosen. The chosen path,
+    // or empty when cancelled; the folder of a chosen path is remembered.
+    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {});
+    // Colors dialog: edits the block in place; true for OK. Unset: the Colors dialog.
     std::function<bool(CColorsBlock&)> colors_dialog;
     // Font dialog: the chosen font, or nothing when cancelled.
     std::function<std::optional<QFont>(const QFont&)> font_dialog;
@@ -102,6 +115,7 @@ protected:
 
 private:
     void create_menus();
+    int count_of_kind(int kind) const;
     void create_bars();
     QAction* add_command(QMenu* menu, int id, const QString& text);
     bool frame_command(int id);
@@ -123,8 +137,6 @@ private:
     void font();
     // Runs the code wizard; the file it wrote opens in a C window.
     void wizard();
-    // start: the file or folder the dialog starts at; empty: the last folder chosen.
-    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {});
 
     CIdeState& m_state;
     QMdiArea* m_mdi = nullptr;
@@ -141,4 +153,5 @@ private:
     COutputWindow* m_output = nullptr;
     CBuildController* m_builds = nullptr;
     std::string m_program_folder;
+    bool m_destroying = false;
 };

@@ -1,5 +1,6 @@
 #include "compiler/ide/windows/ide_state.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -17,16 +18,31 @@ QFont font_from_settings(const CFontSettings& font, int pixel_height) {
     return f;
 }
 
+namespace {
+
+double screen_dpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+}  // namespace
+
+int points_to_pixels(int points) { return static_cast<int>(points * screen_dpi() / 72.0 + 0.5); }
+
+int font_points(const QFont& font) {
+    if (font.pointSize() > 0) return font.pointSize();
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return static_cast<int>(pixels * 72.0 / screen_dpi() + 0.5);
+}
+
 void CIdeState::load_from_settings() {
     colours = read_colour_settings();
     font = read_font_settings();
     write_start_settings(font);
-    // The stored size is a height in pixels (negative: the character height
-    // without the leading); the small size is in points.
-    main_font = font_from_settings(font, std::abs(font.size));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    small_font = font_from_settings(font, static_cast<int>(std::abs(font.small_size) * dpi / 72.0 + 0.5));
+    // Both sizes are character heights in points of the screen, so that the
+    // editors' text is as readable on a dense screen as on a coarse one.
+    main_font = font_from_settings(font, points_to_pixels(std::abs(font.size)));
+    small_font = font_from_settings(font, points_to_pixels(std::abs(font.small_size)));
     last_folder = read_setting("Zek", "Path", "", 256);
     current_chip = nullptr;
     for (const CDeviceInfo& row : g_device_table)

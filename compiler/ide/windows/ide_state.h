@@ -32,5 +32,9 @@ struct CIdeState {
     QColor background_colour() const { return colour(colours.background); }
 };
 
+// A character height in points of the screen, in its pixels.
+int points_to_pixels(int points);
+// The character height of a font in points of the screen.
+int font_points(const QFont& font);
 // A font of the settings' description at a height in pixels.
 QFont font_from_settings(const CFontSettings& font, int pixel_height);

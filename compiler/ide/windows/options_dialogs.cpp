@@ -4,9 +4,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
@@ -21,6 +25,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/driver/driver.h"
 #include "compiler/ide/assemble/assemble.h"
+#include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
 #include "compiler/ide/windows/dialog_placement.h"
@@ -509,5 +514,108 @@ void CTargetDialog::accept() {
         platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
         return;
     }
+    QDialog::accept();
+}
+
+namespace {
+
+// One palette colour of the Colors dialog: a black outline around the colour;
+// a click picks it.
+class CColourSwatch : public QWidget {
+public:
+    CColourSwatch(int index, std::function<void(int)> picked, QWidget* parent)
+        : QWidget(parent), m_index(index), m_picked(std::move(picked)) {
+        setObjectName(QString("swatch%1").arg(index));
+        setFixedSize(24, 24);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const CRgb& c = g_palette[static_cast<std::size_t>(m_index)];
+        painter.setPen(Qt::black);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), QColor(c.red, c.green, c.blue));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) m_picked(m_index);
+    }
+
+private:
+    int m_index;
+    std::function<void(int)> m_picked;
+};
+
+QColor palette_colour(int index) {
+    const CRgb& c = g_palette[static_cast<std::size_t>(index >= 0 && index < 16 ? index : 0)];
+    return QColor(c.red, c.green, c.blue);
+}
+
+constexpr int SWATCHES_PER_ROW = 8;
+
+}  // namespace
+
+CColorsDialog::CColorsDialog(CColorsBlock& block, const QFont& editor_font, QWidget* parent)
+    : QDialog(parent), m_block(block), m_edited(block) {
+    setWindowTitle("Colors");
+    auto* layout = new QVBoxLayout(this);
+    m_items = new QListWidget(this);
+    m_items->setObjectName("items");
+    for (const char* name : {"Text", "C keywords", "Comments", "Built-in", "Background"}) m_items->addItem(name);
+    m_items->setFixedHeight(m_items->sizeHintForRow(0) * m_items->count() + 2 * m_items->frameWidth() + 4);
+    layout->addWidget(m_items);
+
+    auto* swatches = new QGridLayout;
+    swatches->setSpacing(4);
+    for (int k = 0; k < 16; ++k)
+        swatches->addWidget(new CColourSwatch(k,
+                                              [this](int index) {
+                                                  if (int* chosen = selected_index()) *chosen = index;
+                                                  show_sample();
+                                              },
+                                              this),
+                            k / SWATCHES_PER_ROW, k % SWATCHES_PER_ROW);
+    layout->addLayout(swatches);
+
+    m_sample = new QLabel(" Example ", this);
+    m_sample->setObjectName("sample");
+    m_sample->setFrameShape(QFrame::Box);
+    m_sample->setAutoFillBackground(true);
+    m_sample->setFont(editor_font);
+    layout->addWidget(m_sample);
+
+    m_no_syntax = check_box(this, "&No syntax", "no_syntax", m_edited.syntax_colouring == 0);
+    layout->addWidget(m_no_syntax);
+    connect(m_items, &QListWidget::currentRowChanged, this, [this] { show_sample(); });
+    m_items->setCurrentRow(0);
+    show_sample();
+    add_buttons(this, layout);
+}
+
+int* CColorsDialog::selected_index() {
+    switch (m_items->currentRow()) {
+    case 0: return &m_edited.text;
+    case 1: return &m_edited.keyword;
+    case 2: return &m_edited.comment;
+    case 3: return &m_edited.builtin;
+    case 4: return &m_edited.background;
+    default: return nullptr;
+    }
+}
+
+void CColorsDialog::show_sample() {
+    // An item shows its colour on the background; "Background" keeps the
+    // text colour of the item shown last.
+    QPalette pal = m_sample->palette();
+    pal.setColor(QPalette::Window, palette_colour(m_edited.background));
+    const int row = m_items->currentRow();
+    if (row >= 0 && row < 4) pal.setColor(QPalette::WindowText, palette_colour(*selected_index()));
+    m_sample->setPalette(pal);
+}
+
+void CColorsDialog::accept() {
+    m_edited.syntax_colouring = m_no_syntax->isChecked() ? 0 : 1;
+    m_block = m_edited;
     QDialog::accept();
 }

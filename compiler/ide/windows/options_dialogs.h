@@ -11,6 +11,8 @@
 
 struct CDeviceInfo;
 class QCheckBox;
+class QLabel;
+class QListWidget;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -140,4 +142,33 @@ private:
     QPushButton* m_plugin_browse;
     QPushButton* m_setup;
     std::vector<QPushButton*> m_tool_browse;
+};
+
+// What the Colors dialog edits in place: palette indexes and the colouring switch.
+struct CColorsBlock {
+    int background = 2;
+    int text = 0, keyword = 5, comment = 6, builtin = 10;
+    int syntax_colouring = 0;
+};
+
+// The Colors dialog: the list of the coloured items and "Background", the
+// sixteen palette swatches, a sample in the editor's font and "No syntax".
+// A swatch clicked gives the selected entry its colour; OK keeps the block's
+// changes (Cancel leaves the caller's block as it was).
+class CColorsDialog : public QDialog {
+public:
+    CColorsDialog(CColorsBlock& block, const QFont& editor_font, QWidget* parent = nullptr);
+    void accept() override;
+    // The sample's text and background colours as shown (for tests).
+    QLabel* sample() const { return m_sample; }
+
+private:
+    int* selected_index();
+    void show_sample();
+
+    CColorsBlock& m_block;
+    CColorsBlock m_edited;
+    QListWidget* m_items;
+    QLabel* m_sample;
+    QCheckBox* m_no_syntax;
 };

@@ -39,6 +39,17 @@ CBuildJob file_job(const std::string& path, const std::string& text, const char*
     return job;
 }
 
+// A build is the command line's compile: what the command line refuses
+// (here a program without main) the build refuses with the same report.
+TEST_F(BuildJob, RefusesAProgramWithoutMain) {
+    const CBuildJob job = file_job(dir() + "/nomain.c", "char x;\n", "PIC16F84");
+    CRecordingSink sink;
+    EXPECT_FALSE(run_build(job, &sink).succeeded);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{dir() + "/nomain.c", "The program has no function 'main'",
+                                                    "Build failed"}));
+    EXPECT_FALSE(platform::file_exists(dir() + "/nomain.ASM"));
+}
+
 TEST_F(BuildJob, TwoBuildsOnTwoThreadsNeverMeet) {
     // One fails, one succeeds, for two families; repeated so that they overlap.
     for (int round = 0; round < 5; ++round) {

@@ -26,6 +26,7 @@
 #include "compiler/ide/windows/ide_application.h"
 #include "compiler/ide/windows/ui_call_queue.h"
 #include "compiler/ide/windows/project_dialog.h"
+#include "compiler/passes/tests/refused_programs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -125,6 +126,55 @@ protected:
     std::atomic<bool> m_gate{true};
     std::atomic<bool> m_held{false};
 };
+
+// The programs zekw refuses are refused by the environment's Build with the
+// same reports, and leave no assembly file; the good program around them is
+// built. The command line runs as its own process, as tools start it.
+TEST_F(Build, RefusesWhatTheCommandLineRefusesWithTheSameReports) {
+    // The error file's entries (its line ends are "\n" here).
+    const auto entries_of = [](const std::string& err) {
+        std::vector<std::string> entries;
+        std::size_t from = 0;
+        while (from < err.size()) {
+            std::size_t end = err.find('\n', from);
+            if (end == std::string::npos) end = err.size();
+            if (end > from) entries.push_back(err.substr(from, end - from));
+            from = end + 1;
+        }
+        return entries;
+    };
+    int n = 0;
+    for (const e2e::Refused& c : e2e::refused_programs()) {
+        SCOPED_TRACE(c.what);
+        const e2e::Compile command_line = e2e::compile_only(c.chip, c.program);
+        EXPECT_EQ(command_line.exit_code, 1);
+        std::vector<std::string> expected = entries_of(command_line.err);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.front(), "test.c");
+
+        state.current_chip = find_device_by_name(c.chip);
+        const std::string folder = "case" + std::to_string(++n);
+        CChildWindow* window = open_c(folder + "/test.c", c.program);
+        ASSERT_NE(window, nullptr);
+        frame->activate(window);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        // The file's line, the command line's reports, and the end of the build.
+        expected.front() = dir() + "/" + folder + "/test.c";
+        expected.push_back("Build failed");
+        EXPECT_EQ(output_lines(), expected);
+        EXPECT_NE(output_text().find(c.report.substr(1)), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir() + "/" + folder + "/test.ASM"));
+        EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
+        // Nothing but the source is left in its folder: no assembly, no error file.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() + "/" + folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"test.c"});
+        window->parentWidget()->close();
+        settle();
+    }
+}
 
 // What the Build command does with the windows open, the settings and the chip.
 TEST_F(Build, SingleFileEdgeCases) {
@@ -302,9 +352,10 @@ TEST_F(Build, NeverFreezesTheFrameAndReportsBeforeTheEnd) {
     EXPECT_EQ(lines_at_end.back(), "No errors");
 }
 
-// A question of the compile on the worker thread (its assembly file cannot
-// be written) is shown by the environment's handler on the windows' thread;
-// the worker waits for the answer, and the build then ends as failed.
+// A question asked on the worker thread while the compile runs is shown by
+// the environment's handler on the windows' thread, and the worker waits for
+// the answer. An assembly file that would replace a folder is refused as the
+// command line refuses it: no question, the reason in the Output window.
 TEST_F(Build, AQuestionOfTheWorkerIsShownOnTheWindowsThread) {
     CUiCallQueue questions;
     std::vector<std::string> shown;
@@ -319,15 +370,27 @@ TEST_F(Build, AQuestionOfTheWorkerIsShownOnTheWindowsThread) {
     struct CHandlerReset {
         ~CHandlerReset() { platform::set_message_box_handler({}); }
     } handler_reset;
-    std::filesystem::create_directory(dir() + "/a.ASM");
+    frame->builds().after_preprocess = [](const std::string& path) {
+        platform::message_box("Asked while compiling " + path, {}, platform::MessageIcon::Question);
+    };
     frame->activate(open_c("a.c", GOOD_C));
     frame->command(CMD_BUILD);
     ASSERT_TRUE(wait_for_end());
     EXPECT_FALSE(elsewhere);
-    EXPECT_EQ(shown, std::vector<std::string>{"Can not create asm file"});
-    ASSERT_FALSE(output_lines().empty());
-    EXPECT_EQ(output_lines().back(), "Build failed") << output_text();
-    EXPECT_TRUE(windows_of_kind(KIND_ASM).empty());
+    EXPECT_EQ(shown, std::vector<std::string>{"Asked while compiling " + dir() + "/a.c"});
+    frame->builds().after_preprocess = nullptr;
+
+    std::filesystem::create_directory(dir() + "/b.ASM");
+    frame->activate(open_c("b.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(shown.size(), 1u);
+    // The path is cut as every message cuts a long one.
+    ASSERT_EQ(output_lines().size(), 2u) << output_text();
+    EXPECT_EQ(output_lines()[0].rfind("The output file '", 0), 0u);
+    EXPECT_NE(output_lines()[0].find("' is a folder"), std::string::npos);
+    EXPECT_EQ(output_lines()[1], "Build failed");
+    EXPECT_TRUE(std::filesystem::is_directory(dir() + "/b.ASM"));
 }
 
 // A close of the frame or of a window the build uses, asked while the build
@@ -495,6 +558,11 @@ TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
     const platform::ProcessResult check = platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
     EXPECT_EQ(check.outcome, platform::ProcessResult::Outcome::Exited);
     EXPECT_EQ(check.exit_code, 0);
+    // The listing is shown in a window titled by its path.
+    const std::string listing = dir() + "/prog/prog.LST";
+    ASSERT_NE(child_titled(listing), nullptr);
+    EXPECT_EQ(child_titled(listing)->kind(), KIND_TEXT);
+    EXPECT_EQ(child_titled(listing)->edit().text(), zek_test::read_file(listing));
 
     zek_test::SimOptions options;
     options.symbols = zek_test::read_equ_symbols(zek_test::read_file(dir() + "/prog/prog.ASM"));

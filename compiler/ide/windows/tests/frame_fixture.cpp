@@ -59,6 +59,18 @@ void FrameFixture::SetUp() {
         chosen.pop_front();
         return path;
     };
+    m_modal_watch = new QTimer(frame.get());
+    m_modal_watch->setInterval(10);
+    QObject::connect(m_modal_watch, &QTimer::timeout, [this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_last_modal || modal_answers.empty()) return;
+        m_last_modal = dialog;
+        auto answer = std::move(modal_answers.front());
+        modal_answers.pop_front();
+        // Outside the timer's own call, so that a dialog the answer opens is answered too.
+        QTimer::singleShot(0, dialog, [dialog, answer = std::move(answer)] { answer(*dialog); });
+    });
+    m_modal_watch->start();
     frame->resize(900, 650);
     frame->show();
     std::filesystem::create_directories(dir() + "/bin");

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -48,6 +51,9 @@ protected:
     // The next answers to questions, in order; without one, OK/Yes.
     void answer(int reply) { replies.push_back(reply); }
     CChildWindow* child_titled(const std::string& title) const;
+    // The next modal dialog that comes up (a file chooser, the Colors
+    // dialog, a dialog opened from another one) is answered by this, in order.
+    void when_modal(std::function<void(QDialog&)> answer) { modal_answers.push_back(std::move(answer)); }
     // Saves the frame (or a widget) as a PNG in the build folder for people to look at.
     static void save_screenshot(QWidget& widget, const std::string& name);
 
@@ -56,6 +62,11 @@ protected:
     std::vector<AskedQuestion> asked;
     std::deque<int> replies;
     std::deque<std::string> chosen;
+    std::deque<std::function<void(QDialog&)>> modal_answers;
+
+private:
+    QTimer* m_modal_watch = nullptr;
+    QPointer<QWidget> m_last_modal;
 };
 
 }  // namespace zek_test

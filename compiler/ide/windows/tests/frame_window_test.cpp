@@ -1,6 +1,14 @@
 // The frame with its child windows, offscreen: commands sent by id, questions
 // answered by the test, files checked on disk.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +22,9 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/editor/colour_edit.h"
+#include "compiler/ide/project/project.h"
 #include "compiler/ide/settings/settings_file.h"
+#include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/colour_edit_view.h"
 #include "platform/profile.h"
 #include "frame_fixture.h"
@@ -83,6 +93,8 @@ TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
     EXPECT_EQ(frame->action(CMD_UNDO), nullptr);
     EXPECT_EQ(frame->status_text(1), "PIC16F84");
     ASSERT_NE(frame->findChild<QToolBar*>("toolbar"), nullptr);
+    open(make_file("first.c", "char x;\n"));
+    save_screenshot(*frame, "ide_frame_toolbar");
 }
 
 TEST_F(Frame, WindowMenuListsTheChildWindowsAndActivatesThem) {
@@ -116,7 +128,13 @@ TEST_F(Frame, NewOpenAndSaveAs) {
     CChildWindow* untitled = child_titled(dir() + "/untitled.c");
     ASSERT_NE(untitled, nullptr);
     EXPECT_EQ(untitled->kind(), KIND_C);
-    EXPECT_TRUE(std::filesystem::exists(dir() + "/untitled.c"));
+    // Bound to no file until it is saved under a name.
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    // It takes most of the frame, and its text is of a readable size.
+    const QSize area = frame->mdi_area()->viewport()->size();
+    EXPECT_GE(untitled->parentWidget()->width(), area.width() / 2);
+    EXPECT_GE(untitled->parentWidget()->height(), area.height() / 2);
+    EXPECT_GE(QFontInfo(font_of(view_of(untitled).font())).pixelSize(), 12);
 
     const std::string c_file = make_file("src/main.c", "int x;\n");
     const std::string asm_file = make_file("src/prog.ASM", "\tnop\n");
@@ -159,6 +177,170 @@ TEST_F(Frame, NewOpenAndSaveAs) {
     EXPECT_EQ(main_window->title(), copy);
     EXPECT_EQ(recent_file(1), copy);
     EXPECT_EQ(frame->recent_file_items().front(), copy);
+}
+
+// Two new windows are two files: typed into, each saved asks for its name,
+// and a name that the other window holds is refused.
+TEST_F(Frame, TwoNewWindowsTypedIntoAndSavedAreTwoFiles) {
+    make_file("untitled2.c", "a file of the user's\n");
+    const auto type_into = [this](CChildWindow* child, const QString& text) {
+        frame->activate(child);
+        QTest::keyClicks(static_cast<QAbstractScrollArea*>(child->edit().widget())->viewport(), text);
+    };
+    frame->command(CMD_NEW);
+    CChildWindow* first = frame->active_child();
+    type_into(first, "char first;");
+    frame->command(CMD_NEW);
+    CChildWindow* second = frame->active_child();
+    ASSERT_NE(first, second);
+    type_into(second, "char second;");
+    // untitled2.c is a file of the folder already: the second window is the third name.
+    EXPECT_EQ(first->title(), dir() + "/untitled.c");
+    EXPECT_EQ(second->title(), dir() + "/untitled3.c");
+
+    // Save of a new window asks for the name; cancelled, nothing is written.
+    frame->activate(first);
+    frame->command(CMD_SAVE);
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    EXPECT_TRUE(first->modified());
+    choose(dir() + "/one.c");
+    frame->command(CMD_SAVE);
+    EXPECT_EQ(first->title(), dir() + "/one.c");
+    EXPECT_FALSE(first->modified());
+
+    // The first window's file is not the second's.
+    frame->activate(second);
+    choose(dir() + "/one.c");
+    frame->command(CMD_SAVE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("The file '", 0), 0u);
+    EXPECT_NE(asked[0].text.find("' is open in another window"), std::string::npos);
+    EXPECT_TRUE(second->modified());
+    choose(dir() + "/two.c");
+    frame->command(CMD_SAVE);
+
+    EXPECT_EQ(read_file(dir() + "/one.c"), "char first;");
+    EXPECT_EQ(read_file(dir() + "/two.c"), "char second;");
+    EXPECT_EQ(read_file(dir() + "/untitled2.c"), "a file of the user's\n");
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled.c"));
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/untitled3.c"));
+    // Saved again, each goes to its own file without a question.
+    type_into(first, " ");
+    frame->activate(first);
+    frame->command(CMD_SAVE);
+    EXPECT_EQ(read_file(dir() + "/one.c"), "char first; ");
+    EXPECT_EQ(read_file(dir() + "/two.c"), "char second;");
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+// The program's own file chooser, answered as a user answers it: Save As of
+// a new window offers the C filters and adds ".c" to a typed name; New
+// Project adds ".zek", and the Project dialog's Add button asks the chooser
+// again, for the project's inputs.
+TEST_F(Frame, TheFileChooserOfTheCommandsAddsTheFiltersExtension) {
+    frame->choose_file = nullptr;
+    const auto type_name = [](const std::string& name, QStringList* filters, QString* suffix) {
+        return [name, filters, suffix](QDialog& dialog) {
+            auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(chooser, nullptr);
+            *filters = chooser->nameFilters();
+            *suffix = chooser->defaultSuffix();
+            // Typed into the name field, as a user does.
+            auto* field = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            field->setText(QString::fromStdString(name));
+            static_cast<QDialog*>(chooser)->accept();
+        };
+    };
+    QStringList filters;
+    QString suffix;
+    frame->command(CMD_NEW);
+    CChildWindow* untitled = frame->active_child();
+    QTest::keyClicks(static_cast<QAbstractScrollArea*>(untitled->edit().widget())->viewport(), "char c;");
+    when_modal(type_name(dir() + "/typed", &filters, &suffix));
+    frame->command(CMD_SAVE_AS);
+    EXPECT_EQ(filters, (QStringList{"C Files(*.c)", "All Files(*)"}));
+    EXPECT_EQ(suffix, "c");
+    EXPECT_EQ(read_file(dir() + "/typed.c"), "char c;");
+    EXPECT_EQ(untitled->title(), dir() + "/typed.c");
+    EXPECT_EQ(recent_file(1), dir() + "/typed.c");
+
+    // New Project, then in the Project dialog Add and OK.
+    const std::string source = dir() + "/typed.c";
+    QStringList add_filters;
+    QString add_suffix;
+    when_modal(type_name(dir() + "/proj", &filters, &suffix));
+    when_modal([&](QDialog& project_dialog) {
+        project_dialog.findChild<QLineEdit*>("output")->setText(QString::fromStdString(dir() + "/proj.asm"));
+        QTest::mouseClick(project_dialog.findChild<QPushButton*>("add"), Qt::LeftButton);
+        project_dialog.accept();
+    });
+    when_modal(type_name(source, &add_filters, &add_suffix));
+    frame->command(CMD_NEW_PROJECT);
+    settle();
+    EXPECT_EQ(filters, (QStringList{"Prj Files(*.zek)", "All Files(*)"}));
+    EXPECT_EQ(suffix, "zek");
+    EXPECT_EQ(add_filters.value(0), "C Files(*.c)");
+    ASSERT_NE(frame->builds().project(), nullptr);
+    EXPECT_EQ(frame->builds().project()->project_path(), dir() + "/proj.zek");
+    EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{source});
+    EXPECT_TRUE(modal_answers.empty());
+}
+
+// The Colors dialog as a user works it: an entry chosen in the list, a
+// swatch clicked, "No syntax" cleared, OK. Every open window shows the new
+// colours, and zekw.ini keeps them at once.
+TEST_F(Frame, TheColorsDialogColoursEveryWindowAndTheSettingsKeepIt) {
+    frame->colors_dialog = nullptr;
+    CChildWindow* c = open(make_file("shown.c",
+                                     "/* the buttons of the board */\nchar count;\n\nvoid main(void)\n{\n"
+                                     "    while (1) {\n        count = count + 1;\n    }\n}\n"));
+    CChildWindow* a = open(make_file("shown.asm", "\tnop\n"));
+    frame->activate(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle();
+    QColor sample_text, sample_background;
+    when_modal([&](QDialog& dialog) {
+        auto* items = dialog.findChild<QListWidget*>("items");
+        ASSERT_NE(items, nullptr);
+        const auto pick = [&](int row, int swatch) {
+            items->setCurrentRow(row);
+            QTest::mouseClick(dialog.findChild<QWidget*>(QString("swatch%1").arg(swatch)), Qt::LeftButton);
+        };
+        pick(4, 3);   // Background: silver
+        pick(2, 8);   // Comments: teal
+        pick(1, 11);  // C keywords: red
+        auto* no_syntax = dialog.findChild<QCheckBox*>("no_syntax");
+        EXPECT_TRUE(no_syntax->isChecked());  // colouring is off at first
+        no_syntax->setChecked(false);
+        const QPalette sample = dialog.findChild<QLabel*>("sample")->palette();
+        sample_text = sample.color(QPalette::WindowText);
+        sample_background = sample.color(QPalette::Window);
+        save_screenshot(dialog, "colors_dialog");
+        dialog.accept();
+    });
+    frame->command(CMD_COLORS);
+    EXPECT_EQ(sample_text, QColor(255, 0, 0));
+    EXPECT_EQ(sample_background, QColor(192, 192, 192));
+    EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
+    EXPECT_EQ(view_of(a).background(), rgb(192, 192, 192));
+    EXPECT_EQ(colour_at(*view_of(c).line_at(0), 3), rgb(0, 128, 128));  // the comment
+    EXPECT_EQ(colour_at(*view_of(c).line_at(1), 0), rgb(255, 0, 0));    // "char"
+    EXPECT_EQ(read_setting("Colors", "Background", ""), "3");
+    EXPECT_EQ(read_setting("Colors", "Comment", ""), "8");
+    EXPECT_EQ(read_setting("Colors", "CKeyWord", ""), "11");
+    EXPECT_EQ(read_setting("Colors", "SynCol", ""), "1");
+    save_screenshot(*frame, "ide_coloured_c_window");
+
+    // Cancel keeps everything.
+    when_modal([](QDialog& dialog) {
+        dialog.findChild<QListWidget*>("items")->setCurrentRow(4);
+        QTest::mouseClick(dialog.findChild<QWidget*>("swatch0"), Qt::LeftButton);
+        dialog.reject();
+    });
+    frame->command(CMD_COLORS);
+    EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
+    EXPECT_EQ(read_setting("Colors", "Background", ""), "3");
 }
 
 TEST_F(Frame, FiveOpenedFilesLeaveTheNewestFourInTheFileMenu) {
@@ -375,13 +557,13 @@ TEST_F(Frame, FontGoesToEveryOpenWindow) {
     CChildWindow* c = open(make_file("f.c", "x\n"));
     COutputWindow* out = frame->show_output_window(nullptr);
     QFont picked("DejaVu Sans Mono");
-    picked.setPixelSize(17);
+    picked.setPixelSize(points_to_pixels(13));
     picked.setBold(true);
     frame->font_dialog = [&](const QFont&) { return std::optional<QFont>(picked); };
     frame->command(CMD_FONT);
     for (CChildWindow* child : {c, static_cast<CChildWindow*>(out)})
-        EXPECT_EQ(font_of(view_of(child).font()).pixelSize(), 17);
-    EXPECT_EQ(state.font.size, 17);
+        EXPECT_EQ(font_of(view_of(child).font()).pixelSize(), points_to_pixels(13));
+    EXPECT_EQ(state.font.size, 13);
     EXPECT_EQ(state.font.bold, 1);
     EXPECT_EQ(state.font.face, "DejaVu Sans Mono");
 }
@@ -408,6 +590,26 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, "The simulator file 'no-such-simulator-here' can not be started.");
     EXPECT_EQ(asked[1].caption, "Error");
+}
+
+// The help page the build puts beside the program has a topic for every
+// command of the menus and for every control that F1 explains.
+TEST_F(Frame, TheInstalledHelpPageHasATopicForEveryCommandAndControl) {
+    const std::string page = read_file(ZEK_BIN_DIR "/zek.htm");
+    ASSERT_FALSE(page.empty());
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (!a->data().isValid()) continue;
+            EXPECT_NE(page.find("id=\"cmd" + std::to_string(a->data().toInt()) + "\""), std::string::npos)
+                << a->text().toStdString();
+        }
+    }
+    for (int topic = 100; topic <= 121; ++topic)
+        EXPECT_NE(page.find("id=\"topic" + std::to_string(topic) + "\""), std::string::npos) << topic;
+    for (const char* dialog : {"colors-dialog", "project-dialog", "find-dialog", "replace-dialog", "file-chooser",
+                               "target-dialog", "about-dialog", "wizard-dialog", "listing-window", "output-window"})
+        EXPECT_NE(page.find(std::string("id=\"") + dialog + "\""), std::string::npos) << dialog;
 }
 
 TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
