@@ -550,21 +550,30 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     // own code uses FSR, or when FSR would be set before that code and the
     // code may change it (a call of a function that reaches through FSR).
     const bool address_first = next_node(&address) != nullptr;
+    // The code that runs between the store to FSR and the store through it.
+    CAsmLineList after_address;
     if (lines_mention_fsr(expression->lines()) ||
         (address_first && lines_may_change_fsr(expression->lines(), block))) {
         copy_lines(out, expression->lines());
         append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
         copy_lines(out, &address);
-        append_lines(out, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
+        append_lines(after_address, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
     } else {
         copy_lines(out, &address);
-        copy_lines(out, expression->lines());
+        copy_lines(after_address, expression->lines());
     }
     delete expression;
+    const bool may_select_bank = lines_may_select_bank(&after_address);
+    copy_lines(out, &after_address);
     if (store == Store::Indirect) {
         CStr bank;
         target->line_indirect_bank_for_var(table, bank);
         add_bank_line(out, bank);
+        // Where FSR holds the bank bits, a bank selected by the value's code
+        // has moved FSR off the element.
+        CStr again;
+        if (may_select_bank) target->line_reselect_indirect_bank(table, again);
+        if (std::strcmp(again.c_str(), bank.c_str()) != 0) add_bank_line(out, again);
         append_lines(out, target->emit_store_w(target->indf_name(), 0), "\r\n", 1);
     } else {
         append_lines(out, target->emit_store_w(direct.c_str(), 0), "\r\n", 1);
