@@ -18,6 +18,7 @@
 #include "compiler/frontend/parser/operand_access.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -244,6 +245,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             variable = (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1))
                                           : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
+        if (block != compiler_state().current_compiler && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
             delete variable;
             variable = nullptr;

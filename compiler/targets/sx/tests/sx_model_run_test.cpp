@@ -429,6 +429,21 @@ TEST_F(SxModelRun, VariablesInEveryBank) {
     }
 }
 
+// M is the mode register only as a global: a parameter or a local named m is
+// a variable of its own, in each function.
+TEST_F(SxModelRun, AParameterOrLocalNamedMIsNoModeRegister) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char r; char q; char m;\n"
+        "char f(char m) { return m + 1; }\n"
+        "char g(void) { char m; m = 5; return m + m; }\n"
+        "void main(void)\n{\n r = f(3);\n q = g();\n m = 2;\n asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    ASSERT_TRUE(compile_and_run("-O1", source));
+    EXPECT_EQ(value("_r", false), 4u);
+    EXPECT_EQ(value("_q", false), 10u);
+    EXPECT_EQ(m_model->m(), 2);
+}
+
 // The SX48/52 have sixteen banks of 16 registers, of which the eight bank
 // lines reach one in each 32-cell window. A program that fills all the RAM the
 // compiler hands out and then reads every variable back sees its own values:
