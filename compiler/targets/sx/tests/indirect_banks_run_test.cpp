@@ -7,12 +7,14 @@
 // the bank bits of FSR.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pic_harness.h"
 #include "sx_compiled_run.h"
+#include "sx_model.h"
 
 namespace {
 
@@ -87,22 +89,49 @@ TEST_F(IndirectBanksRun, Sx52ElementsByVariableAndConstantIndexAreOneRegister) {
 }
 
 // On the 12-bit PICs the bank bits are FSR bits 5 (and 6): the element in
-// bank 1 is written with the value from bank 0 in gpsim (which has no
-// PIC16C57 or PIC16C58: their four banks take the same lines).
+// bank 1 is written with the value from bank 0.
+const std::string kTwelveBitStore =
+    "char pad[12];\nchar arr[10];\nchar g0; char g1; char g2; char g3; char g4; char g5; char g6;\n"
+    "char v; char i; char r1;\n" +
+    main_with(" v = 7; i = 1; arr[i] = v; r1 = arr[1];\n");
+
 TEST_F(IndirectBanksRun, TwelveBitPicsStoreIntoBankOneWithAValueFromBankZero) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string source =
-        "char pad[12];\nchar arr[10];\nchar g0; char g1; char g2; char g3; char g4; char g5; char g6;\n"
-        "char v; char i; char r1;\n" +
-        main_with(" v = 7; i = 1; arr[i] = v; r1 = arr[1];\n");
     for (const char* chip : {"PIC12C509", "PIC12CE519"}) {
         SCOPED_TRACE(chip);
-        const zek_test::RunResult run = zek_test::compile_and_run(chip, source, {"-O1"}, {"_r1"});
+        const zek_test::RunResult run = zek_test::compile_and_run(chip, kTwelveBitStore, {"-O1"}, {"_r1"});
         ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
         // The case at hand: the array and the value in two banks.
         const auto bank = [&](const char* name) { return run.assembly.symbols.at(name) >> 5 & 3; };
         EXPECT_NE(bank("_arr"), bank("_v"));
         EXPECT_EQ(run["_r1"], 7u);
+    }
+}
+
+// gpsim has no PIC16C57 or PIC16C58, whose four banks take FSR bits 5 and 6.
+// Their words run on the SX model instead: the SX shares the 12-bit core,
+// and its FSR bits 7-5 select the bank as their bits 6-5 do while bit 7 stays
+// clear, which no compiled line sets.
+TEST_F(IndirectBanksRun, FourBankTwelveBitPicsStoreIntoBankOneWithAValueFromBankZero) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"PIC16C57", "PIC16C58"}) {
+        SCOPED_TRACE(chip);
+        zek_test::write_file("prog.c", kTwelveBitStore);
+        ASSERT_EQ(run(std::string("-P") + chip + " -O1 -oprog.asm prog.c"), 0) << zek_test::read_file("prog.err");
+        const zek_test::Assembly assembly = zek_test::assemble_zekw_output(chip, "prog.asm");
+        ASSERT_TRUE(assembly.ok) << assembly.error;
+        const auto bank = [&](const char* name) { return assembly.symbols.at(name) >> 5 & 3; };
+        EXPECT_NE(bank("_arr"), bank("_v"));
+        zek_test::SxModel model("SX28AC", 2048);
+        std::vector<std::uint16_t> words;
+        std::string error;
+        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file(assembly.hex_path), words, &error)) << error;
+        words.resize(model.memory_words());  // the configuration word lies behind the program memory
+        ASSERT_TRUE(model.load_words(words, &error)) << error;
+        model.poison_ram(0xA5);
+        const auto r = model.run(10000, static_cast<long>(assembly.symbols.at("end_of_test")));
+        ASSERT_TRUE(r.reached) << r.error;
+        EXPECT_EQ(model.ram(assembly.symbols.at("_r1")), 7);
     }
 }
 
