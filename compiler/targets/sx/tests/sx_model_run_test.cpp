@@ -436,11 +436,11 @@ TEST_F(SxModelRun, AParameterOrLocalNamedMIsNoModeRegister) {
     const std::string source =
         "char r; char q; char m;\n"
         "char f(char m) { return m + 1; }\n"
-        "char g(void) { char m; m = 5; return m + m; }\n"
+        "char g(void) { char m; m = 5; set_bit(m, 1); return m + m; }\n"
         "void main(void)\n{\n r = f(3);\n q = g();\n m = 2;\n asm: {\nend_of_test\n}\n while (1) ;\n}\n";
     ASSERT_TRUE(compile_and_run("-O1", source));
     EXPECT_EQ(value("_r", false), 4u);
-    EXPECT_EQ(value("_q", false), 10u);
+    EXPECT_EQ(value("_q", false), 14u);
     EXPECT_EQ(m_model->m(), 2);
 }
 
