@@ -20,8 +20,9 @@ namespace {
 
 using Results = std::vector<std::pair<std::string, unsigned>>;
 
-// 24 char globals first: the values and indexes land in a bank of their own,
-// away from the array placed before them.
+// 24 char globals declared first: arrays are placed before every scalar, so
+// the values and indexes after these land in a bank of their own, away from
+// the array.
 std::string many_globals() {
     std::string text;
     for (int n = 0; n < 24; ++n) text += "char g" + std::to_string(n) + ";\n";
@@ -60,9 +61,9 @@ protected:
 // already in force.
 TEST_F(IndirectBanksRun, Sx28StoresThroughFsrWithAValueFromAnotherBank) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string store = "char arr[4];\n" + many_globals() + "char v; char i; char r1;\n" +
+    const std::string store = many_globals() + "char arr[4];\nchar v; char i; char r1;\n" +
                               main_with(" v = 7; i = 1; arr[i] = v; r1 = arr[1];\n");
-    const std::string sum = "char a[16];\n" + many_globals() + "char k; char s;\n" +
+    const std::string sum = many_globals() + "char a[16];\nchar k; char s;\n" +
                             main_with(" for (k = 0; k < 16; k++) a[k] = k;\n"
                                       " s = 0;\n for (k = 0; k < 16; k++) s = s + a[k];\n");
     for (const char* level : {"-O0", "-O1", "-O2"}) {
