@@ -189,7 +189,9 @@ int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& opti
         if (is_placed_elsewhere(block, v, size_class)) continue;
         if (parameters && is_parameter_of_dropped_function(v, options)) continue;
         const int size = variable_size(v);
-        const std::uint16_t address = map->find_free_run(size, level);
+        const bool indirect = v->is_initialised() || v->is_const();
+        const std::uint16_t address =
+            indirect ? map->find_free_indirect_run(size, level) : map->find_free_run(size, level);
         if (address == 0) {
             report_assembler_error("Not enough RAM");
             explain_no_room(describe_variable(block, v), size, level);

@@ -191,6 +191,7 @@ bool CPostPass::bank_lines_to_bits() {
     const bool second_bit = manages_second_bank_bit();
     const bool level0 = m_options.m_opt_level == 0;
     auto bit1 = [](int bank) { return bank == 2 || bank == 3 ? 1 : 0; };
+    const bool bank_bits_in_fsr = is_twelve_bit(m_device);
     int tracked = -1;
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
@@ -237,6 +238,8 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         if (begins_with(p, "call")) tracked = -1;
+        // The 12-bit chips keep their bank bits in FSR.
+        if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
         if (begins_with_nocase(p, "movwf") && is_blank(p[5])) {
             const char* operand = skip_spaces(p + 5);
             if (begins_with_nocase(operand, "INDF") && is_blank_or_end(operand[4])) tracked = -1;
