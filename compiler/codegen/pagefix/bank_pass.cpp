@@ -305,7 +305,8 @@ void parse_asm_line(CParsedAsmLine& record, const char* text) {
             record.m_opcode = pattern.opcode;
             return;
         }
-        record.clear_parsed_line();
+        // Most patterns fail on the mnemonic, before taking any operand.
+        if (record.m_operand1.length() || record.m_operand2.length()) record.clear_parsed_line();
     }
 }
 
