@@ -77,6 +77,43 @@ TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
     EXPECT_EQ(order, (std::vector<std::string>{"tick " + std::to_string(id), "frame"}));
 }
 
+TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
+    // Whatever the steps and the repaints between them take, ticks at 1 ms
+    // keep a thousand steps to a second; a tick due already fires at once.
+    using std::chrono::milliseconds;
+    using std::chrono::microseconds;
+    const auto now = QtSimTimer::Clock::now();
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now - milliseconds(3), now), 0);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now, now), 0);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(300), now), 1);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + milliseconds(1), now), 1);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(1200), now), 2);
+
+    QtSimQueue queue;
+    QtSimTimer timer(queue);
+    int ticks = 0;
+    int continued = 0;
+    queue.SetHandler([&](SimMessage, std::uint32_t) {
+        if (++ticks == 20) return;
+        timer.Arm(1, 1);
+        // A step that ran within the catch-up limit of its tick continues the
+        // clock; a later one (a stalled machine) starts it again from now.
+        if (QtSimTimer::Clock::now() <= timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) {
+            EXPECT_EQ(timer.Due(), timer.TickDue() + milliseconds(1)) << ticks;
+            ++continued;
+        } else {
+            EXPECT_GT(timer.Due(), timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) << ticks;
+        }
+    });
+    timer.Arm(1, 1);
+    ASSERT_TRUE(run_until([&] { return ticks == 20; }));
+    EXPECT_GT(continued, 0);
+    // Arming outside a tick (Go) counts from now.
+    const auto before = QtSimTimer::Clock::now();
+    timer.Kill(timer.Arm(5, 1));
+    EXPECT_GE(timer.Due(), before + milliseconds(5));
+}
+
 // A main flowchart longer than the window with a call of a macro halfway.
 struct LongFlowchart {
     explicit LongFlowchart(SimDocument& d) {
