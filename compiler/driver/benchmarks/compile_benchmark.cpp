@@ -491,6 +491,8 @@ BENCHMARK(BM_LargeProgram)->ArgName("KiB")->Arg(1024)->UseManualTime()->Unit(ben
 // is zekw's; the counters are the medians of the runs:
 //   zekw_ms, gpasm_ms  wall time of one run
 //   zekw_to_gpasm      zekw_ms divided by gpasm_ms
+//   cpu_zekw_to_gpasm  the same for user plus system time, which a machine
+//                      busy with other work disturbs less
 //   asm_lines          lines of zekw's output
 // The aims: an empty compile in 10 ms or less and at most half of gpasm's
 // time; the 1,000-line program in at most 0.4 of gpasm's time.
@@ -544,7 +546,7 @@ void BM_StartUp(benchmark::State& state) {
                                            "prog.c"};
     const std::vector<std::string> gpasm = {"gpasm", "-p", empty ? "16f84" : "16f877", "-o", "prog.hex",
                                             "prog.asm"};
-    std::vector<double> zekw_ms, gpasm_ms;
+    std::vector<double> zekw_ms, gpasm_ms, zekw_cpu_ms, gpasm_cpu_ms;
     for (auto _ : state) {
         const Child compiled = run_child(zekw, base, base);
         if (!compiled.ran || compiled.exit_code != 0) {
@@ -559,10 +561,13 @@ void BM_StartUp(benchmark::State& state) {
         }
         zekw_ms.push_back(compiled.wall_seconds * 1000);
         gpasm_ms.push_back(assembled.wall_seconds * 1000);
+        zekw_cpu_ms.push_back(compiled.cpu_seconds * 1000);
+        gpasm_cpu_ms.push_back(assembled.cpu_seconds * 1000);
     }
     state.counters["zekw_ms"] = median(zekw_ms);
     state.counters["gpasm_ms"] = median(gpasm_ms);
     state.counters["zekw_to_gpasm"] = median(zekw_ms) / median(gpasm_ms);
+    state.counters["cpu_zekw_to_gpasm"] = median(zekw_cpu_ms) / median(gpasm_cpu_ms);
     state.counters["asm_lines"] = count_lines(read_file(base + "/prog.asm"));
     state.SetLabel(std::to_string(count_lines(program)) + " lines");
     std::error_code ec;
