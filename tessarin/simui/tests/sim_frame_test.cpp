@@ -1,4 +1,6 @@
-// A simulation on screen: the timer and queue that pace it, every step
+// A simulation on screen: the timer and queue that pace it (the next step
+// counted from when the tick was due, a window changed at every step redrawn
+// once per frame), every step
 // highlighting the current icon inside its macro's view at the timed speeds,
 // free running on the real timer to the end, the windows unavailable while
 // it runs free and filled after Pause, breakpoints set by click and F9, and
@@ -6,7 +8,9 @@
 #include "simui_fixture.h"
 
 #include "tessarin/document/flowline.h"
+#include "tessarin/simui/frame_paced_update.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QThread>
@@ -112,6 +116,40 @@ TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
     const auto before = QtSimTimer::Clock::now();
     timer.Kill(timer.Arm(5, 1));
     EXPECT_GE(timer.Due(), before + milliseconds(5));
+}
+
+TEST_F(SimFrame, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {
+    // A component's window asks for a redraw at each of the steps that
+    // change it, up to a thousand a second: the first is drawn at once, the
+    // rest of the frame's are gathered into one drawing at its end.
+    class CountedPaints : public QWidget {
+    public:
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } window;
+    window.resize(100, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(run_until([&] { return window.paints > 0; }));
+    window.paints = 0;
+    FramePacedUpdate paced(window);
+    const int frame = paced.FrameMilliseconds();
+    ASSERT_GE(frame, 1);
+    QElapsedTimer clock;
+    clock.start();
+    // Each step in a pass of its own through the event loop, as the timer's
+    // ticks come.
+    for (int step = 0; step < 50; ++step) {
+        paced.Request();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(3 * frame);
+    // The last change is drawn too; at most one drawing a frame, and one more
+    // for the frame begun.
+    EXPECT_GE(window.paints, 2);
+    EXPECT_LE(window.paints, clock.elapsed() / frame + 2);
 }
 
 // A main flowchart longer than the window with a call of a macro halfway.
