@@ -163,7 +163,11 @@ void CNamedList::set_head(CListNode* node) {
 
 CVariable* CNamedList::find_variable(const char* text, int flag) const {
     if (!text) return nullptr;
-    const bool is_register = is_predefined_register(text) != 0;
+    return find_variable(text, flag, is_predefined_register(text) != 0);
+}
+
+CVariable* CNamedList::find_variable(const char* text, int flag, bool is_register) const {
+    if (!text) return nullptr;
     const CNameForm form = flag ? (is_register ? CNameForm::TableName : CNameForm::PlainTableName)
                                 : (is_register ? CNameForm::Name : CNameForm::PlainName);
     CVariable* found = variable_at(names_in_form(form).find(key_of(text)));

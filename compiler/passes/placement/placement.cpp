@@ -338,15 +338,19 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
         }
         if (text[0] == '_' || begins_with_word(text, "start__code")) {
             last_label = text;
+            // Every label line meets every function: the name is compared in
+            // place rather than joined to its ending for each.
             for (CListNode* r = next_node(&records); r; r = next_node(r)) {
                 CFunctionCode* record = CFunctionCodeList::record_at(r);
-                const std::string name = record->function_code_name();
-                if (begins_with_word(text, name + "__code")) {
+                const char* name = record->function_code_name();
+                const std::size_t length = std::strlen(name);
+                if (std::strncmp(text, name, length) != 0) continue;
+                if (begins_with_word(text + length, "__code")) {
                     current = record;
                     live = 0;
                     break;
                 }
-                if (begins_with_word(text, name + "__end")) {
+                if (begins_with_word(text + length, "__end")) {
                     current = nullptr;
                     break;
                 }

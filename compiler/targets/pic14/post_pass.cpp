@@ -155,8 +155,6 @@ void CPostPass::remove_redundant_sublw() {
         const char* end = p;
         while (is_above_blank(*end) && *end != ',') ++end;
         if (!begins_with(end, ", W") && !begins_with(end, ", w")) continue;
-        const std::string operand(p, static_cast<std::size_t>(end - p));
-        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         CListNode* sublw = next_node(node);
         CListNode* test = next_node(sublw);
         if (!sublw || !test) continue;
@@ -167,6 +165,10 @@ void CPostPass::remove_redundant_sublw() {
         if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") &&
             !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
             continue;
+        // The variable is looked up in every scope of the program: last, for
+        // the few loads that the lines above leave.
+        const std::string operand(p, static_cast<std::size_t>(end - p));
+        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         m_file.remove_after(node);  // sublw, which follows the movf
         count_instructions_saved(1);
         node = test;
