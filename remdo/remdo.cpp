@@ -144,6 +144,20 @@ std::string with_at(const std::string& line, const Token& operand) {
     return line.substr(0, operand.start) + "@" + line.substr(operand.start);
 }
 
+// The number one past a run of decimal digits, written without leading zeros;
+// counted on the digits themselves, so that no number is too long for it.
+std::string decimal_plus_one(const std::string& digits) {
+    std::string n = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    for (std::size_t i = n.size(); i-- > 0;) {
+        if (n[i] != '9') {
+            ++n[i];
+            return n;
+        }
+        n[i] = '0';
+    }
+    return "1" + n;
+}
+
 }  // namespace
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -196,7 +210,7 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
                 const Token* number = token(3);
                 if (sign && number && (sign->text == "+" || sign->text == "-") && number->code == NUMBER) {
                     out.push_back("    " + word + " $" + sign->text +
-                                  std::to_string(std::atol(number->text.c_str()) + 1) + "\n");
+                                  decimal_plus_one(number->text) + "\n");
                 } else {
                     out.push_back(line);
                 }
