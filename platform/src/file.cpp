@@ -303,6 +303,26 @@ bool write_whole_file(const std::string& path, const std::string& data) {
     return f.close();
 }
 
+std::string create_save_temporary(const std::string& path) {
+    File::Saving saving;
+    const int fd = File::open_save(path, saving);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (saving.temporary.empty()) return {};  // a device: nothing to put in place
+    return saving.temporary;
+}
+
+bool replace_with_temporary(const std::string& temporary, const std::string& path) {
+    const int fd = open_retrying(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    File::Saving saving{temporary, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1)};
+    return File::finish_save(fd, saving, true);
+}
+
 bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }
 
 bool make_folders(const std::string& path) {

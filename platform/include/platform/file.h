@@ -47,6 +47,8 @@ public:
     std::int64_t size();
 
 private:
+    friend std::string create_save_temporary(const std::string& path);
+    friend bool replace_with_temporary(const std::string& temporary, const std::string& path);
     struct Saving {
         std::string temporary;  // empty: written in place
         std::string target;
@@ -95,6 +97,13 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 // never leaves a half-written file under the final name, and no link planted
 // in the folder is followed.
 bool write_whole_file(const std::string& path, const std::string& data);
+// The same save for a file that another library writes by its name (a PDF
+// printer, for one): a new, empty file beside path, created as a save's
+// temporary is ("" when none can be made), which, once written,
+// replace_with_temporary flushes to the disk and renames over path. A failed
+// replacement removes the temporary and leaves path as it was.
+std::string create_save_temporary(const std::string& path);
+bool replace_with_temporary(const std::string& temporary, const std::string& path);
 // Lets only the file's owner read and write it (mode 0600); false when that fails.
 bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
