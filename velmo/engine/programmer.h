@@ -57,6 +57,19 @@ public:
     void pump() override {}
 };
 
+// A view that shows nothing and answers No: for runs that are measured or
+// fed damaged files, where every message is expected.
+class QuietView : public ProgrammerView {
+public:
+    void show_message(const std::string&) override {}
+    bool ask_yes_no(const std::string&) override { return false; }
+    std::string select_file(const std::string&) override { return {}; }
+    void progress_show(const std::string&, int) override {}
+    void progress_position(int) override {}
+    void progress_hide() override {}
+    void pump() override {}
+};
+
 // 0-15 for "0"-"9" and "A"-"F", -1 for anything else.
 int hexToVal(const std::string& text);
 
