@@ -17,6 +17,15 @@ bool leaves_the_folder(const std::string& name) {
            name.find("..") != std::string::npos;
 }
 
+// A word of the product's command line that it could read as an option of
+// its own: the header of a document chooses these words, so none may.
+bool reads_as_option(const std::vector<std::string>& command) {
+    const bool c_form = command.size() == 4 && command[1] == "-c";
+    for (std::size_t i = c_form ? 2 : 1; i < command.size(); ++i)
+        if (!command[i].empty() && command[i][0] == '-') return true;
+    return false;
+}
+
 }  // namespace
 
 std::string document_key_word(const std::string& program_path) {
@@ -85,8 +94,13 @@ int document_launcher_main(const std::string& program_path, const std::vector<st
         platform::message_box("File is of the wrong format:\n\n" + parameter);
         return -1;
     }
+    const std::vector<std::string> command = document_command(paths, name);
+    if (reads_as_option(command)) {
+        platform::message_box("File is of the wrong format:\n\n" + parameter);
+        return -1;
+    }
     std::string problem;
-    if (!start(document_command(paths, name), problem)) {
+    if (!start(command, problem)) {
         platform::message_box("Cannot find the EXE file");
         return -1;
     }

@@ -30,7 +30,12 @@ LauncherSettings read_launcher_settings(const std::string& program_folder, const
     s.name = program_name;
     const std::size_t dot = s.name.rfind('.');
     if (dot != std::string::npos && dot > 0) s.name.erase(dot);
-    const std::string file = program_folder + "/" + s.name + "/" + s.name + ".dat";
+    std::string folder = program_folder + "/" + s.name;
+    // A program whose name has no extension stands itself where its settings
+    // folder would be: that folder is then in the installation's etc folder,
+    // beside the machine-wide registry.
+    if (!platform::folder_exists(folder) && platform::file_exists(folder)) folder = program_folder + "/../etc/" + s.name;
+    const std::string file = folder + "/" + s.name + ".dat";
     auto read = [&](const char* key) { return platform::get_profile_string(s.name, key, "", file); };
     s.prod_name = read("prodName");
     s.product_name = read("productName");

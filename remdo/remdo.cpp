@@ -144,6 +144,20 @@ std::string with_at(const std::string& line, const Token& operand) {
     return line.substr(0, operand.start) + "@" + line.substr(operand.start);
 }
 
+// The number one past a run of decimal digits, written without leading zeros;
+// counted on the digits themselves, so that no number is too long for it.
+std::string decimal_plus_one(const std::string& digits) {
+    std::string n = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    for (std::size_t i = n.size(); i-- > 0;) {
+        if (n[i] != '9') {
+            ++n[i];
+            return n;
+        }
+        n[i] = '0';
+    }
+    return "1" + n;
+}
+
 }  // namespace
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -152,7 +166,11 @@ std::vector<std::string> split_lines(const std::string& text) {
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size() - 1;
-        lines.push_back(text.substr(start, end - start + 1));
+        std::string line = text.substr(start, end - start + 1);
+        // Read as text: a CR LF line end is a line feed, like every line
+        // that is written new, so TEMP.ASM has one line end throughout.
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.erase(line.size() - 2, 1);
+        lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
@@ -192,7 +210,7 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
                 const Token* number = token(3);
                 if (sign && number && (sign->text == "+" || sign->text == "-") && number->code == NUMBER) {
                     out.push_back("    " + word + " $" + sign->text +
-                                  std::to_string(std::atol(number->text.c_str()) + 1) + "\n");
+                                  decimal_plus_one(number->text) + "\n");
                 } else {
                     out.push_back(line);
                 }
@@ -307,6 +325,21 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     const std::string& tool = args[0];
     const std::string& input_path = args[1];
+    const std::string path = output_path(input_path);
+    // Nothing is written before it is sure that the tool can run and that
+    // TEMP.ASM is none of the files the run reads.
+    const std::string tool_file = platform::find_program(tool, platform::program_folder());
+    if (tool_file.empty()) {
+        err << "ERROR: cannot run the Fenwick tool \"" << tool << "\": no such program\n";
+        return 1;
+    }
+    for (const std::string& input : {input_path, tool_file}) {
+        if (platform::output_is_input(path, input)) {
+            err << "ERROR: the output file \"" << path << "\" is the input \"" << input
+                << "\"; remdo does not overwrite what it reads\n";
+            return 1;
+        }
+    }
     std::string text;
     if (platform::read_regular_file(input_path, text, std::int64_t(1) << 30) != platform::ReadResult::Ok) {
         err << "ERROR: cannot read the input file \"" << input_path << "\"\n";
@@ -318,7 +351,6 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
     for (const std::string& line : rewrite(lines)) result += line;
     progress(out, lines.size(), lines.size());
     out << "\n";
-    const std::string path = output_path(input_path);
     if (!platform::write_whole_file(path, result)) {
         err << "ERROR: cannot write \"" << path << "\"\n";
         return 1;

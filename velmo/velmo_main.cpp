@@ -1,6 +1,8 @@
 // velmo: programs a 14-bit PICmicro from a HEX file through a parallel-port
 // cable. `velmo prog.hex` programs unattended and ends with the exit code (0
-// after a verified run, 255 after a failure); `velmo -config` opens the
+// after a verified run, 255 after a failure; its reasons go to standard error,
+// and the operator's steps wait in windows, or end the run before the chip is
+// touched when there is no display); `velmo -config` opens the
 // configuration dialog alone; without a file the main window opens.
 #include "velmo/engine/programmer.h"
 #include "velmo/engine/startup.h"
@@ -32,8 +34,9 @@ int main(int argc, char** argv) {
     settings.runResult = port->error_state(port_error);
     if (settings.runResult != 0) platform::message_box(port_error, "VELMO");
 
-    if (!command_line.file.empty() && !command_line.config) {
-        // The unattended run needs no window at all.
+    if (!command_line.file.empty() && !command_line.config && !platform::has_display()) {
+        // Without a display the unattended run has no window: it reports on
+        // standard error, and refuses a run that needs the operator.
         velmo::ConsoleView console;
         velmo::Programmer programmer(settings, *port, console);
         programmer.calibrateDelay();

@@ -92,6 +92,15 @@ TEST_F(ProductLauncher, ReadsTheSectionOfItsOwnName) {
     EXPECT_EQ(launcher::read_launcher_settings(root, "Tessera.exe").product_name, "Tessera product");
     EXPECT_EQ(launcher::read_launcher_settings(root, "Other").product_name, "Other product");
     EXPECT_EQ(launcher::read_launcher_settings(root, "Missing").product_name, "");
+
+    // The shipped launcher has no extension: the program file itself takes
+    // the name of its settings folder, which is then in the installation's etc.
+    ASSERT_TRUE(platform::make_folders(root + "/bin"));
+    ASSERT_TRUE(platform::write_whole_file(root + "/bin/launcher", "the program"));
+    ASSERT_TRUE(platform::make_folders(root + "/etc/launcher"));
+    ASSERT_TRUE(platform::write_profile_string("launcher", "productName", "Shipped product",
+                                               root + "/etc/launcher/launcher.dat"));
+    EXPECT_EQ(launcher::read_launcher_settings(root + "/bin", "launcher").product_name, "Shipped product");
 }
 
 TEST_F(ProductLauncher, LaunchesAnInstalledProductThroughAPrivatePage) {
@@ -258,6 +267,9 @@ TEST_F(DocumentLauncher, StartsTheProductWithTheNamedFile) {
         {"a parent folder", "HDR:../x..>", -1, {}, {wrong}},
         {"a sub-folder", "HDR:a/b..>", -1, {}, {wrong}},
         {"a back-slash", "HDR:a\\b..>", -1, {}, {wrong}},
+        // The header must not choose the product's options.
+        {"an option after -c", "HDR:-c --evil intro..>", -1, {}, {wrong}},
+        {"-c with a dash word", "HDR:-c -x intro..>", -1, {}, {wrong}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +281,26 @@ TEST_F(DocumentLauncher, StartsTheProductWithTheNamedFile) {
         EXPECT_EQ(started, c.started);
         EXPECT_EQ(messages, c.messages);
     }
+}
+
+TEST_F(DocumentLauncher, ADocumentNameNeverReadsAsAnOption) {
+    // Without a folder in front, the name itself would come first.
+    product_key("Quenby", "FilesPath", "");
+    product_key("Quenby", "ExePath", "/opt/quenby/bin/quenby");
+    const std::string doc = root + "/d.qdl";
+    for (const char* header : {"HDR:--evil..>", "HDR:-c word -x..>", "HDR:-evil..>"}) {
+        SCOPED_TRACE(header);
+        ASSERT_TRUE(platform::write_whole_file(doc, header));
+        started.clear();
+        messages.clear();
+        EXPECT_EQ(run("/usr/bin/_Quenby", {doc}), -1);
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(messages, std::vector<std::string> {"File is of the wrong format:\n\n" + doc});
+    }
+    ASSERT_TRUE(platform::write_whole_file(doc, "HDR:-c lesson3 intro..>"));
+    started.clear();
+    EXPECT_EQ(run("/usr/bin/_Quenby", {doc}), 0) << "the -c form's own option stays";
+    EXPECT_EQ(started, (std::vector<Args> {{"/opt/quenby/bin/quenby", "-c", "lesson3", "intro"}}));
 }
 
 TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {

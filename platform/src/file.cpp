@@ -3,37 +3,137 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+namespace {
+
+int open_retrying(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::string random_suffix() {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    unsigned char bytes[8];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No random source: the process id and the clock still make a
+        // collision with a planted name unlikely, and O_EXCL refuses one.
+        static unsigned counter = 0;
+        const auto seed = static_cast<std::uint64_t>(::getpid()) * 1000003u + static_cast<std::uint64_t>(::time(nullptr)) + ++counter;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 8 % 64));
+    }
+    std::string s;
+    for (unsigned char b : bytes) s.push_back(digits[b % 36]);
+    return s;
+}
+
+// Flushes the folder's entry for a renamed file to the disk; a folder that
+// cannot be opened or synced (some file systems refuse) is not a failure of
+// the save, whose data are already on the disk.
+void sync_folder(const std::string& folder) {
+    const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+// A save never writes through the target's name: the data go into a new file
+// of a name no one else can have chosen, in the target's folder (so the rename
+// stays on one file system), created exclusively so that no link planted
+// under that name is followed, flushed to the disk and then renamed over the
+// target. A crash or a failed write leaves the old file whole. A target that
+// is a device or a pipe (/dev/null as a listing) is written in place: it
+// cannot be replaced and holds nothing to lose.
+int File::open_save(const std::string& path, Saving& saving) {
+    saving = {};
+    struct stat old_state {};
+    const bool exists = ::lstat(path.c_str(), &old_state) == 0;
+    if (exists && S_ISDIR(old_state.st_mode)) return -1;
+    if (exists && !S_ISREG(old_state.st_mode) && !S_ISLNK(old_state.st_mode))
+        return open_retrying(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // Cut so that the temporary's name stays within the file system's limit.
+    const std::string name = path.substr(prefix.size()).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = prefix + "." + name + "." + random_suffix() + ".tmp";
+        const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // A rewrite keeps the permissions of the file it replaces, so a file
+        // made private stays private; a new file gets 0666 less the umask.
+        if (exists && S_ISREG(old_state.st_mode)) ::fchmod(fd, old_state.st_mode & 07777);
+        saving.temporary = temporary;
+        saving.folder = prefix.empty() ? "." : prefix;
+        return fd;
+    }
+    return -1;
+}
+
+bool File::finish_save(int fd, const Saving& saving, bool ok) {
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(saving.temporary.c_str(), saving.target.c_str()) == 0) {
+        sync_folder(saving.folder);
+        return true;
+    }
+    ::unlink(saving.temporary.c_str());
+    return false;
+}
+
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+File::File(File&& other) noexcept
+    : m_fd(other.m_fd), m_failed(other.m_failed), m_saving(std::move(other.m_saving)) {
+    other.m_fd = -1;
+    other.m_failed = false;
+    other.m_saving = {};
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         m_fd = other.m_fd;
+        m_failed = other.m_failed;
+        m_saving = std::move(other.m_saving);
         other.m_fd = -1;
+        other.m_failed = false;
+        other.m_saving = {};
     }
     return *this;
 }
 
 bool File::open(const std::string& path, Mode mode) {
     close();
+    if (mode == Mode::Create) {
+        m_fd = open_save(path, m_saving);
+        if (!m_saving.temporary.empty()) m_saving.target = path;
+        return m_fd >= 0;
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Mode::Create: break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
     do {
@@ -46,11 +146,18 @@ bool File::open(const std::string& path, Mode mode) {
     return m_fd >= 0;
 }
 
-void File::close() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+bool File::close() {
+    if (m_fd < 0) return false;
+    bool ok = !m_failed;
+    if (!m_saving.temporary.empty()) {
+        ok = finish_save(m_fd, m_saving, ok);
+    } else {
+        ok = ::close(m_fd) == 0 && ok;
     }
+    m_fd = -1;
+    m_failed = false;
+    m_saving = {};
+    return ok;
 }
 
 std::int64_t File::read(void* buffer, std::size_t count) {
@@ -74,7 +181,10 @@ std::int64_t File::write(const void* buffer, std::size_t count) {
     while (done < count) {
         ssize_t n = ::write(m_fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done ? static_cast<std::int64_t>(done) : -1;
+        if (n <= 0) {
+            m_failed = true;
+            return done ? static_cast<std::int64_t>(done) : -1;
+        }
         done += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(done);
@@ -122,6 +232,15 @@ bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+    return std::filesystem::path(absolute_path(a)).lexically_normal() ==
+           std::filesystem::path(absolute_path(b)).lexically_normal();
+}
+
+bool output_is_input(const std::string& output, const std::string& input) {
+    return same_path(output, input) || same_file(output, input);
 }
 
 bool read_whole_file(const std::string& path, std::string& out) {
@@ -178,25 +297,30 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 }
 
 bool write_whole_file(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".tmp~";
-    {
-        File f;
-        if (!f.open(tmp, File::Mode::Create)) return false;
-        // A rewrite keeps the permissions of the file it replaces, so a file
-        // made private stays private.
-        struct stat old_state {};
-        if (::stat(path.c_str(), &old_state) == 0) ::chmod(tmp.c_str(), old_state.st_mode & 07777);
-        if (f.write(data.data(), data.size()) != static_cast<std::int64_t>(data.size())) {
-            f.close();
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    File f;
+    if (!f.open(path, File::Mode::Create)) return false;
+    f.write(data.data(), data.size());
+    return f.close();
+}
+
+std::string create_save_temporary(const std::string& path) {
+    File::Saving saving;
+    const int fd = File::open_save(path, saving);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (saving.temporary.empty()) return {};  // a device: nothing to put in place
+    return saving.temporary;
+}
+
+bool replace_with_temporary(const std::string& temporary, const std::string& path) {
+    const int fd = open_retrying(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) {
+        ::unlink(temporary.c_str());
         return false;
     }
-    return true;
+    const std::size_t slash = path.rfind('/');
+    File::Saving saving{temporary, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1)};
+    return File::finish_save(fd, saving, true);
 }
 
 bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }

@@ -138,7 +138,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (!options.output_file.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());

@@ -3,6 +3,7 @@
 #include "platform/ui.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -83,13 +84,28 @@ int message_box(const std::string& text, const std::string& caption, MessageIcon
     // The handler runs outside the lock: it may itself show a message or replace
     // the handler.
     if (MessageBoxHandler handler = current_handler()) return handler(text, caption, icon, buttons);
+    console_message(text, caption);
+    return first_button_answer(buttons);
+}
 
+void console_message(const std::string& text, const std::string& caption) {
     std::string line = console_message_line(text, caption);
     line += '\n';
     // One write, so that lines of several threads do not interleave.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    return first_button_answer(buttons);
+}
+
+bool has_display() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (const char* platform_name = std::getenv("QT_QPA_PLATFORM")) {
+        const std::string_view qpa = platform_name;
+        if (qpa.rfind("offscreen", 0) == 0 || qpa.rfind("minimal", 0) == 0) return false;
+    }
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -177,6 +178,73 @@ TEST_F(FileTest, FailedWholeFileWriteLeavesNoHalfFile) {
     }
     EXPECT_EQ(contents(path("f")), "old contents");
     EXPECT_EQ(names_in(m_dir), std::set<std::string>{"f"});
+}
+
+// A name that someone else can foresee in a shared folder must never be
+// written through: a link planted there would make the save overwrite what
+// it points to.
+TEST_F(FileTest, SaveNeverWritesThroughAPlantedLink) {
+    const std::string victim = path("victim");
+    ASSERT_TRUE(platform::write_whole_file(victim, "precious"));
+    ASSERT_TRUE(platform::write_whole_file(path("doc"), "old"));
+    for (const char* planted : {"doc.tmp~", ".doc.tmp", "doc.tmp", ".doc.tmp~"})
+        fs::create_symlink(victim, path(planted));
+
+    ASSERT_TRUE(platform::write_whole_file(path("doc"), "new text"));
+    {
+        platform::File f;
+        ASSERT_TRUE(f.open(path("doc"), platform::File::Mode::Create));
+        EXPECT_EQ(f.write("streamed", 8), 8);
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_EQ(contents(path("doc")), "streamed");
+
+    // A target that is itself a link is replaced by the saved file; what the
+    // link pointed to is not touched.
+    fs::create_symlink(victim, path("linked"));
+    ASSERT_TRUE(platform::write_whole_file(path("linked"), "saved"));
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_EQ(contents(path("linked")), "saved");
+    EXPECT_FALSE(fs::is_symlink(path("linked")));
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"victim", "doc", "linked", "doc.tmp~", ".doc.tmp",
+                                                      "doc.tmp", ".doc.tmp~"}))
+        << "no temporary left";
+}
+
+TEST_F(FileTest, SaveKeepsTheModeOrTakesTheUmasksDefault) {
+    const mode_t old_mask = ::umask(022);
+    ASSERT_TRUE(platform::write_whole_file(path("new"), "x"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "0666 less the umask, as for any new file";
+
+    ASSERT_TRUE(platform::restrict_to_owner(path("new")));
+    ASSERT_TRUE(platform::write_whole_file(path("new"), "y"));
+    ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a private file stays private";
+    ::umask(old_mask);
+}
+
+TEST_F(FileTest, StreamedSaveLeavesTheOldFileWhenAWriteFails) {
+    using platform::File;
+    ASSERT_TRUE(platform::write_whole_file(path("f"), "old contents"));
+    {
+        FileSizeLimit limit(4096);
+        File f;
+        ASSERT_TRUE(f.open(path("f"), File::Mode::Create));
+        const std::string block(3000, 'x');
+        f.write(block.data(), block.size());
+        f.write(block.data(), block.size());
+        EXPECT_FALSE(f.close());
+    }
+    EXPECT_EQ(contents(path("f")), "old contents");
+    EXPECT_EQ(names_in(m_dir), std::set<std::string>{"f"});
+
+    File device;
+    ASSERT_TRUE(device.open("/dev/null", File::Mode::Create)) << "a device is written in place";
+    EXPECT_EQ(device.write("x", 1), 1);
+    EXPECT_TRUE(device.close());
 }
 
 TEST_F(FileTest, RemoveAndExistence) {

@@ -42,9 +42,10 @@ TEST(RemdoRewrite, LineByLine) {
           "    jmp a\n", "    page b\n", "    decsz n\n", "    jmp b\n", "    page c\n", "    incsz n\n",
           "    call c\n", "    page d\n", "    movsz w,++n\n", "    jmp d\n"}},
         {"relative jumps step over the inserted org word; a bare $ stays",
-         {"    reti\n", "    jmp $+2\n", "    jmp $-2\n", "    jmp $\n"},
+         {"    reti\n", "    jmp $+2\n", "    jmp $-2\n", "    jmp $\n", "    jmp $+009\n",
+          "    jmp $+99999999999999999999\n"},
          {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp $+3\n", "    jmp $-3\n",
-          "    jmp $\n"}},
+          "    jmp $\n", "    jmp $+10\n", "    jmp $+100000000000000000000\n"}},
         {"a target that is itself a keyword stays; tabs and case are kept",
          {"    reti\n", "    jmp const_param__code\n", "\tJMP Loop ; back\n", "\tcall\tSub\n"},
          {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp const_param__code\n",
@@ -183,6 +184,64 @@ TEST_F(RemdoRun, FailsWhenTheInputTheOutputOrTheToolFails) {
     auto failing = [&](const std::string&, const std::string&, std::string&) { return tool_code = 3; };
     EXPECT_EQ(remdo::remdo_main({tool, input}, out, err, failing), 1);
     EXPECT_EQ(tool_code, 3);
+}
+
+TEST_F(RemdoRun, NeverOverwritesWhatItReads) {
+    const std::string input = folder + "/TEMP.ASM";
+    const std::string text = "    ret\r\n; the program itself\r\n";
+    ASSERT_TRUE(platform::write_whole_file(input, text));
+    ASSERT_TRUE(platform::make_folders(folder + "/sub"));
+    fs::create_symlink(input, folder + "/linked.asm");
+    // A tool that is itself named TEMP.ASM, beside the input of its run.
+    const std::string tool_as_output = root + "/TEMP.ASM";
+    fs::copy_file(tool, tool_as_output);
+    ::chmod(tool_as_output.c_str(), 0755);
+    ASSERT_TRUE(platform::write_whole_file(root + "/other.asm", "    ret\n"));
+    struct Case {
+        const char* what;
+        std::string tool, input;
+    };
+    const Case cases[] = {
+        {"input named TEMP.ASM", tool, input},
+        {"the same name another way", tool, folder + "/./sub/../TEMP.ASM"},
+        {"a link to TEMP.ASM", tool, folder + "/linked.asm"},
+        {"the tool is TEMP.ASM", tool_as_output, root + "/other.asm"},
+    };
+    std::string tool_text;
+    ASSERT_TRUE(platform::read_whole_file(tool_as_output, tool_text));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out, err;
+        bool ran = false;
+        auto runner = [&](const std::string&, const std::string&, std::string&) { ran = true; return 0; };
+        EXPECT_EQ(remdo::remdo_main({c.tool, c.input}, out, err, runner), 1);
+        EXPECT_NE(err.str().find("remdo does not overwrite what it reads"), std::string::npos) << err.str();
+        EXPECT_FALSE(ran);
+        std::string after;
+        ASSERT_TRUE(platform::read_whole_file(input, after));
+        EXPECT_EQ(after, text) << "the input is byte for byte what it was";
+        ASSERT_TRUE(platform::read_whole_file(tool_as_output, after));
+        EXPECT_EQ(after, tool_text);
+    }
+}
+
+TEST_F(RemdoRun, AMissingToolIsFoundOutBeforeTempAsmIsWritten) {
+    ASSERT_TRUE(platform::write_whole_file(folder + "/prog.asm", "    ret\n"));
+    std::ostringstream out, err;
+    EXPECT_EQ(remdo::remdo_main({root + "/no-such-tool", folder + "/prog.asm"}, out, err), 1);
+    EXPECT_NE(err.str().find("cannot run the Fenwick tool"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(folder + "/TEMP.ASM"));
+}
+
+TEST_F(RemdoRun, TempAsmHasOneLineEndThroughout) {
+    const std::string input = folder + "/prog.asm";
+    ASSERT_TRUE(platform::write_whole_file(input, "main\r\n    ret\r\n    reti\r\n    jmp main\r\n; end"));
+    std::ostringstream out, err;
+    ASSERT_EQ(remdo::remdo_main({tool, input}, out, err), 0) << err.str();
+    std::string written;
+    ASSERT_TRUE(platform::read_whole_file(folder + "/TEMP.ASM", written));
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+    EXPECT_NE(written.find("main\n    retp\n    reti\n    org $+2"), std::string::npos) << written;
 }
 
 TEST_F(RemdoRun, AnOutputThatCannotBeWrittenRunsNoTool) {

@@ -8,6 +8,9 @@
 #include "tessarin/document/indent.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/document/tool_runs.h"
+
+#include <cctype>
 
 namespace {
 
@@ -265,10 +268,38 @@ std::optional<std::string> CKelvarDoc::GenerateCText() {
     }
 }
 
+// Whether a file the run writes (or removes as a left-over, found without
+// regard to case) would be the flowchart itself: a flowchart named flash.c or
+// flash.hex would be lost to its own outputs.
+namespace {
+
+bool run_would_replace(const std::string& document, const std::string& c_file) {
+    const tessarin::ToolRunFiles files = tessarin::tool_run_files(c_file);
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    if (platform::output_is_input(c_file, document)) return true;
+    for (const std::string* output : {&files.assembly, &files.errors, &files.hex})
+        if (platform::output_is_input(*output, document) ||
+            platform::same_path(lower(*output), lower(document)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool CKelvarDoc::GenerateCFile() {
+    const std::string path = GetCFilePath();
+    if (run_would_replace(m_path, path)) {
+        Requests().Message("The flowchart " + m_path + " has the name of a file that compiling it writes (" + path +
+                               " and the .asm, .err and .hex files beside it), and would be lost. Save it under "
+                               "another name, with the extension .tsf.",
+                           RequestIcon::Stop);
+        return false;
+    }
     std::optional<std::string> text = GenerateCText();
     if (!text) return false;
-    const std::string path = GetCFilePath();
     // The compiler reads the file beside the document: it is replaced whole,
     // or left as it was when it cannot be written.
     if (!platform::write_whole_file(path, with_crlf(*text))) {

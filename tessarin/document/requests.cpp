@@ -47,8 +47,10 @@ std::optional<std::string> MessageBoxRequests::Target(const std::string& propose
     return proposed;
 }
 
-std::optional<std::string> MessageBoxRequests::MacroName(const std::string&, const std::string& proposed) {
-    return proposed;
+// Without a dialog no one can type another name, and the proposal is the
+// name that was refused: taking it again would ask for ever.
+std::optional<std::string> MessageBoxRequests::MacroName(const std::string&, const std::string&) {
+    return std::nullopt;
 }
 
 KVRequests& Requests() {

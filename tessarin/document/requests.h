@@ -28,7 +28,9 @@ public:
 };
 
 // Messages and questions go to platform message boxes (a console line without
-// windows, which answers Yes); the target and the macro name take the proposal.
+// windows, which answers Yes); the target takes the proposal; a macro name
+// cannot be asked for, which cancels (an imported macro whose name is taken
+// is not added).
 class MessageBoxRequests : public KVRequests {
 public:
     void Message(const std::string& text, RequestIcon icon) override;

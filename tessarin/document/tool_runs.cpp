@@ -210,7 +210,9 @@ ToolRun::ToolRun(Token, ToolRunRequest request, IToolRunHost& host, Finished fin
       m_finished(std::move(finished)) {}
 
 // Ends a tool that is still running.
-ToolRun::~ToolRun() = default;
+ToolRun::~ToolRun() {
+    if (!m_programmer_output_folder.empty()) platform::remove_folder_tree(m_programmer_output_folder);
+}
 
 void ToolRun::begin() {
     // An unreadable setting is not empty: it is reported when it cannot start.
@@ -251,6 +253,10 @@ void ToolRun::launch(Step step) {
 
     platform::ProcessOptions options;
     options.timeout_ms = m_request.timeout_ms;
+    if (step == Step::Programmer) {
+        m_programmer_output_folder = platform::make_temporary_folder("tessarin-programmer-");
+        if (!m_programmer_output_folder.empty()) options.output_file = m_programmer_output_folder + "/output.txt";
+    }
     IToolRunHost* host = &m_host;
     std::weak_ptr<ToolRun> self = weak_from_this();
     m_process = std::make_unique<platform::ProcessRun>(
@@ -270,8 +276,18 @@ void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
         return end(End::Failed, format(TOOL_TIMED_OUT, {m_command.text, static_cast<long long>(m_request.timeout_ms)}));
     const bool exited_well =
         result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
-    if (step == Step::Programmer)
-        return exited_well ? end(End::Done) : end(End::Failed, tessarin_string(IDS_PROGRAMMER_FAILED));
+    if (step == Step::Programmer) {
+        // The programmer's own reason follows the message, when it gave one.
+        std::string reason;
+        if (!m_programmer_output_folder.empty()) {
+            reason = error_lines(m_programmer_output_folder + "/output.txt").value_or("");
+            platform::remove_folder_tree(m_programmer_output_folder);
+            m_programmer_output_folder.clear();
+        }
+        if (exited_well) return end(End::Done);
+        const std::string failed = tessarin_string(IDS_PROGRAMMER_FAILED);
+        return end(End::Failed, reason.empty() ? failed : failed + "\n\n" + reason);
+    }
 
     const bool compiled = step == Step::Compiler;
     std::string errors;

@@ -124,6 +124,8 @@ private:
     ToolCommand m_command;  // of the running step
     std::unique_ptr<platform::ProcessRun> m_process;
     bool m_ended = false;
+    // Where the programmer's messages are caught: its reason for a failure.
+    std::string m_programmer_output_folder;
 };
 
 // The document's two commands after it has written the C file: each reads the

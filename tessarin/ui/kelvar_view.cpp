@@ -1,5 +1,7 @@
 #include "tessarin/ui/kelvar_view.h"
 
+#include "platform/file.h"
+
 #include "tessarin/document/archive.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
@@ -353,16 +355,16 @@ void CKelvarView::Print(QPrinter& printer) {
 }
 
 bool CKelvarView::PrintToPdf(const QString& path, QSizeF page_mm) {
-    // The pages go to a file beside the target, which replaces it only when
-    // the whole document has been written.
-    const QString partial = path + QStringLiteral(".part");
+    // The pages go to a new file beside the target, which replaces it only
+    // when the whole document has been written.
+    const QString partial = QString::fromStdString(platform::create_save_temporary(path.toStdString()));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partial);
     printer.setPageLayout(QPageLayout(QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     printer.setFullPage(true);
-    bool written = QFileInfo(path).dir().exists();
+    bool written = !partial.isEmpty() && QFileInfo(path).dir().exists();
     if (written) {
         QPainter probe;
         written = probe.begin(&printer);
@@ -372,12 +374,11 @@ bool CKelvarView::PrintToPdf(const QString& path, QSizeF page_mm) {
     }
     if (written) {
         Print(printer);
-        written = printer.printerState() != QPrinter::Error && QFile::exists(partial);
-        QFile::remove(path);
-        written = written && QFile::rename(partial, path);
+        written = printer.printerState() != QPrinter::Error && QFile::exists(partial) &&
+                  platform::replace_with_temporary(partial.toStdString(), path.toStdString());
     }
     if (!written) {
-        QFile::remove(partial);
+        if (!partial.isEmpty()) QFile::remove(partial);
         Requests().Message("The flowchart cannot be printed to " + path.toStdString() +
                                ": the file cannot be written.",
                            RequestIcon::Exclamation);

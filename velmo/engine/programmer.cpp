@@ -43,16 +43,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-// A HEX file is text through and through; anything else is a raw object file.
-bool is_text(const std::vector<std::uint8_t>& image, int length) {
-    for (int i = 0; i < length; ++i) {
-        const std::uint8_t c = image[static_cast<std::size_t>(i)];
-        if (c == '\r' || c == '\n' || c == '\t') continue;
-        if (c < 0x20 || c > 0x7E) return false;
-    }
-    return true;
-}
-
 struct HexRecord {
     int count = 0;
     int address = 0;
@@ -237,7 +227,7 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
 }
 
 void Programmer::eraseChip() {
-    if (s.Version1) m_view->show_message(OPERATOR_PROGRAM_MODE);
+    if (s.Version1) m_view->operator_prompt(OPERATOR_PROGRAM_MODE);
     setProgramMode(true);
     sendCommand(LOAD_CONFIGURATION);
     sendBits(1, 0, false);
@@ -252,7 +242,7 @@ void Programmer::eraseChip() {
     sendCommand(UNPROTECT_2);
     setProgramMode(false);
     if (s.Version1)
-        m_view->show_message(
+        m_view->operator_prompt(
             "PIC has been erased. Briefly press the reset switch (S2) and press enter to send the program.");
     delayMillis(10);
 }
@@ -318,6 +308,14 @@ bool Programmer::isLoggerConnected() {
 
 // ---- the run ----------------------------------------------------------------
 
+bool Programmer::operatorAvailable() {
+    if (!s.Version1 || m_view->can_ask_operator()) return true;
+    m_view->show_message(
+        "ERROR: version-1 hardware needs the operator to set its switches, and no one can be asked: nothing has "
+        "been sent. Start VELMO where it can show its windows.");
+    return false;
+}
+
 bool Programmer::loggerCheckPasses() {
     if (!isLoggerConnected()) return true;
     if (s.debugMode) return m_view->ask_yes_no("Brasket is connected. Send anyway?");
@@ -326,7 +324,7 @@ bool Programmer::loggerCheckPasses() {
 }
 
 void Programmer::Send(const std::string& file_name) {
-    if (!loggerCheckPasses()) {
+    if (!operatorAvailable() || !loggerCheckPasses()) {
         s.runResult = -1;
         return;
     }
@@ -365,10 +363,19 @@ void Programmer::Send(const std::string& file_name) {
             return;
         }
         int length = static_cast<int>(text.size());
+        if (length == 0) {
+            // An empty file is what a failed assembler leaves: erasing the chip
+            // for it would destroy the program on it and report success.
+            m_view->show_message("ERROR: the file is empty - there is nothing to send.");
+            s.runResult = -1;
+            return;
+        }
         std::copy(text.begin(), text.end(), image.begin());
 
         s.wordsUsed = -1;
-        const bool hex = length > 0 && image[0] == ':' && is_text(image, length);
+        // A file that begins as a HEX file is one: if any of its records is
+        // damaged the file is refused, never sent as a raw file of its text.
+        const bool hex = image[0] == ':';
         if (hex) {
             length = convertHex(image, length);
             if (length < 0) {
@@ -419,7 +426,7 @@ void Programmer::Send(const std::string& file_name) {
         char summary[96];
         std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
         if (s.Version1)
-            m_view->show_message(
+            m_view->operator_prompt(
                 "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
                 "(S2) to run program.\n\n" +
                 std::string(summary));
@@ -473,7 +480,7 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
         if (pos < text_length && image[static_cast<std::size_t>(pos)] == '\n') ++pos;
         if (line.empty()) continue;
         if (line[0] != ':') {
-            error = "Record does not begin with ':'";
+            fail("Record does not begin with ':'");
             break;
         }
         std::vector<std::uint8_t> bytes;
@@ -481,8 +488,9 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             const int hi = hex_digit(line[i]);
             const int lo = i + 1 < line.size() ? hex_digit(line[i + 1]) : 0;
             if (hi < 0 || lo < 0) {
-                const char bad = hi < 0 ? line[i] : line[i + 1];
-                fail(std::string("'") + bad + "' is not a hexadecimal digit");
+                const auto bad = static_cast<unsigned char>(hi < 0 ? line[i] : line[i + 1]);
+                fail(bad >= 0x20 && bad < 0x7F ? std::string("'") + static_cast<char>(bad) + "' is not a hexadecimal digit"
+                                               : "the byte 0x" + hex2(bad) + " is not a hexadecimal digit");
                 break;
             }
             if (i + 1 >= line.size()) {
@@ -517,7 +525,7 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             break;
         }
         if (record.type != 0 && record.type != 1) {
-            error = "Record type is not '00' or '01' - make sure INHX8M format is selected";
+            fail("Record type is not '00' or '01' - make sure INHX8M format is selected");
             break;
         }
         if (static_cast<int>(records.size()) == MAX_RECORDS) {
@@ -595,17 +603,17 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
 }
 
 void Programmer::SendFuse() {
-    if (!loggerCheckPasses()) return;
+    if (!operatorAvailable() || !loggerCheckPasses()) return;
     if (!checkCable() && s.checkForCable) {
         m_view->show_message("Cable is not connected or the board has no power.");
         return;
     }
-    if (s.Version1) m_view->show_message(OPERATOR_PROGRAM_MODE);
+    if (s.Version1) m_view->operator_prompt(OPERATOR_PROGRAM_MODE);
     setProgramMode(true);
     sendConfigWord();
     setProgramMode(false);
     if (s.Version1)
-        m_view->show_message(
+        m_view->operator_prompt(
             "Fuse data sent.\nPut switches S1, S3 and S4 back up and then press the reset switch (S2) to run "
             "program.");
 }

@@ -34,14 +34,35 @@ public:
     virtual void listing_changed(const std::string&) {}
     // A byte written to the port, as two hexadecimal digits (debug mode only).
     virtual void port_echo(const std::string&) {}
+    // A step the operator does on the board (the switches of version-1
+    // hardware): shown, and the run waits until it is confirmed.
+    virtual void operator_prompt(const std::string& text) { show_message(text); }
+    // False when no one can see a prompt: a run that needs the operator then
+    // ends before it touches the chip.
+    virtual bool can_ask_operator() const { return true; }
 };
 
 // Answers of a run without a window: messages go to standard error, every
-// question is answered No, no file is picked and nothing waits.
+// question is answered No, no file is picked and nothing waits; a run that
+// needs the operator is refused.
 class ConsoleView : public ProgrammerView {
 public:
     void show_message(const std::string& text) override;
     bool ask_yes_no(const std::string& text) override;
+    bool can_ask_operator() const override { return false; }
+    std::string select_file(const std::string&) override { return {}; }
+    void progress_show(const std::string&, int) override {}
+    void progress_position(int) override {}
+    void progress_hide() override {}
+    void pump() override {}
+};
+
+// A view that shows nothing and answers No: for runs that are measured or
+// fed damaged files, where every message is expected.
+class QuietView : public ProgrammerView {
+public:
+    void show_message(const std::string&) override {}
+    bool ask_yes_no(const std::string&) override { return false; }
     std::string select_file(const std::string&) override { return {}; }
     void progress_show(const std::string&, int) override {}
     void progress_position(int) override {}
@@ -89,6 +110,9 @@ public:
     bool VerifyProgram(int length, std::vector<std::uint8_t>& image, bool hex);
     // The logger check that starts a run; false when the run must end.
     bool loggerCheckPasses();
+    // False (and the reason shown) when the run needs an operator and none
+    // can be asked.
+    bool operatorAvailable();
 
     const std::string& listing() const { return m_listing; }
     void clear_listing();

@@ -176,6 +176,25 @@ private:
     DebugForm* m_debug = nullptr;
 };
 
+// The run of `velmo file` with a display: a step of the operator is asked in a
+// window and waited for; every other message goes to standard error for the
+// program that started velmo, and waits for no one.
+class UnattendedView : public ProgrammerView {
+public:
+    explicit UnattendedView(MainWindow& window);
+    void show_message(const std::string& text) override;
+    void operator_prompt(const std::string& text) override;
+    bool ask_yes_no(const std::string& text) override;
+    std::string select_file(const std::string& missing) override;
+    void progress_show(const std::string& caption, int maximum) override;
+    void progress_position(int position) override;
+    void progress_hide() override;
+    void pump() override;
+
+private:
+    MainWindow& m_window;
+};
+
 // The help page beside the program, opened with the desktop's opener.
 void open_help(const std::string& exe_folder);
 

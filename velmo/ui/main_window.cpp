@@ -137,6 +137,27 @@ void MainWindow::port_echo(const std::string& hex) {
     if (m_debug) m_debug->AddOutput(hex);
 }
 
+UnattendedView::UnattendedView(MainWindow& window) : m_window(window) {}
+
+void UnattendedView::show_message(const std::string& text) { platform::console_message(text, "VELMO"); }
+
+void UnattendedView::operator_prompt(const std::string& text) {
+    platform::console_message(text, "VELMO");
+    m_window.show_message(text);
+}
+
+bool UnattendedView::ask_yes_no(const std::string& text) {
+    const bool yes = m_window.ask_yes_no(text);
+    platform::console_message(text + (yes ? " Yes" : " No"), "VELMO");
+    return yes;
+}
+
+std::string UnattendedView::select_file(const std::string& missing) { return m_window.select_file(missing); }
+void UnattendedView::progress_show(const std::string& caption, int maximum) { m_window.progress_show(caption, maximum); }
+void UnattendedView::progress_position(int position) { m_window.progress_position(position); }
+void UnattendedView::progress_hide() { m_window.progress_hide(); }
+void UnattendedView::pump() { m_window.pump(); }
+
 int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& port, const CommandLine& command_line) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("VELMO");
@@ -153,11 +174,12 @@ int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& po
     MainWindow window(settings, port);
     window.programmer().calibrateDelay();
     if (!command_line.file.empty()) {
-        // The unattended run answers for itself: no dialog waits.
-        ConsoleView console;
-        Programmer runner(settings, port, console);
-        runner.Send(command_line.file);
+        // The unattended run waits only for the operator; what it reports goes
+        // to its caller.
         window.set_file(QString::fromStdString(command_line.file));
+        UnattendedView view(window);
+        Programmer runner(settings, port, view);
+        runner.Send(command_line.file);
     }
     if (command_line.config) {
         window.Options();

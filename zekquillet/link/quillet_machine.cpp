@@ -118,7 +118,9 @@ int QuilletMachine::read_step() {
     std::int32_t r = RESULT_OK;
     switch (m_job.step) {
     case 0:
-        if ((r = quillet_hello(link)) != RESULT_OK) return fail(r);
+        // Reading counts a programmer that does not answer its hello as a
+        // port that cannot be used, whatever the hello found wrong.
+        if (quillet_hello(link) != RESULT_OK) return fail(RESULT_PORT);
         if ((r = quillet_send_byte(link, 3)) != RESULT_OK) return fail(r);
         break;
     case 1:

@@ -143,8 +143,11 @@ TEST(QuilletLink, FailuresGiveTheirResultCodes) {
         {"no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_PROGRAM, 7},
         {"a 5-byte hello reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_PROGRAM, 8},
         {"a wrong eighth byte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }), quillet::MODE_PROGRAM, 7},
-        {"reading, no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_READ, 7},
-        {"reading, a 5-byte reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_READ, 8},
+        // Reading gives 6 for any hello that fails.
+        {"reading, no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_READ, 6},
+        {"reading, a 5-byte reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_READ, 6},
+        {"reading, a wrong eighth byte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }),
+         quillet::MODE_READ, 6},
         {"status byte 0xFF", faults([](FakeFaults& f) { f.erase_status = 1; }), quillet::MODE_PROGRAM, 2},
         {"status 2", faults([](FakeFaults& f) { f.erase_status = 2; }), quillet::MODE_PROGRAM, 3},
         {"unknown status", faults([](FakeFaults& f) { f.erase_status = 9; }), quillet::MODE_PROGRAM, 8},

@@ -14,7 +14,10 @@ public:
     enum class Mode {
         Read,       // existing file, read only
         ReadWrite,  // existing file, read and write, nothing truncated
-        Create,     // create or truncate, write only
+        // Write only, saving a new file under the name: the data go to a
+        // temporary in the same folder that replaces the file when close()
+        // succeeds; after a failed write or open, the old file stays whole.
+        Create,
         Append,     // create when missing, every write goes to the end
     };
     enum class Whence { Begin, Current, End };
@@ -29,7 +32,9 @@ public:
     // Opens the file; is_open() tells whether that worked.
     bool open(const std::string& path, Mode mode);
     bool is_open() const { return m_fd >= 0; }
-    void close();
+    // False when the file was not open, a write failed or the data could not
+    // be put under the name (a file opened to Create is then left as it was).
+    bool close();
 
     // Number of bytes read or written (a short count at the end of a file or on
     // a failure), or -1 when the file is not open or the call failed at once.
@@ -42,7 +47,19 @@ public:
     std::int64_t size();
 
 private:
+    friend std::string create_save_temporary(const std::string& path);
+    friend bool replace_with_temporary(const std::string& temporary, const std::string& path);
+    struct Saving {
+        std::string temporary;  // empty: written in place
+        std::string target;
+        std::string folder;
+    };
+    static int open_save(const std::string& path, Saving& saving);
+    static bool finish_save(int fd, const Saving& saving, bool ok);
+
     int m_fd = -1;
+    bool m_failed = false;
+    Saving m_saving;
 };
 
 bool file_exists(const std::string& path);          // exists and is not a folder
@@ -50,6 +67,13 @@ bool folder_exists(const std::string& path);
 bool remove_file(const std::string& path);          // true when it is gone afterwards
 // True when both paths exist and name the same file (links included).
 bool same_file(const std::string& a, const std::string& b);
+// True when the two paths are one name, whether or not it exists: made
+// absolute, with "." and ".." steps and repeated '/' taken out.
+bool same_path(const std::string& a, const std::string& b);
+// True when a file that is written under output would replace input: the same
+// name, or the same existing file under another name. A program refuses such
+// an output before it writes anything.
+bool output_is_input(const std::string& output, const std::string& input);
 // When the file was last written, in whole seconds since the epoch; false when
 // it does not exist or is a folder.
 bool file_write_time(const std::string& path, std::int64_t& seconds);
@@ -68,9 +92,18 @@ enum class ReadResult {
 // device such as /dev/zero or a pipe is refused before a byte is read (and
 // without waiting for a writer), so no input can make a reader run for ever.
 ReadResult read_regular_file(const std::string& path, std::string& out, std::int64_t max_bytes);
-// Writes a whole file through a temporary beside it, so a failure never leaves a
-// half-written file under the final name.
+// Saves a whole file (as File::Mode::Create does): through a new temporary
+// beside it, flushed to the disk and renamed over it, so a failure or a crash
+// never leaves a half-written file under the final name, and no link planted
+// in the folder is followed.
 bool write_whole_file(const std::string& path, const std::string& data);
+// The same save for a file that another library writes by its name (a PDF
+// printer, for one): a new, empty file beside path, created as a save's
+// temporary is ("" when none can be made), which, once written,
+// replace_with_temporary flushes to the disk and renames over path. A failed
+// replacement removes the temporary and leaves path as it was.
+std::string create_save_temporary(const std::string& path);
+bool replace_with_temporary(const std::string& temporary, const std::string& path);
 // Lets only the file's owner read and write it (mode 0600); false when that fails.
 bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.

@@ -41,4 +41,13 @@ int message_box(const std::string& text, const std::string& caption = {},
 // The one line the console form writes for a message box (for tests and logs).
 std::string console_message_line(const std::string& text, const std::string& caption);
 
+// Writes the console form of a message on standard error whatever handler is
+// installed: what a program started by another reports to its caller.
+void console_message(const std::string& text, const std::string& caption);
+
+// True when windows of this process can reach a person: a display to show
+// them on ($DISPLAY or $WAYLAND_DISPLAY), and not Qt's offscreen or minimal
+// platform, which draws for no one.
+bool has_display();
+
 }  // namespace platform

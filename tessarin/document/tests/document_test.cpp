@@ -3,6 +3,7 @@
 #include "tessarin/document/document.h"
 
 #include "platform/file.h"
+#include "platform/ui.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
@@ -378,6 +379,22 @@ TEST_F(DocumentTest, ExportedMacroFilesRoundTripAndClashesAskForAName) {
     EXPECT_EQ(requests.messages,
               std::vector<std::string>{"The macro name Main already exists. Please choose a unique name."});
     EXPECT_EQ(other->GetMacros().size(), before);
+}
+
+// Without windows no one can type another name: a clashing import is not
+// added, and never asks again and again.
+TEST_F(DocumentTest, AClashingImportWithoutWindowsIsCancelled) {
+    auto doc = document("16F84");
+    const std::vector<std::uint8_t> main = doc->ExportMacroBytes(*doc->GetMainMacro());
+    MessageBoxRequests console;
+    platform::set_message_box_handler([](const std::string&, const std::string&, platform::MessageIcon,
+                                         platform::MessageButtons) { return int(platform::ANSWER_OK); });
+    SetRequests(&console);
+    const std::size_t before = doc->GetMacros().size();
+    EXPECT_FALSE(doc->ImportMacroBytes(main));
+    SetRequests(&requests);
+    platform::set_message_box_handler({});
+    EXPECT_EQ(doc->GetMacros().size(), before);
 }
 
 TEST_F(DocumentTest, DamagedMacroFilesAreRefusedWith227) {

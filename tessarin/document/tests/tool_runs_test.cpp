@@ -217,6 +217,10 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
          cannot_transfer(platform::join_command_line({"no-prog", hex_file})), "zekw mpasmwin.exe"},
         {"programmer fails", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER, "exit 1", End::Failed, TRANSFER_FAILED,
          "zekw mpasmwin.exe prog"},
+        {"programmer gives its reason", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER,
+         "echo 'VELMO: Cable is not connected or the board has no power.' >&2; exit 255", End::Failed,
+         std::string(TRANSFER_FAILED) + "\n\nVELMO: Cable is not connected or the board has no power.\n",
+         "zekw mpasmwin.exe prog"},
         {"HEX older than the assembly", Goal::Pic, GOOD_COMPILER,
          std::string(GOOD_ASSEMBLER) + "; touch -d '2001-02-03 04:05:06' \"${last%.asm}.HEX\"", "exit 0", End::Stopped,
          "", "zekw mpasmwin.exe"},
@@ -518,6 +522,36 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
     // Stopped before the compiler: nothing was written for it.
     for (const char* written : {"/refused.c", "/refused.asm", "/refused.err", "/refused.hex"})
         EXPECT_FALSE(platform::file_exists(folder + written)) << written;
+}
+
+// A flowchart under the name of one of its run's outputs is refused before
+// anything is written or removed: it stays byte for byte as it was.
+TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const std::string bytes = read_file(ZEK_SOURCE_DIR "/examples/flash.tsf");
+    const std::string program = ZEK_BIN_DIR "/tessarin_compile";
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/compile.txt";
+    for (const char* name : {"flash.c", "flash.HEX", "flash.asm", "flash.ERR"}) {
+        SCOPED_TRACE(name);
+        const std::string chart = m_root.path() + "/" + name;
+        write_file(chart, bytes);
+        const ProcessResult r = platform::run_process({program, chart}, options, "");
+        EXPECT_EQ(r.exit_code, 1) << read_file(options.output_file);
+        EXPECT_NE(read_file(options.output_file).find("has the name of a file that compiling it writes"),
+                  std::string::npos)
+            << read_file(options.output_file);
+        EXPECT_EQ(read_file(chart), bytes);
+        platform::remove_file(chart);
+    }
+    // A link under the C file's name that leads to the flowchart.
+    const std::string chart = m_root.path() + "/lamp.tsf";
+    write_file(chart, bytes);
+    ASSERT_EQ(::symlink(chart.c_str(), (m_root.path() + "/lamp.c").c_str()), 0);
+    const ProcessResult r = platform::run_process({program, chart}, options, "");
+    EXPECT_EQ(r.exit_code, 1) << read_file(options.output_file);
+    EXPECT_EQ(read_file(chart), bytes);
 }
 
 TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {

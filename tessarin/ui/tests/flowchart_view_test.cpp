@@ -26,6 +26,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
@@ -779,6 +780,19 @@ TEST_F(FlowchartPrinting, TheSecondColumnIsPageTwo) {
     EXPECT_EQ(page1.find("FarRight"), std::string::npos);
     EXPECT_NE(page2.find("FarRight"), std::string::npos);
     EXPECT_EQ(page2.find("BEGIN"), std::string::npos);
+}
+
+TEST_F(FlowchartPrinting, ALinkPlantedBesideTheFileIsNeverWrittenThrough) {
+    SmallChart chart;
+    ViewWindow w(chart.main);
+    const std::string path = m_dir + "/chart.pdf";
+    ASSERT_TRUE(platform::write_whole_file(m_dir + "/victim", "precious"));
+    ASSERT_EQ(::symlink((m_dir + "/victim").c_str(), (path + ".part").c_str()), 0);
+    ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+    EXPECT_EQ(pdf_pages(path), 1);
+    std::string victim;
+    ASSERT_TRUE(platform::read_whole_file(m_dir + "/victim", victim));
+    EXPECT_EQ(victim, "precious");
 }
 
 TEST_F(FlowchartPrinting, AFileThatCannotBeWrittenGivesAMessageAndNoFile) {

@@ -9,20 +9,10 @@
 
 namespace {
 
-struct QuietView : velmo::ProgrammerView {
-    void show_message(const std::string&) override {}
-    bool ask_yes_no(const std::string&) override { return false; }
-    std::string select_file(const std::string&) override { return {}; }
-    void progress_show(const std::string&, int) override {}
-    void progress_position(int) override {}
-    void progress_hide() override {}
-    void pump() override {}
-};
-
 void BM_Program256Words(benchmark::State& state) {
     constexpr int WORDS = 256;
     velmo::Settings settings;
-    QuietView view;
+    velmo::QuietView view;
     platform::SimulatedPic calibration_chip(0x378, true);
     velmo::Programmer calibrate(settings, calibration_chip, view);
     calibrate.calibrateDelay();

@@ -169,6 +169,12 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
         {"more words than the chip", ":02080000FF3FB8\r\n:00000001FF\r\n",
          "ERROR: Program is larger than [default] program memory space."},
         {"100000 bytes", big, "ERROR: File is bigger than MAX_DATA - please contact technical support"},
+        // A file that begins as a HEX file is never sent as a raw file of its text.
+        {"control byte in a record", std::string(":0000\x01" "0001FF\r\n", 14), "line 1: the byte 0x01"},
+        {"line without a colon", ":020020000800D6\r\n020020000800D6\r\n:00000001FF\r\n",
+         "line 2: Record does not begin with ':'"},
+        {"file cut in a record", std::string(SMALL_HEX).substr(0, 36), "line 2: the record is truncated"},
+        {"empty file", "", "ERROR: the file is empty - there is nothing to send."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +188,38 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
         EXPECT_EQ(pic.record().erases, 0);
         EXPECT_FALSE(pic.record().any_event && pic.record().config_writes > 0);
     }
+}
+
+TEST_F(ProgrammerTest, VersionOneHardwareIsRefusedWhenNoOneCanSetItsSwitches) {
+    struct Console : RecordingView {
+        bool can_ask_operator() const override { return false; }
+    } console;
+    settings.Version1 = true;
+    chip.program()[0] = 0x1234;
+    programmer.set_view(console);
+    settings.runResult = 0;
+    programmer.Send(file("p.hex", SMALL_HEX));
+    EXPECT_EQ(settings.runResult, -1);
+    EXPECT_NE(console.all_messages().find("needs the operator"), std::string::npos) << console.all_messages();
+    EXPECT_FALSE(chip.record().any_event) << "the port is not touched";
+    EXPECT_EQ(chip.program()[0], 0x1234);
+
+    // With a window the prompts come in order, the erase after the first one.
+    struct Operator : RecordingView {
+        SimulatedPic* pic = nullptr;
+        std::vector<int> erases_seen;
+        void operator_prompt(const std::string& text) override {
+            erases_seen.push_back(pic->record().erases);
+            messages.push_back(text);
+        }
+    } operator_view;
+    operator_view.pic = &chip;
+    operator_view.settings = &settings;
+    programmer.set_view(operator_view);
+    programmer.Send(file("p.hex", SMALL_HEX));
+    ASSERT_EQ(operator_view.erases_seen.size(), 3u) << operator_view.all_messages();
+    EXPECT_EQ(operator_view.erases_seen, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(chip.program()[0], 0x2805);
 }
 
 TEST_F(ProgrammerTest, RunFailuresEndWithMinusOne) {

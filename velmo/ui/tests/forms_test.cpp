@@ -137,6 +137,34 @@ TEST_F(FormsTest, DebugFormLinesAndReadingAnErasedChip) {
     EXPECT_FALSE(chip.in_program_mode());
 }
 
+// `velmo file` with a display: the operator's steps are windows that wait, in
+// order, the chip erased only after the first is answered; the run's other
+// messages go to its caller and wait for no one.
+TEST_F(FormsTest, TheUnattendedRunWaitsForTheOperatorAlone) {
+    const std::string path = dir + "/prog.hex";
+    ASSERT_TRUE(platform::write_whole_file(path, ":06000000052883018A308F\r\n:00000001FF\r\n"));
+    std::vector<int> erases_when_asked;
+    platform::set_message_box_handler([&](const std::string& text, const std::string&, platform::MessageIcon,
+                                          platform::MessageButtons) {
+        messages.push_back(text);
+        erases_when_asked.push_back(chip.record().erases);
+        return int(platform::ANSWER_OK);
+    });
+    settings.Version1 = true;
+    settings.checkForCable = false;
+    velmo::ui::MainWindow window(settings, chip);
+    window.programmer().calibrateDelay();
+    velmo::ui::UnattendedView view(window);
+    velmo::Programmer runner(settings, chip, view);
+    runner.Send(path);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_NE(messages[0].find("Make sure the PICmicro is in program mode"), std::string::npos);
+    EXPECT_NE(messages[1].find("PIC has been erased"), std::string::npos);
+    EXPECT_NE(messages[2].find("Program transfer complete"), std::string::npos);
+    EXPECT_EQ(erases_when_asked, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(chip.program()[0], 0x2805);
+}
+
 TEST_F(FormsTest, EscapeInTheProgressDialogCancelsTheRun) {
     velmo::ui::MainWindow window(settings, chip);
     window.programmer().calibrateDelay();

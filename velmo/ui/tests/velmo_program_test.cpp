@@ -38,7 +38,9 @@ protected:
     }
     ProcessRun run(const std::string& command) {
         ProcessRun r;
-        const std::string line = "cd '" + dir + "' && timeout 60 " + command + " </dev/null 2>&1";
+        // No display: the run must answer for itself.
+        const std::string line =
+            "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + command + " </dev/null 2>&1";
         FILE* p = ::popen(line.c_str(), "r");
         if (!p) return r;
         char buf[4096];
@@ -173,6 +175,46 @@ TEST_F(VelmoProgramTest, ExitCodes) {
         if (c.exit_code != 0 && std::string(c.name) != "failed word" && std::string(c.name) != "verify mismatch") {
             EXPECT_EQ(read_chip().record().erases, 0);
         }
+    }
+}
+
+// A file that cannot be programmed as it is must leave the chip exactly as it
+// was: not erased, not written, its configuration word untouched.
+TEST_F(VelmoProgramTest, RefusedFileLeavesTheChipUnchanged) {
+    const std::string good = ":06000000052883018A308F\r\n:02400E00F13F80\r\n:00000001FF\r\n";
+    std::string damaged = good;
+    damaged[12] = '\x01';
+    struct Case {
+        const char* name;
+        std::string text;
+        void (*settings)(velmo::Settings&);
+        const char* reason;
+    };
+    auto plain = [](velmo::Settings&) {};
+    const Case cases[] = {
+        {"damaged", damaged, plain, "HEX file line 1: the byte 0x01 is not a hexadecimal digit"},
+        {"empty", "", plain, "ERROR: the file is empty"},
+        {"truncated", good.substr(0, 34), plain, "HEX file line 2: the record is truncated"},
+        {"bad checksum", ":06000000052883018A3080\r\n:00000001FF\r\n", plain, "HEX file line 1: bad checksum 80"},
+        {"version-1 hardware without a display", good, [](velmo::Settings& s) { s.Version1 = true; },
+         "needs the operator"},
+    };
+    platform::SimulatedPic pic;
+    pic.program()[0] = 0x0123;
+    pic.program()[5] = 0x2ABC;
+    write_chip(pic);
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_settings(c.settings);
+        ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", c.text));
+        const ProcessRun r = velmo("prog.hex");
+        EXPECT_EQ(r.exit_code, 255) << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        std::string after;
+        ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+        EXPECT_EQ(after, before);
     }
 }
 
