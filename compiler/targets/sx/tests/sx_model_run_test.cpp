@@ -78,11 +78,7 @@ protected:
         // The HEX also holds the ID and configuration words behind the
         // program memory; the model takes the program words.
         std::string error;
-        std::vector<std::uint16_t> words;
-        EXPECT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), words, &error)) << error;
-        if (!error.empty()) return false;
-        words.resize(m_model->memory_words(), 0xFFF);
-        EXPECT_TRUE(m_model->load_words(words, &error)) << error;
+        EXPECT_TRUE(m_model->load_program_words_of_hex(zek_test::read_file("prog.hex"), &error)) << error;
         if (!error.empty()) return false;
         m_model->poison_ram(0xA5);
         return true;
