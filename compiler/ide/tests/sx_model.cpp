@@ -375,8 +375,11 @@ bool SxModel::step(Stop* stop) {
 
 // Turbo mode: an instruction that loads the program counter refills the
 // pipeline (three clocks); a skipped instruction passes through it as one
-// clock more; iread fetches from program memory (four).
+// clock more; iread fetches from program memory (four). Compatible mode:
+// four clocks a cycle, two cycles for a jump or a skip that skips.
 unsigned SxModel::clocks_of(Op op, bool pc_moved) const {
+    const unsigned jump = m_turbo ? 3 : 2;
+    unsigned cycles = 1;
     switch (op) {
         case Op::Jmp:
         case Op::Call:
@@ -384,14 +387,15 @@ unsigned SxModel::clocks_of(Op op, bool pc_moved) const {
         case Op::RetP:
         case Op::RetW:
         case Op::RetI:
-        case Op::RetIW: return 3;
-        case Op::IRead: return 4;
+        case Op::RetIW: cycles = jump; break;
+        case Op::IRead: cycles = 4; break;
         case Op::DecSz:
         case Op::IncSz:
         case Op::Snb:
-        case Op::Sb: return pc_moved ? 2 : 1;
-        default: return m_pc_written ? 3 : 1;
+        case Op::Sb: cycles = pc_moved ? 2 : 1; break;
+        default: cycles = m_pc_written ? jump : 1; break;
     }
+    return m_turbo ? cycles : 4 * cycles;
 }
 
 bool SxModel::execute(const OpRow& row_ref, unsigned word, Stop* stop) {

@@ -9,11 +9,14 @@
 // registers too, but a test may watch what the program writes to them and
 // give the levels their pins read (set_port_input, port_writes).
 //
-// It counts the clock cycles an instruction takes in turbo mode, as the SX
-// data sheets give them (every SX48/52 runs so, and the SX18/28 with the
-// TURBO fuse that the compiler's DEVICE lines set): one, three for an
-// instruction that changes the program counter (jmp, call, the returns, a
-// write to PC), two for a skip that skips, four for iread.
+// It counts the clocks an instruction takes, as the SX data sheets give
+// them. In turbo mode (every SX48/52 runs so, and the SX18/28 with the TURBO
+// fuse that the compiler's DEVICE lines set) one, three for an instruction
+// that loads the program counter (jmp, call, the returns, a write to PC), two
+// for a skip that skips, four for iread. Without it (the SX18/28's
+// compatible mode) four clocks an instruction cycle, two cycles for the
+// instructions that load the program counter and for a skip that skips
+// (iread is taken as four cycles there too).
 //
 //   zek_test::SxModel m("SX28AC", spelling.memory_words);
 //   std::string error;
@@ -107,7 +110,7 @@ public:
     unsigned pc() const { return m_pc; }
     unsigned stack_depth() const { return static_cast<unsigned>(m_stack.size()); }
     std::uint64_t steps() const { return m_steps; }
-    // Clock cycles since reset (turbo mode), counted when an instruction ends.
+    // Clocks since reset, counted when an instruction ends.
     std::uint64_t clocks() const { return m_clocks; }
     unsigned memory_words() const { return static_cast<unsigned>(m_program.size()); }
     // The value a `mov !r<port>,w` wrote (port 5 for ra .. 7 for rc) in mode m.
@@ -116,6 +119,8 @@ public:
     void set_w(std::uint8_t v) { m_w = v; }
     // The CARRYX fuse: `add` and `sub` (and their W forms) take the carry in.
     void set_carryx(bool on) { m_carryx = on; }
+    // Turbo mode (the default) or the compatible mode of four clocks a cycle.
+    void set_turbo(bool on) { m_turbo = on; }
     void set_pc(unsigned address) { m_pc = address & (memory_words() - 1); }
 
     // The port registers: RA-RC (5-7), and RD, RE (8, 9) on the SX48/52.
@@ -161,6 +166,7 @@ private:
 
     bool m_sx52 = false;
     bool m_carryx = false;
+    bool m_turbo = true;
     std::vector<std::uint16_t> m_program;
     std::vector<std::uint8_t> m_ram;  // registers 0x05-0x0F (globals) and the banks; see file_cell
     std::vector<unsigned> m_stack;

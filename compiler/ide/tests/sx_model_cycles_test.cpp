@@ -1,8 +1,10 @@
 // The SX model's clock count and port pins, against counts worked out by
-// hand from the SX data sheets' turbo-mode timing: one clock an instruction,
-// three for one that loads the program counter (jmp, call, the returns, a
-// write to PC), two for a skip that skips whatever it skips, four for iread;
-// bank and page lines are plain one-clock instructions.
+// hand from the SX data sheets' timing. Turbo mode: one clock an
+// instruction, three for one that loads the program counter (jmp, call, the
+// returns, a write to PC), two for a skip that skips whatever it skips, four
+// for iread; bank and page lines are plain one-clock instructions. The
+// SX18/28's compatible mode: four clocks a cycle, two cycles for a jump and
+// for a skip that skips.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,48 +44,53 @@ struct CycleCase {
     std::vector<std::uint16_t> words;  // from address 0
     unsigned stop;                     // the address the run ends at
     bool ra1_high;                     // the level port A's pin 1 reads
-    std::uint64_t clocks;              // by hand
+    std::uint64_t clocks;              // by hand, in turbo mode
+    std::uint64_t compatible_clocks;   // and in compatible mode
 };
 
-TEST(SxModelCycles, InstructionsTakeTheDataSheetsTurboClocks) {
+TEST(SxModelCycles, InstructionsTakeTheDataSheetsClocks) {
     const std::vector<CycleCase> cases = {
         {"plain instructions, bank and page: one each", {nop(), mov_w_lit(5), page(0), bank(0), mov_f_w(kCell)}, 5,
-         true, 5},
-        {"jmp: three", {jmp(2), nop(), nop()}, 3, true, 3 + 1},
-        {"call and ret: three each", {call(3), nop(), nop(), ret()}, 1, true, 3 + 3},
-        {"retp and retw: three each", {call(4), call(5), nop(), nop(), retp(), retw(9)}, 2, true, 3 + 3 + 3 + 3},
-        {"iread: four", {mov_w_lit(0), iread()}, 2, true, 1 + 4},
-        {"a write to PC: three", {mov_w_lit(3), mov_f_w(2), nop(), nop()}, 4, true, 1 + 3 + 1},
+         true, 5, 20},
+        {"jmp: three", {jmp(2), nop(), nop()}, 3, true, 3 + 1, 8 + 4},
+        {"call and ret: three each", {call(3), nop(), nop(), ret()}, 1, true, 3 + 3, 8 + 8},
+        {"retp and retw: three each", {call(4), call(5), nop(), nop(), retp(), retw(9)}, 2, true, 3 + 3 + 3 + 3, 32},
+        {"iread: four", {mov_w_lit(0), iread()}, 2, true, 1 + 4, 4 + 16},
+        {"a write to PC: three", {mov_w_lit(3), mov_f_w(2), nop(), nop()}, 4, true, 1 + 3 + 1, 4 + 8 + 4},
         // decsz of 1 skips the jump (two); of 2 it runs on into the jump.
-        {"decsz that skips: two", {mov_w_lit(1), mov_f_w(kCell), decsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1},
+        {"decsz that skips: two", {mov_w_lit(1), mov_f_w(kCell), decsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1, 4 + 4 + 8 + 4},
         {"decsz that does not skip, then the jump",
          {mov_w_lit(2), mov_f_w(kCell), decsz(kCell), jmp(5), nop(), nop()},
          6,
          true,
-         1 + 1 + 1 + 3 + 1},
-        {"incsz that skips: two", {mov_w_lit(255), mov_f_w(kCell), incsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1},
+         1 + 1 + 1 + 3 + 1,
+         4 + 4 + 4 + 8 + 4},
+        {"incsz that skips: two", {mov_w_lit(255), mov_f_w(kCell), incsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1, 20},
         // The pin read through the port's input: snb skips a low pin, sb a
         // high one.
-        {"snb of a low pin skips: two", {snb(kRa, 1), jmp(4), nop(), nop()}, 3, false, 2 + 1},
-        {"snb of a high pin runs the jump", {snb(kRa, 1), jmp(3), nop(), nop()}, 4, true, 1 + 3 + 1},
-        {"sb of a high pin skips: two", {sb(kRa, 1), jmp(4), nop(), nop()}, 3, true, 2 + 1},
+        {"snb of a low pin skips: two", {snb(kRa, 1), jmp(4), nop(), nop()}, 3, false, 2 + 1, 8 + 4},
+        {"snb of a high pin runs the jump", {snb(kRa, 1), jmp(3), nop(), nop()}, 4, true, 1 + 3 + 1, 4 + 8 + 4},
+        {"sb of a high pin skips: two", {sb(kRa, 1), jmp(4), nop(), nop()}, 3, true, 2 + 1, 8 + 4},
         // The wait loop of the serial routines' receive side: each pass
         // tests and jumps back, four clocks; a low pin leaves it in two.
-        {"a bit test loop on a low pin", {snb(kRa, 1), jmp(0), nop()}, 2, false, 2},
+        {"a bit test loop on a low pin", {snb(kRa, 1), jmp(0), nop()}, 2, false, 2, 8},
     };
     for (const CycleCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        SxModel m("SX28AC");
-        std::string error;
-        ASSERT_TRUE(m.load_words(c.words, &error)) << error;
-        m.set_pc(0);
-        m.set_port_input([&](unsigned port, std::uint8_t written, std::uint64_t) {
-            if (port != kRa) return written;
-            return static_cast<std::uint8_t>(c.ra1_high ? written | 2 : written & ~2);
-        });
-        const SxModel::RunResult r = m.run(100, c.stop);
-        ASSERT_TRUE(r.reached) << r.error;
-        EXPECT_EQ(m.clocks(), c.clocks);
+        for (bool turbo : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (turbo ? "" : " (compatible mode)"));
+            SxModel m("SX28AC");
+            std::string error;
+            ASSERT_TRUE(m.load_words(c.words, &error)) << error;
+            m.set_turbo(turbo);
+            m.set_pc(0);
+            m.set_port_input([&](unsigned port, std::uint8_t written, std::uint64_t) {
+                if (port != kRa) return written;
+                return static_cast<std::uint8_t>(c.ra1_high ? written | 2 : written & ~2);
+            });
+            const SxModel::RunResult r = m.run(100, c.stop);
+            ASSERT_TRUE(r.reached) << r.error;
+            EXPECT_EQ(m.clocks(), turbo ? c.clocks : c.compatible_clocks);
+        }
     }
 }
 

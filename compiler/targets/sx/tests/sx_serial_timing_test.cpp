@@ -31,14 +31,16 @@ const std::uint8_t kReceived[] = {0xA3, 0x00, 0xFF};
 // With `banked` ten globals come first and fill the general RAM, so that the
 // routines' variables and delay_us's parameter land in a bank and every
 // access of theirs has its bank line.
-std::string serial_program(std::uint32_t clock, std::uint32_t baud, bool banked = false) {
+// With `compatible` the program asks for the compatible mode's timing (and
+// is compiled with a DEVICE line without TURBO).
+std::string serial_program(std::uint32_t clock, std::uint32_t baud, bool banked = false, bool compatible = false) {
     std::string globals, fill;
     for (int i = 0; banked && i < 10; ++i) {
         globals += "char f" + std::to_string(i) + ";\n";
         fill += " f" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     }
     return "#pragma CLOCK_FREQ " + std::to_string(clock) + "\n#pragma RS232_BAUD " + std::to_string(baud) + "\n" +
-           globals +
+           (compatible ? "#pragma TURBO_MODE 0\n" : "") + globals +
            "char c0, c1, c2;\n"
            "void main(void)\n{\n" +
            fill +
@@ -71,15 +73,17 @@ class SxSerialTiming : public zek_test::DriverFixture {
 protected:
     // Compiles and loads the internal assembler's words into a model of the
     // chip, port A idle high; false with a test failure when a step fails.
-    bool compile_and_load(const std::string& chip, const std::string& source) {
+    bool compile_and_load(const std::string& chip, const std::string& source, const std::string& switches = "") {
         zek_test::write_file("prog.c", source);
-        const int result = run("-P" + chip + " -O1 -oprog.scn prog.c");
+        const int result = run("-P" + chip + " -O1 " + switches + " -oprog.scn prog.c");
         EXPECT_EQ(result, 0) << zek_test::read_file("prog.err");
         if (result != 0) return false;
         const zek_test::SxAssembly gpasm = zek_test::assemble_sx_zekw_output(chip, "prog.scn");
         if (!gpasm.ok()) return false;
         m_labels = gpasm.assembly.symbols;
         m_model = std::make_unique<zek_test::SxModel>(chip, gpasm.spelling.memory_words);
+        m_turbo = gpasm.spelling.turbo;
+        m_model->set_turbo(m_turbo);
         std::string error;
         EXPECT_TRUE(m_model->load_program_words_of_hex(zek_test::read_file("prog.hex"), &error)) << error;
         if (!error.empty()) return false;
@@ -117,6 +121,7 @@ protected:
     }
 
     zek_test::Symbols m_labels;
+    bool m_turbo = true;
     std::unique_ptr<zek_test::SxModel> m_model;
 };
 
@@ -135,32 +140,45 @@ std::vector<std::uint64_t> tx_edges(const zek_test::SxModel& model) {
 
 // 2400 to 38400 baud at 4, 10, 20 and 50 MHz, and at 3 MHz, where a bit is
 // waited for by the counted loop routines instead of delay_us, on the SX28AC
-// and the SX52BD; and on the SX28AC with the routines' variables in a bank.
+// and the SX52BD (turbo mode, as their DEVICE lines set it); on the SX28AC
+// with the routines' variables in a bank; and on an SX28AC in compatible
+// mode (four clocks an instruction) at 4, 20 and 50 MHz.
 TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
     ZEK_REQUIRE_GPUTILS();
     struct Setup {
         const char* chip;
         bool banked;
+        bool compatible;
         std::vector<std::uint32_t> clocks;
     };
     const std::vector<Setup> setups = {
-        {"SX28AC", false, {3000000, 4000000, 10000000, 20000000, 50000000}},
-        {"SX52BD", false, {3000000, 4000000, 10000000, 20000000, 50000000}},
-        {"SX28AC", true, {3000000, 4000000, 50000000}},
+        {"SX28AC", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
+        {"SX52BD", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
+        {"SX28AC", true, false, {3000000, 4000000, 50000000}},
+        {"SX28AC", false, true, {4000000, 20000000, 50000000}},
     };
+    zek_test::write_file("compatible.inc", "\tDEVICE PINS28, PAGES4, BANKS8, STACKX\r\n");
     const std::uint32_t bauds[] = {2400, 4800, 9600, 19200, 38400};
     for (const Setup& setup : setups) {
         const char* chip = setup.chip;
+        // The clocks of one instruction cycle, of a jump and of a skip.
+        const double cycle = setup.compatible ? 4 : 1;
+        const double jump = setup.compatible ? 2 : 3;
         for (std::uint32_t clock : setup.clocks) {
             for (std::uint32_t baud : bauds) {
-                SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") + " at " + std::to_string(clock) +
+                SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") +
+                             (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) +
                              " Hz, " + std::to_string(baud) + " baud");
-                if (!compile_and_load(chip, serial_program(clock, baud, setup.banked))) continue;
+                if (!compile_and_load(chip, serial_program(clock, baud, setup.banked, setup.compatible),
+                                      setup.compatible ? "-Icompatible.inc" : ""))
+                    continue;
+                // The DEVICE line sets the mode the routines count for.
+                ASSERT_EQ(m_turbo, !setup.compatible);
                 if (setup.banked) {
                     const std::string scn = zek_test::read_file("prog.scn");
                     ASSERT_NE(scn.find("_counter__zek_putchar           equ 2"), std::string::npos) << scn;
                 }
-                // The turbo-mode SX runs one instruction cycle a clock.
+                // The bit in clocks.
                 const double bit = static_cast<double>(clock) / baud;
 
                 // putchar('U'): a start bit, 1 0 1 0 1 0 1 0, the stop bit:
@@ -194,9 +212,12 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
                 EXPECT_EQ(value("_c1"), kReceived[1]);
                 EXPECT_EQ(value("_c2"), kReceived[2]);
                 // From each start edge on: the test that sees it (getchar
-                // was waiting, testing every four clocks), the second test
-                // of the start bit and the eight samples; every sample lies
-                // near the middle of its bit.
+                // was waiting, testing once a pass of its wait loop: the
+                // test and the jump back), the second test of the start bit
+                // and the eight samples; every sample lies near the middle
+                // of its bit, give or take half that pass (where the edge
+                // fell in it) and a cycle of rounding.
+                const double pass = cycle * (1 + jump);
                 for (std::size_t j = 0; j < sender.starts.size(); ++j) {
                     std::vector<double> in_frame;
                     for (std::uint64_t at : reads) {
@@ -204,10 +225,10 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
                         if (t >= 0 && in_frame.size() < 10) in_frame.push_back(t);
                     }
                     ASSERT_EQ(in_frame.size(), 10u) << "frame " << j;
-                    EXPECT_LT(in_frame[0], 4.0) << "frame " << j;
+                    EXPECT_LT(in_frame[0], pass) << "frame " << j;
                     for (int k = 0; k < 8; ++k) {
                         const double middle = (1.5 + k) * bit;
-                        EXPECT_LE(std::fabs(in_frame[2 + k] - middle), 0.05 * bit)
+                        EXPECT_LE(std::fabs(in_frame[2 + k] - middle), 0.02 * bit + pass / 2 + cycle)
                             << "frame " << j << " bit " << k << " sampled at " << in_frame[2 + k] / bit << " bits";
                     }
                 }
