@@ -403,6 +403,19 @@ std::uint16_t CSX52RamMap::find_free_run(int size, int level)
     return 0;
 }
 
+std::uint16_t CSX52RamMap::find_free_indirect_run(int size, int level)
+{
+    if (size <= 0 || size > m_bank_size || level < 0)
+        return 0;
+    for (int bank = 2; bank < m_bank_count; ++bank) {
+        for (int c = m_first_register; c + size <= m_bank_size; ++c) {
+            if (run_above(bank, c, size, level))
+                return static_cast<std::uint16_t>(bank * m_stride + c);
+        }
+    }
+    return 0;
+}
+
 int CSX52RamMap::mark_cells(int address, int size, int level)
 {
     return set_run(address, size, level, false, false);

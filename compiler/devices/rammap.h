@@ -54,6 +54,9 @@ public:
     // level: the shared region first (an address in bank 0), then bank by bank
     // from the first register. 0 when nothing fits.
     virtual std::uint16_t find_free_run(int size, int level);
+    // As find_free_run, for a run that code reaches through FSR and INDF (an
+    // array, the register a pointer names). Every run can be on most chips.
+    virtual std::uint16_t find_free_indirect_run(int size, int level) { return find_free_run(size, level); }
     // Gives the run the level (a shared cell in every bank). 1 when every cell
     // was marked; 0 when the run is outside the map or meets a cell whose value
     // is not above level (the cells marked before it stay marked).
@@ -137,6 +140,10 @@ class CSX52RamMap : public CRamMap {
 public:
     CSX52RamMap();
     std::uint16_t find_free_run(int size, int level) override;
+    // From the banks of the second 32-cell window on: a bank line reaches the
+    // window's upper half as bank (address div 32), so the first window's
+    // would be bank 0, and FSR values below 16 reach the global registers.
+    std::uint16_t find_free_indirect_run(int size, int level) override;
     int mark_cells(int address, int size, int level) override;
     std::int16_t lowest_level(int address, int size) override;
     int reserve_cells(int address, int size) override;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "compiler/driver/target_registry.h"
 #include "compiler/devices/catalogue.h"
@@ -266,10 +268,16 @@ bool is_an_input(const CCommandLine& cl, const std::string& file) {
     return false;
 }
 
-// A compile refused before it began leaves no output of an earlier one, which
-// a caller would take for this one's; an output that is also an input stays.
+// A compile that failed or was refused before it began leaves no output, not
+// even an earlier one, which a caller would take for this one's: on an SX chip
+// neither the listing and HEX file the assembly goes on to. An output that is
+// also an input stays.
 void remove_stale_output(const CCommandLine& cl) {
-    if (!is_an_input(cl, cl.m_output)) platform::remove_file(cl.m_output);
+    std::vector<std::string> outputs{cl.m_output};
+    if (!cl.m_library_mode && device_state().current_device && device_state().current_device->family == FAMILY_SX)
+        for (const std::string& file : sx_output_files(cl.m_output.c_str())) outputs.push_back(file);
+    for (const std::string& file : outputs)
+        if (!is_an_input(cl, file)) platform::remove_file(file);
 }
 
 // Why a command line that names its outputs cannot be compiled, or empty.
@@ -648,15 +656,14 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
         failed = 1;
     }
     // An SX chip's assembly goes on through the internal assembler to a
-    // listing and a HEX file beside it. The assembly file stays when only the
-    // assembler failed: it is what the user reads to see why.
-    bool assembler_failed = false;
+    // listing and a HEX file beside it. When the assembler fails, the error
+    // file holds each line it refused.
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options) || report_state().had_errors)
             failed = 1;
         else if (cl.m_assemble_sx && device_state().current_device &&
                  device_state().current_device->family == FAMILY_SX && !assemble_sx_output(cl.m_output.c_str()))
-            assembler_failed = true;
+            failed = 1;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {
@@ -665,10 +672,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
         }
     }
 
-    if (assembler_failed) return 1;
-    // A failed compile leaves no output behind, not even an older one.
     if (report_state().had_errors || failed) {
-        platform::remove_file(cl.m_output);
+        remove_stale_output(cl);
         return 1;
     }
     return 0;

@@ -1,13 +1,12 @@
-// zekw's program entry. A command line of switches and inputs is a compile
-// without a window; an empty one, or the name of one existing source file,
-// opens the development environment.
+// zekw's entry. A command line of switches and inputs is a compile without a
+// window; an empty one, or the name of one existing source file, opens the
+// development environment, whose windows are loaded only then.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "compiler/driver/driver.h"
 #include "compiler/ide/settings/ide_start.h"
-#include "compiler/ide/windows/ide_application.h"
 
 namespace {
 
@@ -30,5 +29,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
         return 1;
     }
-    return run_development_environment(argc, argv, choice.start_file);
+    return open_development_environment(argc, argv, choice.start_file);
 }

@@ -43,11 +43,14 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
     return true;
 }
 
-int assemble_sx_output(const char* asm_path) {
+std::array<std::string, 2> sx_output_files(const char* asm_path) {
     CStr base(asm_path);
     strip_extension(base);
-    const std::string listing = std::string(base.c_str()) + ".lst";
-    const std::string hex = std::string(base.c_str()) + ".hex";
+    return {std::string(base.c_str()) + ".lst", std::string(base.c_str()) + ".hex"};
+}
+
+int assemble_sx_output(const char* asm_path) {
+    const auto [listing, hex] = sx_output_files(asm_path);
     std::unique_ptr<CAsmSourceLines> lines = read_asm_source(asm_path);
     if (!lines) {
         platform::remove_file(hex);

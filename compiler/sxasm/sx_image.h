@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "compiler/support/list.h"
 
@@ -26,3 +27,7 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
 // "Internal file->asm error" or "Assembler error" in the error file (and the
 // compile marked failed).
 int assemble_sx_output(const char* asm_path);
+
+// The files assemble_sx_output writes beside the assembly file: the listing
+// (.lst) and the HEX file (.hex).
+std::array<std::string, 2> sx_output_files(const char* asm_path);

@@ -8,7 +8,7 @@ namespace platform {
 
 PluginLibrary::~PluginLibrary() { close(); }
 
-bool PluginLibrary::open(const std::string& file_name, const std::string& folder) {
+bool PluginLibrary::open(const std::string& file_name, const std::string& folder, Unload unload) {
     close();
     m_problem.clear();
     if (file_name.empty() || file_name.find('/') != std::string::npos ||
@@ -17,7 +17,7 @@ bool PluginLibrary::open(const std::string& file_name, const std::string& folder
         return false;
     }
     const std::string path = (folder.empty() ? program_folder() : folder) + "/" + file_name;
-    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (unload == Unload::AtExit ? RTLD_NODELETE : 0));
     if (!m_handle) {
         const char* why = ::dlerror();
         m_problem = why ? why : ("cannot load " + path);

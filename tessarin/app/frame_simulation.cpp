@@ -49,9 +49,15 @@ FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document,
     m_control->SetWindowRemembered(KVSimObserver::CallStackWindow, frame.CallStackRemembered());
     m_control->SetWindowRemembered(KVSimObserver::AnalogueWindow, frame.AnalogueRemembered());
     m_queue.SetHandler([this](SimMessage message, std::uint32_t id) {
+        const bool was_simulating = m_control->IsSimulating();
+        const bool was_halted = m_control->IsSimulationHalted();
         m_control->HandleMessage(message, id);
         if (m_components != nullptr) m_components->SetSimulating(m_control->IsSimulating());
-        m_frame.UpdateCommandUI();
+        // The commands follow whether the simulation runs, halts or ends; a
+        // step that leaves that as it was changes none of them, and at the
+        // fastest speed there are a thousand steps a second.
+        if (m_control->IsSimulating() != was_simulating || m_control->IsSimulationHalted() != was_halted)
+            m_frame.UpdateCommandUI();
     });
     for (CChildFrame* child : m_frame.ChildFrames())
         if (CKelvarView* view = KelvarViewOf(*child)) view->SetSimulation(this);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "components/interface/component.h"
+#include "tessarin/simui/frame_paced_update.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -75,7 +76,9 @@ public:
     void Attach();
 
     // IControlSite.
-    void Invalidate() override { update(); }
+    // The control changes with the simulation's steps: it is redrawn once
+    // per displayed frame at most.
+    void Invalidate() override { m_paced_update.Request(); }
     void ExtentChanged() override { update(); }
     std::uint32_t BackgroundColour() const override;
 
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     bool m_laid_out = false;
     bool m_detached = false;
+    FramePacedUpdate m_paced_update{*this};
 };
 
 // The property frame ("Edit Component") holding a component's page: a list

@@ -59,11 +59,20 @@ QtSimTimer::QtSimTimer(QtSimQueue& queue) : m_queue(queue) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Fired(); });
 }
 
+int QtSimTimer::IntervalUntil(Clock::time_point due, Clock::time_point now) {
+    if (due <= now) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+}
+
 std::uint32_t QtSimTimer::Arm(std::uint32_t delay, std::uint32_t) {
     m_timer.stop();
     m_armed = ++m_next;
     if (m_armed == 0) m_armed = ++m_next;  // 0 means "no timer"
-    m_timer.start(static_cast<int>(std::min<std::uint32_t>(delay, LargestPeriod())));
+    const Clock::time_point now = Clock::now();
+    const std::chrono::milliseconds period(std::min<std::uint32_t>(delay, LargestPeriod()));
+    m_due = now + period;
+    if (m_handing_on && m_tick_due + period + CATCH_UP_LIMIT >= now) m_due = m_tick_due + period;
+    m_timer.start(IntervalUntil(m_due, now));
     return m_armed;
 }
 
@@ -77,5 +86,11 @@ void QtSimTimer::Fired() {
     const std::uint32_t id = m_armed;
     if (id == 0) return;
     m_armed = 0;
+    m_tick_due = m_due;
+    struct HandingOn {
+        bool& flag;
+        explicit HandingOn(bool& f) : flag(f) { flag = true; }
+        ~HandingOn() { flag = false; }
+    } handing_on(m_handing_on);
     m_queue.Deliver(SimMessage::Tick, id);
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,14 @@ private:
 // handed on as the timer fires, behind the messages already waiting, so that
 // the step runs before the other timers due at the same moment (such as a
 // repaint of a scrolled view) and the next delay runs while they work.
+//
+// A timer armed while its predecessor's tick is handed on (the simulation's
+// next step) counts its delay from the moment that tick was due, not from
+// now: the time the step and the repaints between steps take does not add
+// to the period, and a tick that came late is made up by the next one coming
+// early, so that at 1 ms a thousand steps take a second. After a stall
+// longer than CATCH_UP_LIMIT (a modal dialog, a delay's countdown) the clock
+// starts again from now instead of running the missed steps in a burst.
 class QtSimTimer : public KVSimTimer {
 public:
     explicit QtSimTimer(QtSimQueue& queue);
@@ -51,6 +60,16 @@ public:
 
     // The armed timer's id, 0 when none is armed.
     std::uint32_t ArmedId() const { return m_armed; }
+    // When the armed timer is due, and when the tick being handed on was.
+    std::chrono::steady_clock::time_point Due() const { return m_due; }
+    std::chrono::steady_clock::time_point TickDue() const { return m_tick_due; }
+
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds CATCH_UP_LIMIT{50};
+
+    // The interval of a timer armed at now to fire at due: never early, and
+    // at once when due has passed.
+    static int IntervalUntil(Clock::time_point due, Clock::time_point now);
 
 private:
     void Fired();
@@ -59,4 +78,7 @@ private:
     QTimer m_timer;
     std::uint32_t m_armed = 0;
     std::uint32_t m_next = 0;
+    Clock::time_point m_due;            // when the armed timer is due
+    bool m_handing_on = false;          // a tick is being handed on
+    Clock::time_point m_tick_due;       // when that tick was due
 };

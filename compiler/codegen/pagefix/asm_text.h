@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,62 @@ inline std::int32_t read_address(const char* p) {
 inline bool is_start_line(const char* text) {
     if (!begins_with(text, "start")) return false;
     return text[5] == '_' || code(text[5]) < 32;
+}
+
+// An instruction (its text from the mnemonic on) that names FSR or INDF as
+// a register operand: by name in any case, or as register 4 or 0 (decimal,
+// "0x" or "$" hexadecimal, or hexadecimal with a trailing 'h'). On the chips
+// that keep their bank bits in FSR (the SX and the 12-bit PICs) such an
+// instruction may change the bank: it writes FSR, or reaches through INDF a
+// register that may be FSR. Literals ('#' on the SX, the PIC's "...lw"
+// instructions) and the targets of jumps, calls, page and bank lines are no
+// register operands.
+inline bool names_fsr_or_indf(const char* instruction) {
+    // SX instructions name a register on either side of the comma; the PIC's
+    // name it first, before a bit number or a destination.
+    static const char* const SX_MNEMONICS[] = {"mov", "movsz", "add", "sub",   "and", "or",    "xor",
+                                               "clr", "inc",   "dec", "incsz", "decsz", "rl",  "rr",
+                                               "swap", "not",  "setb", "clrb", "test",  "sb",  "snb"};
+    static const char* const PIC_MNEMONICS[] = {"movwf", "movf", "clrf", "addwf", "subwf",  "andwf",  "iorwf",
+                                                "xorwf", "incf", "decf", "incfsz", "decfsz", "rlf",    "rrf",
+                                                "swapf", "comf", "bcf",  "bsf",    "btfsc",  "btfss"};
+    const char* p = instruction;
+    std::string mnemonic;
+    for (; is_above_blank(*p) && *p != ';'; ++p) mnemonic.push_back(lower(*p));
+    int operands = 0;  // how many operands may name a register
+    for (const char* m : SX_MNEMONICS)
+        if (mnemonic == m) operands = 2;
+    for (const char* m : PIC_MNEMONICS)
+        if (mnemonic == m) operands = 1;
+    for (int n = 0; n < operands && *p != '\0' && *p != ';' && *p != '\r' && *p != '\n'; ++n) {
+        p = skip_spaces(p);
+        std::string operand;
+        for (; *p != '\0' && *p != ';' && *p != ',' && *p != '\r' && *p != '\n'; ++p)
+            if (*p != ' ' && *p != '\t') operand.push_back(lower(*p));
+        if (*p == ',') ++p;
+        if (operand.empty() || operand[0] == '#') continue;
+        // The SX forms that compute on the register's value on the way to W.
+        for (const char* prefix : {"++", "--", "<<", ">>", "<>", "/"})
+            if (operand.compare(0, std::strlen(prefix), prefix) == 0) {
+                operand.erase(0, std::strlen(prefix));
+                break;
+            }
+        operand = operand.substr(0, operand.find_first_of(".+-"));
+        if (operand == "fsr" || operand == "indf") return true;
+        long value = -1;
+        if (operand.compare(0, 2, "0x") == 0 || operand.compare(0, 1, "$") == 0 ||
+            (operand.size() > 1 && operand.back() == 'h')) {
+            const std::string digits = operand.compare(0, 2, "0x") == 0 ? operand.substr(2)
+                                       : operand[0] == '$'              ? operand.substr(1)
+                                                                        : operand.substr(0, operand.size() - 1);
+            if (!digits.empty() && digits.find_first_not_of("0123456789abcdef") == std::string::npos)
+                value = std::strtol(digits.c_str(), nullptr, 16);
+        } else if (operand.find_first_not_of("0123456789") == std::string::npos) {
+            value = std::strtol(operand.c_str(), nullptr, 10);
+        }
+        if (value == 0 || value == 4) return true;
+    }
+    return false;
 }
 
 // The text without its line end (up to its first carriage return or line feed).

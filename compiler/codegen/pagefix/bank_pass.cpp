@@ -1,6 +1,7 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -297,12 +298,34 @@ void CParsedAsmLine::clear_parsed_line() {
     m_operand2.assign("");
 }
 
+namespace {
+
+// The patterns whose mnemonic the text's first word is, in table order: the
+// only ones that can match it (the word in lower case is the mnemonic, as
+// char_matches compares them).
+const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text) {
+    static const std::unordered_map<std::string, std::vector<const CAsmPattern*>> by_mnemonic = [] {
+        std::unordered_map<std::string, std::vector<const CAsmPattern*>> index;
+        for (const CAsmPattern& pattern : g_asm_patterns)
+            index[std::string(pattern.text, std::strcspn(pattern.text, " "))].push_back(&pattern);
+        return index;
+    }();
+    static const std::vector<const CAsmPattern*> none;
+    std::string word;
+    for (; is_above_blank(*text) && *text != ';'; ++text)
+        word.push_back(*text >= 'A' && *text <= 'Z' ? static_cast<char>(*text + 32) : *text);
+    const auto found = by_mnemonic.find(word);
+    return found != by_mnemonic.end() ? found->second : none;
+}
+
+}  // namespace
+
 void parse_asm_line(CParsedAsmLine& record, const char* text) {
     record.clear_parsed_line();
     if (!text) return;
-    for (const CAsmPattern& pattern : g_asm_patterns) {
-        if (try_pattern(record, text, pattern)) {
-            record.m_opcode = pattern.opcode;
+    for (const CAsmPattern* pattern : patterns_of_first_word(text)) {
+        if (try_pattern(record, text, *pattern)) {
+            record.m_opcode = pattern->opcode;
             return;
         }
         record.clear_parsed_line();

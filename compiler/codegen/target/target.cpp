@@ -88,6 +88,8 @@ void CTarget::line_bank_for_fsr(const char*, CStr& out) { out.assign(""); }
 
 void CTarget::line_indirect_bank_for_var(const char*, CStr& out) { out.assign(""); }
 
+void CTarget::line_reselect_indirect_bank(const char*, CStr& out) { out.assign(""); }
+
 CLineArrayPtr CTarget::emit_store_call_result() { return nullptr; }
 
 CLineArrayPtr CTarget::emit_load_call_result() { return nullptr; }

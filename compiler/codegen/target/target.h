@@ -280,6 +280,11 @@ public:
     // The bank line of an indirect access to the variable, written after FSR
     // is set (string; empty for none). Default: none.
     virtual void line_indirect_bank_for_var(const char* name, CStr& out);
+    // On chips that keep their bank bits in FSR: the line that selects the
+    // variable's bank again right before an indirect access, when code run
+    // after the store to FSR may have selected another bank and so changed
+    // the address FSR holds (string; empty for none). Default: none.
+    virtual void line_reselect_indirect_bank(const char* name, CStr& out);
     // A value-returning function's result on the way out (before the return)
     // and on the way back (after the call), where the return instruction
     // cannot carry it in W. Default: none, W carries it.

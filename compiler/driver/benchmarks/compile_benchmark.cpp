@@ -22,7 +22,8 @@
 // BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals and BM_SourceBytes time zekw on
 // programs whose cost once grew with the square or cube of their size (see
 // there); BM_LargeProgram times zekw on the generated program grown to a
-// MiB. They need zekw only.
+// MiB. They need zekw only. BM_StartUp times whole runs of zekw on small
+// programs against gpasm's (see there).
 //
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
@@ -381,17 +382,23 @@ std::string source_of_bytes(std::size_t bytes) {
     return many_globals(count);
 }
 
+// A new temporary folder for a benchmark's runs; empty, with the benchmark
+// skipped, when none can be made.
+std::string run_folder(benchmark::State& state, const char* prefix) {
+    std::string base = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(base.data())) return base;
+    state.SkipWithError("no temporary folder");
+    return {};
+}
+
 // Runs zekw on the program for the chip, with the options before the output's.
 void run_zekw_on(benchmark::State& state, const std::string& program, const std::vector<std::string>& options = {}) {
     if (g_setup.zekw.empty()) {
         state.SkipWithError("zekw was not found (build it, or set ZEK_BIN_DIR to its folder)");
         return;
     }
-    std::string base = (fs::temp_directory_path() / "zek-growth-bench-XXXXXX").string();
-    if (!::mkdtemp(base.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const std::string base = run_folder(state, "zek-growth-bench");
+    if (base.empty()) return;
     std::ofstream(base + "/grow.c", std::ios::binary) << program;
     long peak = 0;
     int exit_code = 0;
@@ -476,6 +483,97 @@ void BM_LargeProgram(benchmark::State& state) {
     state.counters["source_bytes"] = static_cast<double>(program.size());
 }
 BENCHMARK(BM_LargeProgram)->ArgName("KiB")->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// BM_StartUp/<program>: what a compile from a make file or an editor costs,
+// where start-up weighs as much as the work: zekw on an empty program (0)
+// and on a generated program of about 1,000 lines (1), each run followed by
+// gpasm assembling zekw's output, as pairs in one run. The benchmark's time
+// is zekw's; the counters are the medians of the runs:
+//   zekw_ms, gpasm_ms  wall time of one run
+//   zekw_to_gpasm      zekw_ms divided by gpasm_ms
+//   cpu_zekw_to_gpasm  the same for user plus system time, which a machine
+//                      busy with other work disturbs less
+//   asm_lines          lines of zekw's output
+// The aims: an empty compile in 10 ms or less and at most half of gpasm's
+// time; the 1,000-line program in at most 0.4 of gpasm's time.
+
+// About 1,000 lines of ordinary C for the PIC16F877: globals, then small
+// functions with parameters, locals, a loop, a condition and a return
+// value, each called from main.
+std::string thousand_line_program() {
+    constexpr int SUMS = 32;
+    std::string s = "// A generated program: small functions folding bytes into a table of sums.\n\n";
+    for (int i = 0; i < SUMS; ++i) s += "char g" + std::to_string(i) + ";\n";
+    s += "int total;\n\n";
+    int functions = 0;
+    while (count_lines(s) < 940) {
+        const int f = functions++;
+        const std::string n = std::to_string(f);
+        const std::string g = "g" + std::to_string(f % SUMS), x = "g" + std::to_string(f * 3 % SUMS),
+                          o = "g" + std::to_string(f * 5 % SUMS);
+        s += "// Mixes " + n + ": folds its byte into two sums and counts the steps.\n";
+        s += "char mix" + n + "(char a, char b)\n{\n    char t;\n    char n;\n";
+        s += "    t = a + " + g + ";\n    n = 0;\n    while (t > b)\n    {\n";
+        s += "        t = t - b - " + std::to_string(f % 7 + 1) + ";\n        n++;\n    }\n";
+        s += "    if (t & " + std::to_string(1 << (f % 8)) + ")\n        " + x + " = " + x + " ^ t;\n";
+        s += "    else\n        " + o + " = " + o + " | n;\n";
+        s += "    total = total + t;\n    return n;\n}\n\n";
+    }
+    s += "void main(void)\n{\n    char r;\n    r = 0;\n";
+    for (int f = 0; f < functions; ++f)
+        s += "    r = r + mix" + std::to_string(f) + "(r, " + std::to_string(f % 200 + 3) + ");\n";
+    return s + "    while (1)\n    {\n    }\n}\n";
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_StartUp(benchmark::State& state) {
+    if (g_setup.zekw.empty() || !on_path("gpasm")) {
+        state.SkipWithError("zekw or gpasm was not found (build zekw, or set ZEK_BIN_DIR to its folder)");
+        return;
+    }
+    const std::string base = run_folder(state, "zek-startup-bench");
+    if (base.empty()) return;
+    const bool empty = state.range(0) == 0;
+    const std::string program = empty ? std::string("void main(void)\n{\n}\n") : thousand_line_program();
+    std::ofstream(base + "/prog.c", std::ios::binary) << program;
+    const std::vector<std::string> zekw = {g_setup.zekw, empty ? "-PPIC16F84" : "-PPIC16F877", "-oprog.asm",
+                                           "prog.c"};
+    const std::vector<std::string> gpasm = {"gpasm", "-p", empty ? "16f84" : "16f877", "-o", "prog.hex",
+                                            "prog.asm"};
+    std::vector<double> zekw_ms, gpasm_ms, zekw_cpu_ms, gpasm_cpu_ms;
+    for (auto _ : state) {
+        const Child compiled = run_child(zekw, base, base);
+        if (!compiled.ran || compiled.exit_code != 0) {
+            state.SkipWithError("zekw failed on the program");
+            break;
+        }
+        state.SetIterationTime(compiled.wall_seconds);
+        const Child assembled = run_child(gpasm, base, base);
+        if (!assembled.ran || assembled.exit_code != 0) {
+            state.SkipWithError("gpasm failed on zekw's output");
+            break;
+        }
+        zekw_ms.push_back(compiled.wall_seconds * 1000);
+        gpasm_ms.push_back(assembled.wall_seconds * 1000);
+        zekw_cpu_ms.push_back(compiled.cpu_seconds * 1000);
+        gpasm_cpu_ms.push_back(assembled.cpu_seconds * 1000);
+    }
+    state.counters["zekw_ms"] = median(zekw_ms);
+    state.counters["gpasm_ms"] = median(gpasm_ms);
+    state.counters["zekw_to_gpasm"] = median(zekw_ms) / median(gpasm_ms);
+    state.counters["cpu_zekw_to_gpasm"] = median(zekw_cpu_ms) / median(gpasm_cpu_ms);
+    state.counters["asm_lines"] = count_lines(read_file(base + "/prog.asm"));
+    state.SetLabel(std::to_string(count_lines(program)) + " lines");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+BENCHMARK(BM_StartUp)->ArgName("program")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // Why the benchmark cannot run, or empty when it can: the tools are there
 // and zekw compiles the generated program.

@@ -252,10 +252,12 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     const CToken* t = token_of(*call.cursor());
     if (call.kind() == TK_IDENT) {
         const char* name = t->m_text.c_str();
-        if (is_predefined_register(name)) {
+        const CVariable* v = call.block()->find_symbol(name, 0);
+        // A parameter or local named like the mode register is a variable of
+        // its own: its name is the program's form, with '_'.
+        if (is_predefined_register(name) && !(v && v->name()[0] == '_')) {
             reg = name;
         } else {
-            const CVariable* v = call.block()->find_symbol(name, 0);
             if (!v) return call.fail("Variable expected");
             reg = v->table_name();
         }

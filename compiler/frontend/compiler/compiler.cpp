@@ -252,11 +252,13 @@ CFunction* CCompiler::find_function(const char* name) const {
 
 CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
     if (CVariable* v = find_symbol(name, flag)) return v;
-    if (CVariable* v = m_program_variables.find_variable(name, flag)) return v;
+    if (!name) return nullptr;
+    const bool is_register = is_predefined_register(name) != 0;
+    if (CVariable* v = m_program_variables.find_variable(name, flag, is_register)) return v;
     for (CListNode* n = next_node(m_functions); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body() || !f->body()->table()) continue;
-        if (CVariable* v = f->body()->table()->find_variable(name, flag)) return v;
+        if (CVariable* v = f->body()->table()->find_variable(name, flag, is_register)) return v;
     }
     return nullptr;
 }

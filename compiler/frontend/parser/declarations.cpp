@@ -18,6 +18,7 @@
 #include "compiler/frontend/parser/operand_access.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -244,6 +245,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             variable = (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1))
                                           : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
+        if (block != compiler_state().current_compiler && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
             delete variable;
             variable = nullptr;
@@ -550,21 +552,30 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     // own code uses FSR, or when FSR would be set before that code and the
     // code may change it (a call of a function that reaches through FSR).
     const bool address_first = next_node(&address) != nullptr;
+    // The code that runs between the store to FSR and the store through it.
+    CAsmLineList after_address;
     if (lines_mention_fsr(expression->lines()) ||
         (address_first && lines_may_change_fsr(expression->lines(), block))) {
         copy_lines(out, expression->lines());
         append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
         copy_lines(out, &address);
-        append_lines(out, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
+        append_lines(after_address, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
     } else {
         copy_lines(out, &address);
-        copy_lines(out, expression->lines());
+        copy_lines(after_address, expression->lines());
     }
     delete expression;
+    const bool may_select_bank = lines_may_select_bank(&after_address);
+    copy_lines(out, &after_address);
     if (store == Store::Indirect) {
         CStr bank;
         target->line_indirect_bank_for_var(table, bank);
         add_bank_line(out, bank);
+        // Where FSR holds the bank bits, a bank selected by the value's code
+        // has moved FSR off the element.
+        CStr again;
+        if (may_select_bank) target->line_reselect_indirect_bank(table, again);
+        if (std::strcmp(again.c_str(), bank.c_str()) != 0) add_bank_line(out, again);
         append_lines(out, target->emit_store_w(target->indf_name(), 0), "\r\n", 1);
     } else {
         append_lines(out, target->emit_store_w(direct.c_str(), 0), "\r\n", 1);

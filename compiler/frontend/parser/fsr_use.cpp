@@ -80,6 +80,18 @@ bool lines_mention_fsr(const CAsmLineList* lines) {
     return false;
 }
 
+bool lines_may_select_bank(const CAsmLineList* lines) {
+    for (CListNode* n = next_node(lines); n; n = next_node(n)) {
+        const char* text = CAsmLineList::line_text(n);
+        const std::vector<std::string> words = text ? words_of(text) : std::vector<std::string>{};
+        if (words.empty()) continue;
+        if (same_word_nocase(words[0], "bank") || same_word_nocase(words[0], "call")) return true;
+        for (const std::string& w : words)
+            if (w.find('_') != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool lines_may_change_fsr(const CAsmLineList* lines, const CBlock* block) {
     const CFunction* in_progress = enclosing_function(block);
     std::vector<const CFunction*> seen;

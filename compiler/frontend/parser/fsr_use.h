@@ -16,3 +16,9 @@ bool lines_mention_fsr(const CAsmLineList* lines);
 // is being compiled) and a call of an unknown routine count as changing FSR.
 // The constant-table routines and the const-pointer dispatcher leave it alone.
 bool lines_may_change_fsr(const CAsmLineList* lines, const CBlock* block);
+
+// 1 when the lines may select a RAM bank: they hold a bank line or a call, or
+// name a variable, a temporary or a routine (a name with '_'), whose bank the
+// bank pass of the 12-bit PICs selects later. On the chips that keep their
+// bank bits in FSR this changes the address FSR holds.
+bool lines_may_select_bank(const CAsmLineList* lines);

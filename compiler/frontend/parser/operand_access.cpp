@@ -77,6 +77,11 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
             target->line_load_address(table, load);
             node->add_line(load.c_str());
             add_lines(node, target->emit_store_w(target->fsr_name(), 0));
+            // The SX takes the rest of the address from the bank line, as
+            // the store through a pointer does.
+            CStr bank;
+            target->line_bank_for_var(table, bank);
+            if (bank.length() > 0) node->add_line(bank.c_str());
             add_lines(node, target->emit_load_w(target->indf_name(), 0));
         }
         CListNode* next = peek_next_token(*cursor);

@@ -17,6 +17,7 @@
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -529,6 +530,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
                                ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
                                : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
             v->set_array_extent(1);
+            if (is_mode_register_name(r.name.c_str())) v->take_program_name();
             // Named before it joins the table, which then keeps the name.
             char table_name[TABLE_NAME_SIZE];
             std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());

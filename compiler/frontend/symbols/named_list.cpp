@@ -163,10 +163,19 @@ void CNamedList::set_head(CListNode* node) {
 
 CVariable* CNamedList::find_variable(const char* text, int flag) const {
     if (!text) return nullptr;
-    const bool is_register = is_predefined_register(text) != 0;
+    return find_variable(text, flag, is_predefined_register(text) != 0);
+}
+
+CVariable* CNamedList::find_variable(const char* text, int flag, bool is_register) const {
+    if (!text) return nullptr;
     const CNameForm form = flag ? (is_register ? CNameForm::TableName : CNameForm::PlainTableName)
                                 : (is_register ? CNameForm::Name : CNameForm::PlainName);
-    return variable_at(names_in_form(form).find(key_of(text)));
+    CVariable* found = variable_at(names_in_form(form).find(key_of(text)));
+    // A parameter or local named like the mode register is a variable of its
+    // own, under the program's form of the name.
+    if (!found && is_register && is_mode_register_name(text))
+        found = variable_at(names_in_form(flag ? CNameForm::PlainTableName : CNameForm::PlainName).find(key_of(text)));
+    return found;
 }
 
 CListNode* CNamedList::node_named(const char* name) const {

@@ -31,6 +31,9 @@ public:
     // flag 1 compares table_name and flag 0 name, each without its leading '_'.
     // An index of the names answers, so a look-up does not walk the list.
     CVariable* find_variable(const char* text, int flag) const;
+    // The same for a text already known to be a register name or not: a text
+    // asked of many tables is classified once.
+    CVariable* find_variable(const char* text, int flag, bool is_register) const;
 
     // Appending keeps the index; a new head makes it rebuild.
     CListNode* add_node(CListNode* node) override;

@@ -46,6 +46,10 @@ int is_predefined_register_of(std::uint32_t family, const char* name) {
     return 0;
 }
 
+int is_mode_register_name(const char* name) {
+    return current_device_family() == FAMILY_SX && name && equal_nocase("M", name) ? 1 : 0;
+}
+
 namespace {
 
 // The first characters of a chip's register names. Every symbol look-up asks

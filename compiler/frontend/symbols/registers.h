@@ -18,6 +18,11 @@ int is_predefined_register(const char* name);
 //        (without regard to case).
 int is_predefined_register_of(std::uint32_t family, const char* name);
 
+// 1 when the name is the SX mode register's (M, in any case) and the current
+// family is the SX, else 0. Only a global of that name is the register: a
+// parameter or local so named is a variable of its own.
+int is_mode_register_name(const char* name);
+
 // 0 when both texts are equal character for character, else 1. A null text
 // equals only a null text.
 int compare_exact(const char* a, const char* b);

@@ -43,6 +43,14 @@ CVariable::CVariable(std::uint16_t bit_width, const char* declared_name, CBlock*
     }
 }
 
+void CVariable::take_program_name() {
+    if (m_name[0] == '_') return;
+    char declared[sizeof m_name];
+    copy_field(declared, sizeof declared, m_name);
+    m_name[0] = '_';
+    copy_field(m_name + 1, sizeof m_name - 1, declared);
+}
+
 CVariable::CVariable() : m_is_placeholder(1), m_bit_width(0) {
     copy_field(m_name, sizeof m_name, PLACEHOLDER_NAME);
 }

@@ -57,6 +57,10 @@ public:
     virtual int element_count() const { return 0; }
 
     const char* name() const { return m_name; }
+    // Gives a variable named like a chip register the program's own form of
+    // its name ('_' first): it is a RAM variable, not the register. Before it
+    // joins a table.
+    void take_program_name();
     const char* table_name() const { return m_table_name; }
     // Copies the text up to its first character of code 32 or below, cut to
     // the field.

@@ -1,8 +1,10 @@
 #include "compiler/ide/settings/ide_start.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/file.h"
+#include "platform/plugin.h"
 
 namespace {
 
@@ -42,4 +44,20 @@ bool display_available(const char* display, const char* wayland_display, const c
 
 bool display_available() {
     return display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
+}
+
+int open_development_environment(int& argc, char** argv, const std::string& start_file) {
+    // The toolkit's threads and exit handlers outlive the entry's return.
+    static platform::PluginLibrary library;
+    EnvironmentEntry entry = nullptr;
+    if (library.open(ENVIRONMENT_LIBRARY, std::string(), platform::PluginLibrary::Unload::AtExit))
+        entry = reinterpret_cast<EnvironmentEntry>(library.symbol(ENVIRONMENT_ENTRY));
+    if (entry == nullptr) {
+        const std::string why = library.is_open() ? std::string("it has no entry ") + ENVIRONMENT_ENTRY
+                                                  : library.problem();
+        std::fprintf(stderr, "zekw: the development environment cannot be started: %s (%s)\n", ENVIRONMENT_LIBRARY,
+                     why.c_str());
+        return 1;
+    }
+    return entry(&argc, argv, start_file.c_str());
 }

@@ -28,3 +28,16 @@ bool display_available();
 inline constexpr const char* NO_DISPLAY_MESSAGE =
     "zekw: no display to open the development environment on (DISPLAY and WAYLAND_DISPLAY are not set); "
     "\"zekw -?\" lists the command-line compiler's switches";
+
+// The development environment's windows live in a library of their own in
+// the program folder, loaded only when zekw opens them: a command-line
+// compile then maps no window library, and starts as fast as a small
+// program. The library exports one C entry of the type below, which runs the
+// environment as run_development_environment does and returns its exit code.
+inline constexpr const char* ENVIRONMENT_LIBRARY = "libzekw_environment.so";
+inline constexpr const char* ENVIRONMENT_ENTRY = "zekw_run_environment";
+using EnvironmentEntry = int (*)(int* argc, char** argv, const char* start_file);
+
+// Loads the environment's library from the program folder and runs it. When
+// the library is missing or broken, says so on standard error and returns 1.
+int open_development_environment(int& argc, char** argv, const std::string& start_file);

@@ -324,6 +324,11 @@ void SxModel::set_ram(unsigned address, std::uint8_t value) {
     if (cell >= 0) m_ram[static_cast<unsigned>(cell)] = value;
 }
 
+std::uint8_t SxModel::variable(unsigned address) const {
+    if (!m_sx52 || address % 32 < 16 || address > 0xFF) return ram(address);
+    return m_ram[kSx52Banks + address / 32 * 16 + address % 16];
+}
+
 void SxModel::set_flag(unsigned bit, bool on) {
     if (on) m_status = static_cast<std::uint8_t>(m_status | (1u << bit));
     else m_status = static_cast<std::uint8_t>(m_status & ~(1u << bit));

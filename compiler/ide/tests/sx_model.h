@@ -26,11 +26,13 @@
 //   ASSERT_TRUE(r.reached) << r.error;
 //   EXPECT_EQ(m.ram(0x31), 42);
 //
-// RAM addresses are the compiler's: on the SX18/28, 0x08-0x0F are the global
-// registers and bank k's registers 0x10-0x1F are at k*32+0x10 .. k*32+0x1F (an
-// address whose low five bits are below 0x10 is a global register); on the
-// SX48/52, 0x00-0x0F are the global registers and bank k's 16 registers are at
-// k*16 .. k*16+15 for k from 1 to 15.
+// RAM addresses are the ones FSR names for an indirect access: on the SX18/28,
+// 0x08-0x0F are the global registers and bank k's registers 0x10-0x1F are at
+// k*32+0x10 .. k*32+0x1F (an address whose low five bits are below 0x10 is a
+// global register); on the SX48/52, 0x00-0x0F are the global registers and
+// bank k's 16 registers are at k*16 .. k*16+15 for k from 1 to 15 (bank 0 is
+// reached by direct access alone). variable() reads a variable by its address
+// in the compiler's output.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +123,7 @@ public:
     void set_carryx(bool on) { m_carryx = on; }
     // Turbo mode (the default) or the compatible mode of four clocks a cycle.
     void set_turbo(bool on) { m_turbo = on; }
+    bool turbo() const { return m_turbo; }
     void set_pc(unsigned address) { m_pc = address & (memory_words() - 1); }
 
     // The port registers: RA-RC (5-7), and RD, RE (8, 9) on the SX48/52.
@@ -144,6 +147,14 @@ public:
     // that are no register read 0 and take no write.
     std::uint8_t ram(unsigned address) const;
     void set_ram(unsigned address, std::uint8_t value);
+    // The register where a compiled program keeps a variable that the
+    // compiler placed at address (its equ value plus 32 times the bank of its
+    // declaration comment): ram(address) on the SX18/28. On the SX48/52 a
+    // global register is at its address; the bank line of bank
+    // k = address / 32 (the assembler's "bank 0x0h" numbering) sets FSR bits
+    // 6-4 to k, so register f is register f % 16 of the 16-register bank k,
+    // k * 16 + f % 16 (bank 0 included).
+    std::uint8_t variable(unsigned address) const;
     // A register file as an instruction sees it now (0-31, through FSR's bank
     // bits; 0 reads indirectly).
     std::uint8_t file(unsigned f) const { return read_file(f); }

@@ -485,3 +485,72 @@ TEST(SxModel, HexWordsTellWhichTheFileSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words worked out by hand from the instruction table, so that the FSR cases
+// below depend on no assembler.
+std::uint16_t bank_word(unsigned k) { return static_cast<std::uint16_t>(0x018 | (k & 7)); }
+std::uint16_t load_w(unsigned literal) { return static_cast<std::uint16_t>(0xC00 | (literal & 0xFF)); }
+std::uint16_t store_w(unsigned f) { return static_cast<std::uint16_t>(0x020 | (f & 31)); }  // mov f,w
+std::uint16_t read_f(unsigned f) { return static_cast<std::uint16_t>(0x200 | (f & 31)); }   // mov w,f
+constexpr unsigned kIndf = 0, kFsr = 4;
+
+}  // namespace
+
+// The bank instruction and FSR as the data sheets give them. SX18/20/28: a
+// bank line writes FSR bits 7-5 and keeps bits 4-0; a register 0x10-0x1F is
+// register f of the 32-register window FSR bits 7-5 name; through INDF, FSR
+// is the whole address, and an FSR whose bit 4 is clear reaches the global
+// register of its low four bits. SX48/52: a bank line writes FSR bits 6-4
+// and keeps bit 7 and bits 3-0; a register 0x10-0x1F is register f-16 of the
+// 16-register bank FSR bits 7-4 name; through INDF an FSR of 0x10 or more is
+// the register at that address and one below 0x10 a global register.
+TEST(SxModel, BankLinesAndFsrFollowTheDataSheets) {
+    struct Case {
+        const char* name;
+        const char* chip;
+        std::vector<std::uint16_t> words;  // run from 0; the model stops behind the last
+        unsigned fsr;                      // FSR afterwards
+        std::map<unsigned, std::uint8_t> ram;  // by address (SX48/52: the address FSR names)
+        int w = -1;
+    };
+    const std::vector<Case> cases = {
+        {"sx28_bank_writes_bits_7_to_5", "SX28AC",
+         {load_w(0x35), store_w(kFsr), bank_word(2)}, 0x55, {}},
+        {"sx28_bank_keeps_bit_4_clear_so_indf_reaches_a_global", "SX28AC",
+         {load_w(0x0A), store_w(kFsr), bank_word(3), load_w(9), store_w(kIndf)}, 0x6A, {{0x0A, 9}}},
+        {"sx28_direct_and_indirect_meet_in_one_register", "SX28AC",
+         {bank_word(1), load_w(7), store_w(0x11), load_w(0x31), store_w(kFsr), read_f(kIndf)}, 0x31, {{0x31, 7}}, 7},
+        {"sx28_indirect_store_then_a_bank_line_moves_fsr_to_another_window", "SX28AC",
+         {load_w(0x52), store_w(kFsr), bank_word(1), load_w(3), store_w(kIndf)}, 0x32, {{0x32, 3}, {0x52, 0xA5}}},
+        {"sx52_bank_writes_bits_6_to_4_and_keeps_bit_7", "SX52BD",
+         {load_w(0x8A), store_w(kFsr), bank_word(3)}, 0xBA, {}},
+        {"sx52_bank_line_k_reaches_the_sixteen_registers_at_k_times_16", "SX52BD",
+         {load_w(0x05), store_w(kFsr), bank_word(3), load_w(4), store_w(0x12), load_w(0x32), store_w(kFsr),
+          read_f(kIndf)},
+         0x32, {{0x32, 4}}, 4},
+        {"sx52_fsr_below_16_reaches_a_global_register", "SX52BD",
+         {load_w(0x0B), store_w(kFsr), load_w(6), store_w(kIndf)}, 0x0B, {{0x0B, 6}}},
+        {"sx52_fsr_with_bit_7_reaches_the_upper_banks", "SX52BD",
+         {load_w(0x9C), store_w(kFsr), load_w(8), store_w(kIndf), bank_word(1), load_w(2), store_w(0x1C)}, 0x9C,
+         {{0x9C, 2}, {0x1C, 0xA5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SxModel m(c.chip);
+        std::vector<std::uint16_t> words = c.words;
+        words.resize(m.memory_words(), 0xFFF);
+        words.back() = 0xA00;  // the reset word: jmp 0
+        std::string error;
+        ASSERT_TRUE(m.load_words(words, &error)) << error;
+        m.poison_ram(0xA5);
+        const auto r = m.run(100, static_cast<long>(c.words.size()));
+        ASSERT_TRUE(r.reached) << r.error;
+        EXPECT_EQ(m.fsr(), c.fsr);
+        for (const auto& [address, value] : c.ram) EXPECT_EQ(m.ram(address), value) << "RAM 0x" << std::hex << address;
+        if (c.w >= 0) {
+            EXPECT_EQ(m.w(), c.w);
+        }
+    }
+}

@@ -7,12 +7,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "compiler/ide/settings/ide_start.h"
 #include "pic_harness.h"
 #include "platform/file.h"
+#include "platform/plugin.h"
 #include "test_support.h"
 
 namespace {
@@ -22,10 +27,8 @@ struct ZekwRun {
     std::string out;
 };
 
-// Runs zekw with the given arguments (already quoted for the shell) in dir.
-// A run that does not end within a minute is ended (exit code 124).
-ZekwRun run_zekw(const std::string& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir + "' && timeout 60 '" ZEK_BIN_DIR "/zekw' " + args + " 2>&1";
+// Runs a shell command line, standard output and error together.
+ZekwRun run_command(const std::string& cmd) {
     ZekwRun r{-1, {}};
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -35,6 +38,12 @@ ZekwRun run_zekw(const std::string& dir, const std::string& args) {
     int status = ::pclose(p);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Runs zekw with the given arguments (already quoted for the shell) in dir.
+// A run that does not end within a minute is ended (exit code 124).
+ZekwRun run_zekw(const std::string& dir, const std::string& args) {
+    return run_command("cd '" + dir + "' && timeout 60 '" ZEK_BIN_DIR "/zekw' " + args + " 2>&1");
 }
 
 TEST(ZekwProgram, HelpGoesToStandardOutputAndSucceeds) {
@@ -281,6 +290,79 @@ TEST(ZekwProgram, SxBitNamesBecomeTheirBitsInTheHexFile) {
             << err;
         EXPECT_FALSE(platform::file_exists(dir.path() + "/prog.hex"));
     }
+}
+
+// The libraries a run of the program maps in dir, as the dynamic loader
+// reports them (LD_DEBUG=files): those the program needs and those it loads
+// later, in every program it starts.
+std::set<std::string> libraries_mapped_by(const std::string& dir, const std::string& program_and_args) {
+    const ZekwRun run = run_command("cd '" + dir + "' && LD_DEBUG=files " + program_and_args + " 2>&1");
+    std::set<std::string> names;
+    const std::regex file_line(R"(file=([^ \[;]+))");
+    for (std::sregex_iterator at(run.out.begin(), run.out.end(), file_line), end; at != end; ++at)
+        names.insert(std::filesystem::path((*at)[1].str()).filename().string());
+    return names;
+}
+
+std::string window_library_among(const std::set<std::string>& names) {
+    for (const std::string& name : names)
+        if (name.rfind("libQt", 0) == 0) return name;
+    return {};
+}
+
+// A compile from the command line starts as a small program: the windows of
+// the development environment, and the window toolkit under them, are not
+// even mapped. The command-line programs beside zekw need none either.
+TEST(ZekwProgram, ACompileMapsNoWindowLibrary) {
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
+    const std::set<std::string> compile =
+        libraries_mapped_by(dir.path(), "'" ZEK_BIN_DIR "/zekw' -PPIC16F84 -oprog.asm prog.c");
+    EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));
+    ASSERT_EQ(compile.count("libc.so.6"), 1u) << "the loader reported nothing";
+    EXPECT_EQ(window_library_among(compile), "");
+    for (const char* program : {"remdo", "mpasmwin", "tessarin_compile", "tessarin_setup", "tessarin_register"}) {
+        const ZekwRun needed = run_command(std::string("ldd '" ZEK_BIN_DIR "/") + program + "'");
+        ASSERT_EQ(needed.exit_code, 0) << program << ": " << needed.out;
+        EXPECT_EQ(needed.out.find("libQt"), std::string::npos) << program << ":\n" << needed.out;
+    }
+    // Where the windows are, the check sees them.
+    const ZekwRun windows = run_command(std::string("ldd '" ZEK_BIN_DIR "/") + ENVIRONMENT_LIBRARY + "'");
+    EXPECT_NE(windows.out.find("libQt6Widgets"), std::string::npos) << windows.out;
+}
+
+// zekw opens the environment from the library beside it; the library exports
+// the entry zekw calls.
+TEST(ZekwProgram, TheWindowLibraryExportsTheEnvironment) {
+    platform::PluginLibrary library;
+    ASSERT_TRUE(library.open(ENVIRONMENT_LIBRARY, ZEK_BIN_DIR, platform::PluginLibrary::Unload::AtExit))
+        << library.problem();
+    EXPECT_NE(library.symbol(ENVIRONMENT_ENTRY), nullptr);
+}
+
+// A zekw whose window library is missing or is no library says so and fails,
+// without a crash; its command-line compile works all the same.
+TEST(ZekwProgram, WithoutItsWindowLibraryTheEnvironmentSaysSoAndFails) {
+    zek_test::TempFolder dir;
+    const std::string zekw = dir.path() + "/zekw";
+    std::filesystem::copy_file(ZEK_BIN_DIR "/zekw", zekw);
+    zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
+    const std::string open = "cd '" + dir.path() + "' && QT_QPA_PLATFORM=offscreen timeout 60 '" + zekw + "'";
+    const std::string expected = std::string("zekw: the development environment cannot be started: ") +
+                                 ENVIRONMENT_LIBRARY + " (";
+    for (const char* args : {"", "prog.c"}) {
+        const ZekwRun missing = run_command(open + " " + args + " 2>&1");
+        EXPECT_EQ(missing.exit_code, 1) << args;
+        EXPECT_EQ(missing.out.rfind(expected, 0), 0u) << missing.out;
+    }
+    zek_test::write_file(dir.path() + "/" + ENVIRONMENT_LIBRARY, "not a library\n");
+    const ZekwRun broken = run_command(open + " 2>&1");
+    EXPECT_EQ(broken.exit_code, 1);
+    EXPECT_EQ(broken.out.rfind(expected, 0), 0u) << broken.out;
+
+    const ZekwRun compiled = run_command(open + " -PPIC16F84 -oprog.asm prog.c 2>&1");
+    EXPECT_EQ(compiled.exit_code, 0) << compiled.out;
+    EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));
 }
 
 }  // namespace

@@ -189,7 +189,9 @@ int place_in_block(CBlock* block, CAsmLineList& out, const CCompileOptions& opti
         if (is_placed_elsewhere(block, v, size_class)) continue;
         if (parameters && is_parameter_of_dropped_function(v, options)) continue;
         const int size = variable_size(v);
-        const std::uint16_t address = map->find_free_run(size, level);
+        const bool indirect = v->is_initialised() || v->is_const();
+        const std::uint16_t address =
+            indirect ? map->find_free_indirect_run(size, level) : map->find_free_run(size, level);
         if (address == 0) {
             report_assembler_error("Not enough RAM");
             explain_no_room(describe_variable(block, v), size, level);
@@ -336,15 +338,19 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
         }
         if (text[0] == '_' || begins_with_word(text, "start__code")) {
             last_label = text;
+            // Every label line meets every function: the name is compared in
+            // place rather than joined to its ending for each.
             for (CListNode* r = next_node(&records); r; r = next_node(r)) {
                 CFunctionCode* record = CFunctionCodeList::record_at(r);
-                const std::string name = record->function_code_name();
-                if (begins_with_word(text, name + "__code")) {
+                const char* name = record->function_code_name();
+                const std::size_t length = std::strlen(name);
+                if (std::strncmp(text, name, length) != 0) continue;
+                if (begins_with_word(text + length, "__code")) {
                     current = record;
                     live = 0;
                     break;
                 }
-                if (begins_with_word(text, name + "__end")) {
+                if (begins_with_word(text + length, "__end")) {
                     current = nullptr;
                     break;
                 }

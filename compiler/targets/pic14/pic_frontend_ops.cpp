@@ -19,13 +19,15 @@ bool is_twelve_bit_device() {
     return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device);
 }
 
-bool has_more_than_two_banks() {
-    if (!device_state().current_device) return false;
+int bank_count_of_chip() {
+    if (!device_state().current_device) return 0;
     CRamMap* map = create_ram_map(device_state().current_device->id);
-    const bool more = map && map->bank_count() > 2;
+    const int banks = map ? map->bank_count() : 0;
     delete map;
-    return more;
+    return banks;
 }
+
+bool has_more_than_two_banks() { return bank_count_of_chip() > 2; }
 
 bool begins_with(const char* line, const char* prefix) {
     return line && std::strncmp(line, prefix, std::strlen(prefix)) == 0;
@@ -53,6 +55,11 @@ void CPICTarget::line_call(const char* name, std::string& buffer) {
 
 void CPICTarget::line_indirect_bank_for_var(const char* name, CStr& out) {
     out.assign(has_more_than_two_banks() ? format("\tirp %s", text(name)).c_str() : "");
+}
+
+// The 12-bit chips select their bank with FSR's upper bits.
+void CPICTarget::line_reselect_indirect_bank(const char* name, CStr& out) {
+    out.assign(is_twelve_bit_device() && bank_count_of_chip() > 1 ? format("\tbank %s", text(name)).c_str() : "");
 }
 
 CLineArrayPtr CPICTarget::emit_store_call_result() {

@@ -173,6 +173,7 @@ public:
     // "\tirp <name>" on a chip with more than two RAM banks (the bank pass
     // turns it into the IRP bit), else empty.
     void line_indirect_bank_for_var(const char* name, CStr& out) override;
+    void line_reselect_indirect_bank(const char* name, CStr& out) override;
     // On the 12-bit chips the return instruction carries no W: the result
     // goes through the cell C5X_tmp ("\tmovwf _C5X_tmp", "\tmovf _C5X_tmp, W").
     CLineArrayPtr emit_store_call_result() override;

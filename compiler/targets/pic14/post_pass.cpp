@@ -155,8 +155,6 @@ void CPostPass::remove_redundant_sublw() {
         const char* end = p;
         while (is_above_blank(*end) && *end != ',') ++end;
         if (!begins_with(end, ", W") && !begins_with(end, ", w")) continue;
-        const std::string operand(p, static_cast<std::size_t>(end - p));
-        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         CListNode* sublw = next_node(node);
         CListNode* test = next_node(sublw);
         if (!sublw || !test) continue;
@@ -167,6 +165,10 @@ void CPostPass::remove_redundant_sublw() {
         if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") &&
             !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
             continue;
+        // The variable is looked up in every scope of the program: last, for
+        // the few loads that the lines above leave.
+        const std::string operand(p, static_cast<std::size_t>(end - p));
+        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         m_file.remove_after(node);  // sublw, which follows the movf
         count_instructions_saved(1);
         node = test;
@@ -191,6 +193,7 @@ bool CPostPass::bank_lines_to_bits() {
     const bool second_bit = manages_second_bank_bit();
     const bool level0 = m_options.m_opt_level == 0;
     auto bit1 = [](int bank) { return bank == 2 || bank == 3 ? 1 : 0; };
+    const bool bank_bits_in_fsr = is_twelve_bit(m_device);
     int tracked = -1;
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
@@ -237,6 +240,8 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         if (begins_with(p, "call")) tracked = -1;
+        // The 12-bit chips keep their bank bits in FSR.
+        if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
         if (begins_with_nocase(p, "movwf") && is_blank(p[5])) {
             const char* operand = skip_spaces(p + 5);
             if (begins_with_nocase(operand, "INDF") && is_blank_or_end(operand[4])) tracked = -1;

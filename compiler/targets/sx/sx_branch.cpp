@@ -109,7 +109,10 @@ std::int16_t CSXTarget::bank_select_line(std::uint16_t address, std::string& buf
 
 std::int16_t CSXTarget::fsr_bank_bits_line(std::uint16_t address, std::string& buffer) {
     const int bank = static_cast<std::int16_t>(address) / BANK_WINDOW;
-    if (bank < 1) return -1;
+    // The SX48/52 take their FSR bank bits from the bank line that follows
+    // the store to FSR (line_indirect_bank_for_var): bits 7-5 of W would
+    // name another bank there.
+    if (bank < 1 || has_sixteen_register_banks()) return -1;
     buffer = format("\tor w, #%d", bank * BANK_WINDOW);
     return static_cast<std::int16_t>(bank);
 }

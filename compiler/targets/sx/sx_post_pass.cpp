@@ -290,15 +290,9 @@ void sx_remove_redundant_bank_lines(CAsmFileLines& file) {
         } else if (begins_with(p, "call")) {
             known.reset();
         }
-        // A move to or from INDF reaches the bank that FSR names.
-        const char* m = skip_blanks(text);
-        if (!word_is(m, "mov", true)) continue;
-        const char* first = skip_spaces(m + 3);
-        if (begins_with_nocase(first, "INDF") && (is_blank_or_end(first[4]) || first[4] == ',')) {
-            if (*skip_spaces(first + 4) == ',') known.reset();
-        } else if ((first[0] == 'w' || first[0] == 'W') && *skip_spaces(first + 1) == ',') {
-            const char* second = skip_spaces(skip_spaces(first + 1) + 1);
-            if (word_is(second, "INDF", true)) known.reset();
-        }
+        // FSR holds the bank bits: a write to it, or through INDF (which may
+        // reach FSR itself), leaves the bank unknown; so does a move from
+        // INDF, which reaches the bank that FSR names.
+        if (names_fsr_or_indf(skip_blanks(text))) known.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_gen.h"
@@ -57,6 +58,11 @@ const char* default_device_text(std::uint32_t chip_id) {
 }  // namespace
 
 CSXTarget::CSXTarget() { m_family = TARGET_FAMILY_SX; }
+
+bool CSXTarget::has_sixteen_register_banks() {
+    const CDeviceInfo* chip = device_state().current_device;
+    return chip && ram_layout_of(chip->id) == RamLayout::SX52;
+}
 
 // ---------------------------------------------------------------- final pass
 
@@ -159,6 +165,17 @@ void CSXTarget::line_call(const char* name, std::string& buffer) { buffer = form
 
 void CSXTarget::line_bank_for_fsr(const char* name, CStr& out) {
     out.assign(format("\tbankfsr %s", text(name)).c_str());
+}
+
+void CSXTarget::line_indirect_bank_for_var(const char* name, CStr& out) {
+    if (has_sixteen_register_banks())
+        line_reselect_indirect_bank(name, out);
+    else
+        out.assign("");
+}
+
+void CSXTarget::line_reselect_indirect_bank(const char* name, CStr& out) {
+    out.assign(format("\tbank %s", text(name)).c_str());
 }
 
 std::vector<std::string> CSXTarget::context_save_cells() { return {}; }

@@ -16,6 +16,10 @@ class CSXTarget : public CTarget {
 public:
     CSXTarget();
 
+    // The current chip is an SX48/52: sixteen banks of 16 registers, selected
+    // by FSR bits 7-4, of which a bank line sets bits 6-4.
+    static bool has_sixteen_register_banks();
+
     // File frame.
     void post_proceed(CAsmFileLines& file, const CCompileOptions& options) override;
     // The whole named file followed by an empty line; without a name the
@@ -179,6 +183,13 @@ public:
     void line_call(const char* name, std::string& buffer) override;
     // "\tbankfsr <name>": the back end turns it into the FSR's bank bits.
     void line_bank_for_fsr(const char* name, CStr& out) override;
+    // SX48/52: "\tbank <name>" after the store to FSR. Their bank lines set
+    // FSR bits 6-4 to the bank a direct access of the variable reaches; W
+    // gave FSR the register within its bank (bits 3-0, bit 7 clear).
+    // Elsewhere none: the bankfsr line gave W the bank bits.
+    void line_indirect_bank_for_var(const char* name, CStr& out) override;
+    // "\tbank <name>": the bank line sets FSR's bank bits and keeps the rest.
+    void line_reselect_indirect_bank(const char* name, CStr& out) override;
     // The chip saves W, STATUS and FSR itself: no cells.
     std::vector<std::string> context_save_cells() override;
     // 3 words.

@@ -9,6 +9,11 @@ namespace platform {
 
 class PluginLibrary {
 public:
+    // Whether close() and the destructor unload the library, or it stays
+    // until the process ends: a library whose own threads and exit handlers
+    // outlive the call into it (a window toolkit) must stay.
+    enum class Unload { OnClose, AtExit };
+
     PluginLibrary() = default;
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
@@ -17,7 +22,8 @@ public:
     // Loads the library file_name (a bare name such as "libzekquillet.so")
     // from folder, by default the program folder. A name with a folder in it
     // is refused. False with problem() set when it cannot be loaded.
-    bool open(const std::string& file_name, const std::string& folder = std::string());
+    bool open(const std::string& file_name, const std::string& folder = std::string(),
+              Unload unload = Unload::OnClose);
     bool is_open() const { return m_handle != nullptr; }
     void close();
     // The address of an export, or null.

@@ -2,13 +2,24 @@
 // while the view of it is scrolled and zoomed every 16 ms, as a user would
 // watch it: the time of each frame (median and 99th percentile) per zoom,
 // and the steps per second the simulation keeps up meanwhile. The aim is
-// frames within 16 ms and 500 steps per second or more.
+// frames within 16 ms and, as the 1 ms timer allows, 900 steps per second
+// or more.
+//
+// BM_StepsWithWindowsOpen: an endless loop that writes its count to port B
+// at every step, simulated at the fastest speed for two seconds with the
+// flowchart's view, the LEDs and switches windows (all eight LEDs on port B,
+// so that the LEDs window changes at every step) open: steps_per_second, with
+// the same aim of 900 or more.
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/flowline.h"
+#include "tessarin/document/loop_cmd.h"
+#include "tessarin/document/io_cmd.h"
 #include "tessarin/document/requests.h"
+#include "tessarin/host/component_host.h"
+#include "tessarin/host/library_factory.h"
 #include "tessarin/simui/sim_frame.h"
 
 #include <QApplication>
@@ -43,6 +54,31 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+// Counts the frame's ticks as they are handed on to its simulation.
+void count_steps(CSimulationFrame& frame, long& steps, tessarin_host::KVComponentHost* host = nullptr) {
+    frame.Queue().SetHandler([&frame, &steps, host](SimMessage message, std::uint32_t timer) {
+        if (message == SimMessage::Tick) ++steps;
+        frame.Control().HandleMessage(message, timer);
+        if (host != nullptr) host->SetSimulating(frame.Control().IsSimulating());
+    });
+}
+
+// Runs the frame's simulation in the program's event loop for the time
+// given or to its end; the seconds it ran.
+double run_fastest(CSimulationFrame& frame, int milliseconds) {
+    QElapsedTimer run;
+    run.start();
+    frame.OnCommand(ID_SIM_RUN);
+    QEventLoop loop;
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        if (!frame.Control().IsSimulating() || run.elapsed() >= milliseconds) loop.quit();
+    });
+    end.start(5);
+    loop.exec();
+    return static_cast<double>(run.nsecsElapsed()) / 1e9;
+}
+
 void BM_SimulationOnScreen(benchmark::State& state) {
     ensure_application();
     RecordingRequests requests;
@@ -75,10 +111,7 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         frame.show();
         CKelvarView* view = frame.OpenMacroView(main);
         long steps = 0;
-        frame.Queue().SetHandler([&frame, &steps](SimMessage message, std::uint32_t timer) {
-            if (message == SimMessage::Tick) ++steps;
-            frame.Control().HandleMessage(message, timer);
-        });
+        count_steps(frame, steps);
         int tick = 0;
         QTimer watcher;
         watcher.setTimerType(Qt::PreciseTimer);
@@ -95,18 +128,7 @@ void BM_SimulationOnScreen(benchmark::State& state) {
             ++tick;
         });
         watcher.start(16);
-        QElapsedTimer run;
-        run.start();
-        frame.OnCommand(ID_SIM_RUN);
-        // The program's event loop, for three seconds or to the end.
-        QEventLoop loop;
-        QTimer end;
-        QObject::connect(&end, &QTimer::timeout, [&] {
-            if (!frame.Control().IsSimulating() || run.elapsed() >= 3000) loop.quit();
-        });
-        end.start(5);
-        loop.exec();
-        const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
+        const double seconds = run_fastest(frame, 3000);
         watcher.stop();
         frame.OnCommand(ID_SIM_STOP);
         steps_per_second = static_cast<double>(steps) / seconds;
@@ -119,6 +141,85 @@ void BM_SimulationOnScreen(benchmark::State& state) {
     state.counters["steps_per_second"] = steps_per_second;
 }
 BENCHMARK(BM_SimulationOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<Calculation> parsed(const std::string& text, const VarManager& variables) {
+    auto line = std::make_unique<Calculation>();
+    if (line->Parse(text, variables) != EXPR_OK) return nullptr;
+    return line;
+}
+
+void BM_StepsWithWindowsOpen(benchmark::State& state) {
+    ensure_application();
+    ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
+    RecordingRequests requests;
+    requests.target_answers.push_back(std::string("16F84"));
+    // The components' code lives in the libraries, which stay loaded until
+    // the last component is gone.
+    tessarin_host::LibraryComponentFactory factory(ZEK_BIN_DIR);
+    tessarin_host::ComponentsToolboxEntries toolbox;
+    CKelvarDoc document(ZEK_BIN_DIR, &factory);
+    tessarin_host::KVComponentHost host(document, factory, toolbox);
+    if (!document.OnNewDocument()) {
+        state.SkipWithError("no 16F84 in the program folder");
+        return;
+    }
+    host.OnDocumentLoaded();
+    document.GetVariables().AddVariable("x");
+    // Main: for ever { x = x + 1; port B = x }.
+    auto count = std::make_unique<KVCalculationCmd>();
+    auto line = parsed("x = x + 1", document.GetVariables());
+    KVOperand value;
+    if (!line || !value.SetOperand("x")) {
+        state.SkipWithError("the loop's icons do not parse");
+        return;
+    }
+    count->GetLines().push_back(std::move(line));
+    auto output = std::make_unique<KVOutputCmd>();
+    output->SetPort(1);
+    output->SetOperand(value);
+    auto loop = std::make_unique<KVLoopCmd>();
+    loop->InitBranches("Main");
+    loop->SetCondition("1");
+    loop->Body().InsertAtEnd(std::move(count));
+    loop->Body().InsertAtEnd(std::move(output));
+    KVFlowline& main = *document.GetMainMacro();
+    main.InsertAtEnd(std::move(loop));
+    // The LEDs and the switches.
+    for (const char* id : {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", "{E22D11BE-A511-4F22-A429-989B07C162D7}"}) {
+        if (host.AddComponentOfClass(tessarin::ClassId::parse(id).value()) == nullptr) {
+            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.Problem()).c_str());
+            return;
+        }
+    }
+    document.SetSpeedIndex(0);
+
+    double steps_per_second = 0;
+    for (auto _ : state) {
+        CSimulationFrame frame(document, &host);
+        frame.resize(1024, 768);
+        frame.show();
+        frame.OpenMacroView(main);
+        for (const auto& component : document.GetComponents()) {
+            CComponentWnd* window = frame.WindowOf(component.get());
+            if (window == nullptr) continue;
+            tessarin::ITessarinComponent* control = component->GetComponent();
+            if (control->Control()->PutProperty("LEDCount", 8) == tessarin::S_OK) {
+                for (std::int32_t pin = 0; pin < 8; ++pin) {
+                    control->put_Port(pin, 1);
+                    control->put_Bit(pin, pin);
+                }
+            }
+            window->ShowFirst();
+        }
+        long steps = 0;
+        count_steps(frame, steps, &host);
+        const double seconds = run_fastest(frame, 2000);
+        frame.OnCommand(ID_SIM_STOP);
+        steps_per_second = static_cast<double>(steps) / seconds;
+    }
+    state.counters["steps_per_second"] = steps_per_second;
+}
+BENCHMARK(BM_StepsWithWindowsOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
-// A simulation on screen: the timer and queue that pace it, every step
+// A simulation on screen: the timer and queue that pace it (the next step
+// counted from when the tick was due, a window changed at every step redrawn
+// once per frame), every step
 // highlighting the current icon inside its macro's view at the timed speeds,
 // free running on the real timer to the end, the windows unavailable while
 // it runs free and filled after Pause, breakpoints set by click and F9, and
@@ -6,7 +8,9 @@
 #include "simui_fixture.h"
 
 #include "tessarin/document/flowline.h"
+#include "tessarin/simui/frame_paced_update.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QThread>
@@ -75,6 +79,77 @@ TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
     QThread::msleep(10);
     ASSERT_TRUE(run_until([&] { return order.size() >= 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"tick " + std::to_string(id), "frame"}));
+}
+
+TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
+    // Whatever the steps and the repaints between them take, ticks at 1 ms
+    // keep a thousand steps to a second; a tick due already fires at once.
+    using std::chrono::milliseconds;
+    using std::chrono::microseconds;
+    const auto now = QtSimTimer::Clock::now();
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now - milliseconds(3), now), 0);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now, now), 0);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(300), now), 1);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + milliseconds(1), now), 1);
+    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(1200), now), 2);
+
+    QtSimQueue queue;
+    QtSimTimer timer(queue);
+    int ticks = 0;
+    int continued = 0;
+    queue.SetHandler([&](SimMessage, std::uint32_t) {
+        if (++ticks == 20) return;
+        timer.Arm(1, 1);
+        // A step that ran within the catch-up limit of its tick continues the
+        // clock; a later one (a stalled machine) starts it again from now.
+        if (QtSimTimer::Clock::now() <= timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) {
+            EXPECT_EQ(timer.Due(), timer.TickDue() + milliseconds(1)) << ticks;
+            ++continued;
+        } else {
+            EXPECT_GT(timer.Due(), timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) << ticks;
+        }
+    });
+    timer.Arm(1, 1);
+    ASSERT_TRUE(run_until([&] { return ticks == 20; }));
+    EXPECT_GT(continued, 0);
+    // Arming outside a tick (Go) counts from now.
+    const auto before = QtSimTimer::Clock::now();
+    timer.Kill(timer.Arm(5, 1));
+    EXPECT_GE(timer.Due(), before + milliseconds(5));
+}
+
+TEST_F(SimFrame, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {
+    // A component's window asks for a redraw at each of the steps that
+    // change it, up to a thousand a second: the first is drawn at once, the
+    // rest of the frame's are gathered into one drawing at its end.
+    class CountedPaints : public QWidget {
+    public:
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } window;
+    window.resize(100, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(run_until([&] { return window.paints > 0; }));
+    window.paints = 0;
+    FramePacedUpdate paced(window);
+    const int frame = paced.FrameMilliseconds();
+    ASSERT_GE(frame, 1);
+    QElapsedTimer clock;
+    clock.start();
+    // Each step in a pass of its own through the event loop, as the timer's
+    // ticks come.
+    for (int step = 0; step < 50; ++step) {
+        paced.Request();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(3 * frame);
+    // The last change is drawn too; at most one drawing a frame, and one more
+    // for the frame begun.
+    EXPECT_GE(window.paints, 2);
+    EXPECT_LE(window.paints, clock.elapsed() / frame + 2);
 }
 
 // A main flowchart longer than the window with a call of a macro halfway.

@@ -170,6 +170,16 @@ const BitCase BIT_CASES[] = {
     {"TwelveBitTwoBanks", "PIC12C509", 1,
      {"\tbank 1", "\tnop", "\tbank 0"},
      {"\tbsf FSR, 5", "\tnop", "\tbcf FSR, 5"}},
+    // The 12-bit chips keep their bank bits in FSR: a write to FSR leaves the
+    // bank unknown, a bit number or a destination is no register.
+    {"TwelveBitWritesToFsrForgetTheBank", "PIC16C57", 1,
+     {"\tbank 1", "\tmovwf FSR", "\tbank 1", "\tincf FSR, F", "\tbank 1", "\tbtfss _v, 0", "\tbank 1",
+      "\taddwf _v, 0", "\tbank 1"},
+     {"\tbsf FSR, 5", "\tbcf FSR, 6", "\tmovwf FSR", "\tbsf FSR, 5", "\tbcf FSR, 6", "\tincf FSR, F",
+      "\tbsf FSR, 5", "\tbcf FSR, 6", "\tbtfss _v, 0", "\taddwf _v, 0"}},
+    {"FourteenBitFsrHoldsNoBank", "PIC16C73", 1,
+     {"\tbank 1", "\tmovwf FSR", "\tbank 1"},
+     {"\tbsf STATUS, RP0", "\tmovwf FSR"}},
     // The assembler's own directive is no bank line of the compiler.
     {"BankselIsLeftAlone", "PIC16F877", 1, {"\tbanksel _b"}, {"\tbanksel _b"}},
 };

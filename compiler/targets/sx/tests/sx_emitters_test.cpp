@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/codegen/tests/target_test_support.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/targets/pic14/tests/pic14_gen_test_support.h"
 #include "compiler/targets/sx/sx_target.h"
@@ -209,6 +210,10 @@ TEST(SxBanks, BankSelectAndFsrBankBits) {
         EXPECT_EQ(buffer, *c.line ? c.line : "before");
         EXPECT_EQ(target.is_banked_address(c.address), c.banked);
     }
+    // The FSR bank bits come from W on the SX18/28; on the SX48/52 from the
+    // bank line after the store to FSR.
+    const CDeviceInfo* chip = device_state().current_device;
+    device_state().current_device = find_device_by_name("SX28AC");
     std::string fsr = "before";
     EXPECT_EQ(target.fsr_bank_bits_line(0x1F, fsr), -1);
     EXPECT_EQ(fsr, "before");
@@ -216,6 +221,18 @@ TEST(SxBanks, BankSelectAndFsrBankBits) {
     EXPECT_EQ(fsr, "\tor w, #64");
     EXPECT_EQ(target.fsr_bank_bits_line(0xF5, fsr), 7);
     EXPECT_EQ(fsr, "\tor w, #224");
+    CStr bank;
+    target.line_indirect_bank_for_var("_a", bank);
+    EXPECT_STREQ(bank.c_str(), "");
+    device_state().current_device = find_device_by_name("SX52BD");
+    fsr = "before";
+    EXPECT_EQ(target.fsr_bank_bits_line(0x50, fsr), -1);
+    EXPECT_EQ(fsr, "before");
+    target.line_indirect_bank_for_var("_a", bank);
+    EXPECT_STREQ(bank.c_str(), "\tbank _a");
+    device_state().current_device = chip;
+    target.line_reselect_indirect_bank("_a", bank);
+    EXPECT_STREQ(bank.c_str(), "\tbank _a");
 }
 
 TEST(SxBranch, ConditionLines) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/driver/tests/driver_fixture.h"
+#include "sx_compiled_run.h"
 #include "pic_harness.h"
 #include "sx_model.h"
 #include "sx_spelling.h"
@@ -32,78 +32,8 @@ struct Case {
     unsigned expected;  // by the dialect's rules
 };
 
-// The RAM address of each variable the .scn file declares: "name equ N ;bank K"
-// is register N of bank K (K*32 + N on the SX18/28), "general RAM" a global
-// register.
-std::map<std::string, unsigned> ram_addresses(const std::string& scn) {
-    std::map<std::string, unsigned> out;
-    std::istringstream in(scn);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name, equ;
-        unsigned value = 0;
-        if (!(words >> name >> equ >> value) || equ != "equ") continue;
-        const std::size_t bank = line.find(";bank ");
-        if (bank != std::string::npos) value += 32 * static_cast<unsigned>(std::stoul(line.substr(bank + 6)));
-        out[name] = value;
-    }
-    return out;
-}
-
-class SxModelRun : public zek_test::DriverFixture {
+class SxModelRun : public zek_test::SxCompiledRun {
 protected:
-    // Compiles source for the chip with the switches, then runs the internal
-    // assembler's HEX from reset to the label end_of_test. False (with a test
-    // failure) when any step fails.
-    bool compile_and_run(const std::string& switches, const std::string& source, const std::string& chip = "SX28AC") {
-        return compile_and_load(switches, source, chip) && run_to("end_of_test");
-    }
-
-    // Compiles and loads the internal assembler's HEX into a model of the
-    // chip, RAM poisoned, at reset.
-    bool compile_and_load(const std::string& switches, const std::string& source, const std::string& chip) {
-        zek_test::write_file("prog.c", source);
-        const int result = run("-P" + chip + " " + switches + " -oprog.scn prog.c");
-        m_err = zek_test::read_file("prog.err");
-        EXPECT_EQ(result, 0) << m_err;
-        if (result != 0) return false;
-        const zek_test::SxAssembly gpasm = zek_test::assemble_sx_zekw_output(chip, "prog.scn");
-        if (!gpasm.ok()) return false;
-        m_labels = gpasm.assembly.symbols;
-        m_scn = zek_test::read_file("prog.scn");
-        m_address = ram_addresses(m_scn);
-        m_model = std::make_unique<zek_test::SxModel>(chip, gpasm.spelling.memory_words);
-        m_model->set_carryx(gpasm.spelling.carryx);
-        // The HEX also holds the ID and configuration words behind the
-        // program memory; the model takes the program words.
-        std::string error;
-        EXPECT_TRUE(m_model->load_program_words_of_hex(zek_test::read_file("prog.hex"), &error)) << error;
-        if (!error.empty()) return false;
-        m_model->poison_ram(0xA5);
-        return true;
-    }
-
-    // Runs the loaded program on until the label's address (gpasm's value).
-    bool run_to(const std::string& label) {
-        const auto stop = m_labels.find(label);
-        EXPECT_NE(stop, m_labels.end()) << "no label " << label;
-        if (stop == m_labels.end()) return false;
-        const zek_test::SxModel::RunResult r = m_model->run(200000, static_cast<long>(stop->second));
-        EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << " on the way to " << label << "\n" << m_err;
-        return r.reached;
-    }
-
-    // A variable's value after the run: one byte, or two (low byte first).
-    unsigned value(const std::string& name, bool is_int) {
-        const auto it = m_address.find(name);
-        EXPECT_NE(it, m_address.end()) << "no variable " << name;
-        if (it == m_address.end()) return 0xFFFFFFFF;
-        unsigned v = m_model->ram(it->second);
-        if (is_int) v |= static_cast<unsigned>(m_model->ram(it->second + 1)) << 8;
-        return v;
-    }
-
     // The program: inputs set, one result variable "res<n>" per case, then the
     // stop label.
     static std::string table_program(const std::string& declarations, const std::string& inputs,
@@ -125,11 +55,6 @@ protected:
         }
     }
 
-    std::string m_scn;
-    std::string m_err;  // the compile's error file
-    zek_test::Symbols m_labels;
-    std::map<std::string, unsigned> m_address;
-    std::unique_ptr<zek_test::SxModel> m_model;
 };
 
 // Inputs: a global char, a char in bank 1, a local char, ints in the global
@@ -502,6 +427,21 @@ TEST_F(SxModelRun, VariablesInEveryBank) {
         EXPECT_EQ(value("_g" + std::to_string(k), false), k == 0 ? g0 : g[k]);
         EXPECT_EQ(value("_q" + std::to_string(k), true), k == 0 ? q0 : q[k]);
     }
+}
+
+// M is the mode register only as a global: a parameter or a local named m is
+// a variable of its own, in each function.
+TEST_F(SxModelRun, AParameterOrLocalNamedMIsNoModeRegister) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char r; char q; char m;\n"
+        "char f(char m) { return m + 1; }\n"
+        "char g(void) { char m; m = 5; set_bit(m, 1); return m + m; }\n"
+        "void main(void)\n{\n r = f(3);\n q = g();\n m = 2;\n asm: {\nend_of_test\n}\n while (1) ;\n}\n";
+    ASSERT_TRUE(compile_and_run("-O1", source));
+    EXPECT_EQ(value("_r", false), 4u);
+    EXPECT_EQ(value("_q", false), 14u);
+    EXPECT_EQ(m_model->m(), 2);
 }
 
 // The SX48/52 have sixteen banks of 16 registers, of which the eight bank

@@ -141,6 +141,18 @@ TEST_F(SxPostPass, RepeatedBankLinesAreRemoved) {
         {"another bank between",
          {"\tbank 16", "\tbank 48", "\tbank 16", "\tbank 16"},
          {"\tbank 16", "\tbank 48", "\tbank 16"}},
+        // FSR holds the bank bits: whatever writes it, or reaches through
+        // INDF a register that may be FSR, leaves the bank unknown.
+        {"a move to FSR", {"\tbank 16", "\tmov FSR, w", "\tbank 16"}, {"\tbank 16", "\tmov FSR, w", "\tbank 16"}},
+        {"fsr in lower case", {"\tbank 16", "\tmov fsr,w", "\tbank 16"}, {"\tbank 16", "\tmov fsr,w", "\tbank 16"}},
+        {"FSR as register 4", {"\tbank 16", "\tinc 4", "\tbank 16"}, {"\tbank 16", "\tinc 4", "\tbank 16"}},
+        {"a bit of FSR", {"\tbank 16", "\tsetb FSR.5", "\tbank 16"}, {"\tbank 16", "\tsetb FSR.5", "\tbank 16"}},
+        {"an add to FSR", {"\tbank 16", "\tadd FSR, w", "\tbank 16"}, {"\tbank 16", "\tadd FSR, w", "\tbank 16"}},
+        {"a clear through INDF", {"\tbank 16", "\tclr INDF", "\tbank 16"}, {"\tbank 16", "\tclr INDF", "\tbank 16"}},
+        {"INDF as register 0", {"\tbank 16", "\tdec 0", "\tbank 16"}, {"\tbank 16", "\tdec 0", "\tbank 16"}},
+        {"a literal 4 and a bit 4 name no register",
+         {"\tbank 16", "\tmov w, #4", "\tsnb 3.4", "\tjmp $+4", "\tbank 16"},
+         {"\tbank 16", "\tmov w, #4", "\tsnb 3.4", "\tjmp $+4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,14 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "compiler/driver/tests/driver_fixture.h"
 #include "pic_harness.h"
+#include "sx_compiled_run.h"
 #include "sx_model.h"
-#include "sx_spelling.h"
 
 namespace {
 
@@ -24,6 +22,9 @@ namespace {
 constexpr unsigned kPortA = 5;
 constexpr unsigned kTxPin = 2;
 constexpr unsigned kRxPin = 1;
+
+// Enough instructions for three bytes at 2400 baud and 50 MHz.
+constexpr std::uint64_t kSteps = 5000000;
 
 // The bytes the pin sends to getchar, one frame after the other.
 const std::uint8_t kReceived[] = {0xA3, 0x00, 0xFF};
@@ -69,60 +70,14 @@ struct Sender {
     }
 };
 
-class SxSerialTiming : public zek_test::DriverFixture {
+class SxSerialTiming : public zek_test::SxCompiledRun {
 protected:
-    // Compiles and loads the internal assembler's words into a model of the
-    // chip, port A idle high; false with a test failure when a step fails.
-    bool compile_and_load(const std::string& chip, const std::string& source, const std::string& switches = "") {
-        zek_test::write_file("prog.c", source);
-        const int result = run("-P" + chip + " -O1 " + switches + " -oprog.scn prog.c");
-        EXPECT_EQ(result, 0) << zek_test::read_file("prog.err");
-        if (result != 0) return false;
-        const zek_test::SxAssembly gpasm = zek_test::assemble_sx_zekw_output(chip, "prog.scn");
-        if (!gpasm.ok()) return false;
-        m_labels = gpasm.assembly.symbols;
-        m_model = std::make_unique<zek_test::SxModel>(chip, gpasm.spelling.memory_words);
-        m_turbo = gpasm.spelling.turbo;
-        m_model->set_turbo(m_turbo);
-        std::string error;
-        EXPECT_TRUE(m_model->load_program_words_of_hex(zek_test::read_file("prog.hex"), &error)) << error;
-        if (!error.empty()) return false;
-        m_model->poison_ram(0xA5);
+    // Compiles and loads the program, port A idle high.
+    bool compile_and_load_serial(const std::string& chip, const std::string& source, const std::string& switches) {
+        if (!compile_and_load("-O1 " + switches, source, chip)) return false;
         m_model->set_ram(kPortA, 0xFF);
         return true;
     }
-
-    bool run_to(const std::string& label) {
-        const auto stop = m_labels.find(label);
-        EXPECT_NE(stop, m_labels.end()) << "no label " << label;
-        if (stop == m_labels.end()) return false;
-        const zek_test::SxModel::RunResult r = m_model->run(5000000, static_cast<long>(stop->second));
-        EXPECT_TRUE(r.reached) << r.error << " on the way to " << label;
-        return r.reached;
-    }
-
-    // A char variable after the run, at the address its declaration in the
-    // .scn file gives: "name equ N ;bank K" is register N of bank K, K*32 + N
-    // in the model's addressing.
-    unsigned value(const std::string& name) {
-        std::istringstream in(zek_test::read_file("prog.scn"));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string declared, equ;
-            unsigned address = 0;
-            if (!(words >> declared >> equ >> address) || equ != "equ" || declared != name) continue;
-            const std::size_t bank = line.find(";bank ");
-            if (bank != std::string::npos) address += 32 * static_cast<unsigned>(std::stoul(line.substr(bank + 6)));
-            return m_model->ram(address);
-        }
-        ADD_FAILURE() << "no variable " << name;
-        return 0xFFFF;
-    }
-
-    zek_test::Symbols m_labels;
-    bool m_turbo = true;
-    std::unique_ptr<zek_test::SxModel> m_model;
 };
 
 // The clock at which each write to port A changed the transmit pin.
@@ -161,7 +116,7 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
     const std::uint32_t bauds[] = {2400, 4800, 9600, 19200, 38400};
     for (const Setup& setup : setups) {
         const char* chip = setup.chip;
-        // The clocks of one instruction cycle, of a jump and of a skip.
+        // The clocks of an instruction cycle, and the cycles of a jump.
         const double cycle = setup.compatible ? 4 : 1;
         const double jump = setup.compatible ? 2 : 3;
         for (std::uint32_t clock : setup.clocks) {
@@ -169,21 +124,20 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
                 SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") +
                              (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) +
                              " Hz, " + std::to_string(baud) + " baud");
-                if (!compile_and_load(chip, serial_program(clock, baud, setup.banked, setup.compatible),
-                                      setup.compatible ? "-Icompatible.inc" : ""))
+                if (!compile_and_load_serial(chip, serial_program(clock, baud, setup.banked, setup.compatible),
+                                             setup.compatible ? "-Icompatible.inc" : ""))
                     continue;
                 // The DEVICE line sets the mode the routines count for.
-                ASSERT_EQ(m_turbo, !setup.compatible);
+                ASSERT_EQ(m_model->turbo(), !setup.compatible);
                 if (setup.banked) {
-                    const std::string scn = zek_test::read_file("prog.scn");
-                    ASSERT_NE(scn.find("_counter__zek_putchar           equ 2"), std::string::npos) << scn;
+                    ASSERT_GE(m_address["_counter__zek_putchar"] % 32, 16u) << m_scn;
                 }
                 // The bit in clocks.
                 const double bit = static_cast<double>(clock) / baud;
 
                 // putchar('U'): a start bit, 1 0 1 0 1 0 1 0, the stop bit:
                 // ten changes of level one bit apart.
-                if (!run_to("after_putchar")) continue;
+                if (!run_to("after_putchar", kSteps)) continue;
                 const std::vector<std::uint64_t> edges = tx_edges(*m_model);
                 ASSERT_EQ(edges.size(), 10u);
                 for (std::size_t i = 1; i < edges.size(); ++i) {
@@ -207,10 +161,10 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
                     const std::uint8_t rx = static_cast<std::uint8_t>(1u << kRxPin);
                     return static_cast<std::uint8_t>(sender.level(at) ? written | rx : written & ~rx);
                 });
-                if (!run_to("end_of_test")) continue;
-                EXPECT_EQ(value("_c0"), kReceived[0]);
-                EXPECT_EQ(value("_c1"), kReceived[1]);
-                EXPECT_EQ(value("_c2"), kReceived[2]);
+                if (!run_to("end_of_test", kSteps)) continue;
+                EXPECT_EQ(value("_c0", false), kReceived[0]);
+                EXPECT_EQ(value("_c1", false), kReceived[1]);
+                EXPECT_EQ(value("_c2", false), kReceived[2]);
                 // From each start edge on: the test that sees it (getchar
                 // was waiting, testing once a pass of its wait loop: the
                 // test and the jump back), the second test of the start bit

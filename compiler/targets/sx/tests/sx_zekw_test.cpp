@@ -162,6 +162,28 @@ TEST_F(SxCompile, AMissingIncludeFileFailsTheCompile) {
     EXPECT_NE(m_err.find("The include file 'not_there.inc' is not found."), std::string::npos) << m_err;
 }
 
+// A compile that fails, in the compiler or in the internal assembler after
+// it, ends with exit code 1 and leaves neither its assembly file nor the
+// listing and HEX file beside it, not even those of an earlier compile.
+TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
+    const struct {
+        const char* what;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"the assembler refuses a line", "void main() {\n asm mov w, no_such_register\n}\n", "Assembler error"},
+        {"the compiler refuses the program", "void main() {\n x = 1;\n}\n", "Undefined identifier 'x'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"prog.scn", "prog.lst", "prog.hex"}) zek_test::write_file(file, "earlier\r\n");
+        compile("-PSX28AC", c.source);
+        EXPECT_EQ(m_result, 1);
+        EXPECT_NE(m_err.find(c.message), std::string::npos) << m_err;
+        for (const char* file : {"prog.scn", "prog.lst", "prog.hex"}) EXPECT_FALSE(platform::file_exists(file)) << file;
+    }
+}
+
 TEST_F(SxCompile, AnIncludeFileIsCopiedIntoTheFile) {
     zek_test::write_file("conf.inc", "\tDEVICE SX28L\r\n\tID 'zek'");
     const std::vector<std::string> lines = compile("-PSX28AC -Iconf.inc", "void main() { }\n");
