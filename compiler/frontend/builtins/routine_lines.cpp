@@ -36,13 +36,6 @@ int timed_call_page_cycles() {
     return paged_fourteen_bit_chip() ? 2 * 2 : 0;
 }
 
-int second_bank_bit_cycles() {
-    const CDeviceInfo* device = paged_fourteen_bit_chip();
-    if (!device) return 0;
-    const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
-    return map && map->bank_count() > 2 ? 1 : 0;
-}
-
 namespace {
 
 // The PIC chip of the compile, or null on another family.

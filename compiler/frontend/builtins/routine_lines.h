@@ -15,16 +15,11 @@ class CVariable;
 CTarget* routine_target();
 
 // What the final pass of a 14-bit PIC of several code pages adds, in
-// instruction cycles, to the code of the routines that count their cycles
-// (0 on any other chip, whose code keeps the one-page count):
-//  - around every call of a timing-critical routine: the routine's page
-//    selected before the call (also from its own page) and the caller's page
-//    selected again after it, a page line of two instructions each;
-//  - to every bank selection after a label or a call, where the bank is not
-//    known: the second bank bit, set on chips of more than two banks besides
-//    the first.
+// instruction cycles, around every call of a timing-critical routine: the
+// routine's page selected before the call (also from its own page) and the
+// caller's page selected again after it, a page line of two instructions
+// each (0 on any other chip, whose code keeps the one-page count).
 int timed_call_page_cycles();
-int second_bank_bit_cycles();
 
 // Instruction cycles that a call of a routine the compiler writes takes
 // beyond its call and return instructions: on a PIC the page lines around it
