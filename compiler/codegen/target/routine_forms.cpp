@@ -35,6 +35,7 @@ void CTarget::routine_instruction(CRoutineInstruction which, const char* operand
         case CRoutineInstruction::SWAP_TO_W: buffer = sx ? "\tmov w, <>" + x : "\tswapf " + x + ", W"; return;
         case CRoutineInstruction::SUBTRACT_W_TO_W: buffer = sx ? "\tmov w, " + x + " - w" : "\tsubwf " + x + ", W"; return;
         case CRoutineInstruction::ADD_W_INTO: buffer = sx ? "\tadd " + x + ", w" : "\taddwf " + x + ", F"; return;
+        case CRoutineInstruction::BANK_SLOT: buffer = "\tnop ;_remove_if_next_bank_"; return;
     }
     buffer.clear();
 }

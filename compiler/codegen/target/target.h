@@ -54,6 +54,8 @@ enum class CRoutineInstruction {
     SWAP_TO_W,           // W = the variable's nibbles swapped: "\tswapf %s, W" | "\tmov w, <>%s"
     SUBTRACT_W_TO_W,     // W = variable - W: "\tsubwf %s, W" | "\tmov w, %s - w"
     ADD_W_INTO,          // variable += W: "\taddwf %s, F" | "\tadd %s, w"
+    BANK_SLOT,           // a nop that the final pass drops when a bank line follows it, so that a bank
+                         // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
 };
 
 class CTarget {

@@ -29,16 +29,17 @@ const char CANT_GENERATE[] = "Can't generate function '%s' with current hw param
 // so that no clock of 32 bits overflows it.
 std::int64_t rounded(double x) { return static_cast<std::int64_t>(std::floor(x + 0.5)); }
 
-// A call on a PIC: the load and store of the argument, the call and the
-// return, two cycles each for the jumps.
-const std::int64_t PIC_CALL_CYCLES = 6;
-
-// The loops' cycles are counted for the PIC instruction timing (one cycle,
-// two for a jump or a skip that skips).
-bool is_pic_timing() {
-    CTarget* target = routine_target();
-    return target && !target->has_turbo_cycles();
+// The cycles of a call besides the routine's own: the load and store of the
+// argument (with the store's bank selection on an SX), the call and the
+// return, and what the chip adds to a call.
+std::int64_t call_cycles_around() {
+    return 2 + timed_bank_cycles() + 2 * jump_cycles() + routine_call_extra_cycles();
 }
+
+// What the last pass of a loop (its skip that skips, two cycles, and the nop
+// after the jump back) lasts less than the others (the decrement and the
+// jump): nothing on a PIC, one cycle on an SX in turbo mode.
+std::int64_t last_pass_saving() { return jump_cycles() - 2; }
 
 // The body of a short-form routine: one pass of the loop covers 2^s units.
 int short_form(CDelayFunction* f, CRoutineLines& out) {
@@ -65,7 +66,7 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     std::int64_t before_loop = 2;
     // The instructions that the routine runs once, before its loop.
     std::int64_t run_once = 0;
-    if (out.bank_line_if_any(p)) {
+    if (out.timed_bank_line(p)) {
         ++before_loop;
         ++run_once;
     }
@@ -104,8 +105,8 @@ int short_form(CDelayFunction* f, CRoutineLines& out) {
     const auto pass_nops = static_cast<std::int64_t>(std::max(0.0, std::ceil(pass - c)));
     // Without a shift every unit of the argument is one pass of the loop, and
     // the last pass's skip and the nop after the loop last as long as a jump.
-    if (s == 0 && is_pic_timing())
-        f->set_call_cycles(PIC_CALL_CYCLES + routine_call_extra_cycles() + run_once - passes * (c + pass_nops),
+    if (s == 0)
+        f->set_call_cycles(call_cycles_around() + run_once - passes * (c + pass_nops) - last_pass_saving(),
                            static_cast<std::int64_t>(c) + pass_nops);
     const std::string q = out.new_label();
     out.text(q);
@@ -172,7 +173,7 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     const std::string inner = p + "+1";
     if (!routine_parameter(f->decorated_name(), 16)) return 0;
     out.text(f->decorated_name());
-    const bool bank_line = out.bank_line_if_any(p);
+    const bool bank_line = out.timed_bank_line(p);
     const std::string q1 = out.new_label();
     const std::string q2 = out.new_label();
     const std::int64_t unit = rounded(C);
@@ -184,7 +185,7 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
     // load of the inner count, the padding, the inner passes, and the nop,
     // decrement and jump after them (the last unit's skip and nop as long as
     // that jump).
-    std::int64_t call_base = PIC_CALL_CYCLES + routine_call_extra_cycles() + (bank_line ? 1 : 0);
+    std::int64_t call_base = call_cycles_around() + (bank_line ? 1 : 0) - last_pass_saving();
     // The page instructions around a call on a paged chip come off the first
     // unit: it is entered with fewer inner passes and nops of its own, and
     // jumps into the inner loop (2 cycles), so that a call lasts as long as
@@ -201,7 +202,10 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
             out.go_to(q2);
         }
     }
-    if (is_pic_timing()) f->set_call_cycles(call_base, k * pass + padding + f->loop_overhead());
+    // A unit besides its inner passes and padding: the load and store of the
+    // inner count, the nop after the inner loop, the decrement and the jump
+    // back, less what the inner loop's last pass saves: 5 on every chip.
+    f->set_call_cycles(call_base, k * pass + padding + 5);
     out.text(q1);
     out.load_const(static_cast<std::uint16_t>(k));
     out.store_w_no_bank(inner);

@@ -7,6 +7,7 @@
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/frontend/builtins/delay.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -35,13 +36,6 @@ int timed_call_page_cycles() {
     return paged_fourteen_bit_chip() ? 2 * 2 : 0;
 }
 
-int second_bank_bit_cycles() {
-    const CDeviceInfo* device = paged_fourteen_bit_chip();
-    if (!device) return 0;
-    const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
-    return map && map->bank_count() > 2 ? 1 : 0;
-}
-
 namespace {
 
 // The PIC chip of the compile, or null on another family.
@@ -60,7 +54,23 @@ int select_bits(std::uint32_t count) {
 
 }  // namespace
 
+namespace {
+
+bool is_sx_target() {
+    CTarget* target = routine_target();
+    return target && target->has_turbo_cycles() != 0;
+}
+
+}  // namespace
+
+int jump_cycles() { return is_sx_target() && sx_turbo_mode() ? 3 : 2; }
+
+int timed_bank_cycles() { return is_sx_target() ? 1 : 0; }
+
 int routine_call_extra_cycles() {
+    // Every SX routine is entered through a jump at the start of page 0, and
+    // the page fixer selects the caller's page again after every call.
+    if (is_sx_target()) return jump_cycles() + 1;
     const CDeviceInfo* device = pic_chip();
     if (!device) return 0;
     if (!is_pic16c5x_device(device) && !is_pic12c5xx_device(device)) return timed_call_page_cycles();
@@ -123,6 +133,19 @@ void CRoutineLines::bank_line(const std::string& name) {
     if (!bank_line_if_any(name)) text("");
 }
 
+void CRoutineLines::timed_bank_slot() {
+    if (timed_bank_cycles()) instruction(CRoutineInstruction::BANK_SLOT, "");
+}
+
+bool CRoutineLines::timed_bank_line(const std::string& name) {
+    CStr line;
+    m_target->line_bank_for_var(name.c_str(), line);
+    if (line.c_str()[0] == '\0') return false;
+    timed_bank_slot();
+    text(line.c_str());
+    return true;
+}
+
 void CRoutineLines::instruction(CRoutineInstruction which, const std::string& operand) {
     std::string line;
     m_target->routine_instruction(which, operand.c_str(), line);
@@ -181,6 +204,16 @@ void CRoutineLines::clear_bit(const std::string& name, std::uint16_t bit) {
 
 void CRoutineLines::dec_skip_zero(const std::string& name) {
     emit_dec_skip_zero(name.c_str(), *m_body.ensure_lines());
+}
+
+void CRoutineLines::store_w_timed(const std::string& name) {
+    timed_bank_slot();
+    store_w(name);
+}
+
+void CRoutineLines::dec_skip_zero_timed(const std::string& name) {
+    timed_bank_slot();
+    dec_skip_zero(name);
 }
 
 void CRoutineLines::store_w_no_bank(const std::string& name) {

@@ -15,23 +15,30 @@ class CVariable;
 CTarget* routine_target();
 
 // What the final pass of a 14-bit PIC of several code pages adds, in
-// instruction cycles, to the code of the routines that count their cycles
-// (0 on any other chip, whose code keeps the one-page count):
-//  - around every call of a timing-critical routine: the routine's page
-//    selected before the call (also from its own page) and the caller's page
-//    selected again after it, a page line of two instructions each;
-//  - to every bank selection after a label or a call, where the bank is not
-//    known: the second bank bit, set on chips of more than two banks besides
-//    the first.
+// instruction cycles, around every call of a timing-critical routine: the
+// routine's page selected before the call (also from its own page) and the
+// caller's page selected again after it, a page line of two instructions
+// each (0 on any other chip, whose code keeps the one-page count).
 int timed_call_page_cycles();
-int second_bank_bit_cycles();
 
-// Instruction cycles that a call of a routine the compiler writes takes on
-// a PIC beyond its call and return instructions: the page lines around it on
-// a 14-bit chip of several pages; on a 12-bit chip the jump from the entry
+// Instruction cycles that a call of a routine the compiler writes takes
+// beyond its call and return instructions: on a PIC the page lines around it
+// on a 14-bit chip of several pages; on a 12-bit chip the jump from the entry
 // in the first half of page 0 to the routine, and on one of several pages
-// the two page bits selected again after the call.
+// the two page bits selected again after the call. On an SX the jump from
+// the entry and the page line after the call.
 int routine_call_extra_cycles();
+// The instruction cycles of a jump, a call or a return: two, or three on an
+// SX in turbo mode, whose pipeline refills after one. (A skip that skips
+// takes two on every chip.)
+int jump_cycles();
+// What a bank selection costs in the timed code of an SX routine: one cycle,
+// whether the final pass keeps the bank line or drops it (a variable in
+// general RAM, a bank already selected), for a marker nop in front of it
+// takes its place when it goes. 0 on a PIC, whose routines keep their
+// variables where no bank line reaches them.
+int timed_bank_cycles();
+
 // The instruction cycles of the bank selection that the final pass puts in
 // front of a port access after a label or a call on a PIC: one instruction
 // for each bank bit of the chip.
@@ -64,6 +71,12 @@ public:
     bool bank_line_if_any(const std::string& name);
     // The target's bank line for the variable, an empty line when it gives none.
     void bank_line(const std::string& name);
+    // Where a bank line comes next in code whose cycles are counted: on an
+    // SX the marker nop that stays when the final pass drops the bank line
+    // (timed_bank_cycles).
+    void timed_bank_slot();
+    // The bank line of bank_line_if_any behind such a slot.
+    bool timed_bank_line(const std::string& name);
 
     // An instruction in the routine's own form (CRoutineInstruction).
     void instruction(CRoutineInstruction which, const std::string& operand);
@@ -82,6 +95,9 @@ public:
     void add_var_to_w(const std::string& name);
     void clear_bit(const std::string& name, std::uint16_t bit);
     void dec_skip_zero(const std::string& name);
+    // ... or kept behind a timed bank slot ...
+    void store_w_timed(const std::string& name);
+    void dec_skip_zero_timed(const std::string& name);
     // ... or dropped.
     void store_w_no_bank(const std::string& name);
     void dec_skip_zero_no_bank(const std::string& name);

@@ -29,11 +29,6 @@ const char HALF_DELAY_NAME[] = "_zek_rs232_delay2";
 const char DELAY_COUNTER_NAME[] = "rs232_delay_counter";
 const char DELAY_US_NAME[] = "delay_us";
 
-// The instruction cycles that the bit loop spends after its decrement and
-// before a data bit's level (jump, rotate, carry test: 6) less those of the
-// decrement's skip out of the loop to the stop bit (2).
-const int STOP_BIT_PADDING = 4;
-
 const char NO_RS232_CODE[] = "Can't generate rs232 code with current parameters";
 
 // x + 0.5 truncated toward zero: the rounding of every bit-time figure.
@@ -104,52 +99,85 @@ const char* delay_counter() {
     return counter->table_name();
 }
 
-// The PIC bit loops, counted in instruction cycles (a jump, a call, a
-// return and a skip that skips take two). From the pin's change of level in
-// one bit to that of the next, the transmit loop runs, besides the wait: the
-// pin's instruction (1), the jump back (2), the decrement (1) and the jump to
-// the next data bit (2), the rotate (1), the carry test with its jump or nop
-// (3) and the bank selection in front of the pin's instruction. The receive
-// loop, from one sample to the next: the test with its set of bit 7 or its
-// skip (2), the decrement and the jump back (3), the rotate and the clear of
-// bit 7 (2) and the bank selection; it waits as many cycles more as it runs
-// fewer, so that both share one bit delay.
-const int PIC_TRANSMIT_LOOP_CYCLES = 10;
-const int PIC_RECEIVE_LOOP_CYCLES = 7;
-// The cycles the transmit loop runs from a data bit's decrement to its level
-// (jump, rotate, test: 6) less the extra cycle of the skip out of the loop.
-const int PIC_STOP_BIT_PADDING = 5;
+// The bit loops, counted in instruction cycles: J for a jump, a call or a
+// return (2, or 3 on an SX in turbo mode), 2 for a skip that skips, 1 for
+// any other instruction, and on an SX one for the bank selection in front of
+// each access of the routine's variables (timed_bank_cycles, B). From the
+// pin's change of level in one bit to that of the next, the transmit loop
+// runs, besides the wait: the pin's instruction (1), the jump back (J), the
+// decrement (1 + B) and the jump to the next data bit (J), the rotate
+// (1 + B), the carry test with its jump, or its skip and J - 1 nops (J + 1),
+// and on a PIC the bank selection in front of the pin's instruction. The
+// receive loop, from one sample to the next: the test with its set of bit 7
+// or its skip (2), the decrement and the jump back (1 + B + J), the rotate
+// and the clear of bit 7 (2 + B) and the PIC's bank selection; it waits as
+// many cycles more as it runs fewer, so that both share one bit delay.
+struct CBitLoops {
+    int jump = 2;
+    int bank = 0;
+    int transmit() const { return 3 * jump + 4 + 2 * bank; }
+    int receive() const { return jump + 5 + 2 * bank; }
+    // The cycles the transmit loop runs from a data bit's decrement to its
+    // level less those of the decrement's skip out of the loop.
+    int stop_bit_padding() const { return 2 * jump + 1 + bank; }
+    // In front of the first bit's wait, as long as the jump back in front of
+    // the others; and on the way to a 1 after the carry test's skip, as long
+    // as the jump to a 0.
+    int start_bit_nops() const { return jump; }
+    int one_bit_nops() const { return jump - 1; }
+};
 
-// What a bit of the serial line lasts on a PIC, and the waits that fill it.
-struct CPicSerialTiming {
+CBitLoops bit_loops() {
+    CBitLoops loops;
+    loops.jump = jump_cycles();
+    loops.bank = timed_bank_cycles();
+    return loops;
+}
+
+// What a bit of the serial line lasts, and the waits that fill it.
+struct CSerialTiming {
     std::int64_t bit = 0;          // instruction cycles of one bit
     std::int64_t full = 0;         // the wait in each bit, its call included
     std::int64_t half = 0;         // the receive routine's wait after a start edge
 };
+
+// Clocks of one instruction cycle: four on a PIC, and on an SX out of turbo
+// mode; one on an SX in turbo mode.
+int clocks_per_cycle() { return is_pic_family() || !is_turbo_mode() ? 4 : 1; }
 
 // The timing for the baud rate at the chip's clock; 0 after an error has
 // been reported. Every bit lasts the whole number of cycles nearest to the
 // exact bit time. The baud rate is refused, with the clock named, when that
 // number is 2 % or more off, or fewer cycles than the loops run around the
 // wait.
-int pic_serial_timing(std::uint32_t baud, CPicSerialTiming* t) {
+int serial_timing(std::uint32_t baud, CSerialTiming* t) {
     std::uint32_t frequency = 0;
     if (!get_clock_freq(&frequency)) {
         report_error(0, "Invalid clock value");
         return 0;
     }
-    if (frequency / 1000000 / 4 == 0) {
+    if (frequency / 1000000 / clocks_per_cycle() == 0) {
         report_error(0, NO_RS232_CODE);
         return 0;
     }
-    const double exact = frequency / (4.0 * baud);
+    const CBitLoops loops = bit_loops();
+    const double exact = frequency / (static_cast<double>(clocks_per_cycle()) * baud);
     const int bank_select = port_bank_select_cycles();
     t->bit = round_half_up(exact);
-    t->full = t->bit - PIC_TRANSMIT_LOOP_CYCLES - bank_select;
-    // From the test that sees the start edge (on average half a pass of the
-    // wait for it after the edge) through the second test of the start bit
-    // and the first bit's wait to its sample: one and a half bits.
-    t->half = round_half_up(t->bit / 2.0 - 1.5 * bank_select);
+    t->full = t->bit - loops.transmit() - bank_select;
+    if (is_pic_family()) {
+        // From the test that sees the start edge (on average half a pass of
+        // the wait for it after the edge) through the second test of the
+        // start bit and the first bit's wait to its sample: one and a half
+        // bits.
+        t->half = round_half_up(t->bit / 2.0 - 1.5 * bank_select);
+    } else {
+        // The same on an SX: the edge comes on average (1 + J) / 2 cycles
+        // before the test that sees it; that test's skip (2), the second
+        // test's (2), the first bit's wait and the rotate and clear before
+        // its sample (2 + B) make one and a half bits.
+        t->half = round_half_up(t->bit / 2.0 + (loops.jump - 3) / 2.0 + loops.bank);
+    }
     if (std::fabs(static_cast<double>(t->bit) - exact) >= 0.02 * exact || t->full < 0 || t->half < 0) {
         std::string text = "Can't reach RS232 baudrate " + std::to_string(baud) + " with a clock of " +
                            std::to_string(frequency) + " Hz";
@@ -161,29 +189,32 @@ int pic_serial_timing(std::uint32_t baud, CPicSerialTiming* t) {
 
 // The counted loop that lasts a given number of cycles, its call included:
 // nops padding it to the cycle, the pass count and the nops of each pass.
-struct CPicWaitLoop {
+struct CWaitLoop {
     std::int64_t padding = 0;
     std::int64_t count = 0;  // 0: no loop, nops alone
     int nops = 0;
 };
 
 // Whether a counted loop routine can last that many cycles with its call,
-// and its loop. Besides its padding and its passes of n + 3 cycles, a call
-// takes the call and the return (4), the load and store of the count (2)
-// less the last pass's skip (1), and what the chip adds to a call.
-bool pic_wait_loop(std::int64_t cycles, CPicWaitLoop* loop) {
-    const std::int64_t budget = cycles - 5 - routine_call_extra_cycles();
-    if (budget < 3) {
+// and its loop. Besides its padding and its passes of n + 1 + J cycles, a
+// call takes the call and the return (2 J), the load and store of the count
+// (2, and the store's bank selection on an SX) less what the last pass's
+// skip saves (J - 1), and what the chip adds to a call.
+bool wait_loop(std::int64_t cycles, CWaitLoop* loop) {
+    const int jump = jump_cycles();
+    const std::int64_t calling = 2 * jump + routine_call_extra_cycles();
+    const std::int64_t budget = cycles - calling - 2 - timed_bank_cycles() + (jump - 1);
+    if (budget < 1 + jump) {
         // Too short for one pass: the call, nops and the return.
-        loop->padding = cycles - 4 - routine_call_extra_cycles();
+        loop->padding = cycles - calling;
         return loop->padding >= 0;
     }
     for (int n = 0; n <= 25; ++n) {
-        const std::int64_t count = budget / (n + 3);
+        const std::int64_t count = budget / (n + 1 + jump);
         if (count < 256) {
             loop->count = count;
             loop->nops = n;
-            loop->padding = budget - count * (n + 3);
+            loop->padding = budget - count * (n + 1 + jump);
             return true;
         }
     }
@@ -204,7 +235,7 @@ int write_delay_body(CFunction* function, std::int64_t padding, std::int64_t cou
     for (std::int64_t i = 0; i < padding; ++i) out.nop();
     if (count > 0) {
         out.load_const(static_cast<std::uint16_t>(count));
-        out.store_w(counter);
+        out.store_w_timed(counter);
         const std::string pass = out.new_label();
         out.text(pass);
         for (int i = 0; i < nops; ++i) out.nop();
@@ -215,26 +246,13 @@ int write_delay_body(CFunction* function, std::int64_t padding, std::int64_t cou
     return 1;
 }
 
-// The body of a counted loop routine. On a PIC it lasts the cycles that the
-// bit loops leave it, made up with padding nops; nops alone when no pass
-// fits.
+// The body of a counted loop routine: it lasts the cycles that the bit
+// loops leave it, made up with padding nops; nops alone when no pass fits.
 int build_delay_body(CFunction* function, int half) {
-    if (is_pic_family()) {
-        CPicSerialTiming timing;
-        CPicWaitLoop loop;
-        if (!pic_serial_timing(read_rs232_baud(), &timing) || !pic_wait_loop(half ? timing.half : timing.full, &loop))
-            return 0;
-        return write_delay_body(function, loop.padding, loop.count, loop.nops);
-    }
-    int ok = 0;
-    std::int16_t nops = -1;
-    const double passes = compute_rs232_delay_loop(&ok, &nops, half);
-    if (!ok) return 0;
-    const std::int64_t count = round_half_up(passes);
-    // A counter of 0 would run 256 passes: a budget too small for one pass
-    // is spent in nops.
-    if (count == 0) return write_delay_body(function, round_half_up(passes * (nops + (is_turbo_mode() ? 4 : 3))), 0, 0);
-    return write_delay_body(function, 0, count, nops);
+    CSerialTiming timing;
+    CWaitLoop loop;
+    if (!serial_timing(read_rs232_baud(), &timing) || !wait_loop(half ? timing.half : timing.full, &loop)) return 0;
+    return write_delay_body(function, loop.padding, loop.count, loop.nops);
 }
 
 }  // namespace
@@ -284,41 +302,6 @@ std::int32_t checked_bit_time_us(std::uint32_t baud, bool whole_microseconds) {
 }  // namespace
 
 std::int32_t rs232_bit_time_us(std::uint32_t baud) { return checked_bit_time_us(baud, true); }
-
-double compute_rs232_delay_loop(int* ok, std::int16_t* nops, int half) {
-    *ok = 1;
-    *nops = -1;
-    const std::uint32_t baud = read_rs232_baud();
-    std::uint32_t frequency = 0;
-    *ok = get_clock_freq(&frequency);
-    if (baud == 0) {
-        *ok = 0;
-        return 0.0;
-    }
-    const std::int64_t clocks = round_half_up(frequency * 1.0 / baud);
-    // The instructions of a bit that the loop may take: the rest go to the
-    // call, the load of the counter and the bit loop around the call.
-    const bool pic = is_pic_family();
-    const bool turbo = !pic && is_turbo_mode();
-    std::int64_t budget = pic ? clocks / 4 - 14 : turbo ? clocks - 25 : clocks / 4 - 20;
-    if (half) budget /= 2;
-    // A paged chip adds to each wait the page instructions around the call of
-    // the loop routine and to each bit the second bank bit of the pin's bank
-    // selection: the loop leaves them their cycles.
-    budget -= timed_call_page_cycles() + second_bank_bit_cycles();
-    if (budget < 0) *ok = 0;
-    const int pass_cost = turbo ? 4 : 3;
-    double passes = 0.0;
-    for (int n = 0; n <= 25; ++n) {
-        passes = static_cast<double>(budget) / (n + pass_cost);
-        if (round_half_up(passes) < 256) {
-            *nops = static_cast<std::int16_t>(n);
-            return passes;
-        }
-    }
-    *ok = 0;
-    return passes;
-}
 
 // ---------------------------------------------------------------- routine objects
 
@@ -396,56 +379,20 @@ CFunction* ensure_delay_us(std::uint32_t clocks_per_us) {
 
 }  // namespace
 
-int CBuiltinFunction::emit_rs232_bit_delay(std::int16_t us, int half) {
-    CRoutineLines out(*body());
-    std::uint32_t frequency = 0;
-    if (!get_clock_freq(&frequency)) {
-        report_error(0, "Invalid clock value");
-        return 0;
-    }
-    const std::uint32_t per_us = frequency / 1000000;
-    if (per_us == 0) {
-        report_error(0, NO_RS232_CODE);
-        return 0;
-    }
-    const bool pic = is_pic_family();
-    const bool turbo = is_turbo_mode();
-    const std::uint32_t instructions = turbo ? per_us : per_us / 4;
-    if (instructions == 0) {
-        report_error(0, NO_RS232_CODE);
-        return 0;
-    }
-
-    // A counted loop routine; its length comes from the baud rate.
-    if (instructions < 4) return call_bit_delay_routine(out, half);
-
-    // Chained calls of delay_us, less the instructions of the calls.
-    const double cycle_us = 1.0 / per_us;
-    const double overhead = pic ? 8 * cycle_us / 4 : turbo ? 18 * cycle_us : 12 * cycle_us / 4;
-    std::int32_t t = us - static_cast<std::int32_t>(round_half_up(overhead));
-    const std::string delay_us_label = std::string("_") + DELAY_US_NAME;
-    do {
-        const std::int32_t piece = t / 256 != 0 ? 255 : t;
-        out.load_const(static_cast<std::uint16_t>(piece));
-        out.store_w(routine_parameter_name(delay_us_label.c_str()));
-        out.call(delay_us_label);
-        t -= piece;
-    } while (t > 0);
-    return ensure_delay_us(per_us) ? 1 : 0;
-}
-
-int CBuiltinFunction::emit_pic_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half) {
+int CBuiltinFunction::emit_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half) {
     CCompiler* compiler = compiler_state().current_compiler;
     CRoutineLines out(*body());
     std::uint32_t frequency = 0;
     get_clock_freq(&frequency);
     std::int64_t rest = cycles;
-    if (const std::uint32_t per_us = frequency / 1000000 / 4; per_us >= 4) {
+    if (const std::uint32_t per_us = frequency / 1000000 / clocks_per_cycle(); per_us >= 4) {
         // Chained calls of delay_us, as long as each call lasts a known
         // number of cycles; nops make up the last step. A wait shorter than
         // any call of delay_us can be (its call, its return and two
         // microseconds) is all nops, so that no delay_us is made for it.
-        if (!compiler->find_function(DELAY_US_NAME) && rest < 10 + routine_call_extra_cycles() + 2 * (per_us + 1)) {
+        const std::int64_t shortest_call =
+            (is_pic_family() ? 10 : 2 + timed_bank_cycles() + 2 * jump_cycles()) + 2 * (per_us + 1);
+        if (!compiler->find_function(DELAY_US_NAME) && rest < shortest_call + routine_call_extra_cycles()) {
             for (std::int64_t i = 0; i < rest; ++i) out.nop();
             return 1;
         }
@@ -461,7 +408,7 @@ int CBuiltinFunction::emit_pic_bit_wait(std::int64_t cycles, std::int64_t routin
                 if (rest < delay->call_cycles(255) + shortest)
                     piece = std::min<std::int64_t>(255, (rest - delay->call_cycles(0)) / delay->call_step_cycles());
                 out.load_const(static_cast<std::uint16_t>(piece));
-                out.store_w(routine_parameter_name(label.c_str()));
+                out.store_w_timed(routine_parameter_name(label.c_str()));
                 out.call(label);
                 rest -= delay->call_cycles(piece);
             }
@@ -472,11 +419,11 @@ int CBuiltinFunction::emit_pic_bit_wait(std::int64_t cycles, std::int64_t routin
     // The counted loop routine of a whole or a half bit, which lasts what the
     // baud rate gives it; nops make up the rest. A wait shorter than a call
     // of it is all nops; one longer than its longest loop is refused.
-    CPicWaitLoop loop;
-    if (routine_cycles <= rest && pic_wait_loop(routine_cycles, &loop)) {
+    CWaitLoop loop;
+    if (routine_cycles <= rest && wait_loop(routine_cycles, &loop)) {
         if (!call_bit_delay_routine(out, half)) return 0;
         rest -= routine_cycles;
-    } else if (routine_cycles >= 4 + routine_call_extra_cycles()) {
+    } else if (routine_cycles >= 2 * jump_cycles() + routine_call_extra_cycles()) {
         report_error(0, NO_RS232_CODE);
         return 0;
     }
@@ -503,17 +450,13 @@ int CPutcharFunction::generate_body() {
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_tx_pin();
     const std::uint32_t baud = read_rs232_baud();
-    // A PIC counts each bit to the instruction cycle, not in microseconds;
-    // both ways from the carry test to the pin take as long.
-    const bool pic = is_pic_family();
-    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
-    if (bit_time < 0) return 0;
-    CPicSerialTiming timing;
-    if (pic && !pic_serial_timing(baud, &timing)) return 0;
-    auto bit_wait = [&] {
-        return pic ? emit_pic_bit_wait(timing.full, timing.full, 0)
-                   : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
-    };
+    // Each bit is counted to the instruction cycle, not in microseconds; both
+    // ways from the carry test to the pin take as long.
+    if (checked_bit_time_us(baud, false) < 0) return 0;
+    CSerialTiming timing;
+    if (!serial_timing(baud, &timing)) return 0;
+    const CBitLoops loops = bit_loops();
+    auto bit_wait = [&] { return emit_bit_wait(timing.full, timing.full, 0); };
     const std::string port = read_rs232_tx_port();
 
     // The start bit.
@@ -521,30 +464,37 @@ int CPutcharFunction::generate_body() {
     const std::string next_bit = out.new_label();
     const std::string send_bit = out.new_label();
     const std::string send_zero = out.new_label();
-    out.nop();
-    out.nop();
+    for (int i = 0; i < loops.start_bit_nops(); ++i) out.nop();
     out.text(next_bit);
     if (!bit_wait()) return 0;
-    out.dec_skip_zero(counter);
+    out.dec_skip_zero_timed(counter);
     out.go_to(send_bit);
 
     // The stop bit, after the start bit and eight data bits. The skip that
     // leaves the bit loop takes the place of the jump, the rotate and the
     // carry test that come before every data bit's level: as many nops keep
     // the last data bit as long as the others.
-    for (int i = 0; i < (pic ? PIC_STOP_BIT_PADDING : STOP_BIT_PADDING); ++i) out.nop();
+    for (int i = 0; i < loops.stop_bit_padding(); ++i) out.nop();
     emit_pin_level(port, pin, 1, true_level);
-    bit_wait();
+    if (is_pic_family()) {
+        bit_wait();
+    } else {
+        // On an SX the stop bit lasts a whole bit up to the caller's next
+        // instruction (the pin's instruction, the return and the page line
+        // after the call), so that a start bit sent next cannot cut it short.
+        emit_bit_wait(timing.bit - loops.jump - 2, timing.full, 0);
+    }
     add_result_and_return(out);
 
     // The next data bit, shifted out of the byte into the carry.
     out.text(send_bit);
+    out.timed_bank_slot();
     append_lines(*b->ensure_lines(), target()->emit_rotate_right(data.c_str()), "\r\n", 1);
     CStr skip;
     target()->line_skip_if_carry_clear(skip);
     out.text(skip.c_str());
     out.go_to(send_zero);
-    if (pic) out.nop();
+    for (int i = 0; i < loops.one_bit_nops(); ++i) out.nop();
     emit_pin_level(port, pin, 1, true_level);
     out.go_to(next_bit);
     out.text(send_zero);
@@ -570,23 +520,28 @@ int CGetcharFunction::generate_body() {
     const std::uint16_t true_level = read_true_rs232();
     const std::uint16_t pin = read_rs232_rx_pin();
     const std::uint32_t baud = read_rs232_baud();
-    // A PIC samples one bit after the other exactly a bit apart in
-    // instruction cycles, as the transmit routine sends them; its loop being
+    // The samples follow one another exactly a bit apart in instruction
+    // cycles, as the transmit routine sends the bits; the receive loop being
     // shorter, it waits longer.
-    const bool pic = is_pic_family();
-    const std::int32_t bit_time = checked_bit_time_us(baud, !pic);
+    const std::int32_t bit_time = checked_bit_time_us(baud, false);
     if (bit_time < 0) return 0;
     if (bit_time == 1) {
         report_error(0, "Too fast RS232 baudrate for 'getchar' function");
         return 0;
     }
-    CPicSerialTiming timing;
-    if (pic && !pic_serial_timing(baud, &timing)) return 0;
-    auto bit_wait = [&] {
-        return pic ? emit_pic_bit_wait(timing.full + PIC_TRANSMIT_LOOP_CYCLES - PIC_RECEIVE_LOOP_CYCLES, timing.full, 0)
-                   : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time), 0);
-    };
+    CSerialTiming timing;
+    if (!serial_timing(baud, &timing)) return 0;
+    const CBitLoops loops = bit_loops();
+    auto bit_wait = [&] { return emit_bit_wait(timing.full + loops.transmit() - loops.receive(), timing.full, 0); };
     const std::string port = read_rs232_rx_port();
+    // Bit 7 of the byte is set and cleared in the bank that the rotate
+    // selected: on an SX no bank line comes between the sample and the set
+    // that it skips, nor into the counted cycles.
+    const int keep_bank = is_pic_family() ? 1 : 0;
+    auto bit_seven = [&](bool one) {
+        append_lines(list, one ? target()->emit_set_bit(received.c_str(), 7) : target()->emit_clear_bit(received.c_str(), 7),
+                     "\r\n", keep_bank);
+    };
 
     // Waits while the line is idle, for the edge of a start bit.
     const std::string wait_start = out.new_label();
@@ -597,9 +552,7 @@ int CGetcharFunction::generate_body() {
     };
     out.text(wait_start);
     goto_while_idle();
-    if (!(pic ? emit_pic_bit_wait(timing.half, timing.half, 1)
-              : emit_rs232_bit_delay(static_cast<std::int16_t>(bit_time / 2), 1)))
-        return 0;
+    if (!emit_bit_wait(timing.half, timing.half, 1)) return 0;
     // A start pulse shorter than half a bit is ignored.
     goto_while_idle();
 
@@ -609,19 +562,14 @@ int CGetcharFunction::generate_body() {
     const std::string next_bit = out.new_label();
     out.text(next_bit);
     bit_wait();
+    out.timed_bank_slot();
     append_lines(list, target()->emit_rotate_right(received.c_str()), "\r\n", 1);
-    if (true_level)
-        emit_clear_bit(received.c_str(), 7, list);
-    else
-        emit_set_bit(received.c_str(), 7, list);
+    bit_seven(!true_level);
     std::string sample;
     target()->line_skip_if_bit_clear(port.c_str(), pin, sample);
     out.text(sample);
-    if (true_level)
-        emit_set_bit(received.c_str(), 7, list);
-    else
-        emit_clear_bit(received.c_str(), 7, list);
-    out.dec_skip_zero(counter);
+    bit_seven(true_level != 0);
+    out.dec_skip_zero_timed(counter);
     out.go_to(next_bit);
 
     // Into the stop bit.

@@ -36,14 +36,9 @@ const char* read_rs232_rx_port();
 
 // The bit time in whole microseconds, or -1 after reporting a baud rate that
 // is too slow (2000 or less), too fast (above 2000000), or one whose whole-
-// microsecond bit time is off by one percent or more. (The routines of a PIC
-// count their bits in instruction cycles and check that bit instead.)
+// microsecond bit time is off by one percent or more. (The routines count
+// their bits in instruction cycles and check that bit instead.)
 std::int32_t rs232_bit_time_us(std::uint32_t baud);
-
-// The length of the counted bit-delay loop (half a bit with half set): the
-// number of passes as a real number, and in *nops the padding of each pass.
-// *ok is 0 when the clock is invalid or no loop fits.
-double compute_rs232_delay_loop(int* ok, std::int16_t* nops, int half);
 
 // A routine whose body is made on request.
 class CBuiltinFunction : public CFunction {
@@ -53,14 +48,11 @@ public:
     // Makes and fills the body: 1, or 0 after an error (reported).
     virtual int generate_body() = 0;
 
-    // Appends to the body the lines that wait `us` microseconds (a call of a
-    // counted loop routine, or calls of delay_us): 1, or 0 after an error.
-    int emit_rs232_bit_delay(std::int16_t us, int half);
-    // On a PIC: appends the lines that wait exactly `cycles` instruction
-    // cycles: calls of delay_us, or a call of the counted loop routine of a
-    // whole or, with half set, a half bit, which lasts routine_cycles with
-    // its call; and nops. 1, or 0 after an error.
-    int emit_pic_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half);
+    // Appends the lines that wait exactly `cycles` instruction cycles: calls
+    // of delay_us, or a call of the counted loop routine of a whole or, with
+    // half set, a half bit, which lasts routine_cycles with its call; and
+    // nops. 1, or 0 after an error.
+    int emit_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half);
 
 protected:
     // Gives the function a fresh body named after it, under the compiler

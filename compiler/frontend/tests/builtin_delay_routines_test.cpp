@@ -126,8 +126,8 @@ TEST_F(DelayRoutines, SxDelayMsAtFiftyMegahertzIsBuiltOnDelayUs) {
                     {"\tmov w, #250", "\tbank param00_delay_us", "\tmov param00_delay_us, w", "\tcall _delay_us"},
                     {"\tbank param00_delay_ms", "\tdecsz param00_delay_ms", "\tjmp label_0002", "\tret"}}));
     EXPECT_EQ(body("delay_us"),
-              join({{"_delay_us", "\tbank param00_delay_us", "label_0000", "\tmov w, #11",
-                     "\tmov param00_delay_us+1, w", "\tnop", "label_0001", "\tdecsz param00_delay_us+1",
+              join({{"_delay_us", "\tnop ;_remove_if_next_bank_", "\tbank param00_delay_us", "label_0000",
+                     "\tmov w, #11", "\tmov param00_delay_us+1, w", "\tnop", "label_0001", "\tdecsz param00_delay_us+1",
                      "\tjmp label_0001", "\tnop", "\tdecsz param00_delay_us", "\tjmp label_0000", "\tnop", "\tret"}}));
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(parameter_width("delay_ms"), 8);
@@ -138,12 +138,14 @@ TEST_F(DelayRoutines, SxDelayMsAtFiftyMegahertzIsBuiltOnDelayUs) {
 }
 
 // SX without turbo at 4 MHz: one cycle per microsecond, the SX short form
-// with the target's bank line counted in the overhead.
+// with the target's bank line counted in the overhead. The marker nop in
+// front of it stays where the final pass drops the bank line (a parameter
+// in general RAM), so that the count holds either way.
 TEST_F(DelayRoutines, SxShortFormWithoutTurbo) {
     start("SX28AC", new zek_test::SXSyntaxTarget, {{"CLOCK_FREQ", "4000000"}, {"TURBO_MODE", "0"}});
     EXPECT_EQ(make("delay_us"),
-              join({{"_delay_us", "\tbank param00_delay_us", "\trr param00_delay_us", "\trr param00_delay_us",
-                     "\tmov w, #63", "\tand param00_delay_us, w", "\tmov w, #4", "\tsub param00_delay_us, w",
+              join({{"_delay_us", "\tnop ;_remove_if_next_bank_", "\tbank param00_delay_us", "\trr param00_delay_us",
+                     "\trr param00_delay_us", "\tmov w, #63", "\tand param00_delay_us, w", "\tmov w, #4", "\tsub param00_delay_us, w",
                      "label_0000", "\tnop", "\tdecsz param00_delay_us", "\tjmp label_0000", "\tnop", "\tret"}}));
     EXPECT_EQ(minimum("delay_us"), 20u);
 }

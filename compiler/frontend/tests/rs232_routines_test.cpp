@@ -354,65 +354,100 @@ TEST_F(Rs232Routines, TwentyMegahertzSendsEachBitWithOneDelayUsCall) {
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
 }
 
-// The SX forms: port ra by default, the receive pin sampled with snb, and
-// the SX cycle counts. Without turbo mode (4 clocks an instruction) at 4 MHz
-// the budget is 417 / 4 - 20 = 84 cycles (28 passes), half a bit 42 (14).
+// The SX forms: port ra by default, the receive pin sampled with snb, the
+// SX cycle counts, and a marker nop where a bank line of the routines'
+// variables may come, which the final pass drops when the bank line stays:
+// every bank selection counts one cycle. Without turbo mode (4 clocks an
+// instruction, two for a jump) at 4 MHz and 9600 baud a bit is 104 cycles;
+// the transmit loop runs 12 of them besides its wait, so that the wait lasts
+// 92 with its call: the call and return, the entry jump and the page line
+// after the call (7), two padding nops, the load and the store with its bank
+// slot, 27 passes of three cycles less the last skip's cycle. The receive
+// loop runs 9 and waits 3 nops more; half a bit for its start: 53 cycles,
+// 14 passes and two nops.
 TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
     use_sx();
     pragmas("#pragma CLOCK_FREQ 4000000\n#pragma TURBO_MODE 0\n");
     ASSERT_EQ(make_putchar(), 1);
     ASSERT_EQ(make_getchar(), 1);
-    // The SX loops keep their own counts: no nop evens out the two ways from
-    // the carry test, four nops pad the stop bit, and the receive loop waits
-    // what the transmit loop does.
-    Lines putchar_lines = kDefaultPutchar;
-    putchar_lines.erase(putchar_lines.begin() + 23);
-    putchar_lines.erase(putchar_lines.begin() + 15);
-    for (std::string& l : putchar_lines)
-        if (l.find("PORTA, 2") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
+    const std::string slot = "\tnop ;_remove_if_next_bank_";
+    Lines putchar_lines = {"__zek_putchar", "\tmovwf _data__zek_putchar", "\tmovlw D'9'",
+                           "\tmovwf _counter__zek_putchar", "\tbcf ra, 2", "\tnop", "\tnop", "label_0000",
+                           "\tcall __zek_rs232_delay", slot, "\tdecfsz _counter__zek_putchar, 1", "\tgoto label_0001"};
+    // The stop bit: six nops in place of the way to a data bit's level, then
+    // a whole bit up to the caller's next instruction.
+    for (int i = 0; i < 6; ++i) putchar_lines.push_back("\tnop");
+    putchar_lines.insert(putchar_lines.end(), {"\tbsf ra, 2", "\tcall __zek_rs232_delay"});
+    for (int i = 0; i < 8; ++i) putchar_lines.push_back("\tnop");
+    putchar_lines.insert(putchar_lines.end(),
+                         {"\treturn", "label_0001", slot, "\trrf _data__zek_putchar, F", "\tbtfss STATUS, C",
+                          "\tgoto label_0002", "\tnop", "\tbsf ra, 2", "\tgoto label_0000", "label_0002", "\tbcf ra, 2",
+                          "\tgoto label_0000"});
     EXPECT_EQ(body("_zek_putchar"), crlf(putchar_lines));
-    Lines getchar_lines = kDefaultGetchar;
-    getchar_lines.erase(getchar_lines.begin() + 22, getchar_lines.begin() + 25);
-    getchar_lines.erase(getchar_lines.begin() + 12, getchar_lines.begin() + 15);
-    for (std::string& l : getchar_lines)
-        if (l.find("PORTA, 1") != std::string::npos) l.replace(l.find("PORTA"), 5, "ra");
-    getchar_lines[14] = "\tsnb ra.1";
-    EXPECT_EQ(body("_zek_getchar"), crlf(getchar_lines));
-    EXPECT_EQ(body("_zek_rs232_delay")[1], "\tmovlw D'28'\r\n");
-    EXPECT_EQ(body("_zek_rs232_delay2")[1], "\tmovlw D'14'\r\n");
+    EXPECT_EQ(body("_zek_getchar"),
+              crlf({"__zek_getchar", "\tmovlw D'8'", "\tmovwf _counter__zek_getchar", "\tclrf _ret__zek_getchar",
+                    "label_0004", "\tbtfsc ra, 1", "\tgoto label_0004", "\tcall __zek_rs232_delay2", "\tbtfsc ra, 1",
+                    "\tgoto label_0004", "label_0006", "\tcall __zek_rs232_delay", "\tnop", "\tnop", "\tnop", slot,
+                    "\trrf _ret__zek_getchar, F", "\tbcf _ret__zek_getchar, 7", "\tsnb ra.1",
+                    "\tbsf _ret__zek_getchar, 7", slot, "\tdecfsz _counter__zek_getchar, 1", "\tgoto label_0006",
+                    "\tcall __zek_rs232_delay", "\tnop", "\tnop", "\tnop", "\tmovf _ret__zek_getchar, W",
+                    "\treturn"}));
+    EXPECT_EQ(body("_zek_rs232_delay"),
+              crlf({"__zek_rs232_delay", "\tnop", "\tnop", "\tmovlw D'27'", slot, "\tmovwf _rs232_delay_counter",
+                    "label_0003", "\tdecfsz _rs232_delay_counter, 1", "\tgoto label_0003", "\treturn"}));
+    const Lines half = body("_zek_rs232_delay2");
+    ASSERT_GE(half.size(), 4u);
+    EXPECT_EQ(Lines(half.begin() + 1, half.begin() + 4), crlf({"\tnop", "\tnop", "\tmovlw D'14'"}));
 }
 
-// In turbo mode an SX runs one instruction a clock: at 3 MHz (below four
-// instructions a microsecond) 313 clocks a bit leave 313 - 25 = 288 cycles,
-// 72 passes of the four-cycle turbo loop; half a bit 144, 36 passes.
+// In turbo mode an SX runs one instruction a clock, three for a jump: at
+// 3 MHz (below four instructions a microsecond) a bit of 313 clocks leaves
+// the counted loop 298 with its call: 71 passes of the four-cycle turbo loop
+// and three nops; half a bit, 158 cycles, 36 passes and three nops.
 TEST_F(Rs232Routines, SxTurboModeCountsOneClockAnInstruction) {
     use_sx();
     pragmas("#pragma CLOCK_FREQ 3000000\n");
     ASSERT_EQ(make_getchar(), 1);
-    EXPECT_EQ(body("_zek_rs232_delay")[1], "\tmovlw D'72'\r\n");
-    EXPECT_EQ(body("_zek_rs232_delay2")[1], "\tmovlw D'36'\r\n");
+    const Lines full = body("_zek_rs232_delay");
+    const Lines half = body("_zek_rs232_delay2");
+    ASSERT_GE(full.size(), 5u);
+    ASSERT_GE(half.size(), 5u);
+    EXPECT_EQ(Lines(full.begin() + 1, full.begin() + 5), crlf({"\tnop", "\tnop", "\tnop", "\tmovlw D'71'"}));
+    EXPECT_EQ(Lines(half.begin() + 1, half.begin() + 5), crlf({"\tnop", "\tnop", "\tnop", "\tmovlw D'36'"}));
 }
 
-// At the SX's default 50 MHz in turbo mode a bit is one delay_us call.
+// At the SX's default 50 MHz in turbo mode a bit (5208 cycles at 9600 baud)
+// is one delay_us call of 50 cycles a microsecond and 13 around it, and
+// nops: 103 microseconds and 30 nops fill the 5193 cycles of the wait.
 TEST_F(Rs232Routines, SxDefaultClockChainsDelayUs) {
     use_sx();
     pragmas("");
     ASSERT_EQ(make_putchar(), 1);
     Lines got = body("_zek_putchar");
-    ASSERT_GE(got.size(), 11u);
+    ASSERT_GE(got.size(), 45u);
     EXPECT_EQ(got[4], "\tbcf ra, 2\r\n");
-    EXPECT_EQ(Lines(got.begin() + 8, got.begin() + 11),
-              crlf({"\tmovlw D'104'", "\tmovwf param00_delay_us", "\tcall _delay_us"}));
+    EXPECT_EQ(Lines(got.begin() + 8, got.begin() + 13),
+              crlf({"label_0000", "\tmovlw D'103'", "\tnop ;_remove_if_next_bank_", "\tmovwf param00_delay_us",
+                    "\tcall _delay_us"}));
+    EXPECT_EQ(Lines(got.begin() + 13, got.begin() + 43), Lines(30, "\tnop\r\n"));
+    EXPECT_EQ(Lines(got.begin() + 43, got.begin() + 45),
+              crlf({"\tnop ;_remove_if_next_bank_", "\tdecfsz _counter__zek_putchar, 1"}));
     EXPECT_EQ(function("_zek_rs232_delay"), nullptr);
 }
 
-// The SX routines make their bits of whole microseconds: 115200 baud, 8.68
-// us a bit, is refused as 9 us would be 3.7 % off.
-TEST_F(Rs232Routines, SxRefusesABitTimeOffByAPercentInWholeMicroseconds) {
+// The SX routines judge a baud rate by the cycles of its bit, not by whole
+// microseconds: 115200 baud, 8.68 us a bit, is 434 cycles at 50 MHz
+// (0.01 % off); at 2 MHz its 17.4 cycles would be 17, 2.2 % short.
+TEST_F(Rs232Routines, SxJudgesABaudRateByTheCyclesOfItsBit) {
     use_sx();
     pragmas("#pragma RS232_BAUD 115200\n");
+    EXPECT_EQ(make_putchar(), 1);
+    EXPECT_TRUE(reports().empty());
+    fresh_case();
+    use_sx();
+    pragmas("#pragma RS232_BAUD 115200\n#pragma CLOCK_FREQ 2000000\n");
     EXPECT_EQ(make_putchar(), 0);
-    EXPECT_EQ(reports(), Lines{"line    1: Can't generate RS232 code with these hw parameters"});
+    EXPECT_EQ(reports(), Lines{"line    1: Can't reach RS232 baudrate 115200 with a clock of 2000000 Hz"});
 }
 
 // The return instruction of a 12-bit PIC carries no W: both routines leave

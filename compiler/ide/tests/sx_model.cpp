@@ -204,6 +204,13 @@ bool SxModel::load_hex(std::string_view hex_text, std::string* error) {
     return read_hex_words(hex_text, words, error) && load_words(words, error);
 }
 
+bool SxModel::load_program_words_of_hex(std::string_view hex_text, std::string* error) {
+    std::vector<std::uint16_t> words;
+    if (!read_hex_words(hex_text, words, error)) return false;
+    words.resize(m_program.size(), 0xFFF);
+    return load_words(words, error);
+}
+
 bool SxModel::load_words(const std::vector<std::uint16_t>& words, std::string* error) {
     for (std::size_t i = m_program.size(); i < words.size(); ++i) {
         if (words[i] != 0xFFF) {
@@ -226,6 +233,8 @@ void SxModel::reset() {
     m_option = 0xFF;
     m_stack.clear();
     m_steps = 0;
+    m_clocks = 0;
+    m_port_writes.clear();
 }
 
 void SxModel::poison_ram(std::uint8_t value) {
@@ -267,7 +276,12 @@ int SxModel::address_cell(unsigned address) const {
 
 std::uint8_t SxModel::read_file(unsigned f) const {
     const int cell = file_cell(f);
-    if (cell >= 0) return m_ram[static_cast<unsigned>(cell)];
+    if (cell >= 0) {
+        const std::uint8_t v = m_ram[static_cast<unsigned>(cell)];
+        if (m_port_input && is_port_register(static_cast<unsigned>(cell)))
+            return m_port_input(static_cast<unsigned>(cell), v, m_start_clock);
+        return v;
+    }
     switch (-cell - 1) {
         case 1: return m_rtcc;
         case 2: return static_cast<std::uint8_t>(m_pc & 0xFF);
@@ -281,12 +295,17 @@ void SxModel::write_file(unsigned f, std::uint8_t v) {
     const int cell = file_cell(f);
     if (cell >= 0) {
         m_ram[static_cast<unsigned>(cell)] = v;
+        if (is_port_register(static_cast<unsigned>(cell)))
+            m_port_writes.push_back({static_cast<unsigned>(cell), v, m_start_clock});
         return;
     }
     switch (-cell - 1) {
         case 1: m_rtcc = v; break;
         // A write to PC: bit 8 cleared, bits 11-9 from the page bits.
-        case 2: m_pc = ((static_cast<unsigned>(m_status >> 5) << 9) | v) & (memory_words() - 1); break;
+        case 2:
+            m_pc = ((static_cast<unsigned>(m_status >> 5) << 9) | v) & (memory_words() - 1);
+            m_pc_written = true;
+            break;
         case 3: m_status = static_cast<std::uint8_t>((v & ~(kTO | kPD)) | (m_status & (kTO | kPD))); break;
         case 4: m_fsr = v; break;
         default: break;
@@ -351,11 +370,49 @@ bool SxModel::step(Stop* stop) {
         if (stop) *stop = Stop::NoInstruction;
         return false;
     }
+    m_start_clock = m_clocks;
+    m_pc_written = false;
+    const unsigned next = m_pc;
+    const bool went_on = execute(*row, word, stop);
+    m_clocks += clocks_of(row->op, m_pc != next);
+    return went_on;
+}
+
+// Turbo mode: an instruction that loads the program counter refills the
+// pipeline (three clocks); a skipped instruction passes through it as one
+// clock more; iread fetches from program memory (four). Compatible mode:
+// four clocks a cycle, two cycles for a jump or a skip that skips.
+unsigned SxModel::clocks_of(Op op, bool pc_moved) const {
+    const unsigned jump = m_turbo ? 3 : 2;
+    unsigned cycles = 1;
+    switch (op) {
+        case Op::Jmp:
+        case Op::Call:
+        case Op::Ret:
+        case Op::RetP:
+        case Op::RetW:
+        case Op::RetI:
+        case Op::RetIW: cycles = jump; break;
+        case Op::IRead: cycles = 4; break;
+        case Op::DecSz:
+        case Op::IncSz:
+        case Op::Snb:
+        case Op::Sb: cycles = pc_moved ? 2 : 1; break;
+        default: cycles = m_pc_written ? jump : 1; break;
+    }
+    return m_turbo ? cycles : 4 * cycles;
+}
+
+bool SxModel::execute(const OpRow& row_ref, unsigned word, Stop* stop) {
+    const OpRow* row = &row_ref;
     const unsigned f = word & 31;
     const bool to_file = (word & 0x20) != 0;
     const std::uint8_t k = static_cast<std::uint8_t>(word & 0xFF);
     const unsigned bit = (word >> 5) & 7;
-    const std::uint8_t fv = read_file(f);
+    // Only the instructions that read their register read it (a port's pins
+    // are read when the program reads them).
+    const bool reads_file = row->op >= Op::Sub && row->op <= Op::Sb;
+    const std::uint8_t fv = reads_file ? read_file(f) : 0;
     const bool carry = (m_status & 1u) != 0;
     auto result = [&](unsigned v) {
         if (to_file) write_file(f, static_cast<std::uint8_t>(v));

@@ -5,7 +5,18 @@
 // page bits PA2-PA0 in bits 7-5), FSR with its bank bits, the mode register
 // M, the eight-level return stack, the banked RAM of the chip, skips, `bank`,
 // `page`, `retp`, `iread`, `ret`/`retw`/`reti`/`retiw` and `jmp`/`call` with
-// the SX's page rules. Timers, ports and the watchdog are plain registers.
+// the SX's page rules. Timers and the watchdog are plain registers; ports are
+// registers too, but a test may watch what the program writes to them and
+// give the levels their pins read (set_port_input, port_writes).
+//
+// It counts the clocks an instruction takes, as the SX data sheets give
+// them. In turbo mode (every SX48/52 runs so, and the SX18/28 with the TURBO
+// fuse that the compiler's DEVICE lines set) one, three for an instruction
+// that loads the program counter (jmp, call, the returns, a write to PC), two
+// for a skip that skips, four for iread. Without it (the SX18/28's
+// compatible mode) four clocks an instruction cycle, two cycles for the
+// instructions that load the program counter and for a skip that skips
+// (iread is taken as four cycles there too).
 //
 //   zek_test::SxModel m("SX28AC", spelling.memory_words);
 //   std::string error;
@@ -25,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +66,10 @@ public:
     bool load_hex_file(const std::string& path, std::string* error);
     bool load_hex(std::string_view hex_text, std::string* error);
     bool load_words(const std::vector<std::uint16_t>& words, std::string* error);
+    // The program words of a HEX file that also holds words behind the
+    // program memory (the ID and configuration words an assembler writes
+    // there), which are left out.
+    bool load_program_words_of_hex(std::string_view hex_text, std::string* error);
 
     // Power-on reset: PC at the last word, page bits 0, FSR 0, stack empty,
     // STATUS with TO and PD set. RAM keeps its content.
@@ -96,6 +112,8 @@ public:
     unsigned pc() const { return m_pc; }
     unsigned stack_depth() const { return static_cast<unsigned>(m_stack.size()); }
     std::uint64_t steps() const { return m_steps; }
+    // Clocks since reset, counted when an instruction ends.
+    std::uint64_t clocks() const { return m_clocks; }
     unsigned memory_words() const { return static_cast<unsigned>(m_program.size()); }
     // The value a `mov !r<port>,w` wrote (port 5 for ra .. 7 for rc) in mode m.
     std::uint8_t port_control(unsigned mode, unsigned port) const;
@@ -103,7 +121,27 @@ public:
     void set_w(std::uint8_t v) { m_w = v; }
     // The CARRYX fuse: `add` and `sub` (and their W forms) take the carry in.
     void set_carryx(bool on) { m_carryx = on; }
+    // Turbo mode (the default) or the compatible mode of four clocks a cycle.
+    void set_turbo(bool on) { m_turbo = on; }
+    bool turbo() const { return m_turbo; }
     void set_pc(unsigned address) { m_pc = address & (memory_words() - 1); }
+
+    // The port registers: RA-RC (5-7), and RD, RE (8, 9) on the SX48/52.
+    bool is_port_register(unsigned f) const { return f >= 5 && f <= (m_sx52 ? 9u : 7u); }
+    // A write to a port register: the register, the value and the clock at
+    // which the writing instruction began.
+    struct PortWrite {
+        unsigned port = 0;
+        std::uint8_t value = 0;
+        std::uint64_t clock = 0;
+    };
+    // Every write to a port register since the program was loaded.
+    const std::vector<PortWrite>& port_writes() const { return m_port_writes; }
+    // The levels a port register reads, asked with the register, what the
+    // program last wrote to it and the clock at which the reading
+    // instruction began; without one a port reads what was written.
+    using PortInput = std::function<std::uint8_t(unsigned port, std::uint8_t written, std::uint64_t clock)>;
+    void set_port_input(PortInput input) { m_port_input = std::move(input); }
 
     // RAM by the compiler's address (see the top of this file); addresses
     // that are no register read 0 and take no write.
@@ -125,6 +163,8 @@ private:
     enum class Op : std::uint8_t;
     struct OpRow;
     static const OpRow* decode(unsigned word);
+    bool execute(const OpRow& row, unsigned word, Stop* stop);
+    unsigned clocks_of(Op op, bool pc_moved) const;
 
     int file_cell(unsigned f) const;       // index into m_ram of a register file, -1 for none
     int address_cell(unsigned address) const;
@@ -137,6 +177,7 @@ private:
 
     bool m_sx52 = false;
     bool m_carryx = false;
+    bool m_turbo = true;
     std::vector<std::uint16_t> m_program;
     std::vector<std::uint8_t> m_ram;  // registers 0x05-0x0F (globals) and the banks; see file_cell
     std::vector<unsigned> m_stack;
@@ -147,6 +188,11 @@ private:
     std::uint8_t m_shadow_w = 0, m_shadow_status = 0, m_shadow_fsr = 0;
     unsigned m_shadow_pc = 0;
     std::uint64_t m_steps = 0;
+    std::uint64_t m_clocks = 0;
+    bool m_pc_written = false;
+    std::uint64_t m_start_clock = 0;  // the clock at which the running instruction began
+    std::vector<PortWrite> m_port_writes;
+    PortInput m_port_input;
 };
 
 // Native SX text from rewrite to run: rewritten for gpasm, assembled,

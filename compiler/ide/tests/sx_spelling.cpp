@@ -265,6 +265,7 @@ private:
     std::set<std::string> m_labels;         // labels of the code region
     unsigned m_fusex_pages = 0;             // FUSEX bits 1-0
     bool m_carryx = false;
+    bool m_turbo = false;
     unsigned m_address = 0;                 // the code region's address counter
     std::string m_error;
 };
@@ -306,6 +307,7 @@ bool Speller::device_line(std::size_t index, std::string_view keywords) {
         m_fusex_pages = (m_fusex_pages | static_cast<unsigned>(found->set_pages)) &
                         ~static_cast<unsigned>(found->clear_pages);
         if (std::strcmp(found->name, "carryx") == 0) m_carryx = true;
+        if (std::strcmp(found->name, "turbo") == 0) m_turbo = true;
         i += std::strlen(found->name);
     }
     return true;
@@ -580,6 +582,7 @@ SxSpelling Speller::run(std::string_view scn_text) {
     }
     result.memory_words = memory_words();
     result.carryx = m_carryx;
+    result.turbo = m_turbo || m_sx52;
     text += "\torg\t" + std::to_string(result.memory_words - 1) + "\n\tgoto\tstart\t; reset jump\n\tend\n";
     result.text = std::move(text);
     return result;

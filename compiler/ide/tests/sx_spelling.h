@@ -35,6 +35,8 @@ struct SxSpelling {
     std::string error;          // "line N: ..." naming the first line that could not be read
     unsigned memory_words = 0;  // program memory size the DEVICE line gives; the reset jump is the last word
     bool carryx = false;        // the DEVICE line names CARRYX: add and sub take the carry in
+    bool turbo = false;         // one clock an instruction cycle: the DEVICE line names TURBO, or the
+                                // chip is an SX48/52, which always runs so
     bool ok() const { return error.empty(); }
 };
 

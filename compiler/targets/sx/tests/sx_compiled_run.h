@@ -62,25 +62,22 @@ protected:
         m_address = ram_addresses(m_scn);
         m_model = std::make_unique<SxModel>(chip, gpasm.spelling.memory_words);
         m_model->set_carryx(gpasm.spelling.carryx);
+        m_model->set_turbo(gpasm.spelling.turbo);
         // The HEX also holds the ID and configuration words behind the
         // program memory; the model takes the program words.
         std::string error;
-        std::vector<std::uint16_t> words;
-        EXPECT_TRUE(read_hex_words(read_file("prog.hex"), words, &error)) << error;
-        if (!error.empty()) return false;
-        words.resize(m_model->memory_words(), 0xFFF);
-        EXPECT_TRUE(m_model->load_words(words, &error)) << error;
+        EXPECT_TRUE(m_model->load_program_words_of_hex(read_file("prog.hex"), &error)) << error;
         if (!error.empty()) return false;
         m_model->poison_ram(0xA5);
         return true;
     }
 
     // Runs the loaded program on until the label's address (gpasm's value).
-    bool run_to(const std::string& label) {
+    bool run_to(const std::string& label, std::uint64_t max_steps = 200000) {
         const auto stop = m_labels.find(label);
         EXPECT_NE(stop, m_labels.end()) << "no label " << label;
         if (stop == m_labels.end()) return false;
-        const SxModel::RunResult r = m_model->run(200000, static_cast<long>(stop->second));
+        const SxModel::RunResult r = m_model->run(max_steps, static_cast<long>(stop->second));
         EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << " on the way to " << label << "\n" << m_err;
         return r.reached;
     }
