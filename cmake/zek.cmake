@@ -87,6 +87,27 @@ function(zek_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
+# zek_own_include_root(<target> <folder> [INTERFACE])
+# The library's include root holds only its own folder (<folder>, relative to
+# the top of the tree, as a link to the source folder), so that
+# "<folder>/..." is found by the library and by those that link to it, and a
+# lower library that includes it does not build. The platform layer keeps its
+# headers in an include folder of its own instead.
+function(zek_own_include_root target folder)
+  cmake_parse_arguments(R "INTERFACE" "" "" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  if(R_INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
 # zek_glob_module(<target> <folder> [DEPENDS ...])
 # A module's library from every .cpp below its folder except its tests/ and
 # benchmarks/, and one test program from tests/*.cpp.
@@ -96,6 +117,10 @@ function(zek_glob_module name)
   list(FILTER srcs EXCLUDE REGEX "/(tests|benchmarks)/")
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   zek_module(${name} SOURCES ${srcs} DEPENDS ${M_DEPENDS})
+  if(NOT name STREQUAL "platform")
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    zek_own_include_root(${name} ${folder})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   list(FILTER tests EXCLUDE REGEX "/(test_support|pic_harness)\\.cpp$")
   if(tests)
@@ -118,11 +143,6 @@ function(zek_layer folder)
   cmake_parse_arguments(L "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
   zek_layer_library(${folder} name)
   zek_glob_module(${name} DEPENDS ${L_DEPENDS} TEST_DEPENDS ${L_TEST_DEPENDS})
-  set(root ${CMAKE_BINARY_DIR}/layers/${name})
-  get_filename_component(parent ${root}/compiler/${folder} DIRECTORY)
-  file(MAKE_DIRECTORY ${parent})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/compiler/${folder} SYMBOLIC)
-  target_include_directories(${name} PUBLIC ${root})
 
   # The listed wrong-way includes: the file alone gets the higher layer's
   # headers, the library only its code.
@@ -132,6 +152,7 @@ function(zek_layer folder)
     string(REPLACE " " ";" parts ${exception})
     list(GET parts 0 source)
     list(GET parts 1 higher)
+    string(REGEX REPLACE "^compiler/" "" higher ${higher})
     zek_layer_library(${higher} higher_name)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/${source} APPEND PROPERTY INCLUDE_DIRECTORIES
                  "$<TARGET_PROPERTY:${higher_name},INTERFACE_INCLUDE_DIRECTORIES>")
