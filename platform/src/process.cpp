@@ -3,6 +3,7 @@
 
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -133,6 +134,20 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    // The caller's environment, with the variables the options set replacing
+    // any of the same name.
+    std::vector<std::string> variables;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                          [&](const auto& kv) { return entry.starts_with(kv.first + "="); });
+        if (!replaced) variables.push_back(entry);
+    }
+    for (const auto& [name, value] : options.environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -153,7 +168,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     }
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), environ);
+        ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {

@@ -165,6 +165,21 @@ TEST_F(ProcessTest, AddedWordsStayOneArgumentEachAndOutputGoesToTheFile) {
                                         "[it's \"quoted\" $HOME;*]\nerr\n");
 }
 
+TEST_F(ProcessTest, TheChildSeesTheVariablesTheOptionsSetOverTheCallersOwn) {
+    script("bin/env", "echo \"$ZEK_PROCESS_SET|$ZEK_PROCESS_KEPT|$ZEK_PROCESS_NEW\"");
+    ::setenv("ZEK_PROCESS_SET", "caller", 1);
+    ::setenv("ZEK_PROCESS_KEPT", "caller too", 1);
+    platform::ProcessOptions options;
+    options.output_file = m_dir + "/out.txt";
+    options.environment = {{"ZEK_PROCESS_SET", "child"}, {"ZEK_PROCESS_NEW", "a b=c"}};
+
+    const ProcessResult r = platform::run_process({"env"}, options, bin());
+    ::unsetenv("ZEK_PROCESS_SET");
+    ::unsetenv("ZEK_PROCESS_KEPT");
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    EXPECT_EQ(read("out.txt"), "child|caller too|a b=c\n");
+}
+
 TEST_F(ProcessTest, ACommandLineThatCannotBeReadStartsNothing) {
     const std::string marker = m_dir + "/ran";
     script("bin/touches", "touch '" + marker + "'");

@@ -1,7 +1,9 @@
 // The plug-in as the IDE uses it: loaded from the program folder through the
 // platform layer, its exports found by name and called with a word image,
 // while a simulated programmer answers on a pseudo terminal.
+#include "platform/file.h"
 #include "platform/plugin.h"
+#include "platform/process.h"
 #include "zekquillet/link/quillet_machine.h"
 #include "zekquillet/tests/fake_quillet.h"
 #include "zekquillet/tests/quillet_test_support.h"
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,17 +56,23 @@ protected:
 };
 
 TEST_F(QuilletPlugin, ListsItsElevenExportsAndNothingElseOfItsOwn) {
-    const std::string command = "nm -D --defined-only " ZEK_BIN_DIR "/libzekquillet.so";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const std::string folder = platform::make_temporary_folder("quillet-exports-");
+    ASSERT_FALSE(folder.empty());
+    platform::ProcessOptions options;
+    options.output_file = folder + "/nm.txt";
+    options.timeout_ms = 60000;
+    const platform::ProcessResult listed =
+        platform::run_process({"nm", "-D", "--defined-only", ZEK_BIN_DIR "/libzekquillet.so"}, options, std::string());
+    std::string listing;
+    platform::read_whole_file(options.output_file, listing);
+    platform::remove_folder_tree(folder);
+    ASSERT_EQ(listed.outcome, platform::ProcessResult::Outcome::Exited) << platform::describe_process_end(listed);
     std::set<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
+    std::istringstream lines(listing);
+    for (std::string text; std::getline(lines, text);) {
         if (text.find(" T ") == std::string::npos) continue;
-        names.insert(text.substr(text.find(" T ") + 3, text.find_last_not_of("\n") - text.find(" T ") - 2));
+        names.insert(text.substr(text.find(" T ") + 3));
     }
-    ::pclose(pipe);
     EXPECT_EQ(names, (std::set<std::string> {"SXprg_Init", "SXprg_Setup", "SXprg_Erase", "SXprg_Reset",
                                              "SXprg_Program", "SXprg_Read", "SXprg_Name", "SXprg_Version",
                                              "SXprg_Description", "SXprg_Help", "SXprg_About"}));

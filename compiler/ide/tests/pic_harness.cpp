@@ -1,28 +1,23 @@
 #include "pic_harness.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
-extern char** environ;
+#include "platform/process.h"
 
 namespace zek_test {
 
@@ -67,202 +62,84 @@ std::string hex(std::uint64_t v, int digits = 3) {
 }
 
 // ---------------------------------------------------------------------------
-// Processes: an argument vector, no shell; output (stdout and stderr merged)
-// captured; ended with SIGKILL at the time limit, and when the test program
-// itself dies (a parent-death signal), so that no simulator outlives a test.
+// Processes: platform's runner, an argument vector, no shell; output (stdout
+// and stderr merged) captured through a file; the program and all it starts
+// ended at the time limit, or once it has printed more than kMaxOutput.
 
 constexpr std::size_t kMaxOutput = 16u << 20;
 
-struct ProcessResult {
-    bool started = false;
-    std::string start_error;  // why it could not be started
-    int exit_code = -1;       // -1 when it ended by a signal or was killed
-    bool timed_out = false;
-    bool output_cut = false;  // ended because it printed more than kMaxOutput
-    std::string output;
-};
+using ProcessResult = ToolRun;
 
-struct Fd {
-    int fd = -1;
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
-
-// The program's file: itself when it names a folder, else the first match on PATH.
-std::string find_program(const std::string& program) {
-    auto runnable = [](const std::string& path) {
-        struct stat st;
-        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-    };
-    if (program.find('/') != std::string::npos) return runnable(program) ? program : std::string();
-    const char* path = std::getenv("PATH");
-    std::string_view rest(path ? path : "");
-    while (!rest.empty()) {
-        std::size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (runnable(candidate)) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return {};
+// A file name of its own for each run's output, also when tests run threads.
+std::string fresh_output_path() {
+    static std::atomic<unsigned> runs{0};
+    return (fs::temp_directory_path() /
+            ("zek-harness-" + std::to_string(::getpid()) + "-" + std::to_string(runs++) + ".out"))
+        .string();
 }
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           std::chrono::milliseconds limit,
                           const std::vector<std::pair<std::string, std::string>>& env_set = {}) {
     ProcessResult r;
-    if (argv.empty()) {
-        r.start_error = "no program";
-        return r;
-    }
-    // Everything the child needs is prepared here: after fork it only makes
-    // system calls.
-    const std::string file = find_program(argv[0]);
-    if (file.empty()) {
-        r.start_error = "cannot start " + argv[0] + ": " + std::strerror(ENOENT);
-        return r;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    platform::ProcessOptions options;
+    options.folder = cwd;
+    options.timeout_ms = static_cast<int>(limit.count());
+    options.environment = env_set;
+    options.output_file = fresh_output_path();
 
-    std::vector<std::string> env_strings;
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry(*e);
-        bool replaced = std::any_of(env_set.begin(), env_set.end(), [&](const auto& kv) {
-            return entry.substr(0, kv.first.size() + 1) == kv.first + "=";
-        });
-        if (!replaced) env_strings.emplace_back(entry);
-    }
-    for (const auto& [key, value] : env_set) env_strings.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out_fds[2], err_fds[2];
-    if (::pipe2(out_fds, O_CLOEXEC) != 0) {
-        r.start_error = std::string("pipe: ") + std::strerror(errno);
-        return r;
-    }
-    Fd read_end{out_fds[0]};
-    Fd write_end{out_fds[1]};
-    if (::pipe2(err_fds, O_CLOEXEC) != 0) {
-        r.start_error = std::string("pipe: ") + std::strerror(errno);
-        return r;
-    }
-    // The child writes its errno here when it cannot start the program; the
-    // pipe closes without a word when exec succeeds.
-    Fd status_read{err_fds[0]};
-    Fd status_write{err_fds[1]};
-    const pid_t parent = ::getpid();
-    const char* dir = cwd.empty() ? nullptr : cwd.c_str();
-
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        r.start_error = std::string("fork: ") + std::strerror(errno);
-        return r;
-    }
-    if (pid == 0) {
-        // A process group of its own, so that the time limit also ends
-        // anything it starts.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        int devnull = ::open("/dev/null", O_RDONLY);
-        if (devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(write_end.fd, 1) < 0 || ::dup2(write_end.fd, 2) < 0 ||
-            (dir && ::chdir(dir) != 0)) {
-            int e = errno;
-            ssize_t ignored = ::write(status_write.fd, &e, sizeof e);
-            (void)ignored;
-            ::_exit(127);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    platform::ProcessRun run(argv, options, std::string(), [&](const platform::ProcessResult&) {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
         }
-        ::execve(file.c_str(), args.data(), envp.data());
-        int e = errno;
-        ssize_t ignored = ::write(status_write.fd, &e, sizeof e);
-        (void)ignored;
-        ::_exit(127);
-    }
-    write_end.reset();
-    status_write.reset();
-    int child_errno = 0;
-    ssize_t got_status;
-    do {
-        got_status = ::read(status_read.fd, &child_errno, sizeof child_errno);
-    } while (got_status < 0 && errno == EINTR);
-    if (got_status > 0) {
-        ::waitpid(pid, nullptr, 0);
-        r.start_error = "cannot start " + argv[0] + ": " + std::strerror(child_errno);
+        ended.notify_all();
+    });
+    if (!run.started()) {
+        const std::string program = argv.empty() ? std::string() : argv[0];
+        // A program that is nowhere to be found is told as the system tells it.
+        const bool missing = platform::find_program(program, std::string()).empty();
+        r.start_error = "cannot start " + program + ": " + (missing ? std::strerror(ENOENT) : run.result()->problem);
         return r;
     }
     r.started = true;
-
-    Fd exit_fd;
-#ifdef SYS_pidfd_open
-    exit_fd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#endif
-
-    const Clock::time_point deadline = Clock::now() + limit;
-    bool eof = false;
-    bool exited = false;
-    int status = 0;
-    char buf[65536];
-    while (!(eof && exited)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            r.timed_out = true;
-            break;
-        }
-        if (eof && exit_fd.fd < 0) {
-            // No way to wait with a limit: the pipe is closed, so the program
-            // has as good as ended.
-            exited = ::waitpid(pid, &status, 0) == pid;
-            break;
-        }
-        pollfd p[2];
-        int n = 0;
-        if (!eof) p[n++] = {read_end.fd, POLLIN, 0};
-        if (!exited && exit_fd.fd >= 0) p[n++] = {exit_fd.fd, POLLIN, 0};
-        // Once the program has ended, only what is already in the pipe is
-        // read: something it started may hold the pipe open.
-        int timeout = exited ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
-        int ready = ::poll(p, static_cast<nfds_t>(n), timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (ready == 0 && exited) break;
-        for (int i = 0; i < n; ++i) {
-            if (!p[i].revents) continue;
-            if (p[i].fd == read_end.fd) {
-                ssize_t got = ::read(read_end.fd, buf, sizeof buf);
-                if (got > 0) {
-                    r.output.append(buf, static_cast<std::size_t>(got));
-                } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    eof = true;
-                }
-            } else if (::waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
+    {
+        // The output is looked at now and then, so that a program that prints
+        // without end is stopped long before the time limit.
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+            std::error_code ec;
+            if (fs::file_size(options.output_file, ec) > kMaxOutput && !ec) {
+                r.output_cut = true;
+                run.cancel();
+                break;
             }
         }
-        if (r.output.size() > kMaxOutput) {
-            r.output_cut = true;
-            break;
-        }
     }
-    if (!exited) {
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    } else if (!eof) {
-        ::kill(-pid, SIGKILL);  // something it started still holds the output open
+    const platform::ProcessResult end = run.wait();
+    r.timed_out = end.outcome == platform::ProcessResult::Outcome::TimedOut;
+    if (end.outcome == platform::ProcessResult::Outcome::Exited) r.exit_code = end.exit_code;
+    r.output = slurp(options.output_file);
+    if (r.output.size() > kMaxOutput) {
+        r.output_cut = true;
+        r.output.resize(kMaxOutput);
     }
-    if (exited && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    std::error_code ignored;
+    fs::remove(options.output_file, ignored);
     return r;
 }
+
+}  // namespace
+
+ToolRun run_tool(const std::vector<std::string>& argv, const std::string& folder, std::chrono::milliseconds time_limit,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
+    return run_process(argv, folder, time_limit, environment);
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Numbers and text
@@ -501,7 +378,7 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text) {
 
 std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_name(chip); }
 
-bool tool_available(const std::string& program) { return !find_program(program).empty(); }
+bool tool_available(const std::string& program) { return !platform::find_program(program, std::string()).empty(); }
 
 bool have_gputils() {
     static const bool have = tool_available("gpasm") && tool_available("gpsim");

@@ -88,6 +88,26 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Running programs
+
+// How a program the harness ran ended, and what it printed.
+struct ToolRun {
+    bool started = false;
+    std::string start_error;  // why it could not be started
+    int exit_code = -1;       // -1 when it ended by a signal or was ended
+    bool timed_out = false;
+    bool output_cut = false;  // ended because it printed more than 16 MB
+    std::string output;       // standard output and error together
+};
+
+// Runs argv (no shell; argv[0] looked up on PATH) in folder (empty: the
+// current one) with the environment's variables set over the test's own.
+// The program, and all it starts, is ended at the time limit.
+ToolRun run_tool(const std::vector<std::string>& argv, const std::string& folder = {},
+                 std::chrono::milliseconds time_limit = kDefaultTimeLimit,
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// ---------------------------------------------------------------------------
 // Assembling
 
 struct Assembly {

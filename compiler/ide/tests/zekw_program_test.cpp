@@ -1,13 +1,12 @@
 // zekw run as a program, the way other tools start it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "pic_harness.h"
 #include "platform/file.h"
 #include "platform/plugin.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -27,23 +27,20 @@ struct ZekwRun {
     std::string out;
 };
 
-// Runs a shell command line, standard output and error together.
-ZekwRun run_command(const std::string& cmd) {
-    ZekwRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// Runs a command line (split into words as a shell would, never handed to
+// one) in dir with the variables set, standard output and error together. A
+// run that does not end within a minute is ended (exit code -1).
+ZekwRun run_command(const std::string& dir, const std::string& command,
+                    const std::vector<std::pair<std::string, std::string>>& variables = {}) {
+    const std::optional<std::vector<std::string>> words = platform::split_command_line(command);
+    if (!words) return {-1, {}};
+    const zek_test::ToolRun run = zek_test::run_tool(*words, dir, std::chrono::minutes(1), variables);
+    return {run.exit_code, run.output};
 }
 
-// Runs zekw with the given arguments (already quoted for the shell) in dir.
-// A run that does not end within a minute is ended (exit code 124).
+// Runs zekw with the given arguments (quoted as for a shell) in dir.
 ZekwRun run_zekw(const std::string& dir, const std::string& args) {
-    return run_command("cd '" + dir + "' && timeout 60 '" ZEK_BIN_DIR "/zekw' " + args + " 2>&1");
+    return run_command(dir, "'" ZEK_BIN_DIR "/zekw' " + args);
 }
 
 TEST(ZekwProgram, HelpGoesToStandardOutputAndSucceeds) {
@@ -296,7 +293,7 @@ TEST(ZekwProgram, SxBitNamesBecomeTheirBitsInTheHexFile) {
 // reports them (LD_DEBUG=files): those the program needs and those it loads
 // later, in every program it starts.
 std::set<std::string> libraries_mapped_by(const std::string& dir, const std::string& program_and_args) {
-    const ZekwRun run = run_command("cd '" + dir + "' && LD_DEBUG=files " + program_and_args + " 2>&1");
+    const ZekwRun run = run_command(dir, program_and_args, {{"LD_DEBUG", "files"}});
     std::set<std::string> names;
     const std::regex file_line(R"(file=([^ \[;]+))");
     for (std::sregex_iterator at(run.out.begin(), run.out.end(), file_line), end; at != end; ++at)
@@ -322,12 +319,12 @@ TEST(ZekwProgram, ACompileMapsNoWindowLibrary) {
     ASSERT_EQ(compile.count("libc.so.6"), 1u) << "the loader reported nothing";
     EXPECT_EQ(window_library_among(compile), "");
     for (const char* program : {"remdo", "mpasmwin", "tessarin_compile", "tessarin_setup", "tessarin_register"}) {
-        const ZekwRun needed = run_command(std::string("ldd '" ZEK_BIN_DIR "/") + program + "'");
+        const ZekwRun needed = run_command({}, std::string("ldd '" ZEK_BIN_DIR "/") + program + "'");
         ASSERT_EQ(needed.exit_code, 0) << program << ": " << needed.out;
         EXPECT_EQ(needed.out.find("libQt"), std::string::npos) << program << ":\n" << needed.out;
     }
     // Where the windows are, the check sees them.
-    const ZekwRun windows = run_command(std::string("ldd '" ZEK_BIN_DIR "/") + ENVIRONMENT_LIBRARY + "'");
+    const ZekwRun windows = run_command({}, std::string("ldd '" ZEK_BIN_DIR "/") + ENVIRONMENT_LIBRARY + "'");
     EXPECT_NE(windows.out.find("libQt6Widgets"), std::string::npos) << windows.out;
 }
 
@@ -347,20 +344,23 @@ TEST(ZekwProgram, WithoutItsWindowLibraryTheEnvironmentSaysSoAndFails) {
     const std::string zekw = dir.path() + "/zekw";
     std::filesystem::copy_file(ZEK_BIN_DIR "/zekw", zekw);
     zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
-    const std::string open = "cd '" + dir.path() + "' && QT_QPA_PLATFORM=offscreen timeout 60 '" + zekw + "'";
+    const std::string open = "'" + zekw + "'";
+    const auto run_open = [&](const std::string& args) {
+        return run_command(dir.path(), open + " " + args, {{"QT_QPA_PLATFORM", "offscreen"}});
+    };
     const std::string expected = std::string("zekw: the development environment cannot be started: ") +
                                  ENVIRONMENT_LIBRARY + " (";
     for (const char* args : {"", "prog.c"}) {
-        const ZekwRun missing = run_command(open + " " + args + " 2>&1");
+        const ZekwRun missing = run_open(args);
         EXPECT_EQ(missing.exit_code, 1) << args;
         EXPECT_EQ(missing.out.rfind(expected, 0), 0u) << missing.out;
     }
     zek_test::write_file(dir.path() + "/" + ENVIRONMENT_LIBRARY, "not a library\n");
-    const ZekwRun broken = run_command(open + " 2>&1");
+    const ZekwRun broken = run_open("");
     EXPECT_EQ(broken.exit_code, 1);
     EXPECT_EQ(broken.out.rfind(expected, 0), 0u) << broken.out;
 
-    const ZekwRun compiled = run_command(open + " -PPIC16F84 -oprog.asm prog.c 2>&1");
+    const ZekwRun compiled = run_open("-PPIC16F84 -oprog.asm prog.c");
     EXPECT_EQ(compiled.exit_code, 0) << compiled.out;
     EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));
 }

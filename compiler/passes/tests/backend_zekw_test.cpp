@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,34 +16,21 @@
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/ide/tests/pic_harness.h"
 #include "platform/file.h"
+#include "platform/process.h"
 
 namespace {
 
 using backend_test::BackEndFixture;
 
-struct Command {
-    int status = -1;
-    std::string output;
-};
+using Command = zek_test::ToolRun;
 
-Command run_command(const std::string& command) {
-    Command result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// zekw of this build, run in the folder with the switches.
+// zekw of this build, run in the folder with the switches (split as a shell
+// would, never handed to one), its settings kept in the folder.
 Command zekw(const std::string& folder, const std::string& arguments) {
-    return run_command("cd " + quoted(folder) + " && XDG_CONFIG_HOME=" + quoted(folder) + " timeout 60 " +
-                       quoted(std::string(ZEK_BIN_DIR) + "/zekw") + " " + arguments);
+    std::vector<std::string> argv = {std::string(ZEK_BIN_DIR) + "/zekw"};
+    const std::optional<std::vector<std::string>> words = platform::split_command_line(arguments);
+    if (words) argv.insert(argv.end(), words->begin(), words->end());
+    return zek_test::run_tool(argv, folder, std::chrono::seconds(60), {{"XDG_CONFIG_HOME", folder}});
 }
 
 class BackEndZekw : public BackEndFixture {};
@@ -86,7 +74,7 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
         zek_test::write_file(dir() + "/prog.c", c.program);
         zek_test::write_file(dir() + "/prog.asm", "an older file");
         const Command result = zekw(dir(), "-PPIC16F84 prog.c");
-        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(result.exit_code, 1) << result.output;
         EXPECT_FALSE(platform::file_exists(dir() + "/prog.asm"));
         EXPECT_EQ(zek_test::read_file(dir() + "/prog.err"), std::string("\r\nprog.c") + c.report);
     }
@@ -109,8 +97,8 @@ TEST_F(BackEndZekw, AnExternVariableTakesItsDefinitionFromAnyUnit) {
         zek_test::write_file(dir() + "/prog.c", c.first);
         zek_test::write_file(dir() + "/more.c", c.second);
         const Command result = zekw(dir(), "-PPIC16F84 -oprog.asm prog.c" + std::string(c.second.empty() ? "" : " more.c"));
-        EXPECT_EQ(result.status, 0) << result.output << zek_test::read_file(dir() + "/prog.err");
-        if (result.status == 0 && zek_test::tool_available("gpasm"))
+        EXPECT_EQ(result.exit_code, 0) << result.output << zek_test::read_file(dir() + "/prog.err");
+        if (result.exit_code == 0 && zek_test::tool_available("gpasm"))
             zek_test::assemble_zekw_output("PIC16F84", dir() + "/prog.asm");
     }
 }
@@ -118,7 +106,7 @@ TEST_F(BackEndZekw, AnExternVariableTakesItsDefinitionFromAnyUnit) {
 TEST_F(BackEndZekw, ACleanProgramIsWritten) {
     zek_test::write_file(dir() + "/prog.c", "char g;\nvoid main(void)\n{\n}\n");
     const Command result = zekw(dir(), "-PPIC16F84 prog.c");
-    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(zek_test::read_file(dir() + "/prog.err"), "\r\nprog.c\r\nOptimized 0 instruction\r\n");
     const std::string text = zek_test::read_file(dir() + "/prog.asm");
     EXPECT_EQ(text.compare(0, 2, "; "), 0) << text;
@@ -180,7 +168,7 @@ TEST_F(BackEndZekw, LiveValuesNeverShareACellInGpsim) {
 // The chips gpasm knows, as its -p names ("16f84").
 std::set<std::string> gpasm_processors() {
     std::set<std::string> out;
-    std::istringstream in(run_command("gpasm -l").output);
+    std::istringstream in(zek_test::run_tool({"gpasm", "-l"}).output);
     std::string word;
     while (in >> word)
         if (word.size() > 1 && word[0] == 'p') out.insert(word.substr(1));
@@ -215,7 +203,7 @@ TEST_F(BackEndZekw, EveryFourteenBitChipAssembles) {
         const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
         const std::string save_switch = map->shared_size() != 0 ? "" : "-nsc ";
         const Command compiled = zekw(dir(), std::string("-P") + device.name + " " + save_switch + "prog.c");
-        ASSERT_EQ(compiled.status, 0) << compiled.output << zek_test::read_file(dir() + "/prog.err");
+        ASSERT_EQ(compiled.exit_code, 0) << compiled.output << zek_test::read_file(dir() + "/prog.err");
         const std::string err = zek_test::read_file(dir() + "/prog.err");
         EXPECT_NE(err.find("Warning: The function 'unused' was not called. Code generation skipped"),
                   std::string::npos)

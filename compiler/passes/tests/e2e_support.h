@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -24,8 +20,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/tests/pic_harness.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace e2e {
 
@@ -55,16 +50,21 @@ inline bool is_fourteen_bit(const CDeviceInfo& device) {
     return device.family == FAMILY_PIC && !is_pic16c5x_device(&device) && !is_pic12c5xx_device(&device);
 }
 
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 // The chips gpasm knows, as its -p names ("16f84").
 inline std::set<std::string> gpasm_processors() {
     std::set<std::string> out;
-    FILE* pipe = ::popen("gpasm -l 2>/dev/null", "r");
-    if (!pipe) return out;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
+    zek_test::RunFolder folder;
+    platform::ProcessOptions options;
+    options.output_file = folder.path() + "/processors.txt";
+    platform::run_process({"gpasm", "-l"}, options, std::string());
+    std::string text = slurp(options.output_file);
     std::istringstream in(text);
     std::string word;
     while (in >> word)
@@ -83,13 +83,6 @@ struct Compile {
     std::shared_ptr<zek_test::RunFolder> folder;
 };
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Writes the source to test.c in a new folder and runs
 //   zekw -P<chip> <switches...> -otest.asm test.c
 // there (settings kept in the folder: XDG_CONFIG_HOME is the folder, so
@@ -107,31 +100,17 @@ inline Compile compile_only(const std::string& chip, const std::string& source,
         out << source;
     }
     if (prepare) prepare(dir);
-    const std::string zekw = std::string(ZEK_BIN_DIR) + "/zekw";
-    std::vector<std::string> args = {"timeout", "-s", "KILL", "60", zekw, "-P" + chip};
-    args.insert(args.end(), switches.begin(), switches.end());
-    args.insert(args.end(), {"-otest.asm", "test.c"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings = {"XDG_CONFIG_HOME=" + dir};
-    for (char** e = environ; e && *e; ++e)
-        if (std::string_view(*e).substr(0, 16) != "XDG_CONFIG_HOME=") env_strings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return c;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) c.exit_code = WEXITSTATUS(status);
+    std::vector<std::string> argv = {std::string(ZEK_BIN_DIR) + "/zekw", "-P" + chip};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    argv.insert(argv.end(), {"-otest.asm", "test.c"});
+    platform::ProcessOptions options;
+    options.folder = dir;
+    options.output_file = "/dev/null";
+    options.timeout_ms = 60000;
+    options.environment = {{"XDG_CONFIG_HOME", dir}};
+    const platform::ProcessResult run = platform::run_process(argv, options, std::string());
+    if (run.outcome == platform::ProcessResult::Outcome::NotStarted) return c;
+    if (run.outcome == platform::ProcessResult::Outcome::Exited) c.exit_code = run.exit_code;
     c.err = slurp(dir + "/test.err");
     std::erase(c.err, '\r');
     std::ifstream probe(dir + "/test.asm");

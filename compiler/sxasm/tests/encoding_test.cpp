@@ -68,8 +68,8 @@ TEST_F(SxEncoding, EveryRowGivesTheWordGpasmGivesForTheSameInstruction) {
     const Assembled a = assemble(ours);
     ASSERT_TRUE(a.ok) << a.errors;
     zek_test::write_file(dir() + "/g.asm", theirs);
-    const ToolRun gpasm = run_tool("cd " + dir() + " && gpasm -p sx28 g.asm");
-    ASSERT_EQ(gpasm.status, 0) << "gpasm -p sx28 (tools/install-deps installs gputils): " << gpasm.output;
+    const zek_test::ToolRun gpasm = run_tool("gpasm -p sx28 g.asm", dir());
+    ASSERT_EQ(gpasm.exit_code, 0) << "gpasm -p sx28 (tools/install-deps installs gputils): " << gpasm.output;
     const auto words = hex_words(zek_test::read_file(dir() + "/g.hex"));
     ASSERT_FALSE(words.empty());
     for (std::size_t i = 0; i < std::size(ROWS); ++i) {

@@ -151,18 +151,18 @@ TEST_F(SxImage, CommandLineStepWritesListingAndHexThatTheToolsRead) {
 
     // gpasm's words for the translated copy, at every address it fills.
     zek_test::write_file(dir() + "/g.asm", GPASM_COPY);
-    const ToolRun gpasm = run_tool("cd " + dir() + " && gpasm -p sx28 g.asm");
-    ASSERT_EQ(gpasm.status, 0) << gpasm.output;
+    const zek_test::ToolRun gpasm = run_tool("gpasm -p sx28 g.asm", dir());
+    ASSERT_EQ(gpasm.exit_code, 0) << gpasm.output;
     const auto theirs = hex_words(zek_test::read_file(dir() + "/g.hex"));
     ASSERT_FALSE(theirs.empty());
     std::string crop;
     for (const auto& [address, word] : theirs) crop += " " + std::to_string(2 * address) + " " + std::to_string(2 * address + 2);
-    const ToolRun cmp = run_tool("srec_cmp " + hex + " -Intel -crop" + crop + " " + dir() + "/g.hex -Intel -crop" + crop);
-    EXPECT_EQ(cmp.status, 0) << cmp.output;
+    const zek_test::ToolRun cmp = run_tool("srec_cmp " + hex + " -Intel -crop" + crop + " " + dir() + "/g.hex -Intel -crop" + crop);
+    EXPECT_EQ(cmp.exit_code, 0) << cmp.output;
 
     // gpdasm reads back program words, ID words, FUSE and FUSEX.
-    const ToolRun dasm = run_tool("gpdasm -p sx28 " + hex);
-    ASSERT_EQ(dasm.status, 0) << dasm.output;
+    const zek_test::ToolRun dasm = run_tool("gpdasm -p sx28 " + hex);
+    ASSERT_EQ(dasm.exit_code, 0) << dasm.output;
     const auto read_back = gpdasm_words(dasm.output);
     for (const auto& [address, word] : theirs) EXPECT_EQ(read_back.at(address), word) << address;
     const std::uint16_t id[16] = {0xFF5, 0xFFA, 0xFF4, 0xFF5, 0xFF4, 0xFFB, 0xFFF, 0xFFF,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "compiler/support/diagnostics.h"
 #include "compiler/sxasm/assembler.h"
 #include "compiler/sxasm/source_reader.h"
+#include "pic_harness.h"
+#include "platform/process.h"
+#include "sx_model.h"
 #include "test_support.h"
 
 namespace sxasm_test {
@@ -68,64 +72,34 @@ private:
     const CDeviceInfo* m_old_device = nullptr;
 };
 
-// Runs a command line through the shell; its exit status and what it printed.
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-inline ToolRun run_tool(const std::string& command) {
-    ToolRun r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    r.status = ::pclose(pipe);
-    return r;
+// Runs a command line, split into words as a shell would but never handed
+// to one, in folder (empty: the current one); how it ended and what it
+// printed.
+inline zek_test::ToolRun run_tool(const std::string& command, const std::string& folder = {}) {
+    const std::optional<std::vector<std::string>> words = platform::split_command_line(command);
+    if (!words) return {};
+    return zek_test::run_tool(*words, folder);
 }
 
 // srec_info (of srecord, which tools/install-deps installs) reads the HEX
 // file without complaint.
 inline ::testing::AssertionResult srec_info_accepts(const std::string& path) {
-    const ToolRun r = run_tool("srec_info '" + path + "' -Intel");
-    if (r.status == 0) return ::testing::AssertionSuccess();
+    const zek_test::ToolRun r = run_tool("srec_info '" + path + "' -Intel");
+    if (r.exit_code == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "srec_info refuses " << path << ": " << r.output;
 }
 
-// The words of an Intel HEX file by word address (two bytes, low first),
-// read with a reader of our own; extended linear address records are
-// followed. Empty when a record is malformed or a checksum is wrong.
+// The words of an Intel HEX file that the file sets, by word address (two
+// bytes, low first), read with the reader the tests share; extended address
+// records are followed. Empty when the file is malformed.
 inline std::map<std::uint32_t, std::uint16_t> hex_words(const std::string& text) {
-    std::map<std::uint32_t, std::uint8_t> bytes;
-    std::uint32_t upper = 0;
-    std::size_t pos = 0;
-    auto byte_at = [&](const std::string& line, std::size_t i) {
-        return static_cast<std::uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
-    };
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line[0] != ':' || line.size() < 11) return {};
-        const std::size_t count = byte_at(line, 0);
-        if (line.size() != 11 + 2 * count) return {};
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < count + 5; ++i) sum += byte_at(line, i);
-        if (sum & 0xFF) return {};
-        const std::uint32_t address = (byte_at(line, 1) << 8) | byte_at(line, 2);
-        const std::uint8_t type = byte_at(line, 3);
-        if (type == 4) upper = (byte_at(line, 4) << 24) | (byte_at(line, 5) << 16);
-        if (type == 0)
-            for (std::size_t i = 0; i < count; ++i) bytes[upper + address + i] = byte_at(line, 4 + i);
-    }
-    std::map<std::uint32_t, std::uint16_t> words;
-    for (auto [address, value] : bytes) {
-        std::uint16_t& w = words[address / 2];
-        w = static_cast<std::uint16_t>(address % 2 ? (w & 0x00FF) | (value << 8) : (w & 0xFF00) | value);
-    }
-    return words;
+    std::vector<std::uint16_t> words;
+    std::vector<bool> filled;
+    std::map<std::uint32_t, std::uint16_t> set;
+    if (!zek_test::read_hex_words(text, words, nullptr, &filled)) return set;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (filled[i]) set[static_cast<std::uint32_t>(i)] = words[i];
+    return set;
 }
 
 // The words of the code word list from its bit 15 freed.

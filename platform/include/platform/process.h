@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,6 +33,9 @@ struct ProcessOptions {
     std::string folder;       // the child's current folder; empty: the caller's
     std::string output_file;  // standard output and error go into this file (created anew); empty: inherited
     int timeout_ms = -1;      // wait at most this long, then end the child; negative: wait for the end
+    // Variables the child sees set to these values, over the caller's own
+    // environment (which it inherits otherwise unchanged).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct ProcessResult {

@@ -300,13 +300,14 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     const std::string hex = LastArgument("prog");
     EXPECT_EQ(std::filesystem::path(hex).parent_path(), std::filesystem::path(charts()));
     ASSERT_TRUE(platform::file_exists(hex)) << hex;
-    const std::string command = "srec_info " + platform::quote_for_command_line(hex) + " -intel 2>&1";
+    platform::ProcessOptions options;
+    options.output_file = hex + ".info";
+    options.timeout_ms = 60000;
+    const platform::ProcessResult read = platform::run_process({"srec_info", hex, "-intel"}, options, std::string());
     std::string info;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) info += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << info;
+    platform::read_whole_file(options.output_file, info);
+    EXPECT_EQ(read.outcome, platform::ProcessResult::Outcome::Exited) << info;
+    EXPECT_EQ(read.exit_code, 0) << info;
     EXPECT_NE(info.find("Data:"), std::string::npos) << info;
 }
 

@@ -9,6 +9,7 @@
 #include "tessarin/ui/tests/ui_test_support.h"
 
 #include "platform/file.h"
+#include "platform/process.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -709,20 +710,20 @@ TEST(FlowchartView, VisibleRectAndTitles) {
 
 // ---- printing ----------------------------------------------------------------------
 
-std::string run(const std::string& command) {
+// What a tool printed (standard output and error together), through a file
+// beside the one it reads.
+std::string run(const std::vector<std::string>& argv, const std::string& beside) {
+    platform::ProcessOptions options;
+    options.output_file = beside + ".out";
+    options.timeout_ms = 60000;
+    platform::run_process(argv, options, std::string());
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
+    platform::read_whole_file(options.output_file, out);
     return out;
 }
 
 int pdf_pages(const std::string& path) {
-    const std::string info = run("pdfinfo '" + path + "'");
+    const std::string info = run({"pdfinfo", path}, path);
     const std::size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
@@ -774,8 +775,8 @@ TEST_F(FlowchartPrinting, TheSecondColumnIsPageTwo) {
     ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
     ASSERT_EQ(pdf_pages(path), 2);
     EXPECT_GT(far->GetIconRect().left + far->GetLabelOffset().x, 1900);
-    const std::string page1 = run("pdftotext -f 1 -l 1 '" + path + "' -");
-    const std::string page2 = run("pdftotext -f 2 -l 2 '" + path + "' -");
+    const std::string page1 = run({"pdftotext", "-f", "1", "-l", "1", path, "-"}, path);
+    const std::string page2 = run({"pdftotext", "-f", "2", "-l", "2", path, "-"}, path);
     EXPECT_NE(page1.find("BEGIN"), std::string::npos);
     EXPECT_EQ(page1.find("FarRight"), std::string::npos);
     EXPECT_NE(page2.find("FarRight"), std::string::npos);

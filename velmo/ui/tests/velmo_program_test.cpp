@@ -4,14 +4,16 @@
 #include "velmo/engine/startup.h"
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/simulated_pic.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,18 +38,21 @@ protected:
         unsetenv("VELMO_SIMULATED_CHIP");
         platform::remove_folder_tree(dir);
     }
+    // Runs a command line (split as a shell would, never handed to one) in
+    // the folder, standard output and error together, ended after a minute.
     ProcessRun run(const std::string& command) {
         ProcessRun r;
-        // No display: the run must answer for itself.
-        const std::string line =
-            "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + command + " </dev/null 2>&1";
-        FILE* p = ::popen(line.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-        const int status = ::pclose(p);
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::optional<std::vector<std::string>> words = platform::split_command_line(command);
+        if (!words) return r;
+        platform::ProcessOptions options;
+        options.folder = dir;
+        options.output_file = dir + "/run-output.txt";
+        options.timeout_ms = 60000;
+        // No display (an empty variable names none): the run must answer for itself.
+        options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        const platform::ProcessResult result = platform::run_process(*words, options, std::string());
+        platform::read_whole_file(options.output_file, r.output);
+        if (result.outcome == platform::ProcessResult::Outcome::Exited) r.exit_code = result.exit_code;
         return r;
     }
     ProcessRun velmo(const std::string& args) { return run("'" ZEK_BIN_DIR "/velmo' " + args); }
@@ -68,7 +73,7 @@ protected:
     std::string dir, chip_file;
 };
 
-bool tools_present() { return std::system("command -v gpasm >/dev/null && command -v srec_cat >/dev/null") == 0; }
+bool tools_present() { return !platform::find_program("gpasm", {}).empty() && !platform::find_program("srec_cat", {}).empty(); }
 
 TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
     if (!tools_present()) GTEST_SKIP() << "gpasm or srec_cat missing";

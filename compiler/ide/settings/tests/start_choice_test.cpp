@@ -1,12 +1,14 @@
 // zekw's entry: which command lines open the development environment and
 // which go to the command-line compiler, and when there is no display.
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/ide/settings/ide_start.h"
+#include "pic_harness.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -72,18 +74,14 @@ struct ProgramRun {
 };
 
 // Runs zekw without any display in dir, standard error and output together.
+// An empty variable names no display, just as an unset one.
 ProgramRun run_zekw_without_display(const std::string& dir, const std::string& args) {
-    const std::string command = "cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" +
-                                ZEK_BIN_DIR + "/zekw' " + args + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw"};
+    const std::optional<std::vector<std::string>> words = platform::split_command_line(args);
+    if (words) argv.insert(argv.end(), words->begin(), words->end());
+    const zek_test::ToolRun run = zek_test::run_tool(argv, dir, std::chrono::minutes(1),
+                                                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    return {run.exit_code, run.output};
 }
 
 TEST_F(StartChoice, WithoutADisplayTheEnvironmentSaysSoAndFails) {

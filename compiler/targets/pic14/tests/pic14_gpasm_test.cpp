@@ -22,25 +22,6 @@ namespace {
 
 using target_test::DeviceScope;
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a shell command line, with its standard error in its output.
-RunResult run(const std::string& command) {
-    RunResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    result.status = ::pclose(pipe);
-    return result;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string joined(const CAsmLineList& list) {
     std::string text;
     for (const std::string& line : list.texts()) text += line;
@@ -50,7 +31,7 @@ std::string joined(const CAsmLineList& list) {
 // The program words of a HEX file by address, read back through the disassembler.
 std::map<unsigned, unsigned> program_words(const std::string& hex, const char* chip) {
     std::map<unsigned, unsigned> words;
-    std::istringstream in(run(std::string("timeout 60 gpdasm -p ") + chip + " " + quoted(hex)).output);
+    std::istringstream in(zek_test::run_tool({"gpdasm", "-p", chip, hex}, {}, std::chrono::seconds(60)).output);
     std::string line;
     while (std::getline(in, line)) {
         unsigned address = 0, word = 0;
