@@ -21,7 +21,7 @@ CMulDivForm muldiv_form(const CCompileOptions& options) {
 }
 
 bool muldiv_serves(const CTarget& target) {
-    return target.family() == TARGET_FAMILY_PIC || target.family() == TARGET_FAMILY_SX;
+    return target.family() == FAMILY_PIC || target.family() == FAMILY_SX;
 }
 
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,

@@ -13,7 +13,7 @@ namespace {
 enum class CForm { PIC14, PIC12, SX };
 
 CForm form_of(const CTarget& target) {
-    if (target.family() == TARGET_FAMILY_SX) return CForm::SX;
+    if (target.family() == FAMILY_SX) return CForm::SX;
     const CDeviceInfo* chip = device_state().current_device;
     return is_pic16c5x_device(chip) || is_pic12c5xx_device(chip) ? CForm::PIC12 : CForm::PIC14;
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t PIC_DEFAULT_CLOCK = 4000000;
 constexpr std::uint32_t SX_DEFAULT_CLOCK = 50000000;
 
-bool is_sx(const CTarget& target) { return target.family() == TARGET_FAMILY_SX; }
+bool is_sx(const CTarget& target) { return target.family() == FAMILY_SX; }
 
 }  // namespace
 

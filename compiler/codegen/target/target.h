@@ -26,6 +26,7 @@
 
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_hooks.h"
+#include "compiler/devices/catalogue.h"
 
 class CAsmFileLines;
 class CAsmLineList;
@@ -33,11 +34,6 @@ class CExprOp;
 class CStr;
 class CVariable;
 struct CCompileOptions;
-
-// Target families: PIC syntax or SX syntax, for the code outside the target
-// that writes lines itself.
-inline constexpr std::int32_t TARGET_FAMILY_PIC = 1;
-inline constexpr std::int32_t TARGET_FAMILY_SX = 2;
 
 // The instructions that the generated routines write in their own forms,
 // with their PIC | SX texts; the operand is a variable, or for LOAD_NUMBER a
@@ -63,8 +59,8 @@ public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
 
-    // 1 for the PIC targets, 2 for the SX target.
-    std::int32_t family() const { return m_family; }
+    // The chip family the target writes for: FAMILY_PIC or FAMILY_SX.
+    std::uint32_t family() const { return m_family; }
 
     // Slot 0. The final pass over the finished file lines. Default: nothing.
     virtual void post_proceed(CAsmFileLines& file, const CCompileOptions& options);
@@ -379,7 +375,7 @@ public:
 protected:
     CTarget() = default;
 
-    std::int32_t m_family = 0;
+    std::uint32_t m_family = 0;
 
 private:
     std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result,

@@ -257,7 +257,7 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
 // form says which core) and the SX target.
 class SxFamilyTarget : public CPICTarget {
 public:
-    SxFamilyTarget() { m_family = TARGET_FAMILY_SX; }
+    SxFamilyTarget() { m_family = FAMILY_SX; }
 };
 
 TEST_F(MulDivRoutines, EveryCodeGeneratorIsServed) {

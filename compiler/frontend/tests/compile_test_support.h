@@ -32,7 +32,7 @@ namespace zek_test {
 // front end's own questions: what a unit does for a target of another family.
 class SXFamilyTarget : public CPICTarget {
 public:
-    SXFamilyTarget() { m_family = TARGET_FAMILY_SX; }
+    SXFamilyTarget() { m_family = FAMILY_SX; }
 
     const char* program_counter_name() override { return "PC"; }
     void element_operand(const char* name, std::int32_t index, std::string& buffer) override {

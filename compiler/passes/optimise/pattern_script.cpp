@@ -138,8 +138,8 @@ struct CPatternScript::CAction {
     std::string text;
 };
 
-CPatternScript::CPatternScript(std::int32_t family) : m_family(family) {
-    if (family == TARGET_FAMILY_PIC) m_analyser = std::make_unique<CPICPageFixer>(ANALYSER_PROGRAM_WORDS);
+CPatternScript::CPatternScript(std::uint32_t family) : m_family(family) {
+    if (family == FAMILY_PIC) m_analyser = std::make_unique<CPICPageFixer>(ANALYSER_PROGRAM_WORDS);
 }
 
 CPatternScript::~CPatternScript() = default;
@@ -416,8 +416,8 @@ std::string pattern_script_folder() {
     return folder + "Scripts";
 }
 
-bool is_pattern_script_name(const std::string& name, std::int32_t family) {
-    const std::string prefix = family == TARGET_FAMILY_PIC ? "pic" : "sx";
+bool is_pattern_script_name(const std::string& name, std::uint32_t family) {
+    const std::string prefix = family == FAMILY_PIC ? "pic" : "sx";
     const std::string suffix = ".pat";
     if (name.size() < prefix.size() + suffix.size()) return false;
     auto same = [](const std::string& a, std::size_t at, const std::string& lower) {
@@ -428,7 +428,7 @@ bool is_pattern_script_name(const std::string& name, std::int32_t family) {
     return same(name, 0, prefix) && same(name, name.size() - suffix.size(), suffix);
 }
 
-void apply_pattern_script_text(CAsmLineList& list, const std::string& text, std::int32_t family,
+void apply_pattern_script_text(CAsmLineList& list, const std::string& text, std::uint32_t family,
                                const std::string& file_name) {
     const char* p = text.c_str();
     while (*p != '\0') {
@@ -448,7 +448,7 @@ void apply_pattern_script_text(CAsmLineList& list, const std::string& text, std:
     }
 }
 
-void apply_pattern_scripts(CAsmLineList& list, std::int32_t family) {
+void apply_pattern_scripts(CAsmLineList& list, std::uint32_t family) {
     const std::string folder = pattern_script_folder();
     std::vector<std::string> names = platform::files_in_folder(folder);
     std::erase_if(names, [family](const std::string& n) { return !is_pattern_script_name(n, family); });

@@ -54,7 +54,7 @@ class CPatternScript {
 public:
     // family: the chip's family (1 PIC, otherwise SX), which decides what a
     // skip instruction is.
-    explicit CPatternScript(std::int32_t family);
+    explicit CPatternScript(std::uint32_t family);
     ~CPatternScript();
     CPatternScript(const CPatternScript&) = delete;
     CPatternScript& operator=(const CPatternScript&) = delete;
@@ -113,7 +113,7 @@ private:
     std::vector<std::string> m_action_lines;
     int m_debug = 0;
     std::string m_name;
-    std::int32_t m_family;
+    std::uint32_t m_family;
     std::unique_ptr<CAsmAnalyser> m_analyser;  // the PIC skip test; null for SX
     std::vector<const CListNode*> m_added_starts;
     std::string m_wildcards[PATTERN_WILDCARD_COUNT];
@@ -134,10 +134,10 @@ private:
 std::string pattern_script_folder();
 // The file name is one of the family's scripts: "PIC" (PIC family) or "SX"
 // followed by anything and ".pat", without regard to case.
-bool is_pattern_script_name(const std::string& name, std::int32_t family);
+bool is_pattern_script_name(const std::string& name, std::uint32_t family);
 // Every script of one file's text, in order, over the list; a broken script is
 // reported with the file's name and ends the file.
-void apply_pattern_script_text(CAsmLineList& list, const std::string& text, std::int32_t family,
+void apply_pattern_script_text(CAsmLineList& list, const std::string& text, std::uint32_t family,
                                const std::string& file_name);
 // The driver's step: every script file of the family, in name order.
-void apply_pattern_scripts(CAsmLineList& list, std::int32_t family);
+void apply_pattern_scripts(CAsmLineList& list, std::uint32_t family);

@@ -63,9 +63,9 @@ void delete_lines(CAsmLineList& list, CListNode* before, int count) {
     for (int i = 0; i < count; ++i) list.remove_after(before);
 }
 
-int builtin_peephole(CAsmLineList& list, std::int32_t family, int opt_level) {
+int builtin_peephole(CAsmLineList& list, std::uint32_t family, int opt_level) {
     if (opt_level < 2) return 0;
-    const CPeepholeRule* rules = family == TARGET_FAMILY_PIC ? g_pic_peephole_rules : g_sx_peephole_rules;
+    const CPeepholeRule* rules = family == FAMILY_PIC ? g_pic_peephole_rules : g_sx_peephole_rules;
     int saved = 0;
     // The lines before `node`, in order: a replacement can complete a
     // sequence that begins up to four lines before it, and the scan goes

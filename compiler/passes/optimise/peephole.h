@@ -48,7 +48,7 @@ int match_lines(const CListNode* node, const char* const* patterns, int count);
 void delete_lines(CAsmLineList& list, CListNode* before, int count);
 
 // Replaces every five-line sequence of a rule of the family (the PIC rules
-// for TARGET_FAMILY_PIC, the SX rules for any other family) by its test, at
+// for FAMILY_PIC, the SX rules for any other family) by its test, at
 // optimisation level 2 and above; lower levels leave the list as it is.
 // The number of instructions saved (4 per replacement).
-int builtin_peephole(CAsmLineList& list, std::int32_t family, int opt_level);
+int builtin_peephole(CAsmLineList& list, std::uint32_t family, int opt_level);

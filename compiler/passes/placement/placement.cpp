@@ -602,7 +602,7 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
     const CDeviceInfo* device = device_state().current_device;
     CTarget* t = target();
-    if (!t || t->family() != TARGET_FAMILY_PIC || !device || device->family != FAMILY_PIC || device->pages < 2 ||
+    if (!t || t->family() != FAMILY_PIC || !device || device->family != FAMILY_PIC || device->pages < 2 ||
         is_pic16c5x_device(device) || is_pic12c5xx_device(device))
         return;
     CRamMap& map = *device_state().ram_map;

@@ -70,13 +70,13 @@ TEST(BackEndJumpThreading, JumpsGoStraightToTheEndOfAChain) {
         SCOPED_TRACE(c.what);
         CAsmLineList list;
         fill(list, c.in);
-        thread_jumps(list, TARGET_FAMILY_PIC);
+        thread_jumps(list, FAMILY_PIC);
         EXPECT_EQ(list.texts(), c.out);
     }
     // The SX jump.
     CAsmLineList sx;
     fill(sx, {"\tjmp label_0001\r\n", "label_0001\r\n", "\tjmp label_0002\r\n"});
-    thread_jumps(sx, TARGET_FAMILY_SX);
+    thread_jumps(sx, FAMILY_SX);
     EXPECT_EQ(sx.texts(), (Lines{"\tjmp label_0002\r\n", "label_0001\r\n", "\tjmp label_0002\r\n"}));
 }
 

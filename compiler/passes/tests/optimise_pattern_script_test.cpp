@@ -28,7 +28,7 @@ protected:
 
     // Every script of the text over the lines (each given a line end); the
     // lines after, without their line ends.
-    Lines run(const std::string& text, const Lines& in, std::int32_t family = TARGET_FAMILY_PIC) {
+    Lines run(const std::string& text, const Lines& in, std::uint32_t family = FAMILY_PIC) {
         CAsmLineList list;
         for (const std::string& l : in) list.add_line(l + "\r\n");
         apply_pattern_script_text(list, text, family, "PICtest.pat");
@@ -79,7 +79,7 @@ TEST_F(PatternScripts, PatternOperandsMatchExactly) {
 }
 
 TEST_F(PatternScripts, MatchPatternLineBindsAndCompares) {
-    CPatternScript s(TARGET_FAMILY_PIC);
+    CPatternScript s(FAMILY_PIC);
     EXPECT_EQ(s.match_pattern_line("\tmovwf _x_main\r\n", " movwf %v3%"), 1);
     EXPECT_EQ(s.wildcard(3), "_x_main");
     EXPECT_EQ(s.match_pattern_line("\taddwf _x_main, F\r\n", " addwf %v3%, F"), 1);
@@ -125,9 +125,9 @@ TEST_F(PatternScripts, NoMatchBeginsRightAfterASkip) {
     for (const char* skip : {"\tsb 3.2", "\tsnb 3.0", "\tdecsz _n", "\tincsz _n", "\tmovsz w, ++_n"}) {
         SCOPED_TRACE(skip);
         const Lines in = {skip, "\tmov x, w", "\tmov w, x"};
-        EXPECT_EQ(run(sx, in, TARGET_FAMILY_SX), in);
+        EXPECT_EQ(run(sx, in, FAMILY_SX), in);
     }
-    EXPECT_EQ(run(sx, {"\tsub w, x", "\tmov x, w", "\tmov w, x"}, TARGET_FAMILY_SX),
+    EXPECT_EQ(run(sx, {"\tsub w, x", "\tmov x, w", "\tmov w, x"}, FAMILY_SX),
               (Lines{"\tsub w, x", "\tmov x, w"}));
 }
 
@@ -175,7 +175,7 @@ TEST_F(PatternScripts, AScriptThatAlwaysMatchesStopsAtTheRewriteLimit) {
     CAsmLineList list;
     list.add_line("\tnop\r\n");
     list.add_line("\treturn\r\n");
-    CPatternScript s(TARGET_FAMILY_PIC);
+    CPatternScript s(FAMILY_PIC);
     const std::string text = "Name: \"same\"\nDebug: on\nPattern:\n1. nop\nAction:\nchange 0 \"\\tnop\"\n";
     ASSERT_NE(s.parse_pattern_script(text.c_str()), nullptr) << s.parse_error();
     EXPECT_EQ(s.apply_pattern_script(list), 0);
@@ -282,7 +282,7 @@ TEST_F(PatternScripts, AnAddAtANewLineIsNotRefusedForADeletedOne) {
     // Each round replaces the clrw by a new clrw after it; the limit ends it.
     CAsmLineList list;
     list.add_line("\tclrw\r\n");
-    CPatternScript s(TARGET_FAMILY_PIC);
+    CPatternScript s(FAMILY_PIC);
     ASSERT_NE(s.parse_pattern_script(script), nullptr) << s.parse_error();
     EXPECT_EQ(s.apply_pattern_script(list), 0);
     EXPECT_EQ(s.rewrites(), PATTERN_REWRITE_LIMIT);
@@ -291,11 +291,11 @@ TEST_F(PatternScripts, AnAddAtANewLineIsNotRefusedForADeletedOne) {
 
 TEST_F(PatternScripts, ScriptNamesAreMatchedWithoutRegardToCase) {
     for (const char* name : {"PIC.pat", "pic16.PAT", "Pic_peep.Pat", "PICx.pat"})
-        EXPECT_TRUE(is_pattern_script_name(name, TARGET_FAMILY_PIC)) << name;
+        EXPECT_TRUE(is_pattern_script_name(name, FAMILY_PIC)) << name;
     for (const char* name : {"SX.pat", "PIC.pa", "xPIC.pat", "PIC.pat.bak", "PI.pat", "pic"})
-        EXPECT_FALSE(is_pattern_script_name(name, TARGET_FAMILY_PIC)) << name;
-    EXPECT_TRUE(is_pattern_script_name("sx52.pat", TARGET_FAMILY_SX));
-    EXPECT_FALSE(is_pattern_script_name("PIC.pat", TARGET_FAMILY_SX));
+        EXPECT_FALSE(is_pattern_script_name(name, FAMILY_PIC)) << name;
+    EXPECT_TRUE(is_pattern_script_name("sx52.pat", FAMILY_SX));
+    EXPECT_FALSE(is_pattern_script_name("PIC.pat", FAMILY_SX));
 }
 
 }  // namespace

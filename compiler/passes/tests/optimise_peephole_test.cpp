@@ -23,7 +23,7 @@ struct Outcome {
     Lines lines;
     int saved;
 };
-Outcome run(const Lines& in, std::int32_t family, int level = 2) {
+Outcome run(const Lines& in, std::uint32_t family, int level = 2) {
     CAsmLineList list;
     for (const std::string& l : in) list.add_line(crlf(l));
     const int saved = builtin_peephole(list, family, level);
@@ -48,7 +48,7 @@ Lines in_context(const CPeepholeRule& rule, const char* before, const char* afte
 
 struct Family {
     const char* name;
-    std::int32_t family;
+    std::uint32_t family;
     const CPeepholeRule* rules;
     const char* before;  // an instruction that sets the flags
     const char* after;   // the jump the test guards
@@ -59,14 +59,14 @@ struct Family {
 
 const Family kFamilies[] = {
     {"PIC",
-     TARGET_FAMILY_PIC,
+     FAMILY_PIC,
      g_pic_peephole_rules,
      "\tsubwf _a, W",
      "\tgoto label_0001",
      {"\tbtfss STATUS, Z", "\tbtfsc STATUS, Z", "\tbtfsc STATUS, Z", "\tbtfss STATUS, Z", "\tbtfss STATUS, C",
       "\tbtfsc STATUS, C", "\tbtfsc STATUS, C", "\tbtfss STATUS, C"}},
     {"SX",
-     TARGET_FAMILY_SX,
+     FAMILY_SX,
      g_sx_peephole_rules,
      "\tsub w, _a",
      "\tjmp label_0001",
@@ -105,7 +105,7 @@ TEST(BuiltinPeephole, NearMissesAreLeftAlone) {
             for (const Miss& m : misses) {
                 SCOPED_TRACE(std::string(f.name) + " rule " + std::to_string(r + 1) + ": " + m.what);
                 Lines in = in_context(f.rules[r], f.before, f.after);
-                in[1 + m.line] = f.family == TARGET_FAMILY_PIC ? m.pic : m.sx;
+                in[1 + m.line] = f.family == FAMILY_PIC ? m.pic : m.sx;
                 const Outcome o = run(in, f.family);
                 EXPECT_EQ(o.lines, in);
                 EXPECT_EQ(o.saved, 0);
@@ -124,25 +124,25 @@ TEST(BuiltinPeephole, TextAfterAWholeOperandStillMatches) {
     Lines in = in_context(g_pic_peephole_rules[0], "\tsubwf _a, W", "\tgoto label_0001");
     in[4] = "\tsublw 0 ; W is 0 or 1";
     in[5] = "\tbtfsc STATUS, Z\t";
-    EXPECT_EQ(run(in, TARGET_FAMILY_PIC).lines, (Lines{"\tsubwf _a, W", "\tbtfss STATUS, Z", "\tgoto label_0001"}));
+    EXPECT_EQ(run(in, FAMILY_PIC).lines, (Lines{"\tsubwf _a, W", "\tbtfss STATUS, Z", "\tgoto label_0001"}));
 }
 
 TEST(BuiltinPeephole, LevelsBelowTwoLeaveTheLinesAlone) {
     const Lines in = in_context(g_pic_peephole_rules[0], "\tsubwf _a, W", "\tgoto label_0001");
     for (int level : {0, 1}) {
         SCOPED_TRACE(level);
-        const Outcome o = run(in, TARGET_FAMILY_PIC, level);
+        const Outcome o = run(in, FAMILY_PIC, level);
         EXPECT_EQ(o.lines, in);
         EXPECT_EQ(o.saved, 0);
     }
-    EXPECT_EQ(run(in, TARGET_FAMILY_PIC, 3).saved, 4);
+    EXPECT_EQ(run(in, FAMILY_PIC, 3).saved, 4);
 }
 
 TEST(BuiltinPeephole, EachFamilyUsesOnlyItsOwnRules) {
     const Lines sx = rule_lines(g_sx_peephole_rules[0]);
-    EXPECT_EQ(run(sx, TARGET_FAMILY_PIC).lines, sx);
+    EXPECT_EQ(run(sx, FAMILY_PIC).lines, sx);
     const Lines pic = rule_lines(g_pic_peephole_rules[0]);
-    EXPECT_EQ(run(pic, TARGET_FAMILY_SX).lines, pic);
+    EXPECT_EQ(run(pic, FAMILY_SX).lines, pic);
 }
 
 TEST(BuiltinPeephole, SeveralSequencesAndOneAtTheHead) {
@@ -150,7 +150,7 @@ TEST(BuiltinPeephole, SeveralSequencesAndOneAtTheHead) {
     in.push_back("\tgoto label_0001");
     for (const std::string& l : rule_lines(g_pic_peephole_rules[7])) in.push_back(l);
     in.push_back("\tgoto label_0002");
-    const Outcome o = run(in, TARGET_FAMILY_PIC);
+    const Outcome o = run(in, FAMILY_PIC);
     EXPECT_EQ(o.lines, (Lines{"\tbtfss STATUS, Z", "\tgoto label_0001", "\tbtfss STATUS, C", "\tgoto label_0002"}));
     EXPECT_EQ(o.saved, 8);
 }
@@ -163,7 +163,7 @@ TEST(BuiltinPeephole, AReplacementThatCompletesAnEarlierSequence) {
     in.push_back("\tgoto label_0001");
     // The inner sequence gives "btfss STATUS, Z", which ends the outer one as
     // rule 4, whose replacement is "btfss STATUS, Z" again.
-    const Outcome o = run(in, TARGET_FAMILY_PIC);
+    const Outcome o = run(in, FAMILY_PIC);
     EXPECT_EQ(o.lines, (Lines{"\tnop", "\tbtfss STATUS, Z", "\tgoto label_0001"}));
     EXPECT_EQ(o.saved, 8);
 }

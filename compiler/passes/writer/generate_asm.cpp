@@ -172,7 +172,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // The 12-bit core's call reaches only the first half of a code page: its
     // calls always go through the entry stubs near the reset vector.
     const CDeviceInfo* chip = device_state().current_device;
-    const bool paged = target->family() != TARGET_FAMILY_PIC || (chip && chip->pages > 1) ||
+    const bool paged = target->family() != FAMILY_PIC || (chip && chip->pages > 1) ||
                        is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
     if (paged) write_entry_stubs(file, compiler, options);
     write_cycle_counted_routines(file, compiler, options);
@@ -184,7 +184,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     write_functions(file, compiler, options, paged ? "__code" : nullptr);
 
     // The SX's native constant tables, then the end of the file.
-    if (options.m_native_const_sx && target->family() == TARGET_FAMILY_SX) write_data_tables(file, compiler);
+    if (options.m_native_const_sx && target->family() == FAMILY_SX) write_data_tables(file, compiler);
     if (main_function) target->write_end(file);
 
     // The whole program is here: an extern variable still without a

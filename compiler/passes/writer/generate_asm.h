@@ -76,7 +76,7 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
 // Jumps to a compiler label ("label_" and digits) that stands alone on its
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.
-void thread_jumps(CAsmLineList& file, std::int32_t family);
+void thread_jumps(CAsmLineList& file, std::uint32_t family);
 // Reports every extern variable that no unit defines but the code uses: it
 // has no RAM, so the assembly would name a symbol it never defines.
 void check_extern_variables(const CAsmLineList& file, const CCompiler& compiler);

@@ -51,7 +51,7 @@ std::vector<CVariable*> global_variables(CCompiler& compiler) {
     return out;
 }
 
-bool is_pic_target(const CTarget* target) { return target && target->family() == TARGET_FAMILY_PIC; }
+bool is_pic_target(const CTarget* target) { return target && target->family() == FAMILY_PIC; }
 
 void copy_lines(CAsmLineList& to, const CAsmLineList* from) {
     for (CListNode* n = next_node(from); n; n = next_node(n)) to.add_line(CAsmLineList::line_text(n));

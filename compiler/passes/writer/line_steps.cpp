@@ -167,8 +167,8 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     }
 }
 
-void thread_jumps(CAsmLineList& file, std::int32_t family) {
-    const std::string jump = family == TARGET_FAMILY_PIC ? "\tgoto " : "\tjmp ";
+void thread_jumps(CAsmLineList& file, std::uint32_t family) {
+    const std::string jump = family == FAMILY_PIC ? "\tgoto " : "\tjmp ";
     bool rewritten = true;
     while (rewritten) {
         rewritten = false;

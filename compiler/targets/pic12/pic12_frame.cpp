@@ -56,9 +56,9 @@ CLineArrayPtr add_through_temporary(const std::string& literal_operand, bool lin
 
 }  // namespace
 
-CPIC5XTarget::CPIC5XTarget() { m_family = TARGET_FAMILY_PIC; }
+CPIC5XTarget::CPIC5XTarget() { m_family = FAMILY_PIC; }
 
-CPIC12C5XXTarget::CPIC12C5XXTarget() { m_family = TARGET_FAMILY_PIC; }
+CPIC12C5XXTarget::CPIC12C5XXTarget() { m_family = FAMILY_PIC; }
 
 // ---------------------------------------------------------------- final pass
 

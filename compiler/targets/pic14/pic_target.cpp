@@ -32,7 +32,7 @@ bool is_interrupt_entry(const char* line) {
 
 }  // namespace
 
-CPICTarget::CPICTarget() { m_family = TARGET_FAMILY_PIC; }
+CPICTarget::CPICTarget() { m_family = FAMILY_PIC; }
 
 void CPICTarget::write_include(CAsmFileLines& file, const char* include_file) {
     if (!include_file || !*include_file) return;

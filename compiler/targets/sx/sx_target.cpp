@@ -57,7 +57,7 @@ const char* default_device_text(std::uint32_t chip_id) {
 
 }  // namespace
 
-CSXTarget::CSXTarget() { m_family = TARGET_FAMILY_SX; }
+CSXTarget::CSXTarget() { m_family = FAMILY_SX; }
 
 bool CSXTarget::has_sixteen_register_banks() {
     const CDeviceInfo* chip = device_state().current_device;

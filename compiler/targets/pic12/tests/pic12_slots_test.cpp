@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(Pic12Slots, BothClassesArePicTargets) {
-    EXPECT_EQ(m_5x.family(), TARGET_FAMILY_PIC);
-    EXPECT_EQ(m_12.family(), TARGET_FAMILY_PIC);
+    EXPECT_EQ(m_5x.family(), FAMILY_PIC);
+    EXPECT_EQ(m_12.family(), FAMILY_PIC);
 }
 
 TEST_F(Pic12Slots, InterruptsAreRefusedWithoutLines) {

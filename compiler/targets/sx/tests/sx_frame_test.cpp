@@ -71,7 +71,7 @@ TEST_F(SxFrame, VariablesHeaderNamesTheFirstRegisterInDecimal) {
     m_target.write_variables_header(m_file, 0x1A);
     EXPECT_EQ(m_file.texts(), (Lines{";Variables *****************************************\r\n", "org $8\r\n",
                                      ";Variables *****************************************\r\n", "org $26\r\n"}));
-    EXPECT_EQ(m_target.family(), TARGET_FAMILY_SX);
+    EXPECT_EQ(m_target.family(), FAMILY_SX);
 }
 
 TEST_F(SxFrame, VectorsStartLabelAndEnd) {
