@@ -233,6 +233,9 @@ bool CBuildController::command(int id, CChildWindow* window) {
 }
 
 void CBuildController::build_c_window(CChildWindow* window, bool assemble_after) {
+    // An untitled window has no folder yet: its outputs would land wherever
+    // the program was started, beside a source that was never saved.
+    if (auto* file = dynamic_cast<CFileWindow*>(window); file && file->untitled() && !file->save_as()) return;
     const CDeviceInfo& chip = *m_frame.state().current_chip;
     CBuildJob job;
     job.kind = BuildKind::File;

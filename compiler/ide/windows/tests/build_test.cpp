@@ -246,6 +246,41 @@ TEST_F(Build, SingleFileEdgeCases) {
     }
 }
 
+// A new window is built only once it has a name: its outputs go beside the
+// saved source, never into the folder the program happened to start in.
+TEST_F(Build, BuildingANewWindowAsksForItsNameFirst) {
+    struct Case {
+        const char* name;
+        const char* chosen;  // the Save As answer, empty: cancelled
+        const char* output;  // the file the build writes (relative to dir), or null
+    };
+    const Case cases[] = {
+        {"named", "src/prog.c", "src/prog.ASM"},
+        {"cancelled", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        std::filesystem::create_directories(dir() + "/src");
+        frame->command(CMD_NEW);
+        CChildWindow* window = frame->active_child();
+        ASSERT_NE(window, nullptr);
+        window->edit().set_text(GOOD_C);
+        choose(*c.chosen ? dir() + "/" + c.chosen : std::string());
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        EXPECT_FALSE(platform::file_exists(dir() + "/untitled.ASM"));
+        if (c.output) {
+            EXPECT_EQ(zek_test::read_file(dir() + "/" + c.chosen), GOOD_C);
+            EXPECT_EQ(window->title(), dir() + "/" + c.chosen);
+            EXPECT_TRUE(platform::file_exists(dir() + "/" + c.output));
+        } else {
+            EXPECT_EQ(window->title(), dir() + "/untitled.c");
+            EXPECT_TRUE(output_lines().empty()) << output_text();
+        }
+    }
+}
+
 TEST_F(Build, MissingDefaultLibraryNamesItsPathAndFails) {
     write_setting("DefLibs", "Library1", dir() + "/gone.lib");
     frame->activate(open_c("a.c", GOOD_C));
