@@ -777,6 +777,33 @@ TEST_F(ProjectBuild, NewAndOpenProject) {
     }
 }
 
+// A new project's output is named for the environment's chip, whatever chip
+// the compiler last compiled for (a fresh process starts on an SX).
+TEST_F(ProjectBuild, ANewProjectsOutputFollowsTheEnvironmentsChip) {
+    struct Case {
+        const char* chip;
+        int command;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"PIC16F84", CMD_NEW_PROJECT, "p.ASM"},
+        {"PIC16F84", CMD_OPEN_PROJECT, "p.ASM"},
+        {"SX28AC", CMD_NEW_PROJECT, "p.SCN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.command));
+        restart();
+        state.current_chip = find_device_by_name(c.chip);
+        device_state().current_device = find_device_by_name(c.chip == std::string("SX28AC") ? "PIC16F84" : "SX52BD");
+        choose(dir() + "/p.Zek");
+        answer(platform::ANSWER_OK);  // Open Project: create the missing file
+        frame->builds().project_dialog = [](CProject&) { return true; };
+        frame->command(c.command);
+        ASSERT_NE(frame->builds().project(), nullptr);
+        EXPECT_EQ(frame->builds().project()->output_name(), dir() + "/" + c.output);
+    }
+}
+
 // A failed build as the user sees it, for people to look at.
 TEST_F(Build, AFailedBuildOnScreen) {
     CChildWindow* window = open_c("broken.c", "void main(void)\n{\n missing = 1;\n}\n");

@@ -186,7 +186,7 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
     CChildWindow* asm_window = frame->open_file(make_file("other.asm", "\tnop\n\tend\n"));
     ASSERT_NE(c_window, nullptr);
     ASSERT_NE(asm_window, nullptr);
-    auto project = std::make_unique<CProject>(dir() + "/walk.zek");
+    auto project = std::make_unique<CProject>(dir() + "/walk.zek", false);
     project->add_project_file(c_path);
     project->set_output_name(dir() + "/walk.asm");
     project->confirm();
