@@ -3,7 +3,6 @@
 #include <optional>
 #include <strings.h>
 
-#include "compiler/devices/catalogue.h"
 #include "compiler/support/binstream.h"
 #include "platform/file.h"
 #include "platform/ui.h"
