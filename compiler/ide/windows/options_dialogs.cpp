@@ -25,6 +25,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/driver/driver.h"
 #include "compiler/ide/assemble/assemble.h"
+#include "compiler/ide/build/build_job.h"
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
@@ -206,7 +207,7 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
     m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
                         static_cast<int>(VAR_START_FIELD));
-    m_include = field(this, read_setting(chip.name, "Include", device_include_file(chip.id), PATH_SETTING),
+    m_include = field(this, chip_include_setting(chip),
                       "include", static_cast<int>(PATH_SETTING - 1));
     std::string defines;
     const int count = read_setting_int("Defines", "Number", 0);

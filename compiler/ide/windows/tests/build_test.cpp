@@ -193,6 +193,8 @@ TEST_F(Build, SingleFileEdgeCases) {
         {"only C window through Output", 1, true, "PIC16F84", "", nullptr, "a.ASM", "No errors"},
         {"two C windows through Output", 2, true, "PIC16F84", "", nullptr, nullptr, nullptr},
         {"SX chip", 1, false, "SX28AC", "SX28AC/Include=", nullptr, "a.SCN", "No errors"},
+        // No include file of the installation: none, as on the command line.
+        {"SX chip, Include unset", 1, false, "SX28AC", "", nullptr, "a.SCN", "No errors"},
         {"unsaved edits", 1, false, "PIC16F84", "", "char edited_only;\nvoid main(void) { edited_only = 1; }\n",
          "a.ASM", "No errors"},
         {"Compile off", 1, false, "PIC16F84", "Build options/Compile=0", nullptr, nullptr, nullptr},
