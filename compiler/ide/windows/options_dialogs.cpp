@@ -42,6 +42,8 @@ constexpr std::size_t VAR_START_FIELD = 14;
 constexpr std::size_t DEFINES_FIELD = 255;
 constexpr std::size_t DEFINE_VALUE = 127;
 constexpr std::size_t PATH_SETTING = 256;
+// How many characters a path or command field shows.
+constexpr int PATH_FIELD_CHARACTERS = 56;
 
 QCheckBox* check_box(QWidget* parent, const char* text, const char* name, bool checked) {
     auto* box = new QCheckBox(QString::fromUtf8(text), parent);
@@ -54,6 +56,10 @@ QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int
     auto* edit = new QLineEdit(QString::fromStdString(text), parent);
     edit->setObjectName(name);
     edit->setMaxLength(max_length);
+    // A path or a command line is read whole: such a field is wide enough
+    // for a usual one, not only for its last characters.
+    if (max_length > static_cast<int>(DEFINE_VALUE))
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(PATH_FIELD_CHARACTERS, 'x')));
     return edit;
 }
 
@@ -455,7 +461,6 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         QLineEdit* edit = field(this, read_setting("DefLibs", "Library" + std::to_string(n), "", PATH_SETTING),
                                 ("library" + std::to_string(n)).c_str(), static_cast<int>(PATH_SETTING - 1));
         m_fields[n - 1] = edit;
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
         auto* browse = new QPushButton("...", this);
         browse->setObjectName(QString("library%1_browse").arg(n));
         browse->setAutoDefault(false);
