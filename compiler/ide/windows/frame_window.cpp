@@ -528,8 +528,9 @@ void CFrameWindow::wizard() {
     CWizardDialogs pages(this, [this] { return file_dialog(true, {"All Files(*)"}); });
     CWizardSettings& settings = wizard_settings();
     if (run_code_wizard(settings, pages) != WIZARD_FINISH) return;
-    // The written file opens once the wizard's last page has gone.
-    m_state.file_buffer = settings.choices.output_file;
+    // The written file opens once the wizard's last page has gone, under its
+    // whole path: the title is the file's name for builds and recent files.
+    m_state.file_buffer = platform::absolute_path(settings.choices.output_file);
     post_command(CMD_OPEN_FILE_BUFFER);
 }
 
