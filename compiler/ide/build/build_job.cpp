@@ -49,7 +49,7 @@ CBuildSettings read_build_settings(const CDeviceInfo& chip) {
     s.options.m_inline_mul_div = read_setting_int("Optimization", "InlineMulDiv", 1);
     s.options.m_opt_level = static_cast<std::int16_t>(read_setting_int("Compile options", "Extended", 1));
     s.insert_c_sources = read_setting_int("Compile options", "InsertCSources", 0) != 0 ? 1 : 0;
-    const std::string include = read_setting(chip.name, "Include", device_include_file(chip.id), SETTING_BUFFER);
+    const std::string include = chip_include_setting(chip);
     std::strncpy(s.options.m_include_file, include.c_str(), MAX_PATH_LENGTH);
     s.options.m_include_file[MAX_PATH_LENGTH] = '\0';
     for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n) {
@@ -59,6 +59,12 @@ CBuildSettings read_build_settings(const CDeviceInfo& chip) {
     s.compile = read_setting_int("Build options", "Compile", 1) != 0;
     s.assemble_after = read_setting_int("Build options", "Assemble", 1) != 0;
     return s;
+}
+
+std::string chip_include_setting(const CDeviceInfo& chip) {
+    std::string fallback = device_include_file(chip.id);
+    if (chip.family == FAMILY_SX && !platform::file_exists(fallback)) fallback.clear();
+    return read_setting(chip.name, "Include", fallback, SETTING_BUFFER);
 }
 
 std::string c_file_output_name(const std::string& path, const CDeviceInfo& chip) {

@@ -25,6 +25,10 @@ struct CBuildSettings {
     bool assemble_after = true;  // [Build options] Assemble: Build goes on to assemble
 };
 CBuildSettings read_build_settings(const CDeviceInfo& chip);
+// The chip section's Include. Left unset, an SX chip's include file from the
+// installation when it is there, else none, as the command line's -P gives
+// an SX chip none: a missing file would stop every build of the chip.
+std::string chip_include_setting(const CDeviceInfo& chip);
 
 enum class BuildKind {
     File,            // one C text into an assembly file

@@ -3,7 +3,6 @@
 #include <optional>
 #include <strings.h>
 
-#include "compiler/devices/catalogue.h"
 #include "compiler/support/binstream.h"
 #include "platform/file.h"
 #include "platform/ui.h"
@@ -45,11 +44,6 @@ std::string number_data(std::uint32_t value) {
     return data;
 }
 
-bool current_chip_is_sx() {
-    const CDeviceInfo* device = device_state().current_device;
-    return device && device->family == FAMILY_SX;
-}
-
 void project_message(const std::string& text, const char* caption = "") {
     platform::message_box(text, caption, platform::MessageIcon::Stop);
 }
@@ -77,7 +71,6 @@ std::string project_frame_title(const std::string& project_path) {
     return "Zek IDE   " + (slash == std::string::npos ? project_path : project_path.substr(slash + 1));
 }
 
-CProject::CProject(const std::string& path) : CProject(path, current_chip_is_sx()) {}
 
 CProject::CProject(const std::string& path, bool sx_family)
     : m_path(project_file_path(path)), m_output_name(project_output_name(m_path, sx_family)) {}
@@ -168,8 +161,8 @@ bool CProject::load_project() {
     return true;
 }
 
-std::unique_ptr<CProject> open_project_file(const std::string& path) {
-    auto project = std::make_unique<CProject>(path);
+std::unique_ptr<CProject> open_project_file(const std::string& path, bool sx_family) {
+    auto project = std::make_unique<CProject>(path, sx_family);
     if (platform::file_exists(project->project_path())) {
         project->load_project();
     } else {

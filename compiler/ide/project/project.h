@@ -37,8 +37,8 @@ std::string project_frame_title(const std::string& project_path);
 
 class CProject {
 public:
-    // For the current chip's family, or for sx_family as given.
-    explicit CProject(const std::string& path);
+    // sx_family: the environment's chip is an SX (the default output is
+    // then an .SCN file, else an .ASM file).
     CProject(const std::string& path, bool sx_family);
     // Saves the project when it may be saved (see confirm).
     virtual ~CProject();
@@ -86,4 +86,4 @@ private:
 // Open Project's step for a path the user confirmed: a file that does not
 // exist is created (the project is new and written at once), one that exists
 // is loaded. The project is returned whether or not the load succeeded.
-std::unique_ptr<CProject> open_project_file(const std::string& path);
+std::unique_ptr<CProject> open_project_file(const std::string& path, bool sx_family);

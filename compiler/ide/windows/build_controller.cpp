@@ -124,11 +124,14 @@ std::string CBuildController::choose_project_file() {
     return path;
 }
 
+bool CBuildController::chip_is_sx() const {
+    return m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
+}
+
 bool CBuildController::run_project_dialog(CProject& project) {
     if (project_dialog) return project_dialog(project);
-    const bool sx = m_frame.state().current_chip && m_frame.state().current_chip->family == FAMILY_SX;
     CProjectDialog dialog(
-        project, sx,
+        project, chip_is_sx(),
         [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
         [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
     return dialog.exec() == QDialog::Accepted;
@@ -137,7 +140,7 @@ bool CBuildController::run_project_dialog(CProject& project) {
 void CBuildController::restore_project(const std::string& previous_path) {
     take_project().reset();
     if (previous_path.empty()) return;
-    auto previous = std::make_unique<CProject>(previous_path);
+    auto previous = std::make_unique<CProject>(previous_path, chip_is_sx());
     previous->load_project();
     set_project(std::move(previous));
 }
@@ -159,7 +162,7 @@ void CBuildController::new_project() {
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
     take_project().reset();
-    set_project(std::make_unique<CProject>(path));
+    set_project(std::make_unique<CProject>(path, chip_is_sx()));
     if (!run_project_dialog(*m_project)) restore_project(previous);
 }
 
@@ -174,7 +177,7 @@ void CBuildController::open_project() {
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
     take_project().reset();
-    set_project(open_project_file(path));
+    set_project(open_project_file(path, chip_is_sx()));
     if (!run_project_dialog(*m_project)) restore_project(previous);
 }
 
@@ -233,6 +236,9 @@ bool CBuildController::command(int id, CChildWindow* window) {
 }
 
 void CBuildController::build_c_window(CChildWindow* window, bool assemble_after) {
+    // An untitled window has no folder yet: its outputs would land wherever
+    // the program was started, beside a source that was never saved.
+    if (auto* file = dynamic_cast<CFileWindow*>(window); file && file->untitled() && !file->save_as()) return;
     const CDeviceInfo& chip = *m_frame.state().current_chip;
     CBuildJob job;
     job.kind = BuildKind::File;

@@ -75,6 +75,8 @@ private:
     std::string choose_project_file();
     // Says so when the path is the open project's file.
     bool already_open(const std::string& path) const;
+    // The environment's chip (not the command-line compiler's) decides a new project's output name.
+    bool chip_is_sx() const;
     bool run_project_dialog(CProject& project);
     // After a cancelled dialog the project that was open before comes back from its file.
     void restore_project(const std::string& previous_path);

@@ -348,15 +348,19 @@ bool CFrameWindow::command_enabled(int id) const {
         return read_setting_int("Build options", "Compile", 1) != 0 &&
                (active_kind == KIND_C || project || count_of_kind(KIND_C) == 1);
     case CMD_COMPILE: return active_kind == KIND_C || project || count_of_kind(KIND_C) == 1;
-    case CMD_ASSEMBLE:
-    case CMD_PROGRAM: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1;
-    // An empty simulator command starts nothing.
-    case CMD_SIMULATE: {
-        const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
-        return !read_setting(pic ? "Tools" : "SXTools", "Simulator", "", 255).empty();
-    }
+    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1;
+    // An empty programmer or simulator command starts nothing: a button
+    // that does nothing when pressed would look broken.
+    case CMD_PROGRAM:
+        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1) && !tool_command("Programmer").empty();
+    case CMD_SIMULATE: return !tool_command("Simulator").empty();
     default: return true;
     }
+}
+
+std::string CFrameWindow::tool_command(const char* key) const {
+    const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
+    return read_setting(pic ? "Tools" : "SXTools", key, "", 255);
 }
 
 void CFrameWindow::update_command_states() {
@@ -524,8 +528,9 @@ void CFrameWindow::wizard() {
     CWizardDialogs pages(this, [this] { return file_dialog(true, {"All Files(*)"}); });
     CWizardSettings& settings = wizard_settings();
     if (run_code_wizard(settings, pages) != WIZARD_FINISH) return;
-    // The written file opens once the wizard's last page has gone.
-    m_state.file_buffer = settings.choices.output_file;
+    // The written file opens once the wizard's last page has gone, under its
+    // whole path: the title is the file's name for builds and recent files.
+    m_state.file_buffer = platform::absolute_path(settings.choices.output_file);
     post_command(CMD_OPEN_FILE_BUFFER);
 }
 

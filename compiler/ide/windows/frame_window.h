@@ -68,8 +68,9 @@ public:
     QAction* action(int id) const;
     // Whether the command would do anything now: the commands of the
     // focused window need one of their kind, Edit Project a project, the
-    // build commands a window or project they go to, Simulate a simulator
-    // command. Menu items and toolbar buttons are enabled by it.
+    // build commands a window or project they go to, Program a programmer
+    // command and Simulate a simulator command. Menu items and toolbar
+    // buttons are enabled by it.
     bool command_enabled(int id) const;
     void update_command_states();
 
@@ -116,6 +117,8 @@ protected:
 private:
     void create_menus();
     int count_of_kind(int kind) const;
+    // [Tools] (a PIC) or [SXTools] (an SX) key of the current chip's family.
+    std::string tool_command(const char* key) const;
     void create_bars();
     QAction* add_command(QMenu* menu, int id, const QString& text);
     bool frame_command(int id);

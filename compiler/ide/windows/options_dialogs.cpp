@@ -25,6 +25,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/driver/driver.h"
 #include "compiler/ide/assemble/assemble.h"
+#include "compiler/ide/build/build_job.h"
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
@@ -41,6 +42,8 @@ constexpr std::size_t VAR_START_FIELD = 14;
 constexpr std::size_t DEFINES_FIELD = 255;
 constexpr std::size_t DEFINE_VALUE = 127;
 constexpr std::size_t PATH_SETTING = 256;
+// How many characters a path or command field shows.
+constexpr int PATH_FIELD_CHARACTERS = 56;
 
 QCheckBox* check_box(QWidget* parent, const char* text, const char* name, bool checked) {
     auto* box = new QCheckBox(QString::fromUtf8(text), parent);
@@ -53,6 +56,10 @@ QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int
     auto* edit = new QLineEdit(QString::fromStdString(text), parent);
     edit->setObjectName(name);
     edit->setMaxLength(max_length);
+    // A path or a command line is read whole: such a field is wide enough
+    // for a usual one, not only for its last characters.
+    if (max_length > static_cast<int>(DEFINE_VALUE))
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(PATH_FIELD_CHARACTERS, 'x')));
     return edit;
 }
 
@@ -206,7 +213,7 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
     m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
                         static_cast<int>(VAR_START_FIELD));
-    m_include = field(this, read_setting(chip.name, "Include", device_include_file(chip.id), PATH_SETTING),
+    m_include = field(this, chip_include_setting(chip),
                       "include", static_cast<int>(PATH_SETTING - 1));
     std::string defines;
     const int count = read_setting_int("Defines", "Number", 0);
@@ -454,7 +461,6 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         QLineEdit* edit = field(this, read_setting("DefLibs", "Library" + std::to_string(n), "", PATH_SETTING),
                                 ("library" + std::to_string(n)).c_str(), static_cast<int>(PATH_SETTING - 1));
         m_fields[n - 1] = edit;
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
         auto* browse = new QPushButton("...", this);
         browse->setObjectName(QString("library%1_browse").arg(n));
         browse->setAutoDefault(false);

@@ -173,12 +173,12 @@ TEST_F(ProjectTest, AProjectNeverConfirmedOrLoadedIsNotWritten) {
 
 TEST_F(ProjectTest, OpenProjectCreatesAMissingFileAndLoadsAnExistingOne) {
     {
-        std::unique_ptr<CProject> p = open_project_file(path("fresh.txt"));
+        std::unique_ptr<CProject> p = open_project_file(path("fresh.txt"), false);
         EXPECT_EQ(p->project_path(), path("fresh.Zek"));
         EXPECT_TRUE(platform::file_exists(path("fresh.Zek")));
         p->add_project_file("main.c");
     }
-    std::unique_ptr<CProject> p = open_project_file(path("fresh.Zek"));
+    std::unique_ptr<CProject> p = open_project_file(path("fresh.Zek"), false);
     EXPECT_EQ(p->sources(), std::vector<std::string>{"main.c"});
 }
 

@@ -193,6 +193,8 @@ TEST_F(Build, SingleFileEdgeCases) {
         {"only C window through Output", 1, true, "PIC16F84", "", nullptr, "a.ASM", "No errors"},
         {"two C windows through Output", 2, true, "PIC16F84", "", nullptr, nullptr, nullptr},
         {"SX chip", 1, false, "SX28AC", "SX28AC/Include=", nullptr, "a.SCN", "No errors"},
+        // No include file of the installation: none, as on the command line.
+        {"SX chip, Include unset", 1, false, "SX28AC", "", nullptr, "a.SCN", "No errors"},
         {"unsaved edits", 1, false, "PIC16F84", "", "char edited_only;\nvoid main(void) { edited_only = 1; }\n",
          "a.ASM", "No errors"},
         {"Compile off", 1, false, "PIC16F84", "Build options/Compile=0", nullptr, nullptr, nullptr},
@@ -242,6 +244,41 @@ TEST_F(Build, SingleFileEdgeCases) {
             // The output is shown in an assembly window titled with its path.
             ASSERT_EQ(windows_of_kind(KIND_ASM).size(), 1u);
             EXPECT_EQ(windows_of_kind(KIND_ASM)[0]->title(), dir() + "/" + c.output);
+        }
+    }
+}
+
+// A new window is built only once it has a name: its outputs go beside the
+// saved source, never into the folder the program happened to start in.
+TEST_F(Build, BuildingANewWindowAsksForItsNameFirst) {
+    struct Case {
+        const char* name;
+        const char* chosen;  // the Save As answer, empty: cancelled
+        const char* output;  // the file the build writes (relative to dir), or null
+    };
+    const Case cases[] = {
+        {"named", "src/prog.c", "src/prog.ASM"},
+        {"cancelled", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        std::filesystem::create_directories(dir() + "/src");
+        frame->command(CMD_NEW);
+        CChildWindow* window = frame->active_child();
+        ASSERT_NE(window, nullptr);
+        window->edit().set_text(GOOD_C);
+        choose(*c.chosen ? dir() + "/" + c.chosen : std::string());
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        EXPECT_FALSE(platform::file_exists(dir() + "/untitled.ASM"));
+        if (c.output) {
+            EXPECT_EQ(zek_test::read_file(dir() + "/" + c.chosen), GOOD_C);
+            EXPECT_EQ(window->title(), dir() + "/" + c.chosen);
+            EXPECT_TRUE(platform::file_exists(dir() + "/" + c.output));
+        } else {
+            EXPECT_EQ(window->title(), dir() + "/untitled.c");
+            EXPECT_TRUE(output_lines().empty()) << output_text();
         }
     }
 }
@@ -739,6 +776,33 @@ TEST_F(ProjectBuild, NewAndOpenProject) {
         if (std::string(c.open_after) == "old.Zek") {
             EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{dir() + "/kept.c"});
         }
+    }
+}
+
+// A new project's output is named for the environment's chip, whatever chip
+// the compiler last compiled for (a fresh process starts on an SX).
+TEST_F(ProjectBuild, ANewProjectsOutputFollowsTheEnvironmentsChip) {
+    struct Case {
+        const char* chip;
+        int command;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"PIC16F84", CMD_NEW_PROJECT, "p.ASM"},
+        {"PIC16F84", CMD_OPEN_PROJECT, "p.ASM"},
+        {"SX28AC", CMD_NEW_PROJECT, "p.SCN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.command));
+        restart();
+        state.current_chip = find_device_by_name(c.chip);
+        device_state().current_device = find_device_by_name(c.chip == std::string("SX28AC") ? "PIC16F84" : "SX52BD");
+        choose(dir() + "/p.Zek");
+        answer(platform::ANSWER_OK);  // Open Project: create the missing file
+        frame->builds().project_dialog = [](CProject&) { return true; };
+        frame->command(c.command);
+        ASSERT_NE(frame->builds().project(), nullptr);
+        EXPECT_EQ(frame->builds().project()->output_name(), dir() + "/" + c.output);
     }
 }
 

@@ -17,7 +17,8 @@
 //   or the only C window there is.
 // - Compile goes to the C window in front, the project, or the only C window.
 // - Assemble and Program go to the assembly window in front or the only one.
-// - Simulate starts the simulator command, and does nothing without one.
+// - Program starts the programmer command, Simulate the simulator command;
+//   without one they would do nothing.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -47,6 +48,7 @@ struct Situation {
     int c_windows = 0;
     int asm_windows = 0;
     bool simulator = false;
+    bool programmer = false;
     bool compile_on = true;  // [Build options] Compile
 };
 
@@ -64,8 +66,8 @@ bool expected_enabled(int id, const Situation& s) {
     case CMD_BUILD:
         return s.front == KIND_ASM || (s.compile_on && (s.front == KIND_C || s.project || s.c_windows == 1));
     case CMD_COMPILE: return s.front == KIND_C || s.project || s.c_windows == 1;
-    case CMD_ASSEMBLE:
-    case CMD_PROGRAM: return s.front == KIND_ASM || s.asm_windows == 1;
+    case CMD_ASSEMBLE: return s.front == KIND_ASM || s.asm_windows == 1;
+    case CMD_PROGRAM: return s.programmer && (s.front == KIND_ASM || s.asm_windows == 1);
     case CMD_SIMULATE: return s.simulator;
     default: return true;
     }
@@ -109,6 +111,7 @@ protected:
             s.asm_windows += child->kind() == KIND_ASM ? 1 : 0;
         }
         s.simulator = !read_setting("Tools", "Simulator", "").empty();
+        s.programmer = !read_setting("Tools", "Programmer", "").empty();
         s.compile_on = read_setting_int("Build options", "Compile", 1) != 0;
         return s;
     }
@@ -183,7 +186,7 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
     CChildWindow* asm_window = frame->open_file(make_file("other.asm", "\tnop\n\tend\n"));
     ASSERT_NE(c_window, nullptr);
     ASSERT_NE(asm_window, nullptr);
-    auto project = std::make_unique<CProject>(dir() + "/walk.zek");
+    auto project = std::make_unique<CProject>(dir() + "/walk.zek", false);
     project->add_project_file(c_path);
     project->set_output_name(dir() + "/walk.asm");
     project->confirm();
@@ -203,6 +206,11 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
     // Without Compile in the build options only an assembly window builds.
     write_setting("Build options", "Compile", "0");
     walk("C window in front, Compile off", [&] { return c_front.data(); }, false);
+    // Without a programmer or a simulator named, their buttons are off.
+    write_setting("Tools", "Programmer", "");
+    write_setting("Tools", "Simulator", "");
+    walk("assembly window in front, no tools", [&] { return asm_front.data(); }, false);
+    EXPECT_FALSE(frame->action(CMD_PROGRAM)->isEnabled());
 
     // The dialogs came up and were answered: the file chooser, the Colors
     // dialog, the option dialogs among them.

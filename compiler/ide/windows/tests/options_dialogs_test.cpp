@@ -206,6 +206,37 @@ TEST_F(OptionsDialogs, ThePlugInLibraryIsCheckedAndItsSetupReached) {
     EXPECT_TRUE(platform::file_exists(dump + ".setup"));
 }
 
+// The fields that hold a path or a command line show a usual one whole, not
+// only its last characters.
+TEST_F(OptionsDialogs, PathAndCommandFieldsShowTheirTextWhole) {
+    state.current_chip = find_device_by_name("PIC16F84");
+    const std::string path = "/home/somebody/projects/zek/bin/libzekquillet.so";
+    write_setting("Tools", "Programmer", path);
+    write_setting("Tools", "Simulator", path);
+    write_setting("DefLibs", "Library1", path);
+    write_setting("PIC16F84", "Include", path);
+    const auto shown_whole = [](QDialog& dialog, const char* name) {
+        dialog.adjustSize();
+        auto* edit = dialog.findChild<QLineEdit*>(name);
+        ASSERT_NE(edit, nullptr) << name;
+        ASSERT_FALSE(edit->text().isEmpty()) << name;
+        const int room = edit->contentsRect().width() - 8;  // the frame's and the cursor's margins
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text())) << name << ": " << edit->text().toStdString();
+    };
+    run_dialog(CMD_OPTIONS, [&](QDialog& d) {
+        for (const char* name : {"assembler", "programmer", "simulator"}) shown_whole(d, name);
+        d.reject();
+    });
+    run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& d) {
+        shown_whole(d, "include");
+        d.reject();
+    });
+    run_dialog(CMD_DEFAULT_LIBRARIES, [&](QDialog& d) {
+        shown_whole(d, "library1");
+        d.reject();
+    });
+}
+
 // Setup's failures, each in its box.
 TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
     const std::string program_folder = dir() + "/bin";

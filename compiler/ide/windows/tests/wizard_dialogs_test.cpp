@@ -221,4 +221,19 @@ TEST_F(Wizard, OnlyFinishWritesTheFile) {
     EXPECT_EQ(opened->kind(), KIND_C);
 }
 
+// A file named without a folder is written in the current folder and its
+// window is titled by the whole path, as every other window is.
+TEST_F(Wizard, AFileNamedWithoutAFolderOpensUnderItsWholePath) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir());
+    std::deque<Step> script{set_text("file_name", "relative.c")};
+    for (int i = 0; i < 6; ++i) script.push_back(click("next"));
+    script.push_back(click("finish"));
+    run(script);
+    std::filesystem::current_path(before);
+    CChildWindow* opened = frame->active_child();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->title(), dir() + "/relative.c");
+}
+
 }  // namespace
