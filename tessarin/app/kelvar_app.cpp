@@ -242,7 +242,8 @@ void CKelvarApp::RegisterCommands() {
     });
     m_tool_run->RegisterCommands(
         m_document_commands, [this] { return m_document.get(); },
-        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); });
+        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); },
+        [this] { return !m_document->GetPathName().empty() || DoSave(true); });
     m_document_commands.OnUpdate(ID_FILE_NEW, editing);
     m_document_commands.OnUpdate(ID_FILE_OPEN, editing);
 }
