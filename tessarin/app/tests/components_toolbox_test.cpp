@@ -16,11 +16,13 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -158,6 +160,41 @@ TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWin
     app->GetDocument()->SetModifiedFlag(false);
     ASSERT_TRUE(app->CloseDocument());
     EXPECT_EQ(frame.AttachedComponentsMenu(), nullptr);
+}
+
+// Each component added takes a free place: its window covers neither the PIC
+// nor another component's window, and stays on the screen.
+TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    // The frame's size at a first start on a small screen: the windows do
+    // not all fit down the right edge.
+    frame.showNormal();
+    frame.setGeometry(QRect(QPoint(0, 0), QSize(760, 600)));
+    Settle();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const char* name : {"Dorvel4", "Dorvel1", "LCDDisplay", "Switches", "LEDs"}) {
+        Click(frame, name);
+        Settle();
+    }
+    ASSERT_EQ(document.GetComponents().size(), 5u);
+    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", frame.GetPicWindow()->frameGeometry()}};
+    for (const auto& component : document.GetComponents()) {
+        const QWidget* window = frame.FindComponentWindow(*component);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        windows.emplace_back(component->GetDisplayName(), window->frameGeometry());
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_TRUE(screen.contains(windows[i].second)) << windows[i].first;
+        for (std::size_t j = i + 1; j < windows.size(); ++j) {
+            EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+                << windows[j].first << " over " << windows[i].first;
+        }
+    }
+    SavePicture(frame, "components_clear_of_each_other");
+    document.SetModifiedFlag(false);
 }
 
 // Real components from their libraries, the fake from the fakes.
