@@ -629,6 +629,16 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
     }
+    // Another chip draws another size: a component window that the new
+    // drawing would hide moves to a free place.
+    if (m_pic->isVisible()) {
+        const QRect pic = m_pic->frameGeometry();
+        for (::CComponentWnd* window : m_component_windows) {
+            if (window->isVisible() && window->frameGeometry().intersects(pic)) {
+                PlaceClearOfOthers(*window, CornerPlace(*window, 1, 0, 0));
+            }
+        }
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/dialogs/settings_dialogs.h"
+#include "tessarin/document/device.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
 #include "tessarin/simui/component_window.h"
@@ -195,6 +196,30 @@ TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
     }
     SavePicture(frame, "components_clear_of_each_other");
     document.SetModifiedFlag(false);
+}
+
+// A chip with a larger drawing would cover a component window below the
+// PIC: the window moves clear of it.
+TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    Click(frame, "LEDs");
+    Settle();
+    ASSERT_EQ(app->GetDocument()->GetComponents().size(), 1u);
+    const QWidget* leds = frame.FindComponentWindow(*app->GetDocument()->GetComponents()[0]);
+    ASSERT_NE(leds, nullptr);
+    ASSERT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
+    const int pic_height = frame.GetPicWindow()->frameGeometry().height();
+
+    dialog_answers = {ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
+    Settle();
+    ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F877");
+    ASSERT_NE(frame.GetPicWindow(), nullptr);
+    EXPECT_GT(frame.GetPicWindow()->frameGeometry().height(), pic_height);
+    EXPECT_TRUE(leds->isVisible());
+    EXPECT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
+    app->GetDocument()->SetModifiedFlag(false);
 }
 
 // Real components from their libraries, the fake from the fakes.
