@@ -111,10 +111,14 @@ bool FrameToolRun::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameToolRun::RegisterCommands(CommandTable& table, std::function<CKelvarDoc*()> current,
-                                    std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating) {
+                                    std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
+                                    std::function<bool()> named) {
     for (const auto& [id, goal] : {std::pair{int(ID_COMPILE_TO_ASM), ToolRunRequest::Goal::Asm},
                                    std::pair{int(ID_COMPILE_TO_PIC), ToolRunRequest::Goal::Pic}}) {
-        table.On(id, [this, current, defaults, goal = goal](int) {
+        table.On(id, [this, current, defaults, named, goal = goal](int) {
+            // The C, assembly and HEX files are named after the flowchart's
+            // file: an untitled flowchart would scatter nameless files.
+            if (current() == nullptr || !named()) return;
             if (CKelvarDoc* document = current()) Start(goal, *document, defaults());
         });
         table.OnUpdate(id, [this, current, simulating](int, CommandState& state) {

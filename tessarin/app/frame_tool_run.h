@@ -57,9 +57,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Puts the two compile commands on the table: the document current()
-    // gives (null: none) is compiled with the defaults defaults() gives.
+    // gives (null: none) is compiled with the defaults defaults() gives, once
+    // named() has given it a file name (false: the user gave none).
     void RegisterCommands(CommandTable& table, std::function<CKelvarDoc*()> current,
-                          std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating);
+                          std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
+                          std::function<bool()> named);
 
 private:
     void Finished(ToolRun::End how);

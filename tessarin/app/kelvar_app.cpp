@@ -21,7 +21,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +58,7 @@ std::vector<std::string> FindDevices(const std::string& folder) {
 namespace {
 
 constexpr const char* APP_CAPTION = "Tessarin";
+constexpr const char* FLOWCHART_FILE_FILTER = "Tessarin Files (*.tsf)";
 
 // The document's questions answered with the program's dialogs (its
 // messages and yes/no questions are message boxes already).
@@ -242,7 +242,8 @@ void CKelvarApp::RegisterCommands() {
     });
     m_tool_run->RegisterCommands(
         m_document_commands, [this] { return m_document.get(); },
-        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); });
+        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); },
+        [this] { return !m_document->GetPathName().empty() || DoSave(true); });
     m_document_commands.OnUpdate(ID_FILE_NEW, editing);
     m_document_commands.OnUpdate(ID_FILE_OPEN, editing);
 }
@@ -410,17 +411,7 @@ bool CKelvarApp::OnFileNew() {
 }
 
 bool CKelvarApp::OnFileOpen() {
-    if (!m_choose_file) {
-        m_choose_file = [this](bool save, const std::string& proposed) -> std::optional<std::string> {
-            const QString filter = "Tessarin Files (*.tsf)";
-            const QString chosen =
-                save ? QFileDialog::getSaveFileName(m_frame.get(), {}, QString::fromStdString(proposed), filter)
-                     : QFileDialog::getOpenFileName(m_frame.get(), {}, {}, filter);
-            if (chosen.isEmpty()) return std::nullopt;
-            return chosen.toStdString();
-        };
-    }
-    const std::optional<std::string> path = m_choose_file(false, "");
+    const std::optional<std::string> path = ChooseFile(false, "", FLOWCHART_FILE_FILTER, "tsf");
     return path && OpenDocumentFile(*path);
 }
 
@@ -453,11 +444,10 @@ bool CKelvarApp::DoSave(bool ask_name) {
     if (!m_document) return false;
     std::string path = m_document->GetPathName();
     if (ask_name || path.empty()) {
-        if (!m_choose_file) OnFileOpen();  // never reached without a chooser in tests
-        const std::optional<std::string> chosen = m_choose_file(true, DocumentTitle() + ".tsf");
+        const std::optional<std::string> chosen =
+            ChooseFile(true, DocumentTitle() + ".tsf", FLOWCHART_FILE_FILTER, "tsf");
         if (!chosen) return false;
         path = *chosen;
-        if (std::filesystem::path(path).extension().empty()) path += ".tsf";
     }
     if (m_frame) m_frame->WriteComponentPlacements();
     if (!m_document->OnSaveDocument(path)) return false;

@@ -27,6 +27,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessarin {
 
@@ -628,6 +629,16 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
     }
+    // Another chip draws another size: a component window that the new
+    // drawing would hide moves to a free place.
+    if (m_pic->isVisible()) {
+        const QRect pic = m_pic->frameGeometry();
+        for (::CComponentWnd* window : m_component_windows) {
+            if (window->isVisible() && window->frameGeometry().intersects(pic)) {
+                PlaceClearOfOthers(*window, CornerPlace(*window, 1, 0, 0));
+            }
+        }
+    }
     return 0;
 }
 
@@ -783,6 +794,10 @@ QRect CMainFrame::ClientArea() const {
 }
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
+    window.move(CornerPlace(window, corner, dx, dy).topLeft());
+}
+
+QRect CMainFrame::CornerPlace(QWidget& window, int corner, int dx, int dy) const {
     const QRect client = ClientArea();
     // The window's frame is known once the window exists.
     if (window.isWindow()) window.winId();
@@ -800,7 +815,7 @@ void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
     if (y >= full.height()) y = full.height() - height;
     if (x + width < 0) x = 0;
     if (y + height < 0) y = 0;
-    window.move(x, y);
+    return {x, y, width, height};
 }
 
 void CMainFrame::PlaceSimulationWindows() {
@@ -823,7 +838,7 @@ PlacementRect CMainFrame::WindowArea() const {
     return area;
 }
 
-void CMainFrame::PlaceClearOfOthers(QWidget& window) {
+void CMainFrame::PlaceClearOfOthers(QWidget& window, QRect place) {
     std::vector<QRect> others;
     const auto note = [&](const QWidget* other, bool shown) {
         if (other != nullptr && other != &window && shown) others.push_back(other->frameGeometry());
@@ -835,23 +850,37 @@ void CMainFrame::PlaceClearOfOthers(QWidget& window) {
     note(m_analogue, m_analogue->isVisible());
     for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
     const QRect client = ClientArea();
-    QRect place = window.frameGeometry();
-    // Down the right edge below what is in the way, then the next column to
-    // its left; where nothing is free the window keeps its place.
-    for (std::size_t tries = 0; tries <= 4 * others.size(); ++tries) {
-        const auto hit = std::find_if(others.begin(), others.end(), [&](const QRect& r) { return r.intersects(place); });
-        if (hit == others.end()) {
-            window.move(place.topLeft());
-            return;
-        }
-        if (hit->bottom() + place.height() < client.bottom()) {
-            place.moveTop(hit->bottom() + 1);
-        } else {
-            place.moveTop(client.top());
-            place.moveRight(hit->left() - 1);
-            if (place.left() < client.left()) return;
+    // Tried from the right edge leftwards and from the top down: against the
+    // right edge or the left side of another window, at the top or below
+    // another window. The first place inside the client area that covers no
+    // other window is taken; where none is free the window keeps its place.
+    // The window is moved once, to a place worked out whole: a window system
+    // reports a move back later, so the window's own geometry may still show
+    // where it was.
+    std::vector<int> lefts = {place.left()};
+    std::vector<int> tops = {place.top()};
+    for (const QRect& other : others) {
+        lefts.push_back(other.left() - place.width());
+        tops.push_back(other.bottom() + 1);
+    }
+    std::sort(lefts.begin(), lefts.end(), std::greater<>());
+    std::sort(tops.begin(), tops.end());
+    for (const int left : lefts) {
+        for (const int top : tops) {
+            const QRect candidate(QPoint(left, top), place.size());
+            if (candidate.left() < client.left() || candidate.top() < place.top() ||
+                candidate.bottom() > client.bottom() || candidate.right() > place.right()) {
+                continue;
+            }
+            const bool covers = std::any_of(others.begin(), others.end(),
+                                            [&](const QRect& other) { return other.intersects(candidate); });
+            if (!covers) {
+                window.move(candidate.topLeft());
+                return;
+            }
         }
     }
+    window.move(place.topLeft());
 }
 
 void CMainFrame::ArrangeSimulationWindows() {

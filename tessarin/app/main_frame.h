@@ -179,6 +179,8 @@ public:
     // Puts a window at a corner of the client area: 1 top right, 2 bottom
     // left, 3 bottom right, any other top left; then the offsets.
     void PositionWindow(QWidget& window, int corner, int dx, int dy);
+    // Where PositionWindow puts the window, with its frame's size.
+    QRect CornerPlace(QWidget& window, int corner, int dx, int dy) const;
     void ArrangeSimulationWindows();
     // The simulation windows' stored places, or their default ones; run once
     // the frame is laid out (the defaults lie against its client area).
@@ -186,8 +188,9 @@ public:
     // Where the frame's windows may lie: the screen's available area below
     // the frame's menu bar.
     PlacementRect WindowArea() const;
-    // Moves the window clear of the other visible windows of the frame.
-    void PlaceClearOfOthers(QWidget& window);
+    // Moves the window to the place, or clear of the other visible windows
+    // of the frame near it.
+    void PlaceClearOfOthers(QWidget& window, QRect place);
     void SaveAllPlacements();
     // The area of the client area in screen coordinates.
     QRect ClientArea() const;
@@ -201,8 +204,7 @@ public:
     // At the top right, moved clear of the PIC, simulation and component
     // windows.
     void PlaceTopRight(QWidget& window) override {
-        PositionWindow(window, 1, 0, 0);
-        PlaceClearOfOthers(window);
+        PlaceClearOfOthers(window, CornerPlace(window, 1, 0, 0));
     }
     // The application's key filter has seen every key before the window.
     bool PreTranslateKey(QKeyEvent&) override { return false; }

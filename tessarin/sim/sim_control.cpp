@@ -130,6 +130,10 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     if (!m_engine->IsBreak()) {
         ArmTimer();
     } else {
+        // A halt (a breakpoint, the end of a step over) is there to be looked
+        // at, as a pause is: the windows that a free run made unavailable
+        // show their values again.
+        SetWindowsAvailable(true);
         m_engine->RefreshVariables();
         m_engine->RefreshCallStack();
         m_engine->RefreshChip();

@@ -201,5 +201,9 @@ void open_help(const std::string& exe_folder);
 // The windowed start: the run of a named file (unattended, no dialog), the
 // configuration dialog of -config, or the main window with the splash.
 int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& port, const CommandLine& command_line);
+// The unattended run's standard error is its caller's reason for a failure:
+// the toolkit's own notes (about the session's folders, fonts, the display)
+// would read as velmo's, so from here on only the toolkit's errors get there.
+void keep_only_toolkit_errors();
 
 }  // namespace velmo::ui

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace velmo::ui {
 
 MainWindow::MainWindow(Settings& settings, platform::PortIo& port)
@@ -158,7 +160,16 @@ void UnattendedView::progress_position(int position) { m_window.progress_positio
 void UnattendedView::progress_hide() { m_window.progress_hide(); }
 void UnattendedView::pump() { m_window.pump(); }
 
+void keep_only_toolkit_errors() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        }
+    });
+}
+
 int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& port, const CommandLine& command_line) {
+    if (!command_line.file.empty()) keep_only_toolkit_errors();
     QApplication app(argc, argv);
     QApplication::setApplicationName("VELMO");
     platform::set_message_box_handler([](const std::string& text, const std::string& caption,

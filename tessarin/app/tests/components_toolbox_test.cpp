@@ -8,6 +8,7 @@
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/dialogs/settings_dialogs.h"
+#include "tessarin/document/device.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
 #include "tessarin/simui/component_window.h"
@@ -16,11 +17,13 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -158,6 +161,65 @@ TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWin
     app->GetDocument()->SetModifiedFlag(false);
     ASSERT_TRUE(app->CloseDocument());
     EXPECT_EQ(frame.AttachedComponentsMenu(), nullptr);
+}
+
+// Each component added takes a free place: its window covers neither the PIC
+// nor another component's window, and stays on the screen.
+TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    // The frame's size at a first start on a small screen: the windows do
+    // not all fit down the right edge.
+    frame.showNormal();
+    frame.setGeometry(QRect(QPoint(0, 0), QSize(760, 600)));
+    Settle();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const char* name : {"Dorvel4", "Dorvel1", "LCDDisplay", "Switches", "LEDs"}) {
+        Click(frame, name);
+        Settle();
+    }
+    ASSERT_EQ(document.GetComponents().size(), 5u);
+    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", frame.GetPicWindow()->frameGeometry()}};
+    for (const auto& component : document.GetComponents()) {
+        const QWidget* window = frame.FindComponentWindow(*component);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        windows.emplace_back(component->GetDisplayName(), window->frameGeometry());
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_TRUE(screen.contains(windows[i].second)) << windows[i].first;
+        for (std::size_t j = i + 1; j < windows.size(); ++j) {
+            EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+                << windows[j].first << " over " << windows[i].first;
+        }
+    }
+    SavePicture(frame, "components_clear_of_each_other");
+    document.SetModifiedFlag(false);
+}
+
+// A chip with a larger drawing would cover a component window below the
+// PIC: the window moves clear of it.
+TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
+    auto app = StartWithNewFlowchart("16F84");
+    CMainFrame& frame = *app->GetMainFrame();
+    Click(frame, "LEDs");
+    Settle();
+    ASSERT_EQ(app->GetDocument()->GetComponents().size(), 1u);
+    const QWidget* leds = frame.FindComponentWindow(*app->GetDocument()->GetComponents()[0]);
+    ASSERT_NE(leds, nullptr);
+    ASSERT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
+    const int pic_height = frame.GetPicWindow()->frameGeometry().height();
+
+    dialog_answers = {ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
+    Settle();
+    ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F877");
+    ASSERT_NE(frame.GetPicWindow(), nullptr);
+    EXPECT_GT(frame.GetPicWindow()->frameGeometry().height(), pic_height);
+    EXPECT_TRUE(leds->isVisible());
+    EXPECT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
+    app->GetDocument()->SetModifiedFlag(false);
 }
 
 // Real components from their libraries, the fake from the fakes.

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QTest>
@@ -140,6 +141,42 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
     EXPECT_TRUE(chosen_files.empty());
     EXPECT_EQ(MainStream(path), first_main);
     SavePicture(frame, "session_reopened");
+}
+
+// The program's own file dialogs (no chooser installed): Save on a new
+// flowchart asks once, with a save dialog, and Open asks with an open dialog.
+TEST_F(Session, SaveOfANewFlowchartAsksWithASaveDialogAndOpenWithAnOpenDialog) {
+    const std::string path = dir() + "/first.tsf";
+    std::vector<QFileDialog::AcceptMode> modes;
+    std::string typed = dir() + "/first";
+    const auto choose = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        modes.push_back(files->acceptMode());
+        files->selectFile(QString::fromStdString(typed));
+        dialog.accept();  // the file dialog's own accept, through the base
+    };
+    auto app = MakeApp();
+    StartNewFlowchart(*app, "16F84");
+    app->SetFileChooser({});
+    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    dialogs_run.clear();
+    dialog_answers = {choose, choose};
+    EXPECT_TRUE(frame.Execute(tessarin::ID_FILE_SAVE));
+    Settle();
+    EXPECT_EQ(modes, std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave});
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the extension is added";
+    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+
+    modes.clear();
+    typed = path;
+    dialog_answers = {choose};
+    frame.Execute(tessarin::ID_FILE_CLOSE);
+    EXPECT_TRUE(frame.Execute(tessarin::ID_FILE_OPEN));
+    Settle();
+    EXPECT_EQ(modes, std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptOpen});
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
 }
 
 TEST_F(Session, NamedFileThatCannotBeReadEndsTheStartWithItsMessage) {

@@ -127,4 +127,30 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     EXPECT_FALSE(simulation().Variables().isVisible());
 }
 
+// Running free into a breakpoint halts with the variables and the call stack
+// readable, as a pause does.
+TEST_F(FrameSimulationTest, ABreakpointHaltShowsTheValuesAsAPauseDoes) {
+    Start();
+    auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
+    repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
+    KVCommand* stop_here = repeat->Body().InsertAtEnd(calculation({"x = x + 2"}));
+    stop_here->SetBreakpoint(true);
+    control().SetWindowRemembered(KVSimObserver::VariablesWindow, true);
+    control().SetWindowRemembered(KVSimObserver::CallStackWindow, true);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(RunUntil([&] { return control().IsSimulationHalted(); }));
+    Settle();
+    EXPECT_EQ(simulation().CurrentIcon(), stop_here);
+    EXPECT_EQ(x(), 1);
+    EXPECT_TRUE(simulation().Variables().IsAvailable());
+    EXPECT_EQ(simulation().Variables().windowTitle().toStdString(), "Variables");
+    QTreeWidget* list = simulation().Variables().List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+    EXPECT_TRUE(simulation().CallStack().IsAvailable());
+    SavePicture(frame(), "frame_at_breakpoint");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
 }  // namespace

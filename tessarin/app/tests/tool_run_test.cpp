@@ -389,4 +389,36 @@ TEST_F(ToolRunFrameTest, TheProgramEndedDuringARunEndsTheTool) {
     EXPECT_EQ(Ran(), "zek asm prog");
 }
 
+// The tools' files are named after the flowchart's file: an untitled
+// flowchart is named first, and without a name nothing is written or run.
+TEST_F(ToolRunFrameTest, AnUntitledFlowchartIsSavedBeforeItIsCompiled) {
+    Fake("zek", COMPILES);
+    Fake("asm", ASSEMBLES);
+    Fake("prog", PROGRAMS);
+    ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
+    app = MakeApp();
+    StartNewFlowchart(*app, "16F84");
+    const std::string nameless = std::filesystem::current_path() / ".c";
+    std::filesystem::remove(nameless);
+
+    chosen_files = {std::nullopt};
+    frame().Execute(tessarin::ID_COMPILE_TO_ASM);
+    EXPECT_EQ(files_asked, 1);
+    EXPECT_FALSE(run().IsRunning());
+    EXPECT_EQ(Ran(), "") << "no name, no run";
+    EXPECT_FALSE(std::filesystem::exists(nameless));
+
+    const std::string named = dir() + "/named.tsf";
+    chosen_files = {named};
+    frame().Execute(tessarin::ID_COMPILE_TO_PIC);
+    ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
+    EXPECT_EQ(files_asked, 2);
+    EXPECT_EQ(Ran(), "zek asm prog");
+    EXPECT_TRUE(platform::file_exists(named));
+    EXPECT_EQ(app->GetDocument()->GetPathName(), named);
+    EXPECT_TRUE(platform::file_exists(dir() + "/named.c"));
+    EXPECT_FALSE(std::filesystem::exists(nameless));
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+}
+
 }  // namespace

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +202,29 @@ TEST_F(FormsTest, DamagedSplashPictureLeavesThePlainForm) {
     }
     // A picture cut short still decodes (libjpeg fills the rest) and never ends the process.
     EXPECT_FALSE(velmo::ui::decode_jpeg(cut).isNull());
+}
+
+// What the unattended run writes to standard error reaches Tessarin's message
+// as velmo's reason: the toolkit's notes stay out of it, its errors do not.
+TEST_F(FormsTest, TheUnattendedRunsErrorOutputHoldsNoToolkitNotes) {
+    const std::string path = dir + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    velmo::ui::keep_only_toolkit_errors();
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qInfo("a note");
+    qCritical("a toolkit error");
+    qInstallMessageHandler(nullptr);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string written;
+    ASSERT_TRUE(platform::read_whole_file(path, written));
+    EXPECT_EQ(written, "a toolkit error\n");
 }
 
 }  // namespace
