@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace tessarin {
 
@@ -370,7 +371,10 @@ void CMainFrame::ShowMenu(int menu_id) {
         connect(&menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
     };
     for (const MenuItem& top : menu_id == IDR_MAINFRAME ? MenuWithoutDocument() : MenuWithDocument()) {
-        fill(*menuBar()->addMenu(MenuText(top.text)), top.items);
+        QMenu& menu = *menuBar()->addMenu(MenuText(top.text));
+        fill(menu, top.items);
+        if (std::string_view(top.text) == "&Window")
+            connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { ListWindows(menu); });
     }
     FillAttachedMenu();
     UpdateCommandUI();
@@ -569,6 +573,36 @@ CChildFrame* CMainFrame::OpenView(CKelvarDoc& document, KVFlowline& flowline) {
     m_mdi->setActiveSubWindow(child);
     UpdateCommandUI();
     return child;
+}
+
+// The open flowchart windows at the end of the Window menu, numbered, the
+// active one checked; choosing one brings it to the front.
+void CMainFrame::ListWindows(QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (action->property("windowListEntry").toBool()) {
+            menu.removeAction(action);
+            action->deleteLater();
+        }
+    const std::vector<CChildFrame*> frames = ChildFrames();
+    if (frames.empty()) return;
+    QAction* separator = menu.addSeparator();
+    separator->setProperty("windowListEntry", true);
+    CChildFrame* active = ActiveChild();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        CChildFrame* child = frames[i];
+        QAction* entry = menu.addAction(QString("&%1 %2").arg(i + 1).arg(child->windowTitle()));
+        entry->setProperty("windowListEntry", true);
+        entry->setCheckable(true);
+        entry->setChecked(child == active);
+        connect(entry, &QAction::triggered, this, [this, child] {
+            for (CChildFrame* open : ChildFrames())
+                if (open == child) {
+                    if (child->isMinimized()) child->showNormal();
+                    m_mdi->setActiveSubWindow(child);
+                    return;
+                }
+        });
+    }
 }
 
 CChildFrame* CMainFrame::ActiveChild() const {

@@ -219,6 +219,7 @@ private:
     void RegisterCommands();
     void AddRecentFiles(QMenu& menu);
     void FillAttachedMenu();
+    void ListWindows(QMenu& menu);
     ::CComponentWnd* WindowOf(const KVComponent* component) const;
     QAction* MakeAction(const QString& text, int id, QObject* parent);
     std::vector<CommandTarget*> Route();

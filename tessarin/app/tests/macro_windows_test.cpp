@@ -296,3 +296,49 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Window menu's entries after it was opened as a user opens it.
+std::vector<QAction*> WindowListEntries(tessarin::CMainFrame& frame) {
+    for (QAction* top : frame.menuBar()->actions()) {
+        if (top->text() != "&Window") continue;
+        QMenu* menu = top->menu();
+        Q_EMIT menu->aboutToShow();
+        std::vector<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (action->property("windowListEntry").toBool() && !action->isSeparator()) entries.push_back(action);
+        return entries;
+    }
+    return {};
+}
+
+TEST_F(MacroWindows, TheWindowMenuListsTheOpenWindowsAndBringsTheChosenOneForward) {
+    doc().AddMacro("SUB", "")->InsertAtEnd(calculation({}));
+    doc().ShowMacroByName("SUB", true);
+    Settle();
+    ASSERT_NE(WindowOf("SUB"), nullptr);
+    ASSERT_NE(WindowOf("Main"), nullptr);
+    WindowOf("SUB")->showMaximized();
+    Settle();
+
+    std::vector<QAction*> entries = WindowListEntries(frame());
+    ASSERT_EQ(entries.size(), 2u);
+    QAction* main_entry = nullptr;
+    for (QAction* entry : entries) {
+        EXPECT_TRUE(entry->text().startsWith("&1 ") || entry->text().startsWith("&2 ")) << entry->text().toStdString();
+        if (entry->text().contains("Main")) main_entry = entry;
+        EXPECT_EQ(entry->isChecked(), entry->text().contains("SUB")) << entry->text().toStdString();
+    }
+    ASSERT_NE(main_entry, nullptr);
+    main_entry->trigger();
+    Settle();
+    EXPECT_EQ(frame().ActiveChild(), WindowOf("Main"));
+
+    // Opened again, the list is made anew: no entry twice, the new front one checked.
+    entries = WindowListEntries(frame());
+    ASSERT_EQ(entries.size(), 2u);
+    for (QAction* entry : entries) EXPECT_EQ(entry->isChecked(), entry->text().contains("Main"));
+}
+
+}  // namespace
