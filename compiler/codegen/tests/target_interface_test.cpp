@@ -167,4 +167,21 @@ TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
     EXPECT_EQ(std::stoi(target_new_label().substr(6)), std::stoi(second.substr(6)) + 1);
 }
 
+// A generator that asks about the program while none is connected has been
+// run outside a compile: it stops at once with the reason, whatever the
+// build, instead of taking "no variable, no function" for an answer.
+TEST(TargetHooksDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_FALSE(program_connected());
+    EXPECT_DEATH(current_program().find_variable("a", true),
+                 "programming error: the code generator asked about the program with none connected");
+
+    target_test::ClosedProgram closed;
+    {
+        target_test::ProgramScope scope(closed);
+        EXPECT_EQ(&current_program(), &closed);
+    }
+    EXPECT_FALSE(program_connected());
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/target/line_array.h"
+#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/target.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
@@ -58,6 +60,30 @@ public:
 
 private:
     const CDeviceInfo* m_old;
+};
+
+// A program with no variables and no functions that takes none either: what
+// a pass run on lines of its own, without a compiled program, may ask.
+class ClosedProgram : public CProgramQueries {
+public:
+    CProgramVariable find_variable(const char*, bool) const override { return {}; }
+    std::vector<std::string> timing_critical_functions() const override { return {}; }
+    void ensure_global_byte(const char*) override {}
+    CAddedFunction add_void_function(const char*) override { return {nullptr, true}; }
+};
+
+// The program of one test; the previous one comes back at the end of the scope.
+class ProgramScope {
+public:
+    explicit ProgramScope(CProgramQueries& program) : m_old(codegen_state().program) {
+        connect_program(&program);
+    }
+    ~ProgramScope() { connect_program(m_old); }
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+
+private:
+    CProgramQueries* m_old;
 };
 
 // One line written into a buffer, or a string, that held something before:
