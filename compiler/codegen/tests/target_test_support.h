@@ -11,15 +11,18 @@
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
 namespace target_test {
 
 // Collects what the reporters show, as the development environment's Output
-// window would, for one test; puts the reporters' state back afterwards.
+// window would, for one test run in a compile context of its own; puts the
+// reporters' state back afterwards.
 class ReportCollector : public ::testing::Test, public COutputSink {
 protected:
+    CCompileContext m_context;
     void SetUp() override {
         m_old_mode = report_state().command_line_mode;
         m_old_window = report_state().output_window;
