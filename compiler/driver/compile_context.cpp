@@ -3,9 +3,9 @@
 #include "compiler/devices/rammap.h"
 
 CCompileContext::CCompileContext()
-    : m_old_report(CCurrentState<CReportState>::install(&report)),
-      m_old_message_ring(CCurrentState<CMessageRing>::install(&message_ring)),
-      m_old_device(CCurrentState<CDeviceState>::install(&device)),
+    : m_old_report(CThreadOrCompileState<CReportState>::install(&report)),
+      m_old_message_ring(CThreadOrCompileState<CMessageRing>::install(&message_ring)),
+      m_old_device(CThreadOrCompileState<CDeviceState>::install(&device)),
       m_old_codegen(CCurrentState<CCodegenState>::install(&codegen)),
       m_old_defines(CCurrentState<CDefineState>::install(&defines)),
       m_old_lexer(CCurrentState<CLexerState>::install(&lexer)),
@@ -27,7 +27,7 @@ CCompileContext::~CCompileContext() {
     CCurrentState<CLexerState>::install(m_old_lexer);
     CCurrentState<CDefineState>::install(m_old_defines);
     CCurrentState<CCodegenState>::install(m_old_codegen);
-    CCurrentState<CDeviceState>::install(m_old_device);
-    CCurrentState<CMessageRing>::install(m_old_message_ring);
-    CCurrentState<CReportState>::install(m_old_report);
+    CThreadOrCompileState<CDeviceState>::install(m_old_device);
+    CThreadOrCompileState<CMessageRing>::install(m_old_message_ring);
+    CThreadOrCompileState<CReportState>::install(m_old_report);
 }

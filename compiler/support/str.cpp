@@ -377,7 +377,7 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 // ---------------------------------------------------------------- CMessageRing
 
-CMessageRing& message_ring() { return CCurrentState<CMessageRing>::get(); }
+CMessageRing& message_ring() { return CThreadOrCompileState<CMessageRing>::get(); }
 
 struct CMessageRing::Arg {
     bool is_text;

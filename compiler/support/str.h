@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
+
+#include "compiler/support/programming_error.h"
 
 // A heap text that always exists and is always NUL-terminated, with a second
 // buffer for the result of the last left/right/mid call.
@@ -186,15 +190,38 @@ private:
 CMessageRing& message_ring();
 
 // The state one part of the compiler keeps for the compile running on this
-// thread: the one the compile installed, or else the thread's own default, so
-// that a part run outside any compile (as its tests do) still has one. Each
-// thread sees only its own, so compiles on several threads never share state.
+// thread: the one the compile's context installed. Each thread sees only its
+// own, so compiles on several threads never share state. A part asked for its
+// state outside any compile was run by a caller that forgot the context: that
+// stops at once (programming_error), rather than hand out a default that one
+// caller fills and the next one finds.
 template <class State>
 class CCurrentState {
 public:
+    static State& get() {
+        if (!t_installed)
+            programming_error((std::string("compiler state used outside a compile (no compile context on this thread): ") +
+                               typeid(State).name())
+                                  .c_str());
+        return *t_installed;
+    }
+    // Makes state the current one (null: none) and returns the one it
+    // replaces.
+    static State* install(State* state) { return std::exchange(t_installed, state); }
+
+private:
+    static inline thread_local State* t_installed = nullptr;
+};
+
+// The state of a part that the development environment also uses between
+// compiles (the reporters, the message ring, the chosen chip): the compile's
+// own while a context is installed, else the thread's own.
+template <class State>
+class CThreadOrCompileState {
+public:
     static State& get() { return t_installed ? *t_installed : t_default; }
-    // Makes state the current one (null: the thread's default again) and
-    // returns the one it replaces.
+    // Makes state the current one (null: the thread's own again) and returns
+    // the one it replaces.
     static State* install(State* state) { return std::exchange(t_installed, state); }
 
 private:

@@ -17,7 +17,7 @@
 #include "compiler/codegen/pagefix/asm_patterns.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
-#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target.h"
 
 using namespace asm_text;
@@ -180,7 +180,7 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     const int port_register = chip_port_register_address(device_state().current_device, name);
     if (port_register >= 0) return static_cast<std::uint16_t>(port_register);
     if (*name == '_') ++name;
-    const CProgramVariable v = find_program_variable(name, true);
+    const CProgramVariable v = current_program().find_variable(name, true);
     if (v.found) {
         if (!v.placed) return std::nullopt;
         return v.address;

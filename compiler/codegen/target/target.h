@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "compiler/codegen/target/line_array.h"
-#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/program_queries.h"
 #include "compiler/devices/catalogue.h"
 
 class CAsmFileLines;
@@ -410,7 +410,7 @@ struct CCodegenState {
     CurrentTargetSource target_source = nullptr;
     LabelSource label_source = nullptr;
     SavedInstructionsSink saved_instructions_sink = nullptr;
-    CProgramHooks program;  // program_hooks.h
+    CProgramQueries* program = nullptr;  // program_queries.h
     unsigned local_label_number = 0;
 };
 

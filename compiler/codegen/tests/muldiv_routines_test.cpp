@@ -10,6 +10,7 @@
 
 #include "compiler/frontend/parser/function_body.h"
 #include "muldiv_test_support.h"
+#include "target_test_support.h"
 
 namespace {
 
@@ -269,11 +270,13 @@ TEST_F(MulDivRoutines, EveryCodeGeneratorIsServed) {
     EXPECT_TRUE(muldiv_serves(sx));
 }
 
-// Without a compiler object no routine can be made: the call form stops with
-// "Internal error #pic42" and leaves its operands, so that the expression code
-// reports the failure too.
+// A program that takes no new function: the call form stops with "Internal
+// error #pic42" and leaves its operands, so that the expression code reports
+// the failure too.
 TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
     drop_compiler();
+    target_test::ClosedProgram closed;
+    target_test::ProgramScope program(closed);
     CPICTarget t;
     for (char op : {'*', '/', '%'}) {
         for (std::uint16_t width : {8, 16}) {

@@ -143,6 +143,7 @@ CTarget* hooked_target() { return g_hooked_target; }
 const char* hooked_label() { return "label_0042"; }
 
 TEST(TargetHooks, CurrentTargetComesFromItsSource) {
+    CCompileContext context;
     CPICTarget target;
     EXPECT_EQ(current_target(), nullptr);
     g_hooked_target = &target;
@@ -154,6 +155,7 @@ TEST(TargetHooks, CurrentTargetComesFromItsSource) {
 }
 
 TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
+    CCompileContext context;
     // Until a source is connected the labels are numbered here, one apart.
     const std::string first = target_new_label();
     const std::string second = target_new_label();
@@ -165,6 +167,24 @@ TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
     EXPECT_EQ(target_new_label(), "label_0042");
     set_label_source(nullptr);
     EXPECT_EQ(std::stoi(target_new_label().substr(6)), std::stoi(second.substr(6)) + 1);
+}
+
+// A generator that asks about the program while none is connected has been
+// run outside a compile: it stops at once with the reason, whatever the
+// build, instead of taking "no variable, no function" for an answer.
+TEST(TargetHooksDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CCompileContext context;
+    ASSERT_FALSE(program_connected());
+    EXPECT_DEATH(current_program().find_variable("a", true),
+                 "programming error: the code generator asked about the program with none connected");
+
+    target_test::ClosedProgram closed;
+    {
+        target_test::ProgramScope scope(closed);
+        EXPECT_EQ(&current_program(), &closed);
+    }
+    EXPECT_FALSE(program_connected());
 }
 
 }  // namespace

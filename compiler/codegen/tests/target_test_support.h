@@ -9,15 +9,20 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/target/line_array.h"
+#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/target.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
 namespace target_test {
 
 // Collects what the reporters show, as the development environment's Output
-// window would, for one test; puts the reporters' state back afterwards.
+// window would, for one test run in a compile context of its own; puts the
+// reporters' state back afterwards.
 class ReportCollector : public ::testing::Test, public COutputSink {
 protected:
+    CCompileContext m_context;
     void SetUp() override {
         m_old_mode = report_state().command_line_mode;
         m_old_window = report_state().output_window;
@@ -58,6 +63,30 @@ public:
 
 private:
     const CDeviceInfo* m_old;
+};
+
+// A program with no variables and no functions that takes none either: what
+// a pass run on lines of its own, without a compiled program, may ask.
+class ClosedProgram : public CProgramQueries {
+public:
+    CProgramVariable find_variable(const char*, bool) const override { return {}; }
+    std::vector<std::string> timing_critical_functions() const override { return {}; }
+    void ensure_global_byte(const char*) override {}
+    CAddedFunction add_void_function(const char*) override { return {nullptr, true}; }
+};
+
+// The program of one test; the previous one comes back at the end of the scope.
+class ProgramScope {
+public:
+    explicit ProgramScope(CProgramQueries& program) : m_old(codegen_state().program) {
+        connect_program(&program);
+    }
+    ~ProgramScope() { connect_program(m_old); }
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+
+private:
+    CProgramQueries* m_old;
 };
 
 // One line written into a buffer, or a string, that held something before:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "compiler/driver/compile_context.h"
@@ -191,6 +192,29 @@ TEST_F(CompileContexts, AContextStartsCleanAndGivesBackTheStateBeforeIt) {
     EXPECT_EQ(second.device.ram_map, nullptr);
     EXPECT_EQ(second.compiler.current_compiler, nullptr);
     EXPECT_EQ(second.message_ring.next_index(), 0);
+}
+
+// A part of the compiler run outside any compile - its caller made no
+// context - stops at once with the reason, in every build, rather than work
+// on state that the previous caller left behind. Only the reporters, the
+// message ring and the chosen chip also serve the development environment
+// between compiles.
+TEST(CompileContextsDeathTest, ThePartsStateOutsideACompileAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::pair<const char*, void (*)()>> parts = {
+        {"options", [] { (void)options_state(); }},   {"codegen", [] { (void)codegen_state(); }},
+        {"compiler", [] { (void)compiler_state(); }}, {"defines", [] { (void)define_state(); }},
+        {"lexer", [] { (void)lexer_state(); }},       {"parser", [] { (void)parser_state(); }},
+        {"driver", [] { (void)driver_state(); }},     {"symbols", [] { (void)symbol_state(); }},
+    };
+    for (const auto& [name, ask] : parts) {
+        SCOPED_TRACE(name);
+        {
+            CCompileContext context;
+            ask();
+        }
+        EXPECT_DEATH(ask(), "programming error: compiler state used outside a compile");
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/driver/compile_context.h"
 #include "compiler/driver/driver.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/lexer/token.h"
@@ -194,7 +195,8 @@ private:
     std::filesystem::path m_old;
 };
 
-// Keeps the first report: the generated sources must give none.
+// Keeps the first report: the generated sources must give none. The run is
+// a compile of its own, in its own context.
 class FirstReport : public COutputSink {
 public:
     FirstReport() {
@@ -210,6 +212,7 @@ public:
     const std::string& first() const { return m_first; }
 
 private:
+    CCompileContext m_context;
     std::string m_first;
 };
 

@@ -9,7 +9,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/helper_routines.h"
-#include "compiler/codegen/target/program_hooks.h"
+#include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -35,54 +35,7 @@ void compiler_saved(int instructions) {
     if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(instructions);
 }
 
-// The program's answers to the code generators (program_hooks.h).
-CProgramVariable program_variable(const char* name, bool any_scope) {
-    const CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return {};
-    const CVariable* v = any_scope ? compiler->find_symbol_any_scope(name, 1) : compiler->find_symbol(name, 1);
-    if (!v) return {};
-    return {true, v->address() != ADDRESS_NOT_SET, v->address()};
-}
-
-std::vector<std::string> program_timing_critical_functions() {
-    std::vector<std::string> names;
-    const CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return names;
-    for (CListNode* f = next_node(compiler->function_list()); f; f = next_node(f)) {
-        const CFunction* function = CFunctionList::function_at(f);
-        if (function && function->is_timing_critical()) names.push_back(function->decorated_name());
-    }
-    return names;
-}
-
 const char RESERVED_NAME[] = "The name '%s' is reserved. It can not be used as a function name";
-
-void program_global_byte(const char* name) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return;
-    // A unit's globals move to the program's variables at the end of the unit,
-    // so a variable made in an earlier unit is found there.
-    if (compiler->find_symbol(name, 0) || compiler->program_variables().find_variable(name, 0)) return;
-    auto* cell = new CVariable(8, name, nullptr);
-    if (compiler->add_variable(cell)) return;
-    delete cell;
-    // The compiler refuses a variable named like a function. Left so, the
-    // generator's lines would name the function's label as their variable.
-    if (compiler->find_function(name)) report_error(0, message_ring().format_str(RESERVED_NAME, name));
-}
-
-CAddedFunction program_void_function(const char* name) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (compiler && compiler->find_function(name)) return {};
-    auto* function = new CFunction(name, 0, TYPE_VOID, nullptr);
-    if (!compiler || !compiler->add_function(function)) {
-        delete function;
-        return {nullptr, true};
-    }
-    auto* body = new CFunctionBody(new CNamedList(""), nullptr, function);
-    function->set_body(body);
-    return {body->ensure_lines(), false};
-}
 
 }  // namespace
 
@@ -110,8 +63,7 @@ CCompiler::CCompiler(CNamedList* table, CTarget* target)
     set_current_target_source(&compiler_target);
     set_label_source(&compiler_label);
     set_saved_instructions_sink(&compiler_saved);
-    set_program_hooks({&program_variable, &program_timing_critical_functions, &program_global_byte,
-                       &program_void_function});
+    connect_program(this);
 }
 
 CCompiler::~CCompiler() {
@@ -123,12 +75,12 @@ CCompiler::~CCompiler() {
     m_define_list = nullptr;
     delete define_state().define_table;
     define_state().define_table = nullptr;
+    if (codegen_state().program == this) connect_program(nullptr);
     if (compiler_state().current_compiler == this) {
         compiler_state().current_compiler = nullptr;
         set_current_target_source(nullptr);
         set_label_source(nullptr);
         set_saved_instructions_sink(nullptr);
-        set_program_hooks({});
     }
     delete device_state().ram_map;
     device_state().ram_map = nullptr;
@@ -264,3 +216,47 @@ CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
 }
 
 int CCompiler::is_entered_register(const char* name) const { return is_entered_register_name(name); }
+
+// The program's answers to the code generators (program_queries.h).
+
+CProgramVariable CCompiler::find_variable(const char* name, bool any_scope) const {
+    if (!name) return {};
+    const CVariable* v = any_scope ? find_symbol_any_scope(name, 1) : find_symbol(name, 1);
+    if (!v) return {};
+    return {true, v->address() != ADDRESS_NOT_SET, v->address()};
+}
+
+std::vector<std::string> CCompiler::timing_critical_functions() const {
+    std::vector<std::string> names;
+    for (CListNode* f = next_node(m_functions); f; f = next_node(f)) {
+        const CFunction* function = CFunctionList::function_at(f);
+        if (function && function->is_timing_critical()) names.push_back(function->decorated_name());
+    }
+    return names;
+}
+
+void CCompiler::ensure_global_byte(const char* name) {
+    if (!name) return;
+    // A unit's globals move to the program's variables at the end of the unit,
+    // so a variable made in an earlier unit is found there.
+    if (find_symbol(name, 0) || m_program_variables.find_variable(name, 0)) return;
+    auto* cell = new CVariable(8, name, nullptr);
+    if (add_variable(cell)) return;
+    delete cell;
+    // The compiler refuses a variable named like a function. Left so, the
+    // generator's lines would name the function's label as their variable.
+    if (find_function(name)) report_error(0, message_ring().format_str(RESERVED_NAME, name));
+}
+
+CAddedFunction CCompiler::add_void_function(const char* name) {
+    if (!name) return {nullptr, true};
+    if (find_function(name)) return {};
+    auto* function = new CFunction(name, 0, TYPE_VOID, nullptr);
+    if (!add_function(function)) {
+        delete function;
+        return {nullptr, true};
+    }
+    auto* body = new CFunctionBody(new CNamedList(""), nullptr, function);
+    function->set_body(body);
+    return {body->ensure_lines(), false};
+}

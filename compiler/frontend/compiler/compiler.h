@@ -7,8 +7,10 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "compiler/codegen/options/options.h"
+#include "compiler/codegen/target/program_queries.h"
 #include "compiler/frontend/parser/source_labels.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -44,11 +46,12 @@ const char* plain_variable_name(const CVariable* variable);
 // Names that user functions may not take: the compiler's own helper routines.
 int is_helper_routine_name(const char* name);
 
-class CCompiler : public CBlock {
+class CCompiler : public CBlock, public CProgramQueries {
 public:
     // Takes the table (the first variable table of the outermost scope) and
     // the target; the function list and the define list stay null until
-    // define_predefined_macros. Becomes compiler_state().current_compiler.
+    // define_predefined_macros. Becomes compiler_state().current_compiler and
+    // the program that the code generators ask (connect_program).
     CCompiler(CNamedList* table, CTarget* target);
     // Deletes the function list, the target, the define list and the active
     // define table, clears compiler_state().current_compiler, deletes the RAM map, then the
@@ -128,6 +131,12 @@ public:
     // it has the name as a whole word. Such a name may be an equate of the
     // user's own, which only the assembler can judge.
     int asm_text_mentions(const char* name) const;
+
+    // The program's answers to the code generators (program_queries.h).
+    CProgramVariable find_variable(const char* name, bool any_scope) const override;
+    std::vector<std::string> timing_critical_functions() const override;
+    void ensure_global_byte(const char* name) override;
+    CAddedFunction add_void_function(const char* name) override;
 
 private:
     void enter_registers();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/driver/compile_context.h"
 #include "compiler/driver/driver.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/lexer/token.h"
@@ -92,9 +93,12 @@ inline LexRun lex_all(const std::string& text, CTokenList* echo = nullptr) {
 }
 
 // Collects every report as the Output window would show it, and gives each
-// test an empty active define table and the echo switched off.
+// test a compile context of its own, an empty active define table and the
+// echo switched off.
 class CapturedReports : public ::testing::Test, public COutputSink {
 protected:
+    CCompileContext m_context;
+
     void SetUp() override {
         report_state().command_line_mode = 0;
         report_state().error_file.clear();

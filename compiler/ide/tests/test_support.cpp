@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "compiler/driver/compile_context.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/ui.h"
 
@@ -35,6 +36,10 @@ void write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
 }
+
+ReporterFixture::ReporterFixture() : m_context(std::make_unique<CCompileContext>()) {}
+
+ReporterFixture::~ReporterFixture() = default;
 
 void ReporterFixture::SetUp() {
     report_state().command_line_mode = 1;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class CCompileContext;
 
 namespace zek_test {
 
@@ -25,15 +28,20 @@ void write_file(const std::string& path, const std::string& content);
 
 // Resets the reporters for a command-line compile into dir(), collects
 // message boxes, points XDG_CONFIG_HOME into dir() and makes dir() the current
-// folder for the test's duration.
+// folder for the test's duration. The test runs the compiler's parts in a
+// compile context of its own, as a compile would: nothing it sets reaches the
+// next test, and a part that needs a context finds one.
 class ReporterFixture : public ::testing::Test {
 protected:
+    ReporterFixture();
+    ~ReporterFixture() override;
     void SetUp() override;
     void TearDown() override;
     const std::string& dir() const { return m_dir.path(); }
     const std::vector<std::string>& messages() const { return m_messages; }
 
 private:
+    std::unique_ptr<CCompileContext> m_context;
     TempFolder m_dir;
     std::string m_old_cwd;
     std::vector<std::string> m_messages;

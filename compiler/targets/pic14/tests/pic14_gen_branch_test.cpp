@@ -34,6 +34,7 @@ struct LineCase {
 };
 
 TEST(Pic14Branch, ConditionLines) {
+    CCompileContext context;
     const std::vector<LineCase> cases = {
         {"goto if zero, 8-bit", [](CPICTarget& t) { return t.emit_goto_if_zero("L", 0); },
          {"\tsublw 0", "\tbtfsc STATUS, Z", "\tgoto L"}},
@@ -64,6 +65,7 @@ TEST(Pic14Branch, ConditionLines) {
 }
 
 TEST(Pic14Branch, LoopTestLines) {
+    CCompileContext context;
     const auto x8 = variable("_x", 8), y8 = variable("_y", 8), v16 = variable("_v", 16), w16 = variable("_w", 16);
     CVariable* x = x8.get();
     CVariable* y = y8.get();
@@ -163,6 +165,7 @@ void add_branch(SimBatch& batch, const std::string& what, Lines prelude, const s
 }
 
 TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
@@ -208,6 +211,7 @@ TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
 }
 
 TEST(Pic14BranchRun, LoopTestsLeaveTheLoopExactlyWhenTheConditionIsFalse) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;

@@ -288,6 +288,7 @@ TEST_F(Pic14Compare, TheShortenedNotEqualCountsTheInstructionItSaves) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     struct Relation {
@@ -336,6 +337,7 @@ TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
 }
 
 TEST(Pic14CompareRun, EqualityGivesOneOrZeroAtEveryLevel) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     for (std::int32_t op : {OP_EQ, OP_NE}) {

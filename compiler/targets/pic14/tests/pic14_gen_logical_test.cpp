@@ -261,6 +261,7 @@ TEST_F(Pic14Logical, OperandsOfNoKnownKindAreReportedWithTheirCode) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14LogicalRun, EveryKindOfOperandGivesOneOrZero) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const BinaryGen gen_and = [](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) {
@@ -334,6 +335,7 @@ TEST(Pic14LogicalRun, ComplementAndNot) {
 }
 
 TEST(Pic14LogicalRun, ShortCircuitSkipsTheSecondOperandsCode) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     // b's code counts its runs in _s+1; pending changes of a variable run

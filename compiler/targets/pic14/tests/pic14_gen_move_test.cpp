@@ -15,6 +15,7 @@ using namespace gen_test;
 class Pic14Move : public target_test::ReportCollector {};
 
 TEST(Pic14Bool, Lines) {
+    CCompileContext context;
     CPICTarget target;
     LabelsFrom labels(7);
     EXPECT_EQ(target_test::lines_of(target.emit_bool_from_var("_x", 8)),
@@ -127,6 +128,7 @@ TEST_F(Pic14Move, OperandsOfNoKnownKindAreReportedAndTheOtherIsStaged) {
 // ---------------------------------------------------------------- in the simulator
 
 TEST(Pic14MoveRun, BooleansAndStagedBytes) {
+    CCompileContext context;
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;

@@ -50,6 +50,7 @@ void check(const std::vector<LineCase>& cases) {
 }
 
 TEST(SxEmitters, SingleLines) {
+    CCompileContext context;
     check({
         {"clear W", [](CSXTarget& t) { return buffer_line([&](std::string& b) { t.line_clear_w(b); }); }, {"\tclr w"}},
         {"jump", [](CSXTarget& t) { return string_line([&](CStr& s) { t.line_goto_string("L", s); }); }, {"\tjmp L"}},
@@ -98,6 +99,7 @@ TEST(SxEmitters, SingleLines) {
 }
 
 TEST(SxEmitters, VariableLinesStartWithTheirBankLine) {
+    CCompileContext context;
     check({
         {"store, offset 0", [](CSXTarget& t) { return lines_of(t.emit_store_w("_v", 0)); },
          {"\tbank _v", "\tmov _v, w"}},
@@ -175,6 +177,7 @@ TEST(SxEmitters, PredefinedRegistersTakeNoBankLine) {
 }
 
 TEST(SxEmitters, ConstantAdditionsThroughATemporary) {
+    CCompileContext context;
     check({
         {"add 300: its low byte", [](CSXTarget& t) { return lines_of(t.emit_add_const(300)); },
          crlf({"\tmov _code_tmp_T++++, w", "\tmov w, #44", "\tadd w, _code_tmp_T----"})},
@@ -236,6 +239,7 @@ TEST(SxBanks, BankSelectAndFsrBankBits) {
 }
 
 TEST(SxBranch, ConditionLines) {
+    CCompileContext context;
     check({
         {"goto if bit set", [](CSXTarget& t) { return lines_of(t.emit_goto_if_bit_set("_f", 4, "L")); },
          {"\tbank _f", "\tsnb _f.4", "\tjmp L"}},
@@ -276,6 +280,7 @@ std::unique_ptr<CVariable> variable(const char* name, std::uint16_t width) {
 }
 
 TEST(SxBranch, LoopTests) {
+    CCompileContext context;
     auto a8 = variable("_a", 8);
     auto b8 = variable("_b", 8);
     auto a16 = variable("_w", 16);
@@ -339,6 +344,7 @@ TEST(SxBranch, LoopTests) {
 }
 
 TEST(SxBranch, CarryChainsAndTruthValues) {
+    CCompileContext context;
     check({
         {"subtract with borrow", [](CSXTarget& t) { return lines_of(t.emit_sub_with_borrow("_s", "-1", "_d")); },
          {"\tbank _s", "\tsb 3.0", "\tmovsz w, ++_s", "\tjmp label_0008", "\tjmp label_0007", "label_0008", ctl(-1),
@@ -393,6 +399,7 @@ TEST(SxTargetQuestions, FrontEndAnswers) {
 // Whether the branch sequences jump, run line by line over values around
 // their edges: "taken" follows the lines, "fell" comes after them.
 TEST(SxBranch, JumpWhenTheyShould) {
+    CCompileContext context;
     auto a8 = variable("_a", 8);
     auto b8 = variable("_b", 8);
     auto w16 = variable("_w", 16);
