@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "compiler/support/list.h"
@@ -51,7 +52,8 @@ public:
     static CLabel* label_at(const CListNode* node);
 
 private:
-    using Index = std::unordered_map<std::string, CLabel*>;
+    // Keyed by views of the labels' own names, which never change.
+    using Index = std::unordered_map<std::string_view, CLabel*>;
     static void add_to(CCountedList& list, Index& index, const char* text, std::int32_t address);
     static CLabel* find_in(const Index& index, const char* text);
     static void delete_labels(CCountedList& list);

@@ -29,33 +29,33 @@ CLineIndex::CLineIndex(CAsmLineList& list) : m_list(list) {
     m_previous.reserve(static_cast<std::size_t>(list.count()) + 64);
     CListNode* before = nullptr;
     for (CListNode* node = next_node(&list); node; node = next_node(node)) {
-        m_previous.emplace(node, before);
+        m_previous.set(node, before);
         before = node;
     }
 }
 
 CListNode* CLineIndex::previous(const CListNode* node) const {
     if (!node) return nullptr;
-    auto it = m_previous.find(node);
-    return it == m_previous.end() ? nullptr : it->second;
+    CListNode* const* before = m_previous.find(node);
+    return before ? *before : nullptr;
 }
 
 CListNode* CLineIndex::insert_after(std::string_view text, CListNode* after) {
     CListNode* node = m_list.insert_line_after(text, after);
     if (!node) return nullptr;
-    m_previous[node] = after;
-    if (CListNode* next = next_node(node)) m_previous[next] = node;
+    m_previous.set(node, after);
+    if (CListNode* next = next_node(node)) m_previous.set(next, node);
     return node;
 }
 
 CListNode* CLineIndex::remove(CListNode* node) {
     if (!node) return nullptr;
-    auto it = m_previous.find(node);
-    if (it == m_previous.end()) return nullptr;
-    CListNode* before = it->second;
-    m_previous.erase(it);
+    CListNode* const* found = m_previous.find(node);
+    if (!found) return nullptr;
+    CListNode* before = *found;
+    m_previous.erase(node);
     CListNode* next = m_list.remove_after(before);
-    if (next) m_previous[next] = before;
+    if (next) m_previous.set(next, before);
     return next;
 }
 
@@ -89,7 +89,7 @@ void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& label
         }
         CLabel* label = labels.find_label(text);
         if (!label) continue;
-        m_ordinal[node] = m_entries.size();
+        m_ordinal.set(node, m_entries.size());
         m_entries.push_back(CEntry{label, address, false, 0});
     }
     close_segment();
@@ -103,10 +103,10 @@ bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {
         const char* text = text_of(node);
         if (begins_with_nocase(text, "\torg")) return true;
         if (!is_label_text(text)) continue;
-        auto it = m_ordinal.find(node);
-        if (it == m_ordinal.end()) return false;
-        const std::size_t end = m_entries[it->second].segment_end;
-        for (std::size_t i = it->second; i < end; ++i) {
+        const std::size_t* ordinal = m_ordinal.find(node);
+        if (!ordinal) return false;
+        const std::size_t end = m_entries[*ordinal].segment_end;
+        for (std::size_t i = *ordinal; i < end; ++i) {
             CEntry& entry = m_entries[i];
             entry.address += words;
             if (entry.sets_label) entry.label->set_address(entry.address);
