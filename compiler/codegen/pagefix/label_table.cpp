@@ -43,13 +43,14 @@ CLabel* CLabelTable::label_at(const CListNode* node) {
     return label;
 }
 
-void CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
+CLabel* CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
     CLabel* label = new CLabel(text, address);
     if (!list.append_copy(&label)) {
         delete label;
-        return;
+        return nullptr;
     }
     index.emplace(std::string_view(label->name().c_str()), label);
+    return label;
 }
 
 CLabel* CLabelTable::find_in(const Index& index, const char* text) {
@@ -57,12 +58,10 @@ CLabel* CLabelTable::find_in(const Index& index, const char* text) {
     return it == index.end() ? nullptr : it->second;
 }
 
-void CLabelTable::add_label(const char* text, std::int32_t address) {
-    if (!text) return;
-    if (is_numbered(text))
-        add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);
-    else
-        add_to(m_named, m_named_index, text, address);
+CLabel* CLabelTable::add_label(const char* text, std::int32_t address) {
+    if (!text) return nullptr;
+    if (is_numbered(text)) return add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);
+    return add_to(m_named, m_named_index, text, address);
 }
 
 CLabel* CLabelTable::find_label(const char* text) const {

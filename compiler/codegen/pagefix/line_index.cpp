@@ -61,23 +61,42 @@ CListNode* CLineIndex::remove(CListNode* node) {
 
 // ---------------------------------------------------------------- CLabelShifter
 
-void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
+void CLabelShifter::start() {
     m_entries.clear();
     m_ordinal.clear();
+    m_segment_start = 0;
+}
+
+void CLabelShifter::add_org() {
+    for (std::size_t i = m_segment_start; i < m_entries.size(); ++i) m_entries[i].segment_end = m_entries.size();
+    m_segment_start = m_entries.size();
+}
+
+void CLabelShifter::add_label_line(const CListNode* node, CLabel* label, std::int32_t address) {
+    if (!label) return;
+    m_ordinal.set(node, m_entries.size());
+    m_entries.push_back(CEntry{label, address, false, 0});
+}
+
+void CLabelShifter::finish() {
+    add_org();
+    std::unordered_set<const CLabel*> seen;
+    seen.reserve(m_entries.size());
+    for (std::size_t i = m_entries.size(); i-- > 0;)
+        m_entries[i].sets_label = seen.insert(m_entries[i].label).second;
+}
+
+void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
+    start();
     const std::int32_t page_words = analyser.page_line_words();
     std::int32_t address = 0;
-    std::size_t segment_start = 0;
-    auto close_segment = [&] {
-        for (std::size_t i = segment_start; i < m_entries.size(); ++i) m_entries[i].segment_end = m_entries.size();
-        segment_start = m_entries.size();
-    };
     // The same walk and count as compute_label_addresses.
     for (CListNode* node = first; node; node = analyser.next_significant_line(node)) {
         const char* text = text_of(node);
         if (is_blank_or_end(text[0])) {
             if (begins_with_nocase(text, "\torg")) {
                 address = read_address(skip_blanks(text + 4));
-                close_segment();
+                add_org();
                 continue;
             }
             const char* word = skip_blanks(text);
@@ -87,15 +106,9 @@ void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& label
                 address += 1;
             continue;
         }
-        CLabel* label = labels.find_label(text);
-        if (!label) continue;
-        m_ordinal.set(node, m_entries.size());
-        m_entries.push_back(CEntry{label, address, false, 0});
+        add_label_line(node, labels.find_label(text), address);
     }
-    close_segment();
-    std::unordered_set<const CLabel*> seen;
-    for (std::size_t i = m_entries.size(); i-- > 0;)
-        m_entries[i].sets_label = seen.insert(m_entries[i].label).second;
+    finish();
 }
 
 bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {

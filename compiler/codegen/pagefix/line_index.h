@@ -131,6 +131,14 @@ public:
     // caller must then count every address anew.
     bool shift(const CListNode* from, std::int32_t words);
 
+    // The steps of build, for a walk that counts the addresses itself
+    // (CAsmAnalyser::compute_label_addresses): start, then every org line and
+    // every label line the walk meets, in order, then finish.
+    void start();
+    void add_org();
+    void add_label_line(const CListNode* node, CLabel* label, std::int32_t address);
+    void finish();
+
     std::size_t label_lines() const { return m_entries.size(); }
 
 private:
@@ -141,5 +149,6 @@ private:
         std::size_t segment_end;   // the first entry after the next org line
     };
     std::vector<CEntry> m_entries;
+    std::size_t m_segment_start = 0;  // the first entry after the last org line
     CNodeMap<std::size_t> m_ordinal;
 };

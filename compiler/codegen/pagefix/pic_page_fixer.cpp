@@ -181,11 +181,13 @@ CListNode* CPICPageFixer::node_before(const CAsmLineList& list, const CListNode*
 }
 
 void CPICPageFixer::recount_labels(CLabelTable& labels, CAsmLineList& list) {
-    compute_label_addresses(labels, list);
-    if (m_pass) {
-        m_pass->first = m_pass->find_first();
-        m_pass->shifter.build(*this, labels, m_pass->first);
+    if (!m_pass) {
+        compute_label_addresses(labels, list);
+        return;
     }
+    // The walk starts at the first code line, as the shifter's.
+    compute_label_addresses(labels, list, m_pass->shifter);
+    m_pass->first = m_pass->find_first();
 }
 
 CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList& list,
@@ -306,13 +308,11 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         return false;
     };
 
-    compute_label_addresses(labels, list);
-    CListNode* line = first_code_line(list);
-    const std::unordered_set<std::string> long_tables = long_head_tables(*this, list);
-
     // The pass's index and label lines, given up when the pass ends.
+    CListNode* line = first_code_line(list);
     CPassState state(list, line);
-    state.shifter.build(*this, labels, line);
+    compute_label_addresses(labels, list, state.shifter);
+    const std::unordered_set<std::string> long_tables = long_head_tables(*this, list);
     struct CPassScope {
         CPassState*& slot;
         ~CPassScope() { slot = nullptr; }
