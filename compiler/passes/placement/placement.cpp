@@ -357,6 +357,12 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
             }
         }
 
+        // Every placeholder has "_tmp_T" in it: most lines have none.
+        if (!std::strstr(text, "_tmp_T")) {
+            before = node;
+            node = next;
+            continue;
+        }
         line = text;
         bool changed = false;
         for (int kind = 0; kind < 3; ++kind) {
