@@ -59,8 +59,21 @@ bool try_pattern(CParsedAsmLine& record, const char* text, const CAsmPattern& pa
         if (*p == '*') {
             CStr& out = record.m_operand1.length() ? record.m_operand2 : record.m_operand1;
             const char stop = p[1];
-            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t)
-                if (*t != ' ') out.append_char(*t);
+            // Gathered in pieces: appending character by character cost
+            // the bank pass much of its time.
+            char piece[64];
+            std::size_t n = 0;
+            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t) {
+                if (*t == ' ') continue;
+                piece[n++] = *t;
+                if (n == sizeof piece - 1) {
+                    piece[n] = '\0';
+                    out.append(piece);
+                    n = 0;
+                }
+            }
+            piece[n] = '\0';
+            out.append(piece);
             ++p;
             continue;
         }
