@@ -1,6 +1,5 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -236,9 +235,9 @@ std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
 }
 
 std::string CBankPass::bank_line(int bank) const {
-    char line[16];
-    std::snprintf(line, sizeof line, "\tbank %d\r\n", bank);
-    return line;
+    // Put together by hand: formatting cost the pass more than the rest of
+    // an insertion.
+    return "\tbank " + std::to_string(bank) + "\r\n";
 }
 
 void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
