@@ -55,12 +55,28 @@ struct CMnemonicSet {
     }
 };
 
+// Built on first use: every line of every pass tests its word.
+const CMnemonicSet& mnemonic_set() {
+    static const CMnemonicSet mnemonics;
+    return mnemonics;
+}
+
 }  // namespace
 
 int is_pattern_mnemonic(const char* word, std::size_t length) {
-    // Every mnemonic is shorter than eight characters and free of NULs, so
-    // its key is unique and never 0.
-    static const CMnemonicSet mnemonics;
+    // A word of at most eight characters without a NUL makes a key of its
+    // own, never 0.
     if (!word || length == 0 || length > MAX_KEY_LENGTH) return 0;
-    return mnemonics.contains(mnemonic_key(word, length)) ? 1 : 0;
+    return mnemonic_set().contains(mnemonic_key(word, length)) ? 1 : 0;
+}
+
+int is_pattern_mnemonic_word(const char* text) {
+    if (!text) return 0;
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+    for (; static_cast<unsigned char>(text[length]) > 32 && text[length] != ';'; ++length) {
+        if (length == MAX_KEY_LENGTH) return 0;
+        key |= std::uint64_t{static_cast<unsigned char>(text[length])} << (8 * length);
+    }
+    return length && mnemonic_set().contains(key) ? 1 : 0;
 }

@@ -76,10 +76,7 @@ CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const {
 
 int CPICPageFixer::is_instruction(const char* text) const {
     if (!text) return 0;
-    const char* word = skip_spaces(text);
-    const char* end = word;
-    while (is_above_blank(*end) && *end != ';') ++end;
-    return is_pattern_mnemonic(word, static_cast<std::size_t>(end - word));
+    return is_pattern_mnemonic_word(skip_spaces(text));
 }
 
 std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
