@@ -1,7 +1,6 @@
 #include "compiler/codegen/pagefix/line_index.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -80,10 +79,12 @@ void CLabelShifter::add_label_line(const CListNode* node, CLabel* label, std::in
 
 void CLabelShifter::finish() {
     add_org();
-    std::unordered_set<const CLabel*> seen;
+    CNodeMap<bool, CLabel> seen;
     seen.reserve(m_entries.size());
-    for (std::size_t i = m_entries.size(); i-- > 0;)
-        m_entries[i].sets_label = seen.insert(m_entries[i].label).second;
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+        m_entries[i].sets_label = !seen.find(m_entries[i].label);
+        seen.set(m_entries[i].label, true);
+    }
 }
 
 void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {

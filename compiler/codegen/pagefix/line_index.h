@@ -16,10 +16,10 @@ class CLabel;
 class CLabelTable;
 class CListNode;
 
-// A map from the nodes of a list to values, open-addressed in one array: a
-// pass builds one for every line of the program, where a node-based map
-// would allocate once per line.
-template <typename Value>
+// A map from the nodes of a list (or other heap objects) to values,
+// open-addressed in one array: a pass builds one for every line of the
+// program, where a node-based map would allocate once per line.
+template <typename Value, typename Key = CListNode>
 class CNodeMap {
 public:
     void reserve(std::size_t count) {
@@ -32,7 +32,7 @@ public:
         m_size = 0;
     }
     std::size_t size() const { return m_size; }
-    const Value* find(const CListNode* key) const {
+    const Value* find(const Key* key) const {
         if (!key || m_slots.empty()) return nullptr;
         for (std::size_t i = home(key);; i = (i + 1) & mask()) {
             if (m_slots[i].key == key) return &m_slots[i].value;
@@ -40,14 +40,14 @@ public:
         }
     }
     // Sets the key's value, adding the key when it is new.
-    void set(const CListNode* key, Value value) {
+    void set(const Key* key, Value value) {
         if (2 * (m_size + 1) > m_slots.size()) rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
         std::size_t i = home(key);
         while (m_slots[i].key && m_slots[i].key != key) i = (i + 1) & mask();
         if (!m_slots[i].key) ++m_size;
         m_slots[i] = Slot{key, value};
     }
-    void erase(const CListNode* key) {
+    void erase(const Key* key) {
         if (!key || m_slots.empty()) return;
         std::size_t i = home(key);
         while (m_slots[i].key != key) {
@@ -69,12 +69,12 @@ public:
 
 private:
     struct Slot {
-        const CListNode* key;
+        const Key* key;
         Value value;
     };
     std::size_t mask() const { return m_slots.size() - 1; }
-    std::size_t home(const CListNode* key) const {
-        // Nodes are heap blocks: the low bits say little.
+    std::size_t home(const Key* key) const {
+        // Keys are heap blocks: the low bits say little.
         const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(key);
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask();
     }
