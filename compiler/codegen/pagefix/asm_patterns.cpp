@@ -55,11 +55,9 @@ struct CMnemonicSet {
     }
 };
 
-// Built on first use: every line of every pass tests its word.
-const CMnemonicSet& mnemonic_set() {
-    static const CMnemonicSet mnemonics;
-    return mnemonics;
-}
+// Built when the program starts (no pass runs before): a look-up then needs
+// no check that it was built, and every line of every pass tests its word.
+const CMnemonicSet g_mnemonics;
 
 }  // namespace
 
@@ -67,7 +65,7 @@ int is_pattern_mnemonic(const char* word, std::size_t length) {
     // A word of at most eight characters without a NUL makes a key of its
     // own, never 0.
     if (!word || length == 0 || length > MAX_KEY_LENGTH) return 0;
-    return mnemonic_set().contains(mnemonic_key(word, length)) ? 1 : 0;
+    return g_mnemonics.contains(mnemonic_key(word, length)) ? 1 : 0;
 }
 
 int is_pattern_mnemonic_word(const char* text) {
@@ -78,5 +76,5 @@ int is_pattern_mnemonic_word(const char* text) {
         if (length == MAX_KEY_LENGTH) return 0;
         key |= std::uint64_t{static_cast<unsigned char>(text[length])} << (8 * length);
     }
-    return length && mnemonic_set().contains(key) ? 1 : 0;
+    return length && g_mnemonics.contains(key) ? 1 : 0;
 }
