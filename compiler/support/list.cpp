@@ -5,6 +5,66 @@
 
 // ---------------------------------------------------------------- CListNode
 
+namespace {
+
+// The freed nodes of one thread, given back to the heap when it ends.
+struct CNodePool {
+    struct CFree {
+        CFree* next;
+    };
+    // More are given back at once: a bound on what one burst keeps.
+    static constexpr std::size_t MAX_KEPT = 1 << 16;
+
+    CFree* head = nullptr;
+    std::size_t kept = 0;
+
+    ~CNodePool() {
+        while (head) {
+            CFree* block = head;
+            head = block->next;
+            ::operator delete(block);
+        }
+    }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address checks see every node's own block.
+constexpr bool kPoolNodes = false;
+#else
+constexpr bool kPoolNodes = true;
+#endif
+
+thread_local CNodePool t_node_pool;
+
+}  // namespace
+
+void* CListNode::operator new(std::size_t size) {
+    if (kPoolNodes && size == sizeof(CListNode)) {
+        CNodePool& pool = t_node_pool;
+        if (CNodePool::CFree* block = pool.head) {
+            pool.head = block->next;
+            --pool.kept;
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CListNode::operator delete(void* block, std::size_t size) {
+    if (!block) return;
+    if (kPoolNodes && size == sizeof(CListNode)) {
+        CNodePool& pool = t_node_pool;
+        if (pool.kept < CNodePool::MAX_KEPT) {
+            auto* free_block = static_cast<CNodePool::CFree*>(block);
+            free_block->next = pool.head;
+            pool.head = free_block;
+            ++pool.kept;
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
 CListNode::CListNode(const void* payload, std::size_t size) : m_state(-1), m_payload{}, m_next(nullptr), m_size(size) {
     if (size > sizeof m_payload.bytes) m_payload.block = new unsigned char[size]();
     if (payload && size) std::memcpy(data(), payload, size);

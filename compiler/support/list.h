@@ -15,6 +15,12 @@ public:
     CListNode(const CListNode&) = delete;
     CListNode& operator=(const CListNode&) = delete;
 
+    // Nodes of this class's own size are kept for reuse when freed, per
+    // thread: a compile makes and drops tens of thousands of them. Larger
+    // nodes of derived classes come from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
     // Copies n bytes of a new payload over the block and sets the state to -1.
     // Refuses (returns false, writes nothing) when n exceeds the block's size
     // or the payload is null.

@@ -36,20 +36,24 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 // ---------------------------------------------------------------- CStr
 
-CStr::CStr() : m_text(new_buffer(16)), m_scratch(nullptr), m_capacity(16), m_length(0) {}
+char* CStr::buffer_for(std::int32_t capacity) {
+    return capacity > INLINE_CAPACITY ? new_buffer(capacity) : m_inline;
+}
+
+CStr::CStr() : m_text(m_inline), m_scratch(nullptr), m_capacity(INLINE_CAPACITY), m_length(0) { m_inline[0] = '\0'; }
 
 CStr::CStr(const char* text) : m_text(nullptr), m_scratch(nullptr), m_capacity(0), m_length(0) {
     text = or_empty(text);
     std::int32_t n = text_length(text);
     m_capacity = n == 0 ? 6 : n + 1;
-    m_text = new_buffer(m_capacity);
+    m_text = buffer_for(m_capacity);
     std::memcpy(m_text, text, static_cast<std::size_t>(n));
     m_text[n] = '\0';
     m_length = n;
 }
 
 CStr::~CStr() {
-    if (m_capacity > 0) delete[] m_text;  // capacity 0: the static text of a failed move
+    if (on_heap()) delete[] m_text;  // capacity 0: the static text of a failed move
     delete[] m_scratch;
 }
 
@@ -57,38 +61,39 @@ CStr::CStr(const CStr& other) : CStr(other.m_text) {}
 
 CStr& CStr::operator=(const CStr& other) { return assign_string(other); }
 
-CStr::CStr(CStr&& other) noexcept
-    : m_text(other.m_text), m_scratch(other.m_scratch), m_capacity(other.m_capacity),
-      m_length(other.m_length) {
-    // The source must keep a buffer. Without memory it keeps a static empty
-    // text marked by capacity 0, which the destructor and growth never free.
-    other.m_text = new (std::nothrow) char[1];
-    if (other.m_text) {
-        other.m_text[0] = '\0';
-        other.m_capacity = 1;
+void CStr::take_text(CStr& other) {
+    if (other.m_text == other.m_inline) {
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        m_text = m_inline;
     } else {
-        static char s_empty[1] = {'\0'};
-        other.m_text = s_empty;
-        other.m_capacity = 0;
+        m_text = other.m_text;
     }
+    m_scratch = other.m_scratch;
+    m_capacity = other.m_capacity;
+    m_length = other.m_length;
+}
+
+CStr::CStr(CStr&& other) noexcept : m_text(nullptr), m_scratch(nullptr), m_capacity(0), m_length(0) {
+    take_text(other);
+    // The source keeps an empty text of capacity 1, in its own inline buffer.
+    other.m_text = other.m_inline;
+    other.m_inline[0] = '\0';
+    other.m_capacity = 1;
     other.m_scratch = nullptr;
     other.m_length = 0;
 }
 
 CStr& CStr::operator=(CStr&& other) noexcept {
     if (this != &other) {
-        char* t = m_text;
-        char* s = m_scratch;
-        std::int32_t c = m_capacity;
-        std::int32_t l = m_length;
-        m_text = other.m_text;
-        m_scratch = other.m_scratch;
-        m_capacity = other.m_capacity;
-        m_length = other.m_length;
-        other.m_text = t;
-        other.m_scratch = s;
-        other.m_capacity = c;
-        other.m_length = l;
+        // The buffers change hands: the source keeps this string's old
+        // buffer, emptied.
+        CStr old;
+        old.take_text(*this);
+        take_text(other);
+        other.take_text(old);
+        old.m_text = old.m_inline;  // handed over: old frees nothing
+        old.m_capacity = INLINE_CAPACITY;
+        old.m_scratch = nullptr;
         other.assign("");
     }
     return *this;
@@ -97,13 +102,16 @@ CStr& CStr::operator=(CStr&& other) noexcept {
 // Replaces the text buffer by one of exactly new_capacity bytes, keeping the
 // old text when asked (the caller guarantees it fits).
 void CStr::replace_buffer(std::int32_t new_capacity, bool keep_text) {
-    char* p = new_buffer(new_capacity);
+    const bool was_on_heap = on_heap();
+    char* old = m_text;
+    char* p = buffer_for(new_capacity);
     if (keep_text) {
-        std::memcpy(p, m_text, static_cast<std::size_t>(m_length) + 1);
+        if (p != old) std::memcpy(p, old, static_cast<std::size_t>(m_length) + 1);
     } else {
         m_length = 0;
+        p[0] = '\0';
     }
-    if (m_capacity > 0) delete[] m_text;  // capacity 0: the static text of a failed move
+    if (was_on_heap) delete[] old;  // capacity 0: the static text of a failed move
     m_text = p;
     m_capacity = new_capacity;
 }

@@ -10,12 +10,13 @@
 
 #include "compiler/support/programming_error.h"
 
-// A heap text that always exists and is always NUL-terminated, with a second
+// A text that always exists and is always NUL-terminated, with a second
 // buffer for the result of the last left/right/mid call.
 //
 // Growth never doubles: a buffer grows to exactly the size the new text needs.
-// Copying makes a deep copy; moving hands the buffers over and leaves the
-// source an empty string; no buffer is ever shared.
+// Copying makes a deep copy; moving hands a heap buffer over (a text short
+// enough to live in the string itself is copied) and leaves the source an
+// empty string; no buffer is ever shared.
 class CStr {
 public:
     CStr();                              // capacity 16, empty
@@ -58,10 +59,21 @@ private:
     void replace_buffer(std::int32_t new_capacity, bool keep_text);
     const char* set_scratch(const char* from, std::int32_t n);
 
-    char* m_text;          // always allocated, NUL-terminated
+    // A text of up to INLINE_CAPACITY bytes (the default capacity) lives in
+    // the string itself: most compiler strings are short names, and a heap
+    // block for each cost the compile much of its time.
+    static constexpr std::int32_t INLINE_CAPACITY = 16;
+    // A buffer of the capacity: the inline one when it is large enough.
+    char* buffer_for(std::int32_t capacity);
+    bool on_heap() const { return m_capacity > 0 && m_text != m_inline; }
+    // Takes the other string's text (and its buffer when on the heap).
+    void take_text(CStr& other);
+
+    char* m_text;          // m_inline or a heap block; NUL-terminated
     char* m_scratch;       // last left/right/mid result, or null
     std::int32_t m_capacity;
     std::int32_t m_length;
+    char m_inline[INLINE_CAPACITY];
 };
 
 // The third form of `equals`: text with string.

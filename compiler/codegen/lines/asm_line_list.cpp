@@ -20,14 +20,6 @@ char* CAsmLineList::copy_text(std::string_view text) {
     return block;
 }
 
-char* CAsmLineList::stored_text(const CListNode* node) {
-    char* text = nullptr;
-    if (node && node->size() >= sizeof text) std::memcpy(&text, node->data(), sizeof text);
-    return text;
-}
-
-const char* CAsmLineList::line_text(const CListNode* node) { return stored_text(node); }
-
 int CAsmLineList::add_line(std::string_view text) {
     char* copy = copy_text(text);
     if (!copy) return 0;

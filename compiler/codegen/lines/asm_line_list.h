@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +44,20 @@ public:
     // Replaces the node's text by a copy of text (the old one is freed).
     void set_line(CListNode* node, std::string_view text);
 
-    // The text of a node of such a list; null for a null node.
-    static const char* line_text(const CListNode* node);
+    // The text of a node of such a list; null for a null node. Inline: the
+    // passes over the assembly read every line several times.
+    static const char* line_text(const CListNode* node) { return stored_text(node); }
 
     // Every line's text, in order (for writing the file and for tests).
     std::vector<std::string> texts() const;
 
 private:
     static char* copy_text(std::string_view text);
-    static char* stored_text(const CListNode* node);
+    static char* stored_text(const CListNode* node) {
+        char* text = nullptr;
+        if (node && node->size() >= sizeof text) std::memcpy(&text, node->data(), sizeof text);
+        return text;
+    }
 };
 
 // The lines of the assembly file, built by the back end and the target's file

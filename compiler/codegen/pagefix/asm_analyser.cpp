@@ -7,6 +7,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 
@@ -64,12 +65,22 @@ int CAsmAnalyser::page_line_words() const {
 }
 
 void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {
+    count_label_addresses(labels, list, nullptr);
+}
+
+void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list, CLabelShifter& shifter) {
+    count_label_addresses(labels, list, &shifter);
+}
+
+void CAsmAnalyser::count_label_addresses(CLabelTable& labels, const CAsmLineList& list, CLabelShifter* shifter) {
+    if (shifter) shifter->start();
     std::int32_t address = 0;
     for (CListNode* node = first_code_line(list); node; node = next_significant_line(node)) {
         const char* text = text_of(node);
         if (is_blank_or_end(text[0])) {
             if (begins_with_nocase(text, "\torg")) {
                 address = read_address(skip_blanks(text + 4));
+                if (shifter) shifter->add_org();
                 continue;
             }
             const char* word = skip_blanks(text);
@@ -86,11 +97,14 @@ void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineLi
             continue;
         }
         const std::int32_t at = address;
-        if (CLabel* label = labels.find_label(text))
+        CLabel* label = labels.find_label(text);
+        if (label)
             label->set_address(at);
         else
-            labels.add_label(text, at);
+            label = labels.add_label(text, at);
+        if (shifter) shifter->add_label_line(node, label, at);
     }
+    if (shifter) shifter->finish();
     m_warn_unknown_opcodes = 0;
 }
 

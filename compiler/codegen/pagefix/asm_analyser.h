@@ -12,6 +12,7 @@
 #include <string>
 
 class CAsmLineList;
+class CLabelShifter;
 class CLabelTable;
 class CListNode;
 
@@ -56,6 +57,9 @@ public:
     // a page line counts page_line_words, any other instruction one word) and
     // warns once per analyser about instruction lines it does not know.
     virtual void compute_label_addresses(CLabelTable& labels, const CAsmLineList& list);
+    // The same, building the shifter of the lines on the way (as
+    // CLabelShifter::build right after it would), in one walk of the lines.
+    void compute_label_addresses(CLabelTable& labels, const CAsmLineList& list, CLabelShifter& shifter);
     // The start of the page that must be selected to reach `to` from `from`:
     // to's page when it differs from from's, else from's page. Only the pages
     // that end within the program size are considered; a negative `to`
@@ -133,4 +137,7 @@ protected:
     std::uint16_t m_page_size = 0;
     std::uint16_t m_page_count = 1;
     std::uint32_t m_warn_unknown_opcodes = 1;
+
+private:
+    void count_label_addresses(CLabelTable& labels, const CAsmLineList& list, CLabelShifter* shifter);
 };

@@ -1,8 +1,7 @@
 #include "compiler/codegen/pagefix/asm_patterns.h"
 
 #include <cstring>
-#include <string_view>
-#include <vector>
+#include <cstdint>
 
 const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
     {"addwf *,f", 12},  {"addwf *,w", 13},  {"addlw *", 11},    {"comf *,f", 4},
@@ -22,31 +21,60 @@ const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
 
 namespace {
 
-// The mnemonics by their first character and length: a look-up compares the
-// word with the few mnemonics of the same first character and length only.
-struct CMnemonicIndex {
-    std::vector<std::string_view> by_first[128];
+// A mnemonic of up to eight characters as one number.
+constexpr std::size_t MAX_KEY_LENGTH = 8;
 
-    CMnemonicIndex() {
+std::uint64_t mnemonic_key(const char* word, std::size_t length) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < length; ++i) key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return key;
+}
+
+// The mnemonics as numbers in an open-addressed table: a look-up is a few
+// instructions, for every line of every pass tests its word.
+struct CMnemonicSet {
+    static constexpr std::size_t SIZE = 256;  // well above twice the mnemonics
+    std::uint64_t slots[SIZE] = {};
+
+    static std::size_t home(std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56) & (SIZE - 1);
+    }
+    CMnemonicSet() {
         for (const CAsmPattern& pattern : g_asm_patterns) {
-            const std::string_view mnemonic(pattern.text, std::strcspn(pattern.text, " "));
-            std::vector<std::string_view>& bucket = by_first[static_cast<unsigned char>(mnemonic[0]) & 127];
-            bool known = false;
-            for (std::string_view m : bucket) known = known || m == mnemonic;
-            if (!known) bucket.push_back(mnemonic);
+            const std::size_t length = std::strcspn(pattern.text, " ");
+            const std::uint64_t key = mnemonic_key(pattern.text, length);
+            std::size_t i = home(key);
+            while (slots[i] && slots[i] != key) i = (i + 1) & (SIZE - 1);
+            slots[i] = key;
         }
     }
+    bool contains(std::uint64_t key) const {
+        for (std::size_t i = home(key); slots[i]; i = (i + 1) & (SIZE - 1))
+            if (slots[i] == key) return true;
+        return false;
+    }
 };
+
+// Built when the program starts (no pass runs before): a look-up then needs
+// no check that it was built, and every line of every pass tests its word.
+const CMnemonicSet g_mnemonics;
 
 }  // namespace
 
 int is_pattern_mnemonic(const char* word, std::size_t length) {
-    // Every line of a pass is tested, often more than once.
-    static const CMnemonicIndex index;
-    if (!word || length == 0) return 0;
-    const unsigned char first = static_cast<unsigned char>(word[0]);
-    if (first >= 128) return 0;
-    for (std::string_view mnemonic : index.by_first[first])
-        if (mnemonic.size() == length && std::memcmp(mnemonic.data(), word, length) == 0) return 1;
-    return 0;
+    // A word of at most eight characters without a NUL makes a key of its
+    // own, never 0.
+    if (!word || length == 0 || length > MAX_KEY_LENGTH) return 0;
+    return g_mnemonics.contains(mnemonic_key(word, length)) ? 1 : 0;
+}
+
+int is_pattern_mnemonic_word(const char* text) {
+    if (!text) return 0;
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+    for (; static_cast<unsigned char>(text[length]) > 32 && text[length] != ';'; ++length) {
+        if (length == MAX_KEY_LENGTH) return 0;
+        key |= std::uint64_t{static_cast<unsigned char>(text[length])} << (8 * length);
+    }
+    return length && g_mnemonics.contains(key) ? 1 : 0;
 }

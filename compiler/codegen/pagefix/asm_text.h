@@ -37,8 +37,12 @@ inline const char* skip_word(const char* p) {
     return p;
 }
 
+// As strncmp over the prefix's length, without the calls: the prefixes are
+// short and every line of every pass is tested against several.
 inline bool begins_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+    for (; *prefix; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
 }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -1,6 +1,5 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -59,8 +58,21 @@ bool try_pattern(CParsedAsmLine& record, const char* text, const CAsmPattern& pa
         if (*p == '*') {
             CStr& out = record.m_operand1.length() ? record.m_operand2 : record.m_operand1;
             const char stop = p[1];
-            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t)
-                if (*t != ' ') out.append_char(*t);
+            // Gathered in pieces: appending character by character cost
+            // the bank pass much of its time.
+            char piece[64];
+            std::size_t n = 0;
+            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t) {
+                if (*t == ' ') continue;
+                piece[n++] = *t;
+                if (n == sizeof piece - 1) {
+                    piece[n] = '\0';
+                    out.append(piece);
+                    n = 0;
+                }
+            }
+            piece[n] = '\0';
+            out.append(piece);
             ++p;
             continue;
         }
@@ -223,9 +235,9 @@ std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
 }
 
 std::string CBankPass::bank_line(int bank) const {
-    char line[16];
-    std::snprintf(line, sizeof line, "\tbank %d\r\n", bank);
-    return line;
+    // Put together by hand: formatting cost the pass more than the rest of
+    // an insertion.
+    return "\tbank " + std::to_string(bank) + "\r\n";
 }
 
 void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {

@@ -271,6 +271,12 @@ std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analy
 }
 
 int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list) {
+    // Without a table or a dispatcher nothing is settled, and the addresses
+    // need not be counted, unless the count is the one that warns about
+    // unknown instructions.
+    if (!analyser.warns_unknown_opcodes() && find_tables(analyser, list, nullptr).empty() &&
+        !find_dispatcher(analyser, list).label)
+        return 0;
     CLabelTable labels;
     analyser.compute_label_addresses(labels, list);
     std::vector<CTable> tables = find_tables(analyser, list, &labels);

@@ -9,14 +9,18 @@ constexpr std::size_t LABEL_PREFIX_LENGTH = sizeof LABEL_PREFIX - 1;
 
 bool is_numbered(const char* text) { return std::strncmp(text, LABEL_PREFIX, LABEL_PREFIX_LENGTH) == 0; }
 
+// The text up to its first blank or control character.
+std::string_view name_view(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p > 32) ++p;
+    return {text, static_cast<std::size_t>(reinterpret_cast<const char*>(p) - text)};
+}
+
 }  // namespace
 
 std::string label_name_of(const char* text) {
-    std::string name;
-    if (!text) return name;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p > 32; ++p)
-        name.push_back(static_cast<char>(*p));
-    return name;
+    if (!text) return {};
+    return std::string(name_view(text));
 }
 
 CLabel::CLabel(const char* text, std::int32_t address)
@@ -39,26 +43,25 @@ CLabel* CLabelTable::label_at(const CListNode* node) {
     return label;
 }
 
-void CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
+CLabel* CLabelTable::add_to(CCountedList& list, Index& index, const char* text, std::int32_t address) {
     CLabel* label = new CLabel(text, address);
     if (!list.append_copy(&label)) {
         delete label;
-        return;
+        return nullptr;
     }
-    index.emplace(label->name().c_str(), label);
+    index.emplace(std::string_view(label->name().c_str()), label);
+    return label;
 }
 
 CLabel* CLabelTable::find_in(const Index& index, const char* text) {
-    auto it = index.find(label_name_of(text));
+    auto it = index.find(name_view(text));
     return it == index.end() ? nullptr : it->second;
 }
 
-void CLabelTable::add_label(const char* text, std::int32_t address) {
-    if (!text) return;
-    if (is_numbered(text))
-        add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);
-    else
-        add_to(m_named, m_named_index, text, address);
+CLabel* CLabelTable::add_label(const char* text, std::int32_t address) {
+    if (!text) return nullptr;
+    if (is_numbered(text)) return add_to(m_numbered, m_numbered_index, text + LABEL_PREFIX_LENGTH, address);
+    return add_to(m_named, m_named_index, text, address);
 }
 
 CLabel* CLabelTable::find_label(const char* text) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "compiler/support/list.h"
@@ -39,7 +40,7 @@ public:
     // A text that begins with "label_" (case-sensitive) goes into the numbered
     // list as the text after those six characters, any other text into the
     // named list.
-    void add_label(const char* text, std::int32_t address);
+    CLabel* add_label(const char* text, std::int32_t address);  // the new label, or null
     // The label whose name the text (for "label_" texts: the text after
     // "label_") begins with, followed by a blank, a control character or the
     // end; the first such label in list order. Null when there is none.
@@ -51,8 +52,9 @@ public:
     static CLabel* label_at(const CListNode* node);
 
 private:
-    using Index = std::unordered_map<std::string, CLabel*>;
-    static void add_to(CCountedList& list, Index& index, const char* text, std::int32_t address);
+    // Keyed by views of the labels' own names, which never change.
+    using Index = std::unordered_map<std::string_view, CLabel*>;
+    static CLabel* add_to(CCountedList& list, Index& index, const char* text, std::int32_t address);
     static CLabel* find_in(const Index& index, const char* text);
     static void delete_labels(CCountedList& list);
 

@@ -1,7 +1,6 @@
 #include "compiler/codegen/pagefix/line_index.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -29,55 +28,76 @@ CLineIndex::CLineIndex(CAsmLineList& list) : m_list(list) {
     m_previous.reserve(static_cast<std::size_t>(list.count()) + 64);
     CListNode* before = nullptr;
     for (CListNode* node = next_node(&list); node; node = next_node(node)) {
-        m_previous.emplace(node, before);
+        m_previous.set(node, before);
         before = node;
     }
 }
 
 CListNode* CLineIndex::previous(const CListNode* node) const {
     if (!node) return nullptr;
-    auto it = m_previous.find(node);
-    return it == m_previous.end() ? nullptr : it->second;
+    CListNode* const* before = m_previous.find(node);
+    return before ? *before : nullptr;
 }
 
 CListNode* CLineIndex::insert_after(std::string_view text, CListNode* after) {
     CListNode* node = m_list.insert_line_after(text, after);
     if (!node) return nullptr;
-    m_previous[node] = after;
-    if (CListNode* next = next_node(node)) m_previous[next] = node;
+    m_previous.set(node, after);
+    if (CListNode* next = next_node(node)) m_previous.set(next, node);
     return node;
 }
 
 CListNode* CLineIndex::remove(CListNode* node) {
     if (!node) return nullptr;
-    auto it = m_previous.find(node);
-    if (it == m_previous.end()) return nullptr;
-    CListNode* before = it->second;
-    m_previous.erase(it);
+    CListNode* const* found = m_previous.find(node);
+    if (!found) return nullptr;
+    CListNode* before = *found;
+    m_previous.erase(node);
     CListNode* next = m_list.remove_after(before);
-    if (next) m_previous[next] = before;
+    if (next) m_previous.set(next, before);
     return next;
 }
 
 // ---------------------------------------------------------------- CLabelShifter
 
-void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
+void CLabelShifter::start() {
     m_entries.clear();
     m_ordinal.clear();
+    m_segment_start = 0;
+}
+
+void CLabelShifter::add_org() {
+    for (std::size_t i = m_segment_start; i < m_entries.size(); ++i) m_entries[i].segment_end = m_entries.size();
+    m_segment_start = m_entries.size();
+}
+
+void CLabelShifter::add_label_line(const CListNode* node, CLabel* label, std::int32_t address) {
+    if (!label) return;
+    m_ordinal.set(node, m_entries.size());
+    m_entries.push_back(CEntry{label, address, false, 0});
+}
+
+void CLabelShifter::finish() {
+    add_org();
+    CNodeMap<bool, CLabel> seen;
+    seen.reserve(m_entries.size());
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+        m_entries[i].sets_label = !seen.find(m_entries[i].label);
+        seen.set(m_entries[i].label, true);
+    }
+}
+
+void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
+    start();
     const std::int32_t page_words = analyser.page_line_words();
     std::int32_t address = 0;
-    std::size_t segment_start = 0;
-    auto close_segment = [&] {
-        for (std::size_t i = segment_start; i < m_entries.size(); ++i) m_entries[i].segment_end = m_entries.size();
-        segment_start = m_entries.size();
-    };
     // The same walk and count as compute_label_addresses.
     for (CListNode* node = first; node; node = analyser.next_significant_line(node)) {
         const char* text = text_of(node);
         if (is_blank_or_end(text[0])) {
             if (begins_with_nocase(text, "\torg")) {
                 address = read_address(skip_blanks(text + 4));
-                close_segment();
+                add_org();
                 continue;
             }
             const char* word = skip_blanks(text);
@@ -87,15 +107,9 @@ void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& label
                 address += 1;
             continue;
         }
-        CLabel* label = labels.find_label(text);
-        if (!label) continue;
-        m_ordinal[node] = m_entries.size();
-        m_entries.push_back(CEntry{label, address, false, 0});
+        add_label_line(node, labels.find_label(text), address);
     }
-    close_segment();
-    std::unordered_set<const CLabel*> seen;
-    for (std::size_t i = m_entries.size(); i-- > 0;)
-        m_entries[i].sets_label = seen.insert(m_entries[i].label).second;
+    finish();
 }
 
 bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {
@@ -103,10 +117,10 @@ bool CLabelShifter::shift(const CListNode* from, std::int32_t words) {
         const char* text = text_of(node);
         if (begins_with_nocase(text, "\torg")) return true;
         if (!is_label_text(text)) continue;
-        auto it = m_ordinal.find(node);
-        if (it == m_ordinal.end()) return false;
-        const std::size_t end = m_entries[it->second].segment_end;
-        for (std::size_t i = it->second; i < end; ++i) {
+        const std::size_t* ordinal = m_ordinal.find(node);
+        if (!ordinal) return false;
+        const std::size_t end = m_entries[*ordinal].segment_end;
+        for (std::size_t i = *ordinal; i < end; ++i) {
             CEntry& entry = m_entries[i];
             entry.address += words;
             if (entry.sets_label) entry.label->set_address(entry.address);

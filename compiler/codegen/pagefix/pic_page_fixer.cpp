@@ -76,10 +76,7 @@ CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const {
 
 int CPICPageFixer::is_instruction(const char* text) const {
     if (!text) return 0;
-    const char* word = skip_spaces(text);
-    const char* end = word;
-    while (is_above_blank(*end) && *end != ';') ++end;
-    return is_pattern_mnemonic(word, static_cast<std::size_t>(end - word));
+    return is_pattern_mnemonic_word(skip_spaces(text));
 }
 
 std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
@@ -181,11 +178,13 @@ CListNode* CPICPageFixer::node_before(const CAsmLineList& list, const CListNode*
 }
 
 void CPICPageFixer::recount_labels(CLabelTable& labels, CAsmLineList& list) {
-    compute_label_addresses(labels, list);
-    if (m_pass) {
-        m_pass->first = m_pass->find_first();
-        m_pass->shifter.build(*this, labels, m_pass->first);
+    if (!m_pass) {
+        compute_label_addresses(labels, list);
+        return;
     }
+    // The walk starts at the first code line, as the shifter's.
+    compute_label_addresses(labels, list, m_pass->shifter);
+    m_pass->first = m_pass->find_first();
 }
 
 CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList& list,
@@ -306,13 +305,11 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         return false;
     };
 
-    compute_label_addresses(labels, list);
-    CListNode* line = first_code_line(list);
-    const std::unordered_set<std::string> long_tables = long_head_tables(*this, list);
-
     // The pass's index and label lines, given up when the pass ends.
+    CListNode* line = first_code_line(list);
     CPassState state(list, line);
-    state.shifter.build(*this, labels, line);
+    compute_label_addresses(labels, list, state.shifter);
+    const std::unordered_set<std::string> long_tables = long_head_tables(*this, list);
     struct CPassScope {
         CPassState*& slot;
         ~CPassScope() { slot = nullptr; }

@@ -288,16 +288,19 @@ int CCallTree::walk_lines(int base, CAsmLineList* code, CFunctionCode* record, i
                 }
             }
         }
-        if (contains_either(line, "_tmp_T++++")) {
-            ++live;
-            raise_totals(record, live, context);
-            if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T++++");
+        // Every placeholder has "_tmp_T" in it: most lines have none.
+        if (std::strstr(text, "_tmp_T")) {
+            if (contains_either(line, "_tmp_T++++")) {
+                ++live;
+                raise_totals(record, live, context);
+                if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T++++");
+            }
+            if (contains_either(line, "_tmp_T----")) {
+                --live;
+                if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T----");
+            }
+            if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T====");
         }
-        if (contains_either(line, "_tmp_T----")) {
-            --live;
-            if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T----");
-        }
-        if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T====");
         // The renamed text goes back before any call is followed, so that a
         // walk of the same code from inside the call sees it.
         if (renamed) {

@@ -39,9 +39,11 @@ namespace {
 // The line begins with the pattern, and the pattern's last operand ends there.
 bool line_matches(const char* line, const char* pattern) {
     if (!line) return false;
-    const std::size_t n = std::strlen(pattern);
-    if (std::strncmp(line, pattern, n) != 0) return false;
-    const unsigned char after = static_cast<unsigned char>(line[n]);
+    // Compared in place: every line is tried against every rule, and most
+    // differ within their first few characters.
+    for (; *pattern; ++line, ++pattern)
+        if (*line != *pattern) return false;
+    const unsigned char after = static_cast<unsigned char>(*line);
     return after <= ' ' || after == ';';
 }
 

@@ -357,6 +357,12 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
             }
         }
 
+        // Every placeholder has "_tmp_T" in it: most lines have none.
+        if (!std::strstr(text, "_tmp_T")) {
+            before = node;
+            node = next;
+            continue;
+        }
         line = text;
         bool changed = false;
         for (int kind = 0; kind < 3; ++kind) {
@@ -385,8 +391,11 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
                 report_error(0, kinds[kind].fault);
                 continue;
             }
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%04d ", number);
+            // As "%04d " (the number is not negative here), without the
+            // formatter's cost.
+            std::string digits = std::to_string(number);
+            if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+            digits += ' ';
             line.replace(at, 5, digits);
             changed = true;
         }

@@ -124,16 +124,32 @@ TEST(CStrTest, CopyAndMoveOwnTheirBuffers) {
     EXPECT_STREQ(c.c_str(), "hello world");
     EXPECT_NE(c.c_str(), b.c_str());
 
+    // A text longer than a string holds in itself moves with its buffer.
+    b.append(", and more of it");
     const char* buffer = b.c_str();
     CStr d(std::move(b));
     EXPECT_EQ(d.c_str(), buffer);
+    EXPECT_STREQ(b.c_str(), "");  // NOLINT(bugprone-use-after-move)
 
     CStr e("other");
     e = std::move(d);
     EXPECT_EQ(e.c_str(), buffer);
+    EXPECT_STREQ(e.c_str(), "hello world, and more of it");
     EXPECT_STREQ(d.c_str(), "");  // NOLINT(bugprone-use-after-move)
     d.append("still usable");
     EXPECT_STREQ(d.c_str(), "still usable");
+
+    // A short one is copied into the string it moves to, both ways.
+    CStr f("short");
+    CStr g(std::move(f));
+    EXPECT_STREQ(g.c_str(), "short");
+    EXPECT_STREQ(f.c_str(), "");  // NOLINT(bugprone-use-after-move)
+    CStr h("a long text that lives on the heap");
+    h = std::move(g);
+    EXPECT_STREQ(h.c_str(), "short");
+    EXPECT_STREQ(g.c_str(), "");  // NOLINT(bugprone-use-after-move)
+    g.append("grows past its own room again");
+    EXPECT_STREQ(g.c_str(), "grows past its own room again");
     // Every string above is destroyed once (AddressSanitizer checks the rest).
 }
 

@@ -200,11 +200,12 @@ CListNode* CSXPageFixer::previous_node(const CAsmLineList& list, const CListNode
 void CSXPageFixer::labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from,
                                 std::int32_t words) {
     if (m_shifter && first_code_line(list) == m_first && m_shifter->shift(from, words)) return;
-    compute_label_addresses(labels, list);
-    if (m_shifter) {
-        m_first = first_code_line(list);
-        m_shifter->build(*this, labels, m_first);
+    if (!m_shifter) {
+        compute_label_addresses(labels, list);
+        return;
     }
+    compute_label_addresses(labels, list, *m_shifter);
+    m_first = first_code_line(list);
 }
 
 void CSXPageFixer::remove_line(CLabelTable& labels, CAsmLineList& list, CListNode* node) {
@@ -260,11 +261,10 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
 
 int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
     CLabelTable labels;
-    compute_label_addresses(labels, list);
     CLineIndex index(list);
     CLabelShifter shifter;
+    compute_label_addresses(labels, list, shifter);
     m_first = first_code_line(list);
-    shifter.build(*this, labels, m_first);
     struct CPassScope {
         CSXPageFixer& fixer;
         ~CPassScope() {
