@@ -53,7 +53,7 @@ CAssemblerEnd end_of(const platform::ProcessResult& run, int timeout_ms) {
 bool deliver(const std::string& from, const std::string& to, CErrorFileBuilder& builder, const char* what) {
     std::string data;
     if (!platform::read_whole_file(from, data)) return false;
-    if (platform::write_whole_file(to, data)) return true;
+    if (platform::write_output_file(to, data)) return true;
     builder.add_error(std::string("Can not write the ") + what + " file '" + to + "'");
     return false;
 }
@@ -166,11 +166,11 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
         // shows the error file only beside a listing.
         if (listing.empty())
             for (const std::string& line : builder.lines()) listing += line + "\n";
-        if (!platform::write_whole_file(listing_path, listing))
+        if (!platform::write_output_file(listing_path, listing))
             builder.add_error("Can not write the listing file '" + listing_path + "'");
     }
     bool written = true;
-    if (request.error_file.enabled) written = platform::write_whole_file(error_path, builder.text());
+    if (request.error_file.enabled) written = platform::write_output_file(error_path, builder.text());
     if (!written && setting.err) *setting.err << "Can not write the error file '" << error_path << "'\n";
     if (setting.out && !request.quiet)
         for (const std::string& line : builder.lines()) *setting.out << line << "\n";

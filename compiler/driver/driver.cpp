@@ -241,7 +241,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
 // "error" in the current folder, where callers look when no output was named.
 void write_error_file_named_error(const char* message) {
     platform::File f;
-    if (!f.open("error", platform::File::Mode::Create)) {
+    if (!f.open("error", platform::File::Mode::CreateOutput)) {
         platform::message_box(message_ring().format_str("Can not create error file '%s'", "error"), "Error",
                               platform::MessageIcon::Stop);
         return;

@@ -45,7 +45,7 @@ bool append_to_error_file(const std::string& entry) {
             return false;
         }
         f.seek(0, platform::File::Whence::End);
-    } else if (!f.open(report_state().error_file, platform::File::Mode::Create)) {
+    } else if (!f.open(report_state().error_file, platform::File::Mode::CreateOutput)) {
         platform::message_box(
             message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str()), {},
             platform::MessageIcon::Stop);

@@ -199,7 +199,7 @@ bool is_data_line(const char* text) {
 class CSxAssembly {
 public:
     CSxAssembly(const CList& lines, const char* listing_path) : m_lines(lines) {
-        if (listing_path && m_file.open(listing_path, platform::File::Mode::Create))
+        if (listing_path && m_file.open(listing_path, platform::File::Mode::CreateOutput))
             m_stream = std::make_unique<CBinStream>(&m_file);
     }
 

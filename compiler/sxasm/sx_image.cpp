@@ -39,7 +39,7 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
         hex_put_word(record, word, &output);
     }
     hex_write_tail(record, &output, image.data());
-    if (hex_path) platform::write_whole_file(hex_path, std::string(text.data(), output.position()));
+    if (hex_path) platform::write_output_file(hex_path, std::string(text.data(), output.position()));
     return true;
 }
 

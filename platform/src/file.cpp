@@ -90,10 +90,10 @@ int File::open_save(const std::string& path, Saving& saving) {
 }
 
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
-    ok = ::fsync(fd) == 0 && ok;
+    if (saving.durable) ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(saving.temporary.c_str(), saving.target.c_str()) == 0) {
-        sync_folder(saving.folder);
+        if (saving.durable) sync_folder(saving.folder);
         return true;
     }
     ::unlink(saving.temporary.c_str());
@@ -124,8 +124,9 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::open(const std::string& path, Mode mode) {
     close();
-    if (mode == Mode::Create) {
+    if (mode == Mode::Create || mode == Mode::CreateOutput) {
         m_fd = open_save(path, m_saving);
+        m_saving.durable = mode == Mode::Create;
         if (!m_saving.temporary.empty()) m_saving.target = path;
         return m_fd >= 0;
     }
@@ -133,7 +134,8 @@ bool File::open(const std::string& path, Mode mode) {
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: break;
+    case Mode::Create:
+    case Mode::CreateOutput: break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
     do {
@@ -296,11 +298,23 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
     return ReadResult::Ok;
 }
 
-bool write_whole_file(const std::string& path, const std::string& data) {
+namespace {
+
+bool write_whole(const std::string& path, const std::string& data, File::Mode mode) {
     File f;
-    if (!f.open(path, File::Mode::Create)) return false;
+    if (!f.open(path, mode)) return false;
     f.write(data.data(), data.size());
     return f.close();
+}
+
+}  // namespace
+
+bool write_whole_file(const std::string& path, const std::string& data) {
+    return write_whole(path, data, File::Mode::Create);
+}
+
+bool write_output_file(const std::string& path, const std::string& data) {
+    return write_whole(path, data, File::Mode::CreateOutput);
 }
 
 std::string create_save_temporary(const std::string& path) {

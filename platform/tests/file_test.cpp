@@ -191,14 +191,18 @@ TEST_F(FileTest, SaveNeverWritesThroughAPlantedLink) {
         fs::create_symlink(victim, path(planted));
 
     ASSERT_TRUE(platform::write_whole_file(path("doc"), "new text"));
-    {
+    ASSERT_TRUE(platform::write_output_file(path("doc"), "output text"));
+    EXPECT_EQ(contents(path("doc")), "output text");
+    // A program's output is saved as a document is, only without waiting for the disk.
+    for (platform::File::Mode mode : {platform::File::Mode::Create, platform::File::Mode::CreateOutput}) {
         platform::File f;
-        ASSERT_TRUE(f.open(path("doc"), platform::File::Mode::Create));
+        ASSERT_TRUE(f.open(path("doc"), mode));
         EXPECT_EQ(f.write("streamed", 8), 8);
         EXPECT_TRUE(f.close());
+        EXPECT_EQ(contents(path("doc")), "streamed");
+        platform::write_whole_file(path("doc"), "again");
     }
     EXPECT_EQ(contents(victim), "precious");
-    EXPECT_EQ(contents(path("doc")), "streamed");
 
     // A target that is itself a link is replaced by the saved file; what the
     // link pointed to is not touched.
@@ -229,10 +233,10 @@ TEST_F(FileTest, SaveKeepsTheModeOrTakesTheUmasksDefault) {
 TEST_F(FileTest, StreamedSaveLeavesTheOldFileWhenAWriteFails) {
     using platform::File;
     ASSERT_TRUE(platform::write_whole_file(path("f"), "old contents"));
-    {
+    for (File::Mode mode : {File::Mode::Create, File::Mode::CreateOutput}) {
         FileSizeLimit limit(4096);
         File f;
-        ASSERT_TRUE(f.open(path("f"), File::Mode::Create));
+        ASSERT_TRUE(f.open(path("f"), mode));
         const std::string block(3000, 'x');
         f.write(block.data(), block.size());
         f.write(block.data(), block.size());

@@ -146,7 +146,7 @@ int LibraryImport::run(CCompiler& compiler, CCompileOptions* options, CUnitCount
 
 bool write_library_header(const char* path) {
     platform::File file;
-    if (!file.open(path, platform::File::Mode::Create)) return false;
+    if (!file.open(path, platform::File::Mode::CreateOutput)) return false;
     CBinStream stream(&file);
     if (stream.write_bytes(LIBRARY_MAGIC, sizeof LIBRARY_MAGIC) != sizeof LIBRARY_MAGIC) return false;
     CNumberRecord version(LIBRARY_FORMAT_VERSION);

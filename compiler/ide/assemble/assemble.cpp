@@ -213,7 +213,7 @@ void CAsmCommands::run_plugin(SXprgImage& image) {
     }
     // The failure is the whole content of the error file, which the Output
     // window then shows.
-    if (!platform::write_whole_file(m_files.errors, text))
+    if (!platform::write_output_file(m_files.errors, text))
         m_reporter.report_line(formatted("Can not create error file '%s'", m_files.errors));
 }
 

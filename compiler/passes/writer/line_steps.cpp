@@ -197,7 +197,7 @@ bool write_asm_file(const char* path, const CAsmLineList& file) {
     std::string data;
     for (CListNode* n = next_node(&file); n; n = next_node(n))
         if (const char* line = CAsmLineList::line_text(n)) data += line;
-    return platform::write_whole_file(path, data);
+    return platform::write_output_file(path, data);
 }
 
 namespace {

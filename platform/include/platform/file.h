@@ -18,6 +18,12 @@ public:
         // temporary in the same folder that replaces the file when close()
         // succeeds; after a failed write or open, the old file stays whole.
         Create,
+        // As Create, for a file the programs make again from their inputs (an
+        // assembly, a listing, a HEX or error file): the same temporary and
+        // rename, so no half-written file is ever under the name, without
+        // waiting for the disk, which a compile run for every file of a make
+        // file would pay many times over.
+        CreateOutput,
         Append,     // create when missing, every write goes to the end
     };
     enum class Whence { Begin, Current, End };
@@ -53,6 +59,7 @@ private:
         std::string temporary;  // empty: written in place
         std::string target;
         std::string folder;
+        bool durable = true;  // flushed to the disk before the rename
     };
     static int open_save(const std::string& path, Saving& saving);
     static bool finish_save(int fd, const Saving& saving, bool ok);
@@ -97,6 +104,8 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 // never leaves a half-written file under the final name, and no link planted
 // in the folder is followed.
 bool write_whole_file(const std::string& path, const std::string& data);
+// The same for a file made again from the program's inputs (File::Mode::CreateOutput).
+bool write_output_file(const std::string& path, const std::string& data);
 // The same save for a file that another library writes by its name (a PDF
 // printer, for one): a new, empty file beside path, created as a save's
 // temporary is ("" when none can be made), which, once written,
