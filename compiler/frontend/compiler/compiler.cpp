@@ -172,6 +172,9 @@ void CCompiler::note_asm_words(const CListNode* first) {
     const auto word_char = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     };
+    // Most words repeat (mnemonics, registers): look each up in one reused
+    // buffer and copy only the new ones into the set.
+    std::string word;
     for (const CListNode* n = first; n; n = next_node(n)) {
         const CToken* t = token_of(n);
         if (!t || t->m_kind != TK_ASM) continue;
@@ -181,8 +184,12 @@ void CCompiler::note_asm_words(const CListNode* first) {
             for (const char* p = text; p && *p;) {
                 const char* start = p;
                 while (word_char(*p)) ++p;
-                if (p != start) m_asm_words.emplace(start, p);
-                else ++p;
+                if (p == start) {
+                    ++p;
+                    continue;
+                }
+                word.assign(start, p);
+                if (!m_asm_words.count(word)) m_asm_words.insert(word);
             }
         }
     }
