@@ -2,12 +2,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 // ---------------------------------------------------------------- CListNode
 
 namespace {
 
-// The freed nodes of one thread, given back to the heap when it ends.
+// The thread that ran the program's static initialisation: the main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
+
+// The freed nodes of one thread, given back to the heap when it ends. When
+// the main thread ends, the process ends with it and the system takes the
+// memory back: freeing tens of thousands of nodes one by one first would only
+// make the heap sort them (a good part of a short compile's time).
 struct CNodePool {
     struct CFree {
         CFree* next;
@@ -19,6 +26,7 @@ struct CNodePool {
     std::size_t kept = 0;
 
     ~CNodePool() {
+        if (std::this_thread::get_id() == g_main_thread) return;
         while (head) {
             CFree* block = head;
             head = block->next;
