@@ -1,13 +1,51 @@
 #include "compiler/support/list.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 // ---------------------------------------------------------------- CListNode
 
 namespace {
 
-// The freed nodes of one thread, given back to the heap when it ends.
+// The thread that ran the program's static initialisation: the main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
+
+// Nodes cut from one block shared by every thread, so that most nodes cost no
+// call to the heap. The block lasts as long as the program: its nodes go from
+// pool to pool like any other but never back to the heap. Once it is used up,
+// nodes come from the heap.
+class CNodeArena {
+public:
+    static constexpr std::size_t NODES = 1 << 16;
+
+    void* take() {
+        const std::size_t i = m_used.fetch_add(1, std::memory_order_relaxed);
+        return i < NODES ? m_begin + i * sizeof(CListNode) : nullptr;
+    }
+    bool holds(const void* block) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_begin);
+        return at >= begin && at < begin + NODES * sizeof(CListNode);
+    }
+
+private:
+    unsigned char* const m_begin = static_cast<unsigned char*>(::operator new(NODES * sizeof(CListNode)));
+    std::atomic<std::size_t> m_used{0};
+};
+
+// Never destroyed: nodes may still be freed while the program ends.
+CNodeArena& node_arena() {
+    static CNodeArena* const arena = new CNodeArena;
+    return *arena;
+}
+
+// The freed nodes of one thread, given back to the heap when it ends. When
+// the main thread ends, the process ends with it and the system takes the
+// memory back: freeing tens of thousands of nodes one by one first would only
+// make the heap sort them (a good part of a short compile's time).
 struct CNodePool {
     struct CFree {
         CFree* next;
@@ -19,10 +57,11 @@ struct CNodePool {
     std::size_t kept = 0;
 
     ~CNodePool() {
+        if (std::this_thread::get_id() == g_main_thread) return;
         while (head) {
             CFree* block = head;
             head = block->next;
-            ::operator delete(block);
+            if (!node_arena().holds(block)) ::operator delete(block);
         }
     }
 };
@@ -46,6 +85,7 @@ void* CListNode::operator new(std::size_t size) {
             --pool.kept;
             return block;
         }
+        if (void* block = node_arena().take()) return block;
     }
     return ::operator new(size);
 }
@@ -54,7 +94,7 @@ void CListNode::operator delete(void* block, std::size_t size) {
     if (!block) return;
     if (kPoolNodes && size == sizeof(CListNode)) {
         CNodePool& pool = t_node_pool;
-        if (pool.kept < CNodePool::MAX_KEPT) {
+        if (pool.kept < CNodePool::MAX_KEPT || node_arena().holds(block)) {
             auto* free_block = static_cast<CNodePool::CFree*>(block);
             free_block->next = pool.head;
             pool.head = free_block;

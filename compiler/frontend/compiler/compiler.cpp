@@ -169,27 +169,37 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
 }
 
 void CCompiler::note_asm_words(const CListNode* first) {
-    const auto word_char = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    };
     for (const CListNode* n = first; n; n = next_node(n)) {
         const CToken* t = token_of(n);
         if (!t || t->m_kind != TK_ASM) continue;
         const auto* block = static_cast<const CAsmToken*>(t);
         for (const CListNode* l = next_node(&block->lines()); l; l = next_node(l)) {
-            const char* text = CAsmToken::line_at(l);
-            for (const char* p = text; p && *p;) {
-                const char* start = p;
-                while (word_char(*p)) ++p;
-                if (p != start) m_asm_words.emplace(start, p);
-                else ++p;
-            }
+            if (const char* text = CAsmToken::line_at(l)) m_asm_text.append(text);
+            m_asm_text.push_back('\n');
         }
     }
 }
 
 int CCompiler::asm_text_mentions(const char* name) const {
-    return name && m_asm_words.count(name) ? 1 : 0;
+    if (!name) return 0;
+    const auto word_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const char* p = m_asm_text.data() + m_asm_words_upto;
+    const char* end = m_asm_text.data() + m_asm_text.size();
+    std::string word;
+    while (p < end) {
+        const char* start = p;
+        while (p < end && word_char(*p)) ++p;
+        if (p == start) {
+            ++p;
+            continue;
+        }
+        word.assign(start, p);
+        if (!m_asm_words.count(word)) m_asm_words.insert(word);
+    }
+    m_asm_words_upto = m_asm_text.size();
+    return m_asm_words.count(name) ? 1 : 0;
 }
 
 int CCompiler::add_function(CFunction* function) {

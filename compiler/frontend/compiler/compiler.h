@@ -140,7 +140,7 @@ public:
 
 private:
     void enter_registers();
-    // Records the words of the unit's asm blocks for asm_text_mentions.
+    // Keeps the text of the unit's asm blocks for asm_text_mentions.
     void note_asm_words(const CListNode* first);
     int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before,
                             CListNode* echo_after, const CCompileOptions* options, bool is_interrupt,
@@ -158,5 +158,10 @@ private:
     std::int32_t m_last_line = 0;
     CSourceLabels m_source_labels;
     std::unordered_map<std::string, int> m_string_tables;
-    std::unordered_set<std::string> m_asm_words;
+    // The asm text of the units so far, one line after another. Few programs
+    // ask about it: its words are put into the set on the first question,
+    // and the text noted since on later ones.
+    std::string m_asm_text;
+    mutable std::unordered_set<std::string> m_asm_words;
+    mutable std::size_t m_asm_words_upto = 0;
 };

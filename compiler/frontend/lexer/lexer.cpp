@@ -435,8 +435,11 @@ LexResult Lexer::asm_block(bool with_tab) {
     token->m_line = *m_line;
     const char* prefix = with_tab ? "\t" : "";
 
+    // One buffer for all the block's lines: a block of many lines would
+    // otherwise make and drop a string or two for each.
+    std::string line;
     auto add = [&](const char* from, const char* to) {
-        std::string line = prefix + std::string(from, to) + "\r\n";
+        line.assign(prefix).append(from, to).append("\r\n");
         if (line.size() > static_cast<std::size_t>(MAX_ASM_LINE_LENGTH)) {
             report_error(*m_line, "Assembly line too long");
             return false;
