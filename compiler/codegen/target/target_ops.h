@@ -105,11 +105,11 @@ enum : int {
     TOP_EMIT_CONST_TABLE_READ = 95,
 };
 
-// Operations of CTarget (slots 0 to 94) and of CPICTarget (0 to 95).
+// Operations of CTarget (indexes 0 to 94) and of CPICTarget (0 to 95).
 inline constexpr int TARGET_OP_COUNT = 95;
 inline constexpr int PIC_TARGET_OP_COUNT = 96;
 
-// The name of the operation at a slot ("gen_add" for 19); "" outside 0 to 95.
+// The name of the operation at an index ("gen_add" for 19); "" outside 0 to 95.
 const char* target_op_name(int slot);
 
 // "Internal error <class>::<operation>", reported at the line through

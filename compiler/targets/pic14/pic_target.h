@@ -151,7 +151,7 @@ public:
     CLineArrayPtr emit_complement_to_temp(const char* name, std::uint16_t width) override;
     void line_complement_w(std::string& buffer) override;
 
-    // Slot 95. With the index of a constant-table entry in W, sets PCLATH for
+    // With the index of a constant-table entry in W, sets PCLATH for
     // the computed jump into the table at the label; W is changed. Lines end
     // in "\r\n".
     CLineArrayPtr emit_const_table_read(const char* table) override;
