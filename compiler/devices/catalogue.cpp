@@ -110,7 +110,7 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 51, "PIC16C924", 1, 2},
 };
 
-CDeviceState& device_state() { return CThreadOrCompileState<CDeviceState>::get(); }
+CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 
 const CDeviceInfo* find_device(std::uint32_t id)
 {

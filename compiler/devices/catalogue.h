@@ -35,7 +35,8 @@ struct CDeviceState {
     CRamMap* ram_map = nullptr;
 };
 
-// The chip state of the compile running on this thread.
+// The chip state of the compile (or the environment's session) running on
+// this thread.
 CDeviceState& device_state();
 
 // The record with that id (first in table order), or null.

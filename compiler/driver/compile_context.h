@@ -14,21 +14,40 @@
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
+// The state that outlives a compile on one thread: the reporters, the ring
+// that messages are formatted in, and the chosen chip. The development
+// environment makes one for its whole run (its windows report and format
+// between compiles); everything else gets them only inside a compile. Asked
+// for with neither installed, they stop the program like every other part.
+class CSessionContext {
+public:
+    CSessionContext();
+    ~CSessionContext();
+    CSessionContext(const CSessionContext&) = delete;
+    CSessionContext& operator=(const CSessionContext&) = delete;
+
+    CReportState report;
+    CMessageRing message_ring;
+    CDeviceState device;
+
+private:
+    CReportState* m_old_report;
+    CMessageRing* m_old_message_ring;
+    CDeviceState* m_old_device;
+};
+
 // While it lives, each part of the compiler on this thread works on the state
 // held here; when it ends, the thread gets back what it had before. Each
 // compile makes a fresh one, so nothing of an earlier compile (the error flag,
 // the macros, the labels, the counters, the ring) reaches a later one, and
 // compiles on other threads, each with its own context, never meet.
-class CCompileContext {
+class CCompileContext : public CSessionContext {
 public:
     CCompileContext();
     ~CCompileContext();
     CCompileContext(const CCompileContext&) = delete;
     CCompileContext& operator=(const CCompileContext&) = delete;
 
-    CReportState report;
-    CMessageRing message_ring;
-    CDeviceState device;
     CCodegenState codegen;
     CDefineState defines;
     CLexerState lexer;
@@ -39,9 +58,6 @@ public:
     CSymbolState symbols;
 
 private:
-    CReportState* m_old_report;
-    CMessageRing* m_old_message_ring;
-    CDeviceState* m_old_device;
     CCodegenState* m_old_codegen;
     CDefineState* m_old_defines;
     CLexerState* m_old_lexer;

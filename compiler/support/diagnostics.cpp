@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/ui.h"
 
-CReportState& report_state() { return CThreadOrCompileState<CReportState>::get(); }
+CReportState& report_state() { return CCurrentState<CReportState>::get(); }
 
 namespace {
 

@@ -24,7 +24,8 @@ struct CReportState {
     COutputSink* output_window = nullptr;  // the reports outside the command line
 };
 
-// The reporting state of the compile running on this thread.
+// The reporting state of the compile (or the environment's session) running
+// on this thread.
 CReportState& report_state();
 
 // The longest report line; longer lines are cut to it.

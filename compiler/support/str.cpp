@@ -385,7 +385,7 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 // ---------------------------------------------------------------- CMessageRing
 
-CMessageRing& message_ring() { return CThreadOrCompileState<CMessageRing>::get(); }
+CMessageRing& message_ring() { return CCurrentState<CMessageRing>::get(); }
 
 struct CMessageRing::Arg {
     bool is_text;

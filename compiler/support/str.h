@@ -198,7 +198,8 @@ private:
     std::uint16_t m_next;
 };
 
-// The ring of the compile running on this thread.
+// The ring of the compile (or the environment's session) running on this
+// thread.
 CMessageRing& message_ring();
 
 // The state one part of the compiler keeps for the compile running on this
@@ -220,23 +221,25 @@ public:
     // Makes state the current one (null: none) and returns the one it
     // replaces.
     static State* install(State* state) { return std::exchange(t_installed, state); }
+    static bool installed() { return t_installed != nullptr; }
 
 private:
     static inline thread_local State* t_installed = nullptr;
 };
 
-// The state of a part that the development environment also uses between
-// compiles (the reporters, the message ring, the chosen chip): the compile's
-// own while a context is installed, else the thread's own.
+// One part's state of its own while this lives, the one before given back
+// when it ends: what a compile's context does for every part, for a caller
+// that needs one part alone (a test of that part, say).
 template <class State>
-class CThreadOrCompileState {
+class CStateScope {
 public:
-    static State& get() { return t_installed ? *t_installed : t_default; }
-    // Makes state the current one (null: the thread's own again) and returns
-    // the one it replaces.
-    static State* install(State* state) { return std::exchange(t_installed, state); }
+    CStateScope() : m_old(CCurrentState<State>::install(&state)) {}
+    ~CStateScope() { CCurrentState<State>::install(m_old); }
+    CStateScope(const CStateScope&) = delete;
+    CStateScope& operator=(const CStateScope&) = delete;
+
+    State state;
 
 private:
-    static inline thread_local State* t_installed = nullptr;
-    static inline thread_local State t_default{};
+    State* m_old;
 };

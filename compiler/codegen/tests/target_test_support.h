@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,13 @@ private:
 };
 
 // The chip of one test; the previous one comes back at the end of the scope.
+// Inside a compile it is the compile's chip; a test of one part outside any
+// compile gets a chip state of its own.
 class DeviceScope {
 public:
-    explicit DeviceScope(const char* name) : m_old(device_state().current_device) {
+    explicit DeviceScope(const char* name) {
+        if (!CCurrentState<CDeviceState>::installed()) m_own.emplace();
+        m_old = device_state().current_device;
         device_state().current_device = find_device_by_name(name);
         if (!device_state().current_device) ADD_FAILURE() << "no chip " << name;
     }
@@ -62,7 +67,8 @@ public:
     DeviceScope& operator=(const DeviceScope&) = delete;
 
 private:
-    const CDeviceInfo* m_old;
+    std::optional<CStateScope<CDeviceState>> m_own;
+    const CDeviceInfo* m_old = nullptr;
 };
 
 // A program with no variables and no functions that takes none either: what

@@ -9,6 +9,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/support/str.h"
 #include "platform/file.h"
 
 namespace {
@@ -176,6 +177,7 @@ TEST_F(CatalogueTest, EveryRowInTableOrder)
 
 TEST(Catalogue, CurrentChipStartsAtSX52BD)
 {
+    CStateScope<CDeviceState> fresh;
     ASSERT_NE(device_state().current_device, nullptr);
     EXPECT_STREQ(device_state().current_device->name, "SX52BD");
     EXPECT_EQ(device_state().current_device->id, 88u);

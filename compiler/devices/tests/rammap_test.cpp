@@ -8,6 +8,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/str.h"
 
 namespace {
 
@@ -596,25 +597,13 @@ class BareMap : public ::testing::Test, public COutputSink {
 protected:
     void SetUp() override
     {
-        m_saved_mode = report_state().command_line_mode;
-        m_saved_window = report_state().output_window;
-        m_saved_errors = report_state().had_errors;
         report_state().command_line_mode = 0;
         report_state().output_window = this;
-        report_state().had_errors = 0;
-    }
-    void TearDown() override
-    {
-        report_state().command_line_mode = m_saved_mode;
-        report_state().output_window = m_saved_window;
-        report_state().had_errors = m_saved_errors;
     }
     void append_report_line(const std::string& line) override { m_lines.push_back(line); }
 
+    CStateScope<CReportState> m_reporting;
     std::vector<std::string> m_lines;
-    int m_saved_mode = 0;
-    COutputSink* m_saved_window = nullptr;
-    int m_saved_errors = 0;
 };
 
 TEST_F(BareMap, LowestLevelReportsGeneralError)

@@ -173,14 +173,20 @@ TEST_F(CompileContexts, CompilesOnFourThreadsAtOnceGiveWhatEachGivesAlone) {
 
 TEST_F(CompileContexts, AContextStartsCleanAndGivesBackTheStateBeforeIt) {
     const std::string folder = folder_of(FAILING);
-    CMessageRing* thread_ring = &message_ring();
+    // What the development environment keeps between its builds.
+    CSessionContext session;
+    report_state().command_line_mode = 0;
     {
         CCompileContext first;
         EXPECT_EQ(compile_in_current_context(command_line(FAILING, folder).c_str()), 1);
         EXPECT_EQ(first.report.had_errors, 1);
         EXPECT_EQ(first.options.insert_c_sources, 1);
     }
-    EXPECT_EQ(&message_ring(), thread_ring);
+    EXPECT_EQ(&message_ring(), &session.message_ring);
+    EXPECT_EQ(&report_state(), &session.report);
+    EXPECT_EQ(&device_state(), &session.device);
+    EXPECT_EQ(session.report.had_errors, 0);
+    EXPECT_EQ(session.report.command_line_mode, 0);
     CCompileContext second;
     EXPECT_EQ(&message_ring(), &second.message_ring);
     EXPECT_EQ(second.report.had_errors, 0);
@@ -196,24 +202,38 @@ TEST_F(CompileContexts, AContextStartsCleanAndGivesBackTheStateBeforeIt) {
 
 // A part of the compiler run outside any compile - its caller made no
 // context - stops at once with the reason, in every build, rather than work
-// on state that the previous caller left behind. Only the reporters, the
-// message ring and the chosen chip also serve the development environment
-// between compiles.
+// on state that the previous caller left behind. The reporters, the message
+// ring and the chosen chip also live in a session (the development
+// environment's, between its builds), and outside both they stop alike.
 TEST(CompileContextsDeathTest, ThePartsStateOutsideACompileAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::vector<std::pair<const char*, void (*)()>> parts = {
-        {"options", [] { (void)options_state(); }},   {"codegen", [] { (void)codegen_state(); }},
-        {"compiler", [] { (void)compiler_state(); }}, {"defines", [] { (void)define_state(); }},
-        {"lexer", [] { (void)lexer_state(); }},       {"parser", [] { (void)parser_state(); }},
-        {"driver", [] { (void)driver_state(); }},     {"symbols", [] { (void)symbol_state(); }},
+    struct Part {
+        const char* name;
+        void (*ask)();
+        bool in_session;
     };
-    for (const auto& [name, ask] : parts) {
-        SCOPED_TRACE(name);
+    const std::vector<Part> parts = {
+        {"options", [] { (void)options_state(); }, false},  {"codegen", [] { (void)codegen_state(); }, false},
+        {"compiler", [] { (void)compiler_state(); }, false}, {"defines", [] { (void)define_state(); }, false},
+        {"lexer", [] { (void)lexer_state(); }, false},       {"parser", [] { (void)parser_state(); }, false},
+        {"driver", [] { (void)driver_state(); }, false},     {"symbols", [] { (void)symbol_state(); }, false},
+        {"report", [] { (void)report_state(); }, true},      {"ring", [] { (void)message_ring(); }, true},
+        {"device", [] { (void)device_state(); }, true},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
         {
             CCompileContext context;
-            ask();
+            part.ask();
         }
-        EXPECT_DEATH(ask(), "programming error: compiler state used outside a compile");
+        if (part.in_session) {
+            CSessionContext session;
+            part.ask();
+        } else {
+            CSessionContext session;
+            EXPECT_DEATH(part.ask(), "programming error: compiler state used outside a compile");
+        }
+        EXPECT_DEATH(part.ask(), "programming error: compiler state used outside a compile");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "compiler/driver/compile_context.h"
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/wizard/wizard_settings.h"
 #include "compiler/ide/windows/frame_window.h"
@@ -62,13 +63,15 @@ platform::MessageBoxHandler ask_on_windows_thread(CUiCallQueue& queue, platform:
 
 int run_development_environment(int& argc, char** argv, const std::string& start_file) {
     QApplication app(argc, argv);
+    // The reporters, the message ring and the chosen chip of the windows'
+    // thread, between and around the builds.
+    CSessionContext session;
     CUiCallQueue message_calls;
     platform::set_message_box_handler(ask_on_windows_thread(message_calls, show_message_box));
     // The handler goes with the queue it uses, on every way out.
     struct CHandlerReset {
         ~CHandlerReset() { platform::set_message_box_handler({}); }
     } handler_reset;
-    report_state().error_file.clear();
     // The code wizard's choices last from one run of the environment to the next.
     std::optional<CWizardSettingsScope> wizard_choices(std::in_place);
 

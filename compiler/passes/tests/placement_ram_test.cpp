@@ -457,6 +457,7 @@ TEST(PlacementNames, IsNameUsed) {
 }
 
 TEST(PlacementNames, SizeClassesAndSizes) {
+    CStateScope<CDeviceState> device;
     CVariable c8(8, "a", nullptr), c16(16, "b", nullptr);
     CInitScalarVariable array(8, "arr");
     array.resize_elements(10);

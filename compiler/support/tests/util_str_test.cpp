@@ -477,10 +477,11 @@ TEST_F(MessageRingTest, EveryOperationAdvancesTheIndex) {
     EXPECT_EQ(ring.next_index(), 0);
 }
 
-TEST_F(MessageRingTest, GlobalRingExists) {
-    std::uint16_t before = message_ring().next_index();
-    EXPECT_STREQ(message_ring().put_text("global"), "global");
-    EXPECT_EQ(message_ring().next_index(), (before + 1) % 6);
+TEST_F(MessageRingTest, TheInstalledRingIsTheCurrentOne) {
+    CStateScope<CMessageRing> installed;
+    EXPECT_EQ(&message_ring(), &installed.state);
+    EXPECT_STREQ(message_ring().put_text("current"), "current");
+    EXPECT_EQ(installed.state.next_index(), 1);
 }
 
 TEST_F(MessageRingTest, FormatStrCutsItsArgument) {

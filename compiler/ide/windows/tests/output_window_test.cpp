@@ -83,14 +83,14 @@ TEST_F(Output, ReportsFromAnotherThreadArriveInOrder) {
         // A build thread's reporting state, as a compile in the environment has it.
         CReportState reporting;
         reporting.output_window = sink;
-        CReportState* before = CThreadOrCompileState<CReportState>::install(&reporting);
+        CReportState* before = CCurrentState<CReportState>::install(&reporting);
         for (int i = 0; i < REPORTS; ++i) {
             if (i % 2)
                 report_error(i, ("error " + std::to_string(i)).c_str());
             else
                 report_warning(i, ("warning " + std::to_string(i)).c_str());
         }
-        CThreadOrCompileState<CReportState>::install(before);
+        CCurrentState<CReportState>::install(before);
     });
     worker.join();
     settle();

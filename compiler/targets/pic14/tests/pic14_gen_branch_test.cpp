@@ -130,6 +130,7 @@ TEST(Pic14Branch, LoopTestLines) {
 }
 
 TEST(Pic14Branch, UnsuitableBitTestsGiveNoLines) {
+    target_test::DeviceScope chip("PIC16F877");
     const auto x = variable("_x", 8), v = variable("_v", 16);
     CPICTarget target;
     EXPECT_EQ(target.emit_goto_if_bit_n_clear(x.get(), 3, "L"), nullptr);

@@ -194,6 +194,7 @@ TEST(SxEmitters, ConstantAdditionsThroughATemporary) {
 }
 
 TEST(SxBanks, BankSelectAndFsrBankBits) {
+    CStateScope<CDeviceState> device;
     struct Case {
         std::uint16_t address;
         std::int16_t bank;
