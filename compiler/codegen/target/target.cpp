@@ -28,6 +28,8 @@ void CTarget::write_variables_header(CAsmFileLines& file, std::uint16_t) {
     file.add_line("\t;Variables " + std::string(41, '*') + "\r\n");
 }
 
+void CTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
+
 std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result,
                                              std::uint16_t position, std::int32_t increment_uo,
                                              std::int32_t decrement_uo, int slot) {

@@ -13,7 +13,7 @@ class CPICTarget : public CTarget {
 public:
     CPICTarget();
 
-    // File frame.
+    // The file around the code and the final pass (CTargetOutput).
     void post_proceed(CAsmFileLines& file, const CCompileOptions& options) override;
     // "\tinclude \"<name>\""; nothing for an empty name.
     void write_include(CAsmFileLines& file, const char* include_file) override;
@@ -27,7 +27,6 @@ public:
     // "\tORG 0", "\tclrf PCLATH" when the current chip has more than one code
     // page, "\tgoto start__code".
     void write_reset_vector(CAsmFileLines& file) override;
-    void write_start_label(CAsmFileLines& file) override;
     void write_end(CAsmFileLines& file) override;
     // One line: the name padded with blanks to 31 characters (a longer name
     // followed by one blank), then "equ 0x%02x" with the address. The size is

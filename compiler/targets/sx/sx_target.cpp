@@ -127,8 +127,6 @@ void CSXTarget::write_default_interrupt(CAsmFileLines& file) {
     file.add_line("\treti\r\n");
 }
 
-void CSXTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
-
 void CSXTarget::write_end(CAsmFileLines& file) { file.add_line(";end\r\n"); }
 
 CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t address, std::uint16_t) {

@@ -20,7 +20,7 @@ public:
     // by FSR bits 7-4, of which a bank line sets bits 6-4.
     static bool has_sixteen_register_banks();
 
-    // File frame.
+    // The file around the code and the final pass (CTargetOutput).
     void post_proceed(CAsmFileLines& file, const CCompileOptions& options) override;
     // The whole named file followed by an empty line; without a name the
     // default configuration: a comment and the chip's DEVICE line (none on
@@ -35,7 +35,6 @@ public:
     // The reset line, "\torg 0" and "\treti".
     void write_default_interrupt(CAsmFileLines& file) override;
     void write_reset_vector(CAsmFileLines& file) override;
-    void write_start_label(CAsmFileLines& file) override;
     // ";end": the SX file has no END directive.
     void write_end(CAsmFileLines& file) override;
     // The name padded to 31 characters, " equ " and the register within its
