@@ -26,6 +26,7 @@
 
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_output.h"
 #include "compiler/devices/catalogue.h"
 
@@ -55,7 +56,7 @@ enum class CRoutineInstruction {
                          // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
 };
 
-class CTarget : public CTargetOutput {
+class CTarget : public CTargetOutput, public CTargetOperations {
 public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -66,6 +67,7 @@ public:
     // Each job of the target through its own interface, for a caller that
     // needs that job alone.
     CTargetOutput& output() { return *this; }
+    CTargetOperations& operations() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
@@ -77,58 +79,24 @@ public:
     // "start__code".
     void write_start_label(CAsmFileLines& file) override;
 
-    // == and != (op OP_EQ or OP_NE).
-    virtual void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                              std::int16_t opt_level, std::uint16_t width, std::int32_t line) = 0;
+    // The expression generators (target_operations.h). The defaults: the
+    // pending increments and decrements of variable operands, written with
+    // the target's own emit_increment and emit_decrement, and the
+    // multiplication and division that every target shares.
+    std::uint16_t append_increment(CExprOp* operand, CExprOp* result,
+                                   std::uint16_t position) override;
+    std::uint16_t append_decrement(CExprOp* operand, CExprOp* result,
+                                   std::uint16_t position) override;
+    void gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result,
+                      const CCompileOptions& options, std::uint16_t width,
+                      std::int32_t line) override;
+    void gen_divide(CExprOp* left, CExprOp* right, CExprOp* result,
+                    const CCompileOptions& options, std::uint16_t width, std::int32_t line,
+                    std::int32_t remainder) override;
+
     // The declaration line of one placed variable; size in bytes.
     virtual CLineArrayPtr declare_variable(const char* name, std::uint16_t address,
                                            std::uint16_t size) = 0;
-    // Carries out a pending prefix ++ or -- (UO_PRE_INC, UO_PRE_DEC)
-    // of a variable operand: the lines of emit_increment or emit_decrement go
-    // into the result's lines from position on. Returns the position after
-    // them (unchanged when there is nothing to do).
-    virtual std::uint16_t append_increment(CExprOp* operand, CExprOp* result,
-                                           std::uint16_t position);
-    // The same for the postfix forms (UO_POST_INC, UO_POST_DEC).
-    virtual std::uint16_t append_decrement(CExprOp* operand, CExprOp* result,
-                                           std::uint16_t position);
-    // The arithmetic, logical and comparison operators. none is the unused second operand of a unary operator.
-    virtual void gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op,
-                            std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result,
-                                    std::int32_t op, std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result,
-                                 std::int32_t op, std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                 std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                         std::int32_t line) = 0;
-    virtual void gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result,
-                              std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                                    std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                                       std::uint16_t width, std::int32_t line) = 0;
-    // Multiplication and division, shared by all targets. remainder: 0 for /, 1 for %.
-    virtual void gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result,
-                              const CCompileOptions& options, std::uint16_t width,
-                              std::int32_t line);
-    virtual void gen_divide(CExprOp* left, CExprOp* right, CExprOp* result,
-                            const CCompileOptions& options, std::uint16_t width,
-                            std::int32_t line, std::int32_t remainder);
-    // The shifts. count must be a constant record.
-    virtual void gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result,
-                                std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result,
-                                 std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                                       std::uint16_t width, std::int32_t line) = 0;
-    virtual void gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                                        std::uint16_t width, std::int32_t line) = 0;
     // Clears W (into the buffer).
     virtual void line_clear_w(std::string& buffer) = 0;
     // Non-zero when a variable at the address needs a bank line.
@@ -231,12 +199,6 @@ public:
     virtual void line_complement_w(std::string& buffer) = 0;
     // The FSR bank line in the buffer, or -1 for none. Default: -1.
     virtual std::int16_t fsr_bank_bits_line(std::uint16_t address, std::string& buffer);
-    // Stages both operands in four new temporaries; *position (in
-    // and out) is where writing into result's lines starts and ends.
-    // high_first: 0 for low byte first.
-    virtual void gen_move(CExprOp* left, CExprOp* right, CExprOp* result,
-                          std::uint16_t* position, std::int32_t line,
-                          std::int32_t high_first) = 0;
 
     // With the index of a constant-table entry in W, the lines that
     // prepare the computed jump into the table at the label (lines end in

@@ -43,7 +43,7 @@ public:
     CLineArrayPtr declare_variable(const char* name, std::uint16_t address,
                                    std::uint16_t size) override;
 
-    // Expression generators.
+    // The expression generators (CTargetOperations).
     void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
                       std::int16_t opt_level, std::uint16_t width, std::int32_t line) override;
     void gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op,
