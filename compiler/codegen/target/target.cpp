@@ -82,6 +82,10 @@ std::int32_t CTarget::is_banked_address(std::uint16_t) { return 0; }
 
 std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -1; }
 
+const char* CTarget::fsr_name() { return "FSR"; }
+
+const char* CTarget::indf_name() { return "INDF"; }
+
 CLineArrayPtr CTarget::emit_const_table_read(const char*) { return nullptr; }
 
 CLineArrayPtr CTarget::emit_wide_const_table_read(const char*) { return nullptr; }

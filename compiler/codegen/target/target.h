@@ -26,6 +26,7 @@
 
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_output.h"
 #include "compiler/devices/catalogue.h"
@@ -56,7 +57,7 @@ enum class CRoutineInstruction {
                          // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
 };
 
-class CTarget : public CTargetOutput, public CTargetOperations {
+class CTarget : public CTargetOutput, public CTargetOperations, public CTargetLayout {
 public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -68,6 +69,7 @@ public:
     // needs that job alone.
     CTargetOutput& output() { return *this; }
     CTargetOperations& operations() { return *this; }
+    CTargetLayout& layout() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
@@ -94,16 +96,20 @@ public:
                     const CCompileOptions& options, std::uint16_t width, std::int32_t line,
                     std::int32_t remainder) override;
 
-    // The declaration line of one placed variable; size in bytes.
-    virtual CLineArrayPtr declare_variable(const char* name, std::uint16_t address,
-                                           std::uint16_t size) = 0;
+    // Where the data lives (target_layout.h). The defaults: no banked
+    // addresses, no bank lines around indirect accesses, FSR and INDF as the
+    // indirect-access registers.
+    std::int32_t is_banked_address(std::uint16_t address) override;
+    // -1: no FSR bank line.
+    std::int16_t fsr_bank_bits_line(std::uint16_t address, std::string& buffer) override;
+    const char* fsr_name() override;
+    const char* indf_name() override;
+    void line_bank_for_fsr(const char* name, CStr& out) override;
+    void line_indirect_bank_for_var(const char* name, CStr& out) override;
+    void line_reselect_indirect_bank(const char* name, CStr& out) override;
+
     // Clears W (into the buffer).
     virtual void line_clear_w(std::string& buffer) = 0;
-    // Non-zero when a variable at the address needs a bank line.
-    // Default: 0 for every address.
-    virtual std::int32_t is_banked_address(std::uint16_t address);
-    // The bank number with its line in the buffer, or -1 for none.
-    virtual std::int16_t bank_select_line(std::uint16_t address, std::string& buffer) = 0;
     // A jump to the label (string, buffer).
     virtual void line_goto_string(const char* label, CStr& out) = 0;
     virtual void line_goto(const char* label, std::string& buffer) = 0;
@@ -163,8 +169,6 @@ public:
                                               const char* destination) = 0;
     virtual CLineArrayPtr emit_inc_if_carry(const char* name) = 0;
     virtual CLineArrayPtr emit_add_if_carry(const char* name) = 0;
-    // The bank line for the variable; empty for none.
-    virtual void line_bank_for_var(const char* name, CStr& out) = 0;
     // Setting and clearing bits, by name or number.
     virtual CLineArrayPtr emit_set_bit_named(const char* name, const char* bit_name) = 0;
     virtual CLineArrayPtr emit_set_bit(const char* name, std::uint16_t bit) = 0;
@@ -197,8 +201,6 @@ public:
     virtual CLineArrayPtr emit_complement_to_temp(const char* name, std::uint16_t width) = 0;
     // Complements W (into the buffer).
     virtual void line_complement_w(std::string& buffer) = 0;
-    // The FSR bank line in the buffer, or -1 for none. Default: -1.
-    virtual std::int16_t fsr_bank_bits_line(std::uint16_t address, std::string& buffer);
 
     // With the index of a constant-table entry in W, the lines that
     // prepare the computed jump into the table at the label (lines end in
@@ -214,29 +216,10 @@ public:
     // picks a register itself, the text and the choice come from here, so
     // that each target answers in its own syntax.
 
-    // The registers the front end names: the program counter's low byte
-    // (the computed jump of a table adds W to it), the indirect-address
-    // register and the register it reaches.
-    virtual const char* program_counter_name() = 0;
-    virtual const char* fsr_name() = 0;
-    virtual const char* indf_name() = 0;
-    // The operand of an array element at a constant index (buffer).
-    virtual void element_operand(const char* name, std::int32_t index, std::string& buffer) = 0;
     // Loads the address that the symbol stands for into W (buffer).
     virtual void line_load_address(const char* name, std::string& buffer) = 0;
     // The call of a routine (buffer).
     virtual void line_call(const char* name, std::string& buffer) = 0;
-    // The bank line for the RAM that FSR will point into, written before the
-    // store to FSR (string; empty for none). Default: none.
-    virtual void line_bank_for_fsr(const char* name, CStr& out);
-    // The bank line of an indirect access to the variable, written after FSR
-    // is set (string; empty for none). Default: none.
-    virtual void line_indirect_bank_for_var(const char* name, CStr& out);
-    // On chips that keep their bank bits in FSR: the line that selects the
-    // variable's bank again right before an indirect access, when code run
-    // after the store to FSR may have selected another bank and so changed
-    // the address FSR holds (string; empty for none). Default: none.
-    virtual void line_reselect_indirect_bank(const char* name, CStr& out);
     // A value-returning function's result on the way out (before the return)
     // and on the way back (after the call), where the return instruction
     // cannot carry it in W. Default: none, W carries it.
@@ -245,11 +228,6 @@ public:
     // The interrupt entry's reset of the page bits after the context save
     // (null when the chip needs none). Default: none.
     virtual CLineArrayPtr emit_page_select_reset();
-    // The 8-bit cells that emit_save_context stores into, by their names
-    // before the assembler's leading '_'.
-    virtual std::vector<std::string> context_save_cells() = 0;
-    // The code words of one entry of the dispatcher of const char* tables.
-    virtual std::uint16_t const_dispatch_entry_size() = 0;
     // Lines of a string table that reads program memory without a computed
     // jump, lines end in "\r\n"; number is the table's number. Null when the
     // target has no such form. Default: null.

@@ -37,10 +37,6 @@ bool begins_with(const char* line, const char* prefix) {
 
 const char* CPICTarget::program_counter_name() { return "PCL"; }
 
-const char* CPICTarget::fsr_name() { return "FSR"; }
-
-const char* CPICTarget::indf_name() { return "INDF"; }
-
 void CPICTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
     buffer = format("%s+D'%d'", text(name), static_cast<int>(index));
 }

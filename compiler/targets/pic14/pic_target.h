@@ -159,10 +159,8 @@ public:
     CLineArrayPtr emit_wide_const_table_read(const char* table) override;
 
     // The front end's own questions.
-    // "PCL", "FSR", "INDF".
+    // "PCL".
     const char* program_counter_name() override;
-    const char* fsr_name() override;
-    const char* indf_name() override;
     // "<name>+D'<index>'", also for index 0.
     void element_operand(const char* name, std::int32_t index, std::string& buffer) override;
     // "\tmovlw <name>": the symbol itself, not a D'' number.

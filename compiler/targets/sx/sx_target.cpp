@@ -148,8 +148,6 @@ CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t addres
 // ---------------------------------------------------------------- the front end's questions
 
 const char* CSXTarget::program_counter_name() { return "PC"; }
-const char* CSXTarget::fsr_name() { return "FSR"; }
-const char* CSXTarget::indf_name() { return "INDF"; }
 
 void CSXTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
     buffer = format("%s+%d", text(name), static_cast<int>(index));

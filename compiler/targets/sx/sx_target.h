@@ -170,10 +170,8 @@ public:
     virtual void remove_redundant_bank_lines(CAsmFileLines& file);
 
     // The front end's own questions.
-    // "PC", "FSR", "INDF".
+    // "PC".
     const char* program_counter_name() override;
-    const char* fsr_name() override;
-    const char* indf_name() override;
     // "<name>+<index>".
     void element_operand(const char* name, std::int32_t index, std::string& buffer) override;
     // "\tmov w, #<name>".
