@@ -26,6 +26,7 @@
 
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/target_builtins.h"
 #include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_output.h"
@@ -38,26 +39,10 @@ class CStr;
 class CVariable;
 struct CCompileOptions;
 
-// The instructions that the generated routines write in their own forms,
-// with their PIC | SX texts; the operand is a variable, or for LOAD_NUMBER a
-// decimal number.
-enum class CRoutineInstruction {
-    SHIFT_COUNT_RIGHT,   // the variable shifted right by one through the carry: "\trrf %s, 1" | "\trr %s"
-    LOAD_NUMBER,         // W = the number: "\tmovlw D'%s'" | "\tmov w, #%s"
-    AND_W_INTO,          // variable &= W: "\tandwf %s, 1" | "\tand %s, w"
-    SUBTRACT_W_FROM,     // variable -= W: "\tsubwf %s, 1" | "\tsub %s, w"
-    ROTATE_RIGHT_TO_W,   // W = variable rotated right through the carry: "\trrf %s, W" | "\tmov w, >>%s"
-    ROTATE_RIGHT,        // the variable rotated right through the carry: "\trrf %s, F" | "\trr %s"
-    ROTATE_LEFT_TO_W,    // "\trlf %s, W" | "\tmov w, <<%s"
-    ROTATE_LEFT,         // "\trlf %s, F" | "\trl %s"
-    SWAP_TO_W,           // W = the variable's nibbles swapped: "\tswapf %s, W" | "\tmov w, <>%s"
-    SUBTRACT_W_TO_W,     // W = variable - W: "\tsubwf %s, W" | "\tmov w, %s - w"
-    ADD_W_INTO,          // variable += W: "\taddwf %s, F" | "\tadd %s, w"
-    BANK_SLOT,           // a nop that the final pass drops when a bank line follows it, so that a bank
-                         // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
-};
-
-class CTarget : public CTargetOutput, public CTargetOperations, public CTargetLayout {
+class CTarget : public CTargetOutput,
+                public CTargetOperations,
+                public CTargetLayout,
+                public CTargetBuiltins {
 public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -70,6 +55,7 @@ public:
     CTargetOutput& output() { return *this; }
     CTargetOperations& operations() { return *this; }
     CTargetLayout& layout() { return *this; }
+    CTargetBuiltins& builtins() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
@@ -107,6 +93,27 @@ public:
     void line_bank_for_fsr(const char* name, CStr& out) override;
     void line_indirect_bank_for_var(const char* name, CStr& out) override;
     void line_reselect_indirect_bank(const char* name, CStr& out) override;
+
+    // The built-in functions and the compiler's own routines
+    // (target_builtins.h; builtin_forms.cpp, routine_forms.cpp). The defaults
+    // write the form of the target's family: the SX form for the SX family,
+    // and for the PIC family the 12-bit form on a 12-bit chip, else the
+    // 14-bit form; a target overrides them only where its chips differ.
+    const char* port_register_name(char port) override;
+    CLineArrayPtr emit_store_tris(char port) override;
+    void number_operand(std::uint16_t value, std::string& buffer) override;
+    CLineArrayPtr emit_read_pin(char port, std::uint16_t pin) override;
+    void instruction_read_port(char port, std::string& buffer) override;
+    void instruction_sleep(std::string& buffer) override;
+    void instruction_nop(std::string& buffer) override;
+    void instruction_clear_watchdog(std::string& buffer) override;
+    const char* interrupt_control_register() override;
+    CLineArrayPtr emit_store_option() override;
+    const char* mode_register_name() override;
+    std::uint32_t default_clock_frequency() override;
+    std::int32_t has_turbo_cycles() override;
+    void routine_instruction(CRoutineInstruction which, const char* operand, std::string& buffer) override;
+    const char* routine_result_cell() override;
 
     // Clears W (into the buffer).
     virtual void line_clear_w(std::string& buffer) = 0;
@@ -247,59 +254,9 @@ public:
     // constant save over the general code (width 8 or 16).
     virtual std::uint16_t saved_by_loop_compare_const(std::uint16_t width) = 0;
     virtual std::uint16_t saved_by_loop_test_zero(std::uint16_t width) = 0;
-    // The macro that every source of this target starts with defined.
-    virtual const char* family_macro() = 0;
-    // Non-zero when this target ignores the TURBO_MODE pragma (and says so).
-    virtual std::int32_t ignores_turbo_mode() = 0;
     // Skips the next instruction when bit `bit` of the register `name` is
     // clear (buffer): the sampling of an input pin.
     virtual void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) = 0;
-
-    // The instructions of the built-in functions that reach the chip's ports,
-    // direction, option and mode registers and its sleep and watchdog
-    // instructions (builtin_forms.cpp). port is 'a', 'b' or 'c'. The defaults
-    // write the form of the target's family: the SX form for the SX family,
-    // and for the PIC family the 12-bit form on a 12-bit chip, else the 14-bit
-    // form; a target overrides them only where its chips differ.
-
-    // The data register of the port; null for another letter.
-    virtual const char* port_register_name(char port);
-    // Stores W into the direction register of the port.
-    virtual CLineArrayPtr emit_store_tris(char port);
-    // A number written as an instruction operand (buffer).
-    virtual void number_operand(std::uint16_t value, std::string& buffer);
-    // W = 1 when the pin of the port reads high, else 0.
-    virtual CLineArrayPtr emit_read_pin(char port, std::uint16_t pin);
-    // One instruction without its leading tab (buffer): the port into W, the
-    // sleep, no-operation and watchdog-clear instructions.
-    virtual void instruction_read_port(char port, std::string& buffer);
-    virtual void instruction_sleep(std::string& buffer);
-    virtual void instruction_nop(std::string& buffer);
-    virtual void instruction_clear_watchdog(std::string& buffer);
-    // The register whose bits let interrupts run; null when the built-ins
-    // cannot reach the chip's interrupts.
-    virtual const char* interrupt_control_register();
-    // Stores W into the option register.
-    virtual CLineArrayPtr emit_store_option();
-    // The mode register that W can be stored into; null when there is none.
-    virtual const char* mode_register_name();
-
-    // What the routines that the compiler writes itself (the delays, BCD
-    // conversion) need of the target (routine_forms.cpp): the chips' timing
-    // and the instructions that those routines write in forms of their own.
-    // The defaults answer by the target's family, as above.
-
-    // The clock frequency in Hz of a program that names none.
-    virtual std::uint32_t default_clock_frequency();
-    // Non-zero when the instruction cycle is one clock in turbo mode and four
-    // otherwise (the SX chips); zero when it is always four clocks (PIC).
-    virtual std::int32_t has_turbo_cycles();
-    // One instruction of such a routine on the operand (buffer).
-    virtual void routine_instruction(CRoutineInstruction which, const char* operand, std::string& buffer);
-    // The cell in which a routine hands its char result back besides W, and
-    // from which the caller reads it after the call (the 12-bit PICs); null
-    // when W alone carries it.
-    virtual const char* routine_result_cell();
 
     // Targets are deleted through this class by the compiler object that owns
     // them. (The destructor comes after the operations so that their order
