@@ -7,6 +7,7 @@
 #include "compiler/codegen/muldiv/muldiv.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/target_ops.h"
 #include "compiler/support/str.h"
 
@@ -85,6 +86,10 @@ std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -
 const char* CTarget::fsr_name() { return "FSR"; }
 
 const char* CTarget::indf_name() { return "INDF"; }
+
+void CTarget::line_call(const char* name, std::string& buffer) {
+    buffer = gen_lines::format("\tcall %s", name ? name : "");
+}
 
 CLineArrayPtr CTarget::emit_const_table_read(const char*) { return nullptr; }
 

@@ -27,6 +27,7 @@
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target_builtins.h"
+#include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_output.h"
@@ -42,7 +43,8 @@ struct CCompileOptions;
 class CTarget : public CTargetOutput,
                 public CTargetOperations,
                 public CTargetLayout,
-                public CTargetBuiltins {
+                public CTargetBuiltins,
+                public CTargetControlFlow {
 public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -56,6 +58,7 @@ public:
     CTargetOperations& operations() { return *this; }
     CTargetLayout& layout() { return *this; }
     CTargetBuiltins& builtins() { return *this; }
+    CTargetControlFlow& control_flow() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
@@ -115,35 +118,20 @@ public:
     void routine_instruction(CRoutineInstruction which, const char* operand, std::string& buffer) override;
     const char* routine_result_cell() override;
 
+    // The lines that go elsewhere (target_control_flow.h). The defaults:
+    // "\tcall <name>", W carries a function's result, tables are read by the
+    // call alone, no string table of the target's own, no short return of a
+    // number.
+    void line_call(const char* name, std::string& buffer) override;
+    std::int32_t has_short_return_const() override;
+    CLineArrayPtr emit_store_call_result() override;
+    CLineArrayPtr emit_load_call_result() override;
+    CLineArrayPtr emit_const_table_read(const char* table) override;
+    CLineArrayPtr emit_wide_const_table_read(const char* table) override;
+    CLineArrayPtr emit_native_string_table(std::int32_t number) override;
+
     // Clears W (into the buffer).
     virtual void line_clear_w(std::string& buffer) = 0;
-    // A jump to the label (string, buffer).
-    virtual void line_goto_string(const char* label, CStr& out) = 0;
-    virtual void line_goto(const char* label, std::string& buffer) = 0;
-    // Jump when the bit of the register is set / clear.
-    virtual CLineArrayPtr emit_goto_if_bit_set(const char* name, std::uint16_t bit,
-                                               const char* label) = 0;
-    virtual CLineArrayPtr emit_goto_if_bit_clear(const char* name, std::uint16_t bit,
-                                                 const char* label) = 0;
-    // Tests and conditional jumps; lines end in "\r\n". is16: the value is 16 bits wide.
-    virtual CLineArrayPtr emit_goto_if_zero(const char* label, std::int32_t is16) = 0;
-    virtual CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                                 std::uint16_t value) = 0;
-    virtual CLineArrayPtr emit_test_zero() = 0;
-    virtual CLineArrayPtr emit_goto_compare16(const char* name, const char* label,
-                                              std::int32_t is16) = 0;
-    // The loop tests; lines end in "\r\n". A null result: no
-    // special form, the caller generates the general code.
-    virtual CLineArrayPtr emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask,
-                                                   const char* label) = 0;
-    virtual CLineArrayPtr emit_loop_compare_var(CVariable* a, CVariable* b,
-                                                const char* label) = 0;
-    virtual CLineArrayPtr emit_loop_compare_const(CVariable* variable, std::uint16_t value,
-                                                  const char* label) = 0;
-    virtual CLineArrayPtr emit_loop_compare_var2(CVariable* a, CVariable* b,
-                                                 const char* label) = 0;
-    virtual CLineArrayPtr emit_loop_test_zero(CVariable* variable, std::uint16_t value,
-                                              const char* label) = 0;
     // Moves, tests and clears of the byte at name + offset (0 for the first byte).
     virtual CLineArrayPtr emit_store_w(const char* name, std::uint16_t offset) = 0;
     virtual CLineArrayPtr emit_load_w(const char* name, std::uint16_t offset) = 0;
@@ -156,16 +144,10 @@ public:
     virtual CLineArrayPtr emit_rotate_right(const char* name) = 0;
     virtual CLineArrayPtr emit_rotate_left(const char* name) = 0;
     virtual CLineArrayPtr emit_rotate_left_to_w(const char* name) = 0;
-    // Skips on the zero and carry flags, and setting the carry (as strings).
-    virtual void line_skip_if_zero_clear(CStr& out) = 0;
-    virtual void line_skip_if_zero_set(CStr& out) = 0;
-    virtual void line_skip_if_carry_clear(CStr& out) = 0;
-    virtual void line_skip_if_carry_set(CStr& out) = 0;
+    // Setting and clearing the carry (as strings).
     virtual void line_set_carry(CStr& out) = 0;
     virtual void line_clear_carry(CStr& out) = 0;
-    // Counting loops and the carry arithmetic of multi-byte values.
-    virtual CLineArrayPtr emit_dec_skip_zero(const char* name) = 0;
-    virtual CLineArrayPtr emit_inc_skip_zero(const char* name) = 0;
+    // The carry arithmetic of multi-byte values.
     virtual CLineArrayPtr emit_carry_from_bit_clear(const char* name, std::uint16_t bit) = 0;
     virtual CLineArrayPtr emit_carry_from_bit_set(const char* name, std::uint16_t bit) = 0;
     // control_suffix: null, or the sign and digit of a control line placed
@@ -181,10 +163,6 @@ public:
     virtual CLineArrayPtr emit_set_bit(const char* name, std::uint16_t bit) = 0;
     virtual CLineArrayPtr emit_clear_bit_named(const char* name, const char* bit_name) = 0;
     virtual CLineArrayPtr emit_clear_bit(const char* name, std::uint16_t bit) = 0;
-    // Returns. interrupt: non-zero for the return from an interrupt.
-    virtual void line_return_string(CStr& out, std::int32_t interrupt) = 0;
-    virtual void line_return(std::string& buffer, std::int32_t interrupt) = 0;
-    virtual void line_return_const(std::uint16_t value, std::string& buffer) = 0;
     // Saving and restoring the context around an interrupt; lines end in "\r\n".
     virtual CLineArrayPtr emit_save_context() = 0;
     virtual CLineArrayPtr emit_restore_context() = 0;
@@ -203,21 +181,10 @@ public:
     // Increments, decrements and complements; width 8 or 16.
     virtual CLineArrayPtr emit_increment(const char* name, std::uint16_t width) = 0;
     virtual CLineArrayPtr emit_decrement(const char* name, std::uint16_t width) = 0;
-    virtual CLineArrayPtr emit_dec_skip_zero_f(const char* name) = 0;
     virtual CLineArrayPtr emit_complement(const char* name, std::uint16_t width) = 0;
     virtual CLineArrayPtr emit_complement_to_temp(const char* name, std::uint16_t width) = 0;
     // Complements W (into the buffer).
     virtual void line_complement_w(std::string& buffer) = 0;
-
-    // With the index of a constant-table entry in W, the lines that
-    // prepare the computed jump into the table at the label (lines end in
-    // "\r\n"); W is changed. Default: none, the call alone reaches the entry.
-    virtual CLineArrayPtr emit_const_table_read(const char* table);
-    // The same for a table of more than 256 entries, whose index is 16 bits:
-    // its low byte in W, its high byte in the first free temporary. The lines
-    // leave the low byte in W for the call and release nothing (lines end in
-    // "\r\n"). Default: none, the target cannot read such a table.
-    virtual CLineArrayPtr emit_wide_const_table_read(const char* table);
 
     // The front end's own questions. Where the front end writes a line or
     // picks a register itself, the text and the choice come from here, so
@@ -225,38 +192,9 @@ public:
 
     // Loads the address that the symbol stands for into W (buffer).
     virtual void line_load_address(const char* name, std::string& buffer) = 0;
-    // The call of a routine (buffer).
-    virtual void line_call(const char* name, std::string& buffer) = 0;
-    // A value-returning function's result on the way out (before the return)
-    // and on the way back (after the call), where the return instruction
-    // cannot carry it in W. Default: none, W carries it.
-    virtual CLineArrayPtr emit_store_call_result();
-    virtual CLineArrayPtr emit_load_call_result();
     // The interrupt entry's reset of the page bits after the context save
     // (null when the chip needs none). Default: none.
     virtual CLineArrayPtr emit_page_select_reset();
-    // Lines of a string table that reads program memory without a computed
-    // jump, lines end in "\r\n"; number is the table's number. Null when the
-    // target has no such form. Default: null.
-    virtual CLineArrayPtr emit_native_string_table(std::int32_t number);
-    // Non-zero when "return <number>;" in a char function is best the one
-    // line_return_const line. Default: 0.
-    virtual std::int32_t has_short_return_const();
-    // Recognising the body's last instruction line: a return from the
-    // interrupt, any return, a jump.
-    virtual std::int32_t is_interrupt_return_line(const char* line) = 0;
-    virtual std::int32_t is_return_line(const char* line) = 0;
-    virtual std::int32_t is_jump_line(const char* line) = 0;
-    // Non-zero for the mnemonic (in lower case) of a conditional skip, an
-    // instruction that may step over the next one.
-    virtual std::int32_t is_skip_mnemonic(const char* mnemonic) = 0;
-    // The instructions that the special loop tests of a variable against a
-    // constant save over the general code (width 8 or 16).
-    virtual std::uint16_t saved_by_loop_compare_const(std::uint16_t width) = 0;
-    virtual std::uint16_t saved_by_loop_test_zero(std::uint16_t width) = 0;
-    // Skips the next instruction when bit `bit` of the register `name` is
-    // clear (buffer): the sampling of an input pin.
-    virtual void line_skip_if_bit_clear(const char* name, std::uint16_t bit, std::string& buffer) = 0;
 
     // Targets are deleted through this class by the compiler object that owns
     // them. (The destructor comes after the operations so that their order

@@ -45,10 +45,6 @@ void CPICTarget::line_load_address(const char* name, std::string& buffer) {
     buffer = format("\tmovlw %s", text(name));
 }
 
-void CPICTarget::line_call(const char* name, std::string& buffer) {
-    buffer = format("\tcall %s", text(name));
-}
-
 void CPICTarget::line_indirect_bank_for_var(const char* name, CStr& out) {
     out.assign(has_more_than_two_banks() ? format("\tirp %s", text(name)).c_str() : "");
 }

@@ -165,8 +165,6 @@ public:
     void element_operand(const char* name, std::int32_t index, std::string& buffer) override;
     // "\tmovlw <name>": the symbol itself, not a D'' number.
     void line_load_address(const char* name, std::string& buffer) override;
-    // "\tcall <name>".
-    void line_call(const char* name, std::string& buffer) override;
     // "\tirp <name>" on a chip with more than two RAM banks (the bank pass
     // turns it into the IRP bit), else empty.
     void line_indirect_bank_for_var(const char* name, CStr& out) override;

@@ -157,8 +157,6 @@ void CSXTarget::line_load_address(const char* name, std::string& buffer) {
     buffer = format("\tmov w, #%s", text(name));
 }
 
-void CSXTarget::line_call(const char* name, std::string& buffer) { buffer = format("\tcall %s", text(name)); }
-
 void CSXTarget::line_bank_for_fsr(const char* name, CStr& out) {
     out.assign(format("\tbankfsr %s", text(name)).c_str());
 }

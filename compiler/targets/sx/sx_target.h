@@ -176,8 +176,6 @@ public:
     void element_operand(const char* name, std::int32_t index, std::string& buffer) override;
     // "\tmov w, #<name>".
     void line_load_address(const char* name, std::string& buffer) override;
-    // "\tcall <name>".
-    void line_call(const char* name, std::string& buffer) override;
     // "\tbankfsr <name>": the back end turns it into the FSR's bank bits.
     void line_bank_for_fsr(const char* name, CStr& out) override;
     // SX48/52: "\tbank <name>" after the store to FSR. Their bank lines set
