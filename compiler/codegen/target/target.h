@@ -1,6 +1,16 @@
-// The code-generator target: the one object through whose virtual operations
-// the front end, the multiply and divide generators and the back end obtain
-// every assembly line they do not write themselves.
+// The code-generator target: the one object through which the front end, the
+// multiply and divide generators and the back end obtain every assembly line
+// they do not write themselves. Its operations fall into six jobs, each an
+// interface of its own that a caller needing that job alone can take:
+//  - CTargetOutput (target_output.h): the file around the code, the final pass;
+//  - CTargetOperations (target_operations.h): the expression generators;
+//  - CTargetLayout (target_layout.h): variables, banks, indirect access;
+//  - CTargetBuiltins (target_builtins.h): the built-in functions and the
+//    compiler's own routines;
+//  - CTargetControlFlow (target_control_flow.h): jumps, tests, calls, returns;
+//  - CTargetEmitters (target_emitters.h): the lines that move and compute data.
+// CTarget joins them and answers once what several targets answer alike; a
+// target class overrides the rest and whatever its chips do differently.
 //
 // Result forms of the operations:
 //  - line array (CLineArrayPtr): lines without line ends; the caller moves
@@ -15,9 +25,6 @@
 //  - operands (CExprOp*): the expression generators write their lines into
 //    the result record, give it the result width and set the opcode of every
 //    operand they consumed to OP_NONE; errors go to the source line given.
-//
-// The operations are declared in the order of the target's operation table
-// (target_ops.h names each by its index there).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +35,7 @@
 #include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target_builtins.h"
 #include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
 #include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_output.h"
@@ -44,7 +52,8 @@ class CTarget : public CTargetOutput,
                 public CTargetOperations,
                 public CTargetLayout,
                 public CTargetBuiltins,
-                public CTargetControlFlow {
+                public CTargetControlFlow,
+                public CTargetEmitters {
 public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -59,6 +68,7 @@ public:
     CTargetLayout& layout() { return *this; }
     CTargetBuiltins& builtins() { return *this; }
     CTargetControlFlow& control_flow() { return *this; }
+    CTargetEmitters& emitters() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
@@ -130,76 +140,13 @@ public:
     CLineArrayPtr emit_wide_const_table_read(const char* table) override;
     CLineArrayPtr emit_native_string_table(std::int32_t number) override;
 
-    // Clears W (into the buffer).
-    virtual void line_clear_w(std::string& buffer) = 0;
-    // Moves, tests and clears of the byte at name + offset (0 for the first byte).
-    virtual CLineArrayPtr emit_store_w(const char* name, std::uint16_t offset) = 0;
-    virtual CLineArrayPtr emit_load_w(const char* name, std::uint16_t offset) = 0;
-    virtual CLineArrayPtr emit_test_var(const char* name, std::uint16_t offset) = 0;
-    virtual CLineArrayPtr emit_clear_var(const char* name, std::uint16_t offset) = 0;
-    // Loads a constant into W (into the buffer).
-    virtual void line_load_const_text(const char* text, std::string& buffer) = 0;
-    virtual void line_load_const(std::uint16_t value, std::string& buffer) = 0;
-    // Rotations through the carry.
-    virtual CLineArrayPtr emit_rotate_right(const char* name) = 0;
-    virtual CLineArrayPtr emit_rotate_left(const char* name) = 0;
-    virtual CLineArrayPtr emit_rotate_left_to_w(const char* name) = 0;
-    // Setting and clearing the carry (as strings).
-    virtual void line_set_carry(CStr& out) = 0;
-    virtual void line_clear_carry(CStr& out) = 0;
-    // The carry arithmetic of multi-byte values.
-    virtual CLineArrayPtr emit_carry_from_bit_clear(const char* name, std::uint16_t bit) = 0;
-    virtual CLineArrayPtr emit_carry_from_bit_set(const char* name, std::uint16_t bit) = 0;
-    // control_suffix: null, or the sign and digit of a control line placed
-    // before the last line.
-    virtual CLineArrayPtr emit_sub_with_borrow(const char* source, const char* control_suffix,
-                                               const char* destination) = 0;
-    virtual CLineArrayPtr emit_add_with_carry(const char* source, const char* control_suffix,
-                                              const char* destination) = 0;
-    virtual CLineArrayPtr emit_inc_if_carry(const char* name) = 0;
-    virtual CLineArrayPtr emit_add_if_carry(const char* name) = 0;
-    // Setting and clearing bits, by name or number.
-    virtual CLineArrayPtr emit_set_bit_named(const char* name, const char* bit_name) = 0;
-    virtual CLineArrayPtr emit_set_bit(const char* name, std::uint16_t bit) = 0;
-    virtual CLineArrayPtr emit_clear_bit_named(const char* name, const char* bit_name) = 0;
-    virtual CLineArrayPtr emit_clear_bit(const char* name, std::uint16_t bit) = 0;
-    // Saving and restoring the context around an interrupt; lines end in "\r\n".
-    virtual CLineArrayPtr emit_save_context() = 0;
-    virtual CLineArrayPtr emit_restore_context() = 0;
-    // ANDs W with a constant (into the buffer).
-    virtual void line_and_const(std::uint16_t value, std::string& buffer) = 0;
-    // Additions and subtractions with W; emit_add_const_text's line ends in "\r\n".
-    virtual CLineArrayPtr emit_add_w_to_var(const char* name) = 0;
-    virtual CLineArrayPtr emit_add_var_to_w(const char* name) = 0;
-    virtual CLineArrayPtr emit_add_const(std::int32_t value) = 0;
-    virtual CLineArrayPtr emit_add_const_text(const char* text) = 0;
-    virtual CLineArrayPtr emit_add_const2(std::int32_t value) = 0;
-    virtual CLineArrayPtr emit_sub_w_from_var(const char* name) = 0;
-    // A truth value as 1 or 0 in W.
-    virtual CLineArrayPtr emit_bool_from_w(std::uint16_t width) = 0;
-    virtual CLineArrayPtr emit_bool_from_var(const char* name, std::uint16_t width) = 0;
-    // Increments, decrements and complements; width 8 or 16.
-    virtual CLineArrayPtr emit_increment(const char* name, std::uint16_t width) = 0;
-    virtual CLineArrayPtr emit_decrement(const char* name, std::uint16_t width) = 0;
-    virtual CLineArrayPtr emit_complement(const char* name, std::uint16_t width) = 0;
-    virtual CLineArrayPtr emit_complement_to_temp(const char* name, std::uint16_t width) = 0;
-    // Complements W (into the buffer).
-    virtual void line_complement_w(std::string& buffer) = 0;
-
-    // The front end's own questions. Where the front end writes a line or
-    // picks a register itself, the text and the choice come from here, so
-    // that each target answers in its own syntax.
-
-    // Loads the address that the symbol stands for into W (buffer).
-    virtual void line_load_address(const char* name, std::string& buffer) = 0;
-    // The interrupt entry's reset of the page bits after the context save
-    // (null when the chip needs none). Default: none.
-    virtual CLineArrayPtr emit_page_select_reset();
+    // The lines that move and compute data (target_emitters.h). The default:
+    // no reset of the page bits at the interrupt entry.
+    CLineArrayPtr emit_page_select_reset() override;
 
     // Targets are deleted through this class by the compiler object that owns
-    // them. (The destructor comes after the operations so that their order
-    // in the table stays the order of declaration.)
-    virtual ~CTarget();
+    // them.
+    ~CTarget() override;
 
 protected:
     CTarget() = default;
