@@ -33,7 +33,7 @@ void CTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__cod
 
 std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result,
                                              std::uint16_t position, std::int32_t increment_uo,
-                                             std::int32_t decrement_uo, int slot) {
+                                             std::int32_t decrement_uo, int operation) {
     if (!operand || !result || operand->opcode != OP_VAR) return position;
     CLineArrayPtr lines;
     const CStr* name = operand->lines.at(0);
@@ -47,7 +47,7 @@ std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result,
         CStr* item = result->lines.at(position);
         if (!item) {
             // The result's lines cannot grow any further.
-            report_missing_operation("CTarget", slot, 0);
+            report_missing_operation("CTarget", operation, 0);
             break;
         }
         item->assign(line.c_str());

@@ -156,7 +156,7 @@ protected:
 private:
     std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result,
                                         std::uint16_t position, std::int32_t increment_uo,
-                                        std::int32_t decrement_uo, int slot);
+                                        std::int32_t decrement_uo, int operation);
 };
 
 // The target of the current compile: the compiler object connects its own

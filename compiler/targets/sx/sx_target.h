@@ -164,9 +164,8 @@ public:
     // "\tor w, #<bank * 32>" for banks 1 to 7.
     std::int16_t fsr_bank_bits_line(std::uint16_t address, std::string& buffer) override;
 
-    // The SX target's own last operation (its slot 95, called by the final
-    // pass): the bank lines that select the bank already selected are removed
-    // from the finished file.
+    // The SX target's own step of its final pass: the bank lines that select
+    // the bank already selected are removed from the finished file.
     virtual void remove_redundant_bank_lines(CAsmFileLines& file);
 
     // The front end's own questions.
