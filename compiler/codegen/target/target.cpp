@@ -1,6 +1,5 @@
 #include "compiler/codegen/target/target.h"
 
-#include <cstdio>
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -111,33 +110,12 @@ CLineArrayPtr CTarget::emit_native_string_table(std::int32_t) { return nullptr; 
 
 std::int32_t CTarget::has_short_return_const() { return 0; }
 
-// ---------------------------------------------------------------- the hooks
+// ---------------------------------------------------------------- the compile
 
 CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
-void set_current_target_source(CurrentTargetSource source) { codegen_state().target_source = source; }
+CTarget* current_target() { return current_compile().compile_target(); }
 
-CTarget* current_target() {
-    CurrentTargetSource source = codegen_state().target_source;
-    return source ? source() : nullptr;
-}
+void count_instructions_saved(int instructions) { current_compile().count_saved_instructions(instructions); }
 
-void set_label_source(LabelSource source) { codegen_state().label_source = source; }
-
-void set_saved_instructions_sink(SavedInstructionsSink sink) { codegen_state().saved_instructions_sink = sink; }
-
-void count_instructions_saved(int instructions) {
-    SavedInstructionsSink sink = codegen_state().saved_instructions_sink;
-    if (sink) sink(instructions);
-}
-
-std::string target_new_label() {
-    CCodegenState& state = codegen_state();
-    if (state.label_source) {
-        const char* label = state.label_source();
-        return label ? label : "";
-    }
-    char label[32];
-    std::snprintf(label, sizeof label, "label_%04u", state.local_label_number++);
-    return label;
-}
+std::string target_new_label() { return current_compile().next_label(); }

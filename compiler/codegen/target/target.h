@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target_builtins.h"
@@ -159,35 +160,22 @@ private:
                                         std::int32_t decrement_uo, int operation);
 };
 
-// The target of the current compile: the compiler object connects its own
-// target here while it is current (set_current_target_source); null when none.
-using CurrentTargetSource = CTarget* (*)();
-void set_current_target_source(CurrentTargetSource source);
+// The target of the current compile (compile_services.h): null while the
+// compile has none. Every one of these three aborts when no compile is
+// connected.
 CTarget* current_target();
 
 // A new label for a generator that needs one of its own: "label_" and the next
-// four-digit number. The compiler object connects its new_label here
-// (set_label_source) so that the numbers run on across the whole compile;
-// until it does, and after set_label_source(nullptr), a counter of this module
-// gives them.
-using LabelSource = const char* (*)();
-void set_label_source(LabelSource source);
+// four-digit number of the compile, so that the numbers run on across it.
 std::string target_new_label();
 
-// Instructions that a generator's optimisation saved: the compiler object
-// connects its count here (set_saved_instructions_sink); while none is
-// connected they are not counted.
-using SavedInstructionsSink = void (*)(int);
-void set_saved_instructions_sink(SavedInstructionsSink sink);
+// Counts instructions that a generator's optimisation saved into the compile.
 void count_instructions_saved(int instructions);
 
-// The hooks and the module's own label counter, for one compile.
+// What the code generators reach of the compile running on this thread.
 struct CCodegenState {
-    CurrentTargetSource target_source = nullptr;
-    LabelSource label_source = nullptr;
-    SavedInstructionsSink saved_instructions_sink = nullptr;
-    CProgramQueries* program = nullptr;  // program_queries.h
-    unsigned local_label_number = 0;
+    CCompileServices* compile = nullptr;  // compile_services.h
+    CProgramQueries* program = nullptr;   // program_queries.h
 };
 
 // The code-generation state of the compile running on this thread.

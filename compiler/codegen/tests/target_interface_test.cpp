@@ -1,5 +1,5 @@
 // The abstract target: its shared operations, defaults, operation table and
-// the hooks to the current compile.
+// the connections to the current compile and its program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,41 +157,45 @@ TEST(TargetTable, EveryOperationNumberNamesItsOperation) {
     EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
 }
 
-CTarget* g_hooked_target = nullptr;
-CTarget* hooked_target() { return g_hooked_target; }
-const char* hooked_label() { return "label_0042"; }
-
-TEST(TargetHooks, CurrentTargetComesFromItsSource) {
+// The compile's target, labels and saved-instruction count reach the
+// generators through the compile connected to the context, as the compiler
+// object connects itself.
+TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
     CCompileContext context;
     CPICTarget target;
-    EXPECT_EQ(current_target(), nullptr);
-    g_hooked_target = &target;
-    set_current_target_source(hooked_target);
-    EXPECT_EQ(current_target(), &target);
-    set_current_target_source(nullptr);
-    EXPECT_EQ(current_target(), nullptr);
-    g_hooked_target = nullptr;
+    target_test::TestCompile compile(&target, 42);
+    {
+        target_test::CompileScope scope(compile);
+        EXPECT_EQ(current_target(), &target);
+        EXPECT_EQ(target_new_label(), "label_0042");
+        EXPECT_EQ(target_new_label(), "label_0043");
+        count_instructions_saved(3);
+        count_instructions_saved(2);
+        EXPECT_EQ(compile.saved(), 5);
+        compile.set_target(nullptr);
+        EXPECT_EQ(current_target(), nullptr);
+    }
+    EXPECT_FALSE(compile_connected());
 }
 
-TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
+// A generator that asks for the target, a label or the count while no compile
+// is connected has been run outside a compile: it stops at once with the
+// reason, whatever the build, instead of going on with no target, labels of
+// a counter of its own or a count that nobody reads.
+TEST(TargetCompileDeathTest, AskingTheCompileWithNoneConnectedAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
-    // Until a source is connected the labels are numbered here, one apart.
-    const std::string first = target_new_label();
-    const std::string second = target_new_label();
-    ASSERT_EQ(first.size(), 10u);
-    EXPECT_EQ(first.substr(0, 6), "label_");
-    EXPECT_EQ(std::stoi(second.substr(6)), std::stoi(first.substr(6)) + 1);
-
-    set_label_source(hooked_label);
-    EXPECT_EQ(target_new_label(), "label_0042");
-    set_label_source(nullptr);
-    EXPECT_EQ(std::stoi(target_new_label().substr(6)), std::stoi(second.substr(6)) + 1);
+    ASSERT_FALSE(compile_connected());
+    const char* reason = "programming error: the code generator asked about the compile with none connected";
+    EXPECT_DEATH(current_target(), reason);
+    EXPECT_DEATH(target_new_label(), reason);
+    EXPECT_DEATH(count_instructions_saved(1), reason);
 }
 
 // A generator that asks about the program while none is connected has been
 // run outside a compile: it stops at once with the reason, whatever the
 // build, instead of taking "no variable, no function" for an answer.
-TEST(TargetHooksDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
+TEST(TargetProgramDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
     ASSERT_FALSE(program_connected());
