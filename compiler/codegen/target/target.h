@@ -1,7 +1,8 @@
 // The code-generator target: the one object through which the front end, the
 // multiply and divide generators and the back end obtain every assembly line
 // they do not write themselves. Its operations fall into six jobs, each an
-// interface of its own that a caller needing that job alone can take:
+// interface of its own, which a caller that needs one job alone takes (a
+// CTarget& is one of each):
 //  - CTargetOutput (target_output.h): the file around the code, the final pass;
 //  - CTargetOperations (target_operations.h): the expression generators;
 //  - CTargetLayout (target_layout.h): variables, banks, indirect access;
@@ -61,15 +62,6 @@ public:
 
     // The chip family the target writes for: FAMILY_PIC or FAMILY_SX.
     std::uint32_t family() const { return m_family; }
-
-    // Each job of the target through its own interface, for a caller that
-    // needs that job alone.
-    CTargetOutput& output() { return *this; }
-    CTargetOperations& operations() { return *this; }
-    CTargetLayout& layout() { return *this; }
-    CTargetBuiltins& builtins() { return *this; }
-    CTargetControlFlow& control_flow() { return *this; }
-    CTargetEmitters& emitters() { return *this; }
 
     // The file around the code and the final pass (target_output.h). The
     // defaults: no final pass, the banner, a plain variables header and the
