@@ -13,13 +13,13 @@ const char* operand_name(CExprOp& op) {
 }
 
 CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right,
-                                   CExprOp& result, std::int32_t line, int slot)
+                                   CExprOp& result, std::int32_t line, int operation)
     : m_target(target),
       m_left(left),
       m_right(right),
       m_result(result),
       m_line(line),
-      m_slot(slot),
+      m_operation(operation),
       m_out(&result),
       m_lines(target, m_out) {
     index() = target.append_increment(&left, &result, index());

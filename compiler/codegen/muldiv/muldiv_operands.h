@@ -26,7 +26,7 @@ class CMulDivOperation {
 public:
     // Writes the pending prefix increments of the left, then the right operand.
     CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result,
-                     std::int32_t line, int slot);
+                     std::int32_t line, int operation);
 
     CTarget& target() { return m_target; }
     CExprOp& left() { return m_left; }
@@ -49,7 +49,7 @@ private:
     CExprOp& m_right;
     CExprOp& m_result;
     std::int32_t m_line;
-    int m_slot;
+    int m_operation;
     CResultLineOut m_out;
     CMulDivLines m_lines;
 };

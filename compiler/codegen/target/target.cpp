@@ -1,12 +1,12 @@
 #include "compiler/codegen/target/target.h"
 
-#include <cstdio>
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/muldiv.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/expr_op.h"
+#include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/target_ops.h"
 #include "compiler/support/str.h"
 
@@ -28,9 +28,11 @@ void CTarget::write_variables_header(CAsmFileLines& file, std::uint16_t) {
     file.add_line("\t;Variables " + std::string(41, '*') + "\r\n");
 }
 
+void CTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
+
 std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result,
                                              std::uint16_t position, std::int32_t increment_uo,
-                                             std::int32_t decrement_uo, int slot) {
+                                             std::int32_t decrement_uo, int operation) {
     if (!operand || !result || operand->opcode != OP_VAR) return position;
     CLineArrayPtr lines;
     const CStr* name = operand->lines.at(0);
@@ -44,7 +46,7 @@ std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result,
         CStr* item = result->lines.at(position);
         if (!item) {
             // The result's lines cannot grow any further.
-            report_missing_operation("CTarget", slot, 0);
+            report_missing_operation("CTarget", operation, 0);
             break;
         }
         item->assign(line.c_str());
@@ -80,6 +82,14 @@ std::int32_t CTarget::is_banked_address(std::uint16_t) { return 0; }
 
 std::int16_t CTarget::fsr_bank_bits_line(std::uint16_t, std::string&) { return -1; }
 
+const char* CTarget::fsr_name() { return "FSR"; }
+
+const char* CTarget::indf_name() { return "INDF"; }
+
+void CTarget::line_call(const char* name, std::string& buffer) {
+    buffer = gen_lines::format("\tcall %s", name ? name : "");
+}
+
 CLineArrayPtr CTarget::emit_const_table_read(const char*) { return nullptr; }
 
 CLineArrayPtr CTarget::emit_wide_const_table_read(const char*) { return nullptr; }
@@ -100,33 +110,12 @@ CLineArrayPtr CTarget::emit_native_string_table(std::int32_t) { return nullptr; 
 
 std::int32_t CTarget::has_short_return_const() { return 0; }
 
-// ---------------------------------------------------------------- the hooks
+// ---------------------------------------------------------------- the compile
 
 CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
-void set_current_target_source(CurrentTargetSource source) { codegen_state().target_source = source; }
+CTarget* current_target() { return current_compile().compile_target(); }
 
-CTarget* current_target() {
-    CurrentTargetSource source = codegen_state().target_source;
-    return source ? source() : nullptr;
-}
+void count_instructions_saved(int instructions) { current_compile().count_saved_instructions(instructions); }
 
-void set_label_source(LabelSource source) { codegen_state().label_source = source; }
-
-void set_saved_instructions_sink(SavedInstructionsSink sink) { codegen_state().saved_instructions_sink = sink; }
-
-void count_instructions_saved(int instructions) {
-    SavedInstructionsSink sink = codegen_state().saved_instructions_sink;
-    if (sink) sink(instructions);
-}
-
-std::string target_new_label() {
-    CCodegenState& state = codegen_state();
-    if (state.label_source) {
-        const char* label = state.label_source();
-        return label ? label : "";
-    }
-    char label[32];
-    std::snprintf(label, sizeof label, "label_%04u", state.local_label_number++);
-    return label;
-}
+std::string target_new_label() { return current_compile().next_label(); }

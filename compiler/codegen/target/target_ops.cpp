@@ -107,19 +107,19 @@ const char* const g_op_names[PIC_TARGET_OP_COUNT] = {
 
 }  // namespace
 
-const char* target_op_name(int slot) {
-    if (slot < 0 || slot >= PIC_TARGET_OP_COUNT) return "";
-    return g_op_names[slot];
+const char* target_op_name(int operation) {
+    if (operation < 0 || operation >= PIC_TARGET_OP_COUNT) return "";
+    return g_op_names[operation];
 }
 
 void report_expression_too_long(int line) {
     report_error(line, "The expression is too long: its code needs more than 65534 lines; split it into several statements");
 }
 
-void report_missing_operation(const char* class_name, int slot, int line) {
+void report_missing_operation(const char* class_name, int operation, int line) {
     std::string text = "Internal error ";
     text += class_name ? class_name : "";
     text += "::";
-    text += target_op_name(slot);
+    text += target_op_name(operation);
     report_internal_error(line, text.c_str());
 }

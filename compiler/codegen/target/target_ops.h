@@ -1,7 +1,7 @@
-// The positions of the code-generator target's operations in its table of
-// virtual operations. An internal-error report names an operation by this
-// number (19 is gen_add); CTarget declares its operations
-// in exactly this order.
+// The code-generator target's operations by number, so that an internal-error
+// report can name the operation whose answer went wrong ("Internal error
+// CPICTarget::gen_add"). The numbers only index the table of names; they are
+// no positions in any class.
 #pragma once
 
 enum : int {
@@ -100,22 +100,24 @@ enum : int {
     TOP_LINE_COMPLEMENT_W = 92,
     TOP_FSR_BANK_BITS_LINE = 93,
     TOP_GEN_MOVE = 94,
-    // Declared by CTarget with a default that gives no lines; only the PIC
-    // targets answer it, so it stays outside CTarget's count.
+    // Only the PIC targets read a constant table with lines of their own;
+    // the others' answer is no lines, so it stays outside the shared count.
     TOP_EMIT_CONST_TABLE_READ = 95,
 };
 
-// Operations of CTarget (indexes 0 to 94) and of CPICTarget (0 to 95).
+// The operations every target answers (numbers 0 to 94) and those of the PIC
+// targets (0 to 95).
 inline constexpr int TARGET_OP_COUNT = 95;
 inline constexpr int PIC_TARGET_OP_COUNT = 96;
 
-// The name of the operation at an index ("gen_add" for 19); "" outside 0 to 95.
-const char* target_op_name(int slot);
+// The name of the operation of that number ("gen_add" for TOP_GEN_ADD); ""
+// for a number outside 0 to 95.
+const char* target_op_name(int operation);
 
 // "Internal error <class>::<operation>", reported at the line through
 // report_internal_error: the answer of an operation whose body this target
 // does not have.
-void report_missing_operation(const char* class_name, int slot, int line);
+void report_missing_operation(const char* class_name, int operation, int line);
 
 // The code of one expression outgrows the 65534 lines that its record holds
 // (a chain of thousands of operators): the user's program is at fault, not

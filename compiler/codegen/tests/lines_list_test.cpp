@@ -128,20 +128,10 @@ public:
     }
 };
 
-CTarget* g_test_target = nullptr;
-CTarget* test_target() { return g_test_target; }
-
-class LinesTargetCalls : public target_test::ReportCollector {
+// The lines come from the target of the test's compile.
+class LinesTargetCalls : public target_test::CompileCollector {
 protected:
-    void SetUp() override {
-        ReportCollector::SetUp();
-        set_current_target_source(test_target);
-    }
-    void TearDown() override {
-        set_current_target_source(nullptr);
-        g_test_target = nullptr;
-        ReportCollector::TearDown();
-    }
+    void use_target(CTarget& target) { compile().set_target(&target); }
 };
 
 struct ListFormCase {
@@ -170,7 +160,7 @@ const std::vector<ListFormCase>& list_form_cases() {
 
 TEST_F(LinesTargetCalls, EachListFormAppendsItsOperationsLines) {
     CPICTarget target;
-    g_test_target = &target;
+    use_target(target);
     for (const ListFormCase& c : list_form_cases()) {
         SCOPED_TRACE(c.what);
         CAsmLineList list;
@@ -185,7 +175,7 @@ TEST_F(LinesTargetCalls, EachListFormAppendsItsOperationsLines) {
 
 TEST_F(LinesTargetCalls, OnlyTheNoBankFormsDropBankLines) {
     BankingTarget target;
-    g_test_target = &target;
+    use_target(target);
     CAsmLineList list;
     emit_store_w("_x", list, 0);
     emit_store_w_no_bank("_y", list, 0);

@@ -278,6 +278,7 @@ TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
     target_test::ClosedProgram closed;
     target_test::ProgramScope program(closed);
     CPICTarget t;
+    target_test::ConnectedCompile compile(&t);
     for (char op : {'*', '/', '%'}) {
         for (std::uint16_t width : {8, 16}) {
             SCOPED_TRACE(std::string(1, op) + " " + std::to_string(width));

@@ -1,5 +1,5 @@
 // The abstract target: its shared operations, defaults, operation table and
-// the hooks to the current compile.
+// the connections to the current compile and its program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,63 +116,86 @@ TEST(TargetExprOp, ConstructorWidths) {
     EXPECT_EQ(CExprOp(OP_ADD, 0, UO_NONE).width, 0);
 }
 
-TEST(TargetTable, SlotsCitedElsewhereHoldTheirOperations) {
+TEST(TargetTable, EveryOperationNumberNamesItsOperation) {
     struct Case {
-        int slot;
+        int operation;
         const char* name;
     };
     const std::vector<Case> cases = {
-        {0, "post_proceed"},        {1, "write_banner"},           {3, "write_variables_header"},
-        {10, "declare_variable"},   {11, "append_increment"},      {19, "gen_add"},
-        {23, "gen_multiply"},       {24, "gen_divide"},            {25, "gen_shift_left"},
-        {30, "is_banked_address"},  {31, "bank_select_line"},      {33, "line_goto"},
-        {36, "emit_goto_if_zero"},  {40, "emit_goto_if_bit_n_clear"}, {45, "emit_store_w"},
-        {46, "emit_load_w"},        {48, "emit_clear_var"},        {56, "line_skip_if_carry_clear"},
-        {60, "emit_dec_skip_zero"}, {68, "line_bank_for_var"},     {75, "line_return_const"},
-        {76, "emit_save_context"},  {79, "emit_add_w_to_var"},     {82, "emit_add_const_text"},
-        {87, "emit_increment"},     {91, "emit_complement_to_temp"}, {93, "fsr_bank_bits_line"},
-        {94, "gen_move"},           {95, "emit_const_table_read"},
+        {TOP_POST_PROCEED, "post_proceed"},
+        {TOP_WRITE_BANNER, "write_banner"},
+        {TOP_WRITE_VARIABLES_HEADER, "write_variables_header"},
+        {TOP_DECLARE_VARIABLE, "declare_variable"},
+        {TOP_APPEND_INCREMENT, "append_increment"},
+        {TOP_GEN_ADD, "gen_add"},
+        {TOP_GEN_MULTIPLY, "gen_multiply"},
+        {TOP_GEN_DIVIDE, "gen_divide"},
+        {TOP_GEN_SHIFT_LEFT, "gen_shift_left"},
+        {TOP_IS_BANKED_ADDRESS, "is_banked_address"},
+        {TOP_BANK_SELECT_LINE, "bank_select_line"},
+        {TOP_LINE_GOTO, "line_goto"},
+        {TOP_EMIT_GOTO_IF_ZERO, "emit_goto_if_zero"},
+        {TOP_EMIT_GOTO_IF_BIT_N_CLEAR, "emit_goto_if_bit_n_clear"},
+        {TOP_EMIT_STORE_W, "emit_store_w"},
+        {TOP_EMIT_LOAD_W, "emit_load_w"},
+        {TOP_EMIT_CLEAR_VAR, "emit_clear_var"},
+        {TOP_LINE_SKIP_IF_CARRY_CLEAR, "line_skip_if_carry_clear"},
+        {TOP_EMIT_DEC_SKIP_ZERO, "emit_dec_skip_zero"},
+        {TOP_LINE_BANK_FOR_VAR, "line_bank_for_var"},
+        {TOP_LINE_RETURN_CONST, "line_return_const"},
+        {TOP_EMIT_SAVE_CONTEXT, "emit_save_context"},
+        {TOP_EMIT_ADD_W_TO_VAR, "emit_add_w_to_var"},
+        {TOP_EMIT_ADD_CONST_TEXT, "emit_add_const_text"},
+        {TOP_EMIT_INCREMENT, "emit_increment"},
+        {TOP_EMIT_COMPLEMENT_TO_TEMP, "emit_complement_to_temp"},
+        {TOP_FSR_BANK_BITS_LINE, "fsr_bank_bits_line"},
+        {TOP_GEN_MOVE, "gen_move"},
+        {TOP_EMIT_CONST_TABLE_READ, "emit_const_table_read"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.slot), c.name) << c.slot;
+    for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.operation), c.name) << c.operation;
     EXPECT_STREQ(target_op_name(-1), "");
     EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
 }
 
-CTarget* g_hooked_target = nullptr;
-CTarget* hooked_target() { return g_hooked_target; }
-const char* hooked_label() { return "label_0042"; }
-
-TEST(TargetHooks, CurrentTargetComesFromItsSource) {
+// The compile's target, labels and saved-instruction count reach the
+// generators through the compile connected to the context, as the compiler
+// object connects itself.
+TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
     CCompileContext context;
     CPICTarget target;
-    EXPECT_EQ(current_target(), nullptr);
-    g_hooked_target = &target;
-    set_current_target_source(hooked_target);
-    EXPECT_EQ(current_target(), &target);
-    set_current_target_source(nullptr);
-    EXPECT_EQ(current_target(), nullptr);
-    g_hooked_target = nullptr;
+    target_test::TestCompile compile(&target, 42);
+    {
+        target_test::CompileScope scope(compile);
+        EXPECT_EQ(current_target(), &target);
+        EXPECT_EQ(target_new_label(), "label_0042");
+        EXPECT_EQ(target_new_label(), "label_0043");
+        count_instructions_saved(3);
+        count_instructions_saved(2);
+        EXPECT_EQ(compile.saved(), 5);
+        compile.set_target(nullptr);
+        EXPECT_EQ(current_target(), nullptr);
+    }
+    EXPECT_FALSE(compile_connected());
 }
 
-TEST(TargetHooks, NewLabelsComeFromTheCompilerOnceConnected) {
+// A generator that asks for the target, a label or the count while no compile
+// is connected has been run outside a compile: it stops at once with the
+// reason, whatever the build, instead of going on with no target, labels of
+// a counter of its own or a count that nobody reads.
+TEST(TargetCompileDeathTest, AskingTheCompileWithNoneConnectedAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
-    // Until a source is connected the labels are numbered here, one apart.
-    const std::string first = target_new_label();
-    const std::string second = target_new_label();
-    ASSERT_EQ(first.size(), 10u);
-    EXPECT_EQ(first.substr(0, 6), "label_");
-    EXPECT_EQ(std::stoi(second.substr(6)), std::stoi(first.substr(6)) + 1);
-
-    set_label_source(hooked_label);
-    EXPECT_EQ(target_new_label(), "label_0042");
-    set_label_source(nullptr);
-    EXPECT_EQ(std::stoi(target_new_label().substr(6)), std::stoi(second.substr(6)) + 1);
+    ASSERT_FALSE(compile_connected());
+    const char* reason = "programming error: the code generator asked about the compile with none connected";
+    EXPECT_DEATH(current_target(), reason);
+    EXPECT_DEATH(target_new_label(), reason);
+    EXPECT_DEATH(count_instructions_saved(1), reason);
 }
 
 // A generator that asks about the program while none is connected has been
 // run outside a compile: it stops at once with the reason, whatever the
 // build, instead of taking "no variable, no function" for an answer.
-TEST(TargetHooksDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
+TEST(TargetProgramDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
     ASSERT_FALSE(program_connected());

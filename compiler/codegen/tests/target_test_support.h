@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/line_array.h"
 #include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target.h"
@@ -81,18 +83,72 @@ public:
     CAddedFunction add_void_function(const char*) override { return {nullptr, true}; }
 };
 
-// The program of one test; the previous one comes back at the end of the scope.
-class ProgramScope {
+// The compile of a test in place of the compiler object: the target given (or
+// none), labels numbered from a chosen start, the saved instructions counted.
+class TestCompile : public CCompileServices {
 public:
-    explicit ProgramScope(CProgramQueries& program) : m_old(codegen_state().program) {
-        connect_program(&program);
+    explicit TestCompile(CTarget* target = nullptr, int first_label = 0)
+        : m_target(target), m_next_label(first_label) {}
+    CTarget* compile_target() override { return m_target; }
+    std::string next_label() override {
+        char text[16];
+        std::snprintf(text, sizeof text, "label_%04d", m_next_label++);
+        return text;
     }
-    ~ProgramScope() { connect_program(m_old); }
-    ProgramScope(const ProgramScope&) = delete;
-    ProgramScope& operator=(const ProgramScope&) = delete;
+    void count_saved_instructions(int instructions) override { m_saved += instructions; }
+
+    void set_target(CTarget* target) { m_target = target; }
+    int saved() const { return m_saved; }
 
 private:
-    CProgramQueries* m_old;
+    CTarget* m_target;
+    int m_next_label;
+    int m_saved = 0;
+};
+
+// Connects the compile or the program of one test (CompileScope,
+// ProgramScope); the previous one comes back at the end of the scope.
+template <class Interface, Interface* CCodegenState::*connected, void (*connect)(Interface*)>
+class ConnectionScope {
+public:
+    explicit ConnectionScope(Interface& answer) : m_old(codegen_state().*connected) { connect(&answer); }
+    ~ConnectionScope() { connect(m_old); }
+    ConnectionScope(const ConnectionScope&) = delete;
+    ConnectionScope& operator=(const ConnectionScope&) = delete;
+
+private:
+    Interface* m_old;
+};
+
+using CompileScope = ConnectionScope<CCompileServices, &CCodegenState::compile, connect_compile>;
+using ProgramScope = ConnectionScope<CProgramQueries, &CCodegenState::program, connect_program>;
+
+// A test's own compile, connected for the length of a scope.
+class ConnectedCompile : public TestCompile {
+public:
+    explicit ConnectedCompile(CTarget* target = nullptr, int first_label = 0)
+        : TestCompile(target, first_label) {}
+
+private:
+    CompileScope m_scope{*this};
+};
+
+// A ReportCollector whose test runs in a compile of its own (TestCompile),
+// connected as the compiler object connects itself.
+class CompileCollector : public ReportCollector {
+protected:
+    void SetUp() override {
+        ReportCollector::SetUp();
+        connect_compile(&m_compile);
+    }
+    void TearDown() override {
+        connect_compile(nullptr);
+        ReportCollector::TearDown();
+    }
+    TestCompile& compile() { return m_compile; }
+
+private:
+    TestCompile m_compile;
 };
 
 // One line written into a buffer, or a string, that held something before:

@@ -283,7 +283,7 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     return 1;
 }
 
-int compile_instruction(CBuiltinCall& call, void (CTarget::*instruction)(std::string&)) {
+int compile_instruction(CBuiltinCall& call, void (CTargetBuiltins::*instruction)(std::string&)) {
     std::string text;
     (call.target()->*instruction)(text);
     return compile_builtin_no_args(call.block(), call.cursor(), text.c_str(), 1);
@@ -455,9 +455,9 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
         case K::INPUT_PIN: return compile_input_pin(call, b->port);
         case K::SET_BIT: return compile_bit_switch(call, true);
         case K::CLEAR_BIT: return compile_bit_switch(call, false);
-        case K::SLEEP: return compile_instruction(call, &CTarget::instruction_sleep);
-        case K::NOP: return compile_instruction(call, &CTarget::instruction_nop);
-        case K::CLEAR_WDT: return compile_instruction(call, &CTarget::instruction_clear_watchdog);
+        case K::SLEEP: return compile_instruction(call, &CTargetBuiltins::instruction_sleep);
+        case K::NOP: return compile_instruction(call, &CTargetBuiltins::instruction_nop);
+        case K::CLEAR_WDT: return compile_instruction(call, &CTargetBuiltins::instruction_clear_watchdog);
         case K::SET_MODE: return compile_set_mode(call);
         case K::SET_OPTION: return compile_set_option(call);
         // The built-ins that call a routine the compiler writes.

@@ -29,12 +29,6 @@ const char SETTINGS_FILE[] = "zekw.ini";
 // The longest [Defines] entry: its buffer holds 127 characters.
 constexpr std::size_t DEFINE_ENTRY_BUFFER = 128;
 
-CTarget* compiler_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
-const char* compiler_label() { return compiler_state().current_compiler ? compiler_state().current_compiler->new_label() : ""; }
-void compiler_saved(int instructions) {
-    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(instructions);
-}
-
 const char RESERVED_NAME[] = "The name '%s' is reserved. It can not be used as a function name";
 
 }  // namespace
@@ -60,9 +54,7 @@ int is_helper_routine_name(const char* name) {
 CCompiler::CCompiler(CNamedList* table, CTarget* target)
     : CBlock(table, nullptr), m_target(target), m_program_variables("") {
     compiler_state().current_compiler = this;
-    set_current_target_source(&compiler_target);
-    set_label_source(&compiler_label);
-    set_saved_instructions_sink(&compiler_saved);
+    connect_compile(this);
     connect_program(this);
 }
 
@@ -76,12 +68,8 @@ CCompiler::~CCompiler() {
     delete define_state().define_table;
     define_state().define_table = nullptr;
     if (codegen_state().program == this) connect_program(nullptr);
-    if (compiler_state().current_compiler == this) {
-        compiler_state().current_compiler = nullptr;
-        set_current_target_source(nullptr);
-        set_label_source(nullptr);
-        set_saved_instructions_sink(nullptr);
-    }
+    if (codegen_state().compile == this) connect_compile(nullptr);
+    if (compiler_state().current_compiler == this) compiler_state().current_compiler = nullptr;
     delete device_state().ram_map;
     device_state().ram_map = nullptr;
     // The program's variables and then the block's table and lines go with

@@ -235,8 +235,8 @@ TEST_F(CompileUnits, DestroyingTheCompilerEndsTheCompile) {
     EXPECT_EQ(compiler_state().current_compiler, nullptr);
     EXPECT_EQ(define_state().define_table, nullptr);
     EXPECT_EQ(device_state().ram_map, nullptr);
-    EXPECT_EQ(current_target(), nullptr);
-    EXPECT_EQ(target_new_label().rfind("label_", 0), 0u);
+    EXPECT_FALSE(compile_connected());
+    EXPECT_FALSE(program_connected());
 }
 
 }  // namespace

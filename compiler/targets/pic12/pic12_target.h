@@ -15,6 +15,7 @@ class CPIC5XTarget : public CPICTarget {
 public:
     CPIC5XTarget();
 
+    // The file around the code and the final pass (CTargetOutput).
     // The shared PIC final pass with the 12-bit page fixer, then the reset
     // word at the top of program memory: "\tORG 0x<top>" and "\tnop" before
     // "\tEND", from where the chip runs on to address 0.
@@ -26,6 +27,7 @@ public:
     void write_reset_vector(CAsmFileLines& file) override;
     void write_end(CAsmFileLines& file) override;
 
+    // The expression generators (CTargetOperations).
     void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
                       std::int16_t opt_level, std::uint16_t width, std::int32_t line) override;
     void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
@@ -37,6 +39,7 @@ public:
     void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
                                std::uint16_t width, std::int32_t line) override;
 
+    // Jumps, tests, calls and returns (CTargetControlFlow).
     // Branch sequences; every line ends in "\r\n".
     CLineArrayPtr emit_goto_if_zero(const char* label, std::int32_t is16) override;
     CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16,
@@ -44,14 +47,16 @@ public:
     CLineArrayPtr emit_test_zero() override;
     CLineArrayPtr emit_goto_compare16(const char* name, const char* label,
                                       std::int32_t is16) override;
-
     // "\tretlw 0"; inside interrupt code "Internal error #pic15X_3".
     void line_return_string(CStr& out, std::int32_t interrupt) override;
     void line_return(std::string& buffer, std::int32_t interrupt) override;
+    // No page lines in front of a constant-table read.
+    CLineArrayPtr emit_const_table_read(const char* table) override;
+
+    // The lines that move and compute data (CTargetEmitters).
     // No context to save: no lines.
     CLineArrayPtr emit_save_context() override;
     CLineArrayPtr emit_restore_context() override;
-
     // W plus a literal through a temporary: three lines. Those of
     // emit_add_const and emit_add_const2 carry no line end, those of
     // emit_add_const_text do, as the callers of the 14-bit forms expect.
@@ -59,9 +64,6 @@ public:
     CLineArrayPtr emit_add_const_text(const char* text) override;
     // Adds 256 minus the value's low byte (256 for a low byte of 0).
     CLineArrayPtr emit_add_const2(std::int32_t value) override;
-
-    // No page lines in front of a constant-table read.
-    CLineArrayPtr emit_const_table_read(const char* table) override;
 
 protected:
     // The words of program memory that the page fixer covers.
@@ -75,6 +77,7 @@ class CPIC12C5XXTarget : public CPIC5XTarget {
 public:
     CPIC12C5XXTarget();
 
+    // The file around the code and the final pass (CTargetOutput).
     void write_default_interrupt(CAsmFileLines& file) override;
     // The beta comment, "\tORG 0", the store of the calibration value in W
     // into OSCCAL, the jump to start.

@@ -29,10 +29,10 @@ const std::string STORE_NEW = std::string("\tmovwf ") + TMP_NEW;
 
 // The shared body of the two relational comparisons.
 void compare(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width,
-             std::int32_t line, bool borrow, int slot) {
+             std::int32_t line, bool borrow, int operation) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);
-    CGenLines out(result, at, slot, line);
+    CGenLines out(result, at, operation, line);
     const char* const carry_test = borrow ? "\tbtfsc STATUS, C" : "\tbtfss STATUS, C";
 
     const auto load_low = [&](CExprOp* x) {

@@ -37,20 +37,12 @@ bool begins_with(const char* line, const char* prefix) {
 
 const char* CPICTarget::program_counter_name() { return "PCL"; }
 
-const char* CPICTarget::fsr_name() { return "FSR"; }
-
-const char* CPICTarget::indf_name() { return "INDF"; }
-
 void CPICTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
     buffer = format("%s+D'%d'", text(name), static_cast<int>(index));
 }
 
 void CPICTarget::line_load_address(const char* name, std::string& buffer) {
     buffer = format("\tmovlw %s", text(name));
-}
-
-void CPICTarget::line_call(const char* name, std::string& buffer) {
-    buffer = format("\tcall %s", text(name));
 }
 
 void CPICTarget::line_indirect_bank_for_var(const char* name, CStr& out) {

@@ -28,7 +28,7 @@ std::string literal(const char* mnemonic, unsigned value);
 // The shared line writer; a generator is not told which operation it serves.
 class CGenLines : public gen_lines::CGenLines {
 public:
-    CGenLines(CExprOp* result, std::uint16_t position, int /*slot*/, std::int32_t line)
+    CGenLines(CExprOp* result, std::uint16_t position, int /*operation*/, std::int32_t line)
         : gen_lines::CGenLines(result, position, line) {}
 };
 

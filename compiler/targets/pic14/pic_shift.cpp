@@ -191,7 +191,7 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
 enum class ShiftKind { LEFT, RIGHT, LEFT_ASSIGN, RIGHT_ASSIGN };
 
 void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width,
-           std::int32_t line, ShiftKind kind, int slot) {
+           std::int32_t line, ShiftKind kind, int operation) {
     std::uint16_t at = target.append_increment(op1, result, 0);
     at = target.append_increment(op2, result, at);
     const bool assign = kind == ShiftKind::LEFT_ASSIGN || kind == ShiftKind::RIGHT_ASSIGN;
@@ -199,7 +199,7 @@ void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::ui
     if (!operands_fit(op1, op2, assign ? (left ? "<<=" : ">>=") : nullptr, line)) return;
 
     const unsigned count = pic_gen::const_value(op2);
-    CGenLines out(result, at, slot, line);
+    CGenLines out(result, at, operation, line);
     if (assign)
         assign_shift(out, op1, count, left);
     else

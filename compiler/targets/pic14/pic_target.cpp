@@ -73,8 +73,6 @@ void CPICTarget::write_default_interrupt(CAsmFileLines& file) {
     file.add_line(CRLF);
 }
 
-void CPICTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
-
 void CPICTarget::write_end(CAsmFileLines& file) { file.add_line("\tEND\r\n"); }
 
 CLineArrayPtr CPICTarget::declare_variable(const char* name, std::uint16_t address,

@@ -127,8 +127,6 @@ void CSXTarget::write_default_interrupt(CAsmFileLines& file) {
     file.add_line("\treti\r\n");
 }
 
-void CSXTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
-
 void CSXTarget::write_end(CAsmFileLines& file) { file.add_line(";end\r\n"); }
 
 CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t address, std::uint16_t) {
@@ -150,8 +148,6 @@ CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t addres
 // ---------------------------------------------------------------- the front end's questions
 
 const char* CSXTarget::program_counter_name() { return "PC"; }
-const char* CSXTarget::fsr_name() { return "FSR"; }
-const char* CSXTarget::indf_name() { return "INDF"; }
 
 void CSXTarget::element_operand(const char* name, std::int32_t index, std::string& buffer) {
     buffer = format("%s+%d", text(name), static_cast<int>(index));
@@ -160,8 +156,6 @@ void CSXTarget::element_operand(const char* name, std::int32_t index, std::strin
 void CSXTarget::line_load_address(const char* name, std::string& buffer) {
     buffer = format("\tmov w, #%s", text(name));
 }
-
-void CSXTarget::line_call(const char* name, std::string& buffer) { buffer = format("\tcall %s", text(name)); }
 
 void CSXTarget::line_bank_for_fsr(const char* name, CStr& out) {
     out.assign(format("\tbankfsr %s", text(name)).c_str());

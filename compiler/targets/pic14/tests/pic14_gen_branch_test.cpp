@@ -167,6 +167,7 @@ void add_branch(SimBatch& batch, const std::string& what, Lines prelude, const s
 
 TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;
@@ -213,6 +214,7 @@ TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
 
 TEST(Pic14BranchRun, LoopTestsLeaveTheLoopExactlyWhenTheConditionIsFalse) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace gen_test;
 
-class Pic14Compare : public target_test::ReportCollector {};
+class Pic14Compare : public target_test::CompileCollector {};
 
 struct LineCase {
     const char* what;
@@ -289,6 +289,7 @@ TEST_F(Pic14Compare, TheShortenedNotEqualCountsTheInstructionItSaves) {
 
 TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     struct Relation {
@@ -338,6 +339,7 @@ TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
 
 TEST(Pic14CompareRun, EqualityGivesOneOrZeroAtEveryLevel) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     for (std::int32_t op : {OP_EQ, OP_NE}) {

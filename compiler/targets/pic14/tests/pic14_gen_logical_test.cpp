@@ -12,7 +12,7 @@ namespace {
 
 using namespace gen_test;
 
-class Pic14Logical : public target_test::ReportCollector {};
+class Pic14Logical : public target_test::CompileCollector {};
 
 struct UnaryCase {
     const char* what;
@@ -262,6 +262,7 @@ TEST_F(Pic14Logical, OperandsOfNoKnownKindAreReportedWithTheirCode) {
 
 TEST(Pic14LogicalRun, EveryKindOfOperandGivesOneOrZero) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     const BinaryGen gen_and = [](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) {
@@ -336,6 +337,7 @@ TEST(Pic14LogicalRun, ComplementAndNot) {
 
 TEST(Pic14LogicalRun, ShortCircuitSkipsTheSecondOperandsCode) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     // b's code counts its runs in _s+1; pending changes of a variable run

@@ -129,6 +129,7 @@ TEST_F(Pic14Move, OperandsOfNoKnownKindAreReportedAndTheOtherIsStaged) {
 
 TEST(Pic14MoveRun, BooleansAndStagedBytes) {
     CCompileContext context;
+    target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
     CPICTarget t;

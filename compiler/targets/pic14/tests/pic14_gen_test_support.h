@@ -76,24 +76,22 @@ inline Lines load_code(const std::string& name, std::uint16_t width) {
 }
 
 // Labels numbered from a chosen start for the length of one scope, as the
-// compiler object gives them; the previous source comes back afterwards.
-class LabelsFrom {
+// compiler object gives them; the target and the saved instructions stay
+// those of the compile connected before, if any, which comes back afterwards.
+class LabelsFrom : public target_test::TestCompile {
 public:
-    explicit LabelsFrom(int first) {
-        s_next = first;
-        set_label_source(&next);
+    explicit LabelsFrom(int first)
+        : TestCompile(compile_connected() ? current_compile().compile_target() : nullptr, first),
+          m_outer(codegen_state().compile) {}
+
+    void count_saved_instructions(int instructions) override {
+        if (m_outer) m_outer->count_saved_instructions(instructions);
+        else TestCompile::count_saved_instructions(instructions);
     }
-    ~LabelsFrom() { set_label_source(nullptr); }
-    LabelsFrom(const LabelsFrom&) = delete;
-    LabelsFrom& operator=(const LabelsFrom&) = delete;
 
 private:
-    static const char* next() {
-        static char text[16];
-        std::snprintf(text, sizeof text, "label_%04d", s_next++);
-        return text;
-    }
-    static inline int s_next = 0;
+    CCompileServices* m_outer;
+    target_test::CompileScope m_scope{*this};
 };
 
 // ---------------------------------------------------------------- simulator cases

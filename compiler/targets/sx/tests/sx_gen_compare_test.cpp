@@ -166,17 +166,13 @@ TEST_F(SxCompare, EightBitEquality) {
     });
 }
 
-int g_saved = 0;
-
 TEST_F(SxCompare, TheShortcutCountsFiveSavedInstructions) {
-    g_saved = 0;
-    set_saved_instructions_sink([](int n) { g_saved += n; });
+    target_test::ConnectedCompile compile;
     generate(equality(OP_NE, 2), {"x != 0", var("_x", 8), num(0), 8, {}, 8});
-    EXPECT_EQ(g_saved, 5);
+    EXPECT_EQ(compile.saved(), 5);
     generate(equality(OP_NE, 1), {"x != 0", var("_x", 8), num(0), 8, {}, 8});
     generate(equality(OP_EQ, 2), {"x == 0", var("_x", 8), num(0), 8, {}, 8});
-    EXPECT_EQ(g_saved, 5);
-    set_saved_instructions_sink(nullptr);
+    EXPECT_EQ(compile.saved(), 5);
 }
 
 TEST_F(SxCompare, SixteenBitEquality) {
