@@ -25,6 +25,14 @@ function(zek_test_code_flags name)
   target_compile_options(${name} PRIVATE -O0 -g1)
 endfunction()
 
+# zek_outside_program_folder(<target> <folder>)
+# The program goes into <folder> of the build, beside bin/, and finds the
+# package's shared libraries in bin/.
+function(zek_outside_program_folder name folder)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder}
+                        INSTALL_RPATH "\$ORIGIN/../bin")
+endfunction()
+
 # zek_tests(<target> SOURCES ... DEPENDS ... [ENVIRONMENT VAR=value ...])
 # A GoogleTest program beside the module it tests; every test is registered with CTest.
 function(zek_tests name)
@@ -39,7 +47,7 @@ function(zek_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZEK_BIN_DIR="${ZEK_BIN_DIR}"
                              ZEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  zek_outside_program_folder(${name} tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};${T_ENVIRONMENT}")
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/compiler/" at)
@@ -84,7 +92,7 @@ function(zek_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_DEPENDS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  zek_outside_program_folder(${name} benchmarks)
 endfunction()
 
 # zek_own_include_root(<target> <folder> [INTERFACE])
@@ -117,10 +125,8 @@ function(zek_glob_module name)
   list(FILTER srcs EXCLUDE REGEX "/(tests|benchmarks)/")
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   zek_module(${name} SOURCES ${srcs} DEPENDS ${M_DEPENDS})
-  if(NOT name STREQUAL "platform")
-    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    zek_own_include_root(${name} ${folder})
-  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  zek_own_include_root(${name} ${folder})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   list(FILTER tests EXCLUDE REGEX "/(test_support|pic_harness)\\.cpp$")
   if(tests)
