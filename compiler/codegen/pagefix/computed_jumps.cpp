@@ -262,6 +262,9 @@ std::unordered_set<std::string> long_head_tables(const CAsmAnalyser& analyser, c
 }
 
 std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analyser, const CAsmLineList& list) {
+    // Without a table the addresses need not be counted, unless the count is
+    // the one that warns about unknown instructions.
+    if (!analyser.warns_unknown_opcodes() && find_tables(analyser, list, nullptr).empty()) return std::nullopt;
     CLabelTable labels;
     analyser.compute_label_addresses(labels, list);
     for (const CTable& table : find_tables(analyser, list, &labels))

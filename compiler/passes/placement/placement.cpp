@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,8 @@ bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; 
 
 // The line begins with the word: the prefix followed by a blank, a control
 // character or the end of the text.
-bool begins_with_word(const char* line, const std::string& word) {
-    return line && std::strncmp(line, word.c_str(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
+bool begins_with_word(const char* line, std::string_view word) {
+    return line && std::strncmp(line, word.data(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
 }
 
 CTarget* target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
