@@ -59,8 +59,8 @@ void sync_folder(const std::string& folder) {
 // there and then (ext4 does, to guard a replaced file against a crash), which
 // cost a small compile a good part of its time and at times waited for the
 // disk. Either way the target's name names one whole file at every moment.
-bool put_in_place(const std::string& temporary, const std::string& target, bool durable) {
-    if (!durable && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+bool put_in_place(const std::string& temporary, const std::string& target, bool swap) {
+    if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlink(temporary.c_str());
         return true;
     }
@@ -100,6 +100,7 @@ int File::open_save(const std::string& path, Saving& saving) {
         if (exists && S_ISREG(old_state.st_mode)) ::fchmod(fd, old_state.st_mode & 07777);
         saving.temporary = temporary;
         saving.folder = prefix.empty() ? "." : prefix;
+        saving.replaces = exists;
         return fd;
     }
     return -1;
@@ -108,7 +109,7 @@ int File::open_save(const std::string& path, Saving& saving) {
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
     if (saving.durable) ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    if (ok && put_in_place(saving.temporary, saving.target, saving.durable)) {
+    if (ok && put_in_place(saving.temporary, saving.target, !saving.durable && saving.replaces)) {
         if (saving.durable) sync_folder(saving.folder);
         return true;
     }
