@@ -283,11 +283,11 @@ std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analy
     return std::nullopt;
 }
 
-int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list) {
+int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list, bool count_follows) {
     // Without a table or a dispatcher nothing is settled, and the addresses
     // need not be counted, unless the count is the one that warns about
-    // unknown instructions.
-    if (!analyser.warns_unknown_opcodes() && find_tables(analyser, list, nullptr).empty() &&
+    // unknown instructions and no other follows.
+    if ((!analyser.warns_unknown_opcodes() || count_follows) && find_tables(analyser, list, nullptr).empty() &&
         !find_dispatcher(analyser, list).label)
         return 0;
     CLabelTable labels;
