@@ -39,12 +39,6 @@ bool char_matches(char t, char p) {
     return t == p;
 }
 
-bool mnemonic_matches(const char* text, const char* pattern) {
-    for (; is_above_blank(*text) && *text != ';'; ++text, ++pattern)
-        if (*pattern == ' ' || *pattern == '\0' || !char_matches(*text, *pattern)) return false;
-    return *pattern == ' ' || *pattern == '\0';
-}
-
 bool takes_numeric_destination(std::uint32_t opcode) {
     return opcode == 18 || opcode == 20 || opcode == 41 || opcode == 42;
 }
@@ -61,18 +55,25 @@ struct COperandTexts {
     }
 };
 
-bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& pattern) {
-    if (!mnemonic_matches(text, pattern.text)) return false;
-    const char* t = text;
-    const char* p = pattern.text;
+// The text's first `matched` characters are known to be the pattern's
+// mnemonic (each as char_matches compares it): the match goes on after it.
+bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& pattern, std::size_t matched) {
+    const char* t = text + matched;
+    const char* p = pattern.text + matched;
     while (code(*t) >= 32 && *t != ';' && code(*p) >= 32) {
         t = skip_blanks(t);
         p = skip_blanks(p);
         if (*p == '*') {
             std::string& out = operands.first.empty() ? operands.first : operands.second;
             const char stop = p[1];
-            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t)
-                if (*t != ' ') out.push_back(*t);
+            auto takes = [stop](char c) { return c != '\0' && c != stop && c != ';' && code(c) >= 32; };
+            // Taken in runs between the blanks it leaves out.
+            while (takes(*t)) {
+                const char* run = t;
+                while (takes(*t) && *t != ' ') ++t;
+                out.append(run, static_cast<std::size_t>(t - run));
+                if (*t == ' ' && takes(*t)) ++t;
+            }
             ++p;
             continue;
         }
@@ -323,9 +324,9 @@ namespace {
 
 // The patterns whose mnemonic the text's first word is, in table order: the
 // only ones that can match it (the word in lower case is the mnemonic, as
-// char_matches compares them). The word is looked up as one number, as every
-// instruction line of the pass is.
-const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text) {
+// char_matches compares them); its length goes to word_length. The word is
+// looked up as one number, as every instruction line of the pass is.
+const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text, std::size_t& word_length) {
     constexpr std::size_t MAX_KEY_LENGTH = 8;
     auto key_of = [](const char* word, std::size_t length) {
         std::uint64_t key = 0;
@@ -346,6 +347,7 @@ const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text) 
     while (is_above_blank(text[length]) && text[length] != ';')
         if (++length > MAX_KEY_LENGTH) return none;  // longer than any mnemonic
     if (length == 0) return none;
+    word_length = length;
     const auto found = by_mnemonic.find(key_of(text, length));
     return found != by_mnemonic.end() ? found->second : none;
 }
@@ -353,8 +355,9 @@ const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text) 
 std::uint32_t parse_operands(COperandTexts& operands, const char* text) {
     operands.clear();
     if (!text) return 0;
-    for (const CAsmPattern* pattern : patterns_of_first_word(text)) {
-        if (try_pattern(operands, text, *pattern)) return pattern->opcode;
+    std::size_t length = 0;
+    for (const CAsmPattern* pattern : patterns_of_first_word(text, length)) {
+        if (try_pattern(operands, text, *pattern, length)) return pattern->opcode;
         operands.clear();
     }
     return 0;
