@@ -693,7 +693,10 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     CommandLineDefinesScope command_line_defines;
     CCommandLine cl;
     scan_into(&cl);
-    return compile(cl).exit_status;
+    // Only the exit status is wanted here: the error file is not read back
+    // for the reports, as compile does for its callers.
+    std::vector<std::string> early_reports;
+    return compile_record(cl, early_reports);
 }
 
 }  // namespace

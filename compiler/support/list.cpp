@@ -107,7 +107,11 @@ void CListNode::operator delete(void* block, std::size_t size) {
 
 CListNode::CListNode(const void* payload, std::size_t size) : m_state(-1), m_payload{}, m_next(nullptr), m_size(size) {
     if (size > sizeof m_payload.bytes) m_payload.block = new unsigned char[size]();
-    if (payload && size) std::memcpy(data(), payload, size);
+    // Nearly every list holds pointers: their copy is one move, not a call.
+    if (payload && size == sizeof m_payload.bytes)
+        std::memcpy(m_payload.bytes, payload, sizeof m_payload.bytes);
+    else if (payload && size)
+        std::memcpy(data(), payload, size);
 }
 
 CListNode::~CListNode() {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,21 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
+// Puts the saved file in the target's place. A file that is not flushed to
+// the disk is swapped with the one it replaces, which is then removed: renamed
+// over an existing file, it would make the file system start writing it out
+// there and then (ext4 does, to guard a replaced file against a crash), which
+// cost a small compile a good part of its time and at times waited for the
+// disk. Either way the target's name names one whole file at every moment.
+bool put_in_place(const std::string& temporary, const std::string& target, bool swap) {
+    if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    // No file to swap with, or a file system that cannot swap.
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
 }  // namespace
 
 // A save never writes through the target's name: the data go into a new file
@@ -84,6 +100,7 @@ int File::open_save(const std::string& path, Saving& saving) {
         if (exists && S_ISREG(old_state.st_mode)) ::fchmod(fd, old_state.st_mode & 07777);
         saving.temporary = temporary;
         saving.folder = prefix.empty() ? "." : prefix;
+        saving.replaces = exists;
         return fd;
     }
     return -1;
@@ -92,7 +109,7 @@ int File::open_save(const std::string& path, Saving& saving) {
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
     if (saving.durable) ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(saving.temporary.c_str(), saving.target.c_str()) == 0) {
+    if (ok && put_in_place(saving.temporary, saving.target, !saving.durable && saving.replaces)) {
         if (saving.durable) sync_folder(saving.folder);
         return true;
     }

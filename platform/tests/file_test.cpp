@@ -211,8 +211,14 @@ TEST_F(FileTest, SaveNeverWritesThroughAPlantedLink) {
     EXPECT_EQ(contents(victim), "precious");
     EXPECT_EQ(contents(path("linked")), "saved");
     EXPECT_FALSE(fs::is_symlink(path("linked")));
-    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"victim", "doc", "linked", "doc.tmp~", ".doc.tmp",
-                                                      "doc.tmp", ".doc.tmp~"}))
+    // An output takes the place of the old file by another way: the same.
+    fs::create_symlink(victim, path("linked output"));
+    ASSERT_TRUE(platform::write_output_file(path("linked output"), "output"));
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_EQ(contents(path("linked output")), "output");
+    EXPECT_FALSE(fs::is_symlink(path("linked output")));
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"victim", "doc", "linked", "linked output", "doc.tmp~",
+                                                      ".doc.tmp", "doc.tmp", ".doc.tmp~"}))
         << "no temporary left";
 }
 

@@ -2,18 +2,28 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "compiler/support/str.h"
+
+namespace {
+
+// Line texts come from the C++ heap, whose small blocks cost the program far
+// less than the C heap's: a compile makes and drops one for every line.
+void free_text(char* text) { ::operator delete(text); }
+
+}  // namespace
 
 CAsmLineList::CAsmLineList() : CCountedList(kPointerPayload) {}
 
 CAsmLineList::~CAsmLineList() {
-    for (CListNode* node = m_head; node; node = node->next()) std::free(stored_text(node));
+    for (CListNode* node = m_head; node; node = node->next()) free_text(stored_text(node));
 }
+
 
 char* CAsmLineList::copy_text(std::string_view text) {
     // Room for the text, its NUL and two more bytes, as every assembly line has.
-    char* block = static_cast<char*>(std::malloc(text.size() + 3));
+    char* block = static_cast<char*>(::operator new(text.size() + 3, std::nothrow));
     if (!block) return nullptr;
     if (!text.empty()) std::memcpy(block, text.data(), text.size());
     block[text.size()] = '\0';
@@ -24,7 +34,7 @@ int CAsmLineList::add_line(std::string_view text) {
     char* copy = copy_text(text);
     if (!copy) return 0;
     if (!append_copy(&copy)) {
-        std::free(copy);
+        free_text(copy);
         return 0;
     }
     return 1;
@@ -39,7 +49,7 @@ CListNode* CAsmLineList::insert_line_after(std::string_view text, CListNode* aft
 int CAsmLineList::remove_node(CListNode* node) {
     char* text = stored_text(node);
     if (!CCountedList::remove_node(node)) return 0;
-    std::free(text);
+    free_text(text);
     return 1;
 }
 
@@ -48,7 +58,7 @@ CListNode* CAsmLineList::remove_after(CListNode* before) {
     if (!node) return nullptr;
     char* text = stored_text(node);
     CListNode* next = CCountedList::remove_after(before);
-    std::free(text);
+    free_text(text);
     return next;
 }
 
@@ -56,7 +66,7 @@ void CAsmLineList::set_line(CListNode* node, std::string_view text) {
     if (!node || node->size() < sizeof(char*)) return;
     char* copy = copy_text(text);
     if (!copy) return;
-    std::free(stored_text(node));
+    free_text(stored_text(node));
     // Written in place, so that the node keeps its state.
     std::memcpy(node->data(), &copy, sizeof copy);
 }

@@ -13,15 +13,15 @@
 #include "compiler/support/list.h"
 
 // A counted list of assembly lines. Each node's payload is a pointer (char*)
-// to the line's text: a NUL-terminated block from std::malloc with at least
+// to the line's text: a NUL-terminated block from ::operator new with at least
 // two spare bytes after the NUL. Inside a list a line normally ends in "\r\n".
 //
 // Ownership: the list owns its texts as well as its nodes. Its destructor
 // frees every text, remove_node frees the removed line's text, and the
-// inherited insert_after, whose payload points to a std::malloc'd text pointer
-// (char* const*), takes that text over. So a text that is in a list is never
-// freed by anyone else: to change a line use set_line, to read it line_text.
-// A block that owns a list simply deletes it.
+// inherited insert_after, whose payload points to a pointer to a text from
+// ::operator new (char* const*), takes that text over. So a text that is in a
+// list is never freed by anyone else: to change a line use set_line, to read
+// it line_text. A block that owns a list simply deletes it.
 class CAsmLineList : public CCountedList {
 public:
     CAsmLineList();

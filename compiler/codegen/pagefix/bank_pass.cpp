@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,41 +39,41 @@ bool char_matches(char t, char p) {
     return t == p;
 }
 
-bool mnemonic_matches(const char* text, const char* pattern) {
-    for (; is_above_blank(*text) && *text != ';'; ++text, ++pattern)
-        if (*pattern == ' ' || *pattern == '\0' || !char_matches(*text, *pattern)) return false;
-    return *pattern == ' ' || *pattern == '\0';
-}
-
 bool takes_numeric_destination(std::uint32_t opcode) {
     return opcode == 18 || opcode == 20 || opcode == 41 || opcode == 42;
 }
 
-bool try_pattern(CParsedAsmLine& record, const char* text, const CAsmPattern& pattern) {
-    if (!mnemonic_matches(text, pattern.text)) return false;
-    const char* t = text;
-    const char* p = pattern.text;
+// What a line's "*"s matched; kept by the pass from line to line, so that
+// parsing a line allocates nothing once they have grown.
+struct COperandTexts {
+    std::string first;
+    std::string second;
+
+    void clear() {
+        first.clear();
+        second.clear();
+    }
+};
+
+// The text's first `matched` characters are known to be the pattern's
+// mnemonic (each as char_matches compares it): the match goes on after it.
+bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& pattern, std::size_t matched) {
+    const char* t = text + matched;
+    const char* p = pattern.text + matched;
     while (code(*t) >= 32 && *t != ';' && code(*p) >= 32) {
         t = skip_blanks(t);
         p = skip_blanks(p);
         if (*p == '*') {
-            CStr& out = record.m_operand1.length() ? record.m_operand2 : record.m_operand1;
+            std::string& out = operands.first.empty() ? operands.first : operands.second;
             const char stop = p[1];
-            // Gathered in pieces: appending character by character cost
-            // the bank pass much of its time.
-            char piece[64];
-            std::size_t n = 0;
-            for (; *t != '\0' && *t != stop && *t != ';' && code(*t) >= 32; ++t) {
-                if (*t == ' ') continue;
-                piece[n++] = *t;
-                if (n == sizeof piece - 1) {
-                    piece[n] = '\0';
-                    out.append(piece);
-                    n = 0;
-                }
+            auto takes = [stop](char c) { return c != '\0' && c != stop && c != ';' && code(c) >= 32; };
+            // Taken in runs between the blanks it leaves out.
+            while (takes(*t)) {
+                const char* run = t;
+                while (takes(*t) && *t != ' ') ++t;
+                out.append(run, static_cast<std::size_t>(t - run));
+                if (*t == ' ' && takes(*t)) ++t;
             }
-            piece[n] = '\0';
-            out.append(piece);
             ++p;
             continue;
         }
@@ -85,6 +86,10 @@ bool try_pattern(CParsedAsmLine& record, const char* text, const CAsmPattern& pa
     }
     return (code(*t) <= 32 || *t == ';') && (*p == '\0' || is_blank(*p));
 }
+
+// The opcode of the first pattern that the text (from its mnemonic on)
+// matches, with what its "*"s matched; 0 and no operands when none does.
+std::uint32_t parse_operands(COperandTexts& operands, const char* text);
 
 // ---------------------------------------------------------------- the pass
 
@@ -148,7 +153,7 @@ public:
 
 private:
     // The bank a file-register operand needs, or none.
-    std::optional<int> bank_needed(const char* operand) const;
+    std::optional<int> bank_needed(std::string_view operand) const;
     std::optional<int> bank_of_name(const std::string& name) const;
     std::optional<int> bank_needed_by_line(const CListNode* node) const;
     std::optional<std::uint16_t> variable_address(const std::string& operand) const;
@@ -164,8 +169,16 @@ private:
     std::unique_ptr<CRamMap> m_own_map;
     // The temporaries declared in the file, by name.
     std::unordered_map<std::string, std::uint16_t> m_temporaries;
-    // What bank_needed found for each operand name.
-    mutable std::unordered_map<std::string, std::optional<int>> m_bank_of_name;
+    // What bank_needed found for each operand name; looked up by views of
+    // the operands, so that a known name costs no string.
+    struct CNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    mutable std::unordered_map<std::string, std::optional<int>, CNameHash, std::equal_to<>> m_bank_of_name;
+    // The operands of the line being parsed, and of a skip in front of it.
+    COperandTexts m_operands;
+    mutable COperandTexts m_skip_operands;
 };
 
 bool is_temporary_name(const std::string& name) {
@@ -202,16 +215,16 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     return std::nullopt;
 }
 
-std::optional<int> CBankPass::bank_needed(const char* operand) const {
-    std::string name = operand ? operand : "";
-    name = name.substr(0, name.find('+'));
+std::optional<int> CBankPass::bank_needed(std::string_view operand) const {
+    std::string_view name = operand.substr(0, operand.find('+'));
     name = name.substr(0, name.find('-'));
     // The symbols and the RAM map do not change during the pass: each name is
     // looked up once.
     auto known = m_bank_of_name.find(name);
     if (known != m_bank_of_name.end()) return known->second;
-    const std::optional<int> bank = bank_of_name(name);
-    m_bank_of_name.emplace(std::move(name), bank);
+    std::string key(name);
+    const std::optional<int> bank = bank_of_name(key);
+    m_bank_of_name.emplace(std::move(key), bank);
     return bank;
 }
 
@@ -228,10 +241,8 @@ std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
 std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
     const char* text = text_of(node);
     if (!is_blank(text[0])) return std::nullopt;
-    CParsedAsmLine record;
-    parse_asm_line(record, skip_blanks(text));
-    if (!is_file_register_opcode(record.m_opcode)) return std::nullopt;
-    return bank_needed(record.m_operand1.c_str());
+    if (!is_file_register_opcode(parse_operands(m_skip_operands, skip_blanks(text)))) return std::nullopt;
+    return bank_needed(m_skip_operands.first);
 }
 
 std::string CBankPass::bank_line(int bank) const {
@@ -253,7 +264,7 @@ void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
 }
 
 int CBankPass::insert(CListNode* line, const char* operand) {
-    const std::optional<int> bank = bank_needed(operand);
+    const std::optional<int> bank = bank_needed(operand ? operand : "");
     if (!bank) return 1;
 
     m_tracker.advance_to(line);
@@ -293,9 +304,8 @@ int CBankPass::run() {
          line = m_analyser.next_significant_line(line)) {
         const char* text = text_of(line);
         if (text[0] == '\0' || !is_blank(text[0])) continue;
-        CParsedAsmLine record;
-        parse_asm_line(record, skip_blanks(text));
-        if (is_file_register_opcode(record.m_opcode)) insert(line, record.m_operand1.c_str());
+        if (is_file_register_opcode(parse_operands(m_operands, skip_blanks(text))))
+            insert(line, m_operands.first.c_str());
     }
     return 1;
 }
@@ -314,34 +324,54 @@ namespace {
 
 // The patterns whose mnemonic the text's first word is, in table order: the
 // only ones that can match it (the word in lower case is the mnemonic, as
-// char_matches compares them).
-const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text) {
-    static const std::unordered_map<std::string, std::vector<const CAsmPattern*>> by_mnemonic = [] {
-        std::unordered_map<std::string, std::vector<const CAsmPattern*>> index;
+// char_matches compares them); its length goes to word_length. The word is
+// looked up as one number, as every instruction line of the pass is.
+const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text, std::size_t& word_length) {
+    constexpr std::size_t MAX_KEY_LENGTH = 8;
+    auto key_of = [](const char* word, std::size_t length) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
+            key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+        }
+        return key;
+    };
+    static const std::unordered_map<std::uint64_t, std::vector<const CAsmPattern*>> by_mnemonic = [&] {
+        std::unordered_map<std::uint64_t, std::vector<const CAsmPattern*>> index;
         for (const CAsmPattern& pattern : g_asm_patterns)
-            index[std::string(pattern.text, std::strcspn(pattern.text, " "))].push_back(&pattern);
+            index[key_of(pattern.text, std::strcspn(pattern.text, " "))].push_back(&pattern);
         return index;
     }();
     static const std::vector<const CAsmPattern*> none;
-    std::string word;
-    for (; is_above_blank(*text) && *text != ';'; ++text)
-        word.push_back(*text >= 'A' && *text <= 'Z' ? static_cast<char>(*text + 32) : *text);
-    const auto found = by_mnemonic.find(word);
+    std::size_t length = 0;
+    while (is_above_blank(text[length]) && text[length] != ';')
+        if (++length > MAX_KEY_LENGTH) return none;  // longer than any mnemonic
+    if (length == 0) return none;
+    word_length = length;
+    const auto found = by_mnemonic.find(key_of(text, length));
     return found != by_mnemonic.end() ? found->second : none;
+}
+
+std::uint32_t parse_operands(COperandTexts& operands, const char* text) {
+    operands.clear();
+    if (!text) return 0;
+    std::size_t length = 0;
+    for (const CAsmPattern* pattern : patterns_of_first_word(text, length)) {
+        if (try_pattern(operands, text, *pattern, length)) return pattern->opcode;
+        operands.clear();
+    }
+    return 0;
 }
 
 }  // namespace
 
 void parse_asm_line(CParsedAsmLine& record, const char* text) {
+    COperandTexts operands;
     record.clear_parsed_line();
-    if (!text) return;
-    for (const CAsmPattern* pattern : patterns_of_first_word(text)) {
-        if (try_pattern(record, text, *pattern)) {
-            record.m_opcode = pattern->opcode;
-            return;
-        }
-        record.clear_parsed_line();
-    }
+    record.m_opcode = parse_operands(operands, text);
+    if (!record.m_opcode) return;
+    record.m_operand1.assign(operands.first.c_str());
+    record.m_operand2.assign(operands.second.c_str());
 }
 
 int is_file_register_opcode(std::uint32_t opcode) {

@@ -1,7 +1,9 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -30,6 +32,12 @@ const char* text_of(const CListNode* node) {
 }
 
 bool is_label_line(const char* text) { return is_above_blank(text[0]) && text[0] != ';'; }
+
+// The label of the line is the name (label_name_of(text) == name, without
+// making the string).
+bool has_label_name(const char* text, std::string_view name) {
+    return std::strncmp(text, name.data(), name.size()) == 0 && !is_above_blank(text[name.size()]);
+}
 
 std::string crlf(std::string line) { return line + "\r\n"; }
 
@@ -77,7 +85,9 @@ std::vector<CTable> find_tables(const CAsmAnalyser& analyser, const CAsmLineList
     std::vector<CTable> tables;
     for (CListNode* node = analyser.first_code_line(list); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (!is_label_line(text)) continue;
+        // Every table's name begins with "arr": the other labels are passed
+        // over without taking their names out.
+        if (!is_label_line(text) || !begins_with(text, "arr")) continue;
         const std::string name = label_name_of(text);
         if (!is_table_name(name)) continue;
         CTable table;
@@ -132,11 +142,11 @@ struct CDispatcher {
 CDispatcher find_dispatcher(const CAsmAnalyser& analyser, const CAsmLineList& list) {
     CDispatcher d;
     for (CListNode* node = analyser.first_code_line(list); node && !d.label; node = next_node(node))
-        if (is_label_line(text_of(node)) && label_name_of(text_of(node)) == DISPATCHER) d.label = node;
+        if (is_label_line(text_of(node)) && has_label_name(text_of(node), DISPATCHER)) d.label = node;
     if (!d.label) return d;
     for (CListNode* node = next_node(d.label); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (is_label_line(text) && label_name_of(text) != DISPATCHER_ENTRIES) break;
+        if (is_label_line(text) && !has_label_name(text, DISPATCHER_ENTRIES)) break;
         d.body.push_back(node);
     }
     return d;
@@ -217,7 +227,7 @@ int settle_dispatcher(const CAsmAnalyser& analyser, CAsmLineList& list, const CL
     if (!d.label || d.body.empty()) return 0;
     bool is_long = false;
     for (CListNode* node : d.body)
-        if (label_name_of(text_of(node)) == DISPATCHER_ENTRIES) is_long = true;
+        if (has_label_name(text_of(node), DISPATCHER_ENTRIES)) is_long = true;
     if (!is_long && short_dispatcher_holds(analyser, d, labels, tables)) return 0;
 
     std::vector<std::string> bank_lines;
@@ -262,6 +272,9 @@ std::unordered_set<std::string> long_head_tables(const CAsmAnalyser& analyser, c
 }
 
 std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analyser, const CAsmLineList& list) {
+    // Without a table the addresses need not be counted, unless the count is
+    // the one that warns about unknown instructions.
+    if (!analyser.warns_unknown_opcodes() && find_tables(analyser, list, nullptr).empty()) return std::nullopt;
     CLabelTable labels;
     analyser.compute_label_addresses(labels, list);
     for (const CTable& table : find_tables(analyser, list, &labels))
@@ -270,11 +283,11 @@ std::optional<CLongTableAcrossPages> long_table_across_pages(CAsmAnalyser& analy
     return std::nullopt;
 }
 
-int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list) {
+int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list, bool count_follows) {
     // Without a table or a dispatcher nothing is settled, and the addresses
     // need not be counted, unless the count is the one that warns about
-    // unknown instructions.
-    if (!analyser.warns_unknown_opcodes() && find_tables(analyser, list, nullptr).empty() &&
+    // unknown instructions and no other follows.
+    if ((!analyser.warns_unknown_opcodes() || count_follows) && find_tables(analyser, list, nullptr).empty() &&
         !find_dispatcher(analyser, list).label)
         return 0;
     CLabelTable labels;

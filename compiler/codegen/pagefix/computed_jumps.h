@@ -25,8 +25,10 @@ class CAsmLineList;
 // One round over the list: every table whose head and last entry lie in
 // different code pages gets the long head; the dispatcher gets the long form
 // when its short form does not hold, and its entries follow the tables'
-// heads. The number of changes (0 when nothing changed).
-int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list);
+// heads. The number of changes (0 when nothing changed). With count_follows,
+// the caller counts the addresses right afterwards: with nothing to settle,
+// the count that warns about unknown instructions is left to it.
+int settle_computed_jumps(CAsmAnalyser& analyser, CAsmLineList& list, bool count_follows = false);
 
 // A table of more than 256 entries whose head and last entry lie in
 // different code pages: its 16-bit index cannot be carried into the long

@@ -27,6 +27,9 @@ const char* text_of(const CListNode* node) {
 }
 
 bool is_skip_text(const char* text) {
+    // Most lines are no skip: they are told by their first letters.
+    const char first = text[0] == '\t' ? lower(text[1]) : '\0';
+    if (first != 'b' && first != 'd' && first != 'i') return false;
     for (const char* prefix : {"\tbtfss", "\tbtfsc"})
         if (begins_with_nocase(text, prefix) && code(text[6]) < 33) return true;
     for (const char* prefix : {"\tdecfsz", "\tincfsz"})

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
@@ -10,14 +11,61 @@
 
 namespace gen_lines {
 
+namespace {
+
+// The conversions that code lines use (%s, %d, %u and %%), written without
+// the C library's formatter, which cost the code generator a good part of
+// its time. False, with the output half written, for anything else (a flag,
+// a width, another conversion, a null string): the caller then formats the
+// line as before.
+bool format_plain(std::string& out, const char* format, va_list args) {
+    for (const char* p = format; *p; ++p) {
+        const char* text = p;
+        while (*p && *p != '%') ++p;
+        out.append(text, static_cast<std::size_t>(p - text));
+        if (!*p) break;
+        switch (*++p) {
+        case 's': {
+            const char* s = va_arg(args, const char*);
+            if (!s) return false;
+            out += s;
+            break;
+        }
+        case 'd':
+            out += std::to_string(va_arg(args, int));
+            break;
+        case 'u':
+            out += std::to_string(va_arg(args, unsigned));
+            break;
+        case '%':
+            out.push_back('%');
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string format(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    std::string out;
+    va_list plain;
+    va_copy(plain, args);
+    const bool done = format_plain(out, format, plain);
+    va_end(plain);
+    if (done) {
+        va_end(args);
+        return out;
+    }
+    out.clear();
     va_list again;
     va_copy(again, args);
     const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::string out;
     if (length > 0) {
         out.resize(static_cast<std::size_t>(length));
         std::vsnprintf(out.data(), out.size() + 1, format, again);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/codegen/tests/pagefix_test_support.h"
@@ -244,6 +245,25 @@ TEST_F(UnknownOpcodes, AreReportedInTheFirstPassOnly) {
     clear_reports();
     fixer.compute_label_addresses(labels, list);
     EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(UnknownOpcodes, AreReportedOnceWhenThePageFixerCountsAfterTheComputedJumps) {
+    DeviceScope chip("PIC16F877");
+    CPICPageFixer fixer(0x2000);
+    CAsmLineList list;
+    fill(list, {"	ORG 0", "start", "	frob _x, 3", "	movwf _x", "	goto start"});
+    // Nothing to settle, and the page fixer counts next: the warning is its.
+    EXPECT_EQ(settle_computed_jumps(fixer, list, true), 0);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(fixer.warns_unknown_opcodes(), 1u);
+    fixer.fix_pages(list, 0);
+    EXPECT_EQ(reports(), std::vector<std::string>{"Warning: Not known opcode 'frob _x, 3'"});
+    // Without a count after it, the round counts (and warns) itself.
+    CPICPageFixer alone(0x2000);
+    clear_reports();
+    EXPECT_EQ(settle_computed_jumps(alone, list), 0);
+    EXPECT_EQ(reports(), std::vector<std::string>{"Warning: Not known opcode 'frob _x, 3'"});
+    EXPECT_EQ(alone.warns_unknown_opcodes(), 0u);
 }
 
 // ---------------------------------------------------------------- page arithmetic

@@ -47,7 +47,16 @@ bool line_matches(const char* line, const char* pattern) {
     return after <= ' ' || after == ';';
 }
 
-const CPeepholeRule* matching_rule(const CListNode* node, const CPeepholeRule* rules) {
+// Every rule of the table begins with the same line.
+bool rules_share_first_line(const CPeepholeRule* rules) {
+    for (int r = 1; r < PEEPHOLE_RULE_COUNT; ++r)
+        if (std::strcmp(rules[r].lines[0], rules[0].lines[0]) != 0) return false;
+    return true;
+}
+
+const CPeepholeRule* matching_rule(const CListNode* node, const CPeepholeRule* rules, bool shared_first_line) {
+    // Most lines are told from every rule by the first line they share.
+    if (shared_first_line && !line_matches(CAsmLineList::line_text(node), rules[0].lines[0])) return nullptr;
     for (int r = 0; r < PEEPHOLE_RULE_COUNT; ++r)
         if (match_lines(node, rules[r].lines, PEEPHOLE_RULE_LINES)) return &rules[r];
     return nullptr;
@@ -68,6 +77,7 @@ void delete_lines(CAsmLineList& list, CListNode* before, int count) {
 int builtin_peephole(CAsmLineList& list, std::uint32_t family, int opt_level) {
     if (opt_level < 2) return 0;
     const CPeepholeRule* rules = family == FAMILY_PIC ? g_pic_peephole_rules : g_sx_peephole_rules;
+    const bool shared_first_line = rules_share_first_line(rules);
     int saved = 0;
     // The lines before `node`, in order: a replacement can complete a
     // sequence that begins up to four lines before it, and the scan goes
@@ -76,7 +86,7 @@ int builtin_peephole(CAsmLineList& list, std::uint32_t family, int opt_level) {
     std::vector<CListNode*> seen;
     CListNode* node = next_node(&list);
     while (node) {
-        const CPeepholeRule* rule = matching_rule(node, rules);
+        const CPeepholeRule* rule = matching_rule(node, rules, shared_first_line);
         if (!rule) {
             seen.push_back(node);
             node = next_node(node);

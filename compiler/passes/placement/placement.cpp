@@ -1,9 +1,12 @@
 #include "compiler/passes/placement/placement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,8 +55,8 @@ bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; 
 
 // The line begins with the word: the prefix followed by a blank, a control
 // character or the end of the text.
-bool begins_with_word(const char* line, const std::string& word) {
-    return line && std::strncmp(line, word.c_str(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
+bool begins_with_word(const char* line, std::string_view word) {
+    return line && std::strncmp(line, word.data(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
 }
 
 CTarget* target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
@@ -304,10 +307,58 @@ int is_name_used(const char* name, const CAsmLineList* list) {
     return 0;
 }
 
+namespace {
+
+// Where a line begins or ends the code of a function: its record, and
+// whether it begins ("name__code") or ends it ("name__end").
+struct CFunctionBound {
+    CFunctionCode* record = nullptr;
+    bool begins = false;
+};
+
+// The records by their names, so that a label line is matched against the
+// functions without comparing it with each of them.
+class CFunctionBounds {
+public:
+    explicit CFunctionBounds(const CFunctionCodeList& records) {
+        for (CListNode* r = next_node(&records); r; r = next_node(r)) {
+            CFunctionCode* record = CFunctionCodeList::record_at(r);
+            m_by_name.emplace(std::string_view(record->function_code_name()), Entry{record, m_by_name.size()});
+        }
+    }
+
+    // The first record in list order whose name the line begins with,
+    // followed by "__code" or "__end" as a word; none when there is none.
+    CFunctionBound find(const char* text) const {
+        CFunctionBound bound;
+        std::size_t first = SIZE_MAX;
+        for (const char* p = std::strstr(text, "__"); p; p = std::strstr(p + 1, "__")) {
+            const bool begins = begins_with_word(p, "__code");
+            if (!begins && !begins_with_word(p, "__end")) continue;
+            auto it = m_by_name.find(std::string_view(text, static_cast<std::size_t>(p - text)));
+            if (it == m_by_name.end() || it->second.order >= first) continue;
+            first = it->second.order;
+            bound = {it->second.record, begins};
+        }
+        return bound;
+    }
+
+private:
+    struct Entry {
+        CFunctionCode* record;
+        std::size_t order;
+    };
+    std::unordered_map<std::string_view, Entry> m_by_name;
+};
+
+}  // namespace
+
 void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
+    const CFunctionBounds bounds(records);
     CFunctionCode* current = nullptr;
     int live = 0;
-    std::string last_label;
+    // The last label line was the start-up code's.
+    bool in_start_up = false;
     std::string line;
     static const struct {
         const char* ending;
@@ -337,23 +388,10 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
             continue;
         }
         if (text[0] == '_' || begins_with_word(text, "start__code")) {
-            last_label = text;
-            // Every label line meets every function: the name is compared in
-            // place rather than joined to its ending for each.
-            for (CListNode* r = next_node(&records); r; r = next_node(r)) {
-                CFunctionCode* record = CFunctionCodeList::record_at(r);
-                const char* name = record->function_code_name();
-                const std::size_t length = std::strlen(name);
-                if (std::strncmp(text, name, length) != 0) continue;
-                if (begins_with_word(text + length, "__code")) {
-                    current = record;
-                    live = 0;
-                    break;
-                }
-                if (begins_with_word(text + length, "__end")) {
-                    current = nullptr;
-                    break;
-                }
+            in_start_up = begins_with_word(text, "start__code");
+            if (const CFunctionBound bound = bounds.find(text); bound.record) {
+                current = bound.begins ? bound.record : nullptr;
+                if (bound.begins) live = 0;
             }
         }
 
@@ -372,7 +410,7 @@ void number_temporaries(CAsmLineList& file, CFunctionCodeList& records) {
             bool start_up = false;
             if (current) {
                 base = current->reached_from_interrupt() ? current->interrupt_base() : current->main_base();
-            } else if (begins_with_word(last_label.c_str(), "start__code")) {
+            } else if (in_start_up) {
                 start_up = true;
             } else {
                 report_error(0, kinds[kind].fault);

@@ -316,7 +316,8 @@ void CPostPass::fix_pages() {
     if (!jumps && !paged) return;
     int changed = 0;
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass) {
-        changed = jumps ? settle_computed_jumps(m_analyser, m_file) : 0;
+        // The page fixer counts the addresses next.
+        changed = jumps ? settle_computed_jumps(m_analyser, m_file, paged) : 0;
         if (paged) changed += m_analyser.fix_pages(m_file, pass);
         if (!changed) break;
     }

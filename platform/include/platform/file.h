@@ -60,6 +60,7 @@ private:
         std::string target;
         std::string folder;
         bool durable = true;  // flushed to the disk before the rename
+        bool replaces = false;  // a file had the target's name when the save began
     };
     static int open_save(const std::string& path, Saving& saving);
     static bool finish_save(int fd, const Saving& saving, bool ok);

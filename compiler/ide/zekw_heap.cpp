@@ -1,0 +1,111 @@
+// The C++ heap of zekw's own code. A compile makes and drops tens of thousands
+// of small blocks (strings, expression nodes, labels, line texts), most of them
+// freed in long runs when a list or a table goes; the C heap sorts each one
+// back into its bins, which took a fifth of a small compile's time. Here a
+// small block comes from a free list of its size, or is cut from a large piece,
+// and goes back onto that list when freed: a few instructions each way. The
+// pieces are never given back, but their blocks are used again, so a compile
+// needs about as much memory as before. Large blocks come from the C heap.
+//
+// Only zekw is built with this: its C++ run-time is its own (see
+// CMakeLists.txt), and nothing it allocates is freed by the environment's
+// library or the other way round. Not under the sanitizers, which must see
+// every allocation.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Block sizes are multiples of the grain; every block keeps the alignment a
+// plain new guarantees.
+constexpr std::size_t GRAIN = alignof(std::max_align_t);
+constexpr std::size_t CLASSES = 32;
+constexpr std::size_t LARGEST = GRAIN * CLASSES;
+// In front of every block: its size class, 0 for a block of the C heap.
+constexpr std::size_t HEADER = GRAIN;
+constexpr std::size_t PIECE = 256 * 1024;
+
+struct CFreeBlock {
+    CFreeBlock* next;
+};
+
+// Each thread frees onto its own lists, so no lock is needed; a block freed by
+// another thread than the one that made it simply joins that thread's lists.
+// Zero-initialised and trivially destructible: using it costs no check.
+struct CThreadHeap {
+    CFreeBlock* free[CLASSES + 1];
+    unsigned char* next;
+    unsigned char* end;
+};
+
+thread_local CThreadHeap t_heap;
+
+void* from_c_heap(std::size_t size) {
+    for (;;) {
+        if (void* block = std::malloc(size)) return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* with_header(unsigned char* block, std::size_t size_class) {
+    *reinterpret_cast<std::size_t*>(block) = size_class;
+    return block + HEADER;
+}
+
+void* allocate(std::size_t size) {
+    if (size > LARGEST) return with_header(static_cast<unsigned char*>(from_c_heap(size + HEADER)), 0);
+    const std::size_t size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
+    CThreadHeap& heap = t_heap;
+    if (CFreeBlock* block = heap.free[size_class]) {
+        heap.free[size_class] = block->next;
+        return block;
+    }
+    const std::size_t whole = HEADER + size_class * GRAIN;
+    if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
+        // What is left of the old piece is too small for this block; it is
+        // given up.
+        heap.next = static_cast<unsigned char*>(from_c_heap(PIECE));
+        heap.end = heap.next + PIECE;
+    }
+    unsigned char* block = heap.next;
+    heap.next += whole;
+    return with_header(block, size_class);
+}
+
+void* allocate_or_null(std::size_t size) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void release(void* block) {
+    if (!block) return;
+    unsigned char* start = static_cast<unsigned char*>(block) - HEADER;
+    const std::size_t size_class = *reinterpret_cast<const std::size_t*>(start);
+    if (size_class == 0) {
+        std::free(start);
+        return;
+    }
+    CThreadHeap& heap = t_heap;
+    auto* free_block = static_cast<CFreeBlock*>(block);
+    free_block->next = heap.free[size_class];
+    heap.free[size_class] = free_block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
