@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 // Optional: seeds the target makes itself, added to those on the command line.
-void ZekFuzzSeeds(std::vector<std::string>& seeds);
+void zek_fuzz_seeds(std::vector<std::string>& seeds);
 // Optional: words the mutator inserts.
-void ZekFuzzDictionary(std::vector<std::string>& words);
+void zek_fuzz_dictionary(std::vector<std::string>& words);
 
 namespace zek_fuzz {
 

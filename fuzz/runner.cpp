@@ -4,11 +4,11 @@
 //
 // Each target is one program: this runner and one target file. The runner
 // starts from seed inputs (the files and folders on its command line, and the
-// seeds the target makes itself through ZekFuzzSeeds), mutates them, and hands
+// seeds the target makes itself through zek_fuzz_seeds), mutates them, and hands
 // every input to the target in this process. The mutations are stacked
 // (1 to 8 per input): bit flips, random and boundary bytes, small additions,
 // deletions, insertions and copies of byte runs, splices of two inputs,
-// dictionary words (the target's ZekFuzzDictionary and the seeds' own words),
+// dictionary words (the target's zek_fuzz_dictionary and the seeds' own words),
 // and numbers in text replaced by boundary values.
 //
 // When the code under test is built with -fsanitize-coverage=trace-pc (the
@@ -55,8 +55,8 @@
 // Present only in a program built with a sanitizer.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 // Given by a target that makes seeds or a dictionary of its own.
-void ZekFuzzSeeds(std::vector<std::string>& seeds) __attribute__((weak));
-void ZekFuzzDictionary(std::vector<std::string>& words) __attribute__((weak));
+void zek_fuzz_seeds(std::vector<std::string>& seeds) __attribute__((weak));
+void zek_fuzz_dictionary(std::vector<std::string>& words) __attribute__((weak));
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
 namespace {
@@ -393,11 +393,11 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> seeds;
     for (const std::string& path : o.seed_paths) add_seeds_from(path, seeds);
-    if (ZekFuzzSeeds) ZekFuzzSeeds(seeds);
+    if (zek_fuzz_seeds) zek_fuzz_seeds(seeds);
     if (seeds.empty()) seeds.emplace_back();
     std::set<std::string> word_set;
     std::vector<std::string> dictionary;
-    if (ZekFuzzDictionary) ZekFuzzDictionary(dictionary);
+    if (zek_fuzz_dictionary) zek_fuzz_dictionary(dictionary);
     for (const std::string& seed : seeds) words_of(seed, word_set);
     dictionary.insert(dictionary.end(), word_set.begin(), word_set.end());
     std::size_t longest = 0;

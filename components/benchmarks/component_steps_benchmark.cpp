@@ -15,7 +15,7 @@ namespace {
 using namespace tessarin;
 using namespace component_test;
 
-void AllFiveComponentsOneStep(benchmark::State& state) {
+void all_five_components_one_step(benchmark::State& state) {
     std::vector<std::unique_ptr<LoadedLibrary>> libraries;
     std::vector<std::unique_ptr<ITessarinComponent>> components;
     for (const ComponentKind& kind : kComponentKinds) {
@@ -48,7 +48,7 @@ void AllFiveComponentsOneStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     components.clear();
 }
-BENCHMARK(AllFiveComponentsOneStep);
+BENCHMARK(all_five_components_one_step);
 
 }  // namespace
 

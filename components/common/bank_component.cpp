@@ -40,14 +40,14 @@ void BankComponent::put_kind(std::int32_t new_kind) {
     if (m_properties.kind_redraws) redraw();
 }
 
-HRESULT BankComponent::GetProperty(std::string_view name, std::int32_t* value) {
+HRESULT BankComponent::get_property(std::string_view name, std::int32_t* value) {
     if (!value) return E_POINTER;
     if (name == m_properties.count_name) return answer(value, count());
     if (name == m_properties.kind_name) return answer(value, m_kind);
     return E_INVALIDARG;
 }
 
-HRESULT BankComponent::PutProperty(std::string_view name, std::int32_t value) {
+HRESULT BankComponent::put_property(std::string_view name, std::int32_t value) {
     if (name == m_properties.count_name) {
         put_count(value);
     } else if (name == m_properties.kind_name) {

@@ -22,8 +22,8 @@ public:
 
     BankComponent(const char* class_id, const Properties& properties);
 
-    HRESULT GetProperty(std::string_view name, std::int32_t* value) override;
-    HRESULT PutProperty(std::string_view name, std::int32_t value) override;
+    HRESULT get_property(std::string_view name, std::int32_t* value) override;
+    HRESULT put_property(std::string_view name, std::int32_t value) override;
 
     std::int32_t count() const { return pin_count(); }
     std::int32_t kind() const { return m_kind; }

@@ -25,13 +25,13 @@ public:
     ComponentBase& operator=(const ComponentBase&) = delete;
 
     ITessarinControl* Control() override { return this; }
-    ClassId GetClassId() const override { return m_class_id; }
+    ClassId get_class_id() const override { return m_class_id; }
 
-    void SetSite(IControlSite* site) override { m_site = site; }
-    void MouseDown(int, std::int32_t, std::int32_t) override {}
-    void MouseUp(int, std::int32_t, std::int32_t) override {}
-    HRESULT KeyPressed(int, bool) override { return S_FALSE; }
-    HRESULT InitNew() override { return S_OK; }
+    void set_site(IControlSite* site) override { m_site = site; }
+    void mouse_down(int, std::int32_t, std::int32_t) override {}
+    void mouse_up(int, std::int32_t, std::int32_t) override {}
+    HRESULT key_pressed(int, bool) override { return S_FALSE; }
+    HRESULT init_new() override { return S_OK; }
 
     // What all five answer alike: no analogue pins, no claimed interrupts
     // (an array of 32-bit numbers without elements), the target's settings
@@ -60,10 +60,10 @@ protected:
         if (m_site) m_site->Invalidate();
     }
     void extent_changed() const {
-        if (m_site) m_site->ExtentChanged();
+        if (m_site) m_site->extent_changed();
     }
     // The host's background colour, 0xRRGGBB; white without a host.
-    std::uint32_t background_colour() const { return m_site ? m_site->BackgroundColour() : 0xFFFFFFu; }
+    std::uint32_t background_colour() const { return m_site ? m_site->background_colour() : 0xFFFFFFu; }
     void set_modified(bool modified) { m_modified = modified; }
 
 private:

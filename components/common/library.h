@@ -51,12 +51,12 @@ class ComponentFactory final : public IComponentClassFactory {
 public:
     using Maker = ITessarinComponent* (*)();
     explicit ComponentFactory(Maker make) : m_make(make) {}
-    HRESULT CreateInstance(ITessarinComponent** object) override {
+    HRESULT create_instance(ITessarinComponent** object) override {
         if (!object) return E_POINTER;
         *object = m_make();
         return *object ? S_OK : E_OUTOFMEMORY;
     }
-    HRESULT LockServer(bool lock) override {
+    HRESULT lock_server(bool lock) override {
         library_lock(lock);
         return S_OK;
     }

@@ -95,7 +95,7 @@ HRESULT TableComponent::Load(IComponentStorage* storage) {
     if (!storage) return E_POINTER;
     std::vector<std::uint8_t> bytes;
     std::optional<PropertyBag> bag = PropertyBag();
-    if (storage->ReadStream(kContentsStream, &bytes)) bag = PropertyBag::parse(bytes);
+    if (storage->read_stream(kContentsStream, &bytes)) bag = PropertyBag::parse(bytes);
     if (!bag) return E_UNEXPECTED;
     load_settings(*bag);
     for (std::int32_t i = 0; i < pin_count(); ++i) {
@@ -114,7 +114,7 @@ HRESULT TableComponent::Save(IComponentStorage* storage) {
         bag.write("Port" + std::to_string(i), m_pins[static_cast<std::size_t>(i)].Port);
         bag.write("Bit" + std::to_string(i), m_pins[static_cast<std::size_t>(i)].Bit);
     }
-    if (!storage->WriteStream(kContentsStream, bag.bytes())) return E_UNEXPECTED;
+    if (!storage->write_stream(kContentsStream, bag.bytes())) return E_UNEXPECTED;
     set_modified(false);
     return S_OK;
 }

@@ -290,7 +290,7 @@ HRESULT SevenSegmentDisplay::Save(IComponentStorage* storage) {
         put_word(bytes, static_cast<std::uint32_t>(p.port));
         put_word(bytes, static_cast<std::uint32_t>(p.bit));
     }
-    if (!storage->WriteStream("Contents", bytes)) return E_UNEXPECTED;
+    if (!storage->write_stream("Contents", bytes)) return E_UNEXPECTED;
     set_modified(false);
     return S_OK;
 }
@@ -298,7 +298,7 @@ HRESULT SevenSegmentDisplay::Save(IComponentStorage* storage) {
 HRESULT SevenSegmentDisplay::Load(IComponentStorage* storage) {
     if (!storage) return E_POINTER;
     std::vector<std::uint8_t> bytes;
-    if (!storage->ReadStream("Contents", &bytes)) return E_UNEXPECTED;
+    if (!storage->read_stream("Contents", &bytes)) return E_UNEXPECTED;
     std::int32_t version = 0;
     std::int32_t extent = 0;
     if (!get_word(bytes, 0, version)) return E_UNEXPECTED;

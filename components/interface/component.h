@@ -45,7 +45,7 @@ inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x8004
 // pin array too short for the control).
 inline constexpr HRESULT E_SUBSCRIPT_OUT_OF_RANGE = static_cast<HRESULT>(0x800A0009u);
 
-inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 // Pin directions (`IODir`).
@@ -222,9 +222,9 @@ public:
     virtual ~IComponentStorage() = default;
     // The whole stream, or false when there is no stream of that name or it
     // cannot be read.
-    virtual bool ReadStream(const std::string& name, std::vector<std::uint8_t>* bytes) = 0;
+    virtual bool read_stream(const std::string& name, std::vector<std::uint8_t>* bytes) = 0;
     // Creates or replaces the stream; false when it cannot be written whole.
-    virtual bool WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes) = 0;
+    virtual bool write_stream(const std::string& name, const std::vector<std::uint8_t>& bytes) = 0;
 };
 
 // What the host offers the control it holds.
@@ -234,9 +234,9 @@ public:
     // The control's picture changed: draw it again (at the host's next paint).
     virtual void Invalidate() = 0;
     // The control's size changed.
-    virtual void ExtentChanged() = 0;
+    virtual void extent_changed() = 0;
     // The background colour around the control, 0xRRGGBB.
-    virtual std::uint32_t BackgroundColour() const = 0;
+    virtual std::uint32_t background_colour() const = 0;
 };
 
 // The control side of a component: its picture, pointer and keys, and its
@@ -246,33 +246,33 @@ public:
     virtual ~ITessarinControl() = default;
 
     // The host to tell about redrawing and resizing; null detaches it.
-    virtual void SetSite(IControlSite* site) = 0;
+    virtual void set_site(IControlSite* site) = 0;
     // The control's size in pixels, chosen by the control itself.
     virtual void GetExtent(std::int32_t* width, std::int32_t* height) const = 0;
     // Draws the whole control with its top left at the painter's origin, in
     // pixels, onto whatever device the painter paints (a window, an image).
     virtual void Draw(QPainter& painter) = 0;
     // A mouse button went down or up at a point in pixels from the top left.
-    virtual void MouseDown(int button, std::int32_t x, std::int32_t y) = 0;
-    virtual void MouseUp(int button, std::int32_t x, std::int32_t y) = 0;
+    virtual void mouse_down(int button, std::int32_t x, std::int32_t y) = 0;
+    virtual void mouse_up(int button, std::int32_t x, std::int32_t y) = 0;
     // A key pressed while the control has the focus: S_OK when the control
     // used it, S_FALSE when not. Keys that the flowchart maps to elements
     // reach the component through KeyDown and KeyUp instead.
-    virtual HRESULT KeyPressed(int key, bool down) = 0;
+    virtual HRESULT key_pressed(int key, bool down) = 0;
     // The control's own numeric properties by name (LEDCount, SwitchType...),
     // as its property page reads and sets them: E_INVALIDARG for a name the
     // control does not have (all of them, for a control without any).
-    virtual HRESULT GetProperty(std::string_view /*name*/, std::int32_t* value) {
+    virtual HRESULT get_property(std::string_view /*name*/, std::int32_t* value) {
         return value ? E_INVALIDARG : E_POINTER;
     }
-    virtual HRESULT PutProperty(std::string_view /*name*/, std::int32_t /*value*/) { return E_INVALIDARG; }
+    virtual HRESULT put_property(std::string_view /*name*/, std::int32_t /*value*/) { return E_INVALIDARG; }
 
-    // Stored state. InitNew makes the control a new one (a new control is
+    // Stored state. init_new makes the control a new one (a new control is
     // already initialised so; calling it is optional). Load replaces the
     // connections and settings with those stored; Save writes them and clears
     // the modified state. IsDirty answers S_OK when the control changed
     // since the last save or load, else S_FALSE.
-    virtual HRESULT InitNew() = 0;
+    virtual HRESULT init_new() = 0;
     virtual HRESULT Load(IComponentStorage* storage) = 0;
     virtual HRESULT Save(IComponentStorage* storage) = 0;
     virtual HRESULT IsDirty() = 0;
@@ -338,16 +338,16 @@ public:
     // The object's control side; it lives as long as the component.
     virtual ITessarinControl* Control() = 0;
     // The class id the object was made as.
-    virtual ClassId GetClassId() const = 0;
+    virtual ClassId get_class_id() const = 0;
 };
 
 // A library's maker of one class.
 class IComponentClassFactory {
 public:
     // A new object; the caller owns it and deletes it.
-    virtual HRESULT CreateInstance(ITessarinComponent** object) = 0;
+    virtual HRESULT create_instance(ITessarinComponent** object) = 0;
     // Keeps the library loaded (lock true) until the matching unlock.
-    virtual HRESULT LockServer(bool lock) = 0;
+    virtual HRESULT lock_server(bool lock) = 0;
 
 protected:
     ~IComponentClassFactory() = default;

@@ -10,13 +10,13 @@ namespace tessarin {
 
 class MemoryStorage : public IComponentStorage {
 public:
-    bool ReadStream(const std::string& name, std::vector<std::uint8_t>* bytes) override {
+    bool read_stream(const std::string& name, std::vector<std::uint8_t>* bytes) override {
         const auto it = streams.find(name);
         if (it == streams.end() || !bytes) return false;
         *bytes = it->second;
         return true;
     }
-    bool WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
+    bool write_stream(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
         if (refuse_writes) return false;
         streams[name] = bytes;
         return true;

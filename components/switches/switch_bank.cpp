@@ -130,12 +130,12 @@ std::int32_t SwitchBank::switch_at(std::int32_t x, std::int32_t y) const {
     return hit;
 }
 
-void SwitchBank::MouseDown(int, std::int32_t x, std::int32_t y) {
+void SwitchBank::mouse_down(int, std::int32_t x, std::int32_t y) {
     m_held = switch_at(x, y);
     if (m_held != -1) press(m_held);
 }
 
-void SwitchBank::MouseUp(int, std::int32_t, std::int32_t) {
+void SwitchBank::mouse_up(int, std::int32_t, std::int32_t) {
     if (m_held != -1 && m_held < switch_count()) release(m_held);
     m_held = -1;
 }

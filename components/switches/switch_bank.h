@@ -25,8 +25,8 @@ public:
 
     void GetExtent(std::int32_t* width, std::int32_t* height) const override;
     void Draw(QPainter& painter) override;
-    void MouseDown(int button, std::int32_t x, std::int32_t y) override;
-    void MouseUp(int button, std::int32_t x, std::int32_t y) override;
+    void mouse_down(int button, std::int32_t x, std::int32_t y) override;
+    void mouse_up(int button, std::int32_t x, std::int32_t y) override;
     // The properties "SwitchCount" (1 to 8) and "SwitchType" (0 push to
     // make, 1 toggle; a type put does not redraw).
     std::int32_t switch_count() const { return count(); }

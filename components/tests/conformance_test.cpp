@@ -30,17 +30,17 @@ TEST_P(Conformance, FactoryMakesOnlyItsClassAndCountsItsObjects) {
     const auto own = Guid::parse(kind.class_id);
     EXPECT_EQ(library.get_class_object(&*own, nullptr), E_POINTER);
     ASSERT_EQ(library.get_class_object(&*own, &factory), S_OK);
-    EXPECT_EQ(factory->CreateInstance(nullptr), E_POINTER);
+    EXPECT_EQ(factory->create_instance(nullptr), E_POINTER);
     EXPECT_EQ(library.can_unload_now(), S_OK);
     auto component = library.create(kind.class_id);
     ASSERT_TRUE(component);
-    EXPECT_EQ(component->GetClassId(), *own);
+    EXPECT_EQ(component->get_class_id(), *own);
     EXPECT_EQ(library.can_unload_now(), S_FALSE);
     component.reset();
     EXPECT_EQ(library.can_unload_now(), S_OK);
-    factory->LockServer(true);
+    factory->lock_server(true);
     EXPECT_EQ(library.can_unload_now(), S_FALSE);
-    factory->LockServer(false);
+    factory->lock_server(false);
     EXPECT_EQ(library.can_unload_now(), S_OK);
 }
 

@@ -128,7 +128,7 @@ TEST(GeneratedCodeOnTheChip, ReadStateSeesTheSwitchTheStimulusCloses) {
     ASSERT_TRUE(library.open("TSSwitches.so")) << library.problem();
     auto c = library.create(kComponentKinds[3].class_id);
     ASSERT_TRUE(c);
-    c->Control()->PutProperty("SwitchCount", 3);
+    c->Control()->put_property("SwitchCount", 3);
     connect_as_desired(*c);
     c->StartSimulation();
     c->KeyDown(1);

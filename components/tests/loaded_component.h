@@ -50,7 +50,7 @@ public:
         tessarin::IComponentClassFactory* factory = nullptr;
         if (!id || get_class_object(&*id, &factory) != tessarin::S_OK || !factory) return nullptr;
         tessarin::ITessarinComponent* object = nullptr;
-        if (factory->CreateInstance(&object) != tessarin::S_OK) return nullptr;
+        if (factory->create_instance(&object) != tessarin::S_OK) return nullptr;
         return std::unique_ptr<tessarin::ITessarinComponent>(object);
     }
 

@@ -5,14 +5,14 @@
 
 #include <cstdlib>
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     seeds.push_back(
         "    device pins52\r\n_main__code\r\nstart\r\n    page loop\r\n    call sub\r\n    reti\r\n    sb 3.2\r\n"
         "    jmp loop\r\n    jmp $+2\r\n    jmp $-2\r\n    retw 5\r\n    bank 030h\r\n    bank 0x50\r\n    ret\r\n"
         "; comment\r\nloop\tjmp test\r\n\x7f\r\n");
 }
 
-void ZekFuzzDictionary(std::vector<std::string>& words) {
+void zek_fuzz_dictionary(std::vector<std::string>& words) {
     for (const char* w : {"jmp", "call", "retw", "ret", "reti", "page", "bank", "device", "pins52", "_main__code",
                           "sb", "snb", "$+", "$-", "\r\n", "\n", "@", "const_param__code"})
         words.push_back(w);

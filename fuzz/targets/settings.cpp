@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     seeds.push_back("[Compiler]\r\nCompiler=zekw -PPIC%p\r\nInclude=\r\n; note\r\n[Other]\r\nkey = value \r\nn=-12\r\n");
     seeds.push_back(zek_fuzz::read_file(ZEK_SOURCE_DIR "/velmo/velmo_pic_config.ini"));
     std::string registry;
@@ -21,7 +21,7 @@ void ZekFuzzSeeds(std::vector<std::string>& seeds) {
     seeds.push_back(zek_fuzz::read_file(saved));
 }
 
-void ZekFuzzDictionary(std::vector<std::string>& words) {
+void zek_fuzz_dictionary(std::vector<std::string>& words) {
     for (const char* w : {"[", "]", "=", ";", "\r\n", "Compiler", "Software\\Halvorco\\VELMO\\Configuration"})
         words.push_back(w);
 }

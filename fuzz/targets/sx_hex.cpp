@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     seeds.push_back(":020000040000FA\r\n:0400000001020304F2\r\n:021FFE00FF0FD3\r\n:00000001FF\r\n");
     seeds.push_back(":10000000FF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0F78\n:00000001FF\n");
 }

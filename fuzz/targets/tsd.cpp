@@ -4,7 +4,7 @@
 
 #include "tessarin/document/device.h"
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     for (const char* chip : {"16F84", "16F628", "16F877"}) {
         std::string text;
         platform::read_whole_file(std::string(ZEK_SOURCE_DIR "/tessarin/devices/") + chip + ".tsd", text);
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zek_fuzz::write_input("FUZZ.tsd", data, size);
     KVDevice device;
     if (device.LoadDeviceDefinition(zek_fuzz::work_folder(), "FUZZ")) {
-        for (int pin = 0; pin < device.GetPinCount(); ++pin) {
-            device.GetPinName(pin);
-            device.GetPinPort(pin);
+        for (int pin = 0; pin < device.get_pin_count(); ++pin) {
+            device.get_pin_name(pin);
+            device.get_pin_port(pin);
         }
         std::string out;
         device.WriteDirectives(out, 4000000);

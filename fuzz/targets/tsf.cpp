@@ -4,9 +4,9 @@
 
 #include "tessarin/document/document.h"
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) { seeds.push_back(zek_fuzz::example_main_stream()); }
+void zek_fuzz_seeds(std::vector<std::string>& seeds) { seeds.push_back(zek_fuzz::example_main_stream()); }
 
-void ZekFuzzDictionary(std::vector<std::string>& words) {
+void zek_fuzz_dictionary(std::vector<std::string>& words) {
     for (const char* w : {"KVFlowline", "KVStartStopCmd", "KVCalculationCmd", "Calculation", "KVOperand",
                           "KVDecisionCmd", "KVLoopCmd", "KVMacroCallCmd", "KVComponent", "Variable", "16F84",
                           "\xFF\xFF", "\x01\x80", "\x03\x80", "\xFF\xFE\xFF", "\x0A\x00\x00\x00"})
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CKelvarDoc doc(zek_fuzz::chip_folder());
     platform::Storage root;
     root.create_stream("MAIN") = std::string(reinterpret_cast<const char*>(data), size);
-    if (doc.LoadFromTree(root, "fuzz.tsf")) {
+    if (doc.load_from_tree(root, "fuzz.tsf")) {
         // What was read must write out and generate its C text.
         doc.SerializeDocument(nullptr);
-        doc.GenerateCText();
+        doc.generate_c_text();
     }
     return 0;
 }

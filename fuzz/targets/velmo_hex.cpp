@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     seeds.push_back(":06000000052883018A308F\r\n:020020000800D6\r\n:02400E00F13F80\r\n:00000001FF\r\n");
     seeds.push_back(":10000000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3F00\n:00000001FF\n");
 }
 
-void ZekFuzzDictionary(std::vector<std::string>& words) {
+void zek_fuzz_dictionary(std::vector<std::string>& words) {
     for (const char* w : {":00000001FF", ":02400E00", "\r\n", ":10000000", "FF3F", ":020000040000FA"}) words.push_back(w);
 }
 

@@ -4,7 +4,7 @@
 
 #include "compiler/driver/driver.h"
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     const std::string& work = zek_fuzz::work_folder();
     const std::string source = work + "/seed.c";
     const std::string text =

@@ -3,7 +3,7 @@
 
 #include "compiler/ide/project/project.h"
 
-void ZekFuzzSeeds(std::vector<std::string>& seeds) {
+void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     const std::string path = zek_fuzz::work_folder() + "/seed.Zek";
     {
         CProject project(path, false);

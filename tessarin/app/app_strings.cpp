@@ -7,7 +7,7 @@
 
 namespace tessarin {
 
-std::string AppString(int id) {
+std::string app_string(int id) {
     static const std::map<int, std::string> table = {
         {IDS_MORE_FILES, "More Files..."},
         {IDS_OTHER_MACRO, "Macro"},
@@ -23,7 +23,7 @@ std::string AppString(int id) {
     return found != table.end() ? found->second : tessarin_string(id);
 }
 
-std::string CommandPrompt(int id) {
+std::string command_prompt(int id) {
     static const std::map<int, std::string> prompts = {
         {ID_FILE_NEW, "Create a new flowchart\nNew"},
         {ID_FILE_OPEN, "Open an existing flowchart\nOpen"},
@@ -93,12 +93,12 @@ std::string CommandPrompt(int id) {
     return "";
 }
 
-std::string CommandTooltip(int id) {
-    const std::string prompt = CommandPrompt(id);
+std::string command_tooltip(int id) {
+    const std::string prompt = command_prompt(id);
     const std::size_t nl = prompt.find('\n');
     return nl == std::string::npos ? "" : prompt.substr(nl + 1);
 }
 
-std::string SaveChangesQuestion(const std::string& title) { return "Save changes to " + title + "?"; }
+std::string save_changes_question(const std::string& title) { return "Save changes to " + title + "?"; }
 
 }  // namespace tessarin

@@ -16,14 +16,14 @@ enum AppStringId : int {
 };
 
 // The text of an id, from this table or the document's; "" when neither has it.
-std::string AppString(int id);
+std::string app_string(int id);
 
 // The status-bar prompt of a command ("" when it has none) and its tooltip
 // (the text after the prompt's line break).
-std::string CommandPrompt(int id);
-std::string CommandTooltip(int id);
+std::string command_prompt(int id);
+std::string command_tooltip(int id);
 
 // The save question for a document title.
-std::string SaveChangesQuestion(const std::string& title);
+std::string save_changes_question(const std::string& title);
 
 }  // namespace tessarin

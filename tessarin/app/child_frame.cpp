@@ -12,8 +12,8 @@ CChildFrame::CChildFrame(CKelvarDoc& document, std::unique_ptr<FlowchartView> vi
     : QMdiSubWindow(parent), m_document(document), m_view(std::move(view)), m_view_commands(std::make_unique<ViewCommands>(*m_view)),
       m_host(std::move(host)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(m_view->Widget());
-    UpdateCaption();
+    setWidget(m_view->widget());
+    update_caption();
 }
 
 CChildFrame::~CChildFrame() { DropView(); }
@@ -27,27 +27,27 @@ void CChildFrame::DropView() {
     m_view.reset();
 }
 
-bool CChildFrame::ShowsMainMacro() const {
+bool CChildFrame::shows_main_macro() const {
     return m_view != nullptr && m_view->GetFlowline() != nullptr && m_view->GetFlowline() != nullptr && m_view->GetFlowline() == m_document.GetMainMacro();
 }
 
-std::string CChildFrame::ViewTitle() const {
-    if (ShowsMainMacro()) return m_host.document_title() + " - " + tessarin_string(IDS_MAIN_MACRO);
+std::string CChildFrame::view_title() const {
+    if (shows_main_macro()) return m_host.document_title() + " - " + tessarin_string(IDS_MAIN_MACRO);
     const KVFlowline* flowline = m_view != nullptr ? m_view->GetFlowline() : nullptr;
-    return AppString(IDS_OTHER_MACRO) + " - " + (flowline != nullptr ? flowline->GetName() : std::string());
+    return app_string(IDS_OTHER_MACRO) + " - " + (flowline != nullptr ? flowline->GetName() : std::string());
 }
 
-void CChildFrame::UpdateCaption() { setWindowTitle(QString::fromStdString(ViewTitle())); }
+void CChildFrame::update_caption() { setWindowTitle(QString::fromStdString(view_title())); }
 
 void CChildFrame::Dismiss() {
-    if (IsDismissed()) return;
+    if (is_dismissed()) return;
     hide();
     DropView();
     deleteLater();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-    if (IsDismissed()) {
+    if (is_dismissed()) {
         QMdiSubWindow::closeEvent(event);
         return;
     }
@@ -55,7 +55,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     // The main macro's window stands for the document: closing it closes
     // every window of the document, this one among them, unless the user
     // cancels the save question.
-    if (ShowsMainMacro() && !m_host.close_document()) {
+    if (shows_main_macro() && !m_host.close_document()) {
         event->ignore();
         return;
     }

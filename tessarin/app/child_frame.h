@@ -31,21 +31,21 @@ public:
     ~CChildFrame() override;
 
     // Null once dismissed.
-    FlowchartView* GetView() const { return m_view.get(); }
+    FlowchartView* get_view() const { return m_view.get(); }
     CKelvarDoc& GetDocument() const { return m_document; }
     // The frame's own receiver on the command route.
-    CommandTable& Commands() { return m_commands; }
-    CommandTarget* ViewTarget() { return m_view_commands.get(); }
+    CommandTable& commands() { return m_commands; }
+    CommandTarget* view_target() { return m_view_commands.get(); }
 
     // "<document title> - Main" for the main macro, "Macro - <name>" else.
-    std::string ViewTitle() const;
-    void UpdateCaption();
-    bool ShowsMainMacro() const;
+    std::string view_title() const;
+    void update_caption();
+    bool shows_main_macro() const;
 
     // The document ends: the view goes at once (it shows the document's
     // contents), the window soon after, without questions.
     void Dismiss();
-    bool IsDismissed() const { return m_view == nullptr; }
+    bool is_dismissed() const { return m_view == nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

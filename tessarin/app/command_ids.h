@@ -96,6 +96,6 @@ inline constexpr int IDC_HELP_BUTTON = 1136;
 
 // The help context of a command: every attached-component entry shares the
 // first one's.
-int CommandHelpContext(int command);
+int command_help_context(int command);
 
 }  // namespace tessarin

@@ -7,7 +7,7 @@
 
 namespace tessarin {
 
-int CommandHelpContext(int command) {
+int command_help_context(int command) {
     // A command's topic lies 0x10000 above its number; the attached
     // components' entries all share the first entry's topic.
     if (command >= ID_ATTACHED_COMPONENT_FIRST && command < ID_VIEW_ATTACHED_COMPONENTS) {
@@ -16,11 +16,11 @@ int CommandHelpContext(int command) {
     return HELP_COMMAND_BASE + command;
 }
 
-void CommandTable::OnRange(int first, int last, Handler handler) {
+void CommandTable::on_range(int first, int last, Handler handler) {
     m_handlers[first] = Range{last, std::move(handler), {}};
 }
 
-void CommandTable::OnUpdateRange(int first, int last, Updater updater) {
+void CommandTable::on_update_range(int first, int last, Updater updater) {
     m_updaters[first] = Range{last, {}, std::move(updater)};
 }
 
@@ -31,35 +31,35 @@ const CommandTable::Range* CommandTable::Find(const std::map<int, Range>& table,
     return id <= it->second.last ? &it->second : nullptr;
 }
 
-bool CommandTable::OnCommand(int id) {
+bool CommandTable::on_command(int id) {
     const Range* range = Find(m_handlers, id);
     if (range == nullptr) return false;
     range->handler(id);
     return true;
 }
 
-bool CommandTable::OnUpdateCommand(int id, CommandState& state) {
+bool CommandTable::on_update_command(int id, CommandState& state) {
     const Range* range = Find(m_updaters, id);
     if (range == nullptr) return false;
     range->updater(id, state);
     return true;
 }
 
-bool CommandTable::HasCommand(int id) const { return Find(m_handlers, id) != nullptr; }
+bool CommandTable::has_command(int id) const { return Find(m_handlers, id) != nullptr; }
 
-void ReportUnexpectedProblem() {
-    platform::message_box(AppString(IDS_UNEXPECTED_PROBLEM), AppString(IDS_APP_TITLE), platform::MessageIcon::Stop);
+void report_unexpected_problem() {
+    platform::message_box(app_string(IDS_UNEXPECTED_PROBLEM), app_string(IDS_APP_TITLE), platform::MessageIcon::Stop);
 }
 
 bool CommandRouter::Execute(int id) {
     try {
         if (!Update(id).enabled) return false;
         for (CommandTarget* target : m_chain()) {
-            if (target->OnCommand(id)) return true;
+            if (target->on_command(id)) return true;
         }
         return false;
     } catch (...) {
-        ReportUnexpectedProblem();
+        report_unexpected_problem();
         return true;
     }
 }
@@ -69,11 +69,11 @@ CommandState CommandRouter::Update(int id) {
     bool handled = false;
     try {
         for (CommandTarget* target : m_chain()) {
-            if (target->OnUpdateCommand(id, state)) return state;
-            handled = handled || target->HasCommand(id);
+            if (target->on_update_command(id, state)) return state;
+            handled = handled || target->has_command(id);
         }
     } catch (...) {
-        ReportUnexpectedProblem();
+        report_unexpected_problem();
         return CommandState{false, false};
     }
     return CommandState{handled, false};

@@ -23,11 +23,11 @@ class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
     // Runs the command; false when this receiver has no handler for it.
-    virtual bool OnCommand(int id) = 0;
+    virtual bool on_command(int id) = 0;
     // Fills the state; false when this receiver has no update handler for it.
-    virtual bool OnUpdateCommand(int id, CommandState& state) = 0;
+    virtual bool on_update_command(int id, CommandState& state) = 0;
     // Whether this receiver has a handler for the command.
-    virtual bool HasCommand(int id) const = 0;
+    virtual bool has_command(int id) const = 0;
 };
 
 // A receiver from a table of handlers (single numbers or ranges).
@@ -36,14 +36,14 @@ public:
     using Handler = std::function<void(int id)>;
     using Updater = std::function<void(int id, CommandState& state)>;
 
-    void On(int id, Handler handler) { OnRange(id, id, std::move(handler)); }
-    void OnRange(int first, int last, Handler handler);
-    void OnUpdate(int id, Updater updater) { OnUpdateRange(id, id, std::move(updater)); }
-    void OnUpdateRange(int first, int last, Updater updater);
+    void on(int id, Handler handler) { on_range(id, id, std::move(handler)); }
+    void on_range(int first, int last, Handler handler);
+    void on_update(int id, Updater updater) { on_update_range(id, id, std::move(updater)); }
+    void on_update_range(int first, int last, Updater updater);
 
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, CommandState& state) override;
-    bool HasCommand(int id) const override;
+    bool on_command(int id) override;
+    bool on_update_command(int id, CommandState& state) override;
+    bool has_command(int id) const override;
 
 private:
     struct Range {
@@ -75,6 +75,6 @@ private:
 };
 
 // The message of a handler that threw (the program's problem message).
-void ReportUnexpectedProblem();
+void report_unexpected_problem();
 
 }  // namespace tessarin

@@ -18,16 +18,16 @@ DialogAnswerer& Answerer() {
 
 }  // namespace
 
-void SetDialogAnswerer(DialogAnswerer answerer) { Answerer() = std::move(answerer); }
+void set_dialog_answerer(DialogAnswerer answerer) { Answerer() = std::move(answerer); }
 
-int RunModal(QDialog& dialog) {
+int run_modal(QDialog& dialog) {
     if (!Answerer()) return dialog.exec();
     dialog.setResult(QDialog::Rejected);
     Answerer()(dialog);
     return dialog.result();
 }
 
-QDialogButtonBox* AddDialogButtons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
+QDialogButtonBox* add_dialog_buttons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
                                    int help_context) {
     auto* box = new QDialogButtonBox(buttons, &dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -35,7 +35,7 @@ QDialogButtonBox* AddDialogButtons(QDialog& dialog, QLayout& layout, QDialogButt
     if (help_context != 0) {
         QPushButton* help = box->addButton("?", QDialogButtonBox::HelpRole);
         help->setObjectName(QString::number(IDC_HELP_BUTTON));
-        QObject::connect(help, &QPushButton::clicked, &dialog, [help_context] { ShowHelp(help_context); });
+        QObject::connect(help, &QPushButton::clicked, &dialog, [help_context] { show_help(help_context); });
     }
     layout.addWidget(box);
     return box;

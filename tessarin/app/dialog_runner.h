@@ -14,15 +14,15 @@ namespace tessarin {
 using DialogAnswerer = std::function<void(QDialog& dialog)>;
 
 // Installs the answerer for this process; an empty one restores real dialogs.
-void SetDialogAnswerer(DialogAnswerer answerer);
+void set_dialog_answerer(DialogAnswerer answerer);
 
 // Runs the dialog modally (or through the answerer); QDialog::Accepted or
 // QDialog::Rejected.
-int RunModal(QDialog& dialog);
+int run_modal(QDialog& dialog);
 
 // The dialog's buttons at the end of its layout: OK accepts, Cancel rejects,
 // and with a help context a "?" button (control 1136) shows that topic.
-QDialogButtonBox* AddDialogButtons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
+QDialogButtonBox* add_dialog_buttons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
                                    int help_context);
 
 }  // namespace tessarin

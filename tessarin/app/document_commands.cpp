@@ -25,60 +25,60 @@ constexpr const char* MACRO_FILE_FILTER = "Tessarin Macro Files (*.tsm)";
 
 }  // namespace
 
-void CKelvarApp::RegisterEditingCommands() {
+void CKelvarApp::register_editing_commands() {
     CommandTable& table = m_document_commands;
-    table.On(ID_MACRO_NEW, [this](int) {
+    table.on(ID_MACRO_NEW, [this](int) {
         std::string added;
-        if (RunNewMacro(*m_document, m_frame.get(), &added)) m_document->ShowMacroByName(added, true);
+        if (run_new_macro(*m_document, m_frame.get(), &added)) m_document->ShowMacroByName(added, true);
     });
-    table.On(ID_MACRO_EDIT, [this](int) {
+    table.on(ID_MACRO_EDIT, [this](int) {
         std::string chosen;
-        if (RunEditDeleteMacro(*m_document, m_frame.get(), chosen)) m_document->ShowMacroByName(chosen, true);
+        if (run_edit_delete_macro(*m_document, m_frame.get(), chosen)) m_document->ShowMacroByName(chosen, true);
     });
-    table.On(ID_MACRO_DESCRIPTION, [this](int) {
+    table.on(ID_MACRO_DESCRIPTION, [this](int) {
         const KVFlowline* shown = GetActiveFlowline();
-        if (shown != nullptr && RunMacroDescription(*m_document, shown->GetName(), m_frame.get())) {
-            m_document->RedrawAllViews();
+        if (shown != nullptr && run_macro_description(*m_document, shown->GetName(), m_frame.get())) {
+            m_document->redraw_all_views();
         }
     });
-    table.On(ID_MACRO_EXPORT, [this](int) { OnMacroExport(); });
-    table.On(ID_MACRO_IMPORT, [this](int) {
-        const std::optional<std::string> path = ChooseFile(false, "", MACRO_FILE_FILTER, "tsm");
+    table.on(ID_MACRO_EXPORT, [this](int) { OnMacroExport(); });
+    table.on(ID_MACRO_IMPORT, [this](int) {
+        const std::optional<std::string> path = choose_file(false, "", MACRO_FILE_FILTER, "tsm");
         if (!path) return;
-        const std::size_t before = m_document->GetMacros().size();
-        if (m_document->ImportMacro(*path) && m_document->GetMacros().size() > before) {
-            m_document->ShowMacro(m_document->GetMacros().back().get(), true);
+        const std::size_t before = m_document->get_macros().size();
+        if (m_document->import_macro(*path) && m_document->get_macros().size() > before) {
+            m_document->ShowMacro(m_document->get_macros().back().get(), true);
         }
     });
-    table.On(ID_EDIT_VARIABLES, [this](int) {
+    table.on(ID_EDIT_VARIABLES, [this](int) {
         CVariableManagerDialog dialog(*m_document, false, m_frame.get());
-        RunModal(dialog);
+        run_modal(dialog);
     });
-    table.On(ID_KEY_MAPPINGS, [this](int) { EditKeyMappings(*m_document, m_frame.get()); });
-    table.On(ID_CLOCK_SPEED, [this](int) { RunClockSpeed(*m_document, m_frame.get()); });
-    table.On(ID_CLEAR_BREAKPOINTS, [this](int) {
-        for (const auto& macro : m_document->GetMacros()) macro->ClearBreakpoints();
-        m_document->RedrawAllViews();
+    table.on(ID_KEY_MAPPINGS, [this](int) { EditKeyMappings(*m_document, m_frame.get()); });
+    table.on(ID_CLOCK_SPEED, [this](int) { run_clock_speed(*m_document, m_frame.get()); });
+    table.on(ID_CLEAR_BREAKPOINTS, [this](int) {
+        for (const auto& macro : m_document->get_macros()) macro->ClearBreakpoints();
+        m_document->redraw_all_views();
     });
-    table.On(ID_FILE_PRINT, [this](int) { OnFilePrint(false); });
-    table.On(ID_FILE_PRINT_PREVIEW, [this](int) { OnFilePrint(true); });
+    table.on(ID_FILE_PRINT, [this](int) { on_file_print(false); });
+    table.on(ID_FILE_PRINT_PREVIEW, [this](int) { on_file_print(true); });
 
     // The commands that change the flowchart or its files wait for the
     // simulation's end.
     const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
     for (int id : {ID_MACRO_NEW, ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT, ID_MACRO_IMPORT, ID_EDIT_VARIABLES,
                    ID_KEY_MAPPINGS, ID_CLOCK_SPEED}) {
-        table.OnUpdate(id, editing);
+        table.on_update(id, editing);
     }
-    table.OnUpdate(ID_MACRO_EDIT, [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && m_document->GetMacros().size() > 1;
+    table.on_update(ID_MACRO_EDIT, [this](int, CommandState& state) {
+        state.enabled = !IsSimulating() && m_document->get_macros().size() > 1;
     });
     const auto printing = [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && ActiveKelvarView() != nullptr;
+        state.enabled = !IsSimulating() && active_kelvar_view() != nullptr;
     };
-    table.OnUpdate(ID_FILE_PRINT, printing);
-    table.OnUpdate(ID_FILE_PRINT_PREVIEW, printing);
-    table.OnUpdate(ID_MACRO_DESCRIPTION, [this](int, CommandState& state) {
+    table.on_update(ID_FILE_PRINT, printing);
+    table.on_update(ID_FILE_PRINT_PREVIEW, printing);
+    table.on_update(ID_MACRO_DESCRIPTION, [this](int, CommandState& state) {
         state.enabled = !IsSimulating() && GetActiveFlowline() != nullptr;
     });
 }
@@ -86,14 +86,14 @@ void CKelvarApp::RegisterEditingCommands() {
 void CKelvarApp::OnMacroExport() {
     const KVFlowline* shown = GetActiveFlowline();
     CExportMacroDialog dialog(*m_document, shown != nullptr ? shown->GetName() : "", m_frame.get());
-    if (RunModal(dialog) != QDialog::Accepted || dialog.ChosenName().empty()) return;
-    const KVFlowline* macro = m_document->FindMacro(dialog.ChosenName());
+    if (run_modal(dialog) != QDialog::Accepted || dialog.chosen_name().empty()) return;
+    const KVFlowline* macro = m_document->FindMacro(dialog.chosen_name());
     if (macro == nullptr) return;
-    const std::optional<std::string> path = ChooseFile(true, macro->GetName(), MACRO_FILE_FILTER, "tsm");
-    if (path) m_document->ExportMacro(macro->GetName(), *path);
+    const std::optional<std::string> path = choose_file(true, macro->GetName(), MACRO_FILE_FILTER, "tsm");
+    if (path) m_document->export_macro(macro->GetName(), *path);
 }
 
-std::optional<std::string> CKelvarApp::ChooseFile(bool save, const std::string& proposed, const char* filter,
+std::optional<std::string> CKelvarApp::choose_file(bool save, const std::string& proposed, const char* filter,
                                                   const char* extension) {
     std::optional<std::string> chosen;
     if (m_choose_file) {
@@ -103,7 +103,7 @@ std::optional<std::string> CKelvarApp::ChooseFile(bool save, const std::string& 
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QString::fromUtf8(extension));
-        if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        if (run_modal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().front().toStdString();
         }
     }
@@ -111,14 +111,14 @@ std::optional<std::string> CKelvarApp::ChooseFile(bool save, const std::string& 
     return chosen;
 }
 
-CKelvarView* CKelvarApp::ActiveKelvarView() const {
-    CChildFrame* child = m_frame ? m_frame->ActiveChild() : nullptr;
-    FlowchartView* view = child != nullptr ? child->GetView() : nullptr;
-    return view != nullptr ? dynamic_cast<CKelvarView*>(view->Widget()) : nullptr;
+CKelvarView* CKelvarApp::active_kelvar_view() const {
+    CChildFrame* child = m_frame ? m_frame->active_child() : nullptr;
+    FlowchartView* view = child != nullptr ? child->get_view() : nullptr;
+    return view != nullptr ? dynamic_cast<CKelvarView*>(view->widget()) : nullptr;
 }
 
-void CKelvarApp::OnFilePrint(bool preview) {
-    CKelvarView* view = ActiveKelvarView();
+void CKelvarApp::on_file_print(bool preview) {
+    CKelvarView* view = active_kelvar_view();
     if (view == nullptr) return;
     if (!m_printer) m_printer = std::make_unique<QPrinter>();
     if (preview) {
@@ -126,26 +126,26 @@ void CKelvarApp::OnFilePrint(bool preview) {
         dialog.setObjectName(QString::number(ID_FILE_PRINT_PREVIEW));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [view](QPrinter* printer) { view->Print(*printer); });
-        RunModal(dialog);
+        run_modal(dialog);
         return;
     }
     QPrintDialog dialog(m_printer.get(), m_frame.get());
     dialog.setObjectName(QString::number(ID_FILE_PRINT));
-    if (RunModal(dialog) == QDialog::Accepted) view->Print(*m_printer);
+    if (run_modal(dialog) == QDialog::Accepted) view->Print(*m_printer);
 }
 
 // ---- the windows of the document's macros ----
 
-CChildFrame* CKelvarApp::FindMacroView(const KVFlowline& flowline) const {
+CChildFrame* CKelvarApp::find_macro_view(const KVFlowline& flowline) const {
     if (!m_frame) return nullptr;
-    for (CChildFrame* child : m_frame->ChildFrames()) {
-        if (child->GetView() != nullptr && child->GetView()->GetFlowline() == &flowline) return child;
+    for (CChildFrame* child : m_frame->child_frames()) {
+        if (child->get_view() != nullptr && child->get_view()->GetFlowline() == &flowline) return child;
     }
     return nullptr;
 }
 
 void CKelvarApp::ShowMacro(KVFlowline& macro, bool activate) {
-    CChildFrame* child = FindMacroView(macro);
+    CChildFrame* child = find_macro_view(macro);
     if (!activate) {
         if (child != nullptr) child->Dismiss();
         return;
@@ -154,21 +154,21 @@ void CKelvarApp::ShowMacro(KVFlowline& macro, bool activate) {
         OpenMacroView(macro);
         return;
     }
-    m_frame->MdiArea()->setActiveSubWindow(child);
+    m_frame->mdi_area()->setActiveSubWindow(child);
 }
 
 void CKelvarApp::SelectAndShowIcon(const KVCommand& icon, KVFlowline& flowline, bool fully_visible) {
-    CChildFrame* child = FindMacroView(flowline);
+    CChildFrame* child = find_macro_view(flowline);
     if (child == nullptr) child = OpenMacroView(flowline);
     if (child == nullptr) return;
-    m_frame->MdiArea()->setActiveSubWindow(child);
-    child->GetView()->ShowIcon(icon, fully_visible);
+    m_frame->mdi_area()->setActiveSubWindow(child);
+    child->get_view()->show_icon(icon, fully_visible);
 }
 
-void CKelvarApp::RedrawAll() {
+void CKelvarApp::redraw_all() {
     if (!m_frame) return;
-    for (CChildFrame* child : m_frame->ChildFrames()) {
-        if (child->GetView() != nullptr) child->GetView()->Redraw();
+    for (CChildFrame* child : m_frame->child_frames()) {
+        if (child->get_view() != nullptr) child->get_view()->redraw();
     }
 }
 

@@ -4,8 +4,8 @@
 
 namespace tessarin {
 
-bool ViewCommands::OnUpdateCommand(int id, CommandState& state) {
-    const std::optional<CommandState> answer = m_view.UpdateCommand(id);
+bool ViewCommands::on_update_command(int id, CommandState& state) {
+    const std::optional<CommandState> answer = m_view.update_command(id);
     if (answer) state = *answer;
     return answer.has_value();
 }
@@ -20,19 +20,19 @@ public:
         m_view->SetFlowline(&flowline);
         m_view->OnInitialUpdate();
     }
-    QWidget* Widget() override { return m_view; }
+    QWidget* widget() override { return m_view; }
     KVFlowline* GetFlowline() const override { return m_view->GetFlowline(); }
-    bool OnCommand(int id) override { return m_view->OnCommand(id); }
-    std::optional<CommandState> UpdateCommand(int id) const override {
-        const auto state = m_view->UpdateCommand(id);
+    bool on_command(int id) override { return m_view->on_command(id); }
+    std::optional<CommandState> update_command(int id) const override {
+        const auto state = m_view->update_command(id);
         if (!state) return std::nullopt;
         return CommandState{state->enabled, state->checked};
     }
     void BeginToolboxDrag() override { m_view->BeginToolboxDrag(); }
     void ShowDragFeedback(bool continuing, QPoint screen) override { m_view->ShowDragFeedback(continuing, screen); }
     bool DropNewIcon(int command_id, QPoint screen) override { return m_view->DropNewIcon(command_id, screen); }
-    void ShowIcon(const KVCommand& icon, bool fully_visible) override { m_view->ShowIcon(icon, fully_visible); }
-    void Redraw() override { m_view->Redraw(); }
+    void show_icon(const KVCommand& icon, bool fully_visible) override { m_view->show_icon(icon, fully_visible); }
+    void redraw() override { m_view->redraw(); }
 
 private:
     CKelvarView* m_view;
@@ -40,7 +40,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FlowchartView> MakeKelvarView(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent) {
+std::unique_ptr<FlowchartView> make_kelvar_view(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent) {
     return std::make_unique<KelvarViewPane>(document, flowline, parent);
 }
 

@@ -14,8 +14,8 @@ namespace tessarin {
 
 namespace {
 
-CKelvarView* KelvarViewOf(CChildFrame& child) {
-    return child.GetView() != nullptr ? dynamic_cast<CKelvarView*>(child.GetView()->Widget()) : nullptr;
+CKelvarView* kelvar_view_of(CChildFrame& child) {
+    return child.get_view() != nullptr ? dynamic_cast<CKelvarView*>(child.get_view()->widget()) : nullptr;
 }
 
 // The screen over the frame's windows. The PIC window is made again when the
@@ -24,11 +24,11 @@ class FrameScreen : public SimScreen {
 public:
     FrameScreen(CMainFrame& frame, CKelvarDoc& document, std::function<CKelvarView*(const KVFlowline&)> open_view)
         : SimScreen(document,
-                    SimWindows{nullptr, &frame.GetCallStackWindow(), &frame.GetVariablesWindow(),
-                               &frame.GetAnalogueWindow()},
+                    SimWindows{nullptr, &frame.get_call_stack_window(), &frame.get_variables_window(),
+                               &frame.get_analogue_window()},
                     std::move(open_view)),
           m_frame(frame) {}
-    void ChipChanged() override { m_frame.RedrawPicPins(); }
+    void chip_changed() override { m_frame.RedrawPicPins(); }
 
 private:
     CMainFrame& m_frame;
@@ -45,41 +45,41 @@ FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document,
                                              [this](const KVFlowline& macro) { return OpenMacroView(macro); });
     m_control = std::make_unique<KVSimControl>(document, timer != nullptr ? *timer : m_qt_timer, m_queue, m_wait,
                                                m_screen.get());
-    m_control->SetWindowRemembered(KVSimObserver::VariablesWindow, frame.VariablesRemembered());
-    m_control->SetWindowRemembered(KVSimObserver::CallStackWindow, frame.CallStackRemembered());
-    m_control->SetWindowRemembered(KVSimObserver::AnalogueWindow, frame.AnalogueRemembered());
-    m_queue.SetHandler([this](SimMessage message, std::uint32_t id) {
+    m_control->set_window_remembered(KVSimObserver::VariablesWindow, frame.variables_remembered());
+    m_control->set_window_remembered(KVSimObserver::CallStackWindow, frame.call_stack_remembered());
+    m_control->set_window_remembered(KVSimObserver::AnalogueWindow, frame.analogue_remembered());
+    m_queue.set_handler([this](SimMessage message, std::uint32_t id) {
         const bool was_simulating = m_control->IsSimulating();
         const bool was_halted = m_control->IsSimulationHalted();
-        m_control->HandleMessage(message, id);
-        if (m_components != nullptr) m_components->SetSimulating(m_control->IsSimulating());
+        m_control->handle_message(message, id);
+        if (m_components != nullptr) m_components->set_simulating(m_control->IsSimulating());
         // The commands follow whether the simulation runs, halts or ends; a
         // step that leaves that as it was changes none of them, and at the
         // fastest speed there are a thousand steps a second.
         if (m_control->IsSimulating() != was_simulating || m_control->IsSimulationHalted() != was_halted)
-            m_frame.UpdateCommandUI();
+            m_frame.update_command_ui();
     });
-    for (CChildFrame* child : m_frame.ChildFrames())
-        if (CKelvarView* view = KelvarViewOf(*child)) view->SetSimulation(this);
+    for (CChildFrame* child : m_frame.child_frames())
+        if (CKelvarView* view = kelvar_view_of(*child)) view->set_simulation(this);
 }
 
 FrameSimulation::~FrameSimulation() {
     // The simulation ends (hiding the windows) while the views it shows
     // still exist.
     m_control.reset();
-    if (m_components != nullptr) m_components->SetSimulating(false);
-    for (CChildFrame* child : m_frame.ChildFrames())
-        if (CKelvarView* view = KelvarViewOf(*child)) view->SetSimulation(nullptr);
+    if (m_components != nullptr) m_components->set_simulating(false);
+    for (CChildFrame* child : m_frame.child_frames())
+        if (CKelvarView* view = kelvar_view_of(*child)) view->set_simulation(nullptr);
 }
 
-::CallStackWindow& FrameSimulation::CallStack() const { return m_frame.GetCallStackWindow(); }
-::VariablesWindow& FrameSimulation::Variables() const { return m_frame.GetVariablesWindow(); }
-::AnalogueWindow& FrameSimulation::Analogue() const { return m_frame.GetAnalogueWindow(); }
+::CallStackWindow& FrameSimulation::call_stack() const { return m_frame.get_call_stack_window(); }
+::VariablesWindow& FrameSimulation::Variables() const { return m_frame.get_variables_window(); }
+::AnalogueWindow& FrameSimulation::analogue() const { return m_frame.get_analogue_window(); }
 
-void FrameSimulation::KeepRemembered() {
-    m_frame.SetRemembered(m_control->IsWindowRemembered(KVSimObserver::VariablesWindow),
-                          m_control->IsWindowRemembered(KVSimObserver::CallStackWindow),
-                          m_control->IsWindowRemembered(KVSimObserver::AnalogueWindow));
+void FrameSimulation::keep_remembered() {
+    m_frame.set_remembered(m_control->is_window_remembered(KVSimObserver::VariablesWindow),
+                          m_control->is_window_remembered(KVSimObserver::CallStackWindow),
+                          m_control->is_window_remembered(KVSimObserver::AnalogueWindow));
 }
 
 void FrameSimulation::ForwardKeyDown(int virtual_key, std::uint32_t flags) {
@@ -91,40 +91,40 @@ void FrameSimulation::ForwardKeyUp(int virtual_key, std::uint32_t flags) {
 }
 
 CKelvarView* FrameSimulation::OpenMacroView(const KVFlowline& macro) {
-    for (CChildFrame* child : m_frame.ChildFrames()) {
-        CKelvarView* view = KelvarViewOf(*child);
+    for (CChildFrame* child : m_frame.child_frames()) {
+        CKelvarView* view = kelvar_view_of(*child);
         if (view == nullptr || view->GetFlowline() != &macro) continue;
-        m_frame.MdiArea()->setActiveSubWindow(child);
+        m_frame.mdi_area()->setActiveSubWindow(child);
         return view;
     }
     // The document owns its macros; the window shows the one with that name.
     KVFlowline* flowline = m_document.FindMacro(macro.GetName());
     if (flowline == nullptr) return nullptr;
-    CChildFrame* child = m_frame.OpenView(m_document, *flowline);
-    CKelvarView* view = child != nullptr ? KelvarViewOf(*child) : nullptr;
-    if (view != nullptr) view->SetSimulation(this);
+    CChildFrame* child = m_frame.open_view(m_document, *flowline);
+    CKelvarView* view = child != nullptr ? kelvar_view_of(*child) : nullptr;
+    if (view != nullptr) view->set_simulation(this);
     return view;
 }
 
-KVCommand* FrameSimulation::CurrentIcon() const {
-    const KVSimEngine* engine = m_control->GetEngine();
-    return engine != nullptr ? engine->GetCurrentIcon() : nullptr;
+KVCommand* FrameSimulation::current_icon() const {
+    const KVSimEngine* engine = m_control->get_engine();
+    return engine != nullptr ? engine->get_current_icon() : nullptr;
 }
 
 void FrameSimulation::Run(void (KVSimControl::*command)()) {
     ((*m_control).*command)();
-    if (m_components != nullptr) m_components->SetSimulating(m_control->IsSimulating());
-    KeepRemembered();
-    for (CChildFrame* child : m_frame.ChildFrames())
-        if (CKelvarView* view = KelvarViewOf(*child)) view->viewport()->update();
-    m_frame.UpdateCommandUI();
+    if (m_components != nullptr) m_components->set_simulating(m_control->IsSimulating());
+    keep_remembered();
+    for (CChildFrame* child : m_frame.child_frames())
+        if (CKelvarView* view = kelvar_view_of(*child)) view->viewport()->update();
+    m_frame.update_command_ui();
 }
 
 void FrameSimulation::SimulationGo() { Run(&KVSimControl::SimulationGo); }
-void FrameSimulation::SimulationStepInto() { Run(&KVSimControl::OnSimStepInto); }
-void FrameSimulation::SimulationStepOver() { Run(&KVSimControl::OnSimStepOver); }
+void FrameSimulation::simulation_step_into() { Run(&KVSimControl::OnSimStepInto); }
+void FrameSimulation::simulation_step_over() { Run(&KVSimControl::OnSimStepOver); }
 
-void FrameSimulation::RegisterCommands(CommandTable& table, std::function<FrameSimulation*()> current) {
+void FrameSimulation::register_commands(CommandTable& table, std::function<FrameSimulation*()> current) {
     struct Entry {
         int id;
         void (KVSimControl::*command)();
@@ -140,13 +140,13 @@ void FrameSimulation::RegisterCommands(CommandTable& table, std::function<FrameS
         {ID_VIEW_ANALOGUE, &KVSimControl::OnViewAnalogueInputs},
     };
     for (const Entry& entry : entries) {
-        table.On(entry.id, [current, entry](int) {
+        table.on(entry.id, [current, entry](int) {
             if (FrameSimulation* simulation = current()) simulation->Run(entry.command);
         });
-        table.OnUpdate(entry.id, [current](int id, CommandState& state) {
+        table.on_update(entry.id, [current](int id, CommandState& state) {
             FrameSimulation* simulation = current();
-            state.enabled = simulation != nullptr && simulation->m_control->IsCommandEnabled(id);
-            state.checked = simulation != nullptr && simulation->m_control->IsCommandChecked(id);
+            state.enabled = simulation != nullptr && simulation->m_control->is_command_enabled(id);
+            state.checked = simulation != nullptr && simulation->m_control->is_command_checked(id);
         });
     }
 }

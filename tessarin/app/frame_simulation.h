@@ -47,9 +47,9 @@ public:
     DialogWait& Wait() { return m_wait; }
     SimScreen& Screen() { return *m_screen; }
     // The frame's windows that the simulation updates.
-    ::CallStackWindow& CallStack() const;
+    ::CallStackWindow& call_stack() const;
     ::VariablesWindow& Variables() const;
-    ::AnalogueWindow& Analogue() const;
+    ::AnalogueWindow& analogue() const;
 
     // The view of a macro in the frame, its window opened when needed and
     // brought forward.
@@ -57,29 +57,29 @@ public:
 
     // SimulationKeys.
     bool IsSimulating() const override { return m_control->IsSimulating(); }
-    bool IsInDelay() const override { return m_control->IsDelayRunning(); }
-    bool IsTimerArmed() const override { return m_control->GetTimerId() != 0; }
+    bool is_in_delay() const override { return m_control->is_delay_running(); }
+    bool is_timer_armed() const override { return m_control->get_timer_id() != 0; }
     void ForwardKeyDown(int virtual_key, std::uint32_t flags) override;
     void ForwardKeyUp(int virtual_key, std::uint32_t flags) override;
     void SimulationGo() override;
-    void SimulationStepInto() override;
-    void SimulationStepOver() override;
+    void simulation_step_into() override;
+    void simulation_step_over() override;
 
     // ViewSimulation.
-    bool IsRunning() const override { return m_control->IsSimulating(); }
-    bool IsPaused() const override { return m_control->IsSimulationHalted(); }
-    KVCommand* CurrentIcon() const override;
+    bool is_running() const override { return m_control->IsSimulating(); }
+    bool is_paused() const override { return m_control->IsSimulationHalted(); }
+    KVCommand* current_icon() const override;
 
     // Puts the Run menu's simulation commands and the View menu's simulation
     // windows on the table; they act on the simulation current() gives
     // (disabled when it gives null).
-    static void RegisterCommands(CommandTable& table, std::function<FrameSimulation*()> current);
+    static void register_commands(CommandTable& table, std::function<FrameSimulation*()> current);
 
 private:
     // Runs a simulation command; the frame's views follow the new state.
     void Run(void (KVSimControl::*command)());
     // The control's remembered window states into the frame.
-    void KeepRemembered();
+    void keep_remembered();
 
     CMainFrame& m_frame;
     CKelvarDoc& m_document;

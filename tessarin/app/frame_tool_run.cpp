@@ -39,7 +39,7 @@ FrameToolRun::~FrameToolRun() {
     m_run.reset();
 }
 
-bool FrameToolRun::WaitsForRun(int id) {
+bool FrameToolRun::waits_for_run(int id) {
     if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + RECENT_FILE_COMMANDS) return true;
     return std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS);
 }
@@ -56,8 +56,8 @@ bool FrameToolRun::Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const 
     // all the same until its end has been handled.
     m_run =
         goal == ToolRunRequest::Goal::Pic
-            ? CompileToPic(document.GetCFilePath(), device, document.GetConfiguration(), defaults, *this, finished)
-            : CompileToAsm(document.GetCFilePath(), device, document.GetConfiguration(), defaults, *this, finished);
+            ? CompileToPic(document.GetCFilePath(), device, document.get_configuration(), defaults, *this, finished)
+            : CompileToAsm(document.GetCFilePath(), device, document.get_configuration(), defaults, *this, finished);
     return true;
 }
 
@@ -86,7 +86,7 @@ void FrameToolRun::Finished(ToolRun::End how) {
         Qt::QueuedConnection);
 }
 
-void FrameToolRun::WhenIdle(std::function<void()> action) {
+void FrameToolRun::when_idle(std::function<void()> action) {
     if (m_busy) {
         m_after_run.push_back(std::move(action));
     } else {
@@ -110,29 +110,29 @@ bool FrameToolRun::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void FrameToolRun::RegisterCommands(CommandTable& table, std::function<CKelvarDoc*()> current,
+void FrameToolRun::register_commands(CommandTable& table, std::function<CKelvarDoc*()> current,
                                     std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
                                     std::function<bool()> named) {
     for (const auto& [id, goal] : {std::pair{int(ID_COMPILE_TO_ASM), ToolRunRequest::Goal::Asm},
                                    std::pair{int(ID_COMPILE_TO_PIC), ToolRunRequest::Goal::Pic}}) {
-        table.On(id, [this, current, defaults, named, goal = goal](int) {
+        table.on(id, [this, current, defaults, named, goal = goal](int) {
             // The C, assembly and HEX files are named after the flowchart's
             // file: an untitled flowchart would scatter nameless files.
             if (current() == nullptr || !named()) return;
             if (CKelvarDoc* document = current()) Start(goal, *document, defaults());
         });
-        table.OnUpdate(id, [this, current, simulating](int, CommandState& state) {
-            state.enabled = current() != nullptr && !simulating() && !IsRunning();
+        table.on_update(id, [this, current, simulating](int, CommandState& state) {
+            state.enabled = current() != nullptr && !simulating() && !is_running();
         });
     }
 }
 
-bool ToolRunGate::OnUpdateCommand(int id, CommandState& state) {
-    if (m_busy() && FrameToolRun::WaitsForRun(id)) {
+bool ToolRunGate::on_update_command(int id, CommandState& state) {
+    if (m_busy() && FrameToolRun::waits_for_run(id)) {
         state = CommandState{false, false};
         return true;
     }
-    return m_inner.OnUpdateCommand(id, state);
+    return m_inner.on_update_command(id, state);
 }
 
 }  // namespace tessarin

@@ -38,16 +38,16 @@ public:
     // given) or a run is going on already.
     bool Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const ToolDefaults& defaults);
     // From the start of a run until what waited for its end has been done.
-    bool IsRunning() const { return m_busy; }
+    bool is_running() const { return m_busy; }
     // How the last run ended; nothing before the first one has ended.
-    std::optional<ToolRun::End> LastEnd() const { return m_last_end; }
+    std::optional<ToolRun::End> last_end() const { return m_last_end; }
 
     // Runs the action now when no run goes on, otherwise after the run has
     // ended (in the order they were asked for).
-    void WhenIdle(std::function<void()> action);
+    void when_idle(std::function<void()> action);
     // Whether the command is disabled while a run goes on: the commands of an
     // idle document and the Run menu's.
-    static bool WaitsForRun(int id);
+    static bool waits_for_run(int id);
 
     // IToolRunHost: a queued call to this object.
     void post_to_ui(std::function<void()> step) override;
@@ -59,7 +59,7 @@ public:
     // Puts the two compile commands on the table: the document current()
     // gives (null: none) is compiled with the defaults defaults() gives, once
     // named() has given it a file name (false: the user gave none).
-    void RegisterCommands(CommandTable& table, std::function<CKelvarDoc*()> current,
+    void register_commands(CommandTable& table, std::function<CKelvarDoc*()> current,
                           std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
                           std::function<bool()> named);
 
@@ -80,9 +80,9 @@ private:
 class ToolRunGate : public CommandTarget {
 public:
     ToolRunGate(CommandTarget& inner, std::function<bool()> busy) : m_inner(inner), m_busy(std::move(busy)) {}
-    bool OnCommand(int id) override { return m_inner.OnCommand(id); }
-    bool OnUpdateCommand(int id, CommandState& state) override;
-    bool HasCommand(int id) const override { return m_inner.HasCommand(id); }
+    bool on_command(int id) override { return m_inner.on_command(id); }
+    bool on_update_command(int id, CommandState& state) override;
+    bool has_command(int id) const override { return m_inner.has_command(id); }
 
 private:
     CommandTarget& m_inner;

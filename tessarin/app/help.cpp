@@ -17,9 +17,9 @@ HelpOpener& Opener() {
 
 }  // namespace
 
-void SetHelpOpener(HelpOpener opener) { Opener() = std::move(opener); }
+void set_help_opener(HelpOpener opener) { Opener() = std::move(opener); }
 
-void ShowHelp(int context) {
+void show_help(int context) {
     if (Opener()) {
         Opener()(context);
         return;

@@ -7,7 +7,7 @@
 namespace tessarin {
 
 using HelpOpener = std::function<void(int context)>;
-void SetHelpOpener(HelpOpener opener);
-void ShowHelp(int context);
+void set_help_opener(HelpOpener opener);
+void show_help(int context);
 
 }  // namespace tessarin

@@ -38,9 +38,9 @@
 
 namespace tessarin {
 
-QString IconClipboardMimeType() { return IconClipboardFormat(); }
+QString icon_clipboard_mime_type() { return IconClipboardFormat(); }
 
-std::vector<std::string> FindDevices(const std::string& folder) {
+std::vector<std::string> find_devices(const std::string& folder) {
     std::vector<std::string> devices;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -66,19 +66,19 @@ class AppRequests : public MessageBoxRequests {
 public:
     explicit AppRequests(const CKelvarApp& app) : m_app(app) {}
     std::optional<std::string> Target(const std::string& proposed) override {
-        CTargetDialog dialog(m_app.GetDeviceList(), proposed, m_app.GetMainFrame());
-        if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+        CTargetDialog dialog(m_app.get_device_list(), proposed, m_app.get_main_frame());
+        if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
         return dialog.GetDevice();
     }
     std::optional<std::string> MacroName(const std::string& reason, const std::string& proposed) override {
-        QDialog dialog(m_app.GetMainFrame());
+        QDialog dialog(m_app.get_main_frame());
         dialog.setWindowTitle("Macro Name");
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(QString::fromStdString(reason), &dialog));
         auto* name = new QLineEdit(QString::fromStdString(proposed), &dialog);
         layout->addWidget(name);
-        AddDialogButtons(dialog, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, 0);
-        if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+        add_dialog_buttons(dialog, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, 0);
+        if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
         return name->text().toStdString();
     }
 
@@ -91,7 +91,7 @@ class KeyFilterObject : public QObject {
 public:
     explicit KeyFilterObject(CKelvarApp& app) : m_app(app) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        return m_app.FilterKey(watched, event) || QObject::eventFilter(watched, event);
+        return m_app.filter_key(watched, event) || QObject::eventFilter(watched, event);
     }
 
 private:
@@ -114,22 +114,22 @@ int VirtualKey(const QKeyEvent& event) {
 
 CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_requests = std::make_unique<AppRequests>(*this);
-    SetRequests(m_requests.get());
+    set_requests(m_requests.get());
     // The dialogs' own nested dialogs run as the application's do, so one
     // answerer serves both.
-    dialog_hooks().run = [](QDialog& dialog) { return RunModal(dialog); };
-    dialog_hooks().show_help = [](int context) { ShowHelp(context); };
+    dialog_hooks().run = [](QDialog& dialog) { return run_modal(dialog); };
+    dialog_hooks().show_help = [](int context) { show_help(context); };
     // Double-clicking an icon or its Properties command opens its dialog;
     // "OK & Edit Macro" brings the chosen macro's window forward.
-    InstallPropertyDialogs(
+    install_property_dialogs(
         [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
     m_tool_run = std::make_unique<FrameToolRun>([this] {
-        if (m_frame) m_frame->UpdateCommandUI();
+        if (m_frame) m_frame->update_command_ui();
     });
     m_document_gate = std::make_unique<ToolRunGate>(m_document_commands,
-                                                    [this] { return m_tool_run && m_tool_run->IsRunning(); });
-    RegisterCommands();
-    RegisterEditingCommands();
+                                                    [this] { return m_tool_run && m_tool_run->is_running(); });
+    register_commands();
+    register_editing_commands();
 }
 
 CKelvarApp::~CKelvarApp() {
@@ -141,28 +141,28 @@ CKelvarApp::~CKelvarApp() {
     m_simulation = nullptr;
     m_frame_simulation.reset();
     if (m_document && m_frame) {
-        for (CChildFrame* child : m_frame->ChildFrames()) child->Dismiss();
-        m_frame->RemoveAllComponentWindows();
+        for (CChildFrame* child : m_frame->child_frames()) child->Dismiss();
+        m_frame->remove_all_component_windows();
         m_frame->DestroyPicWindow();
     }
     m_frame.reset();
     m_host.reset();
     m_document.reset();
-    SetRequests(nullptr);
+    set_requests(nullptr);
 }
 
-void CKelvarApp::SetViewFactory(ViewFactory factory) {
+void CKelvarApp::set_view_factory(ViewFactory factory) {
     m_view_factory = factory;
-    if (m_frame) m_frame->SetViewFactory(std::move(factory));
+    if (m_frame) m_frame->set_view_factory(std::move(factory));
 }
 
-bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
+bool CKelvarApp::init_instance(const std::vector<std::string>& files) {
     m_recent.Read();
-    m_devices = FindDevices(m_program_folder);
+    m_devices = find_devices(m_program_folder);
     m_tool_defaults = read_tool_defaults();
     m_frame = std::make_unique<CMainFrame>(*this);
-    if (m_view_factory) m_frame->SetViewFactory(m_view_factory);
-    FillComponentsToolbox();
+    if (m_view_factory) m_frame->set_view_factory(m_view_factory);
+    fill_components_toolbox();
     // Closing the frame during a tool run waits for the run's end.
     m_frame->installEventFilter(m_tool_run.get());
     m_key_filter = std::make_unique<KeyFilterObject>(*this);
@@ -171,156 +171,156 @@ bool CKelvarApp::InitInstance(const std::vector<std::string>& files) {
     // component windows are placed against the frame's client area.
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
     QCoreApplication::processEvents();
-    m_frame->PlaceSimulationWindows();
-    if (!files.empty() && !OpenDocumentFile(files.front())) return false;
-    m_frame->UpdateCommandUI();
+    m_frame->place_simulation_windows();
+    if (!files.empty() && !open_document_file(files.front())) return false;
+    m_frame->update_command_ui();
     if (files.empty()) RunStartupDialog();
     return true;
 }
 
-void CKelvarApp::ExitInstance() {
+void CKelvarApp::exit_instance() {
     // Copied icons do not outlive the program; what others copied stays.
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
-    if (data != nullptr && data->hasFormat(IconClipboardMimeType())) clipboard->clear();
+    if (data != nullptr && data->hasFormat(icon_clipboard_mime_type())) clipboard->clear();
 }
 
-void CKelvarApp::RegisterCommands() {
-    m_app_commands.On(ID_FILE_NEW, [this](int) { OnFileNew(); });
-    m_app_commands.On(ID_FILE_OPEN, [this](int) { OnFileOpen(); });
-    m_app_commands.OnRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
-                           [this](int id) { OpenRecentFile(id - ID_FILE_MRU_FIRST); });
-    m_app_commands.OnUpdateRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
+void CKelvarApp::register_commands() {
+    m_app_commands.on(ID_FILE_NEW, [this](int) { on_file_new(); });
+    m_app_commands.on(ID_FILE_OPEN, [this](int) { on_file_open(); });
+    m_app_commands.on_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
+                           [this](int id) { open_recent_file(id - ID_FILE_MRU_FIRST); });
+    m_app_commands.on_update_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
                                  [this](int id, CommandState& state) {
                                      state.enabled =
                                          !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
                                  });
-    FrameSimulation::RegisterCommands(m_app_commands, [this] { return m_frame_simulation.get(); });
-    m_app_commands.On(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
-    m_app_commands.On(ID_APP_EXIT, [this](int) {
+    FrameSimulation::register_commands(m_app_commands, [this] { return m_frame_simulation.get(); });
+    m_app_commands.on(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
+    m_app_commands.on(ID_APP_EXIT, [this](int) {
         if (m_frame) m_frame->close();
     });
-    m_app_commands.On(ID_FILE_PRINT_SETUP, [this](int) {
+    m_app_commands.on(ID_FILE_PRINT_SETUP, [this](int) {
         // One printer for the program: the setup chosen here is the one the
         // views print with.
         if (!m_printer) m_printer = std::make_unique<QPrinter>();
         QPageSetupDialog dialog(m_printer.get(), m_frame.get());
         dialog.setObjectName(QString::number(ID_FILE_PRINT_SETUP));
-        RunModal(dialog);
+        run_modal(dialog);
     });
-    m_app_commands.On(ID_COMPILER_OPTIONS, [this](int) { RunToolLocation(m_frame.get()); });
-    m_app_commands.On(ID_HELP_FINDER, [](int) { ShowHelp(0); });
-    m_app_commands.On(ID_HELP, [](int) { ShowHelp(0); });
+    m_app_commands.on(ID_COMPILER_OPTIONS, [this](int) { run_tool_location(m_frame.get()); });
+    m_app_commands.on(ID_HELP_FINDER, [](int) { show_help(0); });
+    m_app_commands.on(ID_HELP, [](int) { show_help(0); });
 
-    m_document_commands.On(ID_FILE_SAVE, [this](int) { DoSave(m_document->GetPathName().empty()); });
-    m_document_commands.On(ID_FILE_SAVE_AS, [this](int) { DoSave(true); });
-    m_document_commands.On(ID_FILE_CLOSE, [this](int) { CloseDocument(); });
-    m_document_commands.On(ID_TARGET_PIC, [this](int) {
+    m_document_commands.on(ID_FILE_SAVE, [this](int) { do_save(m_document->get_path_name().empty()); });
+    m_document_commands.on(ID_FILE_SAVE_AS, [this](int) { do_save(true); });
+    m_document_commands.on(ID_FILE_CLOSE, [this](int) { close_document(); });
+    m_document_commands.on(ID_TARGET_PIC, [this](int) {
         if (m_document->OnTargetPic() && m_frame) m_frame->CreatePicWindow(*m_document);
     });
     const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
-    m_document_commands.OnUpdate(ID_TARGET_PIC, editing);
-    m_document_commands.OnRange(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id) { OnAddComponent(id); });
+    m_document_commands.on_update(ID_TARGET_PIC, editing);
+    m_document_commands.on_range(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id) { OnAddComponent(id); });
     const int last_attached = ID_VIEW_ATTACHED_COMPONENTS - 1;
-    m_document_commands.OnRange(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id) {
-        const KVComponent* component = m_host->Menu().ForCommand(id);
+    m_document_commands.on_range(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id) {
+        const KVComponent* component = m_host->menu().for_command(id);
         if (component != nullptr && m_frame) {
             m_frame->ShowComponentWindow(*component, !m_frame->IsComponentWindowVisible(*component));
         }
     });
-    m_document_commands.OnUpdateRange(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id, CommandState& state) {
-        const KVComponent* component = m_host->Menu().ForCommand(id);
+    m_document_commands.on_update_range(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id, CommandState& state) {
+        const KVComponent* component = m_host->menu().for_command(id);
         state.enabled = component != nullptr;
         state.checked = component != nullptr && m_frame && m_frame->IsComponentWindowVisible(*component);
     });
-    m_document_commands.OnUpdate(ID_VIEW_ATTACHED_COMPONENTS, [this](int, CommandState& state) {
-        state.enabled = m_host->Menu().UpdateAttachedComponents();
+    m_document_commands.on_update(ID_VIEW_ATTACHED_COMPONENTS, [this](int, CommandState& state) {
+        state.enabled = m_host->menu().update_attached_components();
     });
-    m_document_commands.OnRange(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int id) { OnComponentCommand(id); });
-    m_document_commands.OnUpdateRange(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && m_host->GetSelectedComponent() != nullptr;
+    m_document_commands.on_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int id) { on_component_command(id); });
+    m_document_commands.on_update_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
+        state.enabled = !IsSimulating() && m_host->get_selected_component() != nullptr;
     });
-    m_tool_run->RegisterCommands(
+    m_tool_run->register_commands(
         m_document_commands, [this] { return m_document.get(); },
         [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); },
-        [this] { return !m_document->GetPathName().empty() || DoSave(true); });
-    m_document_commands.OnUpdate(ID_FILE_NEW, editing);
-    m_document_commands.OnUpdate(ID_FILE_OPEN, editing);
+        [this] { return !m_document->get_path_name().empty() || do_save(true); });
+    m_document_commands.on_update(ID_FILE_NEW, editing);
+    m_document_commands.on_update(ID_FILE_OPEN, editing);
 }
 
-std::string CKelvarApp::DocumentTitle() const {
+std::string CKelvarApp::document_title() const {
     if (!m_document) return "";
-    const std::string& path = m_document->GetPathName();
+    const std::string& path = m_document->get_path_name();
     if (path.empty()) return "Tessarin" + std::to_string(m_untitled_number);
     return std::filesystem::path(path).filename().string();
 }
 
-void CKelvarApp::UpdateFrameTitle() {
+void CKelvarApp::update_frame_title() {
     if (!m_frame) return;
-    const std::string title = m_document ? AppString(IDS_APP_TITLE) + " - " + DocumentTitle() : AppString(IDS_APP_TITLE);
+    const std::string title = m_document ? app_string(IDS_APP_TITLE) + " - " + document_title() : app_string(IDS_APP_TITLE);
     m_frame->setWindowTitle(QString::fromStdString(title));
-    for (CChildFrame* child : m_frame->ChildFrames()) child->UpdateCaption();
+    for (CChildFrame* child : m_frame->child_frames()) child->update_caption();
 }
 
-bool CKelvarApp::SaveModified() {
+bool CKelvarApp::save_modified() {
     if (!m_document || !m_document->IsModified()) return true;
-    const int answer = platform::message_box(SaveChangesQuestion(DocumentTitle()), APP_CAPTION,
+    const int answer = platform::message_box(save_changes_question(document_title()), APP_CAPTION,
                                              platform::MessageIcon::Warning, platform::MessageButtons::YesNoCancel);
     if (answer == platform::ANSWER_CANCEL) return false;
-    if (answer == platform::ANSWER_YES) return DoSave(m_document->GetPathName().empty());
+    if (answer == platform::ANSWER_YES) return do_save(m_document->get_path_name().empty());
     return true;
 }
 
-bool CKelvarApp::CloseDocument() {
+bool CKelvarApp::close_document() {
     if (!m_document) return true;
-    if (m_tool_run && m_tool_run->IsRunning()) {
+    if (m_tool_run && m_tool_run->is_running()) {
         // The run's tools read the document's files: it closes once they end.
-        m_tool_run->WhenIdle([this] { CloseDocument(); });
+        m_tool_run->when_idle([this] { close_document(); });
         return false;
     }
-    if (!SaveModified()) return false;
+    if (!save_modified()) return false;
     // The simulation ends while the views and windows it shows exist.
     if (m_simulation == m_frame_simulation.get()) m_simulation = nullptr;
     m_frame_simulation.reset();
     if (m_frame) {
         m_frame->SaveAllPlacements();
-        for (CChildFrame* child : m_frame->ChildFrames()) child->Dismiss();
-        m_frame->RemoveAllComponentWindows();
+        for (CChildFrame* child : m_frame->child_frames()) child->Dismiss();
+        m_frame->remove_all_component_windows();
         m_frame->DestroyPicWindow();
         m_frame->ShowVariablesWindow(false, false);
         m_frame->ShowCallStackWindow(false, false);
         m_frame->ShowAnalogueWindow(false, false);
-        m_frame->SetAttachedComponents({});
+        m_frame->set_attached_components({});
     }
     m_host.reset();
     m_document.reset();
     if (m_frame) {
-        m_frame->ShowMenu(IDR_MAINFRAME);
-        UpdateFrameTitle();
+        m_frame->show_menu(IDR_MAINFRAME);
+        update_frame_title();
     }
     return true;
 }
 
-void CKelvarApp::ShowDocument() {
+void CKelvarApp::show_document() {
     if (!m_frame) return;
-    m_frame->ShowMenu(IDR_TESSARIN_DOCUMENT);
-    if (m_document->GetMainMacro() != nullptr) m_frame->OpenView(*m_document, *m_document->GetMainMacro());
+    m_frame->show_menu(IDR_TESSARIN_DOCUMENT);
+    if (m_document->GetMainMacro() != nullptr) m_frame->open_view(*m_document, *m_document->GetMainMacro());
     if (m_document->GetDevice() != nullptr) m_frame->CreatePicWindow(*m_document);
-    for (const auto& component : m_document->GetComponents()) m_frame->AddComponentWindow(*component, *m_document);
+    for (const auto& component : m_document->get_components()) m_frame->AddComponentWindow(*component, *m_document);
     m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document, m_host.get());
     m_simulation = m_frame_simulation.get();
-    UpdateFrameTitle();
+    update_frame_title();
 }
 
-void CKelvarApp::AdoptDocument(std::unique_ptr<CKelvarDoc> document) {
+void CKelvarApp::adopt_document(std::unique_ptr<CKelvarDoc> document) {
     m_document = std::move(document);
-    m_document->SetViews(this);
-    m_host = std::make_unique<tessarin_host::KVComponentHost>(*m_document, DocumentFactory(), m_toolbox);
-    m_host->OnDocumentLoaded();
-    UpdateAttachedMenu();
+    m_document->set_views(this);
+    m_host = std::make_unique<tessarin_host::KVComponentHost>(*m_document, document_factory(), m_toolbox);
+    m_host->on_document_loaded();
+    update_attached_menu();
 }
 
-ComponentFactory& CKelvarApp::DocumentFactory() {
+ComponentFactory& CKelvarApp::document_factory() {
     if (m_factory == nullptr) {
         m_library_factory = std::make_unique<tessarin_host::LibraryComponentFactory>(m_program_folder);
         m_factory = m_library_factory.get();
@@ -328,7 +328,7 @@ ComponentFactory& CKelvarApp::DocumentFactory() {
     return *m_factory;
 }
 
-void CKelvarApp::FillComponentsToolbox() {
+void CKelvarApp::fill_components_toolbox() {
     // Only the registry is read here: a component's library is loaded when
     // one of its kind is first added.
     m_toolbox = tessarin_host::ComponentsToolboxEntries();
@@ -337,26 +337,26 @@ void CKelvarApp::FillComponentsToolbox() {
     for (const auto& entry : m_toolbox.Entries()) {
         buttons.push_back({entry.class_id, entry.picture.bytes, entry.tooltip});
     }
-    m_frame->SetComponentButtons(std::move(buttons));
+    m_frame->set_component_buttons(std::move(buttons));
 }
 
 void CKelvarApp::OnAddComponent(int command) {
     if (!m_host) return;
     KVComponent* added = m_host->OnAddComponent(command);
     if (added == nullptr) return;
-    if (m_frame && m_frame->AddNewComponentWindow(*added, *m_document)) m_frame->ShowComponentWindow(*added, true);
+    if (m_frame && m_frame->add_new_component_window(*added, *m_document)) m_frame->ShowComponentWindow(*added, true);
     m_document->SetModifiedFlag(true);
-    UpdateAttachedMenu();
+    update_attached_menu();
 }
 
-void CKelvarApp::OnComponentCommand(int command) {
-    KVComponent* component = m_host->GetSelectedComponent();
+void CKelvarApp::on_component_command(int command) {
+    KVComponent* component = m_host->get_selected_component();
     if (component == nullptr || IsSimulating() || !m_frame) return;
     switch (command) {
     case ID_COMPONENT_DELETE: DeleteSelectedComponent(); break;
-    case ID_COMPONENT_CONNECTIONS: RunPinConnections(*m_document, *component, m_frame.get()); break;
+    case ID_COMPONENT_CONNECTIONS: run_pin_connections(*m_document, *component, m_frame.get()); break;
     case ID_COMPONENT_PROPERTIES:
-        EditComponentProperties(*m_document, *component, m_frame->FindComponentWindow(*component), RunModal,
+        EditComponentProperties(*m_document, *component, m_frame->FindComponentWindow(*component), run_modal,
                                 m_frame.get());
         break;
     default: break;
@@ -364,7 +364,7 @@ void CKelvarApp::OnComponentCommand(int command) {
 }
 
 void CKelvarApp::DeleteSelectedComponent() {
-    KVComponent* component = m_host->GetSelectedComponent();
+    KVComponent* component = m_host->get_selected_component();
     ::CComponentWnd* window = m_frame->FindComponentWindow(*component);
     // The window lets go of the control before the component goes.
     if (window != nullptr) window->Detach();
@@ -373,7 +373,7 @@ void CKelvarApp::DeleteSelectedComponent() {
         return;
     }
     m_frame->RemoveComponentWindow(component);
-    UpdateAttachedMenu();
+    update_attached_menu();
 }
 
 void CKelvarApp::ShowMacro(const std::string& name) {
@@ -386,52 +386,52 @@ void CKelvarApp::ShowMacro(const std::string& name) {
     }
 }
 
-void CKelvarApp::SelectComponent(KVComponent* component) {
-    if (m_host) m_host->SetSelectedComponent(component);
+void CKelvarApp::select_component(KVComponent* component) {
+    if (m_host) m_host->set_selected_component(component);
 }
 
-void CKelvarApp::UpdateAttachedMenu() {
+void CKelvarApp::update_attached_menu() {
     if (!m_frame) return;
     std::vector<CMainFrame::AttachedEntry> entries;
     if (m_host) {
-        for (const auto& item : m_host->Menu().Items()) entries.push_back({item.text, item.command});
+        for (const auto& item : m_host->menu().Items()) entries.push_back({item.text, item.command});
     }
-    m_frame->SetAttachedComponents(std::move(entries));
+    m_frame->set_attached_components(std::move(entries));
 }
 
-bool CKelvarApp::OnFileNew() {
-    if (!CloseDocument()) return false;
-    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &DocumentFactory());
+bool CKelvarApp::on_file_new() {
+    if (!close_document()) return false;
+    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &document_factory());
     if (!document->OnNewDocument()) return false;
-    AdoptDocument(std::move(document));
+    adopt_document(std::move(document));
     m_untitled_number = ++m_untitled_count;
-    ShowDocument();
+    show_document();
     if (m_frame) m_frame->ArrangeSimulationWindows();
     return true;
 }
 
-bool CKelvarApp::OnFileOpen() {
-    const std::optional<std::string> path = ChooseFile(false, "", FLOWCHART_FILE_FILTER, "tsf");
-    return path && OpenDocumentFile(*path);
+bool CKelvarApp::on_file_open() {
+    const std::optional<std::string> path = choose_file(false, "", FLOWCHART_FILE_FILTER, "tsf");
+    return path && open_document_file(*path);
 }
 
-bool CKelvarApp::OpenDocumentFile(const std::string& path) {
-    if (!CloseDocument()) return false;
-    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &DocumentFactory());
-    if (!document->OnOpenDocument(path)) return false;
-    document->SetPathName(path);
+bool CKelvarApp::open_document_file(const std::string& path) {
+    if (!close_document()) return false;
+    auto document = std::make_unique<CKelvarDoc>(m_program_folder, &document_factory());
+    if (!document->on_open_document(path)) return false;
+    document->set_path_name(path);
     document->SetModifiedFlag(false);
-    AdoptDocument(std::move(document));
+    adopt_document(std::move(document));
     m_recent.Add(path);
     m_recent.Write();
-    ShowDocument();
+    show_document();
     return true;
 }
 
-bool CKelvarApp::OpenRecentFile(int index) {
+bool CKelvarApp::open_recent_file(int index) {
     const std::string path = m_recent.Entry(index);
     if (path.empty()) return false;
-    if (OpenDocumentFile(path)) return true;
+    if (open_document_file(path)) return true;
     if (!m_document) {
         // A recent file that cannot be read leaves the list.
         m_recent.Remove(index);
@@ -440,49 +440,49 @@ bool CKelvarApp::OpenRecentFile(int index) {
     return false;
 }
 
-bool CKelvarApp::DoSave(bool ask_name) {
+bool CKelvarApp::do_save(bool ask_name) {
     if (!m_document) return false;
-    std::string path = m_document->GetPathName();
+    std::string path = m_document->get_path_name();
     if (ask_name || path.empty()) {
         const std::optional<std::string> chosen =
-            ChooseFile(true, DocumentTitle() + ".tsf", FLOWCHART_FILE_FILTER, "tsf");
+            choose_file(true, document_title() + ".tsf", FLOWCHART_FILE_FILTER, "tsf");
         if (!chosen) return false;
         path = *chosen;
     }
-    if (m_frame) m_frame->WriteComponentPlacements();
-    if (!m_document->OnSaveDocument(path)) return false;
-    m_document->SetPathName(path);
+    if (m_frame) m_frame->write_component_placements();
+    if (!m_document->on_save_document(path)) return false;
+    m_document->set_path_name(path);
     m_document->SetModifiedFlag(false);
     m_recent.Add(path);
     m_recent.Write();
-    UpdateFrameTitle();
+    update_frame_title();
     return true;
 }
 
 void CKelvarApp::RunStartupDialog() {
     if (!m_frame) return;
     CStartupDialog dialog(m_recent, m_frame.get());
-    if (RunModal(dialog) != QDialog::Accepted) return;
-    const int command = dialog.IsOpenChosen() ? dialog.GetCommand() : int(ID_FILE_NEW);
+    if (run_modal(dialog) != QDialog::Accepted) return;
+    const int command = dialog.is_open_chosen() ? dialog.get_command() : int(ID_FILE_NEW);
     QMetaObject::invokeMethod(
         m_frame.get(), [frame = m_frame.get(), command] { frame->Execute(command); }, Qt::QueuedConnection);
 }
 
 KVFlowline* CKelvarApp::GetActiveFlowline() const {
-    CChildFrame* child = m_frame ? m_frame->ActiveChild() : nullptr;
-    return child != nullptr && child->GetView() != nullptr ? child->GetView()->GetFlowline() : nullptr;
+    CChildFrame* child = m_frame ? m_frame->active_child() : nullptr;
+    return child != nullptr && child->get_view() != nullptr ? child->get_view()->GetFlowline() : nullptr;
 }
 
 CChildFrame* CKelvarApp::OpenMacroView(KVFlowline& flowline) {
     if (!m_frame || !m_document) return nullptr;
-    return m_frame->OpenView(*m_document, flowline);
+    return m_frame->open_view(*m_document, flowline);
 }
 
 void CKelvarApp::SimulationTick() {
     if (m_simulation_step) m_simulation_step();
 }
 
-bool CKelvarApp::FilterKey(QObject*, QEvent* event) {
+bool CKelvarApp::filter_key(QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     if (!m_document || m_simulation == nullptr) return false;
@@ -500,20 +500,20 @@ bool CKelvarApp::FilterKey(QObject*, QEvent* event) {
         struct Probe : SimulationKeys {
             explicit Probe(const SimulationKeys& real) : m_real(real) {}
             bool IsSimulating() const override { return m_real.IsSimulating(); }
-            bool IsInDelay() const override { return m_real.IsInDelay(); }
-            bool IsTimerArmed() const override { return m_real.IsTimerArmed(); }
+            bool is_in_delay() const override { return m_real.is_in_delay(); }
+            bool is_timer_armed() const override { return m_real.is_timer_armed(); }
             void ForwardKeyDown(int, std::uint32_t) override {}
             void ForwardKeyUp(int, std::uint32_t) override {}
             void SimulationGo() override {}
-            void SimulationStepInto() override {}
-            void SimulationStepOver() override {}
+            void simulation_step_into() override {}
+            void simulation_step_over() override {}
             const SimulationKeys& m_real;
         } probe(*m_simulation);
-        if (!FilterSimulationKey(&probe, message)) return false;
+        if (!filter_simulation_key(&probe, message)) return false;
         event->accept();
         return true;
     }
-    return FilterSimulationKey(m_simulation, message);
+    return filter_simulation_key(m_simulation, message);
 }
 
 void CKelvarApp::OnAppAbout() {
@@ -525,8 +525,8 @@ void CKelvarApp::OnAppAbout() {
     picture->setPixmap(about.style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     layout->addWidget(picture);
     layout->addWidget(new QLabel("Tessarin v 1.0", &about));
-    AddDialogButtons(about, *layout, QDialogButtonBox::Ok, HELP_DIALOG_BASE + IDD_ABOUT);
-    RunModal(about);
+    add_dialog_buttons(about, *layout, QDialogButtonBox::Ok, HELP_DIALOG_BASE + IDD_ABOUT);
+    run_modal(about);
 }
 
 }  // namespace tessarin

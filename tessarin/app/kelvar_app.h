@@ -35,10 +35,10 @@ namespace tessarin {
 class FrameSimulation;
 
 // The clipboard format of copied icons.
-QString IconClipboardMimeType();
+QString icon_clipboard_mime_type();
 
 // The upper-cased titles of the folder's "*.tsd" files.
-std::vector<std::string> FindDevices(const std::string& folder);
+std::vector<std::string> find_devices(const std::string& folder);
 
 // Chooses a file for opening (save false) or saving (save true, with the
 // proposed name); nothing when the user cancelled.
@@ -53,28 +53,28 @@ public:
 
     // The start-up; false when the program must end (the frame could not be
     // made or the named file could not be opened: its message has been given).
-    bool InitInstance(const std::vector<std::string>& files);
+    bool init_instance(const std::vector<std::string>& files);
     // The end: our icons leave the clipboard, other programs' data stays.
-    void ExitInstance();
+    void exit_instance();
 
-    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    CMainFrame* get_main_frame() const { return m_frame.get(); }
     const std::string& GetProgramFolder() const { return m_program_folder; }
-    void SetProgramFolder(std::string folder) { m_program_folder = std::move(folder); }
-    const std::vector<std::string>& GetDeviceList() const { return m_devices; }
-    const ToolDefaults& GetToolDefaults() const { return m_tool_defaults; }
+    void set_program_folder(std::string folder) { m_program_folder = std::move(folder); }
+    const std::vector<std::string>& get_device_list() const { return m_devices; }
+    const ToolDefaults& get_tool_defaults() const { return m_tool_defaults; }
     // The printer as the print setup left it (null before the first setup).
-    QPrinter* GetPrinter() const { return m_printer.get(); }
+    QPrinter* get_printer() const { return m_printer.get(); }
 
     // ---- documents ----
-    bool OnFileNew();
-    bool OnFileOpen();
+    bool on_file_new();
+    bool on_file_open();
     // Opens the file as the one document; false when the user kept the old
     // one or the file could not be read.
-    bool OpenDocumentFile(const std::string& path);
+    bool open_document_file(const std::string& path);
     // Saves under the document's name, or asks for one; false when not saved.
-    bool DoSave(bool ask_name);
+    bool do_save(bool ask_name);
     // The save question for a modified document: true to go on.
-    bool SaveModified();
+    bool save_modified();
     // Runs the start-up dialog and posts its command to the frame.
     void RunStartupDialog();
     // The flowline of the active view, or null.
@@ -84,72 +84,72 @@ public:
     RecentFileList& Recent() { return m_recent; }
 
     // ---- what tests and the program install ----
-    void SetFileChooser(FileChooser chooser) { m_choose_file = std::move(chooser); }
+    void set_file_chooser(FileChooser chooser) { m_choose_file = std::move(chooser); }
     // The factory of the documents' components; without one the application
     // makes them from their libraries in the program folder.
-    void SetComponentFactory(ComponentFactory* factory) { m_factory = factory; }
+    void set_component_factory(ComponentFactory* factory) { m_factory = factory; }
     // The document's component operations (null without a document).
-    tessarin_host::KVComponentHost* GetComponentHost() const { return m_host.get(); }
-    const tessarin_host::ComponentsToolboxEntries& ToolboxEntries() const { return m_toolbox; }
-    void SetViewFactory(ViewFactory factory);
+    tessarin_host::KVComponentHost* get_component_host() const { return m_host.get(); }
+    const tessarin_host::ComponentsToolboxEntries& toolbox_entries() const { return m_toolbox; }
+    void set_view_factory(ViewFactory factory);
     // The running simulation as the key filter and the commands see it (null:
     // none). A later part of the program provides it.
-    void SetSimulation(SimulationKeys* simulation) { m_simulation = simulation; }
-    void SetSimulationStep(std::function<void()> step) { m_simulation_step = std::move(step); }
+    void set_simulation(SimulationKeys* simulation) { m_simulation = simulation; }
+    void set_simulation_step(std::function<void()> step) { m_simulation_step = std::move(step); }
     // The open document's simulation in the frame (null without a document).
-    FrameSimulation* GetFrameSimulation() const { return m_frame_simulation.get(); }
+    FrameSimulation* get_frame_simulation() const { return m_frame_simulation.get(); }
     // The compile commands' tool run (one at a time).
-    FrameToolRun& GetToolRun() const { return *m_tool_run; }
+    FrameToolRun& get_tool_run() const { return *m_tool_run; }
     // Applies the key filter to a key event (the application's event filter
     // calls it); true when the event is taken.
-    bool FilterKey(QObject* receiver, QEvent* event);
+    bool filter_key(QObject* receiver, QEvent* event);
 
     // ---- FrameOwner ----
     CKelvarDoc* GetDocument() const override { return m_document.get(); }
-    CommandTarget* DocumentCommands() override { return m_document ? m_document_gate.get() : nullptr; }
-    CommandTarget& AppCommands() override { return m_app_commands; }
-    bool CloseDocument() override;
-    std::string DocumentTitle() const override;
-    const RecentFileList& RecentFiles() const override { return m_recent; }
+    CommandTarget* document_commands() override { return m_document ? m_document_gate.get() : nullptr; }
+    CommandTarget& app_commands() override { return m_app_commands; }
+    bool close_document() override;
+    std::string document_title() const override;
+    const RecentFileList& recent_files() const override { return m_recent; }
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
     void SimulationTick() override;
     void ShowMacro(const std::string& name) override;
-    void SelectComponent(KVComponent* component) override;
+    void select_component(KVComponent* component) override;
 
     // ---- DocumentViews ----
     void ShowMacro(KVFlowline& macro, bool activate) override;
     void SelectAndShowIcon(const KVCommand& icon, KVFlowline& flowline, bool fully_visible) override;
-    void RedrawAll() override;
+    void redraw_all() override;
     // The window showing the flowline, or null.
-    CChildFrame* FindMacroView(const KVFlowline& flowline) const;
+    CChildFrame* find_macro_view(const KVFlowline& flowline) const;
 
 private:
-    void RegisterCommands();
-    void RegisterEditingCommands();
+    void register_commands();
+    void register_editing_commands();
     void OnMacroExport();
-    void OnFilePrint(bool preview);
+    void on_file_print(bool preview);
     // The view of the active flowchart window when it is the editing view.
-    CKelvarView* ActiveKelvarView() const;
+    CKelvarView* active_kelvar_view() const;
     // A file to open or save through the installed chooser, else the file
     // dialog with the filter; a saved name without extension takes extension.
-    std::optional<std::string> ChooseFile(bool save, const std::string& proposed, const char* filter,
+    std::optional<std::string> choose_file(bool save, const std::string& proposed, const char* filter,
                                           const char* extension);
-    bool OpenRecentFile(int index);
+    bool open_recent_file(int index);
     // Shows a document that was just made or read.
-    void ShowDocument();
-    void UpdateFrameTitle();
+    void show_document();
+    void update_frame_title();
     void OnAppAbout();
     // Takes a document that was just made or read as the one document, with
     // the component operations over it.
-    void AdoptDocument(std::unique_ptr<CKelvarDoc> document);
-    // The factory set by SetComponentFactory, else the library factory.
-    ComponentFactory& DocumentFactory();
-    void FillComponentsToolbox();
+    void adopt_document(std::unique_ptr<CKelvarDoc> document);
+    // The factory set by set_component_factory, else the library factory.
+    ComponentFactory& document_factory();
+    void fill_components_toolbox();
     void OnAddComponent(int command);
     // The frame's attached-components pop-up after the menu model changed.
-    void UpdateAttachedMenu();
+    void update_attached_menu();
     // The Components menu's commands on the selected component.
-    void OnComponentCommand(int command);
+    void on_component_command(int command);
     void DeleteSelectedComponent();
 
     std::string m_program_folder;

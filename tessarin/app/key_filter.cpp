@@ -4,15 +4,15 @@ namespace tessarin {
 
 namespace {
 
-bool IsDigitKey(int key) {
+bool is_digit_key(int key) {
     return (key >= VK_DIGIT_0 && key <= VK_DIGIT_9) || (key >= VK_NUMPAD_0 && key <= VK_NUMPAD_9);
 }
 
 }  // namespace
 
-bool FilterSimulationKey(SimulationKeys* document, const KeyMessage& message) {
+bool filter_simulation_key(SimulationKeys* document, const KeyMessage& message) {
     if (document == nullptr || !document->IsSimulating()) return false;
-    if (IsDigitKey(message.virtual_key)) {
+    if (is_digit_key(message.virtual_key)) {
         if (message.down) {
             if ((message.flags & KEY_FLAG_REPEAT) == 0) document->ForwardKeyDown(message.virtual_key, message.flags);
         } else {
@@ -20,18 +20,18 @@ bool FilterSimulationKey(SimulationKeys* document, const KeyMessage& message) {
         }
         return true;
     }
-    if (!message.down || message.ctrl || document->IsInDelay()) return false;
+    if (!message.down || message.ctrl || document->is_in_delay()) return false;
     // A free run has its timer armed: starting or stepping over again would
     // arm a second one, so those keys are taken and ignored.
     if (message.virtual_key == VK_F5 && !message.shift) {
-        if (!document->IsTimerArmed()) document->SimulationGo();
+        if (!document->is_timer_armed()) document->SimulationGo();
         return true;
     }
     if (message.virtual_key == VK_F8) {
         if (message.shift) {
-            if (!document->IsTimerArmed()) document->SimulationStepOver();
+            if (!document->is_timer_armed()) document->simulation_step_over();
         } else {
-            document->SimulationStepInto();
+            document->simulation_step_into();
         }
         return true;
     }

@@ -24,14 +24,14 @@ public:
     virtual ~SimulationKeys() = default;
     virtual bool IsSimulating() const = 0;
     // A simulated delay is running (its dialog is up).
-    virtual bool IsInDelay() const = 0;
+    virtual bool is_in_delay() const = 0;
     // The one-shot step timer is armed: the program runs freely.
-    virtual bool IsTimerArmed() const = 0;
+    virtual bool is_timer_armed() const = 0;
     virtual void ForwardKeyDown(int virtual_key, std::uint32_t flags) = 0;
     virtual void ForwardKeyUp(int virtual_key, std::uint32_t flags) = 0;
     virtual void SimulationGo() = 0;
-    virtual void SimulationStepInto() = 0;
-    virtual void SimulationStepOver() = 0;
+    virtual void simulation_step_into() = 0;
+    virtual void simulation_step_over() = 0;
 };
 
 struct KeyMessage {
@@ -44,6 +44,6 @@ struct KeyMessage {
 
 // Applies the filter; true when the message is taken (and must not be
 // dispatched). No document (null) takes nothing.
-bool FilterSimulationKey(SimulationKeys* document, const KeyMessage& message);
+bool filter_simulation_key(SimulationKeys* document, const KeyMessage& message);
 
 }  // namespace tessarin

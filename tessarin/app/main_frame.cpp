@@ -46,7 +46,7 @@ struct MenuItem {
 constexpr int RECENT_FILES = -1;
 const MenuItem SEPARATOR{"", 0};
 
-const std::vector<MenuItem>& MenuWithoutDocument() {
+const std::vector<MenuItem>& menu_without_document() {
     static const std::vector<MenuItem> menu = {
         {"&File",
          0,
@@ -63,7 +63,7 @@ const std::vector<MenuItem>& MenuWithoutDocument() {
     return menu;
 }
 
-const std::vector<MenuItem>& MenuWithDocument() {
+const std::vector<MenuItem>& menu_with_document() {
     static const std::vector<MenuItem> menu = {
         {"&File",
          0,
@@ -138,7 +138,7 @@ const std::vector<MenuItem>& MenuWithDocument() {
     return menu;
 }
 
-const std::map<std::string, std::vector<MenuItem>>& ContextMenus() {
+const std::map<std::string, std::vector<MenuItem>>& context_menus() {
     static const std::map<std::string, std::vector<MenuItem>> menus = {
         {"Components",
          {{"&Delete", ID_COMPONENT_DELETE},
@@ -162,7 +162,7 @@ struct Accelerator {
     int id;
 };
 
-const std::vector<Accelerator>& Accelerators() {
+const std::vector<Accelerator>& accelerators() {
     static const std::vector<Accelerator> table = {
         {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
         {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
@@ -201,7 +201,7 @@ constexpr int TOOLBAR_BUTTONS[] = {ID_FILE_NEW,   ID_FILE_OPEN,   ID_FILE_SAVE, 
                                    ID_APP_ABOUT,  TOOLBAR_GAP,    ID_SIM_GO,        ID_SIM_PAUSE, ID_SIM_STOP,
                                    ID_SIM_STEP_INTO, ID_SIM_STEP_OVER};
 
-bool ReadVisibility(const char* name) {
+bool read_visibility(const char* name) {
     platform::RegistryKey key;
     if (!key.open(platform::RegistryRoot::CurrentUser, SIMULATION_DIALOGS_KEY)) return true;
     const std::optional<platform::RegistryValue> value = key.value(name);
@@ -209,12 +209,12 @@ bool ReadVisibility(const char* name) {
     return value->type == platform::RegistryValue::Type::Dword ? value->dword == 1 : value->text == "1";
 }
 
-void WriteVisibility(const char* name, bool visible) {
+void write_visibility(const char* name, bool visible) {
     platform::RegistryKey key;
     if (key.create(platform::RegistryRoot::CurrentUser, SIMULATION_DIALOGS_KEY)) key.set_dword(name, visible ? 1 : 0);
 }
 
-QString MenuText(const char* text) {
+QString menu_text(const char* text) {
     // The entry's text; the key after the tab is shown beside it.
     return QString::fromUtf8(text);
 }
@@ -229,26 +229,26 @@ CMainFrame::CMainFrame(FrameOwner& owner)
       m_variables_placement("VariablesWindow", m_variables), m_call_stack_placement("CallStackWindow", m_call_stack),
       m_analogue_placement("AnalogueWindow", m_analogue), m_placement("MainWindow", this),
       m_router([this] { return Route(); }) {
-    setWindowTitle(QString::fromStdString(AppString(IDS_APP_TITLE)));
+    setWindowTitle(QString::fromStdString(app_string(IDS_APP_TITLE)));
     setObjectName(QString::number(IDR_MAINFRAME));
     setCentralWidget(m_mdi);
-    m_call_stack_visible = ReadVisibility("CallStackVisibility");
-    m_variables_visible = ReadVisibility("VariableViewVisibility");
-    m_analogue_visible = ReadVisibility("AnalogueViewVisibility");
+    m_call_stack_visible = read_visibility("CallStackVisibility");
+    m_variables_visible = read_visibility("VariableViewVisibility");
+    m_analogue_visible = read_visibility("AnalogueViewVisibility");
 
-    BuildToolbar();
+    build_toolbar();
     m_message = new QLabel(this);
     statusBar()->addWidget(m_message, 1);
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) statusBar()->addPermanentWidget(new QLabel(indicator, this));
-    ShowPrompt(0);
-    BuildToolboxes();
-    RegisterCommands();
-    BuildAccelerators();
-    ShowMenu(IDR_MAINFRAME);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    show_prompt(0);
+    build_toolboxes();
+    register_commands();
+    build_accelerators();
+    show_menu(IDR_MAINFRAME);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { update_command_ui(); });
     // The toolbar and toolboxes follow the program's state while it is idle.
     auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    connect(idle, &QTimer::timeout, this, [this] { update_command_ui(); });
     idle->start(250);
     resize(900, 640);
 }
@@ -257,39 +257,39 @@ CMainFrame::~CMainFrame() {
     // Closing the windows below signals activations: nothing is updated now.
     m_destroying = true;
     m_mdi->disconnect(this);
-    WriteVisibility("CallStackVisibility", m_call_stack_visible);
-    WriteVisibility("VariableViewVisibility", m_variables_visible);
-    WriteVisibility("AnalogueViewVisibility", m_analogue_visible);
+    write_visibility("CallStackVisibility", m_call_stack_visible);
+    write_visibility("VariableViewVisibility", m_variables_visible);
+    write_visibility("AnalogueViewVisibility", m_analogue_visible);
     DestroyPicWindow();
-    RemoveAllComponentWindows();
+    remove_all_component_windows();
 }
 
 // ---- commands ----
 
 std::vector<CommandTarget*> CMainFrame::Route() {
     std::vector<CommandTarget*> route;
-    CChildFrame* child = ActiveChild();
-    if (child != nullptr && child->ViewTarget() != nullptr) route.push_back(child->ViewTarget());
-    if (CommandTarget* document = m_owner.DocumentCommands()) route.push_back(document);
-    if (child != nullptr) route.push_back(&child->Commands());
+    CChildFrame* child = active_child();
+    if (child != nullptr && child->view_target() != nullptr) route.push_back(child->view_target());
+    if (CommandTarget* document = m_owner.document_commands()) route.push_back(document);
+    if (child != nullptr) route.push_back(&child->commands());
     route.push_back(&m_commands);
-    route.push_back(&m_owner.AppCommands());
+    route.push_back(&m_owner.app_commands());
     return route;
 }
 
 bool CMainFrame::Execute(int id) {
-    ShowPrompt(0);
+    show_prompt(0);
     const bool done = m_router.Execute(id);
-    UpdateCommandUI();
+    update_command_ui();
     return done;
 }
 
-CommandState CMainFrame::QueryCommand(int id) { return m_router.Update(id); }
+CommandState CMainFrame::query_command(int id) { return m_router.Update(id); }
 
-void CMainFrame::UpdateCommandUI() {
+void CMainFrame::update_command_ui() {
     if (m_destroying) return;
     const auto apply = [this](int id, QAction* action) {
-        const CommandState state = QueryCommand(id);
+        const CommandState state = query_command(id);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checked);
         action->setChecked(state.checked);
@@ -300,21 +300,21 @@ void CMainFrame::UpdateCommandUI() {
     m_command_buttons->update();
 }
 
-QAction* CMainFrame::MakeAction(const QString& text, int id, QObject* parent) {
+QAction* CMainFrame::make_action(const QString& text, int id, QObject* parent) {
     auto* action = new QAction(text, parent);
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
-    connect(action, &QAction::hovered, this, [this, id] { ShowPrompt(id); });
+    connect(action, &QAction::hovered, this, [this, id] { show_prompt(id); });
     return action;
 }
 
-void CMainFrame::AddRecentFiles(QMenu& menu) {
-    const RecentFileList& recent = m_owner.RecentFiles();
+void CMainFrame::add_recent_files(QMenu& menu) {
+    const RecentFileList& recent = m_owner.recent_files();
     bool any = false;
     for (int i = 0; i < RecentFileList::SIZE; ++i) {
         if (recent.Entry(i).empty()) continue;
         const int id = ID_FILE_MRU_FIRST + i;
-        QAction* action = MakeAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id,
+        QAction* action = make_action(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id,
                                      &menu);
         menu.addAction(action);
         m_menu_actions.emplace(id, action);
@@ -323,7 +323,7 @@ void CMainFrame::AddRecentFiles(QMenu& menu) {
     if (any) menu.addSeparator();
 }
 
-void CMainFrame::ShowMenu(int menu_id) {
+void CMainFrame::show_menu(int menu_id) {
     m_shown_menu = menu_id;
     m_menu_actions.clear();
     menuBar()->clear();
@@ -331,7 +331,7 @@ void CMainFrame::ShowMenu(int menu_id) {
                                                                                 const std::vector<MenuItem>& items) {
         for (const MenuItem& item : items) {
             if (!item.items.empty()) {
-                fill(*menu.addMenu(MenuText(item.text)), item.items);
+                fill(*menu.addMenu(menu_text(item.text)), item.items);
             } else if (item.id == RECENT_FILES) {
                 // Rebuilt each time the menu opens: the list changes while it is shown.
                 QAction* marker = menu.addSeparator();
@@ -350,57 +350,57 @@ void CMainFrame::ShowMenu(int menu_id) {
                                  : std::next(it);
                     }
                     QMenu recent;
-                    AddRecentFiles(recent);
+                    add_recent_files(recent);
                     QAction* before = menu.actions().value(menu.actions().indexOf(marker) + 1);
                     for (QAction* action : recent.actions()) {
                         if (action->isSeparator()) continue;
                         action->setParent(&menu);
                         menu.insertAction(before, action);
                     }
-                    UpdateCommandUI();
+                    update_command_ui();
                 });
-                AddRecentFiles(menu);
+                add_recent_files(menu);
             } else if (item.id == 0) {
                 menu.addSeparator();
             } else {
-                QAction* action = MakeAction(MenuText(item.text), item.id, &menu);
+                QAction* action = make_action(menu_text(item.text), item.id, &menu);
                 menu.addAction(action);
                 m_menu_actions.emplace(item.id, action);
             }
         }
-        connect(&menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        connect(&menu, &QMenu::aboutToShow, this, [this] { update_command_ui(); });
     };
-    for (const MenuItem& top : menu_id == IDR_MAINFRAME ? MenuWithoutDocument() : MenuWithDocument()) {
-        QMenu& menu = *menuBar()->addMenu(MenuText(top.text));
+    for (const MenuItem& top : menu_id == IDR_MAINFRAME ? menu_without_document() : menu_with_document()) {
+        QMenu& menu = *menuBar()->addMenu(menu_text(top.text));
         fill(menu, top.items);
         if (std::string_view(top.text) == "&Window")
-            connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { ListWindows(menu); });
+            connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { list_windows(menu); });
     }
-    FillAttachedMenu();
-    UpdateCommandUI();
+    fill_attached_menu();
+    update_command_ui();
 }
 
-QAction* CMainFrame::MenuAction(int id) const {
+QAction* CMainFrame::menu_action(int id) const {
     const auto found = m_menu_actions.find(id);
     return found != m_menu_actions.end() ? found->second : nullptr;
 }
 
-QAction* CMainFrame::ToolbarAction(int id) const {
+QAction* CMainFrame::toolbar_action(int id) const {
     const auto found = m_toolbar_actions.find(id);
     return found != m_toolbar_actions.end() ? found->second : nullptr;
 }
 
-std::unique_ptr<QMenu> CMainFrame::ContextMenu(const std::string& name) {
+std::unique_ptr<QMenu> CMainFrame::context_menu(const std::string& name) {
     auto menu = std::make_unique<QMenu>(this);
-    const auto found = ContextMenus().find(name);
-    if (found == ContextMenus().end()) return menu;
+    const auto found = context_menus().find(name);
+    if (found == context_menus().end()) return menu;
     for (const MenuItem& item : found->second) {
         if (item.id == 0) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = MakeAction(MenuText(item.text), item.id, menu.get());
-        const CommandState state = QueryCommand(item.id);
+        QAction* action = make_action(menu_text(item.text), item.id, menu.get());
+        const CommandState state = query_command(item.id);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checked);
         action->setChecked(state.checked);
@@ -409,15 +409,15 @@ std::unique_ptr<QMenu> CMainFrame::ContextMenu(const std::string& name) {
     return menu;
 }
 
-QString CMainFrame::StatusPrompt() const { return m_message->text(); }
+QString CMainFrame::status_prompt() const { return m_message->text(); }
 
-void CMainFrame::ShowPrompt(int id) {
-    std::string prompt = id != 0 ? CommandPrompt(id) : "";
+void CMainFrame::show_prompt(int id) {
+    std::string prompt = id != 0 ? command_prompt(id) : "";
     prompt = prompt.substr(0, prompt.find('\n'));
-    m_message->setText(QString::fromStdString(prompt.empty() ? AppString(IDS_IDLE_PROMPT) : prompt));
+    m_message->setText(QString::fromStdString(prompt.empty() ? app_string(IDS_IDLE_PROMPT) : prompt));
 }
 
-void CMainFrame::BuildToolbar() {
+void CMainFrame::build_toolbar() {
     m_toolbar = addToolBar("Toolbar");
     m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
     m_toolbar->setMovable(true);
@@ -435,25 +435,25 @@ void CMainFrame::BuildToolbar() {
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* action = MakeAction(QString::fromStdString(CommandTooltip(id)), id, m_toolbar);
+        QAction* action = make_action(QString::fromStdString(command_tooltip(id)), id, m_toolbar);
         const auto picture = pictures.find(id);
         if (picture != pictures.end()) action->setIcon(style()->standardIcon(picture->second));
-        action->setToolTip(QString::fromStdString(CommandTooltip(id)));
+        action->setToolTip(QString::fromStdString(command_tooltip(id)));
         m_toolbar->addAction(action);
         m_toolbar_actions.emplace(id, action);
     }
 }
 
-void CMainFrame::BuildToolboxes() {
+void CMainFrame::build_toolboxes() {
     m_command_dock = new QDockWidget("Command Toolbox", this);
     m_command_dock->setObjectName("CommandToolbox");
     m_command_buttons = new CCommandToolbar(
         [this]() -> CKelvarView* {
-            CChildFrame* child = ActiveChild();
+            CChildFrame* child = active_child();
             return child != nullptr ? dynamic_cast<CKelvarView*>(child->widget()) : nullptr;
         },
         m_command_dock);
-    m_command_buttons->SetCommandEnabled([this](int id) { return QueryCommand(id).enabled; });
+    m_command_buttons->set_command_enabled([this](int id) { return query_command(id).enabled; });
     // Every button whole, whatever the other toolbox's width.
     m_command_buttons->setMinimumWidth(m_command_buttons->sizeHint().width());
     // The toolboxes are narrow columns: their captions run down their sides,
@@ -474,13 +474,13 @@ void CMainFrame::BuildToolboxes() {
     addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
 }
 
-void CMainFrame::SetComponentClasses(const std::vector<ClassId>& classes) {
+void CMainFrame::set_component_classes(const std::vector<ClassId>& classes) {
     std::vector<ComponentButton> buttons;
     for (const ClassId& clsid : classes) buttons.push_back({clsid, {}, clsid.text()});
-    SetComponentButtons(std::move(buttons));
+    set_component_buttons(std::move(buttons));
 }
 
-void CMainFrame::SetComponentButtons(std::vector<ComponentButton> buttons) {
+void CMainFrame::set_component_buttons(std::vector<ComponentButton> buttons) {
     if (buttons.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
         buttons.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
     }
@@ -493,7 +493,7 @@ void CMainFrame::SetComponentButtons(std::vector<ComponentButton> buttons) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const int id = ID_ADD_COMPONENT_FIRST + int(i);
         const QString tip = QString::fromStdString(buttons[i].tooltip);
-        QAction* action = MakeAction(tip, id, m_component_buttons);
+        QAction* action = make_action(tip, id, m_component_buttons);
         action->setToolTip(tip);
         QPixmap picture;
         const std::string& bytes = buttons[i].picture;
@@ -504,7 +504,7 @@ void CMainFrame::SetComponentButtons(std::vector<ComponentButton> buttons) {
         m_toolbar_actions.emplace(id, action);
         m_component_classes.push_back(buttons[i].class_id);
     }
-    UpdateCommandUI();
+    update_command_ui();
 }
 
 ClassId CMainFrame::GetComponentClassId(int command) const {
@@ -513,8 +513,8 @@ ClassId CMainFrame::GetComponentClassId(int command) const {
     return m_component_classes[std::size_t(index)];
 }
 
-void CMainFrame::BuildAccelerators() {
-    for (const Accelerator& accelerator : Accelerators()) {
+void CMainFrame::build_accelerators() {
+    for (const Accelerator& accelerator : accelerators()) {
         auto* shortcut = new QShortcut(QKeySequence(accelerator.keys), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int id = accelerator.id;
@@ -522,47 +522,47 @@ void CMainFrame::BuildAccelerators() {
     }
 }
 
-void CMainFrame::RegisterCommands() {
+void CMainFrame::register_commands() {
     const auto visible_check = [](std::function<bool()> visible) {
         return [visible = std::move(visible)](int, CommandState& state) { state.checked = visible(); };
     };
-    m_commands.On(ID_VIEW_PIC, [this](int) { ShowPicWindow(!IsPicWindowVisible()); });
-    m_commands.OnUpdate(ID_VIEW_PIC, visible_check([this] { return IsPicWindowVisible(); }));
-    m_commands.On(ID_VIEW_COMMAND_TOOLBOX, [this](int) { ShowCommandToolbox(!IsCommandToolboxVisible()); });
-    m_commands.OnUpdate(ID_VIEW_COMMAND_TOOLBOX, visible_check([this] { return IsCommandToolboxVisible(); }));
-    m_commands.On(ID_VIEW_COMPONENTS_TOOLBOX,
+    m_commands.on(ID_VIEW_PIC, [this](int) { ShowPicWindow(!IsPicWindowVisible()); });
+    m_commands.on_update(ID_VIEW_PIC, visible_check([this] { return IsPicWindowVisible(); }));
+    m_commands.on(ID_VIEW_COMMAND_TOOLBOX, [this](int) { ShowCommandToolbox(!IsCommandToolboxVisible()); });
+    m_commands.on_update(ID_VIEW_COMMAND_TOOLBOX, visible_check([this] { return IsCommandToolboxVisible(); }));
+    m_commands.on(ID_VIEW_COMPONENTS_TOOLBOX,
                   [this](int) { ShowComponentsToolbox(!IsComponentsToolboxVisible()); });
-    m_commands.OnUpdate(ID_VIEW_COMPONENTS_TOOLBOX, [this](int, CommandState& state) {
+    m_commands.on_update(ID_VIEW_COMPONENTS_TOOLBOX, [this](int, CommandState& state) {
         const bool any = !m_component_classes.empty();
         state.enabled = any;
         state.checked = any && IsComponentsToolboxVisible();
     });
-    m_commands.OnUpdateRange(ID_INSERT_INPUT, ID_INSERT_C_CODE, [this](int, CommandState& state) {
-        state.enabled = ActiveChild() != nullptr && !m_owner.IsSimulating();
+    m_commands.on_update_range(ID_INSERT_INPUT, ID_INSERT_C_CODE, [this](int, CommandState& state) {
+        state.enabled = active_child() != nullptr && !m_owner.IsSimulating();
     });
-    m_commands.OnUpdateRange(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id, CommandState& state) {
-        state.enabled = ActiveChild() != nullptr && !m_component_classes.empty() && !m_owner.IsSimulating() &&
+    m_commands.on_update_range(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id, CommandState& state) {
+        state.enabled = active_child() != nullptr && !m_component_classes.empty() && !m_owner.IsSimulating() &&
                         id - ID_ADD_COMPONENT_FIRST < int(m_component_classes.size());
     });
-    m_commands.On(ID_VIEW_TOOLBAR, [this](int) { m_toolbar->setVisible(!m_toolbar->isVisible()); });
-    m_commands.OnUpdate(ID_VIEW_TOOLBAR, visible_check([this] { return m_toolbar->isVisible(); }));
-    m_commands.On(ID_VIEW_STATUS_BAR, [this](int) { statusBar()->setVisible(!statusBar()->isVisible()); });
-    m_commands.OnUpdate(ID_VIEW_STATUS_BAR, visible_check([this] { return statusBar()->isVisible(); }));
-    m_commands.On(ID_WINDOW_CASCADE, [this](int) { m_mdi->cascadeSubWindows(); });
-    m_commands.On(ID_WINDOW_TILE, [this](int) { m_mdi->tileSubWindows(); });
-    m_commands.On(ID_WINDOW_ARRANGE, [](int) {});
-    m_commands.On(ID_NEXT_PANE, [this](int) { m_mdi->activateNextSubWindow(); });
-    m_commands.On(ID_PREV_PANE, [this](int) { m_mdi->activatePreviousSubWindow(); });
+    m_commands.on(ID_VIEW_TOOLBAR, [this](int) { m_toolbar->setVisible(!m_toolbar->isVisible()); });
+    m_commands.on_update(ID_VIEW_TOOLBAR, visible_check([this] { return m_toolbar->isVisible(); }));
+    m_commands.on(ID_VIEW_STATUS_BAR, [this](int) { statusBar()->setVisible(!statusBar()->isVisible()); });
+    m_commands.on_update(ID_VIEW_STATUS_BAR, visible_check([this] { return statusBar()->isVisible(); }));
+    m_commands.on(ID_WINDOW_CASCADE, [this](int) { m_mdi->cascadeSubWindows(); });
+    m_commands.on(ID_WINDOW_TILE, [this](int) { m_mdi->tileSubWindows(); });
+    m_commands.on(ID_WINDOW_ARRANGE, [](int) {});
+    m_commands.on(ID_NEXT_PANE, [this](int) { m_mdi->activateNextSubWindow(); });
+    m_commands.on(ID_PREV_PANE, [this](int) { m_mdi->activatePreviousSubWindow(); });
 }
 
 // ---- flowchart windows ----
 
-CChildFrame* CMainFrame::OpenView(CKelvarDoc& document, KVFlowline& flowline) {
-    const bool first = ActiveChild() == nullptr;
+CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
+    const bool first = active_child() == nullptr;
     std::unique_ptr<FlowchartView> view =
-        m_view_factory ? m_view_factory(document, flowline, nullptr) : MakeKelvarView(document, flowline, nullptr);
-    CChildFrame::Host host{[this] { SaveAllPlacements(); }, [this] { return m_owner.CloseDocument(); },
-                           [this] { return m_owner.DocumentTitle(); }};
+        m_view_factory ? m_view_factory(document, flowline, nullptr) : make_kelvar_view(document, flowline, nullptr);
+    CChildFrame::Host host{[this] { SaveAllPlacements(); }, [this] { return m_owner.close_document(); },
+                           [this] { return m_owner.document_title(); }};
     auto* child = new CChildFrame(document, std::move(view), std::move(host));
     m_mdi->addSubWindow(child);
     if (first) {
@@ -571,23 +571,23 @@ CChildFrame* CMainFrame::OpenView(CKelvarDoc& document, KVFlowline& flowline) {
         child->show();
     }
     m_mdi->setActiveSubWindow(child);
-    UpdateCommandUI();
+    update_command_ui();
     return child;
 }
 
 // The open flowchart windows at the end of the Window menu, numbered, the
 // active one checked; choosing one brings it to the front.
-void CMainFrame::ListWindows(QMenu& menu) {
+void CMainFrame::list_windows(QMenu& menu) {
     for (QAction* action : menu.actions())
         if (action->property("windowListEntry").toBool()) {
             menu.removeAction(action);
             action->deleteLater();
         }
-    const std::vector<CChildFrame*> frames = ChildFrames();
+    const std::vector<CChildFrame*> frames = child_frames();
     if (frames.empty()) return;
     QAction* separator = menu.addSeparator();
     separator->setProperty("windowListEntry", true);
-    CChildFrame* active = ActiveChild();
+    CChildFrame* active = active_child();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         CChildFrame* child = frames[i];
         QAction* entry = menu.addAction(QString("&%1 %2").arg(i + 1).arg(child->windowTitle()));
@@ -595,7 +595,7 @@ void CMainFrame::ListWindows(QMenu& menu) {
         entry->setCheckable(true);
         entry->setChecked(child == active);
         connect(entry, &QAction::triggered, this, [this, child] {
-            for (CChildFrame* open : ChildFrames())
+            for (CChildFrame* open : child_frames())
                 if (open == child) {
                     if (child->isMinimized()) child->showNormal();
                     m_mdi->setActiveSubWindow(child);
@@ -605,40 +605,40 @@ void CMainFrame::ListWindows(QMenu& menu) {
     }
 }
 
-CChildFrame* CMainFrame::ActiveChild() const {
+CChildFrame* CMainFrame::active_child() const {
     auto* child = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
-    if (child != nullptr && !child->IsDismissed()) return child;
+    if (child != nullptr && !child->is_dismissed()) return child;
     // The area forgets its active window while the frame is not the active
     // window; the newest shown flowchart window stands in then.
     const QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto* candidate = dynamic_cast<CChildFrame*>(*it);
-        if (candidate != nullptr && !candidate->IsDismissed()) return candidate;
+        if (candidate != nullptr && !candidate->is_dismissed()) return candidate;
     }
     return nullptr;
 }
 
-std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
+std::vector<CChildFrame*> CMainFrame::child_frames() const {
     std::vector<CChildFrame*> frames;
     for (QMdiSubWindow* window : m_mdi->subWindowList()) {
         auto* child = dynamic_cast<CChildFrame*>(window);
-        if (child != nullptr && !child->IsDismissed()) frames.push_back(child);
+        if (child != nullptr && !child->is_dismissed()) frames.push_back(child);
     }
     return frames;
 }
 
 // ---- relayed messages ----
 
-void CMainFrame::OnIconDrop(int command_id, QPoint screen) {
-    if (CChildFrame* child = ActiveChild()) child->GetView()->DropNewIcon(command_id, screen);
+void CMainFrame::on_icon_drop(int command_id, QPoint screen) {
+    if (CChildFrame* child = active_child()) child->get_view()->DropNewIcon(command_id, screen);
 }
 
-void CMainFrame::OnIconDragOver(bool moving, QPoint screen) {
-    if (CChildFrame* child = ActiveChild()) child->GetView()->ShowDragFeedback(moving, screen);
+void CMainFrame::on_icon_drag_over(bool moving, QPoint screen) {
+    if (CChildFrame* child = active_child()) child->get_view()->ShowDragFeedback(moving, screen);
 }
 
-void CMainFrame::OnIconDragStart() {
-    if (CChildFrame* child = ActiveChild()) child->GetView()->BeginToolboxDrag();
+void CMainFrame::on_icon_drag_start() {
+    if (CChildFrame* child = active_child()) child->get_view()->BeginToolboxDrag();
 }
 
 void CMainFrame::OnSimTimer() {
@@ -656,9 +656,9 @@ bool CMainFrame::IsComponentsToolboxVisible() const { return m_components_dock->
 int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     DestroyPicWindow();
     m_pic = new ::PicWindow(document, this);
-    m_pic_placement.SetWindow(m_pic);
+    m_pic_placement.set_window(m_pic);
     if (m_pic_placement.RestorePlacement(false, true)) {
-        FitWindowInto(*m_pic, WindowArea());
+        fit_window_into(*m_pic, window_area());
     } else {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
@@ -669,7 +669,7 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
         const QRect pic = m_pic->frameGeometry();
         for (::CComponentWnd* window : m_component_windows) {
             if (window->isVisible() && window->frameGeometry().intersects(pic)) {
-                PlaceClearOfOthers(*window, CornerPlace(*window, 1, 0, 0));
+                place_clear_of_others(*window, corner_place(*window, 1, 0, 0));
             }
         }
     }
@@ -679,7 +679,7 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
 void CMainFrame::DestroyPicWindow() {
     if (m_pic == nullptr) return;
     m_pic->hide();
-    m_pic_placement.SetWindow(nullptr);
+    m_pic_placement.set_window(nullptr);
     delete m_pic;
     m_pic = nullptr;
 }
@@ -694,14 +694,14 @@ void CMainFrame::RedrawPicPins() {
     if (IsPicWindowVisible()) m_pic->RedrawPins();
 }
 
-void CMainFrame::SetRemembered(bool variables, bool call_stack, bool analogue) {
+void CMainFrame::set_remembered(bool variables, bool call_stack, bool analogue) {
     m_variables_visible = variables;
     m_call_stack_visible = call_stack;
     m_analogue_visible = analogue;
 }
 
 void CMainFrame::ShowVariablesWindow(bool show, bool remember) {
-    if (show && m_owner.GetDocument() != nullptr) m_variables->SetVariables(&m_owner.GetDocument()->GetVariables());
+    if (show && m_owner.GetDocument() != nullptr) m_variables->SetVariables(&m_owner.GetDocument()->get_variables());
     m_variables->setVisible(show);
     if (remember) m_variables_visible = show;
 }
@@ -724,24 +724,24 @@ void CMainFrame::ShowAnalogueWindow(bool show, bool remember) {
 bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document) {
     // A component whose class is not registered here has been reported by
     // the document as it was read; it keeps its record but gets no window.
-    if (!component.IsAvailable()) return false;
+    if (!component.is_available()) return false;
     auto* window = new ::CComponentWnd(component, *this, this);
     m_component_windows.push_back(window);
     // Placing the window of a document being read is no change of it.
     const bool modified = document.IsModified();
     window->Prepare();
-    ReadPlacement(*window, component, document.GetLoadedVersion());
-    FitWindowInto(*window, WindowArea());
+    ReadPlacement(*window, component, document.get_loaded_version());
+    fit_window_into(*window, window_area());
     document.SetModifiedFlag(modified);
     return true;
 }
 
-bool CMainFrame::AddNewComponentWindow(KVComponent& component, CKelvarDoc& document) {
+bool CMainFrame::add_new_component_window(KVComponent& component, CKelvarDoc& document) {
     std::int32_t analogue = 0;
-    if (document.GetDevice() != nullptr && component.GetComponent() != nullptr &&
-        component.GetComponent()->get_IsAnalogue(&analogue) == S_OK && analogue != 0 &&
+    if (document.GetDevice() != nullptr && component.get_component() != nullptr &&
+        component.get_component()->get_IsAnalogue(&analogue) == S_OK && analogue != 0 &&
         document.GetDevice()->GetADCCount() == 0) {
-        platform::message_box(AppString(IDS_ADC_COMPONENT_NEEDS_ADC), AppString(IDS_APP_TITLE),
+        platform::message_box(app_string(IDS_ADC_COMPONENT_NEEDS_ADC), app_string(IDS_APP_TITLE),
                               platform::MessageIcon::Warning);
         return false;
     }
@@ -751,13 +751,13 @@ bool CMainFrame::AddNewComponentWindow(KVComponent& component, CKelvarDoc& docum
 }
 
 ::CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const {
-    return WindowOf(&component);
+    return window_of(&component);
 }
 
-::CComponentWnd* CMainFrame::WindowOf(const KVComponent* component) const {
+::CComponentWnd* CMainFrame::window_of(const KVComponent* component) const {
     const auto found =
         std::find_if(m_component_windows.begin(), m_component_windows.end(),
-                     [component](const ::CComponentWnd* window) { return &window->GetComponent() == component; });
+                     [component](const ::CComponentWnd* window) { return &window->get_component() == component; });
     return found != m_component_windows.end() ? *found : nullptr;
 }
 
@@ -765,14 +765,14 @@ void CMainFrame::ShowComponentWindow(const KVComponent& component, bool show) {
     ::CComponentWnd* window = FindComponentWindow(component);
     if (window == nullptr) return;
     if (show) {
-        window->ShowFirst();
+        window->show_first();
     } else {
         window->hide();
     }
 }
 
 void CMainFrame::RemoveComponentWindow(const KVComponent* component) {
-    ::CComponentWnd* window = WindowOf(component);
+    ::CComponentWnd* window = window_of(component);
     if (window == nullptr) return;
     m_component_windows.erase(std::find(m_component_windows.begin(), m_component_windows.end(), window));
     // The component goes before the window: the window lets go of its control.
@@ -781,7 +781,7 @@ void CMainFrame::RemoveComponentWindow(const KVComponent* component) {
     window->deleteLater();
 }
 
-void CMainFrame::RemoveAllComponentWindows() {
+void CMainFrame::remove_all_component_windows() {
     for (::CComponentWnd* window : m_component_windows) delete window;
     m_component_windows.clear();
 }
@@ -791,48 +791,48 @@ bool CMainFrame::IsComponentWindowVisible(const KVComponent& component) const {
     return window != nullptr && window->isVisible();
 }
 
-void CMainFrame::WriteComponentPlacements() {
-    for (::CComponentWnd* window : m_component_windows) WritePlacement(*window, window->GetComponent());
+void CMainFrame::write_component_placements() {
+    for (::CComponentWnd* window : m_component_windows) WritePlacement(*window, window->get_component());
 }
 
-void CMainFrame::SetAttachedComponents(std::vector<AttachedEntry> entries) {
+void CMainFrame::set_attached_components(std::vector<AttachedEntry> entries) {
     m_attached_entries = std::move(entries);
-    FillAttachedMenu();
+    fill_attached_menu();
 }
 
-void CMainFrame::FillAttachedMenu() {
+void CMainFrame::fill_attached_menu() {
     for (auto it = m_menu_actions.lower_bound(ID_ATTACHED_COMPONENT_FIRST);
          it != m_menu_actions.end() && it->first < ID_VIEW_ATTACHED_COMPONENTS;) {
         it = m_menu_actions.erase(it);
     }
-    QAction* entry = MenuAction(ID_VIEW_ATTACHED_COMPONENTS);
+    QAction* entry = menu_action(ID_VIEW_ATTACHED_COMPONENTS);
     if (entry != nullptr) entry->setMenu(static_cast<QMenu*>(nullptr));
     delete m_attached_popup;
     m_attached_popup = nullptr;
     if (entry == nullptr || m_attached_entries.empty()) return;
     m_attached_popup = new QMenu(entry->text(), this);
     for (const AttachedEntry& item : m_attached_entries) {
-        QAction* action = MakeAction(QString::fromStdString(item.text), item.command, m_attached_popup);
+        QAction* action = make_action(QString::fromStdString(item.text), item.command, m_attached_popup);
         m_attached_popup->addAction(action);
         m_menu_actions.emplace(item.command, action);
     }
-    connect(m_attached_popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    connect(m_attached_popup, &QMenu::aboutToShow, this, [this] { update_command_ui(); });
     entry->setMenu(m_attached_popup);
-    UpdateCommandUI();
+    update_command_ui();
 }
 
 // ---- places ----
 
-QRect CMainFrame::ClientArea() const {
+QRect CMainFrame::client_area() const {
     return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size());
 }
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
-    window.move(CornerPlace(window, corner, dx, dy).topLeft());
+    window.move(corner_place(window, corner, dx, dy).topLeft());
 }
 
-QRect CMainFrame::CornerPlace(QWidget& window, int corner, int dx, int dy) const {
-    const QRect client = ClientArea();
+QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {
+    const QRect client = client_area();
     // The window's frame is known once the window exists.
     if (window.isWindow()) window.winId();
     const int width = window.frameGeometry().width();
@@ -852,19 +852,19 @@ QRect CMainFrame::CornerPlace(QWidget& window, int corner, int dx, int dy) const
     return {x, y, width, height};
 }
 
-void CMainFrame::PlaceSimulationWindows() {
+void CMainFrame::place_simulation_windows() {
     if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
     if (!m_call_stack_placement.RestorePlacement(true, false)) {
         PositionWindow(*m_call_stack, 2, m_variables->frameGeometry().width() + 1, 0);
     }
     if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
     for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
-        FitWindowInto(*window, WindowArea());
+        fit_window_into(*window, window_area());
     }
 }
 
-PlacementRect CMainFrame::WindowArea() const {
-    PlacementRect area = ScreenArea(*this);
+PlacementRect CMainFrame::window_area() const {
+    PlacementRect area = screen_area(*this);
     // A window over the menu bar would hide the menus it is used with.
     if (menuBar()->isVisible()) {
         area.top = std::max(area.top, menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y());
@@ -872,7 +872,7 @@ PlacementRect CMainFrame::WindowArea() const {
     return area;
 }
 
-void CMainFrame::PlaceClearOfOthers(QWidget& window, QRect place) {
+void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
     std::vector<QRect> others;
     const auto note = [&](const QWidget* other, bool shown) {
         if (other != nullptr && other != &window && shown) others.push_back(other->frameGeometry());
@@ -883,7 +883,7 @@ void CMainFrame::PlaceClearOfOthers(QWidget& window, QRect place) {
     note(m_call_stack, m_call_stack->isVisible() || m_call_stack_visible);
     note(m_analogue, m_analogue->isVisible());
     for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
-    const QRect client = ClientArea();
+    const QRect client = client_area();
     // Tried from the right edge leftwards and from the top down: against the
     // right edge or the left side of another window, at the top or below
     // another window. The first place inside the client area that covers no
@@ -960,7 +960,7 @@ CKelvarDoc& CMainFrame::Document() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     SaveAllPlacements();
-    if (m_owner.GetDocument() != nullptr && !m_owner.CloseDocument()) {
+    if (m_owner.GetDocument() != nullptr && !m_owner.close_document()) {
         event->ignore();
         return;
     }

@@ -37,13 +37,13 @@ public:
     virtual ~FrameOwner() = default;
     virtual CKelvarDoc* GetDocument() const = 0;
     // The document's receiver on the command route (null without a document).
-    virtual CommandTarget* DocumentCommands() = 0;
-    virtual CommandTarget& AppCommands() = 0;
+    virtual CommandTarget* document_commands() = 0;
+    virtual CommandTarget& app_commands() = 0;
     // Asks to save the document's changes and closes it; false when the user
     // cancelled (the document stays).
-    virtual bool CloseDocument() = 0;
-    virtual std::string DocumentTitle() const = 0;
-    virtual const RecentFileList& RecentFiles() const = 0;
+    virtual bool close_document() = 0;
+    virtual std::string document_title() const = 0;
+    virtual const RecentFileList& recent_files() const = 0;
     virtual bool IsSimulating() const = 0;
     // One simulation step (the simulator's tick).
     virtual void SimulationTick() = 0;
@@ -51,7 +51,7 @@ public:
     // opening it when needed (the Call Stack window's double click).
     virtual void ShowMacro(const std::string& /*name*/) {}
     // The component the ">" menu of its window was opened for.
-    virtual void SelectComponent(KVComponent* /*component*/) {}
+    virtual void select_component(KVComponent* /*component*/) {}
 };
 
 // The three remembered visibilities of the simulation windows.
@@ -67,43 +67,43 @@ public:
     // is disabled.
     bool Execute(int id);
     // Enabled and checked as the route's update handlers say.
-    CommandState QueryCommand(int id);
+    CommandState query_command(int id);
     // Sets every menu entry, toolbar button and toolbox button from the
     // update handlers.
-    void UpdateCommandUI();
-    CommandTable& Commands() { return m_commands; }
+    void update_command_ui();
+    CommandTable& commands() { return m_commands; }
     // The shown menu: 128 without a document, 129 with one.
-    void ShowMenu(int menu);
-    int ShownMenu() const { return m_shown_menu; }
+    void show_menu(int menu);
+    int shown_menu() const { return m_shown_menu; }
     // The menu bar's entry of a command (the first one), or null.
-    QAction* MenuAction(int id) const;
-    QAction* ToolbarAction(int id) const;
+    QAction* menu_action(int id) const;
+    QAction* toolbar_action(int id) const;
     // One of the context menus ("Components" or "Icons") with its entries
     // updated; its entries run their commands through the route.
-    std::unique_ptr<QMenu> ContextMenu(const std::string& name);
+    std::unique_ptr<QMenu> context_menu(const std::string& name);
     // The prompt shown in the status bar's message pane.
-    QString StatusPrompt() const;
-    void ShowPrompt(int id);
+    QString status_prompt() const;
+    void show_prompt(int id);
 
     // ---- flowchart windows ----
     // Opens a window with a view of the flowline; the first one maximised.
-    CChildFrame* OpenView(CKelvarDoc& document, KVFlowline& flowline);
+    CChildFrame* open_view(CKelvarDoc& document, KVFlowline& flowline);
     // The active flowchart window, or null.
-    CChildFrame* ActiveChild() const;
-    std::vector<CChildFrame*> ChildFrames() const;
-    QMdiArea* MdiArea() const { return m_mdi; }
-    void SetViewFactory(ViewFactory factory) { m_view_factory = std::move(factory); }
+    CChildFrame* active_child() const;
+    std::vector<CChildFrame*> child_frames() const;
+    QMdiArea* mdi_area() const { return m_mdi; }
+    void set_view_factory(ViewFactory factory) { m_view_factory = std::move(factory); }
 
     // ---- the relayed messages ----
-    void OnIconDrop(int command_id, QPoint screen);
-    void OnIconDragOver(bool moving, QPoint screen);
-    void OnIconDragStart();
+    void on_icon_drop(int command_id, QPoint screen);
+    void on_icon_drag_over(bool moving, QPoint screen);
+    void on_icon_drag_start();
     // A tick after the document closed or the simulation ended does nothing.
     void OnSimTimer();
 
     // ---- toolboxes and simulation windows ----
-    QToolBar* Toolbar() const { return m_toolbar; }
-    QDockWidget* CommandToolbox() const { return m_command_dock; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QDockWidget* command_toolbox() const { return m_command_dock; }
     QDockWidget* ComponentsToolbox() const { return m_components_dock; }
     void ShowCommandToolbox(bool show);
     bool IsCommandToolboxVisible() const;
@@ -118,8 +118,8 @@ public:
     };
     // The registered components the toolbox offers (one button each, button i
     // carrying command 32825 + i; at most 50).
-    void SetComponentButtons(std::vector<ComponentButton> buttons);
-    void SetComponentClasses(const std::vector<ClassId>& classes);
+    void set_component_buttons(std::vector<ComponentButton> buttons);
+    void set_component_classes(const std::vector<ClassId>& classes);
     ClassId GetComponentClassId(int command) const;
 
     // The PIC window of the document, made again when its chip changes.
@@ -129,21 +129,21 @@ public:
     bool IsPicWindowVisible() const;
     // The pins' states changed: a visible PIC window redraws them.
     void RedrawPicPins();
-    ::PicWindow* GetPicWindow() const { return m_pic; }
+    ::PicWindow* get_pic_window() const { return m_pic; }
     // The simulation windows live as long as the frame; the simulation shows,
     // hides, fills and makes them unavailable.
-    ::VariablesWindow& GetVariablesWindow() const { return *m_variables; }
-    ::CallStackWindow& GetCallStackWindow() const { return *m_call_stack; }
-    ::AnalogueWindow& GetAnalogueWindow() const { return *m_analogue; }
+    ::VariablesWindow& get_variables_window() const { return *m_variables; }
+    ::CallStackWindow& get_call_stack_window() const { return *m_call_stack; }
+    ::AnalogueWindow& get_analogue_window() const { return *m_analogue; }
     void ShowVariablesWindow(bool show, bool remember);
     void ShowCallStackWindow(bool show, bool remember);
     void ShowAnalogueWindow(bool show, bool remember);
     // Whether each window is to show when a simulation starts (the View
     // menu's toggles set it while simulating; kept in the settings).
-    bool VariablesRemembered() const { return m_variables_visible; }
-    bool CallStackRemembered() const { return m_call_stack_visible; }
-    bool AnalogueRemembered() const { return m_analogue_visible; }
-    void SetRemembered(bool variables, bool call_stack, bool analogue);
+    bool variables_remembered() const { return m_variables_visible; }
+    bool call_stack_remembered() const { return m_call_stack_visible; }
+    bool analogue_remembered() const { return m_analogue_visible; }
+    void set_remembered(bool variables, bool call_stack, bool analogue);
 
     // ---- component windows ----
     // Makes the window of a component of the document being loaded and lays
@@ -153,24 +153,24 @@ public:
     bool AddComponentWindow(KVComponent& component, CKelvarDoc& document);
     // A component added from the toolbox: refused with message 267 when it is
     // analogue and the chip has no ADC channel.
-    bool AddNewComponentWindow(KVComponent& component, CKelvarDoc& document);
+    bool add_new_component_window(KVComponent& component, CKelvarDoc& document);
     ::CComponentWnd* FindComponentWindow(const KVComponent& component) const;
     void ShowComponentWindow(const KVComponent& component, bool show);
     // The window goes once the event that asked for it is over (the request
     // may come from the window's own menu); it is hidden at once.
     // Compares addresses only: the component may be gone already.
     void RemoveComponentWindow(const KVComponent* component);
-    void RemoveAllComponentWindows();
+    void remove_all_component_windows();
     bool IsComponentWindowVisible(const KVComponent& component) const;
     // Every component window's place into its component's record.
-    void WriteComponentPlacements();
+    void write_component_placements();
     // The entries of the View menu's attached-components pop-up (text and
     // command, in order); none leaves "&Attached components" a plain entry.
     struct AttachedEntry {
         std::string text;
         int command = 0;
     };
-    void SetAttachedComponents(std::vector<AttachedEntry> entries);
+    void set_attached_components(std::vector<AttachedEntry> entries);
     // The pop-up hung under "&Attached components", or null while it has none.
     QMenu* AttachedComponentsMenu() const { return m_attached_popup; }
 
@@ -180,48 +180,48 @@ public:
     // left, 3 bottom right, any other top left; then the offsets.
     void PositionWindow(QWidget& window, int corner, int dx, int dy);
     // Where PositionWindow puts the window, with its frame's size.
-    QRect CornerPlace(QWidget& window, int corner, int dx, int dy) const;
+    QRect corner_place(QWidget& window, int corner, int dx, int dy) const;
     void ArrangeSimulationWindows();
     // The simulation windows' stored places, or their default ones; run once
     // the frame is laid out (the defaults lie against its client area).
-    void PlaceSimulationWindows();
+    void place_simulation_windows();
     // Where the frame's windows may lie: the screen's available area below
     // the frame's menu bar.
-    PlacementRect WindowArea() const;
+    PlacementRect window_area() const;
     // Moves the window to the place, or clear of the other visible windows
     // of the frame near it.
-    void PlaceClearOfOthers(QWidget& window, QRect place);
+    void place_clear_of_others(QWidget& window, QRect place);
     void SaveAllPlacements();
     // The area of the client area in screen coordinates.
-    QRect ClientArea() const;
+    QRect client_area() const;
 
     // ---- ComponentWindowHost ----
     CKelvarDoc& Document() override;
     bool IsSimulating() const override { return m_owner.IsSimulating(); }
-    void SelectComponent(KVComponent* component) override { m_owner.SelectComponent(component); }
+    void select_component(KVComponent* component) override { m_owner.select_component(component); }
     // The ">" menu's commands go along the frame's command route.
-    void OnComponentCommand(int command) override { Execute(command); }
+    void on_component_command(int command) override { Execute(command); }
     // At the top right, moved clear of the PIC, simulation and component
     // windows.
-    void PlaceTopRight(QWidget& window) override {
-        PlaceClearOfOthers(window, CornerPlace(window, 1, 0, 0));
+    void place_top_right(QWidget& window) override {
+        place_clear_of_others(window, corner_place(window, 1, 0, 0));
     }
     // The application's key filter has seen every key before the window.
-    bool PreTranslateKey(QKeyEvent&) override { return false; }
+    bool pre_translate_key(QKeyEvent&) override { return false; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildToolbar();
-    void BuildToolboxes();
-    void BuildAccelerators();
-    void RegisterCommands();
-    void AddRecentFiles(QMenu& menu);
-    void FillAttachedMenu();
-    void ListWindows(QMenu& menu);
-    ::CComponentWnd* WindowOf(const KVComponent* component) const;
-    QAction* MakeAction(const QString& text, int id, QObject* parent);
+    void build_toolbar();
+    void build_toolboxes();
+    void build_accelerators();
+    void register_commands();
+    void add_recent_files(QMenu& menu);
+    void fill_attached_menu();
+    void list_windows(QMenu& menu);
+    ::CComponentWnd* window_of(const KVComponent* component) const;
+    QAction* make_action(const QString& text, int id, QObject* parent);
     std::vector<CommandTarget*> Route();
 
     FrameOwner& m_owner;

@@ -10,21 +10,21 @@ const char* const RECENT_FILES_KEY = "Software\\Tessarin\\Tessarin\\Recent File 
 
 namespace {
 
-std::string EntryName(int index) { return "File" + std::to_string(index + 1); }
+std::string entry_name(int index) { return "File" + std::to_string(index + 1); }
 
 }  // namespace
 
 void RecentFileList::Read() {
     for (int i = 0; i < SIZE; ++i) {
         m_entries[std::size_t(i)] =
-            platform::registry_get_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, EntryName(i))
+            platform::registry_get_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, entry_name(i))
                 .value_or("");
     }
 }
 
 bool RecentFileList::Write() const {
     for (int i = 0; i < SIZE; ++i) {
-        if (!platform::registry_set_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, EntryName(i),
+        if (!platform::registry_set_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, entry_name(i),
                                            m_entries[std::size_t(i)])) {
             return false;
         }

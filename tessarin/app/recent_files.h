@@ -33,7 +33,7 @@ private:
 // middle until it fits the width (measure gives a text's width); the file name
 // stays whole when it can.
 template <typename Measure>
-std::string CompactPath(const std::string& path, int width, Measure measure) {
+std::string compact_path(const std::string& path, int width, Measure measure) {
     if (measure(path) <= width) return path;
     const std::size_t slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash);

@@ -14,7 +14,7 @@ namespace tessarin {
 
 const char* const PLACEMENT_SETTINGS_KEY = "Software\\Tessarin\\Tessarin\\WindowPlacement";
 
-std::string FormatPlacement(const WindowPlacement& p) {
+std::string format_placement(const WindowPlacement& p) {
     char text[200];
     std::snprintf(text, sizeof text, "%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld", unsigned(p.flags), unsigned(p.show),
                   long(p.min_x), long(p.min_y), long(p.max_x), long(p.max_y), long(p.normal.left), long(p.normal.top),
@@ -44,15 +44,15 @@ std::optional<WindowPlacement> ParsePlacement(const std::string& text) {
     }
     WindowPlacementRecord record{};
     for (std::size_t i = 0; i < 10; ++i) record[i] = std::int32_t(std::uint32_t(numbers[i]));
-    return FromRecord(record);
+    return from_record(record);
 }
 
-WindowPlacementRecord ToRecord(const WindowPlacement& p) {
+WindowPlacementRecord to_record(const WindowPlacement& p) {
     return {std::int32_t(p.flags), std::int32_t(p.show), p.min_x,        p.min_y,         p.max_x,
             p.max_y,               p.normal.left,       p.normal.top,   p.normal.right, p.normal.bottom};
 }
 
-WindowPlacement FromRecord(const WindowPlacementRecord& r) {
+WindowPlacement from_record(const WindowPlacementRecord& r) {
     WindowPlacement p;
     p.flags = std::uint32_t(r[0]);
     p.show = std::uint32_t(r[1]);
@@ -65,11 +65,11 @@ WindowPlacement FromRecord(const WindowPlacementRecord& r) {
 }
 
 PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen) {
-    if (rect.Width() > screen.Width()) {
+    if (rect.width() > screen.width()) {
         rect.left = screen.left;
         rect.right = screen.right;
     }
-    if (rect.Height() > screen.Height()) {
+    if (rect.height() > screen.height()) {
         rect.top = screen.top;
         rect.bottom = screen.bottom;
     }
@@ -88,15 +88,15 @@ PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen) {
 
 namespace {
 
-PlacementRect ToPlacementRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+PlacementRect to_placement_rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace
 
-WindowPlacement GetWindowPlacement(const QWidget& window) {
+WindowPlacement get_window_placement(const QWidget& window) {
     WindowPlacement p;
     const QRect normal = window.isWindow() && !window.normalGeometry().isEmpty() ? window.normalGeometry()
                                                                                   : window.geometry();
-    p.normal = ToPlacementRect(normal);
+    p.normal = to_placement_rect(normal);
     if (!window.isVisible()) {
         p.show = SHOW_HIDDEN;
     } else if (window.isMinimized()) {
@@ -109,8 +109,8 @@ WindowPlacement GetWindowPlacement(const QWidget& window) {
     return p;
 }
 
-void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
-    window.setGeometry(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height());
+void apply_window_placement(QWidget& window, const WindowPlacement& p) {
+    window.setGeometry(p.normal.left, p.normal.top, p.normal.width(), p.normal.height());
     switch (p.show) {
     case SHOW_HIDDEN:
         window.hide();
@@ -127,31 +127,31 @@ void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
     }
 }
 
-PlacementRect ScreenArea(const QWidget& window) {
+PlacementRect screen_area(const QWidget& window) {
     const QScreen* screen = window.screen();
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {0, 0, 640, 480};
-    return ToPlacementRect(screen->availableGeometry());
+    return to_placement_rect(screen->availableGeometry());
 }
 
-void FitWindowInto(QWidget& window, const PlacementRect& area) {
-    const PlacementRect fitted = FitToScreen(ToPlacementRect(window.frameGeometry()), area);
+void fit_window_into(QWidget& window, const PlacementRect& area) {
+    const PlacementRect fitted = FitToScreen(to_placement_rect(window.frameGeometry()), area);
     window.move(fitted.left, fitted.top);
 }
 
-std::optional<std::string> CSavedPlacement::ReadText() const {
+std::optional<std::string> CSavedPlacement::read_text() const {
     return platform::registry_get_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key);
 }
 
 bool CSavedPlacement::SavePlacement() const {
     if (m_window == nullptr) return false;
     return platform::registry_set_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key,
-                                         FormatPlacement(GetWindowPlacement(*m_window)));
+                                         format_placement(get_window_placement(*m_window)));
 }
 
 bool CSavedPlacement::RestorePlacement(bool hide, bool keep_size) const {
     if (m_window == nullptr) return false;
-    const std::optional<std::string> text = ReadText();
+    const std::optional<std::string> text = read_text();
     if (!text || text->empty()) return false;
     std::optional<WindowPlacement> placement = ParsePlacement(*text);
     if (!placement) return false;
@@ -160,20 +160,20 @@ bool CSavedPlacement::RestorePlacement(bool hide, bool keep_size) const {
         placement->normal.right = placement->normal.left + m_window->width();
         placement->normal.bottom = placement->normal.top + m_window->height();
     }
-    placement->normal = FitToScreen(placement->normal, ScreenArea(*m_window));
-    ApplyWindowPlacement(*m_window, *placement);
+    placement->normal = FitToScreen(placement->normal, screen_area(*m_window));
+    apply_window_placement(*m_window, *placement);
     return true;
 }
 
 void WritePlacement(const QWidget& window, KVComponent& component) {
-    component.SetPlacement(ToRecord(GetWindowPlacement(window)));
+    component.set_placement(to_record(get_window_placement(window)));
 }
 
 void ReadPlacement(QWidget& window, const KVComponent& component, int format_version) {
     if (format_version < FIRST_VERSION_WITH_PLACEMENTS) return;
-    WindowPlacement placement = FromRecord(component.GetPlacement());
-    placement.normal = FitToScreen(placement.normal, ScreenArea(window));
-    ApplyWindowPlacement(window, placement);
+    WindowPlacement placement = from_record(component.get_placement());
+    placement.normal = FitToScreen(placement.normal, screen_area(window));
+    apply_window_placement(window, placement);
 }
 
 }  // namespace tessarin

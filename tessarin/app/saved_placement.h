@@ -38,14 +38,14 @@ struct WindowPlacement {
 extern const char* const PLACEMENT_SETTINGS_KEY;
 
 // "flags,show,minx,miny,maxx,maxy,left,top,right,bottom".
-std::string FormatPlacement(const WindowPlacement& placement);
+std::string format_placement(const WindowPlacement& placement);
 // Exactly ten comma-separated whole numbers (blanks around them allowed);
 // anything else gives nothing.
 std::optional<WindowPlacement> ParsePlacement(const std::string& text);
 
 // The ten numbers of a component window's record in a document, and back.
-WindowPlacementRecord ToRecord(const WindowPlacement& placement);
-WindowPlacement FromRecord(const WindowPlacementRecord& record);
+WindowPlacementRecord to_record(const WindowPlacement& placement);
+WindowPlacement from_record(const WindowPlacementRecord& record);
 
 // Fits a stored rectangle into the screen area: a rectangle wider than the
 // area takes its left and right, one higher than it its top and bottom; what
@@ -53,19 +53,19 @@ WindowPlacement FromRecord(const WindowPlacementRecord& record);
 PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen);
 
 // The window's placement now (hidden when it is not visible) and applying one.
-WindowPlacement GetWindowPlacement(const QWidget& window);
-void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement);
+WindowPlacement get_window_placement(const QWidget& window);
+void apply_window_placement(QWidget& window, const WindowPlacement& placement);
 // The available area of the screen that the window is on (or the primary one).
-PlacementRect ScreenArea(const QWidget& window);
+PlacementRect screen_area(const QWidget& window);
 // Moves the window (its frame) into the area as a stored place is fitted.
-void FitWindowInto(QWidget& window, const PlacementRect& area);
+void fit_window_into(QWidget& window, const PlacementRect& area);
 
 // The keeper of one window's placement under its settings key.
 class CSavedPlacement {
 public:
     explicit CSavedPlacement(std::string key, QWidget* window = nullptr) : m_key(std::move(key)), m_window(window) {}
-    void SetWindow(QWidget* window) { m_window = window; }
-    const std::string& GetKey() const { return m_key; }
+    void set_window(QWidget* window) { m_window = window; }
+    const std::string& get_key() const { return m_key; }
 
     // Writes the window's placement; false when there is no window or the
     // settings cannot be written.
@@ -77,7 +77,7 @@ public:
     bool RestorePlacement(bool hide, bool keep_size) const;
 
     // The stored text, or nothing.
-    std::optional<std::string> ReadText() const;
+    std::optional<std::string> read_text() const;
 
 private:
     std::string m_key;

@@ -14,16 +14,16 @@
 
 namespace tessarin {
 
-std::vector<StartupEntry> StartupEntries(const RecentFileList& recent,
+std::vector<StartupEntry> startup_entries(const RecentFileList& recent,
                                          const std::function<std::string(const std::string&)>& shorten) {
-    std::vector<StartupEntry> entries{{AppString(IDS_MORE_FILES), -1}};
+    std::vector<StartupEntry> entries{{app_string(IDS_MORE_FILES), -1}};
     for (int i = 0; i < RecentFileList::SIZE; ++i) {
         if (!recent.Entry(i).empty()) entries.push_back({shorten(recent.Entry(i)), i});
     }
     return entries;
 }
 
-int StartupEntryCommand(const StartupEntry& entry) {
+int startup_entry_command(const StartupEntry& entry) {
     return entry.recent_index < 0 ? ID_FILE_OPEN : ID_FILE_MRU_FIRST + entry.recent_index;
 }
 
@@ -61,33 +61,33 @@ CStartupDialog::CStartupDialog(const RecentFileList& recent, QWidget* parent) : 
     inner->addWidget(m_open);
     inner->addWidget(m_list);
     layout->addWidget(group);
-    AddDialogButtons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, HELP_DIALOG_BASE + IDD_STARTUP);
+    add_dialog_buttons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, HELP_DIALOG_BASE + IDD_STARTUP);
 
     m_create->setChecked(true);
     // The list's width fixes how much of a long path is shown; the entry keeps
     // the recent-file entry it stands for, so choosing it opens the whole path.
     const QFontMetrics metrics = m_list->fontMetrics();
     const int width = m_list->viewport()->width() > 0 ? m_list->minimumWidth() - 8 : 292;
-    m_entries = StartupEntries(recent, [&metrics, width](const std::string& path) {
-        return CompactPath(path, width, [&metrics](const std::string& text) {
+    m_entries = startup_entries(recent, [&metrics, width](const std::string& path) {
+        return compact_path(path, width, [&metrics](const std::string& text) {
             return metrics.horizontalAdvance(QString::fromStdString(text));
         });
     });
     for (const StartupEntry& entry : m_entries) m_list->addItem(QString::fromStdString(entry.text));
     m_list->setCurrentRow(0);
-    m_list->installEventFilter(new FocusWatcher(this, [this] { ChooseOpen(); }));
+    m_list->installEventFilter(new FocusWatcher(this, [this] { choose_open(); }));
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
-        ChooseOpen();
+        choose_open();
         accept();
     });
 }
 
-void CStartupDialog::ChooseOpen() { m_open->setChecked(true); }
+void CStartupDialog::choose_open() { m_open->setChecked(true); }
 
 void CStartupDialog::accept() {
     m_open_chosen = m_open->isChecked();
     const int row = m_list->currentRow();
-    m_command = row >= 0 && std::size_t(row) < m_entries.size() ? StartupEntryCommand(m_entries[std::size_t(row)])
+    m_command = row >= 0 && std::size_t(row) < m_entries.size() ? startup_entry_command(m_entries[std::size_t(row)])
                                                                  : ID_FILE_OPEN;
     QDialog::accept();
 }

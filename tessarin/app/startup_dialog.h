@@ -23,11 +23,11 @@ struct StartupEntry {
 
 // "More Files..." first, then every recent file that is not empty, newest
 // first, each shortened by the shortener.
-std::vector<StartupEntry> StartupEntries(const RecentFileList& recent,
+std::vector<StartupEntry> startup_entries(const RecentFileList& recent,
                                          const std::function<std::string(const std::string&)>& shorten);
 // The command of a chosen entry: File Open for "More Files...", else the
 // recent-file command of the entry it shows.
-int StartupEntryCommand(const StartupEntry& entry);
+int startup_entry_command(const StartupEntry& entry);
 
 class CStartupDialog : public QDialog {
 public:
@@ -36,18 +36,18 @@ public:
     CStartupDialog(const RecentFileList& recent, QWidget* parent = nullptr);
 
     // Results after OK.
-    bool IsOpenChosen() const { return m_open_chosen; }
-    int GetCommand() const { return m_command; }
+    bool is_open_chosen() const { return m_open_chosen; }
+    int get_command() const { return m_command; }
 
-    QRadioButton* CreateRadio() const { return m_create; }
-    QRadioButton* OpenRadio() const { return m_open; }
-    QListWidget* FileList() const { return m_list; }
+    QRadioButton* create_radio() const { return m_create; }
+    QRadioButton* open_radio() const { return m_open; }
+    QListWidget* file_list() const { return m_list; }
     const std::vector<StartupEntry>& Entries() const { return m_entries; }
 
     void accept() override;
 
 private:
-    void ChooseOpen();
+    void choose_open();
 
     std::vector<StartupEntry> m_entries;
     QRadioButton* m_create;

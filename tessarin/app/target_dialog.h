@@ -24,7 +24,7 @@ public:
     const std::string& GetDevice() const { return m_device; }
 
     QListWidget* DeviceList() const { return m_list; }
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* ok_button() const { return m_ok; }
 
     void accept() override;
 

@@ -66,7 +66,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            tessarin::ReportUnexpectedProblem();
+            tessarin::report_unexpected_problem();
             return false;
         }
     }
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     int code = 1;
     {
         tessarin::CKelvarApp app;
-        if (app.InitInstance(files)) code = application.exec();
-        app.ExitInstance();
+        if (app.init_instance(files)) code = application.exec();
+        app.exit_instance();
     }
     return code;
 }

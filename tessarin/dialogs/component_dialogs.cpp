@@ -22,9 +22,9 @@
 ComponentCalls::ComponentCalls(const KVComponent& component) : m_component(component) {}
 
 tessarin::ITessarinComponent& ComponentCalls::Object() const {
-    tessarin::ITessarinComponent* object = m_component.GetComponent();
+    tessarin::ITessarinComponent* object = m_component.get_component();
     if (object == nullptr) {
-        check_component_call(tessarin::E_POINTER, m_component.GetDisplayName(), "its interface");
+        check_component_call(tessarin::E_POINTER, m_component.get_display_name(), "its interface");
     }
     return *object;
 }
@@ -35,7 +35,7 @@ template <class Member, class... Arguments>
 std::int32_t ask_number(tessarin::ITessarinComponent& object, const KVComponent& c, const char* name, Member member,
                         Arguments... arguments) {
     std::int32_t value = 0;
-    check_component_call((object.*member)(arguments..., &value), c.GetDisplayName(), name);
+    check_component_call((object.*member)(arguments..., &value), c.get_display_name(), name);
     return value;
 }
 
@@ -51,7 +51,7 @@ std::int32_t ComponentCalls::PinCount() const {
 
 std::string ComponentCalls::PinName(std::int32_t pin) const {
     std::string name;
-    check_component_call(Object().get_PinName(pin, &name), m_component.GetDisplayName(), "PinName");
+    check_component_call(Object().get_PinName(pin, &name), m_component.get_display_name(), "PinName");
     return name;
 }
 
@@ -76,12 +76,12 @@ std::int32_t ComponentCalls::SamePortAsID(std::int32_t pin) const {
                       pin);
 }
 
-void ComponentCalls::PutPort(std::int32_t pin, std::int32_t port) const {
-    check_component_call(Object().put_Port(pin, port), m_component.GetDisplayName(), "Port");
+void ComponentCalls::put_port(std::int32_t pin, std::int32_t port) const {
+    check_component_call(Object().put_Port(pin, port), m_component.get_display_name(), "Port");
 }
 
-void ComponentCalls::PutBit(std::int32_t pin, std::int32_t bit) const {
-    check_component_call(Object().put_Bit(pin, bit), m_component.GetDisplayName(), "Bit");
+void ComponentCalls::put_bit(std::int32_t pin, std::int32_t bit) const {
+    check_component_call(Object().put_Bit(pin, bit), m_component.get_display_name(), "Bit");
 }
 
 // ---- key mappings ----
@@ -105,12 +105,12 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
 
     run_component_operation([this] {
         QStringList names;
-        for (const auto& component : m_document.GetComponents()) {
-            if (component->IsAvailable() && ComponentCalls(*component).SupportsKeys() != 0) {
-                names << to_qt(component->GetDisplayName());
+        for (const auto& component : m_document.get_components()) {
+            if (component->is_available() && ComponentCalls(*component).SupportsKeys() != 0) {
+                names << to_qt(component->get_display_name());
             }
         }
-        const KVKeyMap& map = m_document.GetKeyMap();
+        const KVKeyMap& map = m_document.get_key_map();
         for (int key = 0; key < KVKeyMap::KEY_COUNT; ++key) {
             QComboBox* box = component_boxes[key];
             box->addItem(to_qt(dialog_text(IDS_NONE)));
@@ -125,7 +125,7 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
             const int found = box->findText(to_qt(name), Qt::MatchFixedString);
             box->setCurrentIndex(found);
             if (found > 0) {
-                ComponentChanged(key);
+                component_changed(key);
                 const std::int32_t element = map.GetKeyElement(key);
                 if (element >= 1 && element <= element_boxes[key]->count()) {
                     element_boxes[key]->setCurrentIndex(element - 1);
@@ -137,18 +137,18 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
     });
     for (int key = 0; key < KVKeyMap::KEY_COUNT; ++key) {
         connect(component_boxes[key], &QComboBox::currentIndexChanged, this,
-                [this, key] { run_component_operation([this, key] { ComponentChanged(key); }); });
+                [this, key] { run_component_operation([this, key] { component_changed(key); }); });
     }
 }
 
-void CKeyMappingsDialog::ComponentChanged(int key) {
+void CKeyMappingsDialog::component_changed(int key) {
     QComboBox* elements = element_boxes[key];
     if (component_boxes[key]->currentIndex() == 0) {
         elements->clear();
         elements->setEnabled(false);
         return;
     }
-    const KVComponent* component = m_document.FindComponent(from_qt(component_boxes[key]->currentText()));
+    const KVComponent* component = m_document.find_component(from_qt(component_boxes[key]->currentText()));
     if (component == nullptr) {
         return;
     }
@@ -162,7 +162,7 @@ void CKeyMappingsDialog::ComponentChanged(int key) {
 }
 
 void CKeyMappingsDialog::accept() {
-    KVKeyMap& map = m_document.GetKeyMap();
+    KVKeyMap& map = m_document.get_key_map();
     for (int key = 0; key < KVKeyMap::KEY_COUNT; ++key) {
         const int chosen = component_boxes[key]->currentIndex();
         if (chosen <= 0) {
@@ -181,8 +181,8 @@ bool EditKeyMappings(CKelvarDoc& document, QWidget* parent) {
     bool any = false;
     bool failed = true;
     run_component_operation([&] {
-        for (const auto& component : document.GetComponents()) {
-            if (component->IsAvailable() && ComponentCalls(*component).SupportsKeys() != 0) {
+        for (const auto& component : document.get_components()) {
+            if (component->is_available() && ComponentCalls(*component).SupportsKeys() != 0) {
                 any = true;
             }
         }
@@ -289,7 +289,7 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
         const std::int32_t count = m_calls.PinCount();
         for (std::int32_t pin = 0; pin < count; ++pin) {
             new QTreeWidgetItem(pin_list);
-            RefreshRow(pin);
+            refresh_row(pin);
         }
         const KVDevice* device = m_document.GetDevice();
         port_box->addItem(to_qt(dialog_text(IDS_UNCONNECTED)));
@@ -310,20 +310,20 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
             pin_list->setCurrentItem(pin_list->topLevelItem(0));
         }
         if (count > 0) {
-            ShowConnection();
-            UpdateStatus();
+            show_connection();
+            update_status();
         }
     });
     connect(pin_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item != nullptr) {
-            SelectPin(pin_list->indexOfTopLevelItem(item));
+            select_pin(pin_list->indexOfTopLevelItem(item));
         }
     });
-    connect(port_box, &QComboBox::currentIndexChanged, this, [this](int entry) { ChoosePort(entry); });
-    connect(bit_box, &QComboBox::currentIndexChanged, this, [this](int entry) { ChooseBit(entry); });
+    connect(port_box, &QComboBox::currentIndexChanged, this, [this](int entry) { choose_port(entry); });
+    connect(bit_box, &QComboBox::currentIndexChanged, this, [this](int entry) { choose_bit(entry); });
 }
 
-int CPinConnectionsDialog::RowImage(int pin) const {
+int CPinConnectionsDialog::row_image(int pin) const {
     const std::int32_t port = m_calls.Port(pin);
     if (m_analogue) {
         return port == -1 ? IMAGE_UNCONNECTED : IMAGE_ANALOGUE;
@@ -331,13 +331,13 @@ int CPinConnectionsDialog::RowImage(int pin) const {
     return port != -1 && m_calls.Bit(pin) != -1 ? IMAGE_CONNECTED : IMAGE_UNCONNECTED;
 }
 
-void CPinConnectionsDialog::RefreshRow(int pin) {
+void CPinConnectionsDialog::refresh_row(int pin) {
     QTreeWidgetItem* item = pin_list->topLevelItem(pin);
     if (item == nullptr) {
         return;
     }
     item->setText(0, to_qt(m_calls.PinName(pin)));
-    item->setIcon(0, pin_image(static_cast<PinImage>(RowImage(pin))));
+    item->setIcon(0, pin_image(static_cast<PinImage>(row_image(pin))));
     const std::int32_t port = m_calls.Port(pin);
     const QString unconnected = to_qt(dialog_text(IDS_UNCONNECTED));
     if (port == -1) {
@@ -364,7 +364,7 @@ int CPinConnectionsDialog::PortMask(int port) const {
     return device->GetPortMask(port);
 }
 
-void CPinConnectionsDialog::FillBits() {
+void CPinConnectionsDialog::fill_bits() {
     if (m_analogue) {
         return;
     }
@@ -380,11 +380,11 @@ void CPinConnectionsDialog::FillBits() {
     bit_box->setCurrentIndex(remembered >= 0 && remembered < bit_box->count() ? remembered : 0);
 }
 
-void CPinConnectionsDialog::ShowConnection() {
+void CPinConnectionsDialog::show_connection() {
     const QSignalBlocker block(port_box);
     const std::int32_t port = m_calls.Port(m_pin);
     port_box->setCurrentIndex(port == -1 ? 0 : port + 1);
-    FillBits();
+    fill_bits();
     if (!m_analogue) {
         const QSignalBlocker block_bits(bit_box);
         const std::int32_t bit = m_calls.Bit(m_pin);
@@ -392,61 +392,61 @@ void CPinConnectionsDialog::ShowConnection() {
     }
 }
 
-void CPinConnectionsDialog::SelectPin(int pin) {
+void CPinConnectionsDialog::select_pin(int pin) {
     if (pin < 0) {
         return;
     }
     m_pin = pin;
     run_component_operation([this] {
-        ShowConnection();
-        UpdateStatus();
+        show_connection();
+        update_status();
     });
 }
 
-void CPinConnectionsDialog::ApplyBitRule(int pin, int mask) {
+void CPinConnectionsDialog::apply_bit_rule(int pin, int mask) {
     const std::int32_t bit = m_calls.Bit(pin);
     if (bit == -1) {
         const std::int32_t desired = m_calls.DesiredBit(pin);
         if (desired >= 0 && desired < 32 && ((mask >> desired) & 1)) {
-            m_calls.PutBit(pin, desired);
+            m_calls.put_bit(pin, desired);
         }
     } else if (bit < 0 || bit >= 32 || !((mask >> bit) & 1)) {
-        m_calls.PutBit(pin, -1);
+        m_calls.put_bit(pin, -1);
     }
-    RefreshRow(pin);
+    refresh_row(pin);
 }
 
-void CPinConnectionsDialog::ChoosePort(int entry) {
+void CPinConnectionsDialog::choose_port(int entry) {
     run_component_operation([this, entry] {
         const int port = entry <= 0 ? -1 : entry - 1;
         const int mask = PortMask(port);
-        m_calls.PutPort(m_pin, port);
-        ApplyBitRule(m_pin, mask);
+        m_calls.put_port(m_pin, port);
+        apply_bit_rule(m_pin, mask);
         const std::int32_t same = m_calls.SamePortAsID(m_pin);
         const std::int32_t count = m_calls.PinCount();
         for (std::int32_t pin = 0; pin < count; ++pin) {
             const std::int32_t tied = m_calls.SamePortAsID(pin);
             if (tied == m_pin || pin == same || (same != -1 && tied == same)) {
-                m_calls.PutPort(pin, port);
-                ApplyBitRule(pin, mask);
+                m_calls.put_port(pin, port);
+                apply_bit_rule(pin, mask);
             }
         }
         // The bit list shows the bit the rule gave the pin, not the one
         // selected before the port changed.
-        ShowConnection();
-        UpdateStatus();
+        show_connection();
+        update_status();
     });
 }
 
-void CPinConnectionsDialog::ChooseBit(int entry) {
+void CPinConnectionsDialog::choose_bit(int entry) {
     run_component_operation([this, entry] {
-        m_calls.PutBit(m_pin, entry <= 0 ? -1 : entry - 1);
-        RefreshRow(m_pin);
-        UpdateStatus();
+        m_calls.put_bit(m_pin, entry <= 0 ? -1 : entry - 1);
+        refresh_row(m_pin);
+        update_status();
     });
 }
 
-bool CPinConnectionsDialog::FindSharedPin(int port, int bit, const KVComponent*& other, int& other_pin) const {
+bool CPinConnectionsDialog::find_shared_pin(int port, int bit, const KVComponent*& other, int& other_pin) const {
     const KVDevice* device = m_document.GetDevice();
     if (device == nullptr) {
         return false;
@@ -455,8 +455,8 @@ bool CPinConnectionsDialog::FindSharedPin(int port, int bit, const KVComponent*&
                    : (port >= device->GetPortCount() || bit < 0 || bit > 8 || !((PortMask(port) >> bit) & 1))) {
         return false;
     }
-    for (const auto& candidate : m_document.GetComponents()) {
-        if (!candidate->IsAvailable()) {
+    for (const auto& candidate : m_document.get_components()) {
+        if (!candidate->is_available()) {
             continue;
         }
         const ComponentCalls calls(*candidate);
@@ -478,7 +478,7 @@ bool CPinConnectionsDialog::FindSharedPin(int port, int bit, const KVComponent*&
     return false;
 }
 
-void CPinConnectionsDialog::UpdateStatus() {
+void CPinConnectionsDialog::update_status() {
     const std::string name = m_calls.PinName(m_pin);
     const std::int32_t port = m_calls.Port(m_pin);
     const std::int32_t bit = m_analogue ? 0 : m_calls.Bit(m_pin);
@@ -487,13 +487,13 @@ void CPinConnectionsDialog::UpdateStatus() {
     int other_pin = -1;
     if (port == -1 || bit == -1) {
         text = dialog_message(IDS_PIN_UNCONNECTED, {name});
-    } else if (!FindSharedPin(port, bit, other, other_pin)) {
+    } else if (!find_shared_pin(port, bit, other, other_pin)) {
         text = dialog_message(IDS_PIN_OK, {name});
     } else if (other == &m_component) {
         text = dialog_message(IDS_PIN_SHARED_HERE, {name, m_calls.PinName(other_pin)});
     } else {
         text = dialog_message(IDS_PIN_SHARED_OTHER,
-                              {name, ComponentCalls(*other).PinName(other_pin), other->GetDisplayName()});
+                              {name, ComponentCalls(*other).PinName(other_pin), other->get_display_name()});
     }
     if (!m_analogue) {
         const std::int32_t same = m_calls.SamePortAsID(m_pin);
@@ -504,7 +504,7 @@ void CPinConnectionsDialog::UpdateStatus() {
     status_label->setText(to_qt(text));
 }
 
-void RunPinConnections(CKelvarDoc& document, KVComponent& component, QWidget* parent) {
+void run_pin_connections(CKelvarDoc& document, KVComponent& component, QWidget* parent) {
     CPinConnectionsDialog dialog(document, component, parent);
     dialog_hooks().run(dialog);
     document.SetModifiedFlag();

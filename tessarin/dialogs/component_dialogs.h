@@ -33,8 +33,8 @@ public:
     std::int32_t Bit(std::int32_t pin) const;
     std::int32_t DesiredBit(std::int32_t pin) const;
     std::int32_t SamePortAsID(std::int32_t pin) const;
-    void PutPort(std::int32_t pin, std::int32_t port) const;
-    void PutBit(std::int32_t pin, std::int32_t bit) const;
+    void put_port(std::int32_t pin, std::int32_t port) const;
+    void put_bit(std::int32_t pin, std::int32_t bit) const;
 
 private:
     tessarin::ITessarinComponent& Object() const;
@@ -52,7 +52,7 @@ public:
     std::array<QComboBox*, 10> element_boxes{};
 
 private:
-    void ComponentChanged(int key);
+    void component_changed(int key);
 
     CKelvarDoc& m_document;
 };
@@ -66,13 +66,13 @@ public:
     CPinConnectionsDialog(CKelvarDoc& document, KVComponent& component, QWidget* parent = nullptr);
 
     // The user's choices, applied to the component at once.
-    void SelectPin(int pin);
-    void ChoosePort(int entry);
-    void ChooseBit(int entry);
+    void select_pin(int pin);
+    void choose_port(int entry);
+    void choose_bit(int entry);
 
     // The row images: connected, unconnected, not used, analogue connected.
     enum PinImage { IMAGE_CONNECTED, IMAGE_UNCONNECTED, IMAGE_NOT_USED, IMAGE_ANALOGUE };
-    int RowImage(int pin) const;
+    int row_image(int pin) const;
 
     QTreeWidget* pin_list = nullptr;
     QLabel* port_label = nullptr;
@@ -83,14 +83,14 @@ public:
     QPushButton* key_mappings_button = nullptr;
 
 private:
-    void RefreshRow(int pin);
-    void ShowConnection();
-    void FillBits();
-    void UpdateStatus();
+    void refresh_row(int pin);
+    void show_connection();
+    void fill_bits();
+    void update_status();
     int PortMask(int port) const;
-    void ApplyBitRule(int pin, int mask);
+    void apply_bit_rule(int pin, int mask);
     // The first other pin on the same chip pin, in document order.
-    bool FindSharedPin(int port, int bit, const KVComponent*& other, int& other_pin) const;
+    bool find_shared_pin(int port, int bit, const KVComponent*& other, int& other_pin) const;
 
     CKelvarDoc& m_document;
     KVComponent& m_component;
@@ -101,4 +101,4 @@ private:
 
 // The Edit Pin Connections command: the dialog for the component; the
 // document is marked modified when it closes, whatever happened in it.
-void RunPinConnections(CKelvarDoc& document, KVComponent& component, QWidget* parent);
+void run_pin_connections(CKelvarDoc& document, KVComponent& component, QWidget* parent);

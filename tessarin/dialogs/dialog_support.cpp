@@ -257,7 +257,7 @@ std::string check_operand(const std::string& text, int largest, const CKelvarDoc
         return dialog_message(IDS_ILLEGAL_OPERAND, {0LL, static_cast<long long>(largest),
                                                     static_cast<long long>(LONGEST_VARIABLE_NAME)});
     }
-    if (!checked.IsConstant() && !document.GetVariables().HasVariable(checked.GetText())) {
+    if (!checked.is_constant() && !document.get_variables().HasVariable(checked.GetText())) {
         return dialog_text(IDS_UNKNOWN_VARIABLE);
     }
     operand = checked;
@@ -270,7 +270,7 @@ std::string expression_message(int lead_id, int result) {
 
 bool warn_if_compiler_refuses(const std::string& line, std::string_view expression) {
     KVExprParser parser;
-    const std::string reason = parser.CompileProblem(expression);
+    const std::string reason = parser.compile_problem(expression);
     if (reason.empty()) {
         return false;
     }
@@ -281,10 +281,10 @@ bool warn_if_compiler_refuses(const std::string& line, std::string_view expressi
 
 std::optional<std::string> choose_variable(CKelvarDoc& document, QWidget* parent) {
     CVariableManagerDialog manager(document, true, parent);
-    if (dialog_hooks().run(manager) != QDialog::Accepted || document.GetVariables().variables().empty()) {
+    if (dialog_hooks().run(manager) != QDialog::Accepted || document.get_variables().variables().empty()) {
         return std::nullopt;
     }
-    return manager.SelectedName();
+    return manager.selected_name();
 }
 
 void check_component_call(tessarin::HRESULT result, const std::string& component, const char* member) {

@@ -57,7 +57,7 @@ void fill_with_variables(QComboBox* box, const CKelvarDoc& document) {
     const QString kept = box->isEditable() ? box->currentText() : QString();
     const QSignalBlocker block(box);
     box->clear();
-    for (const auto& [name, variable] : document.GetVariables().variables()) {
+    for (const auto& [name, variable] : document.get_variables().variables()) {
         box->addItem(to_qt(name));
     }
     if (box->isEditable()) {
@@ -102,17 +102,17 @@ CCalculationDialog::CCalculationDialog(CKelvarDoc& document, const KVCalculation
     calculations_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     make_upper_case(calculations_edit);
     QString text;
-    for (const auto& line : icon.GetLines()) {
+    for (const auto& line : icon.get_lines()) {
         text += to_qt(line->GetLineText()) + QLatin1Char('\n');
     }
     calculations_edit->setPlainText(text);
     Body()->addWidget(calculations_edit, 1, 0);
     auto* browse = add_variables_button(this, "&Browse for variable...");
     Body()->addWidget(browse, 2, 0);
-    connect(browse, &QPushButton::clicked, this, [this] { BrowseForVariable(); });
+    connect(browse, &QPushButton::clicked, this, [this] { browse_for_variable(); });
 }
 
-void CCalculationDialog::BrowseForVariable() {
+void CCalculationDialog::browse_for_variable() {
     if (const auto name = choose_variable(m_document, this)) {
         replace_selection(calculations_edit, *name);
     }
@@ -131,7 +131,7 @@ void CCalculationDialog::accept() {
         const std::string line = trim_blanks(piece);
         if (!line.empty()) {
             auto calculation = std::make_unique<Calculation>();
-            const int result = calculation->Parse(line, m_document.GetVariables());
+            const int result = calculation->Parse(line, m_document.get_variables());
             if (result != EXPR_OK) {
                 // The failing line itself is selected, wherever an identical
                 // text stands before it.
@@ -161,7 +161,7 @@ void CCalculationDialog::accept() {
 
 void CCalculationDialog::Apply(KVCalculationCmd& icon) {
     icon.SetLabel(Label());
-    icon.GetLines() = std::move(m_lines);
+    icon.get_lines() = std::move(m_lines);
 }
 
 // ---- C code ----
@@ -180,13 +180,13 @@ CCCodeDialog::CCCodeDialog(CKelvarDoc& document, const KVCCodeCmd& icon, QWidget
 
 void CCCodeDialog::Apply(KVCCodeCmd& icon) {
     icon.SetLabel(Label());
-    icon.SetEditText(from_qt(code_edit->toPlainText()));
+    icon.set_edit_text(from_qt(code_edit->toPlainText()));
 }
 
 // ---- connection point ----
 
 CConnectionPointDialog::CConnectionPointDialog(CKelvarDoc& document, const KVConPtCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: Connection Point", 164, false, parent), m_letter(icon.GetLetter()) {
+    : CIconDialog(document, icon, "Properties: Connection Point", 164, false, parent), m_letter(icon.get_letter()) {
     auto* label = new QLabel(QStringLiteral("Jump to Connection Point:"), this);
     letter_box = new QComboBox(this);
     Body()->addWidget(label, 0, 0);
@@ -211,14 +211,14 @@ CConnectionPointDialog::CConnectionPointDialog(CKelvarDoc& document, const KVCon
 
 void CConnectionPointDialog::Apply(KVConPtCmd& icon) {
     icon.SetLabel(Label());
-    icon.SetLetter(m_letter);
+    icon.set_letter(m_letter);
 }
 
 // ---- decision and loop ----
 
 CConditionDialog::CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption,
                                    int resource, const char* prompt, QWidget* parent)
-    : CIconDialog(document, icon, caption, resource, true, parent), m_condition(icon.GetCondition()) {
+    : CIconDialog(document, icon, caption, resource, true, parent), m_condition(icon.get_condition()) {
     Body()->addWidget(new QLabel(QString::fromUtf8(prompt), this), 0, 0);
     condition_edit = new QLineEdit(to_qt(m_condition), this);
     make_upper_case(condition_edit);
@@ -236,7 +236,7 @@ void CConditionDialog::Variables() {
 
 void CConditionDialog::accept() {
     const std::string condition = trim_blanks(from_qt(condition_edit->text()));
-    const int result = Calculation::ValidateExpression(condition, &m_document.GetVariables());
+    const int result = Calculation::ValidateExpression(condition, &m_document.get_variables());
     if (result != EXPR_OK) {
         show_message(expression_message(IDS_CONDITION_INVALID, result));
         return;
@@ -250,14 +250,14 @@ CDecisionDialog::CDecisionDialog(CKelvarDoc& document, const KVDecisionCmd& icon
     : CConditionDialog(document, icon, "Properties: Decision", 133, "If:", parent) {
     swap_box = new QCheckBox(QStringLiteral("Swap Yes and No"), this);
     swap_box->setLayoutDirection(Qt::RightToLeft);
-    swap_box->setChecked(icon.IsSwapped());
+    swap_box->setChecked(icon.is_swapped());
     Body()->addWidget(swap_box, 1, 0, 1, 2);
 }
 
 void CDecisionDialog::Apply(KVDecisionCmd& icon) {
     icon.SetLabel(Label());
-    icon.SetCondition(m_condition);
-    icon.SetSwapped(swap_box->isChecked());
+    icon.set_condition(m_condition);
+    icon.set_swapped(swap_box->isChecked());
 }
 
 CLoopDialog::CLoopDialog(CKelvarDoc& document, const KVLoopCmd& icon, QWidget* parent)
@@ -268,20 +268,20 @@ CLoopDialog::CLoopDialog(CKelvarDoc& document, const KVLoopCmd& icon, QWidget* p
     end_radio = new QRadioButton(QStringLiteral("End"), group);
     row->addWidget(start_radio);
     row->addWidget(end_radio);
-    (icon.TestsAtStart() ? start_radio : end_radio)->setChecked(true);
+    (icon.tests_at_start() ? start_radio : end_radio)->setChecked(true);
     Body()->addWidget(group, 1, 0, 1, 3);
 }
 
 void CLoopDialog::Apply(KVLoopCmd& icon) {
     icon.SetLabel(Label());
-    icon.SetCondition(m_condition);
-    icon.SetTestAtStart(start_radio->isChecked());
+    icon.set_condition(m_condition);
+    icon.set_test_at_start(start_radio->isChecked());
 }
 
 // ---- delay ----
 
 CDelayDialog::CDelayDialog(CKelvarDoc& document, const KVDelayCmd& icon, QWidget* parent)
-    : CIconDialog(document, icon, "Properties: Delay", 135, true, parent), m_amount(icon.GetAmount()) {
+    : CIconDialog(document, icon, "Properties: Delay", 135, true, parent), m_amount(icon.get_amount()) {
     Body()->addWidget(new QLabel(QStringLiteral("Delay value or variable:"), this), 0, 0);
     amount_box = new QComboBox(this);
     amount_box->setEditable(true);
@@ -293,11 +293,11 @@ CDelayDialog::CDelayDialog(CKelvarDoc& document, const KVDelayCmd& icon, QWidget
     seconds_radio = new QRadioButton(QStringLiteral("seconds"), this);
     Body()->addWidget(milliseconds_radio, 1, 1);
     Body()->addWidget(seconds_radio, 2, 1);
-    (icon.InMilliseconds() ? milliseconds_radio : seconds_radio)->setChecked(true);
-    FillList();
+    (icon.in_milliseconds() ? milliseconds_radio : seconds_radio)->setChecked(true);
+    fill_list();
 }
 
-void CDelayDialog::FillList() {
+void CDelayDialog::fill_list() {
     fill_with_variables(amount_box, m_document);
     amount_box->setEditText(to_qt(m_amount.GetText()));
 }
@@ -305,7 +305,7 @@ void CDelayDialog::FillList() {
 void CDelayDialog::Variables() {
     if (const auto name = choose_variable(m_document, this)) {
         m_amount.SetOperand(*name);
-        FillList();
+        fill_list();
     }
 }
 
@@ -321,6 +321,6 @@ void CDelayDialog::accept() {
 
 void CDelayDialog::Apply(KVDelayCmd& icon) {
     icon.SetLabel(Label());
-    icon.SetMilliseconds(milliseconds_radio->isChecked());
-    icon.SetAmount(m_amount);
+    icon.set_milliseconds(milliseconds_radio->isChecked());
+    icon.set_amount(m_amount);
 }

@@ -52,7 +52,7 @@ class CCalculationDialog : public CIconDialog {
 public:
     CCalculationDialog(CKelvarDoc& document, const KVCalculationCmd& icon, QWidget* parent = nullptr);
     void accept() override;
-    void BrowseForVariable();
+    void browse_for_variable();
     void Apply(KVCalculationCmd& icon);
 
     QPlainTextEdit* calculations_edit = nullptr;
@@ -125,7 +125,7 @@ public:
     QRadioButton* seconds_radio = nullptr;
 
 private:
-    void FillList();
+    void fill_list();
 
     KVOperand m_amount;
 };

@@ -21,7 +21,7 @@ namespace {
 // The dialog over the icon's fields; the icon takes them back after OK only.
 template <class Icon, class Dialog>
 void install(const char* class_name, std::function<void(Dialog&, CKelvarDoc&)> after = {}) {
-    RegisterPropertyEditor(class_name, [after](KVCommand& command, CKelvarDoc& document) {
+    register_property_editor(class_name, [after](KVCommand& command, CKelvarDoc& document) {
         auto& icon = static_cast<Icon&>(command);
         Dialog dialog(document, icon, QApplication::activeWindow());
         if (dialog_hooks().run(dialog) != QDialog::Accepted) {
@@ -37,7 +37,7 @@ void install(const char* class_name, std::function<void(Dialog&, CKelvarDoc&)> a
 
 }  // namespace
 
-void InstallPropertyDialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro) {
+void install_property_dialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro) {
     install<KVCalculationCmd, CCalculationDialog>("KVCalculationCmd");
     install<KVCCodeCmd, CCCodeDialog>("KVCCodeCmd");
     install<KVConPtCmd, CConnectionPointDialog>("KVConPtCmd");
@@ -49,7 +49,7 @@ void InstallPropertyDialogs(std::function<void(CKelvarDoc&, const std::string&)>
     install<KVInterruptCmd, CInterruptDialog>("KVInterruptCmd");
     install<KVMacroCallCmd, CMacroCallDialog>(
         "KVMacroCallCmd", [show_macro](CMacroCallDialog& dialog, CKelvarDoc& document) {
-            if (dialog.EditMacroRequested() && !dialog.MacroName().empty() && show_macro) {
+            if (dialog.edit_macro_requested() && !dialog.MacroName().empty() && show_macro) {
                 show_macro(document, dialog.MacroName());
             }
         });

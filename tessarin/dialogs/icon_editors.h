@@ -9,4 +9,4 @@ class CKelvarDoc;
 
 // show_macro: what "OK & Edit Macro" of the macro call dialog does with the
 // chosen macro's name (the views bring it forward).
-void InstallPropertyDialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro = {});
+void install_property_dialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro = {});

@@ -30,9 +30,9 @@ QListWidgetItem* find_ignoring_case(QListWidget* list, const std::string& text) 
 }
 
 tessarin::ITessarinComponent& interface_of(const KVComponent& component) {
-    tessarin::ITessarinComponent* object = component.GetComponent();
+    tessarin::ITessarinComponent* object = component.get_component();
     if (object == nullptr) {
-        check_component_call(tessarin::E_POINTER, component.GetDisplayName(), "its interface");
+        check_component_call(tessarin::E_POINTER, component.get_display_name(), "its interface");
     }
     return *object;
 }
@@ -42,10 +42,10 @@ tessarin::ITessarinComponent& interface_of(const KVComponent& component) {
 CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& icon, QWidget* parent)
     : QDialog(parent),
       m_document(document),
-      m_component_call(icon.IsComponentMacro()),
-      m_macro(icon.GetMacroName()),
+      m_component_call(icon.is_component_macro()),
+      m_macro(icon.get_macro_name()),
       m_component(icon.GetInstanceName()),
-      m_result(icon.GetReturnVariable()) {
+      m_result(icon.get_return_variable()) {
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Macro"), icon.GetLabel(), 2);
     name_edit = name;
@@ -98,11 +98,11 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
 
     // Initialisation.
     (m_component_call ? component_radio : flowchart_radio)->setChecked(true);
-    FillFlowchartList();
-    for (const auto& component : document.GetComponents()) {
-        device_list->addItem(to_qt(component->GetDisplayName()));
+    fill_flowchart_list();
+    for (const auto& component : document.get_components()) {
+        device_list->addItem(to_qt(component->get_display_name()));
     }
-    FillReturnBox();
+    fill_return_box();
     run_component_operation([&] {
         if (!m_macro.empty() && !m_component_call) {
             if (auto* item = find_ignoring_case(flowchart_list, m_macro)) {
@@ -111,68 +111,68 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
         } else if (!m_component.empty() && m_component_call) {
             if (auto* device = find_ignoring_case(device_list, m_component)) {
                 device_list->setCurrentItem(device);
-                FillComponentMacros();
+                fill_component_macros();
                 if (auto* macro = find_ignoring_case(macro_list, m_macro)) {
                     macro_list->setCurrentItem(macro);
-                    LoadParameterNames();
+                    load_parameter_names();
                     QStringList texts;
-                    for (const auto& parameter : icon.GetParameters()) {
+                    for (const auto& parameter : icon.get_parameters()) {
                         texts << to_qt(parameter->GetText());
                     }
                     parameters_edit->setText(texts.join(QStringLiteral(", ")));
-                    return_box->setEditText(m_result.IsConstant() ? QString() : to_qt(m_result.GetText()));
+                    return_box->setEditText(m_result.is_constant() ? QString() : to_qt(m_result.GetText()));
                 }
             }
         }
     });
     m_initialised = true;
-    Enable();
+    enable();
 
-    connect(flowchart_radio, &QRadioButton::clicked, this, [this] { Enable(); });
-    connect(component_radio, &QRadioButton::clicked, this, [this] { Enable(); });
+    connect(flowchart_radio, &QRadioButton::clicked, this, [this] { enable(); });
+    connect(component_radio, &QRadioButton::clicked, this, [this] { enable(); });
     connect(device_list, &QListWidget::currentRowChanged, this,
-            [this] { run_component_operation([this] { FillComponentMacros(); }); Enable(); });
+            [this] { run_component_operation([this] { fill_component_macros(); }); enable(); });
     connect(macro_list, &QListWidget::currentRowChanged, this, [this] {
-        run_component_operation([this] { LoadParameterNames(); });
-        Enable();
+        run_component_operation([this] { load_parameter_names(); });
+        enable();
     });
     connect(flowchart_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(variables_button, &QPushButton::clicked, this, [this] { Variables(); });
-    connect(new_macro_button, &QPushButton::clicked, this, [this] { CreateNewMacro(); });
+    connect(new_macro_button, &QPushButton::clicked, this, [this] { create_new_macro(); });
 }
 
-void CMacroCallDialog::FillFlowchartList() {
+void CMacroCallDialog::fill_flowchart_list() {
     const QSignalBlocker block(flowchart_list);
     flowchart_list->clear();
-    for (const auto& macro : m_document.GetMacros()) {
+    for (const auto& macro : m_document.get_macros()) {
         flowchart_list->addItem(to_qt(macro->GetName()));
     }
 }
 
-void CMacroCallDialog::FillReturnBox() {
+void CMacroCallDialog::fill_return_box() {
     fill_with_variables(return_box, m_document);
 }
 
-KVComponent* CMacroCallDialog::SelectedComponent() const {
+KVComponent* CMacroCallDialog::selected_component() const {
     const int row = device_list->currentRow();
-    const auto& components = m_document.GetComponents();
+    const auto& components = m_document.get_components();
     return row >= 0 && row < static_cast<int>(components.size()) ? components[row].get() : nullptr;
 }
 
-int CMacroCallDialog::SelectedMacroId() const {
+int CMacroCallDialog::selected_macro_id() const {
     const QListWidgetItem* item = macro_list->currentItem();
     return item != nullptr ? item->data(Qt::UserRole).toInt() : -1;
 }
 
-void CMacroCallDialog::FillComponentMacros() {
+void CMacroCallDialog::fill_component_macros() {
     const QSignalBlocker block(macro_list);
     macro_list->clear();
-    KVComponent* component = SelectedComponent();
+    KVComponent* component = selected_component();
     if (component == nullptr) {
         return;
     }
     tessarin::ITessarinComponent& object = interface_of(*component);
-    const std::string name = component->GetDisplayName();
+    const std::string name = component->get_display_name();
     tessarin::Variant names;
     check_component_call(object.get_MacroNames(&names), name, "MacroNames");
     const auto& texts = names.as_strings();
@@ -187,13 +187,13 @@ void CMacroCallDialog::FillComponentMacros() {
     }
 }
 
-void CMacroCallDialog::LoadParameterNames() {
+void CMacroCallDialog::load_parameter_names() {
     m_parameter_names.clear();
-    KVComponent* component = SelectedComponent();
-    const int id = SelectedMacroId();
+    KVComponent* component = selected_component();
+    const int id = selected_macro_id();
     if (component != nullptr && id >= 0) {
         tessarin::Variant names;
-        check_component_call(interface_of(*component).get_MacroParameters(id, &names), component->GetDisplayName(),
+        check_component_call(interface_of(*component).get_MacroParameters(id, &names), component->get_display_name(),
                              "MacroParameters");
         m_parameter_names = names.as_strings();
     }
@@ -205,23 +205,23 @@ void CMacroCallDialog::LoadParameterNames() {
                                                    : texts.join(QStringLiteral(", ")));
 }
 
-bool CMacroCallDialog::SelectedMacroIsFunction() {
-    KVComponent* component = SelectedComponent();
-    const int id = SelectedMacroId();
+bool CMacroCallDialog::selected_macro_is_function() {
+    KVComponent* component = selected_component();
+    const int id = selected_macro_id();
     if (component == nullptr || id < 0) {
         return false;
     }
     std::int32_t is_function = 0;
     check_component_call(interface_of(*component).get_MacroIsFunction(id, &is_function),
-                         component->GetDisplayName(), "MacroIsFunction");
+                         component->get_display_name(), "MacroIsFunction");
     return is_function != 0;
 }
 
-void CMacroCallDialog::Enable() {
+void CMacroCallDialog::enable() {
     if (!m_initialised) {
         return;
     }
-    component_radio->setEnabled(!m_document.GetComponents().empty());
+    component_radio->setEnabled(!m_document.get_components().empty());
     const bool component_mode = component_radio->isChecked();
     for (QWidget* widget : m_flowchart_group) {
         widget->setEnabled(!component_mode);
@@ -230,7 +230,7 @@ void CMacroCallDialog::Enable() {
         widget->setEnabled(component_mode);
     }
     bool function = false;
-    run_component_operation([&] { function = component_mode && SelectedMacroIsFunction(); });
+    run_component_operation([&] { function = component_mode && selected_macro_is_function(); });
     m_return_label->setEnabled(function);
     return_box->setEnabled(function);
     // A component call without a chosen macro would call nothing.
@@ -240,14 +240,14 @@ void CMacroCallDialog::Enable() {
 void CMacroCallDialog::Variables() {
     if (const auto name = choose_variable(m_document, this)) {
         replace_selection(parameters_edit, *name);
-        FillReturnBox();
+        fill_return_box();
     }
 }
 
-void CMacroCallDialog::CreateNewMacro() {
+void CMacroCallDialog::create_new_macro() {
     std::string name;
-    if (RunNewMacro(m_document, this, &name)) {
-        FillFlowchartList();
+    if (run_new_macro(m_document, this, &name)) {
+        fill_flowchart_list();
         if (auto* item = find_ignoring_case(flowchart_list, name)) {
             flowchart_list->setCurrentItem(item);
         }
@@ -262,7 +262,7 @@ void CMacroCallDialog::accept() {
         bool failed = false;
         run_component_operation([&] {
             failed = true;
-            function = SelectedMacroIsFunction();
+            function = selected_macro_is_function();
             failed = false;
         });
         if (failed) {
@@ -278,7 +278,7 @@ void CMacroCallDialog::accept() {
                                                                   static_cast<long long>(LONGEST_VARIABLE_NAME)}));
                 return;
             }
-            if (result.IsConstant() || !m_document.GetVariables().HasVariable(result.GetText())) {
+            if (result.is_constant() || !m_document.get_variables().HasVariable(result.GetText())) {
                 show_message(dialog_text(IDS_RETURN_VARIABLE));
                 return;
             }
@@ -317,11 +317,11 @@ void CMacroCallDialog::accept() {
 
 void CMacroCallDialog::Apply(KVMacroCallCmd& icon) {
     icon.SetLabel(from_qt(name_edit->text()));
-    icon.SetMacroName(m_macro);
-    icon.SetComponentMacro(m_component_call);
-    icon.SetInstanceName(m_component);
+    icon.set_macro_name(m_macro);
+    icon.set_component_macro(m_component_call);
+    icon.set_instance_name(m_component);
     if (m_checked_parameters) {
-        icon.GetParameters() = std::move(m_parameters);
-        icon.SetReturnVariable(m_result);
+        icon.get_parameters() = std::move(m_parameters);
+        icon.set_return_variable(m_result);
     }
 }

@@ -26,12 +26,12 @@ public:
     CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& icon, QWidget* parent = nullptr);
     void accept() override;
     void Variables();
-    void CreateNewMacro();
+    void create_new_macro();
     // Copies the fields into the icon; the parameters only for a checked
     // component call.
     void Apply(KVMacroCallCmd& icon);
     // "OK & Edit Macro" was pressed: the caller shows the macro.
-    bool EditMacroRequested() const { return m_edit_macro; }
+    bool edit_macro_requested() const { return m_edit_macro; }
     const std::string& MacroName() const { return m_macro; }
 
     QLineEdit* name_edit = nullptr;
@@ -49,15 +49,15 @@ public:
     QPushButton* ok_button = nullptr;
 
 private:
-    void FillFlowchartList();
-    void FillReturnBox();
-    void FillComponentMacros();
-    void LoadParameterNames();
-    bool SelectedMacroIsFunction();
-    void Enable();
+    void fill_flowchart_list();
+    void fill_return_box();
+    void fill_component_macros();
+    void load_parameter_names();
+    bool selected_macro_is_function();
+    void enable();
     // The attached component of the selected device entry, or null.
-    KVComponent* SelectedComponent() const;
-    int SelectedMacroId() const;
+    KVComponent* selected_component() const;
+    int selected_macro_id() const;
 
     CKelvarDoc& m_document;
     bool m_component_call;

@@ -19,7 +19,7 @@ constexpr int DESCRIPTION_LIMIT = 255;
 void fill_with_macros(QListWidget* list, const CKelvarDoc& document) {
     const QSignalBlocker block(list);
     list->clear();
-    for (const auto& macro : document.GetMacros()) {
+    for (const auto& macro : document.get_macros()) {
         list->addItem(to_qt(macro->GetName()));
     }
     list->setCurrentRow(-1);
@@ -47,7 +47,7 @@ CNewMacroDialog::CNewMacroDialog(CKelvarDoc& document, QWidget* parent) : QDialo
 
 void CNewMacroDialog::accept() {
     const std::string name = from_qt(name_edit->text());
-    const std::string problem = m_document.CheckNewMacroName(name);
+    const std::string problem = m_document.check_new_macro_name(name);
     if (!problem.empty()) {
         show_message(problem);
         return;
@@ -76,17 +76,17 @@ CEditDeleteMacroDialog::CEditDeleteMacroDialog(CKelvarDoc& document, QWidget* pa
     connect(edit_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(delete_button, &QPushButton::clicked, this, [this] { DeleteMacro(); });
     connect(done_button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list, &QListWidget::itemSelectionChanged, this, [this] { SetButtonStates(); });
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { set_button_states(); });
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    FillList();
+    fill_list();
 }
 
-void CEditDeleteMacroDialog::FillList() {
+void CEditDeleteMacroDialog::fill_list() {
     fill_with_macros(list, m_document);
-    SetButtonStates();
+    set_button_states();
 }
 
-void CEditDeleteMacroDialog::SetButtonStates() {
+void CEditDeleteMacroDialog::set_button_states() {
     const bool any = list->count() > 0;
     edit_button->setEnabled(any);
     // The main macro is never deleted: Delete is off while it is selected.
@@ -114,7 +114,7 @@ void CEditDeleteMacroDialog::DeleteMacro() {
     }
     if (ask_yes_no(dialog_message(IDS_CONFIRM_DELETE, {name}))) {
         m_document.DeleteMacro(name);
-        FillList();
+        fill_list();
     }
 }
 
@@ -176,7 +176,7 @@ void CExportMacroDialog::accept() {
     QDialog::accept();
 }
 
-bool RunNewMacro(CKelvarDoc& document, QWidget* parent, std::string* added_name) {
+bool run_new_macro(CKelvarDoc& document, QWidget* parent, std::string* added_name) {
     CNewMacroDialog dialog(document, parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
@@ -188,25 +188,25 @@ bool RunNewMacro(CKelvarDoc& document, QWidget* parent, std::string* added_name)
     return true;
 }
 
-bool RunEditDeleteMacro(CKelvarDoc& document, QWidget* parent, std::string& chosen) {
+bool run_edit_delete_macro(CKelvarDoc& document, QWidget* parent, std::string& chosen) {
     CEditDeleteMacroDialog dialog(document, parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
     }
-    chosen = dialog.ChosenName();
+    chosen = dialog.chosen_name();
     return !chosen.empty();
 }
 
-bool RunMacroDescription(CKelvarDoc& document, const std::string& macro, QWidget* parent) {
+bool run_macro_description(CKelvarDoc& document, const std::string& macro, QWidget* parent) {
     KVFlowline* flowline = document.FindMacro(macro);
     if (flowline == nullptr) {
         return false;
     }
-    CMacroDescriptionDialog dialog(flowline->GetDescription(), parent);
+    CMacroDescriptionDialog dialog(flowline->get_description(), parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
     }
-    flowline->SetDescription(dialog.Description());
+    flowline->set_description(dialog.Description());
     document.SetModifiedFlag();
     return true;
 }

@@ -36,15 +36,15 @@ public:
     // "&Edit": the selected name ("" without a selection), then closes.
     void accept() override;
     void DeleteMacro();
-    const std::string& ChosenName() const { return m_chosen; }
+    const std::string& chosen_name() const { return m_chosen; }
 
     QListWidget* list = nullptr;
     QPushButton* edit_button = nullptr;
     QPushButton* delete_button = nullptr;
 
 private:
-    void FillList();
-    void SetButtonStates();
+    void fill_list();
+    void set_button_states();
 
     CKelvarDoc& m_document;
     std::string m_chosen;
@@ -64,7 +64,7 @@ public:
     // preset: the name selected at first when the list holds it (any case).
     CExportMacroDialog(CKelvarDoc& document, const std::string& preset, QWidget* parent = nullptr);
     void accept() override;
-    const std::string& ChosenName() const { return m_chosen; }
+    const std::string& chosen_name() const { return m_chosen; }
 
     QListWidget* list = nullptr;
     QPushButton* export_button = nullptr;
@@ -76,6 +76,6 @@ private:
 // The Macro menu's commands: a new macro added to the document, or the chosen
 // macro's name to show; the description command edits a macro's description.
 // Each answers whether the user confirmed.
-bool RunNewMacro(CKelvarDoc& document, QWidget* parent, std::string* added_name = nullptr);
-bool RunEditDeleteMacro(CKelvarDoc& document, QWidget* parent, std::string& chosen);
-bool RunMacroDescription(CKelvarDoc& document, const std::string& macro, QWidget* parent);
+bool run_new_macro(CKelvarDoc& document, QWidget* parent, std::string* added_name = nullptr);
+bool run_edit_delete_macro(CKelvarDoc& document, QWidget* parent, std::string& chosen);
+bool run_macro_description(CKelvarDoc& document, const std::string& macro, QWidget* parent);

@@ -26,10 +26,10 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
     : QDialog(parent),
       m_document(document),
       m_input(input),
-      m_operand(icon.GetOperand()),
-      m_single_bit(icon.IsOneBit()),
-      m_masking(icon.IsMasked()),
-      m_mask(icon.GetMask()),
+      m_operand(icon.get_operand()),
+      m_single_bit(icon.is_one_bit()),
+      m_masking(icon.is_masked()),
+      m_mask(icon.get_mask()),
       m_port(icon.GetPort()) {
     const auto [layout, grid, name] = begin_icon_dialog_grid(
         this, input ? QStringLiteral("Properties: Input") : QStringLiteral("Properties: Output"), icon.GetLabel(), 2);
@@ -79,15 +79,15 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
         port_box->addItem(to_qt(dialog_text(IDS_PORT_PREFIX)) + QChar('A' + port));
     }
     port_box->setCurrentIndex(m_port >= 0 && m_port < port_box->count() ? m_port : -1);
-    FillBits();
-    FillOperands();
+    fill_bits();
+    fill_operands();
     m_initialised = true;
-    Enable();
+    enable();
 
-    connect(single_bit_radio, &QRadioButton::clicked, this, [this] { Enable(); });
-    connect(entire_port_radio, &QRadioButton::clicked, this, [this] { Enable(); });
-    connect(masking_box, &QCheckBox::clicked, this, [this] { Enable(); });
-    connect(port_box, &QComboBox::currentIndexChanged, this, [this] { Enable(); });
+    connect(single_bit_radio, &QRadioButton::clicked, this, [this] { enable(); });
+    connect(entire_port_radio, &QRadioButton::clicked, this, [this] { enable(); });
+    connect(masking_box, &QCheckBox::clicked, this, [this] { enable(); });
+    connect(port_box, &QComboBox::currentIndexChanged, this, [this] { enable(); });
     connect(bit_box, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
             m_mask = BitMask(index);
@@ -100,7 +100,7 @@ int CPortDialog::PortMask() const {
     return device != nullptr ? device->GetPortMask(port_box->currentIndex()) : 0;
 }
 
-void CPortDialog::FillBits() {
+void CPortDialog::fill_bits() {
     const QSignalBlocker block(bit_box);
     bit_box->clear();
     const int highest = HighestSetBit(PortMask());
@@ -115,7 +115,7 @@ void CPortDialog::FillBits() {
     bit_box->setCurrentIndex(bit_box->count() > 0 ? chosen : -1);
 }
 
-void CPortDialog::FillOperands() {
+void CPortDialog::fill_operands() {
     fill_with_variables(operand_box, m_document);
     if (m_input) {
         if (operand_box->count() > 0) {
@@ -127,7 +127,7 @@ void CPortDialog::FillOperands() {
     }
 }
 
-void CPortDialog::Enable() {
+void CPortDialog::enable() {
     if (!m_initialised) {
         return;
     }
@@ -139,17 +139,17 @@ void CPortDialog::Enable() {
         mask_boxes[bit]->setEnabled(on);
         mask_labels[bit]->setEnabled(on);
     }
-    FillBits();
+    fill_bits();
 }
 
 void CPortDialog::Variables() {
     if (const auto name = choose_variable(m_document, this)) {
         m_operand.SetOperand(*name);
-        FillOperands();
+        fill_operands();
     }
 }
 
-void CPortDialog::TakeControls() {
+void CPortDialog::take_controls() {
     m_single_bit = single_bit_radio->isChecked();
     m_masking = masking_box->isChecked() && masking_box->isEnabled();
     if (m_single_bit) {
@@ -173,11 +173,11 @@ void CPortDialog::Apply(KVPortCmd& icon) const {
     icon.SetLabel(from_qt(name_edit->text()));
     icon.SetPort(m_port);
     if (m_single_bit) {
-        icon.SetOneBit(LowestSetBit(static_cast<std::int32_t>(m_mask)));
+        icon.set_one_bit(LowestSetBit(static_cast<std::int32_t>(m_mask)));
     } else if (m_masking) {
-        icon.SetMasked(m_mask);
+        icon.set_masked(m_mask);
     } else {
-        icon.SetWholePort();
+        icon.set_whole_port();
     }
     icon.SetOperand(m_operand);
 }
@@ -191,7 +191,7 @@ void CInputDialog::accept() {
         return;
     }
     m_operand.SetOperand(from_qt(operand_box->currentText()));
-    TakeControls();
+    take_controls();
 }
 
 COutputDialog::COutputDialog(CKelvarDoc& document, const KVOutputCmd& icon, QWidget* parent)
@@ -204,7 +204,7 @@ void COutputDialog::accept() {
         show_message(problem);
         return;
     }
-    TakeControls();
+    take_controls();
 }
 
 // ---- interrupt ----
@@ -212,9 +212,9 @@ void COutputDialog::accept() {
 CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& icon, QWidget* parent)
     : QDialog(parent),
       m_document(document),
-      m_enable(icon.Enables()),
-      m_source(icon.GetSource()),
-      m_prescaler(icon.GetPrescalerOption()) {
+      m_enable(icon.enables()),
+      m_source(icon.get_source()),
+      m_prescaler(icon.get_prescaler_option()) {
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Interrupt"), icon.GetLabel(), 1);
     name_edit = name;
@@ -244,7 +244,7 @@ CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& i
 
     (m_enable ? enable_radio : disable_radio)->setChecked(true);
     source_box->setCurrentIndex(std::max(0, std::min(2, HighestSetBit(static_cast<std::int32_t>(m_source)))));
-    clock_label->setText(QString::number(document.GetClock()) + QLatin1Char(' ') + to_qt(dialog_text(IDS_HZ)));
+    clock_label->setText(QString::number(document.get_clock()) + QLatin1Char(' ') + to_qt(dialog_text(IDS_HZ)));
     const int bits = document.GetDevice() != nullptr ? document.GetDevice()->GetPrescalerBits() : 0;
     const int entries = bits > 0 && bits < 16 ? 1 << bits : 0;
     for (int k = 1; k <= entries; ++k) {
@@ -265,7 +265,7 @@ void CInterruptDialog::Update() {
     timer_group->setEnabled(timer);
     const KVDevice* device = m_document.GetDevice();
     const double rate = std::ldexp(1.0, prescaler_box->currentIndex() + 1);
-    const double frequency = device != nullptr ? device->GetTimerFrequency(m_document.GetClock(), rate) : 0.0;
+    const double frequency = device != nullptr ? device->GetTimerFrequency(m_document.get_clock(), rate) : 0.0;
     char text[64];
     std::snprintf(text, sizeof text, "%.4g %s", frequency, dialog_text(IDS_HZ).c_str());
     frequency_label->setText(QString::fromLatin1(text));
@@ -281,7 +281,7 @@ void CInterruptDialog::accept() {
 
 void CInterruptDialog::Apply(KVInterruptCmd& icon) const {
     icon.SetLabel(from_qt(name_edit->text()));
-    icon.SetEnable(m_enable);
-    icon.SetSource(m_source);
-    icon.SetPrescalerOption(m_prescaler);
+    icon.set_enable(m_enable);
+    icon.set_source(m_source);
+    icon.set_prescaler_option(m_prescaler);
 }

@@ -41,8 +41,8 @@ public:
 protected:
     CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input, QWidget* parent);
     // The part of OK after the operand check.
-    void TakeControls();
-    void FillOperands();
+    void take_controls();
+    void fill_operands();
 
     CKelvarDoc& m_document;
     bool m_input;
@@ -50,8 +50,8 @@ protected:
 
 private:
     int PortMask() const;
-    void FillBits();
-    void Enable();
+    void fill_bits();
+    void enable();
 
     bool m_single_bit;
     bool m_masking;

@@ -76,7 +76,7 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     auto* restore = buttons->addButton(QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
     add_help_button(this, buttons, 156);
     layout->addWidget(buttons);
-    connect(restore, &QPushButton::clicked, this, [this] { RestoreDefaults(); });
+    connect(restore, &QPushButton::clicked, this, [this] { restore_defaults(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -97,7 +97,7 @@ void CToolLocationDialog::Browse(int which) {
     Edit(which)->setText(to_qt(platform::quote_for_command_line(*chosen)));
 }
 
-void CToolLocationDialog::RestoreDefaults() {
+void CToolLocationDialog::restore_defaults() {
     const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
     compiler_edit->setText(to_qt(defaults.compiler));
     include_edit->setText(to_qt(defaults.include));
@@ -121,7 +121,7 @@ void CToolLocationDialog::accept() {
     QDialog::accept();
 }
 
-bool RunToolLocation(QWidget* parent) {
+bool run_tool_location(QWidget* parent) {
     CToolLocationDialog dialog(tessarin::read_compiler_settings(tessarin::read_tool_defaults()), parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
@@ -137,11 +137,11 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
                                      const tessarin::ToolDefaults& defaults, QWidget* parent)
     : QDialog(parent),
       m_document(document),
-      m_clock(document.GetClock()),
-      m_speed(document.GetSpeedIndex()),
+      m_clock(document.get_clock()),
+      m_speed(document.get_speed_index()),
       m_programmer(programmer),
       m_config_command(defaults.config_command),
-      m_configuration(document.GetConfiguration()) {
+      m_configuration(document.get_configuration()) {
     setWindowTitle(QStringLiteral("Choose Clock and Simulation Speeds"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("PIC clock speed (Hz):"), this), 0, 0);
@@ -165,7 +165,7 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     layout->addWidget(buttons, 3, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(configure_button, &QPushButton::clicked, this, [this] { Configure(); });
+    connect(configure_button, &QPushButton::clicked, this, [this] { configure(); });
 
     const std::int64_t maximum = document.GetDevice() ? document.GetDevice()->GetMaxClock() : 0;
     for (const char* preset : CLOCK_PRESETS) {
@@ -195,7 +195,7 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     configuration_edit->setText(to_qt(m_configuration));
 }
 
-void CClockSpeedDialog::Configure() {
+void CClockSpeedDialog::configure() {
     std::string problem;
     auto words = platform::split_command_line(m_programmer, &problem);
     std::vector<std::string> argv = words.value_or(std::vector<std::string>{});
@@ -226,13 +226,13 @@ void CClockSpeedDialog::accept() {
     QDialog::accept();
 }
 
-bool RunClockSpeed(CKelvarDoc& document, QWidget* parent) {
+bool run_clock_speed(CKelvarDoc& document, QWidget* parent) {
     const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
     const tessarin::CompilerSettings settings = tessarin::read_compiler_settings(defaults);
     CClockSpeedDialog dialog(document, settings.programmer, defaults, parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
     }
-    document.ChangeClockSettings(dialog.Clock(), dialog.SpeedIndex(), dialog.Configuration());
+    document.change_clock_settings(dialog.Clock(), dialog.speed_index(), dialog.configuration());
     return true;
 }

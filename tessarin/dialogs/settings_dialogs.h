@@ -22,7 +22,7 @@ public:
     // Compiler, assembler and programmer must not be empty (250, 251, 252 in
     // that order); then the fields take the edits.
     void accept() override;
-    void RestoreDefaults();
+    void restore_defaults();
     // 0 compiler, 1 include, 2 assembler, 3 programmer.
     void Browse(int which);
     const tessarin::CompilerSettings& Settings() const { return m_settings; }
@@ -40,7 +40,7 @@ private:
 
 // The Compiler options command: the dialog over the user's settings, written
 // back after OK; true when written.
-bool RunToolLocation(QWidget* parent);
+bool run_tool_location(QWidget* parent);
 
 // The clock presets and the simulation speeds, in their order.
 extern const char* const CLOCK_PRESETS[8];
@@ -55,12 +55,12 @@ public:
     // The clock must be digits only and not above the device's maximum (155).
     void accept() override;
     // Starts the programmer with its configuration argument, without waiting.
-    void Configure();
+    void configure();
 
     std::int32_t Clock() const { return m_clock; }
-    std::int32_t SpeedIndex() const { return m_speed; }
-    const std::string& Configuration() const { return m_configuration; }
-    bool Configurable() const { return m_configurable; }
+    std::int32_t speed_index() const { return m_speed; }
+    const std::string& configuration() const { return m_configuration; }
+    bool configurable() const { return m_configurable; }
 
     QComboBox* clock_box = nullptr;
     QComboBox* speed_box = nullptr;
@@ -80,4 +80,4 @@ private:
 
 // The Clock Speed command: the dialog, and after OK the document takes the
 // clock, speed and configuration text; true after OK.
-bool RunClockSpeed(CKelvarDoc& document, QWidget* parent);
+bool run_clock_speed(CKelvarDoc& document, QWidget* parent);

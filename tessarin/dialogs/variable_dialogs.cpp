@@ -41,25 +41,25 @@ CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_al
     layout->addWidget(use_button, 2, 1);
     layout->addWidget(close_button, 3, 1);
     add_side_help_button(this, layout, 4, 154);
-    connect(add_button, &QPushButton::clicked, this, [this] { AddNewVariable(); });
-    connect(delete_button, &QPushButton::clicked, this, [this] { DeleteVariable(); });
+    connect(add_button, &QPushButton::clicked, this, [this] { add_new_variable(); });
+    connect(delete_button, &QPushButton::clicked, this, [this] { delete_variable(); });
     connect(use_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    connect(list, &QListWidget::currentRowChanged, this, [this] { selection_changed(); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this] {
-        SelectionChanged();
+        selection_changed();
         accept();
     });
     use_button->setVisible(m_use_allowed);
-    FillList();
+    fill_list();
     m_initialised = true;
-    SetButtonStates();
+    set_button_states();
 }
 
-void CVariableManagerDialog::FillList() {
+void CVariableManagerDialog::fill_list() {
     const QSignalBlocker block(list);
     list->clear();
-    for (const auto& [name, variable] : m_document.GetVariables().variables()) {
+    for (const auto& [name, variable] : m_document.get_variables().variables()) {
         list->addItem(to_qt(name));
     }
     if (list->count() == 0) {
@@ -68,24 +68,24 @@ void CVariableManagerDialog::FillList() {
     list->setCurrentRow(-1);
 }
 
-void CVariableManagerDialog::SetButtonStates() {
+void CVariableManagerDialog::set_button_states() {
     if (!m_initialised) {
         return;
     }
-    const bool enable = list->currentItem() != nullptr && !m_document.GetVariables().variables().empty();
+    const bool enable = list->currentItem() != nullptr && !m_document.get_variables().variables().empty();
     use_button->setEnabled(enable);
     delete_button->setEnabled(enable);
 }
 
-void CVariableManagerDialog::SelectionChanged() {
+void CVariableManagerDialog::selection_changed() {
     if (list->currentItem() != nullptr) {
         m_selected = from_qt(list->currentItem()->text());
     }
-    SetButtonStates();
+    set_button_states();
 }
 
-void CVariableManagerDialog::DeleteVariable() {
-    if (list->currentItem() == nullptr || m_document.GetVariables().variables().empty()) {
+void CVariableManagerDialog::delete_variable() {
+    if (list->currentItem() == nullptr || m_document.get_variables().variables().empty()) {
         return;
     }
     const std::string name = from_qt(list->currentItem()->text());
@@ -98,26 +98,26 @@ void CVariableManagerDialog::DeleteVariable() {
     if (!ask_yes_no(dialog_message(IDS_CONFIRM_DELETE, {name}))) {
         return;
     }
-    m_document.DeleteVariable(name);
+    m_document.delete_variable(name);
     m_selected.clear();
-    FillList();
-    SetButtonStates();
+    fill_list();
+    set_button_states();
 }
 
-void CVariableManagerDialog::AddNewVariable() {
+void CVariableManagerDialog::add_new_variable() {
     CNewVariableDialog dialog(m_document, this);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return;
     }
-    m_document.GetVariables().AddVariable(dialog.Name());
+    m_document.get_variables().AddVariable(dialog.Name());
     m_document.SetModifiedFlag();
-    FillList();
+    fill_list();
     const auto found = list->findItems(to_qt(dialog.Name()), Qt::MatchExactly);
     if (!found.isEmpty()) {
         list->setCurrentItem(found.front());
         m_selected = dialog.Name();
     }
-    SetButtonStates();
+    set_button_states();
 }
 
 CNewVariableDialog::CNewVariableDialog(CKelvarDoc& document, QWidget* parent) : QDialog(parent), m_document(document) {
@@ -146,7 +146,7 @@ void CNewVariableDialog::accept() {
             return;
         }
     }
-    if (m_document.GetVariables().HasVariable(name)) {
+    if (m_document.get_variables().HasVariable(name)) {
         show_message(dialog_message(IDS_VARIABLE_EXISTS, {name}));
         return;
     }

@@ -20,10 +20,10 @@ public:
     CVariableManagerDialog(CKelvarDoc& document, bool use_allowed, QWidget* parent = nullptr);
 
     // The name of the selected entry ("" before a selection).
-    const std::string& SelectedName() const { return m_selected; }
+    const std::string& selected_name() const { return m_selected; }
 
-    void AddNewVariable();
-    void DeleteVariable();
+    void add_new_variable();
+    void delete_variable();
 
     QListWidget* list = nullptr;
     QPushButton* add_button = nullptr;
@@ -31,9 +31,9 @@ public:
     QPushButton* use_button = nullptr;
 
 private:
-    void FillList();
-    void SetButtonStates();
-    void SelectionChanged();
+    void fill_list();
+    void set_button_states();
+    void selection_changed();
 
     CKelvarDoc& m_document;
     bool m_use_allowed;

@@ -43,8 +43,8 @@ public:
     KVObject& operator=(const KVObject&) = default;
     virtual ~KVObject() = default;
     // The run-time class name that the archive stores (part of the format).
-    virtual const char* GetClassName() const = 0;
-    // Writes or reads the object's own record, by ar.IsStoring().
+    virtual const char* get_class_name() const = 0;
+    // Writes or reads the object's own record, by ar.is_storing().
     virtual void Serialize(Archive& ar) = 0;
 };
 
@@ -57,20 +57,20 @@ public:
     void Register(std::string name, ObjectFactory factory);
     // Null for a name that is not registered.
     const ObjectFactory* Find(std::string_view name) const;
-    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+    bool has(std::string_view name) const { return Find(name) != nullptr; }
 
 private:
     std::map<std::string, ObjectFactory, std::less<>> m_factories;
 };
 
 // The model's classes: the flowline, the terminal, operands, variables,
-// calculation lines and every icon class (RegisterIconClasses). Other stored
+// calculation lines and every icon class (register_icon_classes). Other stored
 // classes (the document's component entry) register into it as well.
-ClassRegistry& ModelClasses();
+ClassRegistry& model_classes();
 
 // Registers the icon classes beyond the terminal into the archive registry and
 // their insert commands into the icon factory table (command.h).
-void RegisterIconClasses(ClassRegistry& classes);
+void register_icon_classes(ClassRegistry& classes);
 
 // The format version written today; readers of clipboard blocks and macro
 // files read with it too. Older files give their own (7 to 10).
@@ -79,17 +79,17 @@ inline constexpr int CURRENT_FORMAT_VERSION = 10;
 class Archive {
 public:
     // An archive that writes into its own growing buffer.
-    static Archive ForWriting(int version = CURRENT_FORMAT_VERSION, const ClassRegistry& classes = ModelClasses());
+    static Archive for_writing(int version = CURRENT_FORMAT_VERSION, const ClassRegistry& classes = model_classes());
     // An archive that reads the bytes (copied) with the given format version.
-    static Archive ForReading(std::vector<std::uint8_t> bytes, int version = CURRENT_FORMAT_VERSION,
-                              const ClassRegistry& classes = ModelClasses());
+    static Archive for_reading(std::vector<std::uint8_t> bytes, int version = CURRENT_FORMAT_VERSION,
+                              const ClassRegistry& classes = model_classes());
 
     Archive(Archive&&) noexcept;
     Archive& operator=(Archive&&) noexcept;
     ~Archive();
 
-    bool IsStoring() const { return m_storing; }
-    bool IsLoading() const { return !m_storing; }
+    bool is_storing() const { return m_storing; }
+    bool is_loading() const { return !m_storing; }
 
     // The format version of the data: records that changed between versions
     // consult it while reading. The document sets it from its header.
@@ -97,76 +97,76 @@ public:
     void set_version(int version) { m_version = version; }
 
     // Writing.
-    void WriteU8(std::uint8_t value);
-    void WriteU16(std::uint16_t value);
-    void WriteU32(std::uint32_t value);
-    void WriteI32(std::int32_t value) { WriteU32(static_cast<std::uint32_t>(value)); }
-    void WriteFlag(bool value) { WriteU32(value ? 1u : 0u); }
-    void WriteBytes(const void* data, std::size_t size);
-    void WriteString(std::string_view text);
-    void WriteCount(std::size_t count);
+    void write_u8(std::uint8_t value);
+    void write_u16(std::uint16_t value);
+    void write_u32(std::uint32_t value);
+    void write_i32(std::int32_t value) { write_u32(static_cast<std::uint32_t>(value)); }
+    void write_flag(bool value) { write_u32(value ? 1u : 0u); }
+    void write_bytes(const void* data, std::size_t size);
+    void write_string(std::string_view text);
+    void write_count(std::size_t count);
     // Null writes the tag 0; an object written before writes its index.
     // Objects are told apart by their address, so every object written must
     // live as long as the archive.
     void WriteObject(const KVObject* object);
 
     // Reading; every one raises ArchiveError when the bytes run out.
-    std::uint8_t ReadU8();
-    std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
-    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    std::uint8_t read_u8();
+    std::uint16_t read_u16();
+    std::uint32_t read_u32();
+    std::int32_t read_i32() { return static_cast<std::int32_t>(read_u32()); }
     // Any non-zero value is true.
-    bool ReadFlag() { return ReadU32() != 0; }
-    void ReadBytes(void* data, std::size_t size);
+    bool read_flag() { return read_u32() != 0; }
+    void read_bytes(void* data, std::size_t size);
     // A wide text is converted to 8-bit text; characters above 255 become '?'.
-    std::string ReadString();
+    std::string read_string();
     // Refused when count * smallest_element bytes are not left.
     std::size_t ReadCount(std::size_t smallest_element = 1);
     // Null for the tag 0. A class outside the registry, a schema other than 1
     // and a reference to an object read before are refused.
-    std::unique_ptr<KVObject> ReadObject();
-    // As ReadObject, refusing an object of another class than T.
+    std::unique_ptr<KVObject> read_object();
+    // As read_object, refusing an object of another class than T.
     template <class T>
-    std::unique_ptr<T> ReadObjectAs();
+    std::unique_ptr<T> read_object_as();
 
     // Both directions: one Serialize per record serves writing and reading.
-    void Exchange(std::string& text) { m_storing ? WriteString(text) : void(text = ReadString()); }
-    void Exchange(std::int32_t& value) { m_storing ? WriteI32(value) : void(value = ReadI32()); }
-    void ExchangeFlag(bool& value) { m_storing ? WriteFlag(value) : void(value = ReadFlag()); }
+    void exchange(std::string& text) { m_storing ? write_string(text) : void(text = read_string()); }
+    void exchange(std::int32_t& value) { m_storing ? write_i32(value) : void(value = read_i32()); }
+    void exchange_flag(bool& value) { m_storing ? write_flag(value) : void(value = read_flag()); }
 
     // A list of objects: the count, then each element. Elements must not be
     // null; reading refuses null elements and objects of other classes.
     template <class Container>
-    void WriteObjectList(const Container& objects);
+    void write_object_list(const Container& objects);
     template <class T, class Container>
-    void ReadObjectList(Container& objects);
+    void read_object_list(Container& objects);
     template <class T, class Container>
-    void SerializeObjectList(Container& objects) {
+    void serialize_object_list(Container& objects) {
         if (m_storing) {
-            WriteObjectList(objects);
+            write_object_list(objects);
         } else {
-            ReadObjectList<T>(objects);
+            read_object_list<T>(objects);
         }
     }
 
     // The bytes written so far (writing) or all the bytes (reading).
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
-    std::vector<std::uint8_t> TakeBytes() { return std::move(m_bytes); }
+    std::vector<std::uint8_t> take_bytes() { return std::move(m_bytes); }
     std::size_t position() const { return m_position; }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
-    bool AtEnd() const { return m_position == m_bytes.size(); }
+    bool at_end() const { return m_position == m_bytes.size(); }
 
     // A message "archive offset N: <what>", for errors of the records too.
-    [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& what) const;
 
     // Objects may nest (decisions in loops in decisions ...) at most this deep.
     static constexpr int MAX_NESTING = 200;
 
 private:
     Archive(bool storing, int version, const ClassRegistry& classes);
-    void Need(std::size_t size) const;
-    void WriteTag(std::uint32_t index, bool is_class);
-    std::size_t ReadStringLength(bool& wide);
+    void need(std::size_t size) const;
+    void write_tag(std::uint32_t index, bool is_class);
+    std::size_t read_string_length(bool& wide);
 
     bool m_storing;
     int m_version;
@@ -183,37 +183,37 @@ private:
 };
 
 template <class T>
-std::unique_ptr<T> Archive::ReadObjectAs() {
+std::unique_ptr<T> Archive::read_object_as() {
     const std::size_t at = m_position;
-    std::unique_ptr<KVObject> object = ReadObject();
+    std::unique_ptr<KVObject> object = read_object();
     if (!object) {
         return nullptr;
     }
     T* typed = dynamic_cast<T*>(object.get());
     if (typed == nullptr) {
         m_position = at;
-        Fail(std::string("an object of class ") + object->GetClassName() + " where another class belongs");
+        fail(std::string("an object of class ") + object->get_class_name() + " where another class belongs");
     }
     object.release();
     return std::unique_ptr<T>(typed);
 }
 
 template <class Container>
-void Archive::WriteObjectList(const Container& objects) {
-    WriteCount(objects.size());
+void Archive::write_object_list(const Container& objects) {
+    write_count(objects.size());
     for (const auto& object : objects) {
         WriteObject(&*object);
     }
 }
 
 template <class T, class Container>
-void Archive::ReadObjectList(Container& objects) {
+void Archive::read_object_list(Container& objects) {
     // Every element takes at least its 16-bit tag.
     const std::size_t count = ReadCount(2);
     for (std::size_t i = 0; i < count; ++i) {
-        std::unique_ptr<T> object = ReadObjectAs<T>();
+        std::unique_ptr<T> object = read_object_as<T>();
         if (!object) {
-            Fail("an empty entry in a list of objects");
+            fail("an empty entry in a list of objects");
         }
         objects.push_back(std::move(object));
     }

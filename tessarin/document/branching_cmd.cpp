@@ -8,64 +8,64 @@ KVBranchingCmd::KVBranchingCmd(std::string label, std::string condition, int bra
     : KVCommand(std::move(label)), m_condition(std::move(condition)) {
     for (int i = 0; i < branch_count; ++i) {
         m_branches.push_back(std::make_unique<KVFlowline>());
-        m_branches.back()->SetOwner(this);
+        m_branches.back()->set_owner(this);
     }
 }
 
 KVBranchingCmd::~KVBranchingCmd() = default;
 
-void KVBranchingCmd::InitBranches(std::string_view macro) {
+void KVBranchingCmd::init_branches(std::string_view macro) {
     for (auto& branch : m_branches) {
         branch->InitBranch(macro);
     }
 }
 
-void KVBranchingCmd::SerializeBranching(Archive& ar, bool& flag) {
+void KVBranchingCmd::serialize_branching(Archive& ar, bool& flag) {
     KVCommand::Serialize(ar);
-    ar.Exchange(m_condition);
-    ar.ExchangeFlag(flag);
+    ar.exchange(m_condition);
+    ar.exchange_flag(flag);
     for (auto& branch : m_branches) {
         branch->Serialize(ar);
-        branch->SetOwner(this);
+        branch->set_owner(this);
     }
 }
 
-std::string KVBranchingCmd::ConditionCode() const {
+std::string KVBranchingCmd::condition_code() const {
     KVExprParser parser;
-    return parser.GenerateConditionC(m_condition);
+    return parser.generate_condition_c(m_condition);
 }
 
-void KVBranchingCmd::PlaceAt(std::int32_t x, std::int32_t y) {
-    KVCommand::PlaceAt(x, y);
+void KVBranchingCmd::place_at(std::int32_t x, std::int32_t y) {
+    KVCommand::place_at(x, y);
     for (int i = 0; i < BranchCount(); ++i) {
-        const KVPoint origin = BranchOrigin(i);
-        Branch(i).Place(x + origin.x, y + origin.y);
+        const KVPoint origin = branch_origin(i);
+        Branch(i).place(x + origin.x, y + origin.y);
     }
 }
 
 KVPoint KVBranchingCmd::GetInsertMarkPoint() const {
-    return {0, 25 - GetCellRect().Height()};
+    return {0, 25 - GetCellRect().height()};
 }
 
 KVCommand* KVBranchingCmd::HitTest(std::int32_t x, std::int32_t y) {
     for (int i = 0; i < BranchCount(); ++i) {
-        const KVPoint origin = BranchOrigin(i);
+        const KVPoint origin = branch_origin(i);
         if (KVCommand* icon = Branch(i).IconAt(x - origin.x, y - origin.y)) {
             return icon;
         }
     }
-    return OwnHit(x, y) ? this : nullptr;
+    return own_hit(x, y) ? this : nullptr;
 }
 
-bool KVBranchingCmd::OwnShapesMeet(const KVRect& rect) const {
-    return RectsIntersect(GetIconRect(), rect);
+bool KVBranchingCmd::own_shapes_meet(const KVRect& rect) const {
+    return rects_intersect(GetIconRect(), rect);
 }
 
 void KVBranchingCmd::CollectInRect(IconList& list, const KVRect& rect) {
     for (auto& branch : m_branches) {
         branch->CollectInRect(list, rect);
     }
-    if (IsSelectable() && OwnShapesMeet(rect)) {
+    if (IsSelectable() && own_shapes_meet(rect)) {
         list.insert(list.begin(), this);
     }
 }
@@ -79,9 +79,9 @@ bool KVBranchingCmd::RemoveNested(KVCommand* icon) {
     return false;
 }
 
-std::unique_ptr<KVCommand> KVBranchingCmd::DetachNested(KVCommand* icon) {
+std::unique_ptr<KVCommand> KVBranchingCmd::detach_nested(KVCommand* icon) {
     for (auto& branch : m_branches) {
-        if (std::unique_ptr<KVCommand> taken = branch->DetachIcon(icon)) {
+        if (std::unique_ptr<KVCommand> taken = branch->detach_icon(icon)) {
             return taken;
         }
     }
@@ -109,7 +109,7 @@ bool KVBranchingCmd::FindLabelRect(const KVCommand* icon, KVRect& rect) const {
     const KVPoint in = GetInPoint();
     for (int i = 0; i < BranchCount(); ++i) {
         if (Branch(i).FindLabelRect(icon, rect)) {
-            const KVPoint origin = BranchOrigin(i);
+            const KVPoint origin = branch_origin(i);
             const std::int32_t dx = origin.x - in.x;
             const std::int32_t dy = origin.y - in.y;
             rect = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
@@ -128,12 +128,12 @@ KVFlowline* KVBranchingCmd::FindOwnerFlowline(const KVCommand* icon) {
     return nullptr;
 }
 
-int KVBranchingCmd::ColumnBelow(std::int32_t x, std::int32_t y, std::int32_t& depth) const {
+int KVBranchingCmd::column_below(std::int32_t x, std::int32_t y, std::int32_t& depth) const {
     depth = -y;
-    if (depth < 0 || depth >= GetCellRect().Height() - 50) {
+    if (depth < 0 || depth >= GetCellRect().height() - 50) {
         return -1;
     }
-    return ColumnAt(x);
+    return column_at(x);
 }
 
 // An insertion in the upper part of a column goes to the branch's start,
@@ -142,13 +142,13 @@ static constexpr std::int32_t UPPER_COLUMN_DEPTH = 250;
 
 KVCommand* KVBranchingCmd::FindNestedInsertPoint(std::int32_t x, std::int32_t y) {
     for (int i = 0; i < BranchCount(); ++i) {
-        const KVPoint origin = BranchOrigin(i);
+        const KVPoint origin = branch_origin(i);
         if (KVCommand* icon = Branch(i).FindInsertPoint(x - origin.x, y - origin.y)) {
             return icon;
         }
     }
     std::int32_t depth = 0;
-    const int column = ColumnBelow(x, y, depth);
+    const int column = column_below(x, y, depth);
     if (column < 0) {
         return nullptr;
     }
@@ -157,13 +157,13 @@ KVCommand* KVBranchingCmd::FindNestedInsertPoint(std::int32_t x, std::int32_t y)
 
 bool KVBranchingCmd::InsertNested(std::unique_ptr<KVCommand>& icon, std::int32_t x, std::int32_t y) {
     for (int i = 0; i < BranchCount(); ++i) {
-        const KVPoint origin = BranchOrigin(i);
+        const KVPoint origin = branch_origin(i);
         if (Branch(i).InsertIconAt(icon, x - origin.x, y - origin.y)) {
             return true;
         }
     }
     std::int32_t depth = 0;
-    const int column = ColumnBelow(x, y, depth);
+    const int column = column_below(x, y, depth);
     if (column < 0) {
         return false;
     }
@@ -185,9 +185,9 @@ void KVBranchingCmd::ClearBreakpoints() {
 bool KVBranchingCmd::CanDelete(bool ask, const KVFlowline& edited) {
     bool has_icons = false;
     for (int i = 0; i < BranchCount(); ++i) {
-        has_icons = has_icons || BranchHasIcons(i);
+        has_icons = has_icons || branch_has_icons(i);
     }
-    if (ask && has_icons && !Requests().YesNo(DeleteQuestion(), RequestIcon::Exclamation)) {
+    if (ask && has_icons && !Requests().YesNo(delete_question(), RequestIcon::Exclamation)) {
         return false;
     }
     for (auto& branch : m_branches) {
@@ -210,7 +210,7 @@ namespace {
 
 // Whether any icon of the branches answers the question.
 template <class Branches, class Question>
-bool AnyNestedIcon(const Branches& branches, Question question) {
+bool any_nested_icon(const Branches& branches, Question question) {
     for (const auto& branch : branches) {
         for (const auto& icon : branch->icons()) {
             if (question(*icon)) {
@@ -224,7 +224,7 @@ bool AnyNestedIcon(const Branches& branches, Question question) {
 }  // namespace
 
 bool KVBranchingCmd::CallsMacro(std::string_view macro, const std::string* instance) const {
-    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.CallsMacro(macro, instance); });
+    return any_nested_icon(m_branches, [&](const KVCommand& icon) { return icon.CallsMacro(macro, instance); });
 }
 
 bool KVBranchingCmd::UsesVariable(std::string_view name) const {
@@ -232,17 +232,17 @@ bool KVBranchingCmd::UsesVariable(std::string_view name) const {
     if (parser.UsesName(m_condition, name)) {
         return true;
     }
-    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.UsesVariable(name); });
+    return any_nested_icon(m_branches, [&](const KVCommand& icon) { return icon.UsesVariable(name); });
 }
 
-bool KVBranchingCmd::FindCompileProblem(KVCompileProblem& problem) const {
+bool KVBranchingCmd::find_compile_problem(KVCompileProblem& problem) const {
     KVExprParser parser;
-    std::string reason = parser.CompileProblem(m_condition);
+    std::string reason = parser.compile_problem(m_condition);
     if (!reason.empty()) {
         problem = {this, m_condition, std::move(reason)};
         return true;
     }
-    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.FindCompileProblem(problem); });
+    return any_nested_icon(m_branches, [&](const KVCommand& icon) { return icon.find_compile_problem(problem); });
 }
 
 void KVBranchingCmd::CountDefinitions(ConnectionCounts& counts) const {
@@ -252,7 +252,7 @@ void KVBranchingCmd::CountDefinitions(ConnectionCounts& counts) const {
 }
 
 bool KVBranchingCmd::JumpsTo(int letter) const {
-    return AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return icon.JumpsTo(letter); });
+    return any_nested_icon(m_branches, [&](const KVCommand& icon) { return icon.JumpsTo(letter); });
 }
 
 bool KVBranchingCmd::FindConnectionDefinition(int letter, KVCommand*& icon) {
@@ -265,5 +265,5 @@ bool KVBranchingCmd::FindConnectionDefinition(int letter, KVCommand*& icon) {
 }
 
 bool KVBranchingCmd::FitsDevice(const KVDevice& device) const {
-    return !AnyNestedIcon(m_branches, [&](const KVCommand& icon) { return !icon.FitsDevice(device); });
+    return !any_nested_icon(m_branches, [&](const KVCommand& icon) { return !icon.FitsDevice(device); });
 }

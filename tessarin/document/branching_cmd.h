@@ -16,28 +16,28 @@ class KVBranchingCmd : public KVCommand {
 public:
     ~KVBranchingCmd() override;
 
-    const std::string& GetCondition() const { return m_condition; }
-    void SetCondition(std::string condition) { m_condition = std::move(condition); }
+    const std::string& get_condition() const { return m_condition; }
+    void set_condition(std::string condition) { m_condition = std::move(condition); }
 
     int BranchCount() const { return static_cast<int>(m_branches.size()); }
     KVFlowline& Branch(int index) { return *m_branches[static_cast<std::size_t>(index)]; }
     const KVFlowline& Branch(int index) const { return *m_branches[static_cast<std::size_t>(index)]; }
     // A branch holds icons beyond its two terminals.
-    bool BranchHasIcons(int index) const { return Branch(index).icons().size() > 2; }
+    bool branch_has_icons(int index) const { return Branch(index).icons().size() > 2; }
     // Gives every branch its nested begin and end terminals, named after the
     // macro the icon lies in (a new icon; one read from an archive gets its
     // branches from the record).
-    void InitBranches(std::string_view macro);
+    void init_branches(std::string_view macro);
 
     // Where the branch's in points lie, relative to the icon's origin.
-    virtual KVPoint BranchOrigin(int index) const = 0;
+    virtual KVPoint branch_origin(int index) const = 0;
 
-    void PlaceAt(std::int32_t x, std::int32_t y) override;
+    void place_at(std::int32_t x, std::int32_t y) override;
     KVPoint GetInsertMarkPoint() const override;
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     void CollectInRect(IconList& list, const KVRect& rect) override;
     bool RemoveNested(KVCommand* icon) override;
-    std::unique_ptr<KVCommand> DetachNested(KVCommand* icon) override;
+    std::unique_ptr<KVCommand> detach_nested(KVCommand* icon) override;
     void CollectSelected(IconList& list) override;
     bool ContainsIcon(const KVCommand* icon) const override;
     bool FindLabelRect(const KVCommand* icon, KVRect& rect) const override;
@@ -53,7 +53,7 @@ public:
     // that only the condition names is still in use.
     bool UsesVariable(std::string_view name) const override;
     // The condition, then the branches' icons.
-    bool FindCompileProblem(KVCompileProblem& problem) const override;
+    bool find_compile_problem(KVCompileProblem& problem) const override;
     void CountDefinitions(ConnectionCounts& counts) const override;
     bool JumpsTo(int letter) const override;
     bool FindConnectionDefinition(int letter, KVCommand*& icon) override;
@@ -66,23 +66,23 @@ protected:
 
     // The record after the label: the condition, the icon's flag, then every
     // branch in place (each then records the icon as its owner).
-    void SerializeBranching(Archive& ar, bool& flag);
+    void serialize_branching(Archive& ar, bool& flag);
     // The branch whose column holds x (between the icon's cell edges), or -1.
-    virtual int ColumnAt(std::int32_t x) const = 0;
+    virtual int column_at(std::int32_t x) const = 0;
     // Whether a point relative to the icon's origin lies on the icon's own
     // shapes.
-    virtual bool OwnHit(std::int32_t x, std::int32_t y) const = 0;
+    virtual bool own_hit(std::int32_t x, std::int32_t y) const = 0;
     // Whether the icon's own shapes (absolute) meet the rectangle.
-    virtual bool OwnShapesMeet(const KVRect& rect) const;
+    virtual bool own_shapes_meet(const KVRect& rect) const;
     // The question asked before the icon and its branch icons are deleted.
-    virtual std::string DeleteQuestion() const = 0;
+    virtual std::string delete_question() const = 0;
     // The condition as C.
-    std::string ConditionCode() const;
+    std::string condition_code() const;
 
 private:
     // The column of the point and its distance below the icon's top, when a
     // point lies in a branch's column without being in one of its cells.
-    int ColumnBelow(std::int32_t x, std::int32_t y, std::int32_t& depth) const;
+    int column_below(std::int32_t x, std::int32_t y, std::int32_t& depth) const;
 
     std::string m_condition;
     std::vector<std::unique_ptr<KVFlowline>> m_branches;

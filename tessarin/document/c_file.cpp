@@ -44,7 +44,7 @@ const char COMPILE_PROBLEM[] =
 
 void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
     if (tessarin::Failed(hr))
-        throw ComponentError("Component " + entry.GetDisplayName() + " failed in " + member + ".");
+        throw ComponentError("Component " + entry.get_display_name() + " failed in " + member + ".");
 }
 
 // The file is text: every "\n" is written as "\r\n".
@@ -83,10 +83,10 @@ std::uint32_t CKelvarDoc::GetInterruptMask() const {
     return mask;
 }
 
-bool CKelvarDoc::CheckUnavailableComponentCalls() const {
+bool CKelvarDoc::check_unavailable_component_calls() const {
     for (const auto& entry : m_components) {
-        if (entry->IsAvailable()) continue;
-        const std::string name = entry->GetDisplayName();
+        if (entry->is_available()) continue;
+        const std::string name = entry->get_display_name();
         KVFlowline* flowline = nullptr;
         KVCommand* icon = nullptr;
         if (FindMacroCall(nullptr, &name, &flowline, &icon)) {
@@ -102,14 +102,14 @@ bool CKelvarDoc::CheckUnavailableComponentCalls() const {
     return true;
 }
 
-bool CKelvarDoc::CheckCompileProblems() const {
+bool CKelvarDoc::check_compile_problems() const {
     const std::uint32_t mask = GetInterruptMask();
     for (std::size_t i = 0; i < m_macros.size(); ++i) {
         const KVFlowline& macro = *m_macros[i];
         // A macro that is not written never reaches the compiler.
         if (i > 0 && left_out(*this, macro, false, mask)) continue;
         KVCompileProblem problem;
-        if (!macro.FindCompileProblem(problem)) continue;
+        if (!macro.find_compile_problem(problem)) continue;
         Requests().Message(platform::format_message(COMPILE_PROBLEM, {macro.GetName(), problem.icon->GetLabel(),
                                                                       problem.line, problem.reason}),
                            RequestIcon::Stop);
@@ -118,10 +118,10 @@ bool CKelvarDoc::CheckCompileProblems() const {
     return true;
 }
 
-void CKelvarDoc::PassSettingsToComponents() {
+void CKelvarDoc::pass_settings_to_components() {
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        if (!entry->is_available()) continue;
+        tessarin::ITessarinComponent& c = *entry->get_component();
         check(c.put_ClockSpeed(m_clock), *entry, "ClockSpeed");
         if (!m_device) continue;
         // Only an analogue component reads the chip's converter; a digital
@@ -141,10 +141,10 @@ void CKelvarDoc::PassSettingsToComponents() {
 void CKelvarDoc::WriteComponentMacros(std::string& out) {
     std::vector<ComponentRecord> called;
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
-        const std::string name = entry->GetDisplayName();
+        if (!entry->is_available()) continue;
+        const std::string name = entry->get_display_name();
         if (!IsMacroCalled(nullptr, &name)) continue;
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        tessarin::ITessarinComponent& c = *entry->get_component();
         tessarin::Variant names;
         check(c.get_MacroNames(&names), *entry, "MacroNames");
         ComponentRecord record{name, {}};
@@ -201,8 +201,8 @@ void CKelvarDoc::WriteMacroBodies(std::string& out, std::uint32_t mask) const {
 
 void CKelvarDoc::WriteComponentInitialisation(std::string& out) {
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        if (!entry->is_available()) continue;
+        tessarin::ITessarinComponent& c = *entry->get_component();
         std::int32_t has = 0;
         check(c.get_HasInitialisation(&has), *entry, "HasInitialisation");
         if (!has) continue;
@@ -215,8 +215,8 @@ void CKelvarDoc::WriteComponentInitialisation(std::string& out) {
 void CKelvarDoc::WriteInterruptFunction(std::string& out, std::uint32_t mask) {
     std::string collected;
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        if (!entry->is_available()) continue;
+        tessarin::ITessarinComponent& c = *entry->get_component();
         std::int32_t has = 0;
         check(c.get_HasInterrupts(&has), *entry, "HasInterrupts");
         if (!has) continue;
@@ -230,12 +230,12 @@ void CKelvarDoc::WriteInterruptFunction(std::string& out, std::uint32_t mask) {
     out += "void interrupt(void)\n{\n" + collected + IndentLines(handlers, 1) + "}\n";
 }
 
-std::optional<std::string> CKelvarDoc::GenerateCText() {
+std::optional<std::string> CKelvarDoc::generate_c_text() {
     if (!m_device) {
         Requests().Message("Unable to compile: the flowchart has no target microcontroller.", RequestIcon::Stop);
         return std::nullopt;
     }
-    if (!CheckConnectionPoints() || !CheckUnavailableComponentCalls() || !CheckCompileProblems())
+    if (!CheckConnectionPoints() || !check_unavailable_component_calls() || !check_compile_problems())
         return std::nullopt;
     std::string warning;
     try {
@@ -247,7 +247,7 @@ std::optional<std::string> CKelvarDoc::GenerateCText() {
         out += piece;
         m_device->WriteDirectives(piece, m_clock);
         out += piece;
-        PassSettingsToComponents();
+        pass_settings_to_components();
         WriteComponentMacros(out);
         WriteMacroDeclarations(out, mask);
         WriteVariables(out);
@@ -298,7 +298,7 @@ bool CKelvarDoc::GenerateCFile() {
                            RequestIcon::Stop);
         return false;
     }
-    std::optional<std::string> text = GenerateCText();
+    std::optional<std::string> text = generate_c_text();
     if (!text) return false;
     // The compiler reads the file beside the document: it is replaced whole,
     // or left as it was when it cannot be written.

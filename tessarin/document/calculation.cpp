@@ -40,7 +40,7 @@ int Calculation::Parse(std::string_view line, const VarManager& variables) {
     const std::string_view left = trim(line.substr(0, equals));
     const std::string_view right = trim(line.substr(equals + 1));
     if (!m_target.SetOperand(left)) return EXPR_SYNTAX;
-    if (m_target.IsConstant()) return EXPR_BAD_TARGET;
+    if (m_target.is_constant()) return EXPR_BAD_TARGET;
     if (!variables.HasVariable(m_target.GetText())) return EXPR_UNDEFINED_VARIABLE;
     const int code = ValidateExpression(right, &variables);
     if (code == EXPR_OK) m_expression.assign(right);
@@ -121,6 +121,6 @@ bool ParseHex(std::string_view text, std::uint32_t& value) {
 }
 
 void Calculation::Serialize(Archive& ar) {
-    ar.Exchange(m_expression);
+    ar.exchange(m_expression);
     m_target.Serialize(ar);
 }

@@ -10,7 +10,7 @@
 
 class Calculation : public KVObject {
 public:
-    const char* GetClassName() const override { return "Calculation"; }
+    const char* get_class_name() const override { return "Calculation"; }
     // The expression, then the target operand in place.
     void Serialize(Archive& ar) override;
 

@@ -6,7 +6,7 @@ KVCalculationCmd::KVCalculationCmd() : KVCommand("Calculation") {}
 
 void KVCalculationCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.SerializeObjectList<Calculation>(m_lines);
+    ar.serialize_object_list<Calculation>(m_lines);
 }
 
 KVCommand* KVCalculationCmd::HitTest(std::int32_t, std::int32_t) {
@@ -26,10 +26,10 @@ void KVCalculationCmd::GenerateCode(const KVDevice&, std::string& out, const std
     out += text;
 }
 
-bool KVCalculationCmd::FindCompileProblem(KVCompileProblem& problem) const {
+bool KVCalculationCmd::find_compile_problem(KVCompileProblem& problem) const {
     for (const auto& line : m_lines) {
         KVExprParser parser;
-        std::string reason = parser.CompileProblem(line->expression());
+        std::string reason = parser.compile_problem(line->expression());
         if (!reason.empty()) {
             problem = {this, line->GetLineText(), std::move(reason)};
             return true;

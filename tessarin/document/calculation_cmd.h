@@ -14,13 +14,13 @@ public:
 
     KVCalculationCmd();
 
-    const char* GetClassName() const override { return "KVCalculationCmd"; }
+    const char* get_class_name() const override { return "KVCalculationCmd"; }
     // Label, then the lines as a list of Calculation objects.
     void Serialize(Archive& ar) override;
 
     // The icon's own lines; the properties dialog edits them in place.
-    Lines& GetLines() { return m_lines; }
-    const Lines& GetLines() const { return m_lines; }
+    Lines& get_lines() { return m_lines; }
+    const Lines& get_lines() const { return m_lines; }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The first line as the user wrote it; "" without lines.
@@ -28,7 +28,7 @@ public:
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
     bool UsesVariable(std::string_view name) const override;
-    bool FindCompileProblem(KVCompileProblem& problem) const override;
+    bool find_compile_problem(KVCompileProblem& problem) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:

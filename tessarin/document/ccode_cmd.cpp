@@ -9,7 +9,7 @@ KVCCodeCmd::KVCCodeCmd() : KVCommand("C Code"), m_code(DEFAULT_CODE) {}
 
 void KVCCodeCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.Exchange(m_code);
+    ar.exchange(m_code);
 }
 
 namespace {
@@ -28,11 +28,11 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 }  // namespace
 
-std::string KVCCodeCmd::GetEditText() const {
+std::string KVCCodeCmd::get_edit_text() const {
     return ReplaceAll(m_code, "\n", "\r\n");
 }
 
-void KVCCodeCmd::SetEditText(std::string_view text) {
+void KVCCodeCmd::set_edit_text(std::string_view text) {
     m_code = ReplaceAll(text, "\r\n", "\n");
 }
 

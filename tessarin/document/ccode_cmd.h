@@ -13,16 +13,16 @@ public:
 
     KVCCodeCmd();
 
-    const char* GetClassName() const override { return "KVCCodeCmd"; }
+    const char* get_class_name() const override { return "KVCCodeCmd"; }
     // Label, code.
     void Serialize(Archive& ar) override;
 
     // Lines separated by "\n".
     const std::string& GetCode() const { return m_code; }
-    void SetCode(std::string code) { m_code = std::move(code); }
+    void set_code(std::string code) { m_code = std::move(code); }
     // The code with "\r\n" line ends, as an edit control shows it, and back.
-    std::string GetEditText() const;
-    void SetEditText(std::string_view text);
+    std::string get_edit_text() const;
+    void set_edit_text(std::string_view text);
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The code up to its first line end.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-bool RectsIntersect(const KVRect& a, const KVRect& b) {
+bool rects_intersect(const KVRect& a, const KVRect& b) {
     const auto [a_left, a_right] = std::minmax(a.left, a.right);
     const auto [a_low, a_high] = std::minmax(a.top, a.bottom);
     const auto [b_left, b_right] = std::minmax(b.left, b.right);
@@ -20,7 +20,7 @@ KVCommand::KVCommand(std::string label) : m_label(std::move(label)) {}
 KVCommand::~KVCommand() = default;
 
 void KVCommand::Serialize(Archive& ar) {
-    ar.Exchange(m_label);
+    ar.exchange(m_label);
 }
 
 KVRect KVCommand::GetCellRect() const {
@@ -39,7 +39,7 @@ KVPoint KVCommand::GetLabelOffset() const {
     return {GetInPoint().x + 175, -50};
 }
 
-void KVCommand::PlaceAt(std::int32_t x, std::int32_t y) {
+void KVCommand::place_at(std::int32_t x, std::int32_t y) {
     m_x = x;
     m_y = y;
 }
@@ -77,7 +77,7 @@ KVCommand* KVCommand::HitTest(std::int32_t, std::int32_t) {
 }
 
 void KVCommand::CollectInRect(IconList& list, const KVRect& rect) {
-    if (IsSelectable() && RectsIntersect(GetIconRect(), rect)) {
+    if (IsSelectable() && rects_intersect(GetIconRect(), rect)) {
         list.insert(list.begin(), this);
     }
 }
@@ -86,7 +86,7 @@ bool KVCommand::RemoveNested(KVCommand*) {
     return false;
 }
 
-std::unique_ptr<KVCommand> KVCommand::DetachNested(KVCommand*) {
+std::unique_ptr<KVCommand> KVCommand::detach_nested(KVCommand*) {
     return nullptr;
 }
 
@@ -116,7 +116,7 @@ std::string KVCommand::GetDisplayText() const {
     return GetLabel();
 }
 
-std::string KVCommand::CutText(std::string_view text) {
+std::string KVCommand::cut_text(std::string_view text) {
     if (text.size() <= TEXT_LIMIT) {
         return std::string(text);
     }
@@ -132,7 +132,7 @@ std::map<std::string, PropertyEditor, std::less<>>& property_editors() {
 
 }  // namespace
 
-void RegisterPropertyEditor(std::string_view class_name, PropertyEditor editor) {
+void register_property_editor(std::string_view class_name, PropertyEditor editor) {
     if (editor) {
         property_editors()[std::string(class_name)] = std::move(editor);
     } else if (const auto it = property_editors().find(class_name); it != property_editors().end()) {
@@ -141,7 +141,7 @@ void RegisterPropertyEditor(std::string_view class_name, PropertyEditor editor) 
 }
 
 bool KVCommand::EditProperties(CKelvarDoc& document) {
-    const auto it = property_editors().find(std::string_view(GetClassName()));
+    const auto it = property_editors().find(std::string_view(get_class_name()));
     return it != property_editors().end() && it->second(*this, document);
 }
 
@@ -159,7 +159,7 @@ bool KVCommand::UsesVariable(std::string_view) const {
     return false;
 }
 
-bool KVCommand::FindCompileProblem(KVCompileProblem&) const {
+bool KVCommand::find_compile_problem(KVCompileProblem&) const {
     return false;
 }
 
@@ -187,20 +187,20 @@ std::string KVCommand::IndentLines(std::string_view text, int level) {
 
 namespace {
 
-std::map<int, IconFactory>& IconFactories() {
+std::map<int, IconFactory>& icon_factories() {
     static std::map<int, IconFactory> factories;
     return factories;
 }
 
 }  // namespace
 
-void RegisterIconFactory(int command_id, IconFactory factory) {
-    IconFactories()[command_id] = std::move(factory);
+void register_icon_factory(int command_id, IconFactory factory) {
+    icon_factories()[command_id] = std::move(factory);
 }
 
-const IconFactory* FindIconFactory(int command_id) {
+const IconFactory* find_icon_factory(int command_id) {
     // The icon classes register their factories with the archive's classes.
-    ModelClasses();
-    auto it = IconFactories().find(command_id);
-    return it == IconFactories().end() || !it->second ? nullptr : &it->second;
+    model_classes();
+    auto it = icon_factories().find(command_id);
+    return it == icon_factories().end() || !it->second ? nullptr : &it->second;
 }

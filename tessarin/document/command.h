@@ -43,14 +43,14 @@ struct KVRect {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    std::int32_t width() const { return right - left; }
+    std::int32_t height() const { return bottom - top; }
     friend bool operator==(const KVRect&, const KVRect&) = default;
 };
 
 // Whether two rectangles of the flowline's coordinates overlap; either may be
 // given with its corners in any order.
-bool RectsIntersect(const KVRect& a, const KVRect& b);
+bool rects_intersect(const KVRect& a, const KVRect& b);
 
 using IconList = std::vector<KVCommand*>;
 
@@ -102,8 +102,8 @@ public:
 
     // Where the icon lies (the view's drawing calls this for every icon, and
     // so does the flowline's Place); owners also place their branches.
-    virtual void PlaceAt(std::int32_t x, std::int32_t y);
-    KVPoint GetPosition() const { return {m_x, m_y}; }
+    virtual void place_at(std::int32_t x, std::int32_t y);
+    KVPoint get_position() const { return {m_x, m_y}; }
     // The body at the last placed position: left x, top y, right x + 250,
     // bottom y - 100.
     KVRect GetIconRect() const;
@@ -115,9 +115,9 @@ public:
     void SetMark(bool mark) { m_mark = mark; }
     bool IsMarked() const { return m_mark; }
     void SetInsertMark(bool mark) { m_insert_mark = mark; }
-    bool HasInsertMark() const { return m_insert_mark; }
+    bool has_insert_mark() const { return m_insert_mark; }
     void SetCurrent(bool current) { m_current = current; }
-    bool IsCurrent() const { return m_current; }
+    bool is_current() const { return m_current; }
     bool HasBreakpoint() const { return m_breakpoint; }
     void SetBreakpoint(bool breakpoint) { m_breakpoint = breakpoint; }
     virtual void ClearBreakpoints();
@@ -140,7 +140,7 @@ public:
     // Removes and deletes a nested icon; true when found.
     virtual bool RemoveNested(KVCommand* icon);
     // Takes a nested icon out of the branch holding it without deleting it.
-    virtual std::unique_ptr<KVCommand> DetachNested(KVCommand* icon);
+    virtual std::unique_ptr<KVCommand> detach_nested(KVCommand* icon);
     // Appends the selected icons of the nested flowlines.
     virtual void CollectSelected(IconList& list);
     virtual bool ContainsIcon(const KVCommand* icon) const;
@@ -163,7 +163,7 @@ public:
     // What the icon shows below its label: the label unless replaced.
     virtual std::string GetDisplayText() const;
     // The text as drawn: its first 25 characters and "..." when longer.
-    static std::string CutText(std::string_view text);
+    static std::string cut_text(std::string_view text);
 
     // Opens the icon's properties for the document through the editor
     // installed for its class; true when confirmed. Without an editor (a
@@ -181,7 +181,7 @@ public:
     virtual bool UsesVariable(std::string_view name) const;
     // The first line of the icon (then of its branches) whose C the compiler
     // would refuse; false when there is none.
-    virtual bool FindCompileProblem(KVCompileProblem& problem) const;
+    virtual bool find_compile_problem(KVCompileProblem& problem) const;
     virtual void CountDefinitions(ConnectionCounts& counts) const;
     virtual bool JumpsTo(int letter) const;
     virtual bool FindConnectionDefinition(int letter, KVCommand*& icon);
@@ -234,14 +234,14 @@ using IconFactory = std::function<std::unique_ptr<KVCommand>(KVFlowline& flowlin
 
 // The factory of an insert command; registering an id again replaces it, an
 // empty factory removes it.
-void RegisterIconFactory(int command_id, IconFactory factory);
+void register_icon_factory(int command_id, IconFactory factory);
 // Null for an id without a factory.
-const IconFactory* FindIconFactory(int command_id);
+const IconFactory* find_icon_factory(int command_id);
 
 // The properties dialog of an icon class, installed by the part of the
 // program that has windows (the model knows no widgets): true when the user
 // confirmed and the icon took the edited fields.
 using PropertyEditor = std::function<bool(KVCommand& icon, CKelvarDoc& document)>;
-// Installs the editor of the class named as GetClassName() answers;
+// Installs the editor of the class named as get_class_name() answers;
 // installing again replaces it, an empty editor removes it.
-void RegisterPropertyEditor(std::string_view class_name, PropertyEditor editor);
+void register_property_editor(std::string_view class_name, PropertyEditor editor);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* DefaultLabel(bool is_definition) {
+const char* default_label(bool is_definition) {
     return is_definition ? "Connection Point" : "Goto Connection Point";
 }
 
@@ -16,14 +16,14 @@ const char* DefaultLabel(bool is_definition) {
 KVConPtCmd::KVConPtCmd() : KVConPtCmd(false, 0) {}
 
 KVConPtCmd::KVConPtCmd(bool is_definition, int letter)
-    : KVCommand(DefaultLabel(is_definition)), m_is_definition(is_definition), m_letter(letter) {}
+    : KVCommand(default_label(is_definition)), m_is_definition(is_definition), m_letter(letter) {}
 
 void KVConPtCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.ExchangeFlag(m_is_definition);
-    ar.Exchange(m_letter);
-    if (ar.IsLoading() && (m_letter < 0 || m_letter >= CONNECTION_LETTERS)) {
-        ar.Fail("connection point number " + std::to_string(m_letter) + " is not one of the letters A to Z");
+    ar.exchange_flag(m_is_definition);
+    ar.exchange(m_letter);
+    if (ar.is_loading() && (m_letter < 0 || m_letter >= CONNECTION_LETTERS)) {
+        ar.fail("connection point number " + std::to_string(m_letter) + " is not one of the letters A to Z");
     }
 }
 
@@ -32,7 +32,7 @@ KVCommand* KVConPtCmd::HitTest(std::int32_t, std::int32_t) {
 }
 
 std::string KVConPtCmd::GetDisplayText() const {
-    return LetterName();
+    return letter_name();
 }
 
 bool KVConPtCmd::CanDelete(bool, const KVFlowline& edited) {
@@ -42,7 +42,7 @@ bool KVConPtCmd::CanDelete(bool, const KVFlowline& edited) {
     Requests().Message(platform::format_message("Unable to delete connection point %1!s! as it is called one or "
                                                 "more times in this flowline. Please removing all calling "
                                                 "references before deleting the definition.",
-                                                {LetterName()}),
+                                                {letter_name()}),
                        RequestIcon::Exclamation);
     return false;
 }
@@ -57,7 +57,7 @@ bool KVConPtCmd::CanPaste(const KVFlowline& edited) {
     }
     Requests().Message(platform::format_message("Unable to paste connection point %1!s!: as a connection point of "
                                                 "the same name already exists in the flowchart.",
-                                                {LetterName()}),
+                                                {letter_name()}),
                        RequestIcon::Exclamation);
     return false;
 }
@@ -82,8 +82,8 @@ bool KVConPtCmd::FindConnectionDefinition(int letter, KVCommand*& icon) {
 
 void KVConPtCmd::GenerateCode(const KVDevice&, std::string& out, const std::string& macro, int level) const {
     if (m_is_definition) {
-        out += Indent(level - 1) + "TSC_" + macro + "_" + LetterName() + ":\n";
+        out += Indent(level - 1) + "TSC_" + macro + "_" + letter_name() + ":\n";
     } else {
-        out += Indent(level) + "goto TSC_" + macro + "_" + LetterName() + ";\n";
+        out += Indent(level) + "goto TSC_" + macro + "_" + letter_name() + ";\n";
     }
 }

@@ -11,17 +11,17 @@ public:
     KVConPtCmd();
     KVConPtCmd(bool is_definition, int letter);
 
-    const char* GetClassName() const override { return "KVConPtCmd"; }
+    const char* get_class_name() const override { return "KVConPtCmd"; }
     // Label, definition flag, letter index. A letter outside A to Z is
     // refused as damage.
     void Serialize(Archive& ar) override;
 
     bool IsDefinition() const { return m_is_definition; }
-    int GetLetter() const { return m_letter; }
+    int get_letter() const { return m_letter; }
     // 0 to 25.
-    void SetLetter(int letter) { m_letter = letter; }
+    void set_letter(int letter) { m_letter = letter; }
     // "A" + the letter index.
-    std::string LetterName() const { return std::string(1, static_cast<char>('A' + m_letter)); }
+    std::string letter_name() const { return std::string(1, static_cast<char>('A' + m_letter)); }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The letter.

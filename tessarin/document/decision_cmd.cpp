@@ -17,13 +17,13 @@ constexpr std::size_t SHOWN_CONDITION = 22;
 KVDecisionCmd::KVDecisionCmd() : KVBranchingCmd("Decision", "0", 2) {}
 
 void KVDecisionCmd::Serialize(Archive& ar) {
-    SerializeBranching(ar, m_swap);
+    serialize_branching(ar, m_swap);
 }
 
 KVRect KVDecisionCmd::GetCellRect() const {
     const KVRect lower = Branch(LOWER).GetExtent();
     const KVRect right = Branch(RIGHT).GetExtent();
-    return {0, 0, lower.Width() + right.Width() + DIAMOND_WIDTH, std::max(lower.Height(), right.Height()) + 150};
+    return {0, 0, lower.width() + right.width() + DIAMOND_WIDTH, std::max(lower.height(), right.height()) + 150};
 }
 
 KVPoint KVDecisionCmd::GetInPoint() const {
@@ -34,31 +34,31 @@ KVPoint KVDecisionCmd::GetLabelOffset() const {
     return {250, 0};
 }
 
-KVPoint KVDecisionCmd::BranchOrigin(int index) const {
+KVPoint KVDecisionCmd::branch_origin(int index) const {
     if (index == LOWER) {
         return {100, -100};
     }
-    return {Branch(LOWER).GetExtent().Width() + DIAMOND_WIDTH, -100};
+    return {Branch(LOWER).GetExtent().width() + DIAMOND_WIDTH, -100};
 }
 
-int KVDecisionCmd::ColumnAt(std::int32_t x) const {
-    const std::int32_t lower_width = Branch(LOWER).GetExtent().Width();
+int KVDecisionCmd::column_at(std::int32_t x) const {
+    const std::int32_t lower_width = Branch(LOWER).GetExtent().width();
     if (x >= 0 && x < lower_width) {
         return LOWER;
     }
-    if (x >= lower_width && x < GetCellRect().Width()) {
+    if (x >= lower_width && x < GetCellRect().width()) {
         return RIGHT;
     }
     return -1;
 }
 
-bool KVDecisionCmd::OwnHit(std::int32_t x, std::int32_t y) const {
+bool KVDecisionCmd::own_hit(std::int32_t x, std::int32_t y) const {
     // Bounds as the flowline's cells have them: the bottom edge belongs to
     // the area, the top edge to the icon above.
     return x >= 0 && x < OWN_HIT_WIDTH && y < 0 && y >= -CELL_HEIGHT;
 }
 
-std::string KVDecisionCmd::DeleteQuestion() const {
+std::string KVDecisionCmd::delete_question() const {
     return platform::format_message(
         "Deleting decision icon %1!s! will also remove all icons in each of the decision branches. Are you sure "
         "you wish to proceed?",
@@ -66,7 +66,7 @@ std::string KVDecisionCmd::DeleteQuestion() const {
 }
 
 std::string KVDecisionCmd::GetDisplayText() const {
-    const std::string& condition = GetCondition();
+    const std::string& condition = get_condition();
     if (condition.size() > SHOWN_CONDITION) {
         return condition.substr(0, SHOWN_CONDITION) + "..?";
     }
@@ -75,11 +75,11 @@ std::string KVDecisionCmd::GetDisplayText() const {
 
 void KVDecisionCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
     const std::string tabs = Indent(level);
-    out += tabs + "if(" + ConditionCode() + ")\n" + tabs + "{\n";
-    const int when_true = TrueBranch();
+    out += tabs + "if(" + condition_code() + ")\n" + tabs + "{\n";
+    const int when_true = true_branch();
     const int when_false = when_true == LOWER ? RIGHT : LOWER;
     Branch(when_true).GenerateCode(device, out, level + 1);
-    if (BranchHasIcons(when_false)) {
+    if (branch_has_icons(when_false)) {
         out += tabs + "}\n" + tabs + "else\n" + tabs + "{\n";
         Branch(when_false).GenerateCode(device, out, level + 1);
     }

@@ -14,21 +14,21 @@ public:
 
     KVDecisionCmd();
 
-    const char* GetClassName() const override { return "KVDecisionCmd"; }
+    const char* get_class_name() const override { return "KVDecisionCmd"; }
     // Label, condition, swap, the lower branch, the right branch.
     void Serialize(Archive& ar) override;
 
-    bool IsSwapped() const { return m_swap; }
-    void SetSwapped(bool swap) { m_swap = swap; }
-    KVFlowline& LowerBranch() { return Branch(LOWER); }
-    KVFlowline& RightBranch() { return Branch(RIGHT); }
+    bool is_swapped() const { return m_swap; }
+    void set_swapped(bool swap) { m_swap = swap; }
+    KVFlowline& lower_branch() { return Branch(LOWER); }
+    KVFlowline& right_branch() { return Branch(RIGHT); }
     // The branch that runs when the condition is true, and the other one.
-    int TrueBranch() const { return m_swap ? LOWER : RIGHT; }
+    int true_branch() const { return m_swap ? LOWER : RIGHT; }
 
     KVRect GetCellRect() const override;
     KVPoint GetInPoint() const override;
     KVPoint GetLabelOffset() const override;
-    KVPoint BranchOrigin(int index) const override;
+    KVPoint branch_origin(int index) const override;
 
     // The condition and "?", cut to 22 characters and "..?" from 23 on.
     std::string GetDisplayText() const override;
@@ -38,9 +38,9 @@ public:
                       int level) const override;
 
 protected:
-    int ColumnAt(std::int32_t x) const override;
-    bool OwnHit(std::int32_t x, std::int32_t y) const override;
-    std::string DeleteQuestion() const override;
+    int column_at(std::int32_t x) const override;
+    bool own_hit(std::int32_t x, std::int32_t y) const override;
+    std::string delete_question() const override;
 
 private:
     bool m_swap = false;

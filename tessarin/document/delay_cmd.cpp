@@ -8,12 +8,12 @@ KVDelayCmd::KVDelayCmd() : KVCommand("Delay") {
 
 void KVDelayCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.ExchangeFlag(m_milliseconds);
+    ar.exchange_flag(m_milliseconds);
     m_amount.Serialize(ar);
     // Each 255 units of a constant become one call in the C text: a damaged
     // amount must not make that text huge.
-    if (ar.IsLoading() && m_amount.IsConstant() && m_amount.GetIntValue() > LARGEST_AMOUNT) {
-        ar.Fail("delay amount " + m_amount.GetText() + " is beyond " + std::to_string(LARGEST_AMOUNT));
+    if (ar.is_loading() && m_amount.is_constant() && m_amount.GetIntValue() > LARGEST_AMOUNT) {
+        ar.fail("delay amount " + m_amount.GetText() + " is beyond " + std::to_string(LARGEST_AMOUNT));
     }
 }
 
@@ -32,5 +32,5 @@ void KVDelayCmd::GenerateCode(const KVDevice& device, std::string& out, const st
 }
 
 bool KVDelayCmd::UsesVariable(std::string_view name) const {
-    return !m_amount.IsConstant() && m_amount.GetText() == name;
+    return !m_amount.is_constant() && m_amount.GetText() == name;
 }

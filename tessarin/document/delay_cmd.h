@@ -14,14 +14,14 @@ public:
 
     KVDelayCmd();
 
-    const char* GetClassName() const override { return "KVDelayCmd"; }
+    const char* get_class_name() const override { return "KVDelayCmd"; }
     // Label, milliseconds flag, the amount in place.
     void Serialize(Archive& ar) override;
 
-    bool InMilliseconds() const { return m_milliseconds; }
-    void SetMilliseconds(bool milliseconds) { m_milliseconds = milliseconds; }
-    const KVOperand& GetAmount() const { return m_amount; }
-    void SetAmount(const KVOperand& amount) { m_amount = amount; }
+    bool in_milliseconds() const { return m_milliseconds; }
+    void set_milliseconds(bool milliseconds) { m_milliseconds = milliseconds; }
+    const KVOperand& get_amount() const { return m_amount; }
+    void set_amount(const KVOperand& amount) { m_amount = amount; }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The amount and " ms" or " s".

@@ -139,7 +139,7 @@ bool KVPort::IsDriven(int port, int bit) const {
     return valid(port, bit) && (m_driven[static_cast<std::size_t>(port)] >> bit) & 1u;
 }
 
-void KVPort::ClearDriven() {
+void KVPort::clear_driven() {
     std::fill(m_driven.begin(), m_driven.end(), 0);
 }
 
@@ -256,17 +256,17 @@ bool KVDevice::LoadDeviceDefinition(const std::string& folder, const std::string
     return true;
 }
 
-const std::string& KVDevice::GetPinName(int pin) const {
+const std::string& KVDevice::get_pin_name(int pin) const {
     static const std::string none;
     return pin >= 0 && pin < static_cast<int>(m_pin_names.size()) ? m_pin_names[static_cast<std::size_t>(pin)] : none;
 }
 
-std::uint16_t KVDevice::GetPinPort(int pin) const {
+std::uint16_t KVDevice::get_pin_port(int pin) const {
     return pin >= 0 && pin < static_cast<int>(m_pin_ports.size()) ? m_pin_ports[static_cast<std::size_t>(pin)]
                                                                     : NO_PORT;
 }
 
-int KVDevice::GetADCPin(int channel) const {
+int KVDevice::get_adc_pin(int channel) const {
     return channel >= 0 && channel < static_cast<int>(m_adc_pins.size()) ? m_adc_pins[static_cast<std::size_t>(channel)]
                                                                           : 0;
 }
@@ -345,7 +345,7 @@ void KVDevice::MakeOutputCode(std::string& out, bool one_bit, bool masked, std::
 void KVDevice::MakeDelayCode(std::string& out, bool milliseconds, const KVOperand& amount, int level) const {
     const std::string& tpl = m_templates[milliseconds ? TPL_DELAY_MS : TPL_DELAY_S];
     out.clear();
-    if (!amount.IsConstant() || amount.GetIntValue() <= 255) {
+    if (!amount.is_constant() || amount.GetIntValue() <= 255) {
         out = replace_all(tpl, "%o", amount.GetCode());
     } else {
         // One call takes at most a byte's worth: repeat it.
@@ -380,7 +380,7 @@ void KVDevice::SimulationStarted() {
     m_prescale = 1;
     m_last_timer_event = 0;
     m_ports.ClearValues();
-    m_ports.ClearDriven();
+    m_ports.clear_driven();
     if (m_adc_count > 0) m_adc.ClearValues();
 }
 

@@ -16,7 +16,7 @@
 class KVPort {
 public:
     explicit KVPort(int count = 0);
-    int GetCount() const { return static_cast<int>(m_values.size()); }
+    int get_count() const { return static_cast<int>(m_values.size()); }
     void SetPort(int port, std::uint8_t value);
     // value := (value AND NOT mask) OR (v AND mask)
     void SetPortMasked(int port, std::uint8_t value, std::uint8_t mask);
@@ -30,10 +30,10 @@ public:
     void SetDriven(int port, int bit);
     bool IsDriven(int port, int bit) const;
     // Every driven mark cleared, as a new simulation starts.
-    void ClearDriven();
+    void clear_driven();
 
 private:
-    bool valid(int port, int bit = 0) const { return port >= 0 && port < GetCount() && bit >= 0 && bit < 8; }
+    bool valid(int port, int bit = 0) const { return port >= 0 && port < get_count() && bit >= 0 && bit < 8; }
     std::vector<std::uint8_t> m_values;
     std::vector<std::uint8_t> m_driven;
 };
@@ -43,7 +43,7 @@ private:
 class KVAnalogueChannels {
 public:
     explicit KVAnalogueChannels(int count = 0);
-    int GetCount() const { return static_cast<int>(m_values.size()); }
+    int get_count() const { return static_cast<int>(m_values.size()); }
     double GetValue(int channel) const;
     void SetValue(int channel, double value);
     std::uint8_t IsInUse(int channel) const;
@@ -52,7 +52,7 @@ public:
     void ClearValues();
 
 private:
-    bool valid(int channel) const { return channel >= 0 && channel < GetCount(); }
+    bool valid(int channel) const { return channel >= 0 && channel < get_count(); }
     std::vector<double> m_values;
     std::vector<std::uint8_t> m_in_use;
 };
@@ -109,14 +109,14 @@ public:
     bool LoadDeviceDefinition(const std::string& folder, const std::string& chip_name);
 
     const std::string& GetName() const { return m_name; }
-    int GetPinCount() const { return m_pin_count; }
-    const std::string& GetPinName(int pin) const;  // pins from 0
+    int get_pin_count() const { return m_pin_count; }
+    const std::string& get_pin_name(int pin) const;  // pins from 0
     // High byte port, low byte bit; NO_PORT for a pin on no port.
-    std::uint16_t GetPinPort(int pin) const;
+    std::uint16_t get_pin_port(int pin) const;
     // The pin number (from 1) of an ADC channel.
-    int GetADCPin(int channel) const;
-    const std::vector<std::string>& GetDefinitions() const { return m_definitions; }
-    const std::string& GetTemplate(DeviceTemplate which) const { return m_templates[which]; }
+    int get_adc_pin(int channel) const;
+    const std::vector<std::string>& get_definitions() const { return m_definitions; }
+    const std::string& get_template(DeviceTemplate which) const { return m_templates[which]; }
 
     int GetPortCount() const { return m_port_count; }
     int GetPortMask(int port) const;
@@ -150,22 +150,22 @@ public:
     void SimulationStarted();
     void SimulationStopped() { m_simulating = false; }
     bool IsSimulating() const { return m_simulating; }
-    bool PinStatesShown() const { return m_pin_states_shown; }
+    bool pin_states_shown() const { return m_pin_states_shown; }
     void CopyPortsTo(KVPort& ports) const;
     void CopyPortsFrom(const KVPort& ports);
     void CopyADCTo(KVAnalogueChannels& channels) const;
     void CopyADCFrom(const KVAnalogueChannels& channels);
-    const KVPort& GetPorts() const { return m_ports; }
-    const KVAnalogueChannels* GetADCChannels() const { return m_adc_count > 0 ? &m_adc : nullptr; }
+    const KVPort& get_ports() const { return m_ports; }
+    const KVAnalogueChannels* get_adc_channels() const { return m_adc_count > 0 ? &m_adc : nullptr; }
     void AddCycles(std::int64_t cycles) { m_cycles += cycles; }
-    std::int64_t GetCycles() const { return m_cycles; }
+    std::int64_t get_cycles() const { return m_cycles; }
     bool TimerInterruptDue();
     bool PortBChangeDue(const KVPort& next) const;
     bool IntPinEdgeDue(const KVPort& next) const;
     void SetPrescaler(std::uint32_t option);
-    std::int64_t GetPrescale() const { return m_prescale; }
+    std::int64_t get_prescale() const { return m_prescale; }
     void SetInterruptEnabled(unsigned sources, bool on);
-    unsigned GetInterruptEnables() const { return m_interrupt_enables; }
+    unsigned get_interrupt_enables() const { return m_interrupt_enables; }
     void EnterInterrupt() { m_in_interrupt = true; }
     void LeaveInterrupt() { m_in_interrupt = false; }
 

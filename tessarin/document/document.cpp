@@ -20,14 +20,14 @@ void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
     if (tessarin::Failed(hr)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-        throw ComponentError("Component " + entry.GetDisplayName() + " failed in " + member + " (" + code + ").");
+        throw ComponentError("Component " + entry.get_display_name() + " failed in " + member + " (" + code + ").");
     }
 }
 
 std::int32_t get_long(const KVComponent& entry, tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t*),
                       const char* name) {
     std::int32_t value = 0;
-    check((entry.GetComponent()->*member)(&value), entry, name);
+    check((entry.get_component()->*member)(&value), entry, name);
     return value;
 }
 
@@ -35,7 +35,7 @@ std::int32_t get_pin_long(const KVComponent& entry,
                           tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t, std::int32_t*),
                           std::int32_t pin, const char* name) {
     std::int32_t value = 0;
-    check((entry.GetComponent()->*member)(pin, &value), entry, name);
+    check((entry.get_component()->*member)(pin, &value), entry, name);
     return value;
 }
 
@@ -57,22 +57,22 @@ const ClassIdReplacement OLD_COMPONENT_CLASS_IDS[3] = {
 // ---- KVComponent ----
 
 void KVComponent::Serialize(Archive& ar) {
-    ar.Exchange(m_type_name);
-    ar.Exchange(m_instance);
+    ar.exchange(m_type_name);
+    ar.exchange(m_instance);
 }
 
-std::string KVComponent::GetDisplayName() const { return m_type_name + std::to_string(m_instance); }
+std::string KVComponent::get_display_name() const { return m_type_name + std::to_string(m_instance); }
 
 // ---- life ----
 
 CKelvarDoc::CKelvarDoc(std::string device_folder, ComponentFactory* factory)
     : m_device_folder(std::move(device_folder)), m_factory(factory) {
-    ModelClasses().Register("KVComponent", [] { return std::make_unique<KVComponent>(); });
+    model_classes().Register("KVComponent", [] { return std::make_unique<KVComponent>(); });
 }
 
 CKelvarDoc::~CKelvarDoc() = default;
 
-void CKelvarDoc::SetDefaultMacros() {
+void CKelvarDoc::set_default_macros() {
     m_macros.clear();
     for (const char* name : {MAIN_MACRO_NAME, TIMER_INTERRUPT_MACRO, INT_PIN_INTERRUPT_MACRO, PORT_B_INTERRUPT_MACRO}) {
         auto macro = std::make_unique<KVFlowline>();
@@ -90,7 +90,7 @@ bool CKelvarDoc::OnNewDocument() {
     m_configuration.clear();
     m_speed = 0;
     m_loaded_version = CURRENT_FORMAT_VERSION;
-    SetDefaultMacros();
+    set_default_macros();
     SetModifiedFlag(true);
     OnTargetPic();
     if (!m_device) return false;
@@ -101,24 +101,24 @@ bool CKelvarDoc::OnNewDocument() {
 KVComponent* CKelvarDoc::AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
                                       std::int32_t instance) {
     auto entry = std::make_unique<KVComponent>(std::move(type_name), instance);
-    if (component) entry->SetClassId(component->GetClassId());
-    entry->SetComponent(std::move(component));
-    return AttachComponent(std::move(entry));
+    if (component) entry->set_class_id(component->get_class_id());
+    entry->set_component(std::move(component));
+    return attach_component(std::move(entry));
 }
 
-KVComponent* CKelvarDoc::AttachComponent(std::unique_ptr<KVComponent> entry) {
+KVComponent* CKelvarDoc::attach_component(std::unique_ptr<KVComponent> entry) {
     m_components.push_back(std::move(entry));
     SetModifiedFlag(true);
     return m_components.back().get();
 }
 
-KVComponent* CKelvarDoc::FindComponent(std::string_view display_name) const {
+KVComponent* CKelvarDoc::find_component(std::string_view display_name) const {
     for (const auto& entry : m_components)
-        if (entry->GetDisplayName() == display_name) return entry.get();
+        if (entry->get_display_name() == display_name) return entry.get();
     return nullptr;
 }
 
-std::unique_ptr<KVComponent> CKelvarDoc::RemoveComponent(const KVComponent* component) {
+std::unique_ptr<KVComponent> CKelvarDoc::remove_component(const KVComponent* component) {
     const auto it = std::find_if(m_components.begin(), m_components.end(),
                                  [&](const auto& entry) { return entry.get() == component; });
     if (it == m_components.end()) return nullptr;
@@ -163,7 +163,7 @@ bool CKelvarDoc::OnTargetPic() {
             ShowMacro(macro, true);
             SelectAndShowIcon(icon, macro, true);
             macro->SelectOnly(icon);
-            RedrawAllViews();
+            redraw_all_views();
         }
         return true;
     }
@@ -185,9 +185,9 @@ bool CKelvarDoc::FitComponentPins(const KVDevice& device, std::string& text) {
     // is found before any pin is changed, so a refused change changes nothing.
     if (device.GetADCCount() == 0) {
         for (const auto& entry : m_components) {
-            if (!entry->IsAvailable()) continue;
+            if (!entry->is_available()) continue;
             if (get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0) {
-                text = text_of(IDS_ANALOGUE_WITHOUT_ADC, {entry->GetDisplayName()});
+                text = text_of(IDS_ANALOGUE_WITHOUT_ADC, {entry->get_display_name()});
                 return false;
             }
         }
@@ -197,9 +197,9 @@ bool CKelvarDoc::FitComponentPins(const KVDevice& device, std::string& text) {
         text += line;
     };
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
-        tessarin::ITessarinComponent& component = *entry->GetComponent();
-        const std::string name = entry->GetDisplayName();
+        if (!entry->is_available()) continue;
+        tessarin::ITessarinComponent& component = *entry->get_component();
+        const std::string name = entry->get_display_name();
         const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
         const std::int32_t pins = get_long(*entry, &tessarin::ITessarinComponent::get_PinCount, "PinCount");
         for (std::int32_t pin = 0; pin < pins; ++pin) {
@@ -227,7 +227,7 @@ bool CKelvarDoc::FitComponentPins(const KVDevice& device, std::string& text) {
     return true;
 }
 
-void CKelvarDoc::ChangeClockSettings(std::int32_t clock, std::int32_t speed, std::string configuration) {
+void CKelvarDoc::change_clock_settings(std::int32_t clock, std::int32_t speed, std::string configuration) {
     m_clock = clock;
     m_speed = speed;
     m_configuration = std::move(configuration);
@@ -270,8 +270,8 @@ void CKelvarDoc::SelectAndShowIcon(const KVCommand* icon, KVFlowline* flowline, 
         m_views->SelectAndShowIcon(*icon, *flowline, fully_visible);
 }
 
-void CKelvarDoc::RedrawAllViews() {
-    if (m_views != nullptr) m_views->RedrawAll();
+void CKelvarDoc::redraw_all_views() {
+    if (m_views != nullptr) m_views->redraw_all();
 }
 
 bool CKelvarDoc::FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,
@@ -294,7 +294,7 @@ bool CKelvarDoc::FindVariableUse(std::string_view name, KVFlowline** flowline, K
     return false;
 }
 
-bool CKelvarDoc::DeleteVariable(std::string_view name) {
+bool CKelvarDoc::delete_variable(std::string_view name) {
     if (!m_variables.RemoveVariable(name)) return false;
     SetModifiedFlag();
     return true;
@@ -329,7 +329,7 @@ bool CKelvarDoc::CheckConnectionPoints() const {
 bool CKelvarDoc::CheckComponentPins(std::string& text) const {
     text.clear();
     for (const auto& entry : m_components) {
-        if (!entry->IsAvailable()) continue;
+        if (!entry->is_available()) continue;
         const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
         const std::int32_t pins = get_long(*entry, &tessarin::ITessarinComponent::get_PinCount, "PinCount");
         for (std::int32_t pin = 0; pin < pins; ++pin) {
@@ -338,7 +338,7 @@ bool CKelvarDoc::CheckComponentPins(std::string& text) const {
             if (connected && !analogue)
                 connected = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit") != -1;
             if (!connected) {
-                text = text_of(IDS_PINS_NOT_CONNECTED, {entry->GetDisplayName()});
+                text = text_of(IDS_PINS_NOT_CONNECTED, {entry->get_display_name()});
                 return false;
             }
         }

@@ -35,7 +35,7 @@ public:
     virtual ~ComponentFactory() = default;
     virtual std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) = 0;
     // Why the last Create made nothing; "" when the factory does not say.
-    virtual std::string Problem() const { return std::string(); }
+    virtual std::string problem() const { return std::string(); }
 };
 
 // The ten numbers of a component window's placement: flags, show state,
@@ -50,28 +50,28 @@ public:
     KVComponent() = default;
     KVComponent(std::string type_name, std::int32_t instance) : m_type_name(std::move(type_name)), m_instance(instance) {}
 
-    const char* GetClassName() const override { return "KVComponent"; }
+    const char* get_class_name() const override { return "KVComponent"; }
     // Type name, instance number.
     void Serialize(Archive& ar) override;
 
-    const std::string& GetTypeName() const { return m_type_name; }
-    std::int32_t GetInstance() const { return m_instance; }
+    const std::string& get_type_name() const { return m_type_name; }
+    std::int32_t get_instance() const { return m_instance; }
     // The type name followed by the instance number in decimal ("LED1").
-    std::string GetDisplayName() const;
+    std::string get_display_name() const;
 
-    const tessarin::ClassId& GetClassId() const { return m_class_id; }
-    void SetClassId(const tessarin::ClassId& id) { m_class_id = id; }
-    const WindowPlacementRecord& GetPlacement() const { return m_placement; }
-    void SetPlacement(const WindowPlacementRecord& placement) { m_placement = placement; }
+    const tessarin::ClassId& get_class_id() const { return m_class_id; }
+    void set_class_id(const tessarin::ClassId& id) { m_class_id = id; }
+    const WindowPlacementRecord& get_placement() const { return m_placement; }
+    void set_placement(const WindowPlacementRecord& placement) { m_placement = placement; }
 
     // The live component, or null for an unavailable entry.
-    tessarin::ITessarinComponent* GetComponent() const { return m_component.get(); }
-    bool IsAvailable() const { return m_component != nullptr; }
-    void SetComponent(std::unique_ptr<tessarin::ITessarinComponent> component) { m_component = std::move(component); }
+    tessarin::ITessarinComponent* get_component() const { return m_component.get(); }
+    bool is_available() const { return m_component != nullptr; }
+    void set_component(std::unique_ptr<tessarin::ITessarinComponent> component) { m_component = std::move(component); }
 
     // The stored state of an unavailable entry, written back as it was read.
-    const platform::Storage& GetKeptStorage() const { return m_kept_storage; }
-    void SetKeptStorage(platform::Storage storage) { m_kept_storage = std::move(storage); }
+    const platform::Storage& get_kept_storage() const { return m_kept_storage; }
+    void set_kept_storage(platform::Storage storage) { m_kept_storage = std::move(storage); }
 
 private:
     std::string m_type_name;
@@ -119,7 +119,7 @@ public:
     // with fully_visible; in part, without).
     virtual void SelectAndShowIcon(const KVCommand& icon, KVFlowline& flowline, bool fully_visible) = 0;
     // Every view draws its flowline again.
-    virtual void RedrawAll() = 0;
+    virtual void redraw_all() = 0;
 };
 
 class CKelvarDoc {
@@ -141,12 +141,12 @@ public:
     bool OnNewDocument();
     // Reads a .tsf file. On failure the message has been given through the
     // requests and the document is as it was.
-    bool OnOpenDocument(const std::string& path);
+    bool on_open_document(const std::string& path);
     // Writes a .tsf file through a temporary file; on failure the message has
     // been given and the file on disk is as it was.
-    bool OnSaveDocument(const std::string& path);
-    const std::string& GetPathName() const { return m_path; }
-    void SetPathName(std::string path) { m_path = std::move(path); }
+    bool on_save_document(const std::string& path);
+    const std::string& get_path_name() const { return m_path; }
+    void set_path_name(std::string path) { m_path = std::move(path); }
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
@@ -155,29 +155,29 @@ public:
     // component fails to save.
     std::vector<std::uint8_t> SerializeDocument(platform::Storage* root) const;
     // The whole compound file tree that saving writes.
-    platform::Storage StoreToTree() const;
+    platform::Storage store_to_tree() const;
     // Reads a tree as opening a file does; false with the message given.
-    bool LoadFromTree(const platform::Storage& root, const std::string& path_for_messages);
+    bool load_from_tree(const platform::Storage& root, const std::string& path_for_messages);
     // The format version of the file last read (CURRENT_FORMAT_VERSION for a
     // new document).
-    int GetLoadedVersion() const { return m_loaded_version; }
+    int get_loaded_version() const { return m_loaded_version; }
 
     // ---- contents ----
-    const Macros& GetMacros() const { return m_macros; }
+    const Macros& get_macros() const { return m_macros; }
     KVFlowline* GetMainMacro() const { return m_macros.empty() ? nullptr : m_macros.front().get(); }
-    const Components& GetComponents() const { return m_components; }
+    const Components& get_components() const { return m_components; }
     KVDevice* GetDevice() const { return m_device.get(); }
-    VarManager& GetVariables() { return m_variables; }
-    const VarManager& GetVariables() const { return m_variables; }
-    KVKeyMap& GetKeyMap() { return m_key_map; }
-    const KVKeyMap& GetKeyMap() const { return m_key_map; }
-    std::int32_t GetClock() const { return m_clock; }
-    void SetClock(std::int32_t hz) { m_clock = hz; }
-    std::int32_t GetSpeedIndex() const { return m_speed; }
-    void SetSpeedIndex(std::int32_t speed) { m_speed = speed; }
-    const std::string& GetConfiguration() const { return m_configuration; }
-    void SetConfiguration(std::string text) { m_configuration = std::move(text); }
-    const std::string& GetDeviceFolder() const { return m_device_folder; }
+    VarManager& get_variables() { return m_variables; }
+    const VarManager& get_variables() const { return m_variables; }
+    KVKeyMap& get_key_map() { return m_key_map; }
+    const KVKeyMap& get_key_map() const { return m_key_map; }
+    std::int32_t get_clock() const { return m_clock; }
+    void set_clock(std::int32_t hz) { m_clock = hz; }
+    std::int32_t get_speed_index() const { return m_speed; }
+    void set_speed_index(std::int32_t speed) { m_speed = speed; }
+    const std::string& get_configuration() const { return m_configuration; }
+    void set_configuration(std::string text) { m_configuration = std::move(text); }
+    const std::string& get_device_folder() const { return m_device_folder; }
 
     // Attaches a component object (taken over) with the type name and instance
     // number of its display name; marks the document modified.
@@ -185,11 +185,11 @@ public:
                               std::int32_t instance);
     // Appends a component entry (taken over) as it is; marks the document
     // modified.
-    KVComponent* AttachComponent(std::unique_ptr<KVComponent> entry);
-    KVComponent* FindComponent(std::string_view display_name) const;
+    KVComponent* attach_component(std::unique_ptr<KVComponent> entry);
+    KVComponent* find_component(std::string_view display_name) const;
     // Takes the component out of the list and hands it over; null when it is
     // not listed. The key map and the modified state are the caller's.
-    std::unique_ptr<KVComponent> RemoveComponent(const KVComponent* component);
+    std::unique_ptr<KVComponent> remove_component(const KVComponent* component);
 
     // ---- target chip and clock ----
     // A device from <device folder>/<name>.tsd, or null.
@@ -208,7 +208,7 @@ public:
     // member throws ComponentError (from OnTargetPic too).
     bool FitComponentPins(const KVDevice& device, std::string& text);
     // Takes over a new clock, speed and configuration text (the clock dialog's OK).
-    void ChangeClockSettings(std::int32_t clock, std::int32_t speed, std::string configuration);
+    void change_clock_settings(std::int32_t clock, std::int32_t speed, std::string configuration);
 
     // ---- macros and variables ----
     bool MacroExists(std::string_view name) const { return FindMacro(name) != nullptr; }
@@ -226,17 +226,17 @@ public:
     // Removes the variable and marks the document modified; false (nothing
     // changed) for a name that is no variable. The caller has made sure that
     // no icon uses it.
-    bool DeleteVariable(std::string_view name);
+    bool delete_variable(std::string_view name);
     KVFlowline* FindMacroOfIcon(const KVCommand* icon) const;
     void ClearMacroSelections();
     // The windows of the macros; null (no windows) makes the three operations
     // below do nothing.
-    void SetViews(DocumentViews* views) { m_views = views; }
+    void set_views(DocumentViews* views) { m_views = views; }
     // Nothing happens for a null macro or an unknown name.
     void ShowMacro(KVFlowline* macro, bool activate);
     void ShowMacroByName(std::string_view name, bool activate) { ShowMacro(FindMacro(name), activate); }
     void SelectAndShowIcon(const KVCommand* icon, KVFlowline* flowline, bool fully_visible);
-    void RedrawAllViews();
+    void redraw_all_views();
     // Every connection point defined once and every jump defined; otherwise
     // message 248 or 249 has been given and the answer is false.
     bool CheckConnectionPoints() const;
@@ -245,28 +245,28 @@ public:
     bool CheckComponentPins(std::string& text) const;
     // Calls of unavailable components' macros stop the generation: false with
     // the message given.
-    bool CheckUnavailableComponentCalls() const;
+    bool check_unavailable_component_calls() const;
     // A calculation line or condition whose C the compiler would refuse
     // stops the generation: false with the message (its macro, icon, line
     // and why) given.
-    bool CheckCompileProblems() const;
+    bool check_compile_problems() const;
 
     // The new-macro dialog's check of a name: "" when it is acceptable,
     // otherwise message 159 (not a name) or 160 (taken, or "Main" in any case).
-    std::string CheckNewMacroName(const std::string& name) const;
+    std::string check_new_macro_name(const std::string& name) const;
 
     // ---- exported macro files ----
     // The macro's record alone, as a .tsm file holds it.
-    std::vector<std::uint8_t> ExportMacroBytes(const KVFlowline& macro) const;
+    std::vector<std::uint8_t> export_macro_bytes(const KVFlowline& macro) const;
     // Writes the macro to the file (whole or not at all); false with the
     // message given.
-    bool ExportMacro(std::string_view name, const std::string& path);
+    bool export_macro(std::string_view name, const std::string& path);
     // Reads a .tsm file and appends its macro, asking for a new name when the
     // name is taken. False when nothing was added (message 227 for a damaged
     // file, the framework's file message for an unreadable one, or a cancelled
     // rename).
-    bool ImportMacro(const std::string& path);
-    bool ImportMacroBytes(const std::vector<std::uint8_t>& bytes);
+    bool import_macro(const std::string& path);
+    bool import_macro_bytes(const std::vector<std::uint8_t>& bytes);
 
     // ---- generated C ----
     // The document path up to its last '.', then ".c" (the path and ".c"
@@ -275,17 +275,17 @@ public:
     std::uint32_t GetInterruptMask() const;
     // The C text of the flowchart with "\n" line ends; nullopt when a check
     // fails (its message has been given).
-    std::optional<std::string> GenerateCText();
+    std::optional<std::string> generate_c_text();
     // Writes the C file beside the document with "\r\n" line ends, whole or
     // not at all; false with the message given.
     bool GenerateCFile();
     // Gives every available component the clock, the chip's name and, when
     // it is analogue, the chip's ADC settings (before generating code and as
     // a simulation starts). A failing member throws ComponentError.
-    void PassSettingsToComponents();
+    void pass_settings_to_components();
 
 private:
-    void SetDefaultMacros();
+    void set_default_macros();
     void WriteComponentMacros(std::string& out);
     void WriteMacroDeclarations(std::string& out, std::uint32_t mask) const;
     void WriteVariables(std::string& out) const;

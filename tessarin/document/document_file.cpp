@@ -32,13 +32,13 @@ public:
     explicit SubStorageStreams(platform::Storage* writable) : m_writable(writable), m_readable(writable) {}
     explicit SubStorageStreams(const platform::Storage* readable) : m_readable(readable) {}
 
-    bool ReadStream(const std::string& name, std::vector<std::uint8_t>* bytes) override {
+    bool read_stream(const std::string& name, std::vector<std::uint8_t>* bytes) override {
         const std::string* stream = m_readable ? m_readable->stream(name) : nullptr;
         if (!stream || !bytes) return false;
         bytes->assign(stream->begin(), stream->end());
         return true;
     }
-    bool WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
+    bool write_stream(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
         if (!m_writable || name.empty()) return false;
         m_writable->create_stream(name).assign(bytes.begin(), bytes.end());
         return true;
@@ -67,37 +67,37 @@ struct LoadedParts {
 }  // namespace
 
 std::vector<std::uint8_t> CKelvarDoc::SerializeDocument(platform::Storage* root) const {
-    Archive ar = Archive::ForWriting();
-    ar.WriteObjectList(m_components);
-    ar.WriteI32(CURRENT_FORMAT_VERSION);
-    ar.WriteString(m_device ? m_device->GetName() : std::string());
-    ar.WriteI32(m_clock);
-    ar.WriteI32(m_speed);
-    ar.WriteString(m_configuration);
+    Archive ar = Archive::for_writing();
+    ar.write_object_list(m_components);
+    ar.write_i32(CURRENT_FORMAT_VERSION);
+    ar.write_string(m_device ? m_device->GetName() : std::string());
+    ar.write_i32(m_clock);
+    ar.write_i32(m_speed);
+    ar.write_string(m_configuration);
     for (std::size_t n = 1; n <= m_components.size(); ++n) {
         const KVComponent& entry = *m_components[n - 1];
         if (root) {
             platform::Storage& sub = root->create_storage(component_storage_name(n));
-            if (entry.IsAvailable()) {
-                sub.set_class_id(to_storage_id(entry.GetComponent()->GetClassId()));
+            if (entry.is_available()) {
+                sub.set_class_id(to_storage_id(entry.get_component()->get_class_id()));
                 SubStorageStreams streams(&sub);
-                tessarin::ITessarinControl* control = entry.GetComponent()->Control();
+                tessarin::ITessarinControl* control = entry.get_component()->Control();
                 if (!control || tessarin::Failed(control->Save(&streams)))
-                    throw ComponentError("Component " + entry.GetDisplayName() + " could not save its state.");
+                    throw ComponentError("Component " + entry.get_display_name() + " could not save its state.");
             } else {
-                sub = entry.GetKeptStorage();
+                sub = entry.get_kept_storage();
             }
         }
-        for (std::int32_t value : entry.GetPlacement()) ar.WriteI32(value);
+        for (std::int32_t value : entry.get_placement()) ar.write_i32(value);
     }
-    ar.WriteObjectList(m_macros);
+    ar.write_object_list(m_macros);
     // The records serve both directions; writing leaves them as they are.
     const_cast<VarManager&>(m_variables).Serialize(ar);
     const_cast<KVKeyMap&>(m_key_map).Serialize(ar);
-    return ar.TakeBytes();
+    return ar.take_bytes();
 }
 
-platform::Storage CKelvarDoc::StoreToTree() const {
+platform::Storage CKelvarDoc::store_to_tree() const {
     platform::Storage root;
     std::vector<std::uint8_t> main = SerializeDocument(&root);
     std::string& stream = root.create_stream("MAIN");
@@ -105,9 +105,9 @@ platform::Storage CKelvarDoc::StoreToTree() const {
     return root;
 }
 
-bool CKelvarDoc::OnSaveDocument(const std::string& path) {
+bool CKelvarDoc::on_save_document(const std::string& path) {
     try {
-        platform::save_compound_file(path, StoreToTree());
+        platform::save_compound_file(path, store_to_tree());
     } catch (const std::exception& e) {
         Requests().Message("Unable to save " + path + ". " + e.what(), RequestIcon::Stop);
         return false;
@@ -117,7 +117,7 @@ bool CKelvarDoc::OnSaveDocument(const std::string& path) {
     return true;
 }
 
-bool CKelvarDoc::OnOpenDocument(const std::string& path) {
+bool CKelvarDoc::on_open_document(const std::string& path) {
     platform::Storage root;
     try {
         root = platform::load_compound_file(path);
@@ -125,12 +125,12 @@ bool CKelvarDoc::OnOpenDocument(const std::string& path) {
         Requests().Message(std::string("Unable to open ") + path + ". " + e.what(), RequestIcon::Stop);
         return false;
     }
-    if (!LoadFromTree(root, path)) return false;
+    if (!load_from_tree(root, path)) return false;
     m_path = path;
     return true;
 }
 
-bool CKelvarDoc::LoadFromTree(const platform::Storage& root, const std::string& path_for_messages) {
+bool CKelvarDoc::load_from_tree(const platform::Storage& root, const std::string& path_for_messages) {
     const auto refuse = [&](const std::string& why) {
         Requests().Message("Unable to open " + path_for_messages + ". " + why, RequestIcon::Stop);
         return false;
@@ -140,23 +140,23 @@ bool CKelvarDoc::LoadFromTree(const platform::Storage& root, const std::string& 
 
     LoadedParts parts;
     try {
-        Archive ar = Archive::ForReading(std::vector<std::uint8_t>(main->begin(), main->end()));
-        ar.ReadObjectList<KVComponent>(parts.components);
-        parts.version = ar.ReadI32();
+        Archive ar = Archive::for_reading(std::vector<std::uint8_t>(main->begin(), main->end()));
+        ar.read_object_list<KVComponent>(parts.components);
+        parts.version = ar.read_i32();
         if (parts.version < OLDEST_FORMAT_VERSION) {
             Requests().Message(tessarin_string(IDS_BAD_FORMAT), RequestIcon::Stop);
             return false;
         }
         ar.set_version(parts.version);
-        const std::string chip = ar.ReadString();
+        const std::string chip = ar.read_string();
         parts.device = CreateDevice(chip);
         if (!parts.device) {
             Requests().Message(text_of(IDS_DEVICE_FILE_FAILED, {chip}), RequestIcon::Stop);
             return false;
         }
-        parts.clock = ar.ReadI32();
-        parts.speed = ar.ReadI32();
-        if (parts.version >= 9) parts.configuration = ar.ReadString();
+        parts.clock = ar.read_i32();
+        parts.speed = ar.read_i32();
+        if (parts.version >= 9) parts.configuration = ar.read_string();
         // The sub-storage number counts every stored component, whether or not
         // it can be made here.
         for (std::size_t n = 1; n <= parts.components.size(); ++n) {
@@ -173,28 +173,28 @@ bool CKelvarDoc::LoadFromTree(const platform::Storage& root, const std::string& 
                     parts.mapped_class_id = true;
                 }
             }
-            entry.SetClassId(to_component_id(kept.class_id()));
+            entry.set_class_id(to_component_id(kept.class_id()));
             std::unique_ptr<tessarin::ITessarinComponent> component;
-            if (sub && m_factory && !kept.class_id().is_null()) component = m_factory->Create(entry.GetClassId());
+            if (sub && m_factory && !kept.class_id().is_null()) component = m_factory->Create(entry.get_class_id());
             if (component) {
                 SubStorageStreams streams(&kept);
                 tessarin::ITessarinControl* control = component->Control();
                 if (!control || tessarin::Failed(control->Load(&streams))) component.reset();
             }
             if (component) {
-                entry.SetComponent(std::move(component));
+                entry.set_component(std::move(component));
             } else {
                 Requests().Message(tessarin_string(IDS_COMPONENT_NOT_REGISTERED), RequestIcon::Exclamation);
-                entry.SetKeptStorage(std::move(kept));
+                entry.set_kept_storage(std::move(kept));
             }
             if (parts.version >= 10) {
                 WindowPlacementRecord placement{};
-                for (std::int32_t& value : placement) value = ar.ReadI32();
-                entry.SetPlacement(placement);
+                for (std::int32_t& value : placement) value = ar.read_i32();
+                entry.set_placement(placement);
             }
         }
-        ar.ReadObjectList<KVFlowline>(parts.macros);
-        if (parts.macros.empty()) ar.Fail("the flowchart has no main macro");
+        ar.read_object_list<KVFlowline>(parts.macros);
+        if (parts.macros.empty()) ar.fail("the flowchart has no main macro");
         parts.variables.Serialize(ar);
         parts.key_map.Serialize(ar);
     } catch (const ArchiveError& e) {

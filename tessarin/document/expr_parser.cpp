@@ -441,10 +441,10 @@ std::string KVExprParser::GenerateC(std::string_view text) {
     return translate(text, false).c;
 }
 
-std::string KVExprParser::GenerateConditionC(std::string_view text) {
+std::string KVExprParser::generate_condition_c(std::string_view text) {
     return translate(text, true).c;
 }
 
-std::string KVExprParser::CompileProblem(std::string_view text) {
+std::string KVExprParser::compile_problem(std::string_view text) {
     return translate(text, false).problem;
 }

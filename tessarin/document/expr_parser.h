@@ -75,13 +75,13 @@ public:
     std::string GenerateC(std::string_view text);
     // The same for a decision's or loop's condition, which tests the whole
     // value: it is kept to 8 bits at the top as well.
-    std::string GenerateConditionC(std::string_view text);
+    std::string generate_condition_c(std::string_view text);
     // Why the compiler would refuse the C of an accepted text, or "" when it
     // takes it: a shift by a variable or a calculated count; a 16-bit value
     // (a sum or a product, and what is calculated from one) compared with <,
     // <=, > or >=, in a subtraction or negated, or meeting another calculated
     // value in =, <>, AND, OR or XOR.
-    std::string CompileProblem(std::string_view text);
+    std::string compile_problem(std::string_view text);
 
     struct Operator;
 

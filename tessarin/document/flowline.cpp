@@ -18,7 +18,7 @@ constexpr const char* TOO_MANY_CONNECTION_POINTS =
 constexpr int DESCRIPTION_VERSION = 8;
 
 // The icons of the list that no other icon of the list holds, in list order.
-IconList Outermost(const IconList& icons) {
+IconList outermost(const IconList& icons) {
     IconList result;
     for (KVCommand* icon : icons) {
         const bool nested = std::any_of(icons.begin(), icons.end(), [icon](const KVCommand* other) {
@@ -38,22 +38,22 @@ KVFlowline::KVFlowline() = default;
 KVFlowline::~KVFlowline() = default;
 
 void KVFlowline::Serialize(Archive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteString(m_name);
-        ar.WriteI32(m_width);
-        ar.WriteI32(m_height);
-        ar.WriteString(m_description);
-        ar.WriteObjectList(m_icons);
+    if (ar.is_storing()) {
+        ar.write_string(m_name);
+        ar.write_i32(m_width);
+        ar.write_i32(m_height);
+        ar.write_string(m_description);
+        ar.write_object_list(m_icons);
         return;
     }
     m_selection.clear();
     m_insert_point = nullptr;
     m_icons.clear();
-    m_name = ar.ReadString();
-    m_width = ar.ReadI32();
-    m_height = ar.ReadI32();
-    m_description = ar.version() >= DESCRIPTION_VERSION ? ar.ReadString() : std::string();
-    ar.ReadObjectList<KVCommand>(m_icons);
+    m_name = ar.read_string();
+    m_width = ar.read_i32();
+    m_height = ar.read_i32();
+    m_description = ar.version() >= DESCRIPTION_VERSION ? ar.read_string() : std::string();
+    ar.read_object_list<KVCommand>(m_icons);
     // Every operation on a flowline relies on its two terminals.
     const auto terminal = [](const std::unique_ptr<KVCommand>& icon) {
         return dynamic_cast<const KVStartStopCmd*>(icon.get());
@@ -62,11 +62,11 @@ void KVFlowline::Serialize(Archive& ar) {
                         terminal(m_icons.back()) && !terminal(m_icons.back())->IsBegin() &&
                         std::none_of(std::next(m_icons.begin()), std::prev(m_icons.end()), terminal);
     if (!framed) {
-        ar.Fail("the icons of flowline \"" + m_name + "\" do not run from one begin to one end terminal");
+        ar.fail("the icons of flowline \"" + m_name + "\" do not run from one begin to one end terminal");
     }
 }
 
-void KVFlowline::Init(std::string_view name, bool nested) {
+void KVFlowline::init(std::string_view name, bool nested) {
     m_name = std::string(name);
     m_icons.clear();
     m_icons.push_back(std::make_unique<KVStartStopCmd>(m_name, true, nested));
@@ -77,29 +77,29 @@ void KVFlowline::InitMacro(std::string_view name, const std::string* description
     if (description != nullptr) {
         m_description = *description;
     }
-    Init(name, false);
+    init(name, false);
 }
 
 void KVFlowline::InitBranch(std::string_view name) {
-    Init(name, true);
+    init(name, true);
 }
 
 namespace {
 
-void RenameIconBranches(KVCommand& icon, std::string_view name) {
+void rename_icon_branches(KVCommand& icon, std::string_view name) {
     if (auto* owner = dynamic_cast<KVBranchingCmd*>(&icon)) {
         for (int i = 0; i < owner->BranchCount(); ++i) {
             owner->Branch(i).SetName(std::string(name));
-            owner->Branch(i).RenameBranches(name);
+            owner->Branch(i).rename_branches(name);
         }
     }
 }
 
 }  // namespace
 
-void KVFlowline::RenameBranches(std::string_view name) {
+void KVFlowline::rename_branches(std::string_view name) {
     for (const auto& icon : m_icons) {
-        RenameIconBranches(*icon, name);
+        rename_icon_branches(*icon, name);
     }
 }
 
@@ -130,14 +130,14 @@ KVSize KVFlowline::FitScrollSize(std::int32_t origin_x, std::int32_t origin_y) {
     };
     fit(m_height, std::int64_t{extent.bottom} - origin_y, HEIGHT_STEP);
     fit(m_width, std::int64_t{extent.right} + origin_x, WIDTH_STEP);
-    return GetSize();
+    return get_size();
 }
 
-void KVFlowline::Place(std::int32_t origin_x, std::int32_t origin_y) {
+void KVFlowline::place(std::int32_t origin_x, std::int32_t origin_y) {
     std::int32_t a = 0;
     for (const auto& icon : m_icons) {
         const KVPoint in = icon->GetInPoint();
-        icon->PlaceAt(origin_x - in.x, origin_y + a - in.y);
+        icon->place_at(origin_x - in.x, origin_y + a - in.y);
         a -= icon->GetCellRect().bottom;
     }
 }
@@ -155,7 +155,7 @@ KVCommand* KVFlowline::IconAt(std::int32_t x, std::int32_t y) {
     return nullptr;
 }
 
-KVCommand* KVFlowline::InsertCellAt(std::int32_t x, std::int32_t y, KVPoint& relative) {
+KVCommand* KVFlowline::insert_cell_at(std::int32_t x, std::int32_t y, KVPoint& relative) {
     std::int32_t a = 0;
     for (auto it = m_icons.begin(); it != m_icons.end() && std::next(it) != m_icons.end(); ++it) {
         KVCommand* icon = it->get();
@@ -172,7 +172,7 @@ KVCommand* KVFlowline::InsertCellAt(std::int32_t x, std::int32_t y, KVPoint& rel
 
 KVCommand* KVFlowline::FindInsertPoint(std::int32_t x, std::int32_t y) {
     KVPoint relative;
-    KVCommand* icon = InsertCellAt(x, y, relative);
+    KVCommand* icon = insert_cell_at(x, y, relative);
     if (icon == nullptr) {
         return nullptr;
     }
@@ -210,7 +210,7 @@ std::unique_ptr<KVCommand> KVFlowline::CreateIcon(int command_id) {
                            RequestIcon::Exclamation);
         return nullptr;
     }
-    if (const IconFactory* factory = FindIconFactory(command_id)) {
+    if (const IconFactory* factory = find_icon_factory(command_id)) {
         return (*factory)(*this);
     }
     if (command_id >= ID_INSERT_INPUT && command_id <= ID_INSERT_C_CODE) {
@@ -221,14 +221,14 @@ std::unique_ptr<KVCommand> KVFlowline::CreateIcon(int command_id) {
 
 bool KVFlowline::InsertIconAt(std::unique_ptr<KVCommand>& icon, std::int32_t x, std::int32_t y) {
     KVPoint relative;
-    KVCommand* cell = InsertCellAt(x, y, relative);
+    KVCommand* cell = insert_cell_at(x, y, relative);
     if (cell == nullptr || !icon) {
         return false;
     }
     if (cell->InsertNested(icon, relative.x, relative.y)) {
         return true;
     }
-    InsertAfter(cell, std::move(icon));
+    insert_after(cell, std::move(icon));
     return true;
 }
 
@@ -242,16 +242,16 @@ bool KVFlowline::DropNewIcon(int command_id, std::int32_t x, std::int32_t y, std
     return true;
 }
 
-KVFlowline::Icons::iterator KVFlowline::IteratorOf(const KVCommand* icon) {
+KVFlowline::Icons::iterator KVFlowline::iterator_of(const KVCommand* icon) {
     return std::find_if(m_icons.begin(), m_icons.end(),
                         [icon](const std::unique_ptr<KVCommand>& entry) { return entry.get() == icon; });
 }
 
-KVCommand* KVFlowline::InsertAfter(const KVCommand* after, std::unique_ptr<KVCommand> icon) {
+KVCommand* KVFlowline::insert_after(const KVCommand* after, std::unique_ptr<KVCommand> icon) {
     if (!icon || m_icons.empty()) {
         return nullptr;
     }
-    auto it = after != nullptr ? IteratorOf(after) : m_icons.begin();
+    auto it = after != nullptr ? iterator_of(after) : m_icons.begin();
     if (it == m_icons.end()) {
         return nullptr;
     }
@@ -264,7 +264,7 @@ KVCommand* KVFlowline::InsertAfter(const KVCommand* after, std::unique_ptr<KVCom
 }
 
 KVCommand* KVFlowline::InsertAtStart(std::unique_ptr<KVCommand> icon) {
-    return InsertAfter(nullptr, std::move(icon));
+    return insert_after(nullptr, std::move(icon));
 }
 
 KVCommand* KVFlowline::InsertAtEnd(std::unique_ptr<KVCommand> icon) {
@@ -452,7 +452,7 @@ bool KVFlowline::DeleteSelected() {
     if (m_selection.empty()) {
         return false;
     }
-    const IconList doomed = Outermost(m_selection);
+    const IconList doomed = outermost(m_selection);
     for (KVCommand* icon : doomed) {
         if (!icon->CanDelete(true, *this)) {
             return false;
@@ -470,8 +470,8 @@ bool KVFlowline::DeleteSelected() {
     return true;
 }
 
-std::unique_ptr<KVCommand> KVFlowline::DetachIcon(KVCommand* icon) {
-    auto it = IteratorOf(icon);
+std::unique_ptr<KVCommand> KVFlowline::detach_icon(KVCommand* icon) {
+    auto it = iterator_of(icon);
     if (it != m_icons.end()) {
         // The terminals stay: they frame every flowline.
         if (it == m_icons.begin() || std::next(it) == m_icons.end()) {
@@ -488,7 +488,7 @@ std::unique_ptr<KVCommand> KVFlowline::DetachIcon(KVCommand* icon) {
         return detached;
     }
     for (const auto& entry : m_icons) {
-        if (std::unique_ptr<KVCommand> detached = entry->DetachNested(icon)) {
+        if (std::unique_ptr<KVCommand> detached = entry->detach_nested(icon)) {
             if (m_insert_point == icon || detached->ContainsIcon(m_insert_point)) {
                 SetInsertPoint(nullptr);
             }
@@ -499,14 +499,14 @@ std::unique_ptr<KVCommand> KVFlowline::DetachIcon(KVCommand* icon) {
 }
 
 bool KVFlowline::RemoveIcon(KVCommand* icon) {
-    if (DetachIcon(icon)) {
+    if (detach_icon(icon)) {
         return true;
     }
     return std::any_of(m_icons.begin(), m_icons.end(),
                        [icon](const std::unique_ptr<KVCommand>& entry) { return entry->RemoveNested(icon); });
 }
 
-void KVFlowline::InsertBlock(std::vector<std::unique_ptr<KVCommand>> block) {
+void KVFlowline::insert_block(std::vector<std::unique_ptr<KVCommand>> block) {
     KVCommand* after = m_insert_point != nullptr ? m_insert_point : FirstIcon();
     KVFlowline* holder = FindOwnerFlowline(after);
     if (holder == nullptr) {
@@ -515,8 +515,8 @@ void KVFlowline::InsertBlock(std::vector<std::unique_ptr<KVCommand>> block) {
     }
     for (auto it = block.rbegin(); it != block.rend(); ++it) {
         // Icons copied from another macro bring branches named after it.
-        RenameIconBranches(**it, holder->GetName());
-        holder->InsertAfter(after, std::move(*it));
+        rename_icon_branches(**it, holder->GetName());
+        holder->insert_after(after, std::move(*it));
     }
 }
 
@@ -532,52 +532,52 @@ bool KVFlowline::MoveSelectedToInsertPoint() {
     // The icons survive the move: the selection stays as it was.
     const IconList selection = m_selection;
     std::vector<std::unique_ptr<KVCommand>> block;
-    for (KVCommand* icon : Outermost(selection)) {
-        if (std::unique_ptr<KVCommand> detached = DetachIcon(icon)) {
+    for (KVCommand* icon : outermost(selection)) {
+        if (std::unique_ptr<KVCommand> detached = detach_icon(icon)) {
             block.push_back(std::move(detached));
         }
     }
-    InsertBlock(std::move(block));
+    insert_block(std::move(block));
     m_selection = selection;
     return true;
 }
 
-std::vector<std::uint8_t> KVFlowline::CopySelection() {
+std::vector<std::uint8_t> KVFlowline::copy_selection() {
     IconList selected;
     CollectSelected(selected);
-    Archive ar = Archive::ForWriting();
-    ar.WriteCount(selected.size());
+    Archive ar = Archive::for_writing();
+    ar.write_count(selected.size());
     for (const KVCommand* icon : selected) {
         ar.WriteObject(icon);
     }
-    return ar.TakeBytes();
+    return ar.take_bytes();
 }
 
-std::vector<std::unique_ptr<KVCommand>> ReadIconBlock(const std::vector<std::uint8_t>& block) {
-    Archive ar = Archive::ForReading(block, CURRENT_FORMAT_VERSION);
+std::vector<std::unique_ptr<KVCommand>> read_icon_block(const std::vector<std::uint8_t>& block) {
+    Archive ar = Archive::for_reading(block, CURRENT_FORMAT_VERSION);
     std::vector<std::unique_ptr<KVCommand>> icons;
-    ar.ReadObjectList<KVCommand>(icons);
+    ar.read_object_list<KVCommand>(icons);
     for (const auto& icon : icons) {
         if (!icon->IsSelectable()) {
-            ar.Fail(std::string("a block of icons holding a ") + icon->GetClassName());
+            ar.fail(std::string("a block of icons holding a ") + icon->get_class_name());
         }
     }
     return icons;
 }
 
-void KVFlowline::PasteBlock(const std::vector<std::uint8_t>& block) {
-    std::vector<std::unique_ptr<KVCommand>> icons = ReadIconBlock(block);
+void KVFlowline::paste_block(const std::vector<std::uint8_t>& block) {
+    std::vector<std::unique_ptr<KVCommand>> icons = read_icon_block(block);
     std::erase_if(icons, [this](const std::unique_ptr<KVCommand>& icon) { return !icon->CanPaste(*this); });
-    InsertBlock(std::move(icons));
+    insert_block(std::move(icons));
 }
 
 void KVFlowline::CopyToClipboard(IconClipboard& clipboard) {
-    clipboard.SetIcons(CopySelection());
+    clipboard.set_icons(copy_selection());
 }
 
 void KVFlowline::PasteFromClipboard(const IconClipboard& clipboard) {
-    if (std::optional<std::vector<std::uint8_t>> block = clipboard.GetIcons()) {
-        PasteBlock(*block);
+    if (std::optional<std::vector<std::uint8_t>> block = clipboard.get_icons()) {
+        paste_block(*block);
     }
 }
 
@@ -651,14 +651,14 @@ namespace {
 // show); the decision or loop stands for itself only when none of its branch
 // icons answers (its own condition).
 template <class Question>
-bool FindFirst(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon_out, const Question& question) {
+bool find_first(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon_out, const Question& question) {
     for (const auto& icon : flowline.icons()) {
         if (!question(*icon)) {
             continue;
         }
         if (auto* owner = dynamic_cast<KVBranchingCmd*>(icon.get())) {
             for (int i = 0; i < owner->BranchCount(); ++i) {
-                if (FindFirst(owner->Branch(i), flowline_out, icon_out, question)) {
+                if (find_first(owner->Branch(i), flowline_out, icon_out, question)) {
                     return true;
                 }
             }
@@ -678,21 +678,21 @@ bool FindFirst(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** icon
 
 bool KVFlowline::FindMacroCall(std::string_view macro, const std::string* instance, KVFlowline** flowline,
                                KVCommand** icon) {
-    return FindFirst(*this, flowline, icon,
+    return find_first(*this, flowline, icon,
                      [&](const KVCommand& entry) { return entry.CallsMacro(macro, instance); });
 }
 
 bool KVFlowline::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) {
-    return FindFirst(*this, flowline, icon, [&](const KVCommand& entry) { return entry.UsesVariable(name); });
+    return find_first(*this, flowline, icon, [&](const KVCommand& entry) { return entry.UsesVariable(name); });
 }
 
 bool KVFlowline::CheckDevice(const KVDevice& device, KVFlowline** flowline, KVCommand** icon) {
-    return !FindFirst(*this, flowline, icon, [&](const KVCommand& entry) { return !entry.FitsDevice(device); });
+    return !find_first(*this, flowline, icon, [&](const KVCommand& entry) { return !entry.FitsDevice(device); });
 }
 
-bool KVFlowline::FindCompileProblem(KVCompileProblem& problem) const {
+bool KVFlowline::find_compile_problem(KVCompileProblem& problem) const {
     return std::any_of(m_icons.begin(), m_icons.end(),
-                       [&](const std::unique_ptr<KVCommand>& icon) { return icon->FindCompileProblem(problem); });
+                       [&](const std::unique_ptr<KVCommand>& icon) { return icon->find_compile_problem(problem); });
 }
 
 bool KVFlowline::FindConnectionDefinition(int letter, KVCommand*& icon) {
@@ -762,11 +762,11 @@ std::string KVFlowline::GetMacroHead() const {
     return "void TSM_" + m_name + "()";
 }
 
-std::string KVFlowline::GenerateDeclaration() const {
+std::string KVFlowline::generate_declaration() const {
     return GetMacroHead() + ";\n";
 }
 
-void KVFlowline::GenerateBody(const KVDevice& device, std::string& out) const {
+void KVFlowline::generate_body(const KVDevice& device, std::string& out) const {
     out += GetMacroHead() + "\n{\n";
     GenerateCode(device, out, 1);
     out += "}\n\n";

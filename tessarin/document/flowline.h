@@ -24,15 +24,15 @@
 class IconClipboard {
 public:
     virtual ~IconClipboard() = default;
-    virtual void SetIcons(std::vector<std::uint8_t> block) = 0;
+    virtual void set_icons(std::vector<std::uint8_t> block) = 0;
     // None when the clipboard holds no icons.
-    virtual std::optional<std::vector<std::uint8_t>> GetIcons() const = 0;
+    virtual std::optional<std::vector<std::uint8_t>> get_icons() const = 0;
 };
 
 class MemoryClipboard : public IconClipboard {
 public:
-    void SetIcons(std::vector<std::uint8_t> block) override { m_block = std::move(block); }
-    std::optional<std::vector<std::uint8_t>> GetIcons() const override { return m_block; }
+    void set_icons(std::vector<std::uint8_t> block) override { m_block = std::move(block); }
+    std::optional<std::vector<std::uint8_t>> get_icons() const override { return m_block; }
     void Clear() { m_block.reset(); }
 
 private:
@@ -64,7 +64,7 @@ public:
     KVFlowline(const KVFlowline&) = delete;
     KVFlowline& operator=(const KVFlowline&) = delete;
 
-    const char* GetClassName() const override { return "KVFlowline"; }
+    const char* get_class_name() const override { return "KVFlowline"; }
     // Name, extent, description (read from version 8 on), icons.
     void Serialize(Archive& ar) override;
 
@@ -79,13 +79,13 @@ public:
     // Names the branches of every decision and loop in this flowline, nested
     // ones included, after the macro they now lie in: their connection
     // points' C labels and gotos carry it.
-    void RenameBranches(std::string_view name);
-    const std::string& GetDescription() const { return m_description; }
-    void SetDescription(std::string description) { m_description = std::move(description); }
-    KVCommand* GetOwner() const { return m_owner; }
-    void SetOwner(KVCommand* owner) { m_owner = owner; }
-    KVSize GetSize() const { return {m_width, m_height}; }
-    void SetSize(KVSize size) {
+    void rename_branches(std::string_view name);
+    const std::string& get_description() const { return m_description; }
+    void set_description(std::string description) { m_description = std::move(description); }
+    KVCommand* get_owner() const { return m_owner; }
+    void set_owner(KVCommand* owner) { m_owner = owner; }
+    KVSize get_size() const { return {m_width, m_height}; }
+    void set_size(KVSize size) {
         m_width = size.cx;
         m_height = size.cy;
     }
@@ -98,7 +98,7 @@ public:
     // origin; the new (width, height).
     KVSize FitScrollSize(std::int32_t origin_x, std::int32_t origin_y);
     // Places every icon (and nested icon) where a drawing at the origin puts it.
-    void Place(std::int32_t origin_x, std::int32_t origin_y);
+    void place(std::int32_t origin_x, std::int32_t origin_y);
     KVCommand* IconAt(std::int32_t x, std::int32_t y);
     KVCommand* FindInsertPoint(std::int32_t x, std::int32_t y);
     bool FindLabelRect(const KVCommand* icon, KVRect& rect) const;
@@ -114,10 +114,10 @@ public:
     KVCommand* InsertAtStart(std::unique_ptr<KVCommand> icon);
     KVCommand* InsertAtEnd(std::unique_ptr<KVCommand> icon);
     // Right after the icon of this list (after the begin terminal for null).
-    KVCommand* InsertAfter(const KVCommand* after, std::unique_ptr<KVCommand> icon);
+    KVCommand* insert_after(const KVCommand* after, std::unique_ptr<KVCommand> icon);
     KVCommand* FirstIcon() const;
     KVCommand* LastIconBeforeEnd() const;
-    KVCommand* GetInsertPoint() const { return m_insert_point; }
+    KVCommand* get_insert_point() const { return m_insert_point; }
     void SetInsertPoint(KVCommand* icon);
     bool SetInsertPointAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y, KVPoint& point);
     void ShowInsertMark(bool show);
@@ -137,9 +137,9 @@ public:
     bool ClickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y, unsigned key_flags);
     void ReleaseAt();
     void PickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y);
-    bool PressedOnIcon() const { return m_pressed_on_icon; }
-    bool PressedOnBackground() const { return m_pressed_on_background; }
-    KVPoint LastPress() const { return m_last_press; }
+    bool pressed_on_icon() const { return m_pressed_on_icon; }
+    bool pressed_on_background() const { return m_pressed_on_background; }
+    KVPoint last_press() const { return m_last_press; }
     // False when the menu has nothing to offer at the point (-1, -1: no point).
     bool UpdateContextMenu(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y,
                            IconMenuState& menu);
@@ -151,15 +151,15 @@ public:
     // Removes and deletes the icon, here or nested; true when found.
     bool RemoveIcon(KVCommand* icon);
     // Takes the icon out of this list or a nested one without deleting it.
-    std::unique_ptr<KVCommand> DetachIcon(KVCommand* icon);
+    std::unique_ptr<KVCommand> detach_icon(KVCommand* icon);
     bool MoveSelectedToInsertPoint();
     // The selected icons as a clipboard block (the current format).
-    std::vector<std::uint8_t> CopySelection();
+    std::vector<std::uint8_t> copy_selection();
     // Inserts the icons of a block (read as the current format) after the
     // insertion point or the begin terminal, keeping their order; an icon
     // that refuses (CanPaste) is left out. Raises
     // ArchiveError for a damaged block; nothing is inserted then.
-    void PasteBlock(const std::vector<std::uint8_t>& block);
+    void paste_block(const std::vector<std::uint8_t>& block);
     void CopyToClipboard(IconClipboard& clipboard);
     // Nothing happens when the clipboard holds no icons.
     void PasteFromClipboard(const IconClipboard& clipboard);
@@ -180,7 +180,7 @@ public:
     bool FindVariableUse(std::string_view name, KVFlowline** flowline = nullptr, KVCommand** icon = nullptr);
     bool CheckDevice(const KVDevice& device, KVFlowline** flowline = nullptr, KVCommand** icon = nullptr);
     // The first line, in the order of the icons, that the C compiler would refuse.
-    bool FindCompileProblem(KVCompileProblem& problem) const;
+    bool find_compile_problem(KVCompileProblem& problem) const;
     bool FindConnectionDefinition(int letter, KVCommand*& icon);
     bool JumpsTo(int letter) const;
     void CountDefinitions(ConnectionCounts& counts) const;
@@ -198,17 +198,17 @@ public:
     // "void TSM_<name>()".
     std::string GetMacroHead() const;
     // The declaration line and the whole function of the macro.
-    std::string GenerateDeclaration() const;
-    void GenerateBody(const KVDevice& device, std::string& out) const;
+    std::string generate_declaration() const;
+    void generate_body(const KVDevice& device, std::string& out) const;
 
 private:
-    Icons::iterator IteratorOf(const KVCommand* icon);
+    Icons::iterator iterator_of(const KVCommand* icon);
     // The icon of the cell holding the point (bounds inclusive, end terminal
     // excluded) and the point relative to that icon's origin.
-    KVCommand* InsertCellAt(std::int32_t x, std::int32_t y, KVPoint& relative);
+    KVCommand* insert_cell_at(std::int32_t x, std::int32_t y, KVPoint& relative);
     // Places the icons, taken from the list's tail, after the insertion point.
-    void InsertBlock(std::vector<std::unique_ptr<KVCommand>> block);
-    void Init(std::string_view name, bool nested);
+    void insert_block(std::vector<std::unique_ptr<KVCommand>> block);
+    void init(std::string_view name, bool nested);
 
     std::string m_name;
     std::string m_description;
@@ -224,4 +224,4 @@ private:
 };
 
 // Reads the icons of a clipboard block or a list record in the current format.
-std::vector<std::unique_ptr<KVCommand>> ReadIconBlock(const std::vector<std::uint8_t>& block);
+std::vector<std::unique_ptr<KVCommand>> read_icon_block(const std::vector<std::uint8_t>& block);

@@ -16,7 +16,7 @@ namespace {
 
 // The operand's byte: a constant's value or the variable's simulated value.
 std::uint8_t operand_value(const KVOperand& operand, const CKelvarDoc& document) {
-    return operand.IsConstant() ? operand.GetByteValue() : document.GetVariables().GetVariableValue(operand.GetText());
+    return operand.is_constant() ? operand.GetByteValue() : document.get_variables().GetVariableValue(operand.GetText());
 }
 
 // Makes the branch run next, from its begin terminal.
@@ -27,7 +27,7 @@ void enter_branch(KVSimContext& engine, KVFlowline& branch) {
 // The flowline of the running macro that holds the icon, and the icon's
 // position there; null when the icon is not in that macro.
 KVFlowline* holder_of(const KVCommand* icon, const KVSimContext& engine, const CKelvarDoc& document, int& position) {
-    KVFlowline* macro = document.FindMacro(engine.GetMacroName());
+    KVFlowline* macro = document.FindMacro(engine.get_macro_name());
     KVFlowline* holder = macro ? macro->FindOwnerFlowline(icon) : nullptr;
     position = holder ? holder->Find(icon) : -1;
     return holder;
@@ -61,14 +61,14 @@ void KVBranchingCmd::FinishSimulation() {
 
 std::int64_t KVCalculationCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
     std::int64_t cycles = 0;
-    for (const auto& line : m_lines) cycles += line->Simulate(document.GetVariables());
+    for (const auto& line : m_lines) cycles += line->Simulate(document.get_variables());
     engine.RefreshVariables();
     return cycles;
 }
 
 std::int64_t KVConPtCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
     if (m_is_definition) return 0;
-    KVFlowline* macro = document.FindMacro(engine.GetMacroName());
+    KVFlowline* macro = document.FindMacro(engine.get_macro_name());
     KVCommand* definition = nullptr;
     // The document refuses to simulate a jump without its definition; a
     // jump that still finds none stays where it is.
@@ -81,21 +81,21 @@ std::int64_t KVConPtCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& d
 
 std::int64_t KVDecisionCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
     std::uint8_t value = 0;
-    const std::int64_t cycles = Calculation::EvaluateExpression(GetCondition(), value, document.GetVariables());
-    const int chosen = value != 0 ? TrueBranch() : 1 - TrueBranch();
-    if (BranchHasIcons(chosen)) enter_branch(engine, Branch(chosen));
+    const std::int64_t cycles = Calculation::EvaluateExpression(get_condition(), value, document.get_variables());
+    const int chosen = value != 0 ? true_branch() : 1 - true_branch();
+    if (branch_has_icons(chosen)) enter_branch(engine, Branch(chosen));
     return cycles;
 }
 
 std::int64_t KVLoopCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
-    const bool has_body = BranchHasIcons(0);
+    const bool has_body = branch_has_icons(0);
     auto repeat = [&] {
         int position = -1;
         if (KVFlowline* holder = holder_of(this, engine, document, position))
             engine.SetPosition(holder, this, position);
     };
     auto evaluate = [&](std::uint8_t& value) {
-        return std::int64_t{Calculation::EvaluateExpression(GetCondition(), value, document.GetVariables())};
+        return std::int64_t{Calculation::EvaluateExpression(get_condition(), value, document.get_variables())};
     };
     std::uint8_t value = 0;
     if (m_test_at_start) {
@@ -146,51 +146,51 @@ std::int64_t KVMacroCallCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDo
         engine.EnterMacro(m_macro, true);
         return 2;
     }
-    return engine.SimulateComponentMacro(m_instance, m_macro, m_parameters, m_return, engine.GetPins());
+    return engine.SimulateComponentMacro(m_instance, m_macro, m_parameters, m_return, engine.get_pins());
 }
 
 std::int64_t KVDelayCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
-    engine.SetDelayRunning(true);
+    engine.set_delay_running(true);
     const std::int64_t amount =
-        m_amount.IsConstant() ? m_amount.GetIntValue() : document.GetVariables().GetVariableValue(m_amount.GetText());
+        m_amount.is_constant() ? m_amount.GetIntValue() : document.get_variables().GetVariableValue(m_amount.GetText());
     // Instruction cycles per millisecond at the document's clock; in 64 bits
     // so that the longest delay at the fastest clock cannot overflow.
-    const std::int64_t per_ms = (static_cast<std::int64_t>(document.GetClock()) / 4) / 1000;
+    const std::int64_t per_ms = (static_cast<std::int64_t>(document.get_clock()) / 4) / 1000;
     std::int64_t cycles = per_ms * amount;
     const auto wait = static_cast<std::uint32_t>(amount < 0 ? 0 : amount);
     if (m_milliseconds) {
-        engine.WaitMilliseconds(wait);
+        engine.wait_milliseconds(wait);
     } else {
         cycles *= 1000;
-        engine.WaitSeconds(wait, !engine.IsBreak());
+        engine.wait_seconds(wait, !engine.is_break());
     }
-    engine.SetDelayRunning(false);
+    engine.set_delay_running(false);
     return cycles;
 }
 
 std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) {
     // The chip reads 0 from the bits its port lacks, whatever was written there.
     std::uint8_t value =
-        static_cast<std::uint8_t>(engine.GetPins().GetPort(GetPort()) & device.GetPortMask(GetPort()));
+        static_cast<std::uint8_t>(engine.get_pins().GetPort(GetPort()) & device.GetPortMask(GetPort()));
     std::int64_t cycles = 7;
-    if (IsOneBit() || IsMasked()) {
-        value = static_cast<std::uint8_t>(value & (GetMask() & 255));
-        cycles = IsOneBit() ? 12 : 8;
+    if (is_one_bit() || is_masked()) {
+        value = static_cast<std::uint8_t>(value & (get_mask() & 255));
+        cycles = is_one_bit() ? 12 : 8;
     }
-    if (!GetOperand().IsConstant()) document.GetVariables().SetVariableValue(GetOperand().GetText(), value);
+    if (!get_operand().is_constant()) document.get_variables().SetVariableValue(get_operand().GetText(), value);
     engine.RefreshVariables();
     return cycles;
 }
 
 std::int64_t KVOutputCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
-    const std::uint8_t value = operand_value(GetOperand(), document);
-    const auto mask = static_cast<std::uint8_t>(GetMask() & 255);
-    KVPort& pins = engine.GetPins();
-    if (IsOneBit()) {
+    const std::uint8_t value = operand_value(get_operand(), document);
+    const auto mask = static_cast<std::uint8_t>(get_mask() & 255);
+    KVPort& pins = engine.get_pins();
+    if (is_one_bit()) {
         pins.SetPortMasked(GetPort(), value != 0 ? mask : 0, mask);
         return 16;
     }
-    if (IsMasked()) {
+    if (is_masked()) {
         pins.SetPortMasked(GetPort(), value, mask);
         return 9;
     }

@@ -6,11 +6,11 @@ KVInterruptCmd::KVInterruptCmd() : KVCommand("Interrupt") {}
 
 void KVInterruptCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.ExchangeFlag(m_enable);
+    ar.exchange_flag(m_enable);
     std::int32_t source = static_cast<std::int32_t>(m_source);
     std::int32_t prescaler = static_cast<std::int32_t>(m_prescaler);
-    ar.Exchange(source);
-    ar.Exchange(prescaler);
+    ar.exchange(source);
+    ar.exchange(prescaler);
     m_source = static_cast<std::uint32_t>(source);
     m_prescaler = static_cast<std::uint32_t>(prescaler);
 }

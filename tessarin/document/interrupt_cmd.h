@@ -10,19 +10,19 @@ class KVInterruptCmd : public KVCommand {
 public:
     KVInterruptCmd();
 
-    const char* GetClassName() const override { return "KVInterruptCmd"; }
+    const char* get_class_name() const override { return "KVInterruptCmd"; }
     // Label, enable flag, source, prescaler option.
     void Serialize(Archive& ar) override;
 
-    bool Enables() const { return m_enable; }
-    void SetEnable(bool enable) { m_enable = enable; }
+    bool enables() const { return m_enable; }
+    void set_enable(bool enable) { m_enable = enable; }
     // 1 timer overflow, 2 RB0/INT pin, 4 port B change.
-    std::uint32_t GetSource() const { return m_source; }
-    void SetSource(std::uint32_t source) { m_source = source; }
+    std::uint32_t get_source() const { return m_source; }
+    void set_source(std::uint32_t source) { m_source = source; }
     // Option k is the ratio 1 : 2^(k + 1). An option beyond the device's
     // prescaler still goes into the C text as it is.
-    std::uint32_t GetPrescalerOption() const { return m_prescaler; }
-    void SetPrescalerOption(std::uint32_t option) { m_prescaler = option; }
+    std::uint32_t get_prescaler_option() const { return m_prescaler; }
+    void set_prescaler_option(std::uint32_t option) { m_prescaler = option; }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // "Enable" or "Disable", a blank and the source's name.

@@ -6,7 +6,7 @@ namespace {
 
 // The port's name in the display texts: "PORT " and a blank before the
 // letter.
-std::string PortText(char letter) {
+std::string port_text(char letter) {
     return std::string("PORT  ") + letter;
 }
 
@@ -16,31 +16,31 @@ KVPortCmd::KVPortCmd(std::string label) : KVCommand(std::move(label)) {}
 
 void KVPortCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.ExchangeFlag(m_one_bit);
-    ar.Exchange(m_port);
-    ar.ExchangeFlag(m_masked);
+    ar.exchange_flag(m_one_bit);
+    ar.exchange(m_port);
+    ar.exchange_flag(m_masked);
     std::int32_t mask = static_cast<std::int32_t>(m_mask);
-    ar.Exchange(mask);
+    ar.exchange(mask);
     m_mask = static_cast<std::uint32_t>(mask);
     m_operand.Serialize(ar);
-    if (ar.IsLoading() && (m_port < 0 || m_port > LAST_PORT)) {
-        ar.Fail("port number " + std::to_string(m_port) + " is not one of the letters A to Z");
+    if (ar.is_loading() && (m_port < 0 || m_port > LAST_PORT)) {
+        ar.fail("port number " + std::to_string(m_port) + " is not one of the letters A to Z");
     }
 }
 
-void KVPortCmd::SetWholePort() {
+void KVPortCmd::set_whole_port() {
     m_one_bit = false;
     m_masked = false;
     m_mask = 0;
 }
 
-void KVPortCmd::SetOneBit(int bit) {
+void KVPortCmd::set_one_bit(int bit) {
     m_one_bit = true;
     m_masked = false;
     m_mask = 1u << (static_cast<unsigned>(bit) & 31u);
 }
 
-void KVPortCmd::SetMasked(std::uint32_t mask) {
+void KVPortCmd::set_masked(std::uint32_t mask) {
     m_one_bit = false;
     m_masked = true;
     m_mask = mask;
@@ -51,7 +51,7 @@ KVCommand* KVPortCmd::HitTest(std::int32_t, std::int32_t) {
 }
 
 bool KVPortCmd::UsesVariable(std::string_view name) const {
-    return !m_operand.IsConstant() && m_operand.GetText() == name;
+    return !m_operand.is_constant() && m_operand.GetText() == name;
 }
 
 bool KVPortCmd::FitsDevice(const KVDevice& device) const {
@@ -67,29 +67,29 @@ bool KVPortCmd::FitsDevice(const KVDevice& device) const {
 KVInputCmd::KVInputCmd() : KVPortCmd("Input") {}
 
 std::string KVInputCmd::GetDisplayText() const {
-    if (GetOperand().IsConstant()) {
+    if (get_operand().is_constant()) {
         return std::string();
     }
-    return GetOperand().GetText() + " <- " + PortText(PortLetter());
+    return get_operand().GetText() + " <- " + port_text(port_letter());
 }
 
 void KVInputCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
-    if (GetOperand().IsConstant()) {
+    if (get_operand().is_constant()) {
         return;
     }
     std::string text;
-    device.MakeInputCode(text, IsOneBit(), IsMasked(), GetMask(), GetPort(), GetOperand(), level);
+    device.MakeInputCode(text, is_one_bit(), is_masked(), get_mask(), GetPort(), get_operand(), level);
     out += text;
 }
 
 KVOutputCmd::KVOutputCmd() : KVPortCmd("Output") {}
 
 std::string KVOutputCmd::GetDisplayText() const {
-    return GetOperand().GetText() + " -> " + PortText(PortLetter());
+    return get_operand().GetText() + " -> " + port_text(port_letter());
 }
 
 void KVOutputCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
     std::string text;
-    device.MakeOutputCode(text, IsOneBit(), IsMasked(), GetMask(), GetPort(), GetOperand(), level);
+    device.MakeOutputCode(text, is_one_bit(), is_masked(), get_mask(), GetPort(), get_operand(), level);
     out += text;
 }

@@ -19,18 +19,18 @@ public:
 
     std::int32_t GetPort() const { return m_port; }
     void SetPort(std::int32_t port) { m_port = port; }
-    bool IsOneBit() const { return m_one_bit; }
-    bool IsMasked() const { return m_masked; }
+    bool is_one_bit() const { return m_one_bit; }
+    bool is_masked() const { return m_masked; }
     // One bit: 1 shifted left by the bit number; masked: the bits; whole
     // port: 0.
-    std::uint32_t GetMask() const { return m_mask; }
-    void SetWholePort();
-    void SetOneBit(int bit);
-    void SetMasked(std::uint32_t mask);
-    const KVOperand& GetOperand() const { return m_operand; }
+    std::uint32_t get_mask() const { return m_mask; }
+    void set_whole_port();
+    void set_one_bit(int bit);
+    void set_masked(std::uint32_t mask);
+    const KVOperand& get_operand() const { return m_operand; }
     void SetOperand(const KVOperand& operand) { m_operand = operand; }
     // 'A' + port.
-    char PortLetter() const { return static_cast<char>('A' + m_port); }
+    char port_letter() const { return static_cast<char>('A' + m_port); }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     bool UsesVariable(std::string_view name) const override;
@@ -51,7 +51,7 @@ private:
 class KVInputCmd : public KVPortCmd {
 public:
     KVInputCmd();
-    const char* GetClassName() const override { return "KVInputCmd"; }
+    const char* get_class_name() const override { return "KVInputCmd"; }
     // "<variable> <- PORT  <letter>"; "" while the operand is a constant.
     std::string GetDisplayText() const override;
     // Nothing while the operand is a constant.
@@ -63,7 +63,7 @@ public:
 class KVOutputCmd : public KVPortCmd {
 public:
     KVOutputCmd();
-    const char* GetClassName() const override { return "KVOutputCmd"; }
+    const char* get_class_name() const override { return "KVOutputCmd"; }
     // "<operand> -> PORT  <letter>".
     std::string GetDisplayText() const override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,

@@ -11,12 +11,12 @@ constexpr std::size_t SHOWN_TEXT = 22;
 KVLoopCmd::KVLoopCmd() : KVBranchingCmd("Loop", "1", 1) {}
 
 void KVLoopCmd::Serialize(Archive& ar) {
-    SerializeBranching(ar, m_test_at_start);
+    serialize_branching(ar, m_test_at_start);
 }
 
 KVRect KVLoopCmd::GetCellRect() const {
     const KVRect body = Branch(0).GetExtent();
-    return {0, 0, body.Width() + 250, body.Height() + 250};
+    return {0, 0, body.width() + 250, body.height() + 250};
 }
 
 KVPoint KVLoopCmd::GetLabelOffset() const {
@@ -24,40 +24,40 @@ KVPoint KVLoopCmd::GetLabelOffset() const {
     if (m_test_at_start) {
         return {300, -50};
     }
-    return {300, -(Branch(0).GetExtent().Height() + 150)};
+    return {300, -(Branch(0).GetExtent().height() + 150)};
 }
 
-KVPoint KVLoopCmd::BranchOrigin(int) const {
+KVPoint KVLoopCmd::branch_origin(int) const {
     return {125, -100};
 }
 
-int KVLoopCmd::ColumnAt(std::int32_t x) const {
-    return x >= 0 && x < GetCellRect().Width() ? 0 : -1;
+int KVLoopCmd::column_at(std::int32_t x) const {
+    return x >= 0 && x < GetCellRect().width() ? 0 : -1;
 }
 
-bool KVLoopCmd::OwnHit(std::int32_t x, std::int32_t y) const {
+bool KVLoopCmd::own_hit(std::int32_t x, std::int32_t y) const {
     if (x < 0 || x >= CELL_WIDTH) {
         return false;
     }
-    const std::int32_t end = EndShapeOffset();
+    const std::int32_t end = end_shape_offset();
     return (y < 0 && y >= -BODY_HEIGHT) || (y < end && y >= end - BODY_HEIGHT);
 }
 
-bool KVLoopCmd::OwnShapesMeet(const KVRect& rect) const {
+bool KVLoopCmd::own_shapes_meet(const KVRect& rect) const {
     KVRect end = GetIconRect();
-    end.top += EndShapeOffset();
-    end.bottom += EndShapeOffset();
-    return KVBranchingCmd::OwnShapesMeet(rect) || RectsIntersect(end, rect);
+    end.top += end_shape_offset();
+    end.bottom += end_shape_offset();
+    return KVBranchingCmd::own_shapes_meet(rect) || rects_intersect(end, rect);
 }
 
-std::string KVLoopCmd::DeleteQuestion() const {
+std::string KVLoopCmd::delete_question() const {
     return platform::format_message(
         "Deleting loop icon %1!s! will also remove all icons within the loop. Are you sure you wish to proceed?",
         {GetLabel()});
 }
 
 std::string KVLoopCmd::GetDisplayText() const {
-    const std::string whole = "While " + GetCondition();
+    const std::string whole = "While " + get_condition();
     if (whole.size() > SHOWN_TEXT) {
         return whole.substr(0, SHOWN_TEXT) + "...";
     }
@@ -66,7 +66,7 @@ std::string KVLoopCmd::GetDisplayText() const {
 
 void KVLoopCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
     const std::string tabs = Indent(level);
-    const std::string condition = ConditionCode();
+    const std::string condition = condition_code();
     out += tabs + (m_test_at_start ? "while(" + condition + ")\n" : std::string("while(1)\n")) + tabs + "{\n";
     Branch(0).GenerateCode(device, out, level + 1);
     if (!m_test_at_start) {

@@ -10,17 +10,17 @@ class KVLoopCmd : public KVBranchingCmd {
 public:
     KVLoopCmd();
 
-    const char* GetClassName() const override { return "KVLoopCmd"; }
+    const char* get_class_name() const override { return "KVLoopCmd"; }
     // Label, condition, test at start, the body.
     void Serialize(Archive& ar) override;
 
-    bool TestsAtStart() const { return m_test_at_start; }
-    void SetTestAtStart(bool at_start) { m_test_at_start = at_start; }
+    bool tests_at_start() const { return m_test_at_start; }
+    void set_test_at_start(bool at_start) { m_test_at_start = at_start; }
     KVFlowline& Body() { return Branch(0); }
 
     KVRect GetCellRect() const override;
     KVPoint GetLabelOffset() const override;
-    KVPoint BranchOrigin(int index) const override;
+    KVPoint branch_origin(int index) const override;
 
     // "While " and the condition, cut to 22 characters and "..." when longer.
     std::string GetDisplayText() const override;
@@ -29,19 +29,19 @@ public:
     // The body has ended: the loop icon runs again.
     bool OnBranchEnd(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
     void ResetSimulation() override;
-    bool IsReadyToTest() const { return m_ready_to_test; }
+    bool is_ready_to_test() const { return m_ready_to_test; }
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
                       int level) const override;
 
 protected:
-    int ColumnAt(std::int32_t x) const override;
-    bool OwnHit(std::int32_t x, std::int32_t y) const override;
-    bool OwnShapesMeet(const KVRect& rect) const override;
-    std::string DeleteQuestion() const override;
+    int column_at(std::int32_t x) const override;
+    bool own_hit(std::int32_t x, std::int32_t y) const override;
+    bool own_shapes_meet(const KVRect& rect) const override;
+    std::string delete_question() const override;
 
 private:
     // From the start shape down to the end shape.
-    std::int32_t EndShapeOffset() const { return -(Branch(0).GetExtent().Height() + 100); }
+    std::int32_t end_shape_offset() const { return -(Branch(0).GetExtent().height() + 100); }
 
     bool m_test_at_start = true;
     // True when the next run is the loop's first or a test; false after the

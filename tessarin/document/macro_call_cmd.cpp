@@ -4,10 +4,10 @@ KVMacroCallCmd::KVMacroCallCmd() : KVCommand("Call Macro") {}
 
 void KVMacroCallCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.Exchange(m_macro);
-    ar.ExchangeFlag(m_is_component);
-    ar.Exchange(m_instance);
-    ar.SerializeObjectList<KVOperand>(m_parameters);
+    ar.exchange(m_macro);
+    ar.exchange_flag(m_is_component);
+    ar.exchange(m_instance);
+    ar.serialize_object_list<KVOperand>(m_parameters);
     m_return.Serialize(ar);
 }
 
@@ -18,7 +18,7 @@ KVCommand* KVMacroCallCmd::HitTest(std::int32_t, std::int32_t) {
 namespace {
 
 template <class Parameters, class Text>
-std::string JoinParameters(const Parameters& parameters, Text text) {
+std::string join_parameters(const Parameters& parameters, Text text) {
     std::string joined;
     for (const auto& parameter : parameters) {
         if (!joined.empty()) {
@@ -35,7 +35,7 @@ std::string KVMacroCallCmd::GetDisplayText() const {
     if (!m_is_component || m_parameters.empty()) {
         return m_macro;
     }
-    return m_macro + "(" + JoinParameters(m_parameters, [](const KVOperand& p) { return p.GetText(); }) + ")";
+    return m_macro + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetText(); }) + ")";
 }
 
 void KVMacroCallCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
@@ -44,14 +44,14 @@ void KVMacroCallCmd::GenerateCode(const KVDevice&, std::string& out, const std::
     }
     std::string line = Indent(level);
     if (m_is_component) {
-        if (!m_return.IsConstant()) {
+        if (!m_return.is_constant()) {
             line += m_return.GetCode() + " = ";
         }
         line += "TSD_" + m_instance + "_";
     } else {
         line += "TSM_";
     }
-    line += m_macro + "(" + JoinParameters(m_parameters, [](const KVOperand& p) { return p.GetCode(); }) + ");\n";
+    line += m_macro + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetCode(); }) + ");\n";
     out += line;
 }
 
@@ -67,7 +67,7 @@ bool KVMacroCallCmd::UsesVariable(std::string_view name) const {
         return false;
     }
     const auto is_variable = [&](const KVOperand& operand) {
-        return !operand.IsConstant() && operand.GetText() == name;
+        return !operand.is_constant() && operand.GetText() == name;
     };
     if (is_variable(m_return)) {
         return true;

@@ -18,24 +18,24 @@ public:
 
     KVMacroCallCmd();
 
-    const char* GetClassName() const override { return "KVMacroCallCmd"; }
+    const char* get_class_name() const override { return "KVMacroCallCmd"; }
     // Label, macro name, component flag, component display name, the
     // parameters as a list of KVOperand objects, the result operand in place.
     void Serialize(Archive& ar) override;
 
     // Empty: the icon calls nothing.
-    const std::string& GetMacroName() const { return m_macro; }
-    void SetMacroName(std::string macro) { m_macro = std::move(macro); }
-    bool IsComponentMacro() const { return m_is_component; }
-    void SetComponentMacro(bool is_component) { m_is_component = is_component; }
+    const std::string& get_macro_name() const { return m_macro; }
+    void set_macro_name(std::string macro) { m_macro = std::move(macro); }
+    bool is_component_macro() const { return m_is_component; }
+    void set_component_macro(bool is_component) { m_is_component = is_component; }
     const std::string& GetInstanceName() const { return m_instance; }
-    void SetInstanceName(std::string instance) { m_instance = std::move(instance); }
+    void set_instance_name(std::string instance) { m_instance = std::move(instance); }
     // The dialog edits the icon's own list.
-    Parameters& GetParameters() { return m_parameters; }
-    const Parameters& GetParameters() const { return m_parameters; }
+    Parameters& get_parameters() { return m_parameters; }
+    const Parameters& get_parameters() const { return m_parameters; }
     // A variable receives the result; the constant 0 ignores it.
-    const KVOperand& GetReturnVariable() const { return m_return; }
-    void SetReturnVariable(const KVOperand& result) { m_return = result; }
+    const KVOperand& get_return_variable() const { return m_return; }
+    void set_return_variable(const KVOperand& result) { m_return = result; }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The macro name; a component call with parameters adds "(p1, p2)".

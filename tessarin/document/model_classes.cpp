@@ -8,23 +8,23 @@ namespace {
 
 template <class T>
 void Add(ClassRegistry& classes) {
-    classes.Register(T().GetClassName(), [] { return std::make_unique<T>(); });
+    classes.Register(T().get_class_name(), [] { return std::make_unique<T>(); });
 }
 
-ClassRegistry MakeModelClasses() {
+ClassRegistry make_model_classes() {
     ClassRegistry classes;
     Add<KVFlowline>(classes);
     Add<KVStartStopCmd>(classes);
     Add<KVOperand>(classes);
     Add<Variable>(classes);
     Add<Calculation>(classes);
-    RegisterIconClasses(classes);
+    register_icon_classes(classes);
     return classes;
 }
 
 }  // namespace
 
-ClassRegistry& ModelClasses() {
-    static ClassRegistry classes = MakeModelClasses();
+ClassRegistry& model_classes() {
+    static ClassRegistry classes = make_model_classes();
     return classes;
 }

@@ -168,25 +168,25 @@ bool IsAllLetters(std::string_view text) {
 }
 
 void KVOperand::Serialize(Archive& ar) {
-    ar.Exchange(m_text);
-    ar.ExchangeFlag(m_is_constant);
+    ar.exchange(m_text);
+    ar.exchange_flag(m_is_constant);
     // A constant that is neither a number nor a character has no value for
     // the simulation or the chip.
-    if (ar.IsLoading() && m_is_constant && classify_operand(m_text) != OperandForm::Character &&
+    if (ar.is_loading() && m_is_constant && classify_operand(m_text) != OperandForm::Character &&
         constant_number_value(m_text) < 0) {
-        ar.Fail("constant operand \"" + m_text + "\" is neither a number nor a character");
+        ar.fail("constant operand \"" + m_text + "\" is neither a number nor a character");
     }
 }
 
 void Variable::Serialize(Archive& ar) {
-    ar.Exchange(m_name);
+    ar.exchange(m_name);
 }
 
 void VarManager::Serialize(Archive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteCount(m_variables.size());
+    if (ar.is_storing()) {
+        ar.write_count(m_variables.size());
         for (const auto& [name, variable] : m_variables) {
-            ar.WriteString(name);
+            ar.write_string(name);
             ar.WriteObject(&variable);
         }
         return;
@@ -195,26 +195,26 @@ void VarManager::Serialize(Archive& ar) {
     // Every entry takes at least its key's length byte and a 16-bit tag.
     const std::size_t count = ar.ReadCount(3);
     for (std::size_t i = 0; i < count; ++i) {
-        std::string name = ar.ReadString();
+        std::string name = ar.read_string();
         // The name becomes part of a C name: TSV_ and the name.
         if (name.empty() || name.size() > static_cast<std::size_t>(LONGEST_VARIABLE_NAME) ||
             !std::all_of(name.begin(), name.end(), is_name_char)) {
-            ar.Fail("\"" + name + "\" is no variable name");
+            ar.fail("\"" + name + "\" is no variable name");
         }
-        std::unique_ptr<Variable> variable = ar.ReadObjectAs<Variable>();
+        std::unique_ptr<Variable> variable = ar.read_object_as<Variable>();
         if (!variable) {
-            ar.Fail("variable " + name + " without its object");
+            ar.fail("variable " + name + " without its object");
         }
         // The key names the variable; the simulated value starts at 0.
         if (!m_variables.emplace(name, Variable(name)).second) {
-            ar.Fail("variable " + name + " stored twice");
+            ar.fail("variable " + name + " stored twice");
         }
     }
 }
 
 void KVKeyMap::Serialize(Archive& ar) {
     for (int key = 0; key < KEY_COUNT; ++key) {
-        ar.Exchange(m_instances[static_cast<std::size_t>(key)]);
-        ar.Exchange(m_elements[static_cast<std::size_t>(key)]);
+        ar.exchange(m_instances[static_cast<std::size_t>(key)]);
+        ar.exchange(m_elements[static_cast<std::size_t>(key)]);
     }
 }

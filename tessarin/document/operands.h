@@ -40,7 +40,7 @@ int constant_number_value(std::string_view text);
 
 class KVOperand : public KVObject {
 public:
-    const char* GetClassName() const override { return "KVOperand"; }
+    const char* get_class_name() const override { return "KVOperand"; }
     // The text, then the constant flag as 32 bits (any non-zero value is true).
     void Serialize(Archive& ar) override;
 
@@ -48,7 +48,7 @@ public:
     // changes nothing.
     bool SetOperand(std::string_view text, int largest_value = OPERAND_LARGEST_VALUE);
     const std::string& GetText() const { return m_text; }
-    bool IsConstant() const { return m_is_constant; }
+    bool is_constant() const { return m_is_constant; }
     // A number's decimal value, a character constant as written, otherwise
     // "TSV_" + the name.
     std::string GetCode() const;
@@ -67,7 +67,7 @@ class Variable : public KVObject {
 public:
     Variable() = default;
     explicit Variable(std::string name) : m_name(std::move(name)) {}
-    const char* GetClassName() const override { return "Variable"; }
+    const char* get_class_name() const override { return "Variable"; }
     // The name alone; the value is simulated, never stored.
     void Serialize(Archive& ar) override;
     const std::string& GetName() const { return m_name; }

@@ -6,7 +6,7 @@ namespace {
 
 KVRequests* g_installed = nullptr;
 
-platform::MessageIcon BoxIcon(RequestIcon icon) {
+platform::MessageIcon box_icon(RequestIcon icon) {
     switch (icon) {
         case RequestIcon::Information:
             return platform::MessageIcon::Information;
@@ -23,7 +23,7 @@ platform::MessageIcon BoxIcon(RequestIcon icon) {
 }
 
 template <class T>
-T TakeFront(std::deque<T>& answers, T fallback) {
+T take_front(std::deque<T>& answers, T fallback) {
     if (answers.empty()) {
         return fallback;
     }
@@ -35,11 +35,11 @@ T TakeFront(std::deque<T>& answers, T fallback) {
 }  // namespace
 
 void MessageBoxRequests::Message(const std::string& text, RequestIcon icon) {
-    platform::message_box(text, "Tessarin", BoxIcon(icon), platform::MessageButtons::Ok);
+    platform::message_box(text, "Tessarin", box_icon(icon), platform::MessageButtons::Ok);
 }
 
 bool MessageBoxRequests::YesNo(const std::string& text, RequestIcon icon) {
-    return platform::message_box(text, "Tessarin", BoxIcon(icon), platform::MessageButtons::YesNo) ==
+    return platform::message_box(text, "Tessarin", box_icon(icon), platform::MessageButtons::YesNo) ==
            platform::ANSWER_YES;
 }
 
@@ -58,16 +58,16 @@ KVRequests& Requests() {
     return g_installed != nullptr ? *g_installed : message_boxes;
 }
 
-void SetRequests(KVRequests* requests) {
+void set_requests(KVRequests* requests) {
     g_installed = requests;
 }
 
 RecordingRequests::RecordingRequests() : m_previous(g_installed) {
-    SetRequests(this);
+    set_requests(this);
 }
 
 RecordingRequests::~RecordingRequests() {
-    SetRequests(m_previous);
+    set_requests(m_previous);
 }
 
 void RecordingRequests::Message(const std::string& text, RequestIcon) {
@@ -77,15 +77,15 @@ void RecordingRequests::Message(const std::string& text, RequestIcon) {
 
 bool RecordingRequests::YesNo(const std::string& text, RequestIcon) {
     log.push_back("yesno: " + text);
-    return TakeFront(yes_no_answers, true);
+    return take_front(yes_no_answers, true);
 }
 
 std::optional<std::string> RecordingRequests::Target(const std::string& proposed) {
     log.push_back("target: " + proposed);
-    return TakeFront<std::optional<std::string>>(target_answers, proposed);
+    return take_front<std::optional<std::string>>(target_answers, proposed);
 }
 
 std::optional<std::string> RecordingRequests::MacroName(const std::string& reason, const std::string&) {
     log.push_back("macro: " + reason);
-    return TakeFront<std::optional<std::string>>(macro_name_answers, std::nullopt);
+    return take_front<std::optional<std::string>>(macro_name_answers, std::nullopt);
 }

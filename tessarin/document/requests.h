@@ -42,7 +42,7 @@ public:
 // The requests in force: the installed one, or a MessageBoxRequests.
 KVRequests& Requests();
 // Installs requests for this process; null restores the message boxes.
-void SetRequests(KVRequests* requests);
+void set_requests(KVRequests* requests);
 
 // Scripted answers for tests. Installs itself while it lives. Every request is
 // recorded in order ("message: <text>", "yesno: <text>", "target: <proposed>",

@@ -20,7 +20,7 @@ public:
 
     // The name of the macro the engine stands in (a branch belongs to its
     // macro's name).
-    virtual const std::string& GetMacroName() const = 0;
+    virtual const std::string& get_macro_name() const = 0;
     // Moves the engine: the icon becomes the current one and the icon at the
     // position next (an index into the flowline's icons; -1 none) runs next.
     virtual void SetPosition(KVFlowline* flowline, KVCommand* icon, int next) = 0;
@@ -34,18 +34,18 @@ public:
                                                 const std::vector<std::unique_ptr<KVOperand>>& parameters,
                                                 const KVOperand& result, KVPort& ports) = 0;
     // The engine's working copy of the chip's ports.
-    virtual KVPort& GetPins() = 0;
+    virtual KVPort& get_pins() = 0;
     // The simulation is halted (no next step is timed).
-    virtual bool IsBreak() const = 0;
+    virtual bool is_break() const = 0;
     // The variables changed (the variables window re-reads them when the
     // screen is being updated).
     virtual void RefreshVariables() = 0;
 
     // A delay icon runs: the flag is set for the duration of its wait.
-    virtual void SetDelayRunning(bool running) = 0;
+    virtual void set_delay_running(bool running) = 0;
     // Waits in real time.
-    virtual void WaitMilliseconds(std::uint32_t milliseconds) = 0;
+    virtual void wait_milliseconds(std::uint32_t milliseconds) = 0;
     // The seconds countdown, which the user may cut short (and then pause or
     // stop the simulation when running).
-    virtual void WaitSeconds(std::uint32_t seconds, bool running) = 0;
+    virtual void wait_seconds(std::uint32_t seconds, bool running) = 0;
 };

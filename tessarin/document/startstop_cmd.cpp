@@ -5,16 +5,16 @@ KVStartStopCmd::KVStartStopCmd(std::string label, bool is_begin, bool is_nested)
 
 void KVStartStopCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
-    ar.ExchangeFlag(m_is_begin);
-    ar.ExchangeFlag(m_is_return);
-    ar.ExchangeFlag(m_is_nested);
+    ar.exchange_flag(m_is_begin);
+    ar.exchange_flag(m_is_return);
+    ar.exchange_flag(m_is_nested);
 }
 
 KVRect KVStartStopCmd::GetCellRect() const {
     return {0, 0, TERMINAL_CELL_WIDTH, CELL_HEIGHT};
 }
 
-std::string KVStartStopCmd::GetSymbolText() const {
+std::string KVStartStopCmd::get_symbol_text() const {
     if (m_is_nested) {
         return {};
     }

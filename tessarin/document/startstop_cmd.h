@@ -14,7 +14,7 @@ public:
     KVStartStopCmd() = default;
     KVStartStopCmd(std::string label, bool is_begin, bool is_nested);
 
-    const char* GetClassName() const override { return "KVStartStopCmd"; }
+    const char* get_class_name() const override { return "KVStartStopCmd"; }
     // The label, then is begin, is return and is nested as 32-bit flags.
     void Serialize(Archive& ar) override;
 
@@ -25,10 +25,10 @@ public:
     KVCommand* HitTest(std::int32_t, std::int32_t) override { return this; }
 
     bool IsBegin() const { return m_is_begin; }
-    bool IsReturn() const { return m_is_return; }
+    bool is_return() const { return m_is_return; }
     bool IsNested() const { return m_is_nested; }
     // "BEGIN", "RETURN" or "END"; nothing for a nested terminal.
-    std::string GetSymbolText() const;
+    std::string get_symbol_text() const;
 
 private:
     bool m_is_begin = false;

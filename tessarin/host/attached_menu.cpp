@@ -6,7 +6,7 @@ namespace tessarin_host {
 
 void CAttachedComponentsMenu::Add(KVComponent* component) {
     m_components.push_back(component);
-    m_items.push_back({component->GetDisplayName(), FIRST_ATTACHED_COMMAND - 1 + static_cast<int>(m_components.size())});
+    m_items.push_back({component->get_display_name(), FIRST_ATTACHED_COMMAND - 1 + static_cast<int>(m_components.size())});
 }
 
 void CAttachedComponentsMenu::Remove(const KVComponent* component) {
@@ -37,12 +37,12 @@ int CAttachedComponentsMenu::IndexOf(const KVComponent* component) const {
     return it == m_components.end() ? -1 : static_cast<int>(it - m_components.begin());
 }
 
-KVComponent* CAttachedComponentsMenu::ForCommand(int command) const {
+KVComponent* CAttachedComponentsMenu::for_command(int command) const {
     if (command < FIRST_ATTACHED_COMMAND || command > LAST_ATTACHED_COMMAND) return nullptr;
     return At(command - FIRST_ATTACHED_COMMAND);
 }
 
-bool CAttachedComponentsMenu::UpdateAttachedComponents() {
+bool CAttachedComponentsMenu::update_attached_components() {
     if (m_items.empty()) return false;
     if (!m_attached) AttachToViewMenu();
     return true;

@@ -28,16 +28,16 @@ public:
     // Hangs the pop-up under the View menu's entry (the first update after a
     // component is attached does it); Clear takes it down again.
     void AttachToViewMenu() { m_attached = true; }
-    bool IsAttached() const { return m_attached; }
+    bool is_attached() const { return m_attached; }
 
     KVComponent* At(int index) const;
     int IndexOf(const KVComponent* component) const;
     // The component of an entry's command; null outside 32875..32925 or past
     // the last entry.
-    KVComponent* ForCommand(int command) const;
+    KVComponent* for_command(int command) const;
     // Whether "&Attached components" is enabled (it is while there are
     // entries; the update attaches the pop-up then).
-    bool UpdateAttachedComponents();
+    bool update_attached_components();
     const std::vector<Item>& Items() const { return m_items; }
 
 private:

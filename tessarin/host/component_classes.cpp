@@ -21,43 +21,43 @@ std::string default_value(const std::string& key) {
 
 }  // namespace
 
-std::vector<tessarin::ClassId> EnumerateComponentClasses() {
+std::vector<tessarin::ClassId> enumerate_component_classes() {
     std::vector<tessarin::ClassId> ids;
     for (const std::string& name : platform::registry_subkeys(kClasses, "CLSID")) {
         const auto id = tessarin::ClassId::parse(name);
         if (!id || std::find(ids.begin(), ids.end(), *id) != ids.end()) continue;
-        if (IsComponentClass(*id)) ids.push_back(*id);
+        if (is_component_class(*id)) ids.push_back(*id);
     }
     return ids;
 }
 
-bool IsComponentClass(const tessarin::ClassId& clsid) {
+bool is_component_class(const tessarin::ClassId& clsid) {
     // The registry compares key names without regard to case, so an id
     // written in lower case by some registration is found as well.
     return platform::registry_key_exists(
         kClasses, class_key(clsid) + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText));
 }
 
-std::string GetComponentProgId(const tessarin::ClassId& clsid) { return default_value(class_key(clsid) + "\\ProgID"); }
+std::string get_component_prog_id(const tessarin::ClassId& clsid) { return default_value(class_key(clsid) + "\\ProgID"); }
 
-std::string TypeNameOfProgId(const std::string& prog_id) {
+std::string type_name_of_prog_id(const std::string& prog_id) {
     const std::size_t first = prog_id.find('.');
     if (first == std::string::npos) return std::string();
     const std::size_t second = prog_id.find('.', first + 1);
     return prog_id.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
-std::string TooltipOfProgId(const std::string& prog_id) {
-    return prog_id.find('.') == std::string::npos ? prog_id : TypeNameOfProgId(prog_id);
+std::string tooltip_of_prog_id(const std::string& prog_id) {
+    return prog_id.find('.') == std::string::npos ? prog_id : type_name_of_prog_id(prog_id);
 }
 
-std::string GetComponentTypeName(const tessarin::ClassId& clsid) { return TypeNameOfProgId(GetComponentProgId(clsid)); }
+std::string GetComponentTypeName(const tessarin::ClassId& clsid) { return type_name_of_prog_id(get_component_prog_id(clsid)); }
 
-std::string GetComponentLibraryPath(const tessarin::ClassId& clsid) {
+std::string get_component_library_path(const tessarin::ClassId& clsid) {
     return default_value(class_key(clsid) + "\\InprocServer32");
 }
 
-std::string ToolboxPictureFile(const std::string& value) {
+std::string toolbox_picture_file(const std::string& value) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -92,7 +92,7 @@ std::optional<ToolboxPicture> GetToolboxBitmap(const tessarin::ClassId& clsid) {
     }
     if (!value) return std::nullopt;
     ToolboxPicture picture;
-    picture.path = ToolboxPictureFile(*value);
+    picture.path = toolbox_picture_file(*value);
     if (picture.path.empty() ||
         platform::read_regular_file(picture.path, picture.bytes, MAX_TOOLBOX_PICTURE_BYTES) != platform::ReadResult::Ok ||
         picture.bytes.empty())

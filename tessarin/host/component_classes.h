@@ -15,21 +15,21 @@ namespace tessarin_host {
 // The class ids entered in the component category, in registry order, each
 // once (ids compare without regard to case; keys that are no class id are
 // passed over).
-std::vector<tessarin::ClassId> EnumerateComponentClasses();
+std::vector<tessarin::ClassId> enumerate_component_classes();
 // Whether the class is a member of the component category.
-bool IsComponentClass(const tessarin::ClassId& clsid);
+bool is_component_class(const tessarin::ClassId& clsid);
 // The class's ProgID (as registered, possibly versioned); "" when it has none.
-std::string GetComponentProgId(const tessarin::ClassId& clsid);
+std::string get_component_prog_id(const tessarin::ClassId& clsid);
 // The second dot-separated part of the class's ProgID ("Dorvel4" for
 // "Tessarin.Dorvel4.1"); "" when the ProgID has no second part or the class
 // has none.
 std::string GetComponentTypeName(const tessarin::ClassId& clsid);
-std::string TypeNameOfProgId(const std::string& prog_id);
+std::string type_name_of_prog_id(const std::string& prog_id);
 // A toolbox button's tip: the ProgID's second part, or the whole ProgID when
 // it has no dot.
-std::string TooltipOfProgId(const std::string& prog_id);
+std::string tooltip_of_prog_id(const std::string& prog_id);
 // The full path of the class's library as registered; "" when none is.
-std::string GetComponentLibraryPath(const tessarin::ClassId& clsid);
+std::string get_component_library_path(const tessarin::ClassId& clsid);
 
 // A class's toolbox picture: the image file that the registration names,
 // read as data (no library is loaded for it).
@@ -46,6 +46,6 @@ inline constexpr std::int64_t MAX_TOOLBOX_PICTURE_BYTES = 1 << 20;
 // value names a readable, non-empty ordinary file.
 std::optional<ToolboxPicture> GetToolboxBitmap(const tessarin::ClassId& clsid);
 // The file of such a value, or "" when the value names none.
-std::string ToolboxPictureFile(const std::string& value);
+std::string toolbox_picture_file(const std::string& value);
 
 }  // namespace tessarin_host

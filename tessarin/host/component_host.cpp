@@ -33,31 +33,31 @@ using Component = tessarin::ITessarinComponent;
 
 // A call on a component whose failure abandons the current operation.
 void check(tessarin::HRESULT hr, const std::string& name, const char* member) {
-    if (tessarin::Succeeded(hr)) return;
+    if (tessarin::succeeded(hr)) return;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
     throw ComponentError("Component " + name + " failed in " + member + " (" + code + ").");
 }
 
 // The live component of an entry that has one.
-Component& live(const KVComponent& entry) { return *entry.GetComponent(); }
+Component& live(const KVComponent& entry) { return *entry.get_component(); }
 
 std::int32_t ask(const KVComponent& entry, tessarin::HRESULT (Component::*member)(std::int32_t*), const char* name) {
     std::int32_t value = 0;
-    check((live(entry).*member)(&value), entry.GetDisplayName(), name);
+    check((live(entry).*member)(&value), entry.get_display_name(), name);
     return value;
 }
 
 std::int32_t ask_pin(const KVComponent& entry, tessarin::HRESULT (Component::*member)(std::int32_t, std::int32_t*),
                      std::int32_t pin, const char* name) {
     std::int32_t value = 0;
-    check((live(entry).*member)(pin, &value), entry.GetDisplayName(), name);
+    check((live(entry).*member)(pin, &value), entry.get_display_name(), name);
     return value;
 }
 
 void set_pin(const KVComponent& entry, tessarin::HRESULT (Component::*member)(std::int32_t, std::int32_t),
              std::int32_t pin, std::int32_t value, const char* name) {
-    check((live(entry).*member)(pin, value), entry.GetDisplayName(), name);
+    check((live(entry).*member)(pin, value), entry.get_display_name(), name);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ KVComponentHost::KVComponentHost(CKelvarDoc& document, ComponentFactory& factory
     : m_document(document), m_factory(factory), m_toolbox(toolbox) {}
 
 template <class T>
-T KVComponentHost::Guarded(T fallback, const std::function<T()>& operation) {
+T KVComponentHost::guarded(T fallback, const std::function<T()>& operation) {
     try {
         return operation();
     } catch (const ComponentError& e) {
@@ -85,27 +85,27 @@ T KVComponentHost::Guarded(T fallback, const std::function<T()>& operation) {
 KVComponent* KVComponentHost::OnAddComponent(int command) {
     tessarin::ClassId clsid;
     if (!m_toolbox.GetClsidForCommand(command, &clsid)) return nullptr;
-    return AddComponentOfClass(clsid);
+    return add_component_of_class(clsid);
 }
 
-KVComponent* KVComponentHost::AddComponentOfClass(const tessarin::ClassId& clsid) {
+KVComponent* KVComponentHost::add_component_of_class(const tessarin::ClassId& clsid) {
     const std::string type_name = GetComponentTypeName(clsid);
-    if (static_cast<int>(m_document.GetComponents().size()) >= MAX_ATTACHED_COMPONENTS) {
+    if (static_cast<int>(m_document.get_components().size()) >= MAX_ATTACHED_COMPONENTS) {
         Requests().Message("Failed to add component " + type_name + ". A flowchart holds at most " +
                                std::to_string(MAX_ATTACHED_COMPONENTS) + " attached components.",
                            RequestIcon::Exclamation);
         return nullptr;
     }
-    return Guarded<KVComponent*>(nullptr, [&]() -> KVComponent* {
+    return guarded<KVComponent*>(nullptr, [&]() -> KVComponent* {
         const KVComponent* last = nullptr;
-        for (const auto& entry : m_document.GetComponents())
-            if (entry->GetClassId() == clsid) last = entry.get();
+        for (const auto& entry : m_document.get_components())
+            if (entry->get_class_id() == clsid) last = entry.get();
         std::int32_t instance = 0;
         if (last) {
-            instance = last->GetInstance() + 1;
+            instance = last->get_instance() + 1;
             // An entry whose component is not available here cannot be asked;
             // it does not stand in the way.
-            if (last->IsAvailable() && ask(*last, &Component::get_MultipleAllowed, "MultipleAllowed") == 0) {
+            if (last->is_available() && ask(*last, &Component::get_MultipleAllowed, "MultipleAllowed") == 0) {
                 Requests().Message(platform::format_message(host_string(IDS_ONLY_ONE_COMPONENT), {type_name}),
                                    RequestIcon::Exclamation);
                 return nullptr;
@@ -113,7 +113,7 @@ KVComponent* KVComponentHost::AddComponentOfClass(const tessarin::ClassId& clsid
         }
         std::unique_ptr<Component> object = m_factory.Create(clsid);
         if (!object) {
-            const std::string why = m_factory.Problem();
+            const std::string why = m_factory.problem();
             Requests().Message("Failed to add component " + type_name + ": its class " + clsid.text() +
                                    " could not be made" + (why.empty() ? std::string(".") : " (" + why + ")."),
                                RequestIcon::Stop);
@@ -122,8 +122,8 @@ KVComponent* KVComponentHost::AddComponentOfClass(const tessarin::ClassId& clsid
         // Until it joins the list the new entry belongs to this operation, so
         // a failing call below leaves the document as it was.
         auto entry = std::make_unique<KVComponent>(type_name, instance);
-        entry->SetClassId(clsid);
-        entry->SetComponent(std::move(object));
+        entry->set_class_id(clsid);
+        entry->set_component(std::move(object));
         if (tessarin::ITessarinControl* control = live(*entry).Control()) {
             std::int32_t width = 0;
             std::int32_t height = 0;
@@ -135,7 +135,7 @@ KVComponent* KVComponentHost::AddComponentOfClass(const tessarin::ClassId& clsid
             return nullptr;
         }
         AutoConnectPins(*entry);
-        KVComponent* added = m_document.AttachComponent(std::move(entry));
+        KVComponent* added = m_document.attach_component(std::move(entry));
         m_menu.Add(added);
         return added;
     });
@@ -187,8 +187,8 @@ KVComponent* KVComponentHost::FindAnalogueChannelUser(std::int32_t channel, std:
                                                       const KVComponent* excluded, std::int32_t excluded_pin) const {
     const KVDevice* device = m_document.GetDevice();
     if (!device || channel < 0 || channel >= device->GetADCCount()) return nullptr;
-    for (const auto& entry : m_document.GetComponents()) {
-        if (!entry->IsAvailable() || ask(*entry, &Component::get_IsAnalogue, "IsAnalogue") == 0) continue;
+    for (const auto& entry : m_document.get_components()) {
+        if (!entry->is_available() || ask(*entry, &Component::get_IsAnalogue, "IsAnalogue") == 0) continue;
         const std::int32_t pins = ask(*entry, &Component::get_PinCount, "PinCount");
         for (std::int32_t p = 0; p < pins; ++p) {
             if (entry.get() == excluded && p == excluded_pin) continue;
@@ -208,8 +208,8 @@ KVComponent* KVComponentHost::FindPinUser(std::int32_t port, std::int32_t bit, s
     if (!device || port < 0 || port >= device->GetPortCount() || bit < 0 || bit > 7 ||
         !(device->GetPortMask(port) & (1 << bit)))
         return nullptr;
-    for (const auto& entry : m_document.GetComponents()) {
-        if (!entry->IsAvailable() || ask(*entry, &Component::get_IsAnalogue, "IsAnalogue") != 0) continue;
+    for (const auto& entry : m_document.get_components()) {
+        if (!entry->is_available() || ask(*entry, &Component::get_IsAnalogue, "IsAnalogue") != 0) continue;
         const std::int32_t pins = ask(*entry, &Component::get_PinCount, "PinCount");
         for (std::int32_t p = 0; p < pins; ++p) {
             if (entry.get() == excluded && p == excluded_pin) continue;
@@ -227,7 +227,7 @@ KVComponent* KVComponentHost::FindPinUser(std::int32_t port, std::int32_t bit, s
 bool KVComponentHost::DeleteSelectedComponent() {
     KVComponent* component = m_selected;
     if (!component) return false;
-    const std::string name = component->GetDisplayName();
+    const std::string name = component->get_display_name();
     KVFlowline* flowline = nullptr;
     KVCommand* icon = nullptr;
     if (m_document.FindMacroCall(nullptr, &name, &flowline, &icon)) {
@@ -238,17 +238,17 @@ bool KVComponentHost::DeleteSelectedComponent() {
         return false;
     }
     m_menu.Remove(component);
-    m_document.GetKeyMap().RemoveKeyInstance(name);
+    m_document.get_key_map().RemoveKeyInstance(name);
     m_selected = nullptr;
-    m_document.RemoveComponent(component);
+    m_document.remove_component(component);
     m_document.SetModifiedFlag(true);
     return true;
 }
 
 void KVComponentHost::EditKeyMappings(const std::function<bool()>& run_dialog) {
-    const bool uses_keys = Guarded<bool>(false, [&] {
-        for (const auto& entry : m_document.GetComponents())
-            if (entry->IsAvailable() && ask(*entry, &Component::get_SupportsKeys, "SupportsKeys") != 0) return true;
+    const bool uses_keys = guarded<bool>(false, [&] {
+        for (const auto& entry : m_document.get_components())
+            if (entry->is_available() && ask(*entry, &Component::get_SupportsKeys, "SupportsKeys") != 0) return true;
         Requests().Message(host_string(IDS_NO_KEY_COMPONENTS), RequestIcon::Exclamation);
         return false;
     });
@@ -258,25 +258,25 @@ void KVComponentHost::EditKeyMappings(const std::function<bool()>& run_dialog) {
 void KVComponentHost::ForwardKeyDown(int virtual_key, std::uint32_t flags) {
     // Holding a key down repeats its key-down: the component sees one press.
     if (flags & KEY_WAS_DOWN) return;
-    ForwardKey(virtual_key, true);
+    forward_key(virtual_key, true);
 }
 
-void KVComponentHost::ForwardKeyUp(int virtual_key, std::uint32_t) { ForwardKey(virtual_key, false); }
+void KVComponentHost::ForwardKeyUp(int virtual_key, std::uint32_t) { forward_key(virtual_key, false); }
 
-void KVComponentHost::ForwardKey(int virtual_key, bool down) {
+void KVComponentHost::forward_key(int virtual_key, bool down) {
     if (!m_simulating) return;
     int key = -1;
     if (virtual_key >= '0' && virtual_key <= '9') key = virtual_key - '0';
     else if (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD0 + 9) key = virtual_key - VK_NUMPAD0;
     if (key < 0) return;
-    const KVKeyMap& keys = m_document.GetKeyMap();
+    const KVKeyMap& keys = m_document.get_key_map();
     const std::string instance = keys.GetKeyInstance(key);
     if (instance.empty()) return;
     const std::int32_t element = keys.GetKeyElement(key) - 1;
-    Guarded<bool>(false, [&] {
-        for (const auto& entry : m_document.GetComponents()) {
-            if (entry->GetDisplayName() != instance) continue;
-            if (!entry->IsAvailable()) return false;
+    guarded<bool>(false, [&] {
+        for (const auto& entry : m_document.get_components()) {
+            if (entry->get_display_name() != instance) continue;
+            if (!entry->is_available()) return false;
             // A stored mapping may name an element that the component (or its
             // present settings) no longer has.
             if (element < 0 || element >= ask(*entry, &Component::get_SupportsKeys, "SupportsKeys")) return false;
@@ -289,16 +289,16 @@ void KVComponentHost::ForwardKey(int virtual_key, bool down) {
 }
 
 bool KVComponentHost::PushComponentSettings() {
-    return Guarded<bool>(false, [&] {
-        m_document.PassSettingsToComponents();
+    return guarded<bool>(false, [&] {
+        m_document.pass_settings_to_components();
         return true;
     });
 }
 
-void KVComponentHost::OnDocumentLoaded() {
+void KVComponentHost::on_document_loaded() {
     m_menu.Clear();
     m_selected = nullptr;
-    for (const auto& entry : m_document.GetComponents()) m_menu.Add(entry.get());
+    for (const auto& entry : m_document.get_components()) m_menu.Add(entry.get());
 }
 
 }  // namespace tessarin_host

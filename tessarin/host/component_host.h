@@ -46,7 +46,7 @@ public:
     // The add-component command of toolbox button 32825 + n. The component
     // attached, or null when nothing was (the reason has been given).
     KVComponent* OnAddComponent(int command);
-    KVComponent* AddComponentOfClass(const tessarin::ClassId& clsid);
+    KVComponent* add_component_of_class(const tessarin::ClassId& clsid);
 
     // Connects the pins of a new component that is not yet in the document's
     // list; the component's ConnectedOK answer.
@@ -63,8 +63,8 @@ public:
                              const KVComponent* excluded, std::int32_t excluded_pin) const;
 
     // The component the ">" menu was opened for; null when none is.
-    KVComponent* GetSelectedComponent() const { return m_selected; }
-    void SetSelectedComponent(KVComponent* component) { m_selected = component; }
+    KVComponent* get_selected_component() const { return m_selected; }
+    void set_selected_component(KVComponent* component) { m_selected = component; }
     // Deletes the selected component unless one of its macros is called
     // (message 200); true when it was deleted.
     bool DeleteSelectedComponent();
@@ -76,7 +76,7 @@ public:
     // The digit keys while simulating: the mapped element of the mapped
     // component goes down or up. Other keys, unmapped keys, gone components,
     // elements the component does not have and auto-repeats do nothing.
-    void SetSimulating(bool simulating) { m_simulating = simulating; }
+    void set_simulating(bool simulating) { m_simulating = simulating; }
     bool IsSimulating() const { return m_simulating; }
     void ForwardKeyDown(int virtual_key, std::uint32_t flags);
     void ForwardKeyUp(int virtual_key, std::uint32_t flags);
@@ -87,15 +87,15 @@ public:
 
     // The attached-components menu; filled again from the document's list
     // after a document was read.
-    CAttachedComponentsMenu& Menu() { return m_menu; }
-    void OnDocumentLoaded();
+    CAttachedComponentsMenu& menu() { return m_menu; }
+    void on_document_loaded();
 
 private:
-    void ForwardKey(int virtual_key, bool down);
+    void forward_key(int virtual_key, bool down);
     // Runs an operation; a failing component call is reported once and the
     // operation's answer is then the fallback.
     template <class T>
-    T Guarded(T fallback, const std::function<T()>& operation);
+    T guarded(T fallback, const std::function<T()>& operation);
 
     CKelvarDoc& m_document;
     ComponentFactory& m_factory;

@@ -16,7 +16,7 @@ LibraryComponentFactory::LibraryComponentFactory(std::string folder)
 
 LibraryComponentFactory::~LibraryComponentFactory() = default;
 
-std::vector<std::string> LibraryComponentFactory::LoadedLibraries() const {
+std::vector<std::string> LibraryComponentFactory::loaded_libraries() const {
     std::vector<std::string> paths;
     for (const auto& [path, library] : m_libraries) paths.push_back(path);
     return paths;
@@ -49,11 +49,11 @@ LibraryComponentFactory::Library* LibraryComponentFactory::Open(const std::strin
 
 std::unique_ptr<tessarin::ITessarinComponent> LibraryComponentFactory::Create(const tessarin::ClassId& clsid) {
     m_problem.clear();
-    if (!IsComponentClass(clsid)) {
+    if (!is_component_class(clsid)) {
         m_problem = "the class " + clsid.text() + " is not a registered component";
         return nullptr;
     }
-    const std::string path = GetComponentLibraryPath(clsid);
+    const std::string path = get_component_library_path(clsid);
     if (path.empty()) {
         m_problem = "the class " + clsid.text() + " names no library";
         return nullptr;
@@ -63,7 +63,7 @@ std::unique_ptr<tessarin::ITessarinComponent> LibraryComponentFactory::Create(co
     tessarin::IComponentClassFactory* factory = nullptr;
     tessarin::ITessarinComponent* object = nullptr;
     if (library->get_class_object(&clsid, &factory) != tessarin::S_OK || !factory ||
-        factory->CreateInstance(&object) != tessarin::S_OK || !object) {
+        factory->create_instance(&object) != tessarin::S_OK || !object) {
         m_problem = "the library " + path + " does not make the class " + clsid.text();
         return nullptr;
     }

@@ -22,11 +22,11 @@ public:
     // made must be gone before.
     ~LibraryComponentFactory() override;
 
-    // A new component, or null with Problem() saying why.
+    // A new component, or null with problem() saying why.
     std::unique_ptr<tessarin::ITessarinComponent> Create(const tessarin::ClassId& clsid) override;
-    std::string Problem() const override { return m_problem; }
+    std::string problem() const override { return m_problem; }
     // The full paths of the libraries loaded so far.
-    std::vector<std::string> LoadedLibraries() const;
+    std::vector<std::string> loaded_libraries() const;
 
 private:
     struct Library;

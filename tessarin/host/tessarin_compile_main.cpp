@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     // The factory outlives the document, whose components it made.
     tessarin_host::LibraryComponentFactory factory;
     CKelvarDoc document(platform::program_folder(), &factory);
-    if (!document.OnOpenDocument(file)) return 1;
+    if (!document.on_open_document(file)) return 1;
     if (document.GetDevice() == nullptr) {
         std::fprintf(stderr, "tessarin_compile: %s names no target chip\n", file);
         return 1;
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
     const std::string c_file = document.GetCFilePath();
     const std::string device = document.GetDevice()->GetName();
-    auto run = to_chip ? tessarin::CompileToPic(c_file, device, document.GetConfiguration(), defaults, host, on_end)
-                       : tessarin::CompileToAsm(c_file, device, document.GetConfiguration(), defaults, host, on_end);
+    auto run = to_chip ? tessarin::CompileToPic(c_file, device, document.get_configuration(), defaults, host, on_end)
+                       : tessarin::CompileToAsm(c_file, device, document.get_configuration(), defaults, host, on_end);
     host.run_until([&] { return finished; });
     if (end != tessarin::ToolRun::End::Done) return 1;
     std::printf("%s: %s\n", file, to_chip ? "compiled, assembled and programmed" : "compiled and assembled");

@@ -2,7 +2,7 @@
 
 namespace tessarin_host {
 
-void ComponentsToolboxEntries::FillToolbox() { FillToolbox(EnumerateComponentClasses()); }
+void ComponentsToolboxEntries::FillToolbox() { FillToolbox(enumerate_component_classes()); }
 
 void ComponentsToolboxEntries::FillToolbox(const std::vector<tessarin::ClassId>& classes) {
     for (const tessarin::ClassId& clsid : classes) {
@@ -15,11 +15,11 @@ bool ComponentsToolboxEntries::AddComponentButton(const tessarin::ClassId& clsid
     if (GetButtonCount() >= MAX_TOOLBOX_BUTTONS) return false;
     std::optional<ToolboxPicture> picture = GetToolboxBitmap(clsid);
     if (!picture) return false;
-    m_entries.push_back({clsid, std::move(*picture), TooltipOfProgId(GetComponentProgId(clsid))});
+    m_entries.push_back({clsid, std::move(*picture), tooltip_of_prog_id(get_component_prog_id(clsid))});
     return true;
 }
 
-const ComponentsToolboxEntries::Entry* ComponentsToolboxEntries::EntryForCommand(int command) const {
+const ComponentsToolboxEntries::Entry* ComponentsToolboxEntries::entry_for_command(int command) const {
     // Ids follow button positions, so a class without a picture leaves no gap.
     const int index = command - FIRST_TOOLBOX_COMMAND;
     if (index < 0 || index >= GetButtonCount()) return nullptr;
@@ -27,14 +27,14 @@ const ComponentsToolboxEntries::Entry* ComponentsToolboxEntries::EntryForCommand
 }
 
 bool ComponentsToolboxEntries::GetClsidForCommand(int command, tessarin::ClassId* clsid) const {
-    const Entry* entry = EntryForCommand(command);
+    const Entry* entry = entry_for_command(command);
     if (!entry || !clsid) return false;
     *clsid = entry->class_id;
     return true;
 }
 
 bool ComponentsToolboxEntries::GetTooltipForCommand(int command, std::string* text) const {
-    const Entry* entry = EntryForCommand(command);
+    const Entry* entry = entry_for_command(command);
     if (!entry || !text) return false;
     *text = entry->tooltip;
     return true;

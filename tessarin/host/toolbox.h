@@ -39,7 +39,7 @@ public:
     const std::vector<Entry>& Entries() const { return m_entries; }
 
 private:
-    const Entry* EntryForCommand(int command) const;
+    const Entry* entry_for_command(int command) const;
 
     std::vector<Entry> m_entries;
 };

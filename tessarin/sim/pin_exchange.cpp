@@ -12,14 +12,14 @@ using PinMember = tessarin::HRESULT (ITessarinComponent::*)(std::int32_t, std::i
 
 std::int32_t pin_value(const KVComponent& entry, PinMember member, std::int32_t pin, const char* name) {
     std::int32_t value = 0;
-    CheckComponentResult((entry.GetComponent()->*member)(pin, &value), entry, name);
+    check_component_result((entry.get_component()->*member)(pin, &value), entry, name);
     return value;
 }
 
 std::int32_t component_value(const KVComponent& entry, tessarin::HRESULT (ITessarinComponent::*member)(std::int32_t*),
                              const char* name) {
     std::int32_t value = 0;
-    CheckComponentResult((entry.GetComponent()->*member)(&value), entry, name);
+    check_component_result((entry.get_component()->*member)(&value), entry, name);
     return value;
 }
 
@@ -30,19 +30,19 @@ bool is_analogue(const KVComponent& entry) {
 // Calls the visit for every available component of the kind asked for.
 template <class Visit>
 void for_components(const CKelvarDoc& document, bool analogue, Visit visit) {
-    for (const auto& entry : document.GetComponents()) {
-        if (!entry->IsAvailable() || is_analogue(*entry) != analogue) continue;
-        visit(*entry, *entry->GetComponent());
+    for (const auto& entry : document.get_components()) {
+        if (!entry->is_available() || is_analogue(*entry) != analogue) continue;
+        visit(*entry, *entry->get_component());
     }
 }
 
 }  // namespace
 
-void CheckComponentResult(tessarin::HRESULT result, const KVComponent& entry, const char* member) {
-    if (tessarin::Succeeded(result)) return;
+void check_component_result(tessarin::HRESULT result, const KVComponent& entry, const char* member) {
+    if (tessarin::succeeded(result)) return;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    throw ComponentError("The component " + entry.GetDisplayName() + " failed in " + member + " (" + code +
+    throw ComponentError("The component " + entry.get_display_name() + " failed in " + member + " (" + code +
                          "); the simulation has halted.");
 }
 
@@ -59,7 +59,7 @@ void MarkAnalogueChannels(const CKelvarDoc& document, KVAnalogueChannels& channe
 void ReadAnalogueInputs(const CKelvarDoc& document, KVAnalogueChannels& channels) {
     for_components(document, true, [&](const KVComponent& entry, ITessarinComponent& component) {
         tessarin::Variant values;
-        CheckComponentResult(component.SimReadPins(&values), entry, "SimReadPins");
+        check_component_result(component.SimReadPins(&values), entry, "SimReadPins");
         const std::vector<double>& reals = values.as_reals();
         for (std::size_t pin = 0; pin < reals.size(); ++pin) {
             const std::int32_t channel =
@@ -72,7 +72,7 @@ void ReadAnalogueInputs(const CKelvarDoc& document, KVAnalogueChannels& channels
 void ReadComponentPins(const CKelvarDoc& document, KVPort& ports) {
     for_components(document, false, [&](const KVComponent& entry, ITessarinComponent& component) {
         tessarin::Variant levels;
-        CheckComponentResult(component.SimReadPins(&levels), entry, "SimReadPins");
+        check_component_result(component.SimReadPins(&levels), entry, "SimReadPins");
         const std::vector<std::int32_t>& bools = levels.as_longs();
         for (std::size_t i = 0; i < bools.size(); ++i) {
             const auto pin = static_cast<std::int32_t>(i);
@@ -98,6 +98,6 @@ void WriteComponentPins(const CKelvarDoc& document, const KVPort& ports) {
             if (port != -1 && bit != -1 && ports.GetBit(port, bit)) levels[static_cast<std::size_t>(pin)] = -1;
         }
         const tessarin::Variant pins = tessarin::Variant::bools(std::move(levels));
-        CheckComponentResult(component.SimWritePins(pins), entry, "SimWritePins");
+        check_component_result(component.SimWritePins(pins), entry, "SimWritePins");
     });
 }

@@ -13,7 +13,7 @@ class KVComponent;
 class KVPort;
 
 // Throws ComponentError when the result is a failure.
-void CheckComponentResult(tessarin::HRESULT result, const KVComponent& entry, const char* member);
+void check_component_result(tessarin::HRESULT result, const KVComponent& entry, const char* member);
 
 // The ADC channels that analogue components' pins name are marked in use.
 void MarkAnalogueChannels(const CKelvarDoc& document, KVAnalogueChannels& channels);

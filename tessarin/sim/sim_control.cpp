@@ -19,14 +19,14 @@ constexpr std::array<KVSimObserver::Window, 3> ALL_WINDOWS = {
 // Calls the member on every available component.
 template <class Member>
 void for_each_component(const CKelvarDoc& document, Member member, const char* name) {
-    for (const auto& entry : document.GetComponents()) {
-        if (entry->IsAvailable()) CheckComponentResult((entry->GetComponent()->*member)(), *entry, name);
+    for (const auto& entry : document.get_components()) {
+        if (entry->is_available()) check_component_result((entry->get_component()->*member)(), *entry, name);
     }
 }
 
 }  // namespace
 
-std::uint32_t KVSimControl::StepRateDelay(int speed) {
+std::uint32_t KVSimControl::step_rate_delay(int speed) {
     if (speed < 1 || speed >= SPEED_COUNT) return 0;
     return static_cast<std::uint32_t>(1000.0 / std::stod(STEP_RATES[speed]));
 }
@@ -51,9 +51,9 @@ bool KVSimControl::BeginSimulation(bool halted) {
     m_document.ClearMacroSelections();
     try {
         m_engine = std::make_unique<KVSimEngine>(m_document, m_observer, &m_wait);
-        m_engine->SetBreak(halted);
+        m_engine->set_break(halted);
         device->SimulationStarted();
-        m_document.PassSettingsToComponents();
+        m_document.pass_settings_to_components();
         for_each_component(m_document, &tessarin::ITessarinComponent::StartSimulation, "StartSimulation");
     } catch (const ComponentError& error) {
         m_engine.reset();
@@ -61,24 +61,24 @@ bool KVSimControl::BeginSimulation(bool halted) {
         Requests().Message(error.what(), RequestIcon::Exclamation);
         return false;
     }
-    for (const auto& macro : m_document.GetMacros()) macro->ResetSimulation();
+    for (const auto& macro : m_document.get_macros()) macro->ResetSimulation();
 
     for (const auto window : {KVSimObserver::VariablesWindow, KVSimObserver::CallStackWindow}) {
-        if (m_remembered[window]) ShowWindow(window, true);
+        if (m_remembered[window]) show_window(window, true);
     }
-    SetWindowsAvailable(true);
+    set_windows_available(true);
 
-    m_timer_resolution = std::min(std::max<std::uint32_t>(m_timer.SmallestPeriod(), 1), m_timer.LargestPeriod());
-    m_timer.BeginPeriod(m_timer_resolution);
+    m_timer_resolution = std::min(std::max<std::uint32_t>(m_timer.smallest_period(), 1), m_timer.largest_period());
+    m_timer.begin_period(m_timer_resolution);
     m_timer_id = 0;
     return true;
 }
 
 void KVSimControl::EndSimulation() {
     if (!IsSimulating()) return;
-    KillTimer();
-    m_timer.EndPeriod(m_timer_resolution);
-    m_queue.RemoveTicks();
+    kill_timer();
+    m_timer.end_period(m_timer_resolution);
+    m_queue.remove_ticks();
     try {
         for_each_component(m_document, &tessarin::ITessarinComponent::StopSimulation, "StopSimulation");
     } catch (const ComponentError& error) {
@@ -86,14 +86,14 @@ void KVSimControl::EndSimulation() {
         Requests().Message(error.what(), RequestIcon::Exclamation);
     }
     m_document.GetDevice()->SimulationStopped();
-    if (m_observer) m_observer->ChipChanged();
-    for (const auto& macro : m_document.GetMacros()) macro->FinishSimulation();
-    m_engine->SetRunningFree(false);
-    m_engine->SetBreak(true);
+    if (m_observer) m_observer->chip_changed();
+    for (const auto& macro : m_document.get_macros()) macro->FinishSimulation();
+    m_engine->set_running_free(false);
+    m_engine->set_break(true);
     m_engine.reset();
     for (const auto window : ALL_WINDOWS) {
         m_visible[window] = false;
-        if (m_observer) m_observer->ShowWindow(window, false);
+        if (m_observer) m_observer->show_window(window, false);
     }
 }
 
@@ -103,7 +103,7 @@ bool KVSimControl::StepOnce() {
     try {
         more = m_engine->EngineStep();
     } catch (const ComponentError& error) {
-        HaltOnError(error);
+        halt_on_error(error);
         return true;
     }
     if (!more) {
@@ -112,7 +112,7 @@ bool KVSimControl::StepOnce() {
         return false;
     }
     // The delay's countdown asked for Pause or Stop: they come as commands.
-    switch (m_engine->TakeDelayEnd()) {
+    switch (m_engine->take_delay_end()) {
     case DelayEnd::Pause: m_queue.Post(SimMessage::Pause); break;
     case DelayEnd::Stop: m_queue.Post(SimMessage::Stop); break;
     case DelayEnd::Finished: break;
@@ -127,20 +127,20 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     if (m_timer_id != 0 && timer != m_timer_id) return;
     m_timer_id = 0;
     if (!StepOnce() || !IsSimulating()) return;
-    if (!m_engine->IsBreak()) {
-        ArmTimer();
+    if (!m_engine->is_break()) {
+        arm_timer();
     } else {
         // A halt (a breakpoint, the end of a step over) is there to be looked
         // at, as a pause is: the windows that a free run made unavailable
         // show their values again.
-        SetWindowsAvailable(true);
+        set_windows_available(true);
         m_engine->RefreshVariables();
         m_engine->RefreshCallStack();
         m_engine->RefreshChip();
     }
 }
 
-void KVSimControl::HandleMessage(SimMessage message, std::uint32_t timer) {
+void KVSimControl::handle_message(SimMessage message, std::uint32_t timer) {
     switch (message) {
     case SimMessage::Tick: SimulationTick(timer); break;
     case SimMessage::Pause:
@@ -153,18 +153,18 @@ void KVSimControl::HandleMessage(SimMessage message, std::uint32_t timer) {
 void KVSimControl::SimulationGo() {
     if (m_timer_id != 0) return;
     if (!IsSimulating() && !BeginSimulation(true)) return;
-    if (m_document.GetSpeedIndex() == 0) m_engine->SetRunningFree(true);
-    if (m_engine->IsRunningFree()) {
+    if (m_document.get_speed_index() == 0) m_engine->set_running_free(true);
+    if (m_engine->is_running_free()) {
         m_engine->ClearCurrentHighlight();
-        m_engine->SetBreak(false);
-        SetWindowsAvailable(false);
+        m_engine->set_break(false);
+        set_windows_available(false);
         m_timer_delay = m_timer_resolution;
     } else {
-        m_engine->SetBreak(false);
-        const std::uint32_t delay = StepRateDelay(m_document.GetSpeedIndex());
+        m_engine->set_break(false);
+        const std::uint32_t delay = step_rate_delay(m_document.get_speed_index());
         m_timer_delay = delay != 0 ? delay : m_timer_resolution;
     }
-    ArmTimer();
+    arm_timer();
 }
 
 void KVSimControl::OnSimStepInto() {
@@ -182,66 +182,66 @@ void KVSimControl::OnSimStepOver() {
     } else {
         m_engine->RequestStepOver();
         const bool more = StepOnce();
-        if (more && IsSimulating() && m_engine->GetStepOverReturnIcon() != nullptr && !m_engine->IsBreak())
+        if (more && IsSimulating() && m_engine->get_step_over_return_icon() != nullptr && !m_engine->is_break())
             SimulationGo();
     }
-    if (IsSimulating()) SetWindowsAvailable(true);
+    if (IsSimulating()) set_windows_available(true);
 }
 
 void KVSimControl::OnSimPause() {
     if (!IsSimulating()) return;
-    KillTimer();
-    m_engine->SetBreak(true);
-    ShowHalted();
+    kill_timer();
+    m_engine->set_break(true);
+    show_halted();
 }
 
 void KVSimControl::OnSimStop() { EndSimulation(); }
 
-void KVSimControl::ShowHalted() {
+void KVSimControl::show_halted() {
     m_engine->ShowCurrentIcon();
-    SetWindowsAvailable(true);
-    if (m_engine->IsRunningFree()) {
+    set_windows_available(true);
+    if (m_engine->is_running_free()) {
         m_engine->RefreshVariables();
         m_engine->RefreshCallStack();
         m_engine->RefreshChip();
     }
 }
 
-void KVSimControl::HaltOnError(const std::exception& error) {
-    KillTimer();
-    m_engine->SetBreak(true);
+void KVSimControl::halt_on_error(const std::exception& error) {
+    kill_timer();
+    m_engine->set_break(true);
     Requests().Message(error.what(), RequestIcon::Exclamation);
-    ShowHalted();
+    show_halted();
 }
 
-void KVSimControl::ArmTimer() {
-    m_timer_id = m_timer.Arm(m_timer_delay, m_timer_resolution);
+void KVSimControl::arm_timer() {
+    m_timer_id = m_timer.arm(m_timer_delay, m_timer_resolution);
     if (m_timer_id != 0) return;
-    m_engine->SetBreak(true);
+    m_engine->set_break(true);
     Requests().Message("The simulation timer could not be started (" + std::to_string(m_timer_delay) +
                            " ms); the simulation has halted.",
                        RequestIcon::Exclamation);
-    ShowHalted();
+    show_halted();
 }
 
-void KVSimControl::KillTimer() {
+void KVSimControl::kill_timer() {
     if (m_timer_id == 0) return;
     m_timer.Kill(m_timer_id);
     m_timer_id = 0;
 }
 
-void KVSimControl::ShowWindow(KVSimObserver::Window window, bool show) {
+void KVSimControl::show_window(KVSimObserver::Window window, bool show) {
     m_visible[window] = show;
-    if (m_observer) m_observer->ShowWindow(window, show);
+    if (m_observer) m_observer->show_window(window, show);
 }
 
-void KVSimControl::SetWindowsAvailable(bool available) {
-    if (m_observer) m_observer->SetWindowsAvailable(available);
+void KVSimControl::set_windows_available(bool available) {
+    if (m_observer) m_observer->set_windows_available(available);
 }
 
-void KVSimControl::ToggleWindow(KVSimObserver::Window window) {
+void KVSimControl::toggle_window(KVSimObserver::Window window) {
     const bool show = !m_visible[window];
-    ShowWindow(window, show);
+    show_window(window, show);
     if (IsSimulating()) m_remembered[window] = show;
     if (show && window == KVSimObserver::VariablesWindow) {
         if (m_engine) m_engine->RefreshVariables();
@@ -249,14 +249,14 @@ void KVSimControl::ToggleWindow(KVSimObserver::Window window) {
     if (show && window == KVSimObserver::AnalogueWindow && m_engine) m_engine->RefreshAnalogueInputs();
 }
 
-void KVSimControl::OnViewCallStack() { ToggleWindow(KVSimObserver::CallStackWindow); }
+void KVSimControl::OnViewCallStack() { toggle_window(KVSimObserver::CallStackWindow); }
 
-void KVSimControl::OnViewVariables() { ToggleWindow(KVSimObserver::VariablesWindow); }
+void KVSimControl::OnViewVariables() { toggle_window(KVSimObserver::VariablesWindow); }
 
-void KVSimControl::OnViewAnalogueInputs() { ToggleWindow(KVSimObserver::AnalogueWindow); }
+void KVSimControl::OnViewAnalogueInputs() { toggle_window(KVSimObserver::AnalogueWindow); }
 
-bool KVSimControl::PreTranslateKey(int key, bool shift, bool control) {
-    if (!IsSimulating() || IsDelayRunning() || control) return false;
+bool KVSimControl::pre_translate_key(int key, bool shift, bool control) {
+    if (!IsSimulating() || is_delay_running() || control) return false;
     if (key == KEY_F8) {
         if (shift) OnSimStepOver();
         else OnSimStepInto();
@@ -269,7 +269,7 @@ bool KVSimControl::PreTranslateKey(int key, bool shift, bool control) {
     return false;
 }
 
-bool KVSimControl::IsCommandEnabled(int id) const {
+bool KVSimControl::is_command_enabled(int id) const {
     switch (id) {
     case ID_SIM_RUN:
     case ID_SIM_STEP_INTO:
@@ -288,7 +288,7 @@ bool KVSimControl::IsCommandEnabled(int id) const {
     return true;
 }
 
-bool KVSimControl::IsCommandChecked(int id) const {
+bool KVSimControl::is_command_checked(int id) const {
     switch (id) {
     case ID_VIEW_CALL_STACK: return m_remembered[KVSimObserver::CallStackWindow];
     case ID_VIEW_VARIABLES: return m_remembered[KVSimObserver::VariablesWindow];

@@ -48,7 +48,7 @@ public:
     // The delay between timed steps at a speed index: 1000 ms divided by the
     // step rate, whole milliseconds; 0 for the fastest speed (and for an
     // index outside 1 to 6, which runs at the fastest speed).
-    static std::uint32_t StepRateDelay(int speed);
+    static std::uint32_t step_rate_delay(int speed);
 
     KVSimControl(CKelvarDoc& document, KVSimTimer& timer, KVSimQueue& queue, KVSimWait& wait,
                  KVSimObserver* observer = nullptr);
@@ -69,7 +69,7 @@ public:
     // The tick of the timer with the id.
     void SimulationTick(std::uint32_t timer);
     // A message from the queue.
-    void HandleMessage(SimMessage message, std::uint32_t timer = 0);
+    void handle_message(SimMessage message, std::uint32_t timer = 0);
 
     void SimulationGo();
     void OnSimStepInto();
@@ -86,34 +86,34 @@ public:
     // go on to normal processing.
     static constexpr int KEY_F5 = 0x74;
     static constexpr int KEY_F8 = 0x77;
-    bool PreTranslateKey(int key, bool shift, bool control);
+    bool pre_translate_key(int key, bool shift, bool control);
 
-    bool IsCommandEnabled(int id) const;
-    bool IsCommandChecked(int id) const;
+    bool is_command_enabled(int id) const;
+    bool is_command_checked(int id) const;
 
     bool IsSimulating() const { return m_engine != nullptr; }
-    bool IsSimulationHalted() const { return m_engine && m_engine->IsBreak(); }
+    bool IsSimulationHalted() const { return m_engine && m_engine->is_break(); }
     // A delay icon is waiting: the keys F5, F8 and Shift+F8 then go on to
     // normal processing instead of running the commands.
-    bool IsDelayRunning() const { return m_engine && m_engine->IsDelayRunning(); }
-    KVSimEngine* GetEngine() const { return m_engine.get(); }
-    std::uint32_t GetTimerId() const { return m_timer_id; }
-    std::uint32_t GetTimerDelay() const { return m_timer_delay; }
-    std::uint32_t GetTimerResolution() const { return m_timer_resolution; }
-    bool IsWindowVisible(KVSimObserver::Window window) const { return m_visible[window]; }
-    bool IsWindowRemembered(KVSimObserver::Window window) const { return m_remembered[window]; }
-    void SetWindowRemembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
+    bool is_delay_running() const { return m_engine && m_engine->is_delay_running(); }
+    KVSimEngine* get_engine() const { return m_engine.get(); }
+    std::uint32_t get_timer_id() const { return m_timer_id; }
+    std::uint32_t get_timer_delay() const { return m_timer_delay; }
+    std::uint32_t get_timer_resolution() const { return m_timer_resolution; }
+    bool is_window_visible(KVSimObserver::Window window) const { return m_visible[window]; }
+    bool is_window_remembered(KVSimObserver::Window window) const { return m_remembered[window]; }
+    void set_window_remembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
 
 private:
-    void ArmTimer();
-    void KillTimer();
+    void arm_timer();
+    void kill_timer();
     // Halted: the screens show where the engine stands.
-    void ShowHalted();
-    void ShowWindow(KVSimObserver::Window window, bool show);
-    void SetWindowsAvailable(bool available);
-    void ToggleWindow(KVSimObserver::Window window);
+    void show_halted();
+    void show_window(KVSimObserver::Window window, bool show);
+    void set_windows_available(bool available);
+    void toggle_window(KVSimObserver::Window window);
     // Reports a failing component and halts; no timer stays armed.
-    void HaltOnError(const std::exception& error);
+    void halt_on_error(const std::exception& error);
 
     CKelvarDoc& m_document;
     KVSimTimer& m_timer;

@@ -28,7 +28,7 @@ KVSimEngine::KVSimEngine(CKelvarDoc& document, KVSimObserver* observer, KVSimWai
         MarkAnalogueChannels(m_document, *m_analogue);
         m_device.CopyADCFrom(*m_analogue);
     }
-    m_document.GetVariables().ResetValues();
+    m_document.get_variables().ResetValues();
     RefreshChip();
     EnterMacro(MAIN_MACRO_NAME, false);
 }
@@ -42,8 +42,8 @@ bool KVSimEngine::Advance() {
     return true;
 }
 
-void KVSimEngine::LeaveBranch() {
-    KVCommand* owner = m_current.flowline->GetOwner();
+void KVSimEngine::leave_branch() {
+    KVCommand* owner = m_current.flowline->get_owner();
     KVFlowline* macro = m_document.FindMacro(m_macro_name);
     KVFlowline* holder = macro ? macro->FindOwnerFlowline(owner) : nullptr;
     if (holder == nullptr) {
@@ -84,11 +84,11 @@ bool KVSimEngine::EngineStep() {
     for (;;) {
         if (Advance()) {
             if (m_current.icon == nullptr || m_current.icon->IsStepPoint()) break;
-        } else if (m_current.flowline == nullptr || m_current.flowline->GetOwner() == nullptr) {
+        } else if (m_current.flowline == nullptr || m_current.flowline->get_owner() == nullptr) {
             if (!LeaveMacro()) return false;
             if (m_current.icon == nullptr || m_current.icon->IsStepPoint()) break;
         } else {
-            LeaveBranch();
+            leave_branch();
             if (m_current.flowline == nullptr) return false;
             if (m_current.icon == nullptr || m_current.icon->IsStepPoint()) break;
         }
@@ -122,7 +122,7 @@ void KVSimEngine::EnterMacro(const std::string& name, bool advance) {
     }
     m_call_stack.push_back(m_current);
     m_macro_name = name;
-    if (IsUpdating() && m_observer) m_observer->ShowMacro(*macro, nullptr);
+    if (is_updating() && m_observer) m_observer->ShowMacro(*macro, nullptr);
     m_current = KVStackFrame{macro, icon_at(*macro, 0), position_after(*macro, 0)};
     RefreshCallStack();
     ShowCurrentIcon();
@@ -158,12 +158,12 @@ bool KVSimEngine::LeaveMacro() {
 std::int64_t KVSimEngine::SimulateComponentMacro(const std::string& instance, const std::string& macro,
                                                  const std::vector<std::unique_ptr<KVOperand>>& parameters,
                                                  const KVOperand& result, KVPort& ports) {
-    const KVComponent* entry = m_document.FindComponent(instance);
-    if (entry == nullptr || !entry->IsAvailable()) return 0;
-    tessarin::ITessarinComponent& component = *entry->GetComponent();
+    const KVComponent* entry = m_document.find_component(instance);
+    if (entry == nullptr || !entry->is_available()) return 0;
+    tessarin::ITessarinComponent& component = *entry->get_component();
 
     tessarin::Variant names;
-    CheckComponentResult(component.get_MacroNames(&names), *entry, "MacroNames");
+    check_component_result(component.get_MacroNames(&names), *entry, "MacroNames");
     const std::vector<std::string>& list = names.as_strings();
     std::int32_t index = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -176,25 +176,25 @@ std::int64_t KVSimEngine::SimulateComponentMacro(const std::string& instance, co
 
     std::vector<std::uint8_t> bytes;
     for (const auto& parameter : parameters) {
-        bytes.push_back(parameter->IsConstant() ? parameter->GetByteValue()
-                                                : m_document.GetVariables().GetVariableValue(parameter->GetText()));
+        bytes.push_back(parameter->is_constant() ? parameter->GetByteValue()
+                                                : m_document.get_variables().GetVariableValue(parameter->GetText()));
     }
     std::uint8_t returned = 0;
     tessarin::Variant affected;
     std::int32_t cycles = 0;
-    CheckComponentResult(component.SimMacroCall(index, tessarin::Variant::bytes(std::move(bytes)), &returned,
+    check_component_result(component.SimMacroCall(index, tessarin::Variant::bytes(std::move(bytes)), &returned,
                                                 &affected, &cycles),
                          *entry, "SimMacroCall");
 
     if (affected.is_array_of(tessarin::VT_I4)) {
         tessarin::Variant levels;
-        CheckComponentResult(component.SimReadPins(&levels), *entry, "SimReadPins");
+        check_component_result(component.SimReadPins(&levels), *entry, "SimReadPins");
         const std::vector<std::int32_t>& level = levels.as_longs();
         for (const std::int32_t pin : affected.as_longs()) {
             std::int32_t port = -1;
             std::int32_t bit = -1;
-            CheckComponentResult(component.get_Port(pin, &port), *entry, "Port");
-            CheckComponentResult(component.get_Bit(pin, &bit), *entry, "Bit");
+            check_component_result(component.get_Port(pin, &port), *entry, "Port");
+            check_component_result(component.get_Bit(pin, &bit), *entry, "Bit");
             if (port == -1 || bit == -1) continue;
             const bool high = pin >= 0 && static_cast<std::size_t>(pin) < level.size() &&
                               level[static_cast<std::size_t>(pin)] != 0;
@@ -204,18 +204,18 @@ std::int64_t KVSimEngine::SimulateComponentMacro(const std::string& instance, co
     }
 
     std::int32_t is_function = 0;
-    CheckComponentResult(component.get_MacroIsFunction(index, &is_function), *entry, "MacroIsFunction");
-    if (is_function != 0 && !result.IsConstant()) {
-        m_document.GetVariables().SetVariableValue(result.GetText(), returned);
+    check_component_result(component.get_MacroIsFunction(index, &is_function), *entry, "MacroIsFunction");
+    if (is_function != 0 && !result.is_constant()) {
+        m_document.get_variables().SetVariableValue(result.GetText(), returned);
         RefreshVariables();
     }
     return 2 + 2 * static_cast<std::int64_t>(parameters.size()) + cycles;
 }
 
 void KVSimEngine::ClearCurrentHighlight() {
-    if (m_current.icon == nullptr || !IsUpdating()) return;
+    if (m_current.icon == nullptr || !is_updating()) return;
     m_current.icon->SetCurrent(false);
-    if (m_observer) m_observer->IconHighlighted(*m_current.icon, false);
+    if (m_observer) m_observer->icon_highlighted(*m_current.icon, false);
 }
 
 void KVSimEngine::ShowCurrentIcon() {
@@ -226,45 +226,45 @@ void KVSimEngine::ShowCurrentIcon() {
         if (m_step_over_return != nullptr) m_running_free = m_saved_running_free;
         m_step_over_return = nullptr;
     }
-    if (!IsUpdating()) return;
+    if (!is_updating()) return;
     if (m_observer) {
         if (const KVFlowline* macro = m_document.FindMacro(m_macro_name))
             m_observer->ShowMacro(*macro, m_current.icon);
     }
     m_current.icon->SetCurrent(true);
-    if (m_observer) m_observer->IconHighlighted(*m_current.icon, true);
+    if (m_observer) m_observer->icon_highlighted(*m_current.icon, true);
 }
 
 void KVSimEngine::RefreshVariables() {
-    if (IsUpdating() && m_observer) m_observer->VariablesChanged();
+    if (is_updating() && m_observer) m_observer->variables_changed();
 }
 
 void KVSimEngine::RefreshAnalogueInputs() {
-    if (IsUpdating() && m_analogue && m_observer) m_observer->AnalogueChanged(*m_analogue);
+    if (is_updating() && m_analogue && m_observer) m_observer->analogue_changed(*m_analogue);
 }
 
 void KVSimEngine::RefreshCallStack() {
-    if (!IsUpdating() || !m_observer) return;
+    if (!is_updating() || !m_observer) return;
     std::vector<std::string> names{m_macro_name};
     for (auto frame = m_call_stack.rbegin(); frame != m_call_stack.rend(); ++frame) {
         if (frame->flowline != nullptr) names.push_back(frame->flowline->GetName());
     }
-    m_observer->CallStackChanged(names);
+    m_observer->call_stack_changed(names);
 }
 
 void KVSimEngine::RefreshChip() {
-    if (IsUpdating() && m_observer) m_observer->ChipChanged();
+    if (is_updating() && m_observer) m_observer->chip_changed();
 }
 
-void KVSimEngine::WaitMilliseconds(std::uint32_t milliseconds) {
-    if (m_wait) m_wait->WaitMilliseconds(milliseconds);
+void KVSimEngine::wait_milliseconds(std::uint32_t milliseconds) {
+    if (m_wait) m_wait->wait_milliseconds(milliseconds);
 }
 
-void KVSimEngine::WaitSeconds(std::uint32_t seconds, bool running) {
-    if (m_wait) m_delay_end = m_wait->WaitSeconds(seconds, running);
+void KVSimEngine::wait_seconds(std::uint32_t seconds, bool running) {
+    if (m_wait) m_delay_end = m_wait->wait_seconds(seconds, running);
 }
 
-DelayEnd KVSimEngine::TakeDelayEnd() {
+DelayEnd KVSimEngine::take_delay_end() {
     const DelayEnd end = m_delay_end;
     m_delay_end = DelayEnd::Finished;
     return end;

@@ -49,19 +49,19 @@ public:
     bool EngineStep();
 
     // KVSimContext.
-    const std::string& GetMacroName() const override { return m_macro_name; }
+    const std::string& get_macro_name() const override { return m_macro_name; }
     void SetPosition(KVFlowline* flowline, KVCommand* icon, int next) override;
     // Nothing happens for a name that is no macro of the document.
     void EnterMacro(const std::string& name, bool advance) override;
     std::int64_t SimulateComponentMacro(const std::string& instance, const std::string& macro,
                                         const std::vector<std::unique_ptr<KVOperand>>& parameters,
                                         const KVOperand& result, KVPort& ports) override;
-    KVPort& GetPins() override { return m_pins; }
-    bool IsBreak() const override { return m_break; }
+    KVPort& get_pins() override { return m_pins; }
+    bool is_break() const override { return m_break; }
     void RefreshVariables() override;
-    void SetDelayRunning(bool running) override { m_delay_running = running; }
-    void WaitMilliseconds(std::uint32_t milliseconds) override;
-    void WaitSeconds(std::uint32_t seconds, bool running) override;
+    void set_delay_running(bool running) override { m_delay_running = running; }
+    void wait_milliseconds(std::uint32_t milliseconds) override;
+    void wait_seconds(std::uint32_t seconds, bool running) override;
 
     // Returns from the current macro; false when the call stack is empty
     // afterwards (the end of "Main").
@@ -69,7 +69,7 @@ public:
 
     void RequestStepOver() { m_step_over_requested = true; }
     void ClearStepOver() { m_step_over_requested = false; }
-    KVCommand* GetStepOverReturnIcon() const { return m_step_over_return; }
+    KVCommand* get_step_over_return_icon() const { return m_step_over_return; }
 
     void ClearCurrentHighlight();
     // A breakpoint on the current icon halts the engine (and ends a step
@@ -79,28 +79,28 @@ public:
     void RefreshCallStack();
     void RefreshChip();
 
-    void SetBreak(bool halted) { m_break = halted; }
-    bool IsRunningFree() const { return m_running_free; }
-    void SetRunningFree(bool running_free) { m_running_free = running_free; }
-    bool IsDelayRunning() const { return m_delay_running; }
+    void set_break(bool halted) { m_break = halted; }
+    bool is_running_free() const { return m_running_free; }
+    void set_running_free(bool running_free) { m_running_free = running_free; }
+    bool is_delay_running() const { return m_delay_running; }
     // The screens are kept up to date.
-    bool IsUpdating() const { return !m_running_free || m_break; }
+    bool is_updating() const { return !m_running_free || m_break; }
 
-    const KVStackFrame& GetCurrentFrame() const { return m_current; }
-    KVCommand* GetCurrentIcon() const { return m_current.icon; }
+    const KVStackFrame& get_current_frame() const { return m_current; }
+    KVCommand* get_current_icon() const { return m_current.icon; }
     // The stacked frames, the most recent last.
-    const std::vector<KVStackFrame>& GetCallStack() const { return m_call_stack; }
-    KVAnalogueChannels* GetAnalogueInputs() const { return m_analogue.get(); }
+    const std::vector<KVStackFrame>& get_call_stack() const { return m_call_stack; }
+    KVAnalogueChannels* get_analogue_inputs() const { return m_analogue.get(); }
     CKelvarDoc& GetDocument() const { return m_document; }
     // The seconds countdown ended with Pause or Stop; taken once.
-    DelayEnd TakeDelayEnd();
+    DelayEnd take_delay_end();
 
 private:
     // The icon at the position becomes current and next moves one further;
     // false when there is no next position.
     bool Advance();
     // The end of a branch: back to its owner, which runs again or is passed.
-    void LeaveBranch();
+    void leave_branch();
     // The chip enters the interrupt and the engine its macro, when the
     // document has that macro.
     void EnterInterrupt(const char* name, bool advance);

@@ -18,26 +18,26 @@ class KVSimObserver {
 public:
     virtual ~KVSimObserver() = default;
     // The icon's current mark changed; its view repaints.
-    virtual void IconHighlighted(KVCommand& /*icon*/, bool /*current*/) {}
+    virtual void icon_highlighted(KVCommand& /*icon*/, bool /*current*/) {}
     // The view of the macro comes to the front (opened when needed), scrolled
     // to the icon when one is given.
     virtual void ShowMacro(const KVFlowline& /*macro*/, const KVCommand* /*icon*/) {}
     // The call stack window: the current macro, then the stacked macros,
     // most recent first.
-    virtual void CallStackChanged(const std::vector<std::string>& /*names*/) {}
+    virtual void call_stack_changed(const std::vector<std::string>& /*names*/) {}
     // The variables window re-reads the values.
-    virtual void VariablesChanged() {}
+    virtual void variables_changed() {}
     // The chip window redraws the pin states.
-    virtual void ChipChanged() {}
+    virtual void chip_changed() {}
     // The analogue inputs window shows the channels.
-    virtual void AnalogueChanged(const KVAnalogueChannels& /*channels*/) {}
+    virtual void analogue_changed(const KVAnalogueChannels& /*channels*/) {}
 
     // The simulation windows of the control.
     enum Window { CallStackWindow, VariablesWindow, AnalogueWindow };
-    virtual void ShowWindow(Window /*window*/, bool /*show*/) {}
+    virtual void show_window(Window /*window*/, bool /*show*/) {}
     // Available windows show their values; unavailable ones say so in their
     // titles ("Call Stack - Unavailable", "Variables - Unavailable").
-    virtual void SetWindowsAvailable(bool /*available*/) {}
+    virtual void set_windows_available(bool /*available*/) {}
 };
 
 // How the delay icon's countdown of seconds ended.
@@ -48,17 +48,17 @@ class KVSimWait {
 public:
     virtual ~KVSimWait() = default;
     // Blocks for the time.
-    virtual void WaitMilliseconds(std::uint32_t milliseconds) = 0;
+    virtual void wait_milliseconds(std::uint32_t milliseconds) = 0;
     // The countdown of seconds (Continue ends it early; Pause and Stop, which
     // are offered only while running, also pause or stop the simulation).
-    virtual DelayEnd WaitSeconds(std::uint32_t seconds, bool running) = 0;
+    virtual DelayEnd wait_seconds(std::uint32_t seconds, bool running) = 0;
 };
 
 // Waits with the platform's sleep; the seconds countdown runs to its end.
 class SleepingWait : public KVSimWait {
 public:
-    void WaitMilliseconds(std::uint32_t milliseconds) override;
-    DelayEnd WaitSeconds(std::uint32_t seconds, bool running) override;
+    void wait_milliseconds(std::uint32_t milliseconds) override;
+    DelayEnd wait_seconds(std::uint32_t seconds, bool running) override;
 };
 
 // The messages posted to the simulation control.
@@ -71,7 +71,7 @@ public:
     // timer: the id of the timer whose tick it is (0 for the commands).
     virtual void Post(SimMessage message, std::uint32_t timer = 0) = 0;
     // Removes every posted tick not yet handled.
-    virtual void RemoveTicks() = 0;
+    virtual void remove_ticks() = 0;
 };
 
 // A one-shot timer service. When an armed timer fires it posts
@@ -81,13 +81,13 @@ class KVSimTimer {
 public:
     virtual ~KVSimTimer() = default;
     // The smallest and largest periods the service supports, in ms.
-    virtual std::uint32_t SmallestPeriod() const = 0;
-    virtual std::uint32_t LargestPeriod() const = 0;
+    virtual std::uint32_t smallest_period() const = 0;
+    virtual std::uint32_t largest_period() const = 0;
     // Raises (and later restores) the service's resolution for a simulation.
-    virtual void BeginPeriod(std::uint32_t resolution) = 0;
-    virtual void EndPeriod(std::uint32_t resolution) = 0;
+    virtual void begin_period(std::uint32_t resolution) = 0;
+    virtual void end_period(std::uint32_t resolution) = 0;
     // Arms a timer firing once after the delay; its id, 0 when it could not
     // be armed.
-    virtual std::uint32_t Arm(std::uint32_t delay, std::uint32_t resolution) = 0;
+    virtual std::uint32_t arm(std::uint32_t delay, std::uint32_t resolution) = 0;
     virtual void Kill(std::uint32_t id) = 0;
 };

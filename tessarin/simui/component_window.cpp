@@ -37,38 +37,38 @@ CComponentWnd::CComponentWnd(KVComponent& component, ComponentWindowHost& host, 
     m_button->setDefault(true);
     m_button->setFixedSize(20, 20);
     setFocusPolicy(Qt::StrongFocus);
-    QObject::connect(m_button, &QPushButton::clicked, [this] { OpenComponentsMenu(); });
-    if (tessarin::ITessarinControl* control = Control()) control->SetSite(this);
+    QObject::connect(m_button, &QPushButton::clicked, [this] { open_components_menu(); });
+    if (tessarin::ITessarinControl* control = Control()) control->set_site(this);
 }
 
 CComponentWnd::~CComponentWnd() {
-    if (tessarin::ITessarinControl* control = Control()) control->SetSite(nullptr);
+    if (tessarin::ITessarinControl* control = Control()) control->set_site(nullptr);
 }
 
 void CComponentWnd::Detach() {
-    if (tessarin::ITessarinControl* control = Control()) control->SetSite(nullptr);
+    if (tessarin::ITessarinControl* control = Control()) control->set_site(nullptr);
     m_detached = true;
 }
 
 void CComponentWnd::Attach() {
     m_detached = false;
-    if (tessarin::ITessarinControl* control = Control()) control->SetSite(this);
+    if (tessarin::ITessarinControl* control = Control()) control->set_site(this);
 }
 
 tessarin::ITessarinControl* CComponentWnd::Control() const {
     if (m_detached) return nullptr;
-    tessarin::ITessarinComponent* object = m_component.GetComponent();
+    tessarin::ITessarinComponent* object = m_component.get_component();
     return object != nullptr ? object->Control() : nullptr;
 }
 
-QRect CComponentWnd::ControlRect() const {
+QRect CComponentWnd::control_rect() const {
     std::int32_t w = 0;
     std::int32_t h = 0;
     if (tessarin::ITessarinControl* control = Control()) control->GetExtent(&w, &h);
     return {CONTROL_MARGIN, CONTROL_MARGIN, w, h};
 }
 
-void CComponentWnd::ShowFirst() {
+void CComponentWnd::show_first() {
     if (m_laid_out) {
         m_host.Document().SetModifiedFlag();
         show();
@@ -81,26 +81,26 @@ void CComponentWnd::ShowFirst() {
 
 void CComponentWnd::Prepare() {
     if (m_laid_out) return;
-    setWindowTitle(QString::fromStdString(m_component.GetDisplayName()));
+    setWindowTitle(QString::fromStdString(m_component.get_display_name()));
     Layout();
     m_laid_out = true;
 }
 
 void CComponentWnd::Layout() {
-    const QRect control = ControlRect();
+    const QRect control = control_rect();
     const QSize button = m_button->size();
     setFixedSize(control.width() + button.width() + 30, control.height() + 20);
     m_button->move(width() - button.width() - 10, 10);
     // A placement that follows from the layout is not the user's move.
     const bool was_laid_out = m_laid_out;
     m_laid_out = false;
-    m_host.PlaceTopRight(*this);
+    m_host.place_top_right(*this);
     m_laid_out = was_laid_out;
     update();
 }
 
-void CComponentWnd::OpenComponentsMenu() {
-    m_host.SelectComponent(&m_component);
+void CComponentWnd::open_components_menu() {
+    m_host.select_component(&m_component);
     m_menu = std::make_unique<QMenu>(this);
     const bool simulating = m_host.IsSimulating();
     struct Entry {
@@ -115,13 +115,13 @@ void CComponentWnd::OpenComponentsMenu() {
         action->setData(entry.command);
         action->setEnabled(!simulating);
         const int command = entry.command;
-        QObject::connect(action, &QAction::triggered, [this, command] { m_host.OnComponentCommand(command); });
+        QObject::connect(action, &QAction::triggered, [this, command] { m_host.on_component_command(command); });
         if (entry.command == ID_COMPONENT_CONNECTIONS) m_menu->setDefaultAction(action);
     }
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
 }
 
-std::uint32_t CComponentWnd::BackgroundColour() const {
+std::uint32_t CComponentWnd::background_colour() const {
     return palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
 }
 
@@ -133,34 +133,34 @@ void CComponentWnd::paintEvent(QPaintEvent*) {
     control->Draw(painter);
 }
 
-void CComponentWnd::ForwardMouse(QMouseEvent* event, bool down) {
+void CComponentWnd::forward_mouse(QMouseEvent* event, bool down) {
     tessarin::ITessarinControl* control = Control();
     const QPoint at = event->position().toPoint() - QPoint(CONTROL_MARGIN, CONTROL_MARGIN);
     if (control == nullptr) return;
-    if (down) control->MouseDown(control_button(event->button()), at.x(), at.y());
-    else control->MouseUp(control_button(event->button()), at.x(), at.y());
+    if (down) control->mouse_down(control_button(event->button()), at.x(), at.y());
+    else control->mouse_up(control_button(event->button()), at.x(), at.y());
 }
 
 void CComponentWnd::mousePressEvent(QMouseEvent* event) {
-    ForwardMouse(event, true);
+    forward_mouse(event, true);
     QWidget::mousePressEvent(event);
 }
 
 void CComponentWnd::mouseReleaseEvent(QMouseEvent* event) {
-    ForwardMouse(event, false);
+    forward_mouse(event, false);
     QWidget::mouseReleaseEvent(event);
 }
 
 void CComponentWnd::keyPressEvent(QKeyEvent* event) {
-    if (m_host.PreTranslateKey(*event)) return;
+    if (m_host.pre_translate_key(*event)) return;
     tessarin::ITessarinControl* control = Control();
-    if (control == nullptr || control->KeyPressed(event->key(), true) != tessarin::S_OK) QWidget::keyPressEvent(event);
+    if (control == nullptr || control->key_pressed(event->key(), true) != tessarin::S_OK) QWidget::keyPressEvent(event);
 }
 
 void CComponentWnd::keyReleaseEvent(QKeyEvent* event) {
-    if (m_host.PreTranslateKey(*event)) return;
+    if (m_host.pre_translate_key(*event)) return;
     tessarin::ITessarinControl* control = Control();
-    if (control == nullptr || control->KeyPressed(event->key(), false) != tessarin::S_OK)
+    if (control == nullptr || control->key_pressed(event->key(), false) != tessarin::S_OK)
         QWidget::keyReleaseEvent(event);
 }
 
@@ -178,7 +178,7 @@ void CComponentWnd::closeEvent(QCloseEvent* event) {
 
 // ---- property frame ---------------------------------------------------------
 
-const ComponentPropertyFrame::Page* ComponentPropertyFrame::PageOf(const tessarin::ClassId& clsid) {
+const ComponentPropertyFrame::Page* ComponentPropertyFrame::page_of(const tessarin::ClassId& clsid) {
     static const std::string NO_PROPERTIES_TEXT = "There are no properties for this component";
     static const std::vector<std::string> ONE_TO_EIGHT = {"1", "2", "3", "4", "5", "6", "7", "8"};
     static const Page DORVEL = {"Seven Segment Display", NO_PROPERTIES_TEXT, {}};
@@ -225,7 +225,7 @@ ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& contr
         auto* combo = new QComboBox;
         for (const std::string& item : choice.items) combo->addItem(QString::fromStdString(item));
         std::int32_t value = choice.first_value;
-        if (tessarin::Succeeded(control.GetProperty(choice.property, &value)))
+        if (tessarin::succeeded(control.get_property(choice.property, &value)))
             combo->setCurrentIndex(value - choice.first_value);
         form->addRow(QString::fromStdString(choice.label), combo);
         m_combos.push_back(combo);
@@ -248,7 +248,7 @@ bool ComponentPropertyFrame::Apply() {
     for (std::size_t i = 0; i < m_combos.size(); ++i) {
         const Choice& choice = m_page.choices[i];
         const std::int32_t value = m_combos[i]->currentIndex() + choice.first_value;
-        if (tessarin::Failed(m_control.PutProperty(choice.property, value))) {
+        if (tessarin::Failed(m_control.put_property(choice.property, value))) {
             Requests().Message("The component refused the value " + std::to_string(value) + " of its property " +
                                    choice.property + ".",
                                RequestIcon::Exclamation);
@@ -261,9 +261,9 @@ bool ComponentPropertyFrame::Apply() {
 
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
                              const std::function<int(QDialog&)>& run_dialog, QWidget* owner) {
-    tessarin::ITessarinComponent* object = component.GetComponent();
+    tessarin::ITessarinComponent* object = component.get_component();
     const ComponentPropertyFrame::Page* page =
-        object != nullptr ? ComponentPropertyFrame::PageOf(object->GetClassId()) : nullptr;
+        object != nullptr ? ComponentPropertyFrame::page_of(object->get_class_id()) : nullptr;
     if (page == nullptr || object->Control() == nullptr) {
         Requests().Message(tessarin_host::host_string(tessarin_host::IDS_NO_COMPONENT_PROPERTIES),
                            RequestIcon::Exclamation);
@@ -275,7 +275,7 @@ void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComp
     }
     document.SetModifiedFlag();
     if (tessarin::Failed(object->Refresh()))
-        Requests().Message("The component " + component.GetDisplayName() +
+        Requests().Message("The component " + component.get_display_name() +
                                " failed to refresh after its properties changed.",
                            RequestIcon::Exclamation);
     if (window != nullptr) window->Layout();

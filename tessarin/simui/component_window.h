@@ -36,13 +36,13 @@ public:
     virtual CKelvarDoc& Document() = 0;
     virtual bool IsSimulating() const = 0;
     // The component becomes the one the Components menu acts on.
-    virtual void SelectComponent(KVComponent* component) = 0;
+    virtual void select_component(KVComponent* component) = 0;
     // A Components menu command, routed to the frame.
-    virtual void OnComponentCommand(int command) = 0;
+    virtual void on_component_command(int command) = 0;
     // Places the window with its top right corner at the frame's.
-    virtual void PlaceTopRight(QWidget& window) = 0;
+    virtual void place_top_right(QWidget& window) = 0;
     // The frame's own keys come first; true when the frame used the key.
-    virtual bool PreTranslateKey(QKeyEvent& event) = 0;
+    virtual bool pre_translate_key(QKeyEvent& event) = 0;
 };
 
 class CComponentWnd : public QWidget, public tessarin::IControlSite {
@@ -50,26 +50,26 @@ public:
     CComponentWnd(KVComponent& component, ComponentWindowHost& host, QWidget* owner = nullptr);
     ~CComponentWnd() override;
 
-    KVComponent& GetComponent() const { return m_component; }
+    KVComponent& get_component() const { return m_component; }
     // Shows the window; the first time it takes the component's name as its
     // caption and is laid out, every later time the document is marked
     // modified (whether the window shows is part of the document).
-    void ShowFirst();
+    void show_first();
     // The first time: the caption and the layout, without showing (a window
     // of a document being read, placed before it shows); later nothing.
     void Prepare();
-    bool WasLaidOut() const { return m_laid_out; }
+    bool was_laid_out() const { return m_laid_out; }
     // Sizes the window around the control and the button and places it at
     // the frame's top right.
     void Layout();
 
-    QPushButton* MenuButton() const { return m_button; }
+    QPushButton* menu_button() const { return m_button; }
     // Opens the Components menu below the button without waiting; it stays
-    // reachable through LastMenu until the next one.
-    void OpenComponentsMenu();
-    QMenu* LastMenu() const { return m_menu.get(); }
+    // reachable through last_menu until the next one.
+    void open_components_menu();
+    QMenu* last_menu() const { return m_menu.get(); }
     // Where the control lies in the window.
-    QRect ControlRect() const;
+    QRect control_rect() const;
     // Lets go of the control before its component is destroyed (the window
     // then draws nothing); Attach takes it up again when it stays.
     void Detach();
@@ -78,9 +78,9 @@ public:
     // IControlSite.
     // The control changes with the simulation's steps: it is redrawn once
     // per displayed frame at most.
-    void Invalidate() override { m_paced_update.Request(); }
-    void ExtentChanged() override { update(); }
-    std::uint32_t BackgroundColour() const override;
+    void Invalidate() override { m_paced_update.request(); }
+    void extent_changed() override { update(); }
+    std::uint32_t background_colour() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,7 +93,7 @@ protected:
 
 private:
     tessarin::ITessarinControl* Control() const;
-    void ForwardMouse(QMouseEvent* event, bool down);
+    void forward_mouse(QMouseEvent* event, bool down);
 
     KVComponent& m_component;
     ComponentWindowHost& m_host;
@@ -121,11 +121,11 @@ public:
         std::vector<Choice> choices;
     };
     // The page of a component's class; none for a class without a page.
-    static const Page* PageOf(const tessarin::ClassId& clsid);
+    static const Page* page_of(const tessarin::ClassId& clsid);
 
     ComponentPropertyFrame(tessarin::ITessarinControl& control, const Page& page, QWidget* owner = nullptr);
-    QComboBox* Combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
-    QPushButton* ApplyButton() const { return m_apply; }
+    QComboBox* combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
+    QPushButton* apply_button() const { return m_apply; }
     // Puts the chosen values into the control; false (with a message naming
     // the property) when the control refused one.
     bool Apply();

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
-DelaySteps GetDelaySteps(std::int32_t seconds) {
+DelaySteps get_delay_steps(std::int32_t seconds) {
     if (seconds < 1) return {};
     // Short delays advance every 250 ms; longer ones in 50 equal steps.
     const std::int64_t total = std::int64_t{seconds} * 1000;
@@ -45,10 +45,10 @@ CSimDelayDialog::CSimDelayDialog(PostCommand post, QWidget* owner)
     QObject::connect(m_stop, &QPushButton::clicked, [this] { Finish(ID_SIM_STOP); });
 }
 
-void CSimDelayDialog::SetDelay(std::int32_t seconds, bool show_buttons) {
+void CSimDelayDialog::set_delay(std::int32_t seconds, bool show_buttons) {
     m_seconds = seconds;
     m_show_buttons = show_buttons;
-    m_steps = GetDelaySteps(seconds);
+    m_steps = get_delay_steps(seconds);
     m_progress->setRange(0, m_steps.count);
     m_progress->setValue(0);
     m_seconds_text->setText(QStringLiteral("%1 seconds.").arg(seconds));
@@ -74,13 +74,13 @@ void CSimDelayDialog::Finish(int command) {
     if (command != 0 && m_post) m_post(command);
 }
 
-void DialogWait::WaitMilliseconds(std::uint32_t milliseconds) { SleepingWait().WaitMilliseconds(milliseconds); }
+void DialogWait::wait_milliseconds(std::uint32_t milliseconds) { SleepingWait().wait_milliseconds(milliseconds); }
 
-DelayEnd DialogWait::WaitSeconds(std::uint32_t seconds, bool running) {
+DelayEnd DialogWait::wait_seconds(std::uint32_t seconds, bool running) {
     DelayEnd end = DelayEnd::Finished;
     CSimDelayDialog dialog(
         [&end](int command) { end = command == ID_SIM_STOP ? DelayEnd::Stop : DelayEnd::Pause; }, m_owner);
-    dialog.SetDelay(static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, INT32_MAX)), running);
+    dialog.set_delay(static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, INT32_MAX)), running);
     if (on_open) on_open(dialog);
     dialog.Run();
     return end;

@@ -23,7 +23,7 @@ struct DelaySteps {
     int period = 0;
     friend bool operator==(const DelaySteps&, const DelaySteps&) = default;
 };
-DelaySteps GetDelaySteps(std::int32_t seconds);
+DelaySteps get_delay_steps(std::int32_t seconds);
 
 class CSimDelayDialog : public QDialog {
 public:
@@ -33,17 +33,17 @@ public:
     explicit CSimDelayDialog(PostCommand post, QWidget* owner = nullptr);
 
     // Seconds of the delay; show_buttons offers Pause and Stop.
-    void SetDelay(std::int32_t seconds, bool show_buttons);
+    void set_delay(std::int32_t seconds, bool show_buttons);
     // Runs the countdown modally; a delay below 1 second ends at once.
     void Run();
 
     const DelaySteps& Steps() const { return m_steps; }
     QProgressBar* Progress() const { return m_progress; }
-    QLabel* SecondsText() const { return m_seconds_text; }
-    QPushButton* StopButton() const { return m_stop; }
-    QPushButton* PauseButton() const { return m_pause; }
-    QPushButton* ContinueButton() const { return m_continue; }
-    const QTimer& StepTimer() const { return m_timer; }
+    QLabel* seconds_text() const { return m_seconds_text; }
+    QPushButton* stop_button() const { return m_stop; }
+    QPushButton* pause_button() const { return m_pause; }
+    QPushButton* continue_button() const { return m_continue; }
+    const QTimer& step_timer() const { return m_timer; }
 
     // One step of the countdown (the timer's tick).
     void Advance();
@@ -69,8 +69,8 @@ class DialogWait : public KVSimWait {
 public:
     explicit DialogWait(QWidget* owner = nullptr) : m_owner(owner) {}
 
-    void WaitMilliseconds(std::uint32_t milliseconds) override;
-    DelayEnd WaitSeconds(std::uint32_t seconds, bool running) override;
+    void wait_milliseconds(std::uint32_t milliseconds) override;
+    DelayEnd wait_seconds(std::uint32_t seconds, bool running) override;
 
     // Called with each countdown window before it runs (tests press its
     // buttons from here).

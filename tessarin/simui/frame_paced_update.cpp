@@ -10,7 +10,7 @@ FramePacedUpdate::FramePacedUpdate(QWidget& widget) : m_widget(widget) {
     QObject::connect(&m_timer, &QTimer::timeout, &widget, [this] { Update(); });
 }
 
-int FramePacedUpdate::FrameMilliseconds() const {
+int FramePacedUpdate::frame_milliseconds() const {
     const QScreen* screen = m_widget.screen();
     const double rate = screen != nullptr ? screen->refreshRate() : 0;
     // An unknown or implausible rate is taken as the common 60 Hz.
@@ -18,9 +18,9 @@ int FramePacedUpdate::FrameMilliseconds() const {
     return std::max(1, static_cast<int>(std::floor(1000.0 / rate)));
 }
 
-void FramePacedUpdate::Request() {
+void FramePacedUpdate::request() {
     if (m_timer.isActive()) return;
-    const qint64 frame = FrameMilliseconds();
+    const qint64 frame = frame_milliseconds();
     const qint64 since = m_since_update.isValid() ? m_since_update.elapsed() : frame;
     if (since >= frame) Update();
     else m_timer.start(static_cast<int>(frame - since));

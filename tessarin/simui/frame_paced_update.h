@@ -15,10 +15,10 @@ public:
     explicit FramePacedUpdate(QWidget& widget);
 
     // Asks for the widget to be redrawn.
-    void Request();
+    void request();
 
     // The time of one displayed frame of the widget's screen, in milliseconds.
-    int FrameMilliseconds() const;
+    int frame_milliseconds() const;
 
 private:
     void Update();

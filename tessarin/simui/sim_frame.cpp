@@ -30,13 +30,13 @@ CSimulationFrame::CSimulationFrame(CKelvarDoc& document, tessarin_host::KVCompon
                                            [this](const KVFlowline& macro) { return OpenMacroView(macro); });
     m_control = std::make_unique<KVSimControl>(document, services.timer ? *services.timer : m_qt_timer, m_queue,
                                                services.wait ? *services.wait : m_dialog_wait, m_screen.get());
-    m_queue.SetHandler([this](SimMessage message, std::uint32_t timer) {
-        m_control->HandleMessage(message, timer);
-        if (m_host != nullptr) m_host->SetSimulating(m_control->IsSimulating());
+    m_queue.set_handler([this](SimMessage message, std::uint32_t timer) {
+        m_control->handle_message(message, timer);
+        if (m_host != nullptr) m_host->set_simulating(m_control->IsSimulating());
     });
-    for (const auto& component : document.GetComponents())
-        if (component->IsAvailable()) AddComponentWindow(*component);
-    RebuildAttachedMenu();
+    for (const auto& component : document.get_components())
+        if (component->is_available()) AddComponentWindow(*component);
+    rebuild_attached_menu();
     qApp->installEventFilter(this);
 }
 
@@ -50,7 +50,7 @@ CSimulationFrame::~CSimulationFrame() {
 
 // ---- views ------------------------------------------------------------------
 
-CKelvarView* CSimulationFrame::ViewOf(const KVFlowline& macro) const {
+CKelvarView* CSimulationFrame::view_of(const KVFlowline& macro) const {
     const auto found = m_views.find(&macro);
     return found != m_views.end() ? found->second : nullptr;
 }
@@ -61,7 +61,7 @@ CKelvarView* CSimulationFrame::ActiveView() const {
 }
 
 CKelvarView* CSimulationFrame::OpenMacroView(const KVFlowline& macro) {
-    if (CKelvarView* view = ViewOf(macro)) {
+    if (CKelvarView* view = view_of(macro)) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) m_area->setActiveSubWindow(sub);
         return view;
     }
@@ -70,9 +70,9 @@ CKelvarView* CSimulationFrame::OpenMacroView(const KVFlowline& macro) {
     if (flowline == nullptr) return nullptr;
     auto* view = new CKelvarView(m_document);
     view->SetFlowline(flowline);
-    view->SetSimulation(this);
+    view->set_simulation(this);
     QMdiSubWindow* sub = m_area->addSubWindow(view);
-    const std::string& path = m_document.GetPathName();
+    const std::string& path = m_document.get_path_name();
     const std::string title = path.empty() ? std::string("Untitled") : path.substr(path.find_last_of('/') + 1);
     sub->setWindowTitle(QString::fromStdString(view->GetViewTitle(title)));
     sub->resize(std::max(m_area->width() * 2 / 3, 320), std::max(m_area->height() * 2 / 3, 240));
@@ -85,14 +85,14 @@ CKelvarView* CSimulationFrame::OpenMacroView(const KVFlowline& macro) {
     return view;
 }
 
-KVCommand* CSimulationFrame::CurrentIcon() const {
-    const KVSimEngine* engine = m_control->GetEngine();
-    return engine != nullptr ? engine->GetCurrentIcon() : nullptr;
+KVCommand* CSimulationFrame::current_icon() const {
+    const KVSimEngine* engine = m_control->get_engine();
+    return engine != nullptr ? engine->get_current_icon() : nullptr;
 }
 
 // ---- commands ---------------------------------------------------------------
 
-bool CSimulationFrame::OnCommand(int id) {
+bool CSimulationFrame::on_command(int id) {
     switch (id) {
     case ID_SIM_RUN: m_control->SimulationGo(); break;
     case ID_SIM_STEP_INTO: m_control->OnSimStepInto(); break;
@@ -104,42 +104,42 @@ bool CSimulationFrame::OnCommand(int id) {
     case ID_VIEW_ANALOGUE_INPUTS: m_control->OnViewAnalogueInputs(); break;
     case ID_COMPONENT_DELETE:
     case ID_COMPONENT_CONNECTIONS:
-    case ID_COMPONENT_PROPERTIES: OnComponentCommand(id); return true;
+    case ID_COMPONENT_PROPERTIES: on_component_command(id); return true;
     default: {
         if (m_host != nullptr) {
-            if (KVComponent* component = m_host->Menu().ForCommand(id)) {
-                if (CComponentWnd* window = WindowOf(component)) {
+            if (KVComponent* component = m_host->menu().for_command(id)) {
+                if (CComponentWnd* window = window_of(component)) {
                     if (window->isVisible()) window->hide();
-                    else window->ShowFirst();
+                    else window->show_first();
                 }
-                RebuildAttachedMenu();
+                rebuild_attached_menu();
                 return true;
             }
         }
         CKelvarView* view = ActiveView();
-        return view != nullptr && view->OnCommand(id);
+        return view != nullptr && view->on_command(id);
     }
     }
-    if (m_host != nullptr) m_host->SetSimulating(m_control->IsSimulating());
+    if (m_host != nullptr) m_host->set_simulating(m_control->IsSimulating());
     for (const auto& entry : m_views) entry.second->viewport()->update();
     return true;
 }
 
-bool CSimulationFrame::PreTranslateKey(QKeyEvent& event) {
+bool CSimulationFrame::pre_translate_key(QKeyEvent& event) {
     const bool down = event.type() == QEvent::KeyPress;
     const int key = event.key();
     if (down && (key == Qt::Key_F5 || key == Qt::Key_F8)) {
-        const bool used = m_control->PreTranslateKey(key == Qt::Key_F5 ? KVSimControl::KEY_F5 : KVSimControl::KEY_F8,
+        const bool used = m_control->pre_translate_key(key == Qt::Key_F5 ? KVSimControl::KEY_F5 : KVSimControl::KEY_F8,
                                                      event.modifiers().testFlag(Qt::ShiftModifier),
                                                      event.modifiers().testFlag(Qt::ControlModifier));
         if (used) {
-            if (m_host != nullptr) m_host->SetSimulating(m_control->IsSimulating());
+            if (m_host != nullptr) m_host->set_simulating(m_control->IsSimulating());
             return true;
         }
         // Not simulating, the keys are the Run menu's accelerators.
         if (m_control->IsSimulating() || event.modifiers().testFlag(Qt::ControlModifier)) return false;
-        if (key == Qt::Key_F5) return OnCommand(ID_SIM_RUN);
-        return OnCommand(event.modifiers().testFlag(Qt::ShiftModifier) ? ID_SIM_STEP_OVER : ID_SIM_STEP_INTO);
+        if (key == Qt::Key_F5) return on_command(ID_SIM_RUN);
+        return on_command(event.modifiers().testFlag(Qt::ShiftModifier) ? ID_SIM_STEP_OVER : ID_SIM_STEP_INTO);
     }
     if (m_host == nullptr || !m_control->IsSimulating() || key < Qt::Key_0 || key > Qt::Key_9) return false;
     // A key held down repeats its press and release; only the first press
@@ -148,13 +148,13 @@ bool CSimulationFrame::PreTranslateKey(QKeyEvent& event) {
     const int digit = key - Qt::Key_0;
     const int virtual_key =
         event.modifiers().testFlag(Qt::KeypadModifier) ? tessarin_host::VK_NUMPAD0 + digit : '0' + digit;
-    m_host->SetSimulating(true);
+    m_host->set_simulating(true);
     if (down) m_host->ForwardKeyDown(virtual_key, event.isAutoRepeat() ? tessarin_host::KEY_WAS_DOWN : 0);
     else m_host->ForwardKeyUp(virtual_key, 0);
     return true;
 }
 
-bool CSimulationFrame::OwnsWidget(const QObject* object) const {
+bool CSimulationFrame::owns_widget(const QObject* object) const {
     const auto* widget = qobject_cast<const QWidget*>(object);
     if (widget == nullptr) return false;
     const QWidget* window = widget->window();
@@ -162,8 +162,8 @@ bool CSimulationFrame::OwnsWidget(const QObject* object) const {
 }
 
 bool CSimulationFrame::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && OwnsWidget(watched) &&
-        PreTranslateKey(*static_cast<QKeyEvent*>(event)))
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && owns_widget(watched) &&
+        pre_translate_key(*static_cast<QKeyEvent*>(event)))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -173,37 +173,37 @@ bool CSimulationFrame::eventFilter(QObject* watched, QEvent* event) {
 CComponentWnd* CSimulationFrame::AddComponentWindow(KVComponent& component) {
     auto* window = new CComponentWnd(component, *this, this);
     m_component_windows[&component] = window;
-    RebuildAttachedMenu();
+    rebuild_attached_menu();
     return window;
 }
 
-CComponentWnd* CSimulationFrame::WindowOf(const KVComponent* component) const {
+CComponentWnd* CSimulationFrame::window_of(const KVComponent* component) const {
     const auto found = m_component_windows.find(component);
     return found != m_component_windows.end() ? found->second : nullptr;
 }
 
-void CSimulationFrame::RebuildAttachedMenu() {
+void CSimulationFrame::rebuild_attached_menu() {
     m_attached_menu->clear();
     if (m_host == nullptr) return;
-    for (const auto& item : m_host->Menu().Items()) {
+    for (const auto& item : m_host->menu().Items()) {
         QAction* action = m_attached_menu->addAction(QString::fromStdString(item.text));
         action->setData(item.command);
         action->setCheckable(true);
-        const CComponentWnd* window = WindowOf(m_host->Menu().ForCommand(item.command));
+        const CComponentWnd* window = window_of(m_host->menu().for_command(item.command));
         action->setChecked(window != nullptr && window->isVisible());
         const int command = item.command;
-        QObject::connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        QObject::connect(action, &QAction::triggered, this, [this, command] { on_command(command); });
     }
-    m_attached_menu->menuAction()->setEnabled(!m_host->Menu().Items().empty());
+    m_attached_menu->menuAction()->setEnabled(!m_host->menu().Items().empty());
 }
 
-void CSimulationFrame::SelectComponent(KVComponent* component) {
-    if (m_host != nullptr) m_host->SetSelectedComponent(component);
+void CSimulationFrame::select_component(KVComponent* component) {
+    if (m_host != nullptr) m_host->set_selected_component(component);
 }
 
-void CSimulationFrame::OnComponentCommand(int command) {
+void CSimulationFrame::on_component_command(int command) {
     if (m_host == nullptr || m_control->IsSimulating()) return;
-    KVComponent* component = m_host->GetSelectedComponent();
+    KVComponent* component = m_host->get_selected_component();
     if (component == nullptr) return;
     switch (command) {
     case ID_COMPONENT_DELETE: DeleteSelectedComponent(); break;
@@ -217,8 +217,8 @@ void CSimulationFrame::OnComponentCommand(int command) {
 }
 
 void CSimulationFrame::DeleteSelectedComponent() {
-    KVComponent* component = m_host->GetSelectedComponent();
-    CComponentWnd* window = WindowOf(component);
+    KVComponent* component = m_host->get_selected_component();
+    CComponentWnd* window = window_of(component);
     // The window lets go of the control before the component goes.
     if (window != nullptr) window->Detach();
     if (!m_host->DeleteSelectedComponent()) {
@@ -231,15 +231,15 @@ void CSimulationFrame::DeleteSelectedComponent() {
         // The command may come from the window's own menu, still in use.
         window->deleteLater();
     }
-    RebuildAttachedMenu();
+    rebuild_attached_menu();
 }
 
 void CSimulationFrame::EditComponentProperties(KVComponent& component) {
-    ::EditComponentProperties(m_document, component, WindowOf(&component),
+    ::EditComponentProperties(m_document, component, window_of(&component),
                               run_dialog ? run_dialog : [](QDialog& dialog) { return dialog.exec(); }, this);
 }
 
-void CSimulationFrame::PlaceTopRight(QWidget& window) {
+void CSimulationFrame::place_top_right(QWidget& window) {
     const QPoint corner = mapToGlobal(QPoint(width(), 0));
     const int frame_width = window.frameGeometry().width();
     window.move(std::max(corner.x() - frame_width, 0), std::max(corner.y(), 0));

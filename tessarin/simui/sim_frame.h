@@ -3,7 +3,7 @@
 // control with the real timer, queue and delay countdown, the screens that
 // follow the simulation, the simulation windows and the attached components'
 // windows with their Components menu and the attached-components menu. The
-// Run and View commands arrive by id (OnCommand); F5, F8 and Shift+F8 and the
+// Run and View commands arrive by id (on_command); F5, F8 and Shift+F8 and the
 // digit keys are taken before the focused window sees them.
 #pragma once
 
@@ -48,23 +48,23 @@ public:
 
     // The view of a macro, opened when needed and brought forward.
     CKelvarView* OpenMacroView(const KVFlowline& macro);
-    CKelvarView* ViewOf(const KVFlowline& macro) const;
+    CKelvarView* view_of(const KVFlowline& macro) const;
     CKelvarView* ActiveView() const;
 
     PicWindow& Pic() const { return *m_pic; }
-    ::CallStackWindow& CallStack() const { return *m_call_stack; }
+    ::CallStackWindow& call_stack() const { return *m_call_stack; }
     ::VariablesWindow& Variables() const { return *m_variables; }
-    ::AnalogueWindow& Analogue() const { return *m_analogue; }
+    ::AnalogueWindow& analogue() const { return *m_analogue; }
 
     // The Run and View commands, the attached-components entries and the
     // Components menu's commands; false for an id the frame does not handle.
-    bool OnCommand(int id);
+    bool on_command(int id);
 
     // A window for a component of the document (hidden until shown).
     CComponentWnd* AddComponentWindow(KVComponent& component);
-    CComponentWnd* WindowOf(const KVComponent* component) const;
+    CComponentWnd* window_of(const KVComponent* component) const;
     // The View menu's "&Attached components" pop-up, one entry per component.
-    QMenu& AttachedMenu() const { return *m_attached_menu; }
+    QMenu& attached_menu() const { return *m_attached_menu; }
 
     // Runs a modal dialog (the property frame); tests answer it here.
     std::function<int(QDialog&)> run_dialog;
@@ -72,24 +72,24 @@ public:
     std::function<void(KVComponent&)> edit_connections;
 
     // ViewSimulation.
-    bool IsRunning() const override { return m_control->IsSimulating(); }
-    bool IsPaused() const override { return m_control->IsSimulationHalted(); }
-    KVCommand* CurrentIcon() const override;
+    bool is_running() const override { return m_control->IsSimulating(); }
+    bool is_paused() const override { return m_control->IsSimulationHalted(); }
+    KVCommand* current_icon() const override;
 
     // ComponentWindowHost.
     CKelvarDoc& Document() override { return m_document; }
     bool IsSimulating() const override { return m_control->IsSimulating(); }
-    void SelectComponent(KVComponent* component) override;
-    void OnComponentCommand(int command) override;
-    void PlaceTopRight(QWidget& window) override;
-    bool PreTranslateKey(QKeyEvent& event) override;
+    void select_component(KVComponent* component) override;
+    void on_component_command(int command) override;
+    void place_top_right(QWidget& window) override;
+    bool pre_translate_key(QKeyEvent& event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool OwnsWidget(const QObject* object) const;
-    void RebuildAttachedMenu();
+    bool owns_widget(const QObject* object) const;
+    void rebuild_attached_menu();
     void EditComponentProperties(KVComponent& component);
     void DeleteSelectedComponent();
 

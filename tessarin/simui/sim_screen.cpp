@@ -5,7 +5,7 @@
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/kelvar_view.h"
 
-bool IsIconInView(const CKelvarView& view, const KVCommand& icon) {
+bool is_icon_in_view(const CKelvarView& view, const KVCommand& icon) {
     // y grows upward: a rectangle's top is its larger y.
     const KVRect visible = view.GetVisibleRect();
     const KVRect body = icon.GetIconRect();
@@ -17,7 +17,7 @@ SimScreen::SimScreen(CKelvarDoc& document, SimWindows windows,
                      std::function<CKelvarView*(const KVFlowline&)> open_view)
     : m_document(document), m_windows(windows), m_open_view(std::move(open_view)) {}
 
-void SimScreen::IconHighlighted(KVCommand&, bool) {
+void SimScreen::icon_highlighted(KVCommand&, bool) {
     if (m_view != nullptr) m_view->viewport()->update();
 }
 
@@ -27,37 +27,37 @@ void SimScreen::ShowMacro(const KVFlowline& macro, const KVCommand* icon) {
     if (view == nullptr || icon == nullptr || view->GetFlowline() == nullptr) return;
     // The icons lie where the last drawing put them; place them now so that
     // the icon's rectangle is current even before the view has painted.
-    view->GetFlowline()->Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
-    if (!IsIconInView(*view, *icon)) {
+    view->GetFlowline()->place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    if (!is_icon_in_view(*view, *icon)) {
         const KVRect body = icon->GetIconRect();
         view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
     }
 }
 
-void SimScreen::CallStackChanged(const std::vector<std::string>& names) {
+void SimScreen::call_stack_changed(const std::vector<std::string>& names) {
     if (m_windows.call_stack != nullptr) m_windows.call_stack->Fill(names);
 }
 
-void SimScreen::VariablesChanged() {
+void SimScreen::variables_changed() {
     if (m_windows.variables != nullptr) m_windows.variables->RefreshValues();
 }
 
-void SimScreen::ChipChanged() {
+void SimScreen::chip_changed() {
     if (m_windows.pic != nullptr) m_windows.pic->RedrawPins();
 }
 
-void SimScreen::AnalogueChanged(const KVAnalogueChannels& channels) {
+void SimScreen::analogue_changed(const KVAnalogueChannels& channels) {
     if (m_windows.analogue != nullptr) m_windows.analogue->UpdateValues(channels);
 }
 
-void SimScreen::ShowWindow(Window window, bool show) {
+void SimScreen::show_window(Window window, bool show) {
     switch (window) {
     case CallStackWindow:
         if (m_windows.call_stack != nullptr) m_windows.call_stack->setVisible(show);
         break;
     case VariablesWindow:
         if (m_windows.variables == nullptr) break;
-        if (show) m_windows.variables->SetVariables(&m_document.GetVariables());
+        if (show) m_windows.variables->SetVariables(&m_document.get_variables());
         m_windows.variables->setVisible(show);
         break;
     case AnalogueWindow:
@@ -71,7 +71,7 @@ void SimScreen::ShowWindow(Window window, bool show) {
     }
 }
 
-void SimScreen::SetWindowsAvailable(bool available) {
+void SimScreen::set_windows_available(bool available) {
     if (m_windows.call_stack != nullptr) m_windows.call_stack->SetAvailable(available);
     if (m_windows.variables != nullptr) m_windows.variables->SetAvailable(available);
 }

@@ -27,7 +27,7 @@ struct SimWindows {
 };
 
 // Whether the icon's body lies wholly inside the view's visible rectangle.
-bool IsIconInView(const CKelvarView& view, const KVCommand& icon);
+bool is_icon_in_view(const CKelvarView& view, const KVCommand& icon);
 
 class SimScreen : public KVSimObserver {
 public:
@@ -35,16 +35,16 @@ public:
     SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view);
 
     // The view the current icon was last shown in.
-    CKelvarView* CurrentView() const { return m_view; }
+    CKelvarView* current_view() const { return m_view; }
 
-    void IconHighlighted(KVCommand& icon, bool current) override;
+    void icon_highlighted(KVCommand& icon, bool current) override;
     void ShowMacro(const KVFlowline& macro, const KVCommand* icon) override;
-    void CallStackChanged(const std::vector<std::string>& names) override;
-    void VariablesChanged() override;
-    void ChipChanged() override;
-    void AnalogueChanged(const KVAnalogueChannels& channels) override;
-    void ShowWindow(Window window, bool show) override;
-    void SetWindowsAvailable(bool available) override;
+    void call_stack_changed(const std::vector<std::string>& names) override;
+    void variables_changed() override;
+    void chip_changed() override;
+    void analogue_changed(const KVAnalogueChannels& channels) override;
+    void show_window(Window window, bool show) override;
+    void set_windows_available(bool available) override;
 
 private:
     CKelvarDoc& m_document;

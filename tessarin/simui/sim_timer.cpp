@@ -39,12 +39,12 @@ void QtSimQueue::Post(SimMessage message, std::uint32_t timer) {
     QCoreApplication::postEvent(this, new SimEvent(message, timer));
 }
 
-void QtSimQueue::Deliver(SimMessage message, std::uint32_t timer) {
+void QtSimQueue::deliver(SimMessage message, std::uint32_t timer) {
     QCoreApplication::sendPostedEvents(this, 0);
     if (m_handler) m_handler(message, timer);
 }
 
-void QtSimQueue::RemoveTicks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
+void QtSimQueue::remove_ticks() { QCoreApplication::removePostedEvents(this, tick_event_type()); }
 
 bool QtSimQueue::event(QEvent* event) {
     if (event->type() != tick_event_type() && event->type() != command_event_type()) return QObject::event(event);
@@ -56,23 +56,23 @@ bool QtSimQueue::event(QEvent* event) {
 QtSimTimer::QtSimTimer(QtSimQueue& queue) : m_queue(queue) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Fired(); });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { fired(); });
 }
 
-int QtSimTimer::IntervalUntil(Clock::time_point due, Clock::time_point now) {
+int QtSimTimer::interval_until(Clock::time_point due, Clock::time_point now) {
     if (due <= now) return 0;
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
 }
 
-std::uint32_t QtSimTimer::Arm(std::uint32_t delay, std::uint32_t) {
+std::uint32_t QtSimTimer::arm(std::uint32_t delay, std::uint32_t) {
     m_timer.stop();
     m_armed = ++m_next;
     if (m_armed == 0) m_armed = ++m_next;  // 0 means "no timer"
     const Clock::time_point now = Clock::now();
-    const std::chrono::milliseconds period(std::min<std::uint32_t>(delay, LargestPeriod()));
+    const std::chrono::milliseconds period(std::min<std::uint32_t>(delay, largest_period()));
     m_due = now + period;
     if (m_handing_on && m_tick_due + period + CATCH_UP_LIMIT >= now) m_due = m_tick_due + period;
-    m_timer.start(IntervalUntil(m_due, now));
+    m_timer.start(interval_until(m_due, now));
     return m_armed;
 }
 
@@ -82,7 +82,7 @@ void QtSimTimer::Kill(std::uint32_t id) {
     m_armed = 0;
 }
 
-void QtSimTimer::Fired() {
+void QtSimTimer::fired() {
     const std::uint32_t id = m_armed;
     if (id == 0) return;
     m_armed = 0;
@@ -92,5 +92,5 @@ void QtSimTimer::Fired() {
         explicit HandingOn(bool& f) : flag(f) { flag = true; }
         ~HandingOn() { flag = false; }
     } handing_on(m_handing_on);
-    m_queue.Deliver(SimMessage::Tick, id);
+    m_queue.deliver(SimMessage::Tick, id);
 }

@@ -19,13 +19,13 @@ public:
     using Handler = std::function<void(SimMessage message, std::uint32_t timer)>;
 
     explicit QtSimQueue(Handler handler = {});
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    void set_handler(Handler handler) { m_handler = std::move(handler); }
 
     void Post(SimMessage message, std::uint32_t timer = 0) override;
-    void RemoveTicks() override;
+    void remove_ticks() override;
     // Hands the waiting messages on now, in the order they were posted, and
     // then the message given, which thus never waits in the queue.
-    void Deliver(SimMessage message, std::uint32_t timer = 0);
+    void deliver(SimMessage message, std::uint32_t timer = 0);
 
 protected:
     bool event(QEvent* event) override;
@@ -50,29 +50,29 @@ class QtSimTimer : public KVSimTimer {
 public:
     explicit QtSimTimer(QtSimQueue& queue);
 
-    std::uint32_t SmallestPeriod() const override { return 1; }
-    std::uint32_t LargestPeriod() const override { return 1000000; }
+    std::uint32_t smallest_period() const override { return 1; }
+    std::uint32_t largest_period() const override { return 1000000; }
     // Qt's precise timers keep millisecond accuracy without help.
-    void BeginPeriod(std::uint32_t) override {}
-    void EndPeriod(std::uint32_t) override {}
-    std::uint32_t Arm(std::uint32_t delay, std::uint32_t resolution) override;
+    void begin_period(std::uint32_t) override {}
+    void end_period(std::uint32_t) override {}
+    std::uint32_t arm(std::uint32_t delay, std::uint32_t resolution) override;
     void Kill(std::uint32_t id) override;
 
     // The armed timer's id, 0 when none is armed.
-    std::uint32_t ArmedId() const { return m_armed; }
+    std::uint32_t armed_id() const { return m_armed; }
     // When the armed timer is due, and when the tick being handed on was.
     std::chrono::steady_clock::time_point Due() const { return m_due; }
-    std::chrono::steady_clock::time_point TickDue() const { return m_tick_due; }
+    std::chrono::steady_clock::time_point tick_due() const { return m_tick_due; }
 
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds CATCH_UP_LIMIT{50};
 
     // The interval of a timer armed at now to fire at due: never early, and
     // at once when due has passed.
-    static int IntervalUntil(Clock::time_point due, Clock::time_point now);
+    static int interval_until(Clock::time_point due, Clock::time_point now);
 
 private:
-    void Fired();
+    void fired();
 
     QtSimQueue& m_queue;
     QTimer m_timer;

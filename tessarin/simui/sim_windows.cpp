@@ -23,10 +23,10 @@ constexpr Qt::WindowFlags TOOL_WINDOW = Qt::Tool | Qt::WindowTitleHint | Qt::Win
 PicWindow::PicWindow(CKelvarDoc& document, QWidget* owner) : QWidget(owner, TOOL_WINDOW), m_document(document) {
     setWindowTitle(QStringLiteral("PIC"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    FitToChip();
+    fit_to_chip();
 }
 
-void PicWindow::FitToChip() {
+void PicWindow::fit_to_chip() {
     if (const KVDevice* device = m_document.GetDevice()) setFixedSize(GetChipSize(*device).size());
 }
 
@@ -85,7 +85,7 @@ CallStackWindow::CallStackWindow(std::function<void(const std::string&)> show_ma
 void CallStackWindow::Fill(const std::vector<std::string>& names) {
     List()->clear();
     for (const std::string& name : names) List()->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(name)}));
-    SetAvailable(IsAvailable());
+    SetAvailable(is_available());
 }
 
 VariablesWindow::VariablesWindow(QWidget* owner)
@@ -100,7 +100,7 @@ void VariablesWindow::SetVariables(const VarManager* variables) {
         for (const auto& entry : variables->variables())
             List()->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(entry.first), QStringLiteral("0")}));
     }
-    SetAvailable(IsAvailable());
+    SetAvailable(is_available());
     RefreshValues();
 }
 
@@ -147,7 +147,7 @@ void AnalogueWindow::Setup(int channels, bool show) {
 
 void AnalogueWindow::UpdateValues(const KVAnalogueChannels& channels) {
     if (!isVisible()) return;
-    const int n = std::min(channels.GetCount(), RowCount());
+    const int n = std::min(channels.get_count(), row_count());
     for (int i = 0; i < n; ++i) {
         if (!channels.IsInUse(i)) continue;
         // The bars show 0 to 100; a value beyond them pins the bar at its end.

@@ -25,7 +25,7 @@ public:
     PicWindow(CKelvarDoc& document, QWidget* owner = nullptr);
     CKelvarDoc& GetDocument() const { return m_document; }
     // Takes the size of the target chip's drawing (after a change of chip).
-    void FitToChip();
+    void fit_to_chip();
     // The pins' states changed.
     void RedrawPins();
 
@@ -41,7 +41,7 @@ private:
 class SimListWindow : public QWidget {
 public:
     QTreeWidget* List() const { return m_list; }
-    bool IsAvailable() const { return m_available; }
+    bool is_available() const { return m_available; }
     void SetAvailable(bool available);
 
 protected:
@@ -91,9 +91,9 @@ public:
     // Each channel in use shows its value, truncated; the other bars stay.
     void UpdateValues(const KVAnalogueChannels& channels);
 
-    int RowCount() const { return static_cast<int>(m_bars.size()); }
-    QLabel* RowLabel(int row) const { return m_labels[static_cast<std::size_t>(row)]; }
-    QProgressBar* RowBar(int row) const { return m_bars[static_cast<std::size_t>(row)]; }
+    int row_count() const { return static_cast<int>(m_bars.size()); }
+    QLabel* row_label(int row) const { return m_labels[static_cast<std::size_t>(row)]; }
+    QProgressBar* row_bar(int row) const { return m_bars[static_cast<std::size_t>(row)]; }
 
 private:
     std::vector<QLabel*> m_labels;

@@ -18,12 +18,12 @@ int row_top(int row) {
 // The row of a pin: the left side counts down from pin 1, the right side up
 // from the row of the last left pin, as a dual-in-line package is numbered.
 int pin_row(const KVDevice& device, int pin) {
-    const int half = device.GetPinCount() / 2;
-    return pin < half ? pin : device.GetPinCount() - 1 - pin;
+    const int half = device.get_pin_count() / 2;
+    return pin < half ? pin : device.get_pin_count() - 1 - pin;
 }
 
 bool left_side(const KVDevice& device, int pin) {
-    return pin < device.GetPinCount() / 2;
+    return pin < device.get_pin_count() / 2;
 }
 
 // Saves and restores the painter's font, pen and brush around the drawing.
@@ -41,17 +41,17 @@ private:
 };
 
 QColor pin_colour(const KVDevice& device, int pin) {
-    if (!device.PinStatesShown()) return Qt::white;
-    if (const KVAnalogueChannels* channels = device.GetADCChannels())
+    if (!device.pin_states_shown()) return Qt::white;
+    if (const KVAnalogueChannels* channels = device.get_adc_channels())
         for (int channel = 0; channel < device.GetADCCount(); ++channel)
-            if (device.GetADCPin(channel) == pin + 1 && channels->IsInUse(channel)) return ANALOGUE;
-    const std::uint16_t port_bit = device.GetPinPort(pin);
+            if (device.get_adc_pin(channel) == pin + 1 && channels->IsInUse(channel)) return ANALOGUE;
+    const std::uint16_t port_bit = device.get_pin_port(pin);
     if (port_bit == KVDevice::NO_PORT) return Qt::white;
-    return device.GetPorts().GetBit(port_bit >> 8, port_bit & 0xFF) ? HIGH : LOW;
+    return device.get_ports().GetBit(port_bit >> 8, port_bit & 0xFF) ? HIGH : LOW;
 }
 
 void draw_stubs(QPainter& painter, const KVDevice& device) {
-    for (int pin = 0; pin < device.GetPinCount(); ++pin) {
+    for (int pin = 0; pin < device.get_pin_count(); ++pin) {
         painter.setBrush(pin_colour(device, pin));
         painter.drawRect(QRect(pin_stub_origin(device, pin), QSize(10, 10)));
     }
@@ -68,13 +68,13 @@ QFont chip_font() {
 int GetWidestPinName(const KVDevice& device) {
     const QFontMetrics metrics(chip_font());
     int widest = 0;
-    for (int pin = 0; pin < device.GetPinCount(); ++pin)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(device.GetPinName(pin))));
+    for (int pin = 0; pin < device.get_pin_count(); ++pin)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(device.get_pin_name(pin))));
     return widest;
 }
 
 QRect GetChipSize(const KVDevice& device) {
-    return QRect(0, 0, 2 * GetWidestPinName(device) + 150, 10 * device.GetPinCount() + 70);
+    return QRect(0, 0, 2 * GetWidestPinName(device) + 150, 10 * device.get_pin_count() + 70);
 }
 
 QRect GetBottomBand(const KVDevice& device) {
@@ -95,7 +95,7 @@ void DrawPinStates(QPainter& painter, const KVDevice& device) {
 void DrawChip(QPainter& painter, const KVDevice& device) {
     DrawingTools tools(painter);
     const int w = GetWidestPinName(device);
-    const int pins = device.GetPinCount();
+    const int pins = device.get_pin_count();
     painter.setBrush(Qt::white);
     painter.drawRect(QRect(QPoint(w + 30, 40), QPoint(w + 110, 10 * (pins + 5))));
     draw_stubs(painter, device);
@@ -104,7 +104,7 @@ void DrawChip(QPainter& painter, const KVDevice& device) {
     const int text_height = metrics.height();
     for (int pin = 0; pin < pins; ++pin) {
         const int top = row_top(pin_row(device, pin));
-        const QString name = QString::fromStdString(device.GetPinName(pin));
+        const QString name = QString::fromStdString(device.get_pin_name(pin));
         const QString number = QString::number(pin + 1);
         if (left_side(device, pin)) {
             painter.drawText(QRect(0, top, w + 10, text_height), Qt::AlignRight | Qt::AlignTop, name);

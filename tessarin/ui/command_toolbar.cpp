@@ -43,20 +43,20 @@ QSize CCommandToolbar::sizeHint() const {
     return {BUTTON_WIDTH + 2 * MARGIN, static_cast<int>(std::size(TOOLBOX_BUTTONS)) * (BUTTON_HEIGHT + 1) + 2 * MARGIN};
 }
 
-QRect CCommandToolbar::ButtonRect(int index) {
+QRect CCommandToolbar::button_rect(int index) {
     return {MARGIN, MARGIN + index * (BUTTON_HEIGHT + 1), BUTTON_WIDTH, BUTTON_HEIGHT};
 }
 
-int CCommandToolbar::CommandAt(QPoint point) {
+int CCommandToolbar::command_at(QPoint point) {
     for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
-        if (ButtonRect(i).contains(point)) {
+        if (button_rect(i).contains(point)) {
             return TOOLBOX_BUTTONS[i].command_id;
         }
     }
     return 0;
 }
 
-bool CCommandToolbar::IsCommandEnabled(int command_id) const {
+bool CCommandToolbar::is_command_enabled(int command_id) const {
     if (m_active_view == nullptr || m_active_view() == nullptr) {
         return false;
     }
@@ -67,10 +67,10 @@ void CCommandToolbar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
-        const QRect button = ButtonRect(i);
+        const QRect button = button_rect(i);
         const int id = TOOLBOX_BUTTONS[i].command_id;
-        painter.setOpacity(IsCommandEnabled(id) ? 1.0 : 0.4);
-        const QPixmap picture = CommandPicture(id);
+        painter.setOpacity(is_command_enabled(id) ? 1.0 : 0.4);
+        const QPixmap picture = command_picture(id);
         painter.drawPixmap(button.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
         if (id == m_dragged) {
             painter.setPen(palette().highlight().color());
@@ -93,11 +93,11 @@ void CCommandToolbar::Post(std::function<void(CKelvarView&)> message) {
 void CCommandToolbar::mousePressEvent(QMouseEvent* event) {
     m_dragged = 0;
     if (event->button() == Qt::LeftButton) {
-        const int id = CommandAt(event->position().toPoint());
-        if (id != 0 && IsCommandEnabled(id)) {
+        const int id = command_at(event->position().toPoint());
+        if (id != 0 && is_command_enabled(id)) {
             grabMouse();
             m_dragged = id;
-            setCursor(TessarinCursor(CursorId()));
+            setCursor(tessarin_cursor(cursor_id()));
             Post([](CKelvarView& view) { view.BeginToolboxDrag(); });
             update();
         }
@@ -133,7 +133,7 @@ void CCommandToolbar::mouseReleaseEvent(QMouseEvent* event) {
 bool CCommandToolbar::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const int id = CommandAt(help->pos());
+        const int id = command_at(help->pos());
         for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
             if (button.command_id == id) {
                 const QString prompt = QString::fromLatin1(button.prompt);

@@ -30,18 +30,18 @@ public:
 
     // A button's command is enabled while a flowchart view is active, unless
     // the frame decides otherwise (no editing during a simulation).
-    void SetCommandEnabled(std::function<bool(int)> enabled) { m_enabled = std::move(enabled); }
-    bool IsCommandEnabled(int command_id) const;
+    void set_command_enabled(std::function<bool(int)> enabled) { m_enabled = std::move(enabled); }
+    bool is_command_enabled(int command_id) const;
 
     // The button's rectangle in the toolbox, and the command under a point
     // (0 between buttons).
-    static QRect ButtonRect(int index);
-    static int CommandAt(QPoint point);
+    static QRect button_rect(int index);
+    static int command_at(QPoint point);
 
     // The command being dragged (0 when none) and the resource number of the
     // cursor shown meanwhile.
-    int DraggedCommand() const { return m_dragged; }
-    int CursorId() const { return m_dragged == 0 ? 0 : m_dragged - 32655; }
+    int dragged_command() const { return m_dragged; }
+    int cursor_id() const { return m_dragged == 0 ? 0 : m_dragged - 32655; }
 
     QSize sizeHint() const override;
 

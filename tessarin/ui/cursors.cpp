@@ -9,7 +9,7 @@
 namespace {
 
 // The word each insert command's pictures show.
-QString CommandWord(int command_id) {
+QString command_word(int command_id) {
     switch (command_id) {
     case ID_INSERT_INPUT: return QStringLiteral("In");
     case ID_INSERT_OUTPUT: return QStringLiteral("Out");
@@ -26,7 +26,7 @@ QString CommandWord(int command_id) {
     }
 }
 
-void DrawWordBox(QPainter& painter, const QRect& box, const QString& word) {
+void draw_word_box(QPainter& painter, const QRect& box, const QString& word) {
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -45,7 +45,7 @@ void DrawWordBox(QPainter& painter, const QRect& box, const QString& word) {
 
 }  // namespace
 
-QPixmap CursorPicture(int resource) {
+QPixmap cursor_picture(int resource) {
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -60,20 +60,20 @@ QPixmap CursorPicture(int resource) {
     // A pointer with a box below it: the icons being moved or the new icon.
     painter.drawPolygon(QPolygon({QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(8, 19), QPoint(10, 18),
                                   QPoint(7, 11), QPoint(12, 11)}));
-    const QString word = resource == MOVE_CURSOR ? QString() : CommandWord(resource + INSERT_CURSOR_BASE);
-    DrawWordBox(painter, QRect(12, 16, 20, 14), word);
+    const QString word = resource == MOVE_CURSOR ? QString() : command_word(resource + INSERT_CURSOR_BASE);
+    draw_word_box(painter, QRect(12, 16, 20, 14), word);
     return picture;
 }
 
-QCursor TessarinCursor(int resource) {
-    return QCursor(CursorPicture(resource), resource == INSERTION_ARROW_CURSOR ? 30 : 0,
+QCursor tessarin_cursor(int resource) {
+    return QCursor(cursor_picture(resource), resource == INSERTION_ARROW_CURSOR ? 30 : 0,
                    resource == INSERTION_ARROW_CURSOR ? 16 : 0);
 }
 
-QPixmap CommandPicture(int command_id) {
+QPixmap command_picture(int command_id) {
     QPixmap picture(COMMAND_PICTURE_SIZE);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    DrawWordBox(painter, picture.rect(), CommandWord(command_id));
+    draw_word_box(painter, picture.rect(), command_word(command_id));
     return picture;
 }

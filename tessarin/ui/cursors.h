@@ -12,8 +12,8 @@ inline constexpr int MOVE_CURSOR = 182;
 inline constexpr int INSERT_CURSOR_BASE = 32655;
 
 // A 32 x 32 picture of the cursor.
-QPixmap CursorPicture(int resource);
-QCursor TessarinCursor(int resource);
+QPixmap cursor_picture(int resource);
+QCursor tessarin_cursor(int resource);
 // The small picture of an insert command's toolbox button: its word in a box.
 inline constexpr QSize COMMAND_PICTURE_SIZE{26, 16};
-QPixmap CommandPicture(int command_id);
+QPixmap command_picture(int command_id);

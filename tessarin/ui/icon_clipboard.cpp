@@ -9,14 +9,14 @@ QString IconClipboardFormat() {
     return QStringLiteral("Tessarin Icons");
 }
 
-void QtIconClipboard::SetIcons(std::vector<std::uint8_t> block) {
+void QtIconClipboard::set_icons(std::vector<std::uint8_t> block) {
     auto* data = new QMimeData;
     data->setData(IconClipboardFormat(),
                   QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-std::optional<std::vector<std::uint8_t>> QtIconClipboard::GetIcons() const {
+std::optional<std::vector<std::uint8_t>> QtIconClipboard::get_icons() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data == nullptr || !data->hasFormat(IconClipboardFormat())) {
         return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<std::vector<std::uint8_t>> QtIconClipboard::GetIcons() const {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool QtIconClipboard::HasIcons() {
+bool QtIconClipboard::has_icons() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data != nullptr && data->hasFormat(IconClipboardFormat());
 }

@@ -12,8 +12,8 @@ QString IconClipboardFormat();
 
 class QtIconClipboard : public IconClipboard {
 public:
-    void SetIcons(std::vector<std::uint8_t> block) override;
-    std::optional<std::vector<std::uint8_t>> GetIcons() const override;
+    void set_icons(std::vector<std::uint8_t> block) override;
+    std::optional<std::vector<std::uint8_t>> get_icons() const override;
     // Whether the clipboard holds the format.
-    static bool HasIcons();
+    static bool has_icons();
 };

@@ -34,8 +34,8 @@ QPointF At(double x, double y) {
 
 // The black pen of the symbols and lines: 3 logical units wide, but never
 // thinner than one device pixel, so that small zooms still show every line.
-QPen SymbolPen(const QPainter& painter, const QColor& colour = Qt::black) {
-    const double pixels = KVCommand::LINE_WIDTH * DevicePixelsPerUnit(painter);
+QPen symbol_pen(const QPainter& painter, const QColor& colour = Qt::black) {
+    const double pixels = KVCommand::LINE_WIDTH * device_pixels_per_unit(painter);
     if (pixels < 1.0) {
         QPen pen(colour, 1);
         pen.setCosmetic(true);
@@ -45,7 +45,7 @@ QPen SymbolPen(const QPainter& painter, const QColor& colour = Qt::black) {
 }
 
 void Lines(QPainter& painter, std::initializer_list<QPointF> points) {
-    painter.setPen(SymbolPen(painter));
+    painter.setPen(symbol_pen(painter));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(points.begin(), static_cast<int>(points.size()));
 }
@@ -57,7 +57,7 @@ void Text(QPainter& painter, const std::string& text, QPointF anchor, HAlign h, 
         return;
     }
     const QString s = QString::fromStdString(text);
-    const QFont font = FlowchartFont();
+    const QFont font = flowchart_font();
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(s);
     const double left = h == HAlign::Left ? 0.0 : h == HAlign::Centre ? -width / 2 : -width;
@@ -72,18 +72,18 @@ void Text(QPainter& painter, const std::string& text, QPointF anchor, HAlign h, 
 }
 
 // The word inside a 250-wide symbol: centred on its middle, top at y - 28.
-void SymbolWord(QPainter& painter, const std::string& word, double x, double y, double centre = 125) {
+void symbol_word(QPainter& painter, const std::string& word, double x, double y, double centre = 125) {
     Text(painter, word, At(x + centre, y + std::floor((KVCommand::TEXT_HEIGHT - KVCommand::BODY_HEIGHT) / 2.0)),
          HAlign::Centre, VAlign::Top);
 }
 
-void BodyRectangle(QPainter& painter, double x, double y) {
+void body_rectangle(QPainter& painter, double x, double y) {
     Lines(painter, {At(x, y - 100), At(x, y), At(x + 250, y), At(x + 250, y - 100), At(x, y - 100)});
 }
 
 // Half of a circle as a polyline, from angle a0 to a1 (degrees, counter-
 // clockwise in the logical y-up sense), with the end point moved by dx.
-void HalfCircle(QPainter& painter, QPointF centre, double radius, double a0, double a1, double end_dx) {
+void half_circle(QPainter& painter, QPointF centre, double radius, double a0, double a1, double end_dx) {
     constexpr int steps = 32;
     QPolygonF points;
     for (int i = 0; i <= steps; ++i) {
@@ -91,102 +91,102 @@ void HalfCircle(QPainter& painter, QPointF centre, double radius, double a0, dou
         points << centre + QPointF(radius * std::cos(a), radius * std::sin(a));
     }
     points.last() += QPointF(end_dx, 0);
-    painter.setPen(SymbolPen(painter));
+    painter.setPen(symbol_pen(painter));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(points);
 }
 
-void DrawTerminal(QPainter& painter, const KVStartStopCmd& terminal, double x, double y) {
+void draw_terminal(QPainter& painter, const KVStartStopCmd& terminal, double x, double y) {
     if (terminal.IsNested()) {
         Lines(painter, {At(x + 125, y), At(x + 125, y - 100)});
         return;
     }
-    const double pixel = 1.0 / DevicePixelsPerUnit(painter);
-    HalfCircle(painter, At(x + 50, y - 50), 50, 90, 270, pixel);
-    HalfCircle(painter, At(x + 200, y - 50), 50, -90, 90, -2 * pixel);
+    const double pixel = 1.0 / device_pixels_per_unit(painter);
+    half_circle(painter, At(x + 50, y - 50), 50, 90, 270, pixel);
+    half_circle(painter, At(x + 200, y - 50), 50, -90, 90, -2 * pixel);
     Lines(painter, {At(x + 50, y), At(x + 200, y)});
     Lines(painter, {At(x + 50, y - 100), At(x + 200, y - 100)});
 }
 
-std::string LetterName(const KVConPtCmd& point) {
-    return std::string(1, static_cast<char>('A' + point.GetLetter()));
+std::string letter_name(const KVConPtCmd& point) {
+    return std::string(1, static_cast<char>('A' + point.get_letter()));
 }
 
-void DrawConnectionPoint(QPainter& painter, const KVConPtCmd& point, double x, double y) {
+void draw_connection_point(QPainter& painter, const KVConPtCmd& point, double x, double y) {
     const double left = point.IsDefinition() ? x : x + 150;
-    painter.setPen(SymbolPen(painter));
+    painter.setPen(symbol_pen(painter));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(At(left, y - 100), At(left + 100, y)));
-    const std::string name = point.IsDefinition() ? LetterName(point) + ":" : LetterName(point);
-    SymbolWord(painter, name, left, y, 50);
+    const std::string name = point.IsDefinition() ? letter_name(point) + ":" : letter_name(point);
+    symbol_word(painter, name, left, y, 50);
 }
 
-void DrawDecision(QPainter& painter, const KVDecisionCmd& decision, double x, double y) {
+void draw_decision(QPainter& painter, const KVDecisionCmd& decision, double x, double y) {
     Lines(painter, {At(x, y - 50), At(x + 100, y), At(x + 200, y - 50), At(x + 100, y - 100), At(x, y - 50)});
-    SymbolWord(painter, "?", x, y, 100);
-    const bool swapped = decision.IsSwapped();
+    symbol_word(painter, "?", x, y, 100);
+    const bool swapped = decision.is_swapped();
     Text(painter, swapped ? "Yes" : "No", At(x + 100, y - 100), HAlign::Right, VAlign::Top);
     Text(painter, swapped ? "No" : "Yes", At(x + 200, y - 50), HAlign::Left, VAlign::Bottom);
-    DrawPlacedIcons(painter, decision.Branch(KVDecisionCmd::LOWER));
-    DrawPlacedIcons(painter, decision.Branch(KVDecisionCmd::RIGHT));
+    draw_placed_icons(painter, decision.Branch(KVDecisionCmd::LOWER));
+    draw_placed_icons(painter, decision.Branch(KVDecisionCmd::RIGHT));
 }
 
-double LoopEndOffset(const KVLoopCmd& loop) {
-    return -(loop.Branch(0).GetExtent().Height() + 100.0);
+double loop_end_offset(const KVLoopCmd& loop) {
+    return -(loop.Branch(0).GetExtent().height() + 100.0);
 }
 
-void DrawLoop(QPainter& painter, const KVLoopCmd& loop, double x, double y) {
-    const double d = LoopEndOffset(loop);
+void draw_loop(QPainter& painter, const KVLoopCmd& loop, double x, double y) {
+    const double d = loop_end_offset(loop);
     Lines(painter, {At(x, y - 50), At(x + 25, y), At(x + 225, y), At(x + 250, y - 50), At(x + 250, y - 100),
                     At(x, y - 100), At(x, y - 50)});
     Lines(painter, {At(x, y + d - 50), At(x, y + d), At(x + 250, y + d), At(x + 250, y + d - 50),
                     At(x + 225, y + d - 100), At(x + 25, y + d - 100), At(x, y + d - 50)});
     // The label alone stands at the shape where the condition is not tested.
-    const double second_y = loop.TestsAtStart() ? y + d - 50 : y - 50;
-    Text(painter, KVCommand::CutText(loop.GetLabel()), At(x + 300, second_y), HAlign::Left, VAlign::Bottom);
-    DrawPlacedIcons(painter, loop.Branch(0));
+    const double second_y = loop.tests_at_start() ? y + d - 50 : y - 50;
+    Text(painter, KVCommand::cut_text(loop.GetLabel()), At(x + 300, second_y), HAlign::Left, VAlign::Bottom);
+    draw_placed_icons(painter, loop.Branch(0));
 }
 
 void DrawSymbol(QPainter& painter, const KVCommand& icon, double x, double y) {
     if (const auto* terminal = dynamic_cast<const KVStartStopCmd*>(&icon)) {
-        DrawTerminal(painter, *terminal, x, y);
+        draw_terminal(painter, *terminal, x, y);
     } else if (const auto* decision = dynamic_cast<const KVDecisionCmd*>(&icon)) {
-        DrawDecision(painter, *decision, x, y);
+        draw_decision(painter, *decision, x, y);
     } else if (const auto* loop = dynamic_cast<const KVLoopCmd*>(&icon)) {
-        DrawLoop(painter, *loop, x, y);
+        draw_loop(painter, *loop, x, y);
     } else if (const auto* point = dynamic_cast<const KVConPtCmd*>(&icon)) {
-        DrawConnectionPoint(painter, *point, x, y);
+        draw_connection_point(painter, *point, x, y);
     } else if (dynamic_cast<const KVPortCmd*>(&icon) != nullptr) {
         Lines(painter, {At(x, y - 100), At(x + 50, y), At(x + 250, y), At(x + 200, y - 100), At(x, y - 100)});
-        SymbolWord(painter, dynamic_cast<const KVInputCmd*>(&icon) != nullptr ? "INPUT" : "OUTPUT", x, y);
+        symbol_word(painter, dynamic_cast<const KVInputCmd*>(&icon) != nullptr ? "INPUT" : "OUTPUT", x, y);
     } else if (dynamic_cast<const KVInterruptCmd*>(&icon) != nullptr) {
         Lines(painter, {At(x + 25, y), At(x + 225, y), At(x + 250, y - 50), At(x + 225, y - 100), At(x + 25, y - 100),
                         At(x, y - 50), At(x + 25, y)});
-        SymbolWord(painter, "INT", x, y);
+        symbol_word(painter, "INT", x, y);
     } else {
-        BodyRectangle(painter, x, y);
+        body_rectangle(painter, x, y);
         if (dynamic_cast<const KVMacroCallCmd*>(&icon) != nullptr) {
             Lines(painter, {At(x + 25, y), At(x + 25, y - 100)});
             Lines(painter, {At(x + 225, y), At(x + 225, y - 100)});
         } else if (dynamic_cast<const KVCalculationCmd*>(&icon) != nullptr) {
-            SymbolWord(painter, "=", x, y);
+            symbol_word(painter, "=", x, y);
         } else if (dynamic_cast<const KVCCodeCmd*>(&icon) != nullptr) {
-            SymbolWord(painter, "C CODE", x, y);
+            symbol_word(painter, "C CODE", x, y);
         } else if (dynamic_cast<const KVDelayCmd*>(&icon) != nullptr) {
-            SymbolWord(painter, "DELAY", x, y);
+            symbol_word(painter, "DELAY", x, y);
         }
     }
 }
 
-void DrawDecisionLinks(QPainter& painter, const KVDecisionCmd& decision, double x, double y) {
+void draw_decision_links(QPainter& painter, const KVDecisionCmd& decision, double x, double y) {
     const KVRect lower = decision.Branch(KVDecisionCmd::LOWER).GetExtent();
     const KVRect right = decision.Branch(KVDecisionCmd::RIGHT).GetExtent();
-    const double h = std::max(lower.Height(), right.Height());
-    const double xr = x + lower.Width() + 200;
+    const double h = std::max(lower.height(), right.height());
+    const double xr = x + lower.width() + 200;
     Lines(painter, {At(x + 200, y - 50), At(xr, y - 50), At(xr, y - 100)});
-    Lines(painter, {At(xr, y - right.Height() - 100), At(xr, y - h - 100), At(x + 100, y - h - 100)});
+    Lines(painter, {At(xr, y - right.height() - 100), At(xr, y - h - 100), At(x + 100, y - h - 100)});
     Lines(painter, {At(x + 112, y - h - 88), At(x + 100, y - h - 100), At(x + 112, y - h - 112)});
-    Lines(painter, {At(x + 100, y - lower.Height() - 100), At(x + 100, y - h - 150)});
+    Lines(painter, {At(x + 100, y - lower.height() - 100), At(x + 100, y - h - 150)});
 }
 
 void DrawOutLine(QPainter& painter, const KVCommand& icon, double x, double y) {
@@ -195,10 +195,10 @@ void DrawOutLine(QPainter& painter, const KVCommand& icon, double x, double y) {
             return;  // a macro's flowchart ends at its END shape
         }
     } else if (const auto* decision = dynamic_cast<const KVDecisionCmd*>(&icon)) {
-        DrawDecisionLinks(painter, *decision, x, y);
+        draw_decision_links(painter, *decision, x, y);
         return;
     } else if (const auto* loop = dynamic_cast<const KVLoopCmd*>(&icon)) {
-        const double body = loop->Branch(0).GetExtent().Height();
+        const double body = loop->Branch(0).GetExtent().height();
         Lines(painter, {At(x + 125, y - (body + 200)), At(x + 125, y - (body + 250))});
         return;
     } else if (const auto* point = dynamic_cast<const KVConPtCmd*>(&icon)) {
@@ -214,7 +214,7 @@ void DrawOutLine(QPainter& painter, const KVCommand& icon, double x, double y) {
 
 void DrawLabel(QPainter& painter, const KVCommand& icon, double x, double y) {
     if (const auto* terminal = dynamic_cast<const KVStartStopCmd*>(&icon)) {
-        SymbolWord(painter, terminal->GetSymbolText(), x, y);
+        symbol_word(painter, terminal->get_symbol_text(), x, y);
         return;
     }
     const KVPoint offset = icon.GetLabelOffset();
@@ -222,17 +222,17 @@ void DrawLabel(QPainter& painter, const KVCommand& icon, double x, double y) {
     if (const auto* decision = dynamic_cast<const KVDecisionCmd*>(&icon)) {
         // The word at the diamond's right corner reaches past the label's
         // place: the label and condition stand beside it, not over it.
-        const QString word = decision->IsSwapped() ? QStringLiteral("No") : QStringLiteral("Yes");
-        label_x = std::max(label_x, 200 + QFontMetricsF(FlowchartFont()).horizontalAdvance(word) + 40);
+        const QString word = decision->is_swapped() ? QStringLiteral("No") : QStringLiteral("Yes");
+        label_x = std::max(label_x, 200 + QFontMetricsF(flowchart_font()).horizontalAdvance(word) + 40);
     }
     const QPointF anchor = At(x + label_x, y + offset.y);
-    Text(painter, KVCommand::CutText(icon.GetLabel()), anchor, HAlign::Left, VAlign::Bottom);
-    Text(painter, KVCommand::CutText(icon.GetDisplayText()), anchor, HAlign::Left, VAlign::Top);
+    Text(painter, KVCommand::cut_text(icon.GetLabel()), anchor, HAlign::Left, VAlign::Bottom);
+    Text(painter, KVCommand::cut_text(icon.GetDisplayText()), anchor, HAlign::Left, VAlign::Top);
 }
 
 void DrawInsertMark(QPainter& painter, const KVCommand& icon, double x, double y) {
     const KVPoint p = icon.GetInsertMarkPoint();
-    const double scale = DevicePixelsPerUnit(painter);
+    const double scale = device_pixels_per_unit(painter);
     const double w = 11 / scale;
     const double h = 7 / scale;
     const double half = std::floor(h / 2);
@@ -243,7 +243,7 @@ void DrawInsertMark(QPainter& painter, const KVCommand& icon, double x, double y
 
 // The body rectangles the highlight marks: the decision's diamond box, the
 // loop's two shapes, or the body.
-std::vector<QRectF> HighlightRects(const KVCommand& icon, double x, double y) {
+std::vector<QRectF> highlight_rects(const KVCommand& icon, double x, double y) {
     const double m = KVCommand::HIGHLIGHT_MARGIN;
     auto grown = [m](double left, double top, double right, double bottom) {
         return QRectF(At(left - m, bottom - m), At(right + m, top + m));
@@ -252,13 +252,13 @@ std::vector<QRectF> HighlightRects(const KVCommand& icon, double x, double y) {
         return {grown(x, y, x + 200, y - 100)};
     }
     if (const auto* loop = dynamic_cast<const KVLoopCmd*>(&icon)) {
-        const double d = LoopEndOffset(*loop);
+        const double d = loop_end_offset(*loop);
         return {grown(x, y, x + 250, y - 100), grown(x, y + d, x + 250, y + d - 100)};
     }
     return {grown(x, y, x + 250, y - 100)};
 }
 
-void InvertRect(QPainter& painter, const QRectF& rect) {
+void invert_rect(QPainter& painter, const QRectF& rect) {
     painter.save();
     if (painter.paintEngine() != nullptr && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -271,13 +271,13 @@ void InvertRect(QPainter& painter, const QRectF& rect) {
 }
 
 void DrawHighlight(QPainter& painter, const KVCommand& icon, double x, double y) {
-    const std::vector<QRectF> rects = HighlightRects(icon, x, y);
+    const std::vector<QRectF> rects = highlight_rects(icon, x, y);
     if (icon.IsSelected()) {
         for (const QRectF& rect : rects) {
-            InvertRect(painter, rect);
+            invert_rect(painter, rect);
         }
-    } else if (icon.IsCurrent()) {
-        painter.setPen(SymbolPen(painter, QColor(255, 0, 0)));
+    } else if (icon.is_current()) {
+        painter.setPen(symbol_pen(painter, QColor(255, 0, 0)));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(rects.front(), 5, 5);
     }
@@ -287,14 +287,14 @@ void DrawHighlight(QPainter& painter, const KVCommand& icon, double x, double y)
         painter.setBrush(QColor(255, 0, 0));
         painter.drawEllipse(At(x, y), r, r);
         if (const auto* loop = dynamic_cast<const KVLoopCmd*>(&icon)) {
-            painter.drawEllipse(At(x, y + LoopEndOffset(*loop)), r, r);
+            painter.drawEllipse(At(x, y + loop_end_offset(*loop)), r, r);
         }
     }
 }
 
 }  // namespace
 
-QFont FlowchartFont() {
+QFont flowchart_font() {
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(KVCommand::TEXT_HEIGHT);
@@ -302,14 +302,14 @@ QFont FlowchartFont() {
     return font;
 }
 
-double DevicePixelsPerUnit(const QPainter& painter) {
+double device_pixels_per_unit(const QPainter& painter) {
     const QTransform t = painter.combinedTransform();
     const double scale = std::hypot(t.m11(), t.m12());
     return scale > 0 ? scale : 1.0;
 }
 
 void DrawIcon(QPainter& painter, const KVCommand& icon) {
-    const KVPoint at = icon.GetPosition();
+    const KVPoint at = icon.get_position();
     const double x = at.x;
     const double y = at.y;
     DrawSymbol(painter, icon, x, y);
@@ -317,13 +317,13 @@ void DrawIcon(QPainter& painter, const KVCommand& icon) {
     if (!(icon.IsSelected() && icon.IsMarked())) {
         DrawLabel(painter, icon, x, y);
     }
-    if (icon.HasInsertMark()) {
+    if (icon.has_insert_mark()) {
         DrawInsertMark(painter, icon, x, y);
     }
     DrawHighlight(painter, icon, x, y);
 }
 
-void DrawPlacedIcons(QPainter& painter, const KVFlowline& flowline) {
+void draw_placed_icons(QPainter& painter, const KVFlowline& flowline) {
     // With a clip, icons whose cells lie wholly above or below it are left
     // out; the margin keeps the lines and texts that reach past a cell.
     constexpr double MARGIN = 200;
@@ -331,19 +331,19 @@ void DrawPlacedIcons(QPainter& painter, const KVFlowline& flowline) {
     const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
     for (const auto& icon : flowline.icons()) {
         if (clipped) {
-            const double top = icon->GetPosition().y + MARGIN;
-            const double bottom = icon->GetPosition().y - icon->GetCellRect().Height() - MARGIN;
+            const double top = icon->get_position().y + MARGIN;
+            const double bottom = icon->get_position().y - icon->GetCellRect().height() - MARGIN;
             if (bottom > clip.bottom() || top < clip.top()) continue;
         }
         DrawIcon(painter, *icon);
     }
 }
 
-void DrawFlowline(QPainter& painter, KVFlowline& flowline, KVPoint origin) {
-    flowline.Place(origin.x, origin.y);
-    DrawPlacedIcons(painter, flowline);
+void draw_flowline(QPainter& painter, KVFlowline& flowline, KVPoint origin) {
+    flowline.place(origin.x, origin.y);
+    draw_placed_icons(painter, flowline);
 }
 
-void DrawDescription(QPainter& painter, const std::string& text, KVPoint bottom_left) {
+void draw_description(QPainter& painter, const std::string& text, KVPoint bottom_left) {
     Text(painter, text, At(bottom_left.x, bottom_left.y), HAlign::Left, VAlign::Bottom);
 }

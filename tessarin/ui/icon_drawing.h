@@ -16,21 +16,21 @@ class KVFlowline;
 class QPainter;
 
 // The font of every flowchart text: Arial, 45 logical units high.
-QFont FlowchartFont();
+QFont flowchart_font();
 
 // Device pixels per logical unit of the painter's current mapping (x axis).
-double DevicePixelsPerUnit(const QPainter& painter);
+double device_pixels_per_unit(const QPainter& painter);
 
 // Places the flowline's icons at the origin (the x of its flow line and the y
 // of its top) and draws them in order, nested branches included.
-void DrawFlowline(QPainter& painter, KVFlowline& flowline, KVPoint origin);
+void draw_flowline(QPainter& painter, KVFlowline& flowline, KVPoint origin);
 
 // Draws the icons of a flowline whose icons are already placed.
-void DrawPlacedIcons(QPainter& painter, const KVFlowline& flowline);
+void draw_placed_icons(QPainter& painter, const KVFlowline& flowline);
 
 // One icon at its placed position: symbol, out line, label, insert mark and
 // highlight (selection, current icon, breakpoint), in that order.
 void DrawIcon(QPainter& painter, const KVCommand& icon);
 
 // The description text of a macro, with its bottom-left corner at the point.
-void DrawDescription(QPainter& painter, const std::string& text, KVPoint bottom_left);
+void draw_description(QPainter& painter, const std::string& text, KVPoint bottom_left);

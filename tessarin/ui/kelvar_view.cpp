@@ -67,7 +67,7 @@ const KeyCommand KEY_COMMANDS[] = {
 };
 
 // The context menu's ids reach the handlers of the Edit menu's.
-int MainCommand(int id) {
+int main_command(int id) {
     switch (id) {
     case ID_POPUP_CUT: return ID_EDIT_CUT;
     case ID_POPUP_COPY: return ID_EDIT_COPY;
@@ -79,7 +79,7 @@ int MainCommand(int id) {
     }
 }
 
-int ZoomLevelOf(int id) {
+int zoom_level_of(int id) {
     switch (id) {
     case ID_ZOOM_50: return 2;
     case ID_ZOOM_25: return 1;
@@ -87,14 +87,14 @@ int ZoomLevelOf(int id) {
     }
 }
 
-void DrawContents(QPainter& painter, KVFlowline& flowline) {
-    DrawDescription(painter, flowline.GetDescription(), {ORIGIN.x - 125, ORIGIN.y / 2});
-    DrawFlowline(painter, flowline, ORIGIN);
+void draw_contents(QPainter& painter, KVFlowline& flowline) {
+    draw_description(painter, flowline.get_description(), {ORIGIN.x - 125, ORIGIN.y / 2});
+    draw_flowline(painter, flowline, ORIGIN);
 }
 
 }  // namespace
 
-PrintLayout LayOutPages(KVSize flowline, KVSize page) {
+PrintLayout lay_out_pages(KVSize flowline, KVSize page) {
     const auto count = [](std::int32_t length, std::int32_t step) {
         return step <= 0 ? 1 : std::max(1, (length + step - 1) / step);
     };
@@ -104,7 +104,7 @@ PrintLayout LayOutPages(KVSize flowline, KVSize page) {
 CKelvarView::CKelvarView(CKelvarDoc& document, QWidget* parent)
     : CZoomView(parent), m_document(document), m_arrow(new QLabel(viewport())),
       m_rubber_band(new QRubberBand(QRubberBand::Rectangle, viewport())) {
-    m_arrow->setPixmap(CursorPicture(INSERTION_ARROW_CURSOR));
+    m_arrow->setPixmap(cursor_picture(INSERTION_ARROW_CURSOR));
     m_arrow->setGeometry(0, 0, 32, 32);
     m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_arrow->hide();
@@ -127,19 +127,19 @@ void CKelvarView::OnInitialUpdate() {
         // A stored size too small for the icons (a file written without
         // fitting it) would keep the lower icons out of the scroll range: it
         // grows to hold them; a larger one stays as stored.
-        const KVSize stored = m_flowline->GetSize();
+        const KVSize stored = m_flowline->get_size();
         const KVSize fitted = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
-        m_flowline->SetSize({std::max(stored.cx, fitted.cx), std::max(stored.cy, fitted.cy)});
+        m_flowline->set_size({std::max(stored.cx, fitted.cx), std::max(stored.cy, fitted.cy)});
     }
-    OnUpdate();
+    on_update();
 }
 
-void CKelvarView::OnUpdate() {
+void CKelvarView::on_update() {
     if (m_flowline != nullptr) {
-        const KVSize size = m_flowline->GetSize();
+        const KVSize size = m_flowline->get_size();
         SetExtent(size.cx, size.cy);
     }
-    Redraw();
+    redraw();
 }
 
 std::string CKelvarView::GetViewTitle(const std::string& document_title) const {
@@ -160,21 +160,21 @@ void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) {
     SetZoomSizes({width, height});
 }
 
-bool CKelvarView::SimulationRunning() const {
-    return m_simulation != nullptr && m_simulation->IsRunning();
+bool CKelvarView::simulation_running() const {
+    return m_simulation != nullptr && m_simulation->is_running();
 }
 
-bool CKelvarView::SelectionEmpty() const {
+bool CKelvarView::selection_empty() const {
     return m_flowline == nullptr || m_flowline->selection().empty();
 }
 
-KVPoint CKelvarView::ToLogical(QPoint device) const {
+KVPoint CKelvarView::to_logical(QPoint device) const {
     return DeviceToLogical(device);
 }
 
 namespace {
 
-KVRect Normalised(KVRect rect) {
+KVRect normalised(KVRect rect) {
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     return rect;
@@ -182,63 +182,63 @@ KVRect Normalised(KVRect rect) {
 
 }  // namespace
 
-void CKelvarView::ShowIcon(const KVCommand& icon, bool fully_visible) {
-    if (m_flowline != nullptr) m_flowline->Place(ORIGIN.x, ORIGIN.y);
-    const KVRect rect = Normalised(icon.GetIconRect());
-    const KVRect visible = Normalised(GetVisibleRect());
+void CKelvarView::show_icon(const KVCommand& icon, bool fully_visible) {
+    if (m_flowline != nullptr) m_flowline->place(ORIGIN.x, ORIGIN.y);
+    const KVRect rect = normalised(icon.GetIconRect());
+    const KVRect visible = normalised(GetVisibleRect());
     const KVRect common{std::max(rect.left, visible.left), std::max(rect.top, visible.top),
                         std::min(rect.right, visible.right), std::min(rect.bottom, visible.bottom)};
     const bool meets = common.left < common.right && common.top < common.bottom;
     const bool in_sight = fully_visible ? meets && common == rect : meets;
     if (!in_sight) CentreOnLogical((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    Redraw();
+    redraw();
 }
 
-void CKelvarView::Redraw() {
+void CKelvarView::redraw() {
     viewport()->update();
 }
 
-void CKelvarView::FlowlineChanged() {
+void CKelvarView::flowline_changed() {
     const KVSize size = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
     SetExtent(size.cx, size.cy);
     m_document.SetModifiedFlag(true);
-    Redraw();
+    redraw();
 }
 
 // ---- commands ---------------------------------------------------------------
 
-std::optional<CommandState> CKelvarView::UpdateCommand(int id) const {
-    const int command = MainCommand(id);
-    const bool editing = m_flowline != nullptr && !SimulationRunning();
+std::optional<CommandState> CKelvarView::update_command(int id) const {
+    const int command = main_command(id);
+    const bool editing = m_flowline != nullptr && !simulation_running();
     switch (command) {
     case ID_EDIT_CUT:
     case ID_EDIT_COPY:
-    case ID_EDIT_DELETE: return CommandState{editing && !SelectionEmpty(), false};
-    case ID_EDIT_PASTE: return CommandState{editing && QtIconClipboard::HasIcons(), false};
+    case ID_EDIT_DELETE: return CommandState{editing && !selection_empty(), false};
+    case ID_EDIT_PASTE: return CommandState{editing && QtIconClipboard::has_icons(), false};
     case ID_ICON_PROPERTIES: return CommandState{editing && m_flowline->HasSingleSelection(), false};
     case ID_TOGGLE_BREAKPOINT: {
-        if (SimulationRunning()) {
-            const KVCommand* current = m_simulation->CurrentIcon();
-            return CommandState{current != nullptr && current->IsSelectable() && m_simulation->IsPaused(), false};
+        if (simulation_running()) {
+            const KVCommand* current = m_simulation->current_icon();
+            return CommandState{current != nullptr && current->IsSelectable() && m_simulation->is_paused(), false};
         }
-        return CommandState{editing && !SelectionEmpty(), false};
+        return CommandState{editing && !selection_empty(), false};
     }
     case ID_ZOOM_100:
     case ID_ZOOM_50:
-    case ID_ZOOM_25: return CommandState{true, ZoomLevelOf(command) == m_zoom_level};
+    case ID_ZOOM_25: return CommandState{true, zoom_level_of(command) == m_zoom_level};
     default: return std::nullopt;
     }
 }
 
-bool CKelvarView::OnCommand(int id) {
-    const std::optional<CommandState> state = UpdateCommand(id);
+bool CKelvarView::on_command(int id) {
+    const std::optional<CommandState> state = update_command(id);
     if (!state) {
         return false;
     }
     if (!state->enabled) {
         return true;  // a key of a disabled command does nothing
     }
-    switch (const int command = MainCommand(id)) {
+    switch (const int command = main_command(id)) {
     case ID_EDIT_CUT: OnEditCut(); break;
     case ID_EDIT_COPY: OnEditCopy(); break;
     case ID_EDIT_PASTE: OnEditPaste(); break;
@@ -251,7 +251,7 @@ bool CKelvarView::OnCommand(int id) {
 }
 
 void CKelvarView::OnZoom(int id) {
-    const int level = ZoomLevelOf(id);
+    const int level = zoom_level_of(id);
     if (level != m_zoom_level) {
         m_zoom_level = level;
         SetZoom(level * 0.1);
@@ -266,7 +266,7 @@ void CKelvarView::OnEditCopy() {
 void CKelvarView::OnEditCut() {
     OnEditCopy();
     m_flowline->DeleteSelected();
-    FlowlineChanged();
+    flowline_changed();
 }
 
 void CKelvarView::OnEditPaste() {
@@ -277,33 +277,33 @@ void CKelvarView::OnEditPaste() {
         Requests().Message(std::string("The icons on the clipboard cannot be pasted: they are damaged (") +
                                error.what() + ").",
                            RequestIcon::Exclamation);
-        Redraw();
+        redraw();
         return;
     }
-    FlowlineChanged();
+    flowline_changed();
 }
 
 void CKelvarView::OnEditDelete() {
     m_flowline->DeleteSelected();
-    FlowlineChanged();
+    flowline_changed();
 }
 
 void CKelvarView::OnIconProperties() {
     if (KVCommand* icon = m_flowline->FirstSelected(); icon != nullptr && icon->EditProperties(m_document)) {
         m_document.SetModifiedFlag(true);
     }
-    Redraw();
+    redraw();
 }
 
 void CKelvarView::OnToggleBreakpoint() {
-    if (SimulationRunning()) {
-        if (KVCommand* current = m_simulation->CurrentIcon()) {
+    if (simulation_running()) {
+        if (KVCommand* current = m_simulation->current_icon()) {
             current->SetBreakpoint(!current->HasBreakpoint());
         }
     } else {
         m_flowline->ToggleBreakpoints();
     }
-    Redraw();
+    redraw();
 }
 
 // ---- drawing and printing ---------------------------------------------------
@@ -317,8 +317,8 @@ void CKelvarView::paintEvent(QPaintEvent* event) {
     // Only the icons near the part to paint are drawn: long flowcharts
     // scroll and zoom without drawing what lies outside the window.
     painter.setClipRect(event->rect());
-    painter.setTransform(LogicalTransform());
-    DrawContents(painter, *m_flowline);
+    painter.setTransform(logical_transform());
+    draw_contents(painter, *m_flowline);
 }
 
 void CKelvarView::Print(QPrinter& printer) {
@@ -327,7 +327,7 @@ void CKelvarView::Print(QPrinter& printer) {
     }
     // Pages show no inverted icons.
     m_flowline->ClearSelection();
-    Redraw();
+    redraw();
     QPainter painter;
     if (!painter.begin(&printer)) {
         return;
@@ -341,20 +341,20 @@ void CKelvarView::Print(QPrinter& printer) {
                       static_cast<std::int32_t>(std::lround(page_mm.height() * 10))};
     const int horzres = static_cast<int>(std::lround(page.cx * per_unit));
     const int vertres = static_cast<int>(std::lround(page.cy * per_unit));
-    const PrintLayout layout = LayOutPages(m_flowline->GetSize(), page);
-    for (int n = 0; n < layout.PageCount(); ++n) {
+    const PrintLayout layout = lay_out_pages(m_flowline->get_size(), page);
+    for (int n = 0; n < layout.page_count(); ++n) {
         if (n > 0) {
             printer.newPage();
         }
         const int column = n % layout.pages_across;
         const int row = n / layout.pages_across;
         painter.setTransform(QTransform(per_unit, 0, 0, -per_unit, -column * horzres, -row * vertres));
-        DrawContents(painter, *m_flowline);
+        draw_contents(painter, *m_flowline);
     }
     painter.end();
 }
 
-bool CKelvarView::PrintToPdf(const QString& path, QSizeF page_mm) {
+bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {
     // The pages go to a new file beside the target, which replaces it only
     // when the whole document has been written.
     const QString partial = QString::fromStdString(platform::create_save_temporary(path.toStdString()));
@@ -391,22 +391,22 @@ bool CKelvarView::PrintToPdf(const QString& path, QSizeF page_mm) {
 void CKelvarView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_flowline != nullptr) {
         m_press = event->position().toPoint();
-        if (!SimulationRunning()) {
-            const KVPoint at = ToLogical(m_press);
+        if (!simulation_running()) {
+            const KVPoint at = to_logical(m_press);
             const unsigned flags = (event->modifiers() & Qt::ControlModifier) ? KVFlowline::KEY_CONTROL : 0U;
             if (m_flowline->ClickAt(ORIGIN.x, ORIGIN.y, at.x, at.y, flags)) {
-                Redraw();
+                redraw();
             }
         }
     }
     CZoomView::mousePressEvent(event);
 }
 
-void CKelvarView::FollowInsertPoint(QPoint device) {
+void CKelvarView::follow_insert_point(QPoint device) {
     if (!viewport()->rect().contains(device)) {
         return;
     }
-    const KVPoint at = ToLogical(device);
+    const KVPoint at = to_logical(device);
     KVPoint mark;
     if (m_flowline->SetInsertPointAt(ORIGIN.x, ORIGIN.y, at.x, at.y, mark)) {
         m_arrow->move(LogicalToDevice(mark));
@@ -416,28 +416,28 @@ void CKelvarView::FollowInsertPoint(QPoint device) {
     }
 }
 
-void CKelvarView::StartMoving() {
+void CKelvarView::start_moving() {
     m_moving = true;
     viewport()->grabMouse();
     m_cursor_id = MOVE_CURSOR;
-    viewport()->setCursor(TessarinCursor(MOVE_CURSOR));
+    viewport()->setCursor(tessarin_cursor(MOVE_CURSOR));
     m_flowline->ShowInsertMark(false);
-    Redraw();
+    redraw();
 }
 
 void CKelvarView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_flowline != nullptr && !SimulationRunning()) {
+    if (m_flowline != nullptr && !simulation_running()) {
         const QPoint at = event->position().toPoint();
         const bool far = std::abs(at.x() - m_press.x()) > DRAG_THRESHOLD ||
                          std::abs(at.y() - m_press.y()) > DRAG_THRESHOLD;
         if (m_moving) {
-            FollowInsertPoint(at);
+            follow_insert_point(at);
         } else if (m_rubber_banding) {
             m_rubber_band->setGeometry(QRect(m_press, at).normalized());
-        } else if (m_flowline->PressedOnIcon() && far) {
+        } else if (m_flowline->pressed_on_icon() && far) {
             m_flowline->ReleaseAt();
-            StartMoving();
-        } else if (m_flowline->PressedOnBackground() && far) {
+            start_moving();
+        } else if (m_flowline->pressed_on_background() && far) {
             m_flowline->ReleaseAt();
             m_rubber_banding = true;
             m_rubber_band->setGeometry(QRect(m_press, at).normalized());
@@ -447,7 +447,7 @@ void CKelvarView::mouseMoveEvent(QMouseEvent* event) {
     CZoomView::mouseMoveEvent(event);
 }
 
-void CKelvarView::FinishMoving() {
+void CKelvarView::finish_moving() {
     viewport()->releaseMouse();
     m_moving = false;
     m_cursor_id = 0;
@@ -455,29 +455,29 @@ void CKelvarView::FinishMoving() {
     m_arrow->hide();
     m_flowline->ShowInsertMark(true);
     if (m_flowline->MoveSelectedToInsertPoint()) {
-        FlowlineChanged();
+        flowline_changed();
     }
-    Redraw();
+    redraw();
 }
 
-void CKelvarView::FinishRubberBand(QPoint device) {
+void CKelvarView::finish_rubber_band(QPoint device) {
     m_rubber_banding = false;
     m_rubber_band->hide();
-    const KVPoint a = ToLogical(m_press);
-    const KVPoint b = ToLogical(device);
+    const KVPoint a = to_logical(m_press);
+    const KVPoint b = to_logical(device);
     const KVRect rect{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
     if (m_flowline->SelectInRect(rect)) {
-        Redraw();
+        redraw();
     }
 }
 
 void CKelvarView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_flowline != nullptr && !SimulationRunning()) {
+    if (event->button() == Qt::LeftButton && m_flowline != nullptr && !simulation_running()) {
         if (m_rubber_banding) {
-            FinishRubberBand(event->position().toPoint());
+            finish_rubber_band(event->position().toPoint());
         }
         if (m_moving) {
-            FinishMoving();
+            finish_moving();
         }
         m_flowline->ReleaseAt();
     }
@@ -489,13 +489,13 @@ void CKelvarView::mouseDoubleClickEvent(QMouseEvent* event) {
         CZoomView::mouseDoubleClickEvent(event);
         return;
     }
-    if (SimulationRunning()) {
+    if (simulation_running()) {
         Requests().Message("Simulation must be stopped before icons can be edited.", RequestIcon::Exclamation);
         return;
     }
-    const KVPoint at = ToLogical(event->position().toPoint());
+    const KVPoint at = to_logical(event->position().toPoint());
     m_flowline->PickAt(ORIGIN.x, ORIGIN.y, at.x, at.y);
-    Redraw();
+    redraw();
     if (m_flowline->HasSingleSelection()) {
         OnIconProperties();
     }
@@ -504,12 +504,12 @@ void CKelvarView::mouseDoubleClickEvent(QMouseEvent* event) {
 // ---- context menu and keys --------------------------------------------------
 
 void CKelvarView::contextMenuEvent(QContextMenuEvent* event) {
-    OpenContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+    open_context_menu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
 }
 
-void CKelvarView::OpenContextMenu(QPoint screen) {
+void CKelvarView::open_context_menu(QPoint screen) {
     m_menu.reset();
-    if (m_flowline == nullptr || SimulationRunning()) {
+    if (m_flowline == nullptr || simulation_running()) {
         return;
     }
     KVPoint point{-1, -1};
@@ -520,14 +520,14 @@ void CKelvarView::OpenContextMenu(QPoint screen) {
             return;
         }
         const KVRect rect = icon->GetIconRect();
-        if (!RectsIntersect(rect, GetVisibleRect())) {
+        if (!rects_intersect(rect, GetVisibleRect())) {
             CentreOnLogical((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         }
         position = viewport()->mapToGlobal(LogicalToDevice({rect.right, rect.bottom}));
     } else {
-        point = ToLogical(viewport()->mapFromGlobal(screen));
+        point = to_logical(viewport()->mapFromGlobal(screen));
         if (m_flowline->ClickAt(ORIGIN.x, ORIGIN.y, point.x, point.y, 0)) {
-            Redraw();
+            redraw();
         }
         m_flowline->ReleaseAt();
     }
@@ -544,9 +544,9 @@ void CKelvarView::OpenContextMenu(QPoint screen) {
         QAction* action = m_menu->addAction(QString::fromLatin1(item.text));
         action->setData(item.id);
         const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id] { on_command(id); });
         switch (id) {
-        case ID_POPUP_PASTE: action->setEnabled(QtIconClipboard::HasIcons()); break;
+        case ID_POPUP_PASTE: action->setEnabled(QtIconClipboard::has_icons()); break;
         case ID_POPUP_PROPERTIES:
             m_menu->setDefaultAction(action);
             action->setEnabled(state.properties);
@@ -559,14 +559,14 @@ void CKelvarView::OpenContextMenu(QPoint screen) {
 
 void CKelvarView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Menu) {
-        OpenContextMenu(QPoint(-1, -1));
+        open_context_menu(QPoint(-1, -1));
         return;
     }
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     for (const KeyCommand& entry : KEY_COMMANDS) {
         if (entry.key == event->key() && entry.modifiers == modifiers) {
-            OnCommand(entry.id);
+            on_command(entry.id);
             return;
         }
     }
@@ -587,7 +587,7 @@ void CKelvarView::ShowDragFeedback(bool continuing, QPoint screen) {
         m_flowline->ShowInsertMark(true);
         m_arrow->hide();
         m_toolbox_drag_started = false;
-        Redraw();
+        redraw();
         return;
     }
     const QPoint client = viewport()->mapFromGlobal(screen);
@@ -597,9 +597,9 @@ void CKelvarView::ShowDragFeedback(bool continuing, QPoint screen) {
     if (m_toolbox_drag_started) {
         m_toolbox_drag_started = false;
         m_flowline->ShowInsertMark(false);
-        Redraw();
+        redraw();
     }
-    FollowInsertPoint(client);
+    follow_insert_point(client);
 }
 
 bool CKelvarView::DropNewIcon(int command_id, QPoint screen) {
@@ -607,12 +607,12 @@ bool CKelvarView::DropNewIcon(int command_id, QPoint screen) {
     if (m_flowline == nullptr || !viewport()->rect().contains(client)) {
         return false;
     }
-    const KVPoint at = ToLogical(client);
+    const KVPoint at = to_logical(client);
     if (m_flowline->DropNewIcon(command_id, at.x, at.y, ORIGIN.x, ORIGIN.y)) {
         m_document.SetModifiedFlag(true);
-        const KVSize size = m_flowline->GetSize();
+        const KVSize size = m_flowline->get_size();
         SetExtent(size.cx, size.cy);
-        Redraw();
+        redraw();
     }
     return true;
 }

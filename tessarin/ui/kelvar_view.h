@@ -6,8 +6,8 @@
 // toolbox, the Edit commands (cut, copy, paste, delete, properties,
 // breakpoints) and the icons' context menu.
 //
-// Commands arrive by id (OnCommand) from menus, keys and the context menu;
-// UpdateCommand answers whether an id is enabled and checked, so a frame can
+// Commands arrive by id (on_command) from menus, keys and the context menu;
+// update_command answers whether an id is enabled and checked, so a frame can
 // set its menus and toolbar from the same rules.
 #pragma once
 
@@ -57,19 +57,19 @@ struct CommandState {
 class ViewSimulation {
 public:
     virtual ~ViewSimulation() = default;
-    virtual bool IsRunning() const = 0;
-    virtual bool IsPaused() const = 0;
+    virtual bool is_running() const = 0;
+    virtual bool is_paused() const = 0;
     // The icon the simulation stands on, or null.
-    virtual KVCommand* CurrentIcon() const = 0;
+    virtual KVCommand* current_icon() const = 0;
 };
 
 // How a flowline is cut into printed pages.
 struct PrintLayout {
     int pages_across = 1;
     int pages_down = 1;
-    int PageCount() const { return pages_across * pages_down; }
+    int page_count() const { return pages_across * pages_down; }
 };
-PrintLayout LayOutPages(KVSize flowline, KVSize page);
+PrintLayout lay_out_pages(KVSize flowline, KVSize page);
 
 class CKelvarView : public CZoomView {
 public:
@@ -80,13 +80,13 @@ public:
     void SetFlowline(KVFlowline* flowline) { m_flowline = flowline; }
     KVFlowline* GetFlowline() const { return m_flowline; }
     // null: no simulation (editing allowed).
-    void SetSimulation(const ViewSimulation* simulation) { m_simulation = simulation; }
+    void set_simulation(const ViewSimulation* simulation) { m_simulation = simulation; }
 
     // The first update: the main macro unless a flowline was set, the extent
     // and the zoom.
     void OnInitialUpdate();
     // A document update: the extent from the flowline's size, and a redraw.
-    void OnUpdate();
+    void on_update();
     // "<document title> - Main" for the main macro, else "Macro - <name>".
     std::string GetViewTitle(const std::string& document_title) const;
     // The part of the flowchart in the window, in logical units.
@@ -94,16 +94,16 @@ public:
     void SetExtent(std::int32_t width, std::int32_t height);
     // Centres the icon in the window unless it is in sight already (whole,
     // with fully_visible; in part, without); redraws either way.
-    void ShowIcon(const KVCommand& icon, bool fully_visible);
+    void show_icon(const KVCommand& icon, bool fully_visible);
     // Draws the flowline again.
-    void Redraw();
+    void redraw();
 
     // Commands by id; false for an id the view does not handle.
-    bool OnCommand(int id);
+    bool on_command(int id);
     // None for an id the view does not handle.
-    std::optional<CommandState> UpdateCommand(int id) const;
+    std::optional<CommandState> update_command(int id) const;
     // 4 (100%), 2 (50%) or 1 (25%).
-    int GetZoomLevel() const { return m_zoom_level; }
+    int get_zoom_level() const { return m_zoom_level; }
 
     // The toolbox's drag, relayed by the frame: screen coordinates.
     void BeginToolboxDrag();
@@ -111,21 +111,21 @@ public:
     bool DropNewIcon(int command_id, QPoint screen);
 
     // The insertion arrow that follows the pointer while icons are dragged.
-    const QLabel& InsertionArrow() const { return *m_arrow; }
-    bool IsMoving() const { return m_moving; }
+    const QLabel& insertion_arrow() const { return *m_arrow; }
+    bool is_moving() const { return m_moving; }
     // The resource number of the view's cursor while moving icons (0 else).
-    int CursorId() const { return m_cursor_id; }
+    int cursor_id() const { return m_cursor_id; }
 
     // The icons' context menu at a screen point; (-1, -1) asks for it from
     // the keyboard, at the newest selected icon. Opens without waiting; the
-    // menu stays reachable through LastContextMenu until the next one.
-    void OpenContextMenu(QPoint screen);
-    QMenu* LastContextMenu() const { return m_menu.get(); }
+    // menu stays reachable through last_context_menu until the next one.
+    void open_context_menu(QPoint screen);
+    QMenu* last_context_menu() const { return m_menu.get(); }
 
     // Prints every page of the flowline into a PDF file on a page of the
     // given size in millimetres (the whole page printable). False with a
     // message when the file cannot be written; no file is left then.
-    bool PrintToPdf(const QString& path, QSizeF page_mm = QSizeF(190, 270));
+    bool print_to_pdf(const QString& path, QSizeF page_mm = QSizeF(190, 270));
     void Print(QPrinter& printer);
 
 protected:
@@ -138,15 +138,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool SimulationRunning() const;
-    bool SelectionEmpty() const;
-    KVPoint ToLogical(QPoint device) const;
+    bool simulation_running() const;
+    bool selection_empty() const;
+    KVPoint to_logical(QPoint device) const;
     // After an edit that changed the flowline: fit, extent, modified, redraw.
-    void FlowlineChanged();
-    void FollowInsertPoint(QPoint device);
-    void StartMoving();
-    void FinishMoving();
-    void FinishRubberBand(QPoint device);
+    void flowline_changed();
+    void follow_insert_point(QPoint device);
+    void start_moving();
+    void finish_moving();
+    void finish_rubber_band(QPoint device);
 
     void OnZoom(int id);
     void OnEditCut();

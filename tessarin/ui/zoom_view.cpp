@@ -14,11 +14,11 @@ CZoomView::CZoomView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-double CZoomView::ScaleX() const {
+double CZoomView::scale_x() const {
     return static_cast<double>(m_device_total.width()) / m_base_total.cx;
 }
 
-double CZoomView::ScaleY() const {
+double CZoomView::scale_y() const {
     return static_cast<double>(m_device_total.height()) / m_base_total.cy;
 }
 
@@ -29,16 +29,16 @@ void CZoomView::SetZoomSizes(KVSize total, KVSize page, KVSize line) {
     m_base_total = {std::max(1, std::abs(total.cx)), std::max(1, std::abs(total.cy))};
     m_page = page;
     m_line = line;
-    UpdateDeviceSizes();
-    UpdateScrollBars();
+    update_device_sizes();
+    update_scroll_bars();
     viewport()->update();
 }
 
-void CZoomView::UpdateDeviceSizes() {
+void CZoomView::update_device_sizes() {
     m_device_total = QSize(std::max(1, static_cast<int>(m_base_total.cx * m_zoom)),
                            std::max(1, static_cast<int>(m_base_total.cy * m_zoom)));
     auto device = [this](KVSize logical) {
-        return QSize(std::abs(static_cast<int>(logical.cx * ScaleX())), std::abs(static_cast<int>(logical.cy * ScaleY())));
+        return QSize(std::abs(static_cast<int>(logical.cx * scale_x())), std::abs(static_cast<int>(logical.cy * scale_y())));
     };
     m_device_page = device(m_page);
     if (m_device_page.width() == 0) {
@@ -56,7 +56,7 @@ void CZoomView::UpdateDeviceSizes() {
     }
 }
 
-void CZoomView::UpdateScrollBars() {
+void CZoomView::update_scroll_bars() {
     horizontalScrollBar()->setPageStep(m_device_page.width());
     verticalScrollBar()->setPageStep(m_device_page.height());
     horizontalScrollBar()->setSingleStep(m_device_line.width());
@@ -94,28 +94,28 @@ void CZoomView::SetZoom(double factor) {
 
 void CZoomView::UpdateZoom(std::optional<KVPoint> centre) {
     const KVPoint keep = centre ? *centre : GetLogicalCentre();
-    UpdateDeviceSizes();
-    UpdateScrollBars();
+    update_device_sizes();
+    update_scroll_bars();
     CentreOnLogical(keep.x, keep.y);
     viewport()->update();
     OnZoomChanged();
 }
 
-QPoint CZoomView::GetScrollPosition() const {
+QPoint CZoomView::get_scroll_position() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-QTransform CZoomView::LogicalTransform() const {
-    const QPoint scroll = GetScrollPosition();
-    return QTransform(ScaleX(), 0, 0, -ScaleY(), -scroll.x(), -scroll.y());
+QTransform CZoomView::logical_transform() const {
+    const QPoint scroll = get_scroll_position();
+    return QTransform(scale_x(), 0, 0, -scale_y(), -scroll.x(), -scroll.y());
 }
 
 QPoint CZoomView::LogicalToDevice(KVPoint point) const {
-    return LogicalTransform().map(QPointF(point.x, point.y)).toPoint();
+    return logical_transform().map(QPointF(point.x, point.y)).toPoint();
 }
 
 KVPoint CZoomView::DeviceToLogical(QPoint point) const {
-    const QPointF logical = LogicalTransform().inverted().map(QPointF(point));
+    const QPointF logical = logical_transform().inverted().map(QPointF(point));
     return {static_cast<std::int32_t>(std::lround(logical.x())), static_cast<std::int32_t>(std::lround(logical.y()))};
 }
 
@@ -124,8 +124,8 @@ KVPoint CZoomView::GetLogicalCentre() const {
 }
 
 void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
-    const int device_x = static_cast<int>(std::lround(x * ScaleX()));
-    const int device_y = static_cast<int>(std::lround(-y * ScaleY()));
+    const int device_x = static_cast<int>(std::lround(x * scale_x()));
+    const int device_y = static_cast<int>(std::lround(-y * scale_y()));
     const QPoint centre = viewport()->rect().center();
     horizontalScrollBar()->setValue(device_x - centre.x());
     verticalScrollBar()->setValue(device_y - centre.y());
@@ -133,7 +133,7 @@ void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
 
 void CZoomView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
+    update_scroll_bars();
 }
 
 void CZoomView::wheelEvent(QWheelEvent* event) {

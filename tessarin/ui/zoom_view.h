@@ -28,15 +28,15 @@ public:
     // centre point (or the current centre) back to the window's centre.
     void UpdateZoom(std::optional<KVPoint> centre = std::nullopt);
 
-    double GetZoomFactor() const { return m_zoom; }
-    KVSize GetTotalSize() const { return m_base_total; }
-    QSize GetDeviceTotalSize() const { return m_device_total; }
-    QSize GetDevicePageSize() const { return m_device_page; }
-    QSize GetDeviceLineSize() const { return m_device_line; }
-    QPoint GetScrollPosition() const;
+    double get_zoom_factor() const { return m_zoom; }
+    KVSize get_total_size() const { return m_base_total; }
+    QSize get_device_total_size() const { return m_device_total; }
+    QSize get_device_page_size() const { return m_device_page; }
+    QSize get_device_line_size() const { return m_device_line; }
+    QPoint get_scroll_position() const;
 
     // The screen mapping: logical units to the viewport's pixels.
-    QTransform LogicalTransform() const;
+    QTransform logical_transform() const;
     QPoint LogicalToDevice(KVPoint point) const;
     KVPoint DeviceToLogical(QPoint point) const;
     KVPoint GetLogicalCentre() const;
@@ -56,10 +56,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    double ScaleX() const;
-    double ScaleY() const;
-    void UpdateDeviceSizes();
-    void UpdateScrollBars();
+    double scale_x() const;
+    double scale_y() const;
+    void update_device_sizes();
+    void update_scroll_bars();
 
     KVSize m_base_total{1, 1};
     KVSize m_page{};

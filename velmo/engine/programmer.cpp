@@ -89,7 +89,7 @@ void Programmer::portOut(std::uint16_t address, std::uint8_t value) {
     if (s.debugMode) m_view->port_echo(hex2(value));
 }
 
-std::uint8_t Programmer::statusIn() {
+std::uint8_t Programmer::status_in() {
     if (s.portVal == 0) return 0;
     return m_port->read(static_cast<std::uint16_t>(s.portVal + 1));
 }
@@ -157,7 +157,7 @@ std::uint16_t Programmer::readBits(std::uint8_t count, bool quiet) {
         portOut(s.portVal, CLOCK | PROG_LINE);
         delayMicros(0);
         portOut(s.portVal, PROG_LINE);
-        if (statusIn() & 0x40) result = static_cast<std::uint16_t>(result + weight);
+        if (status_in() & 0x40) result = static_cast<std::uint16_t>(result + weight);
         delayMicros(0);
         weight = static_cast<std::uint16_t>(weight * 2);
     }
@@ -176,14 +176,14 @@ void Programmer::setProgramMode(bool on) {
     delayMillis(10);
 }
 
-std::uint16_t Programmer::readWordAndAdvance(std::int32_t delay_us) {
-    sendCommand(READ_DATA);
+std::uint16_t Programmer::read_word_and_advance(std::int32_t delay_us) {
+    send_command(READ_DATA);
     sendBits(1, 0, false);
     const std::uint16_t low = readBits(8, false);
     const std::uint16_t high = readBits(6, false);
     sendBits(1, 0, false);
     delayMicros(delay_us);
-    sendCommand(INCREMENT_ADDRESS);
+    send_command(INCREMENT_ADDRESS);
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
@@ -193,19 +193,19 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     bool good = false, retried = false;
     for (int attempt = 0; attempt < 3 && !good; ++attempt) {
         const bool quiet = attempt > 0;
-        sendCommand(LOAD_DATA, quiet);
+        send_command(LOAD_DATA, quiet);
         sendBits(1, 0, quiet);
         sendBits(8, low, quiet);
         sendBits(6, high, quiet);
         sendBits(1, 0, quiet);
-        sendCommand(BEGIN_PROGRAMMING, quiet);
+        send_command(BEGIN_PROGRAMMING, quiet);
         delayMillis(10);
-        if (s.acceptStopProgramming) sendCommand(END_PROGRAMMING, quiet);
+        if (s.acceptStopProgramming) send_command(END_PROGRAMMING, quiet);
         if (s.Version1 || !s.Verify) {
             good = true;
             break;
         }
-        sendCommand(READ_DATA, true);
+        send_command(READ_DATA, true);
         sendBits(1, 0, true);
         const std::uint16_t low_read = readBits(8, true);
         const std::uint16_t high_read = readBits(6, true);
@@ -220,7 +220,7 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
         delayMicros(2);
     }
     append_listing(retried ? ". " : "  ");
-    sendCommand(INCREMENT_ADDRESS);
+    send_command(INCREMENT_ADDRESS);
     s.callsPerMs = saved_ms;
     s.callsPerUs = saved_us;
     if (!good) s.wordFailed = true;
@@ -229,17 +229,17 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
 void Programmer::eraseChip() {
     if (s.Version1) m_view->operator_prompt(OPERATOR_PROGRAM_MODE);
     setProgramMode(true);
-    sendCommand(LOAD_CONFIGURATION);
+    send_command(LOAD_CONFIGURATION);
     sendBits(1, 0, false);
     sendBits(14, 0x3FFF, false);
     sendBits(1, 0, false);
-    for (int i = 0; i < 7; ++i) sendCommand(INCREMENT_ADDRESS);
-    sendCommand(UNPROTECT_1);
-    sendCommand(UNPROTECT_2);
-    sendCommand(BEGIN_PROGRAMMING);
+    for (int i = 0; i < 7; ++i) send_command(INCREMENT_ADDRESS);
+    send_command(UNPROTECT_1);
+    send_command(UNPROTECT_2);
+    send_command(BEGIN_PROGRAMMING);
     delayMillis(10);
-    sendCommand(UNPROTECT_1);
-    sendCommand(UNPROTECT_2);
+    send_command(UNPROTECT_1);
+    send_command(UNPROTECT_2);
     setProgramMode(false);
     if (s.Version1)
         m_view->operator_prompt(
@@ -248,18 +248,18 @@ void Programmer::eraseChip() {
 }
 
 void Programmer::sendConfigWord() {
-    sendCommand(LOAD_CONFIGURATION);
+    send_command(LOAD_CONFIGURATION);
     sendBits(1, 0, false);
     sendBits(14, 0x3FFF, false);
     sendBits(1, 0, false);
-    for (int i = 0; i < 7; ++i) sendCommand(INCREMENT_ADDRESS);
-    sendCommand(LOAD_DATA);
+    for (int i = 0; i < 7; ++i) send_command(INCREMENT_ADDRESS);
+    send_command(LOAD_DATA);
     sendBits(1, 0, false);
     sendBits(14, s.configWord, false);
     sendBits(1, 0, false);
-    sendCommand(BEGIN_PROGRAMMING);
+    send_command(BEGIN_PROGRAMMING);
     delayMillis(10);
-    sendCommand(END_PROGRAMMING);
+    send_command(END_PROGRAMMING);
 }
 
 bool Programmer::checkCable() {
@@ -269,7 +269,7 @@ bool Programmer::checkCable() {
     for (std::uint8_t pattern : patterns) {
         portOut(s.portVal, pattern);
         delayMillis(1);
-        const std::uint8_t status = statusIn();
+        const std::uint8_t status = status_in();
         report += "out(0x" + hex2(pattern) + ") = " + hex2(status) + "\n";
         if (!(pattern & PROG_LINE)) {
             if (!(status & 0x80)) {
@@ -297,7 +297,7 @@ bool Programmer::isLoggerConnected() {
     for (int i = 0; i < 4; ++i) {
         portOut(s.portVal, patterns[i]);
         delayMillis(1);
-        status[i] = statusIn();
+        status[i] = status_in();
         delayMillis(1);
     }
     portOut(s.portVal, 0x00);
@@ -316,7 +316,7 @@ bool Programmer::operatorAvailable() {
     return false;
 }
 
-bool Programmer::loggerCheckPasses() {
+bool Programmer::logger_check_passes() {
     if (!isLoggerConnected()) return true;
     if (s.debugMode) return m_view->ask_yes_no("Brasket is connected. Send anyway?");
     m_view->show_message("Failed - Brasket is connected!");
@@ -324,7 +324,7 @@ bool Programmer::loggerCheckPasses() {
 }
 
 void Programmer::Send(const std::string& file_name) {
-    if (!operatorAvailable() || !loggerCheckPasses()) {
+    if (!operatorAvailable() || !logger_check_passes()) {
         s.runResult = -1;
         return;
     }
@@ -574,7 +574,7 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
     append_listing(SEPARATOR);
     if (!hex) {
         for (int i = 0; i < 4; ++i) {
-            const std::uint16_t word = readWordAndAdvance(1);
+            const std::uint16_t word = read_word_and_advance(1);
             append_listing(hex2(word) + hex2(word >> 8) + "  ");
         }
     }
@@ -582,7 +582,7 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
         auto& high = image[static_cast<std::size_t>(pos)];
         const std::uint8_t low = image[static_cast<std::size_t>(pos + 1)];
         high &= 0x3F;
-        const std::uint16_t word = readWordAndAdvance(2);
+        const std::uint16_t word = read_word_and_advance(2);
         std::string entry = hex2(word) + hex2(word >> 8) + "  ";
         if ((word & 0xFF) != low || (word >> 8) != high) {
             entry += "<" + hex2(low) + hex2(high) + ">  ";
@@ -602,8 +602,8 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
     return equal;
 }
 
-void Programmer::SendFuse() {
-    if (!operatorAvailable() || !loggerCheckPasses()) return;
+void Programmer::send_fuse() {
+    if (!operatorAvailable() || !logger_check_passes()) return;
     if (!checkCable() && s.checkForCable) {
         m_view->show_message("Cable is not connected or the board has no power.");
         return;

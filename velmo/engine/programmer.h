@@ -83,14 +83,14 @@ public:
 
     // Driver.
     void portOut(std::uint16_t address, std::uint8_t value);
-    std::uint8_t statusIn();
+    std::uint8_t status_in();
     std::int64_t calibrateDelay();
     void delayMicros(std::int32_t n);
     void delayMillis(std::int32_t n);
     void sendBits(std::uint8_t count, std::int32_t value, bool quiet);
     std::uint16_t readBits(std::uint8_t count, bool quiet);
     void setProgramMode(bool on);
-    void sendCommand(int command, bool quiet = false) { sendBits(6, command, quiet); }
+    void send_command(int command, bool quiet = false) { sendBits(6, command, quiet); }
     void programWord(std::uint8_t low, std::uint8_t high);
     void eraseChip();
     void sendConfigWord();
@@ -98,18 +98,18 @@ public:
     bool isLoggerConnected();
     // Reads the word at the chip's address with the read frame and moves on to
     // the next address.
-    std::uint16_t readWordAndAdvance(std::int32_t delay_us);
+    std::uint16_t read_word_and_advance(std::int32_t delay_us);
 
     // The run.
     void Send(const std::string& file_name);
     // The configuration word alone (File > Send Fuse).
-    void SendFuse();
+    void send_fuse();
     // Reads the HEX text in the image; the byte length of the program, or -1
     // after a format error (already reported).
     int convertHex(std::vector<std::uint8_t>& image, int text_length);
     bool VerifyProgram(int length, std::vector<std::uint8_t>& image, bool hex);
     // The logger check that starts a run; false when the run must end.
-    bool loggerCheckPasses();
+    bool logger_check_passes();
     // False (and the reason shown) when the run needs an operator and none
     // can be asked.
     bool operatorAvailable();

@@ -89,7 +89,7 @@ std::string ReadINIValues(Settings& s) {
     return error;
 }
 
-bool WriteINIValues(const Settings& s) {
+bool write_ini_values(const Settings& s) {
     platform::RegistryKey key;
     if (!key.create(platform::RegistryRoot::CurrentUser, USER_KEY + configuration_key_name(s.configSet)))
         return false;

@@ -19,7 +19,7 @@ std::string ReadINIValues(Settings& settings);
 
 // Writes every setting to the per-user key of set configSet, in the order the
 // configuration dialog writes them; false when the registry cannot be written.
-bool WriteINIValues(const Settings& settings);
+bool write_ini_values(const Settings& settings);
 
 struct CommandLine {
     std::string file;     // empty when no file is named

@@ -71,9 +71,9 @@ DebugForm::DebugForm(Settings& settings, Programmer& programmer, QWidget* parent
     layout->addWidget(m_memo, 1);
 
     QMenu* debug = bar->addMenu("Debug");
-    debug->addAction("Read PIC", this, [this] { ReadPIC(); });
-    debug->addAction("Read Config", this, [this] { ReadConfig(); });
-    debug->addAction("Erase Chip", this, [this] { EraseChip(); });
+    debug->addAction("Read PIC", this, [this] { read_pic(); });
+    debug->addAction("Read Config", this, [this] { read_config(); });
+    debug->addAction("Erase Chip", this, [this] { erase_chip(); });
     m_show_output = debug->addAction("Show Output");
     m_show_output->setCheckable(true);
     debug->addAction("Clear Screen", m_memo, &QPlainTextEdit::clear);
@@ -83,11 +83,11 @@ DebugForm::DebugForm(Settings& settings, Programmer& programmer, QWidget* parent
         bool ok = false;
         const QString answer =
             QInputDialog::getText(this, "Send Value to LPT", "Enter decimal value to send:", QLineEdit::Normal, "0", &ok);
-        SendValue(ok ? answer : QString("0"));
+        send_value(ok ? answer : QString("0"));
     });
     lpt->addAction("Read Value", this, [this] {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "LPT inval = %02X", m_programmer.statusIn());
+        std::snprintf(buf, sizeof buf, "LPT inval = %02X", m_programmer.status_in());
         m_memo->appendPlainText("");
         m_memo->appendPlainText(buf);
     });
@@ -126,7 +126,7 @@ void DebugForm::showEvent(QShowEvent* event) {
 
 void DebugForm::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
 
-void DebugForm::SendValue(const QString& answer) {
+void DebugForm::send_value(const QString& answer) {
     bool ok = false;
     int value = answer.trimmed().toInt(&ok, 10);
     if (!ok) value = -1;
@@ -137,29 +137,29 @@ void DebugForm::SendValue(const QString& answer) {
     m_programmer.portOut(s.portVal, static_cast<std::uint8_t>(value));
 }
 
-void DebugForm::ReadPIC() {
+void DebugForm::read_pic() {
     m_memo->clear();
     m_programmer.setProgramMode(true);
     std::string listing;
-    for (int i = 0; i < s.maxPICmemory; ++i) listing += hex_word(m_programmer.readWordAndAdvance(2));
+    for (int i = 0; i < s.maxPICmemory; ++i) listing += hex_word(m_programmer.read_word_and_advance(2));
     m_programmer.setProgramMode(false);
     m_memo->setPlainText(QString::fromStdString(listing));
 }
 
-void DebugForm::ReadConfig() {
+void DebugForm::read_config() {
     m_programmer.setProgramMode(true);
-    m_programmer.sendCommand(0);
+    m_programmer.send_command(0);
     m_programmer.sendBits(1, 0, false);
     m_programmer.sendBits(14, 0x3FFF, false);
     m_programmer.sendBits(1, 0, false);
     std::string listing = SEPARATOR;
-    for (int i = 0; i < 8; ++i) listing += hex_word(m_programmer.readWordAndAdvance(2));
+    for (int i = 0; i < 8; ++i) listing += hex_word(m_programmer.read_word_and_advance(2));
     m_programmer.setProgramMode(false);
     m_memo->setPlainText(m_memo->toPlainText() + memo_text(listing));
 }
 
-void DebugForm::EraseChip() {
-    if (!m_programmer.loggerCheckPasses()) return;
+void DebugForm::erase_chip() {
+    if (!m_programmer.logger_check_passes()) return;
     m_programmer.eraseChip();
 }
 

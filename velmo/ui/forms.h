@@ -116,10 +116,10 @@ public:
     QPlainTextEdit* memo() { return m_memo; }
     QAction* show_output() { return m_show_output; }
     QAction* program_mode() { return m_program_mode; }
-    void ReadPIC();
-    void ReadConfig();
-    void EraseChip();
-    void SendValue(const QString& answer);
+    void read_pic();
+    void read_config();
+    void erase_chip();
+    void send_value(const QString& answer);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -149,7 +149,7 @@ public:
     void set_file(const QString& path);
     QString file() const;
     void Send();
-    void SendFuse();
+    void send_fuse();
     void Options();
     void Help();
 

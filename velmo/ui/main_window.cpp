@@ -52,7 +52,7 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port)
     m_send->setStatusTip("Send the code to the PICmicro");
     QAction* configure = file_menu->addAction("&Configuration", this, [this] { Options(); });
     configure->setShortcut(QKeySequence("Ctrl+C"));
-    file_menu->addAction("Send &Fuse", this, [this] { SendFuse(); });
+    file_menu->addAction("Send &Fuse", this, [this] { send_fuse(); });
     QAction* exit = file_menu->addAction("E&xit", this, &QWidget::close);
     exit->setShortcut(QKeySequence("Alt+X"));
     exit->setStatusTip("Exit application");
@@ -91,7 +91,7 @@ void MainWindow::set_file(const QString& path) {
 QString MainWindow::file() const { return m_file->text(); }
 
 void MainWindow::Send() { m_programmer.Send(m_file->text().toStdString()); }
-void MainWindow::SendFuse() { m_programmer.SendFuse(); }
+void MainWindow::send_fuse() { m_programmer.send_fuse(); }
 
 void MainWindow::Options() {
     m_options->load_settings();

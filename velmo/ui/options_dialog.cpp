@@ -261,7 +261,7 @@ bool OptionsDialog::accept_settings() {
         platform::message_box("A delay value of more than " + std::to_string(2LL * s.callsPerMs) +
                                   " will be very slow and may not give reliable results",
                               "VELMO");
-    if (!WriteINIValues(s))
+    if (!write_ini_values(s))
         platform::message_box("The settings could not be written to the registry file " +
                                   platform::registry_file(platform::RegistryRoot::CurrentUser),
                               "VELMO");

@@ -31,8 +31,8 @@ inline void ensure_application() {
 class CountingSite : public tessarin::IControlSite {
 public:
     void Invalidate() override { ++invalidations; }
-    void ExtentChanged() override { ++extent_changes; }
-    std::uint32_t BackgroundColour() const override { return colour; }
+    void extent_changed() override { ++extent_changes; }
+    std::uint32_t background_colour() const override { return colour; }
     int invalidations = 0;
     int extent_changes = 0;
     std::uint32_t colour = 0xFFFFFF;

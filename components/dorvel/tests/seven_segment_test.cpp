@@ -126,7 +126,7 @@ TEST(SevenSegmentSimulation, RefusesBadCallsAndChangesNothing) {
 TEST(SevenSegmentSimulation, RedrawsOnlyOnChangeAndKeepsTheLastPictureAfterTheEnd) {
     SevenSegmentDisplay display(4);
     component_test::CountingSite site;
-    display.SetSite(&site);
+    display.set_site(&site);
     display.StartSimulation();
     site.invalidations = 0;
     EXPECT_EQ(display.SimWritePins(Variant::bools(std::vector<std::int32_t>(12, 0))), S_OK);
@@ -139,7 +139,7 @@ TEST(SevenSegmentSimulation, RedrawsOnlyOnChangeAndKeepsTheLastPictureAfterTheEn
     EXPECT_EQ(pin_levels(display)[2], 1);
     display.StartSimulation();
     EXPECT_EQ(pin_levels(display)[2], 0);
-    display.SetSite(nullptr);
+    display.set_site(nullptr);
 }
 
 TEST(SevenSegmentConnections, RangesOfPortAndBitPuts) {
@@ -246,11 +246,11 @@ TEST(SevenSegmentPicture, UnlitSegmentsShowOnALightGreyBackground) {
     SevenSegmentDisplay display(4);
     component_test::CountingSite site;
     site.colour = 0xC0C0C0;
-    display.SetSite(&site);
+    display.set_site(&site);
     const QImage image = component_test::picture(display);
     EXPECT_EQ(image.pixelColor(segment_point(0, 0)), QColor(128, 128, 128));
     EXPECT_EQ(image.pixelColor(1, 1), QColor(192, 192, 192));
-    display.SetSite(nullptr);
+    display.set_site(nullptr);
 }
 
 }  // namespace

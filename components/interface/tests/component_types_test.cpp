@@ -49,13 +49,13 @@ TEST(VariantArrays, CarryTheirElementTypeAndBounds) {
 TEST(MemoryStorageStreams, ReadBackWhatWasWrittenAndRefuseWhenFull) {
     MemoryStorage storage;
     std::vector<std::uint8_t> bytes;
-    EXPECT_FALSE(storage.ReadStream("Contents", &bytes));
-    EXPECT_TRUE(storage.WriteStream("Contents", {1, 2, 3}));
-    EXPECT_TRUE(storage.ReadStream("Contents", &bytes));
+    EXPECT_FALSE(storage.read_stream("Contents", &bytes));
+    EXPECT_TRUE(storage.write_stream("Contents", {1, 2, 3}));
+    EXPECT_TRUE(storage.read_stream("Contents", &bytes));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
     storage.refuse_writes = true;
-    EXPECT_FALSE(storage.WriteStream("Contents", {4}));
-    EXPECT_TRUE(storage.ReadStream("Contents", &bytes));
+    EXPECT_FALSE(storage.write_stream("Contents", {4}));
+    EXPECT_TRUE(storage.read_stream("Contents", &bytes));
     EXPECT_EQ(bytes.size(), 3u);
 }
 

@@ -136,14 +136,14 @@ TEST(LcdSimulation, TextGoesIntoTheCellsAtTheCursor) {
 TEST(LcdConnections, AnEqualPutNeitherRedrawsNorMarksTheControl) {
     LcdDisplay lcd;
     component_test::CountingSite site;
-    lcd.SetSite(&site);
+    lcd.set_site(&site);
     lcd.put_Port(3, -1);
     EXPECT_EQ(site.invalidations, 0);
     EXPECT_EQ(lcd.IsDirty(), S_FALSE);
     lcd.put_Port(3, 1);
     EXPECT_EQ(site.invalidations, 1);
     EXPECT_EQ(lcd.IsDirty(), S_OK);
-    lcd.SetSite(nullptr);
+    lcd.set_site(nullptr);
 }
 
 TEST(LcdStorage, PinKeysInTheBag) {

@@ -52,7 +52,7 @@ TEST(LedBankSimulation, OnAndOffCountAndReportThePin) {
 TEST(LedBankSimulation, FollowsThePinsWrittenAndRefusesAShortArray) {
     LedBank bank;
     component_test::CountingSite site;
-    bank.SetSite(&site);
+    bank.set_site(&site);
     EXPECT_EQ(bank.SimWritePins(Variant::bools({1, 0, 1, 0, 0, 0, 0, 0})), S_OK);
     EXPECT_EQ(pin_levels(bank), (std::vector<std::int32_t>{-1, 0, -1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(site.invalidations, 1);
@@ -60,7 +60,7 @@ TEST(LedBankSimulation, FollowsThePinsWrittenAndRefusesAShortArray) {
     EXPECT_EQ(site.invalidations, 1);
     EXPECT_EQ(bank.SimWritePins(Variant::bools({1, 1})), E_SUBSCRIPT_OUT_OF_RANGE);
     EXPECT_EQ(pin_levels(bank)[1], 0);
-    bank.SetSite(nullptr);
+    bank.set_site(nullptr);
 }
 
 TEST(LedBankCount, ShrinksAndGrowsOnPinZerosPort) {

@@ -83,16 +83,16 @@ TEST(SwitchBankPointer, PressesTheSwitchUnderThePointer) {
     } points[] = {{30, 10, 0}, {54, 17, 0}, {27, -7, 0}, {30, 40, 1}, {26, 10, -1},
                   {55, 10, -1}, {54, 18, -1}, {40, 227, 7}, {40, 240, -1}};
     for (const auto& p : points) EXPECT_EQ(bank.switch_at(p.x, p.y), p.hit) << p.x << "," << p.y;
-    bank.MouseDown(1, 30, 40);
+    bank.mouse_down(1, 30, 40);
     EXPECT_EQ(pin_levels(bank)[1], -1);
-    bank.MouseUp(1, 0, 0);
+    bank.mouse_up(1, 0, 0);
     EXPECT_EQ(pin_levels(bank)[1], 0);
 }
 
 TEST(SwitchBankCount, ShrinksAndGrowsOnPinZerosPort) {
     SwitchBank bank;
     component_test::CountingSite site;
-    bank.SetSite(&site);
+    bank.set_site(&site);
     connect_as_desired(bank);
     bank.put_Port(0, 2);
     bank.put_SwitchCount(3);
@@ -115,7 +115,7 @@ TEST(SwitchBankCount, ShrinksAndGrowsOnPinZerosPort) {
     site.invalidations = 0;
     bank.put_Bit(0, 0);
     EXPECT_EQ(site.invalidations, 1);
-    bank.SetSite(nullptr);
+    bank.set_site(nullptr);
 }
 
 TEST(SwitchBankStorage, CountTypeAndPinsInTheBag) {

@@ -45,15 +45,15 @@ struct LanguageCase {
     Texts not_connected;
 };
 
-const Texts kSame(const char* text) { return {text, text}; }
+const Texts k_same(const char* text) { return {text, text}; }
 
 const LanguageCase kCases[] = {
     {kComponentKinds[0].library,
      kComponentKinds[0].class_id,
      {"Halvor 4 digit 7 segment display unit. Common anode.",
       "Afficheur 4 digits 7 segments de Halvor. Anode commune."},
-     {{{"ShowDigit", "AfficheDigit"}, {kSame("Digit"), {"Value", "Valeur"}, {"DecimalPoint", "PointDecimal"}}}},
-     {{0, kSame("Anode 3")}, {3, kSame("Anode 0")}, {4, kSame("Segment A")}, {11, {"Segment DP", "Segment PD"}}},
+     {{{"ShowDigit", "AfficheDigit"}, {k_same("Digit"), {"Value", "Valeur"}, {"DecimalPoint", "PointDecimal"}}}},
+     {{0, k_same("Anode 3")}, {3, k_same("Anode 0")}, {4, k_same("Segment A")}, {11, {"Segment DP", "Segment PD"}}},
      {"//7 Segment Display Device not properly connected.\n//Show Digit code unavailable\n",
       "//Périphérique d'affichage 7 Segments mal connecté.\n//Code AfficheDigit indisponible\n"}},
     {kComponentKinds[1].library,
@@ -61,7 +61,7 @@ const LanguageCase kCases[] = {
      {"Halvor 1 digit 7 segment display unit. Common anode.",
       "Afficheur 1 digit 7 segments de Halvor. Anode commune."},
      {{{"ShowDigit", "AfficheDigit"}, {{"Value", "Valeur"}, {"DecimalPoint", "PointDecimal"}}}},
-     {{0, kSame("Anode")}, {1, kSame("Segment A")}, {8, {"Segment DP", "Segment PD"}}},
+     {{0, k_same("Anode")}, {1, k_same("Segment A")}, {8, {"Segment DP", "Segment PD"}}},
      {"//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n",
       "//périphérique afficheur 7 Segments (1 Digit) mal connecté.\n//Code AfficheDigit indisponible\n"}},
     {kComponentKinds[2].library,
@@ -70,23 +70,23 @@ const LanguageCase kCases[] = {
      {{{"Start", "Init"}, {}},
       {{"Clear", "Efface"}, {}},
       {{"PrintASCII", "Ecrit_car"}, {{"Character", "Lettre"}}},
-      {kSame("Command"), {kSame("in")}},
-      {kSame("RawSend"), {kSame("in"), kSame("mask")}},
-      {{"Cursor", "Curseur"}, {kSame("x"), kSame("y")}},
+      {k_same("Command"), {k_same("in")}},
+      {k_same("RawSend"), {k_same("in"), k_same("mask")}},
+      {{"Cursor", "Curseur"}, {k_same("x"), k_same("y")}},
       {{"PrintNumber", "Ecrit_Num"}, {{"Number", "Nombre"}}}},
-     {{0, kSame("Data1")}, {3, kSame("Data4")}, {4, kSame("RS")}, {5, kSame("Enable")}},
+     {{0, k_same("Data1")}, {3, k_same("Data4")}, {4, k_same("RS")}, {5, k_same("Enable")}},
      {}},
     {kComponentKinds[3].library,
      kComponentKinds[3].class_id,
-     kSame("Switch Bank"),
+     k_same("Switch Bank"),
      {{{"ReadState", "Lire_Etat"}, {{"WhichSwitch", "Num_Inter"}}}},
-     {{0, kSame("Switch 0")}},
+     {{0, k_same("Switch 0")}},
      {}},
     {kComponentKinds[4].library,
      kComponentKinds[4].class_id,
-     kSame("LED Bank"),
+     k_same("LED Bank"),
      {{{"LEDOn", "Allumer_LED"}, {{"WhichLED", "Num_LED"}}}, {{"LEDOff", "Eteindre_LED"}, {{"WhichLED", "Num_LED"}}}},
-     {{0, kSame("LED 0")}},
+     {{0, k_same("LED 0")}},
      {}},
 };
 

@@ -52,7 +52,7 @@ void AppFixture::SetUp() {
         answers.pop_front();
         return answer;
     });
-    tessarin::SetDialogAnswerer([this](QDialog& dialog) {
+    tessarin::set_dialog_answerer([this](QDialog& dialog) {
         dialogs_run.push_back(dialog.objectName().toStdString());
         if (dialog_answers.empty()) {
             dialog.reject();
@@ -62,23 +62,23 @@ void AppFixture::SetUp() {
         dialog_answers.pop_front();
         answer(dialog);
     });
-    tessarin::SetHelpOpener([this](int context) { help_shown.push_back(context); });
+    tessarin::set_help_opener([this](int context) { help_shown.push_back(context); });
 }
 
 void AppFixture::TearDown() {
-    Settle();
+    settle();
     platform::set_message_box_handler({});
-    tessarin::SetDialogAnswerer({});
-    tessarin::SetHelpOpener({});
+    tessarin::set_dialog_answerer({});
+    tessarin::set_help_opener({});
     for (const char* name : {"XDG_CONFIG_HOME", "ZEK_REGISTRY_USER", "ZEK_REGISTRY_MACHINE", "ZEK_REGISTRY_CLASSES"}) {
         ::unsetenv(name);
     }
 }
 
-std::unique_ptr<tessarin::CKelvarApp> AppFixture::MakeApp() {
+std::unique_ptr<tessarin::CKelvarApp> AppFixture::make_app() {
     auto app = std::make_unique<tessarin::CKelvarApp>();
-    app->SetProgramFolder(std::string(ZEK_BIN_DIR) + "/");
-    app->SetFileChooser([this](bool, const std::string&) -> std::optional<std::string> {
+    app->set_program_folder(std::string(ZEK_BIN_DIR) + "/");
+    app->set_file_chooser([this](bool, const std::string&) -> std::optional<std::string> {
         ++files_asked;
         if (chosen_files.empty()) return std::nullopt;
         std::optional<std::string> path = chosen_files.front();
@@ -88,41 +88,41 @@ std::unique_ptr<tessarin::CKelvarApp> AppFixture::MakeApp() {
     return app;
 }
 
-void AppFixture::UseBuildComponents() {
+void AppFixture::use_build_components() {
     std::filesystem::copy_file(std::string(ZEK_BIN_DIR) + "/../etc/registry-classes.txt", dir() + "/classes.reg");
 }
 
-void AppFixture::StartNewFlowchart(tessarin::CKelvarApp& app, const std::string& chip) {
-    ASSERT_TRUE(app.InitInstance({}));
+void AppFixture::start_new_flowchart(tessarin::CKelvarApp& app, const std::string& chip) {
+    ASSERT_TRUE(app.init_instance({}));
     dialog_answers = {ChooseListText(1057, chip)};
-    ASSERT_TRUE(app.OnFileNew());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainFrame()));
+    ASSERT_TRUE(app.on_file_new());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get_main_frame()));
 }
 
 void FlowchartFixture::SetUp() {
     AppFixture::SetUp();
-    UseBuildComponents();
-    app = MakeApp();
-    StartNewFlowchart(*app, "16F84");
+    use_build_components();
+    app = make_app();
+    start_new_flowchart(*app, "16F84");
 }
 
 void FlowchartFixture::TearDown() {
     if (app && app->GetDocument() != nullptr) {
         if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
-        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
+        RunUntil([this] { return !app->get_tool_run().is_running(); });
         app->GetDocument()->SetModifiedFlag(false);
     }
     app.reset();
     AppFixture::TearDown();
 }
 
-void AppFixture::SavePicture(QWidget& window, const std::string& name) {
+void AppFixture::save_picture(QWidget& window, const std::string& name) {
     const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
     std::filesystem::create_directories(folder);
     window.grab().save(QString::fromStdString(folder + "/" + name + ".png"));
 }
 
-void AppFixture::Settle() {
+void AppFixture::settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -138,7 +138,7 @@ std::function<void(QDialog&)> ChooseRadio(int control) {
     };
 }
 
-std::function<void(QDialog&)> ChooseRadioAndRow(int control, int list, int row) {
+std::function<void(QDialog&)> choose_radio_and_row(int control, int list, int row) {
     return [control, list, row](QDialog& dialog) {
         dialog.findChild<QRadioButton*>(QString::number(control))->setChecked(true);
         dialog.findChild<QListWidget*>(QString::number(list))->setCurrentRow(row);

@@ -45,18 +45,18 @@ protected:
 
     // An application over the build's program folder (chips beside the
     // programs), its files chosen by the script below.
-    std::unique_ptr<tessarin::CKelvarApp> MakeApp();
+    std::unique_ptr<tessarin::CKelvarApp> make_app();
     std::deque<std::optional<std::string>> chosen_files;
     int files_asked = 0;  // how often the program asked for a file
     // The components the build registered, as the program finds them.
-    void UseBuildComponents();
+    void use_build_components();
     // Starts the program and makes a new flowchart on the chip.
-    void StartNewFlowchart(tessarin::CKelvarApp& app, const std::string& chip);
+    void start_new_flowchart(tessarin::CKelvarApp& app, const std::string& chip);
 
     // Writes a PNG of the window beside the test programs for a person to see.
-    static void SavePicture(QWidget& window, const std::string& name);
+    static void save_picture(QWidget& window, const std::string& name);
     // Lets queued calls run.
-    static void Settle();
+    static void settle();
 
 private:
     zek_test::TempFolder m_dir;
@@ -68,7 +68,7 @@ class FlowchartFixture : public AppFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
+    tessarin::CMainFrame& frame() { return *app->get_main_frame(); }
     CKelvarDoc& doc() { return *app->GetDocument(); }
     std::unique_ptr<tessarin::CKelvarApp> app;
 };
@@ -80,7 +80,7 @@ bool RunUntil(const std::function<bool()>& condition, int limit_ms = 10000);
 // Answers a dialog by the object name of a control: clicks a radio button,
 // selects a list row (by its text), then accepts.
 std::function<void(QDialog&)> ChooseRadio(int control);
-std::function<void(QDialog&)> ChooseRadioAndRow(int control, int list, int row);
+std::function<void(QDialog&)> choose_radio_and_row(int control, int list, int row);
 std::function<void(QDialog&)> ChooseListText(int list, const std::string& text);
 
 }  // namespace app_test

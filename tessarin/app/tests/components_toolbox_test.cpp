@@ -48,7 +48,7 @@ protected:
         AppFixture::SetUp();
         std::filesystem::copy_file(BUILD_CLASSES_ROOT, dir() + "/classes.reg");
     }
-    void RegisterDial() {
+    void register_dial() {
         const std::string picture = dir() + "/dial.bmp";
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
@@ -62,14 +62,14 @@ protected:
         ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ToolboxBitmap32", "", picture));
     }
     // A started program with a new flowchart on the chip.
-    std::unique_ptr<tessarin::CKelvarApp> StartWithNewFlowchart(const std::string& chip,
+    std::unique_ptr<tessarin::CKelvarApp> start_with_new_flowchart(const std::string& chip,
                                                                 ComponentFactory* factory = nullptr) {
-        auto app = MakeApp();
-        if (factory != nullptr) app->SetComponentFactory(factory);
-        EXPECT_TRUE(app->InitInstance({}));
+        auto app = make_app();
+        if (factory != nullptr) app->set_component_factory(factory);
+        EXPECT_TRUE(app->init_instance({}));
         dialog_answers = {ChooseListText(1057, chip)};
-        EXPECT_TRUE(app->OnFileNew());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(app->GetMainFrame()));
+        EXPECT_TRUE(app->on_file_new());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(app->get_main_frame()));
         return app;
     }
     static QToolBar& Buttons(CMainFrame& frame) { return *static_cast<QToolBar*>(frame.ComponentsToolbox()->widget()); }
@@ -84,12 +84,12 @@ protected:
         }
         FAIL() << "no toolbox button " << name;
     }
-    static std::vector<std::string> ComponentNames(const CKelvarDoc& document) {
+    static std::vector<std::string> component_names(const CKelvarDoc& document) {
         std::vector<std::string> names;
-        for (const auto& component : document.GetComponents()) names.push_back(component->GetDisplayName());
+        for (const auto& component : document.get_components()) names.push_back(component->get_display_name());
         return names;
     }
-    static std::vector<std::string> AttachedEntries(CMainFrame& frame) {
+    static std::vector<std::string> attached_entries(CMainFrame& frame) {
         std::vector<std::string> entries;
         if (QMenu* menu = frame.AttachedComponentsMenu()) {
             for (QAction* action : menu->actions()) {
@@ -105,8 +105,8 @@ protected:
 TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWindowAndTheNextNumber) {
     const std::string path = dir() + "/leds.tsf";
     {
-        auto app = StartWithNewFlowchart("16F84");
-        CMainFrame& frame = *app->GetMainFrame();
+        auto app = start_with_new_flowchart("16F84");
+        CMainFrame& frame = *app->get_main_frame();
         std::set<std::string> tips;
         for (QAction* action : Buttons(frame).actions()) {
             tips.insert(action->toolTip().toStdString());
@@ -117,74 +117,74 @@ TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWin
         EXPECT_TRUE(frame.IsComponentsToolboxVisible());
         EXPECT_EQ(frame.ComponentsToolbox()->windowTitle(), "Components");
         EXPECT_EQ(frame.ComponentsToolbox()->allowedAreas(), Qt::LeftDockWidgetArea);
-        EXPECT_FALSE(frame.QueryCommand(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled) << "nothing attached yet";
+        EXPECT_FALSE(frame.query_command(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled) << "nothing attached yet";
 
         CKelvarDoc& document = *app->GetDocument();
         document.SetModifiedFlag(false);
         Click(frame, "LEDs");
-        ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0"}));
+        ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0"}));
         EXPECT_TRUE(document.IsModified());
-        const KVComponent& first = *document.GetComponents()[0];
+        const KVComponent& first = *document.get_components()[0];
         ASSERT_NE(frame.FindComponentWindow(first), nullptr);
         EXPECT_TRUE(frame.IsComponentWindowVisible(first));
         EXPECT_EQ(frame.FindComponentWindow(first)->windowTitle(), "LEDs0");
         Click(frame, "LEDs");
-        ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0", "LEDs1"}));
-        const KVComponent& second = *document.GetComponents()[1];
+        ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "LEDs1"}));
+        const KVComponent& second = *document.get_components()[1];
         EXPECT_TRUE(frame.IsComponentWindowVisible(second));
         EXPECT_TRUE(shown.empty()) << shown.front().text;
-        SavePicture(frame, "components_toolbox");
+        save_picture(frame, "components_toolbox");
 
         // The View menu lists them; an entry shows and hides its window.
-        EXPECT_TRUE(frame.QueryCommand(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled);
-        EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
+        EXPECT_TRUE(frame.query_command(tessarin::ID_VIEW_ATTACHED_COMPONENTS).enabled);
+        EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
         ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1));
         EXPECT_FALSE(frame.IsComponentWindowVisible(second));
-        EXPECT_FALSE(frame.QueryCommand(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1).checked);
-        EXPECT_TRUE(frame.QueryCommand(tessarin::ID_ATTACHED_COMPONENT_FIRST).checked);
+        EXPECT_FALSE(frame.query_command(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1).checked);
+        EXPECT_TRUE(frame.query_command(tessarin::ID_ATTACHED_COMPONENT_FIRST).checked);
         ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1));
         EXPECT_TRUE(frame.IsComponentWindowVisible(second));
 
         chosen_files = {path};
-        ASSERT_TRUE(app->DoSave(true));
+        ASSERT_TRUE(app->do_save(true));
     }
     // Opened again, the menu lists what the file holds, and the next one
     // added takes the next number.
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({path}));
-    CMainFrame& frame = *app->GetMainFrame();
-    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
+    CMainFrame& frame = *app->get_main_frame();
+    EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
     Click(frame, "LEDs");
-    EXPECT_EQ(ComponentNames(*app->GetDocument()), (std::vector<std::string>{"LEDs0", "LEDs1", "LEDs2"}));
-    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876", "LEDs2 32877"}));
+    EXPECT_EQ(component_names(*app->GetDocument()), (std::vector<std::string>{"LEDs0", "LEDs1", "LEDs2"}));
+    EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876", "LEDs2 32877"}));
     // Closing the flowchart takes the pop-up down.
     app->GetDocument()->SetModifiedFlag(false);
-    ASSERT_TRUE(app->CloseDocument());
+    ASSERT_TRUE(app->close_document());
     EXPECT_EQ(frame.AttachedComponentsMenu(), nullptr);
 }
 
 // Each component added takes a free place: its window covers neither the PIC
 // nor another component's window, and stays on the screen.
 TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
-    auto app = StartWithNewFlowchart("16F84");
-    CMainFrame& frame = *app->GetMainFrame();
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
     // The frame's size at a first start on a small screen: the windows do
     // not all fit down the right edge.
     frame.showNormal();
     frame.setGeometry(QRect(QPoint(0, 0), QSize(760, 600)));
-    Settle();
+    settle();
     CKelvarDoc& document = *app->GetDocument();
     for (const char* name : {"Dorvel4", "Dorvel1", "LCDDisplay", "Switches", "LEDs"}) {
         Click(frame, name);
-        Settle();
+        settle();
     }
-    ASSERT_EQ(document.GetComponents().size(), 5u);
-    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", frame.GetPicWindow()->frameGeometry()}};
-    for (const auto& component : document.GetComponents()) {
+    ASSERT_EQ(document.get_components().size(), 5u);
+    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", frame.get_pic_window()->frameGeometry()}};
+    for (const auto& component : document.get_components()) {
         const QWidget* window = frame.FindComponentWindow(*component);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
-        windows.emplace_back(component->GetDisplayName(), window->frameGeometry());
+        windows.emplace_back(component->get_display_name(), window->frameGeometry());
     }
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -194,31 +194,31 @@ TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
                 << windows[j].first << " over " << windows[i].first;
         }
     }
-    SavePicture(frame, "components_clear_of_each_other");
+    save_picture(frame, "components_clear_of_each_other");
     document.SetModifiedFlag(false);
 }
 
 // A chip with a larger drawing would cover a component window below the
 // PIC: the window moves clear of it.
 TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
-    auto app = StartWithNewFlowchart("16F84");
-    CMainFrame& frame = *app->GetMainFrame();
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
     Click(frame, "LEDs");
-    Settle();
-    ASSERT_EQ(app->GetDocument()->GetComponents().size(), 1u);
-    const QWidget* leds = frame.FindComponentWindow(*app->GetDocument()->GetComponents()[0]);
+    settle();
+    ASSERT_EQ(app->GetDocument()->get_components().size(), 1u);
+    const QWidget* leds = frame.FindComponentWindow(*app->GetDocument()->get_components()[0]);
     ASSERT_NE(leds, nullptr);
-    ASSERT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
-    const int pic_height = frame.GetPicWindow()->frameGeometry().height();
+    ASSERT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
+    const int pic_height = frame.get_pic_window()->frameGeometry().height();
 
     dialog_answers = {ChooseListText(1057, "16F877")};
     ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
-    Settle();
+    settle();
     ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F877");
-    ASSERT_NE(frame.GetPicWindow(), nullptr);
-    EXPECT_GT(frame.GetPicWindow()->frameGeometry().height(), pic_height);
+    ASSERT_NE(frame.get_pic_window(), nullptr);
+    EXPECT_GT(frame.get_pic_window()->frameGeometry().height(), pic_height);
     EXPECT_TRUE(leds->isVisible());
-    EXPECT_FALSE(leds->frameGeometry().intersects(frame.GetPicWindow()->frameGeometry()));
+    EXPECT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
     app->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -232,14 +232,14 @@ public:
         if (auto component = fakes.Create(clsid)) return component;
         return libraries.Create(clsid);
     }
-    std::string Problem() const override { return libraries.Problem(); }
+    std::string problem() const override { return libraries.problem(); }
 
     tessarin_host::LibraryComponentFactory libraries;
     fake::Factory fakes;
 };
 
 TEST_F(ComponentsToolbox, AnAnalogueComponentNeedsAChipWithAnAdcChannel) {
-    RegisterDial();
+    register_dial();
     struct Case {
         const char* chip;
         const char* button;
@@ -253,19 +253,19 @@ TEST_F(ComponentsToolbox, AnAnalogueComponentNeedsAChipWithAnAdcChannel) {
     };
     for (const Case& c : cases) {
         MixedFactory factory;
-        auto app = StartWithNewFlowchart(c.chip, &factory);
-        EXPECT_TRUE(factory.libraries.LoadedLibraries().empty()) << "the toolbox's pictures load no library";
+        auto app = start_with_new_flowchart(c.chip, &factory);
+        EXPECT_TRUE(factory.libraries.loaded_libraries().empty()) << "the toolbox's pictures load no library";
         shown.clear();
-        Click(*app->GetMainFrame(), c.button);
+        Click(*app->get_main_frame(), c.button);
         std::vector<std::string> messages;
         for (const app_test::ShownMessage& message : shown) messages.push_back(message.text);
         EXPECT_EQ(messages, c.messages) << c.chip << " " << c.button;
-        EXPECT_EQ(ComponentNames(*app->GetDocument()), c.components) << c.chip << " " << c.button;
-        for (const auto& component : app->GetDocument()->GetComponents()) {
-            EXPECT_TRUE(app->GetMainFrame()->IsComponentWindowVisible(*component)) << c.chip << " " << c.button;
+        EXPECT_EQ(component_names(*app->GetDocument()), c.components) << c.chip << " " << c.button;
+        for (const auto& component : app->GetDocument()->get_components()) {
+            EXPECT_TRUE(app->get_main_frame()->IsComponentWindowVisible(*component)) << c.chip << " " << c.button;
         }
         app->GetDocument()->SetModifiedFlag(false);
-        ASSERT_TRUE(app->CloseDocument());
+        ASSERT_TRUE(app->close_document());
     }
 }
 
@@ -274,36 +274,36 @@ TEST_F(ComponentsToolbox, AnAnalogueComponentNeedsAChipWithAnAdcChannel) {
 // window; Delete takes the component, its window and its entry away, the
 // other entries renumbered.
 TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGrayedWhileSimulating) {
-    auto app = StartWithNewFlowchart("16F84");
-    CMainFrame& frame = *app->GetMainFrame();
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
     CKelvarDoc& document = *app->GetDocument();
     Click(frame, "LEDs");
     Click(frame, "Switches");
-    ASSERT_EQ(ComponentNames(document), (std::vector<std::string>{"LEDs0", "Switches0"}));
-    KVComponent* leds = document.GetComponents()[0].get();
+    ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "Switches0"}));
+    KVComponent* leds = document.get_components()[0].get();
     CComponentWnd* window = frame.FindComponentWindow(*leds);
     ASSERT_NE(window, nullptr);
     // The menu's entries, enabled or not, as the button opens it.
     const auto open_menu = [](CComponentWnd& target) {
-        QTest::mouseClick(target.MenuButton(), Qt::LeftButton);
+        QTest::mouseClick(target.menu_button(), Qt::LeftButton);
         std::map<int, QAction*> entries;
-        if (target.LastMenu() != nullptr)
-            for (QAction* action : target.LastMenu()->actions()) entries[action->data().toInt()] = action;
+        if (target.last_menu() != nullptr)
+            for (QAction* action : target.last_menu()->actions()) entries[action->data().toInt()] = action;
         return entries;
     };
     const int commands[] = {tessarin::ID_COMPONENT_DELETE, tessarin::ID_COMPONENT_CONNECTIONS,
                             tessarin::ID_COMPONENT_PROPERTIES};
 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
-    ASSERT_NE(app->GetFrameSimulation(), nullptr);
-    ASSERT_TRUE(app->GetFrameSimulation()->Control().IsSimulating());
+    ASSERT_NE(app->get_frame_simulation(), nullptr);
+    ASSERT_TRUE(app->get_frame_simulation()->Control().IsSimulating());
     std::map<int, QAction*> entries = open_menu(*window);
     for (int command : commands) {
         ASSERT_EQ(entries.count(command), 1u) << command;
         EXPECT_FALSE(entries[command]->isEnabled()) << command << " while simulating";
-        EXPECT_FALSE(frame.QueryCommand(command).enabled) << command << " while simulating";
+        EXPECT_FALSE(frame.query_command(command).enabled) << command << " while simulating";
     }
-    window->LastMenu()->close();
+    window->last_menu()->close();
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     shown.clear();  // the unconnected pins' warning
 
@@ -314,24 +314,24 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
     dialog_answers = {[](QDialog& dialog) {
         auto* page = dynamic_cast<ComponentPropertyFrame*>(&dialog);
         ASSERT_NE(page, nullptr);
-        page->Combo(0)->setCurrentIndex(2);
-        page->ApplyButton()->click();
+        page->combo(0)->setCurrentIndex(2);
+        page->apply_button()->click();
     }};
     entries[tessarin::ID_COMPONENT_PROPERTIES]->trigger();
     EXPECT_TRUE(dialog_answers.empty()) << "the property frame ran";
     EXPECT_TRUE(document.IsModified());
-    EXPECT_EQ(window->ControlRect().width(), 25 * 3) << "three LEDs";
+    EXPECT_EQ(window->control_rect().width(), 25 * 3) << "three LEDs";
     EXPECT_NE(window->width(), narrow);
-    window->LastMenu()->close();
+    window->last_menu()->close();
 
     entries = open_menu(*window);
     const QPointer<QWidget> deleted = window;
     entries[tessarin::ID_COMPONENT_DELETE]->trigger();
-    Settle();
-    EXPECT_EQ(ComponentNames(document), (std::vector<std::string>{"Switches0"}));
+    settle();
+    EXPECT_EQ(component_names(document), (std::vector<std::string>{"Switches0"}));
     EXPECT_TRUE(deleted.isNull()) << "the deleted component's window is gone";
-    EXPECT_NE(frame.FindComponentWindow(*document.GetComponents()[0]), nullptr);
-    EXPECT_EQ(AttachedEntries(frame), (std::vector<std::string>{"Switches0 32875"}));
+    EXPECT_NE(frame.FindComponentWindow(*document.get_components()[0]), nullptr);
+    EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"Switches0 32875"}));
     EXPECT_TRUE(shown.empty()) << shown.front().text;
     document.SetModifiedFlag(false);
 }
@@ -339,22 +339,22 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
 // While the frame simulates, a digit key mapped to a switch holds it down for
 // the Input icon that runs meanwhile; released, the next Input reads it open.
 TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) {
-    auto app = StartWithNewFlowchart("16F84");
-    CMainFrame& frame = *app->GetMainFrame();
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
     CKelvarDoc& document = *app->GetDocument();
     Click(frame, "Switches");
-    ASSERT_EQ(document.GetComponents().size(), 1u);
-    KVComponent& switches = *document.GetComponents()[0];
+    ASSERT_EQ(document.get_components().size(), 1u);
+    KVComponent& switches = *document.get_components()[0];
     // Switch 0 on port B bit 0; key 1 mapped to it (element 1).
-    ASSERT_EQ(switches.GetComponent()->put_Port(0, 1), tessarin::S_OK);
-    ASSERT_EQ(switches.GetComponent()->put_Bit(0, 0), tessarin::S_OK);
-    document.GetKeyMap().SetKeyInstance(1, switches.GetDisplayName());
-    document.GetKeyMap().SetKeyElement(1, 1);
-    document.GetVariables().AddVariable("x");
-    document.GetVariables().AddVariable("y");
+    ASSERT_EQ(switches.get_component()->put_Port(0, 1), tessarin::S_OK);
+    ASSERT_EQ(switches.get_component()->put_Bit(0, 0), tessarin::S_OK);
+    document.get_key_map().SetKeyInstance(1, switches.get_display_name());
+    document.get_key_map().SetKeyElement(1, 1);
+    document.get_variables().AddVariable("x");
+    document.get_variables().AddVariable("y");
     document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "x"));
     document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "y"));
-    QWidget* view = frame.ActiveChild()->widget();
+    QWidget* view = frame.active_child()->widget();
 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on BEGIN
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on the first Input
@@ -362,8 +362,8 @@ TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
     QTest::keyRelease(view, Qt::Key_1);
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
-    EXPECT_EQ(document.GetVariables().GetVariableValue("x") & 1, 1) << "held down by the key";
-    EXPECT_EQ(document.GetVariables().GetVariableValue("y") & 1, 0) << "released";
+    EXPECT_EQ(document.get_variables().GetVariableValue("x") & 1, 1) << "held down by the key";
+    EXPECT_EQ(document.get_variables().GetVariableValue("y") & 1, 0) << "released";
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     document.SetModifiedFlag(false);
 }
@@ -380,11 +380,11 @@ TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
         {"Cancel", true, false},
     };
     for (const Case& c : cases) {
-        auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({}));
+        auto app = make_app();
+        ASSERT_TRUE(app->init_instance({}));
         if (c.with_flowchart) {
             dialog_answers = {ChooseListText(1057, "16F84")};
-            ASSERT_TRUE(app->OnFileNew());
+            ASSERT_TRUE(app->on_file_new());
         }
         const tessarin::CompilerSettings before = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
         const std::string compiler = dir() + "/" + (c.ok ? "cc-ok" : "cc-cancel");
@@ -399,8 +399,8 @@ TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
             if (c.ok) location->accept();
             else location->reject();
         }};
-        EXPECT_TRUE(app->GetMainFrame()->QueryCommand(tessarin::ID_COMPILER_OPTIONS).enabled) << c.what;
-        EXPECT_TRUE(app->GetMainFrame()->Execute(tessarin::ID_COMPILER_OPTIONS)) << c.what;
+        EXPECT_TRUE(app->get_main_frame()->query_command(tessarin::ID_COMPILER_OPTIONS).enabled) << c.what;
+        EXPECT_TRUE(app->get_main_frame()->Execute(tessarin::ID_COMPILER_OPTIONS)) << c.what;
         EXPECT_TRUE(asked) << c.what;
         const tessarin::CompilerSettings after = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
         EXPECT_EQ(after.compiler, c.ok ? compiler : before.compiler) << c.what;

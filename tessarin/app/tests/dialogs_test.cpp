@@ -54,15 +54,15 @@ TEST_F(StartupDialog, EachEntryRunsTheCommandOfTheRecentFileItShows) {
         RecentFileList recent;
         recent.Read();
         CStartupDialog dialog(recent);
-        EXPECT_TRUE(dialog.CreateRadio()->isChecked()) << c.what;
-        EXPECT_EQ(dialog.FileList()->item(0)->text(), "More Files...") << c.what;
-        EXPECT_EQ(dialog.FileList()->currentRow(), 0) << c.what;
-        ASSERT_EQ(std::size_t(dialog.FileList()->count()), c.entries) << c.what;
-        dialog.OpenRadio()->setChecked(true);
-        dialog.FileList()->setCurrentRow(c.row);
+        EXPECT_TRUE(dialog.create_radio()->isChecked()) << c.what;
+        EXPECT_EQ(dialog.file_list()->item(0)->text(), "More Files...") << c.what;
+        EXPECT_EQ(dialog.file_list()->currentRow(), 0) << c.what;
+        ASSERT_EQ(std::size_t(dialog.file_list()->count()), c.entries) << c.what;
+        dialog.open_radio()->setChecked(true);
+        dialog.file_list()->setCurrentRow(c.row);
         dialog.accept();
-        EXPECT_TRUE(dialog.IsOpenChosen()) << c.what;
-        EXPECT_EQ(dialog.GetCommand(), c.command) << c.what;
+        EXPECT_TRUE(dialog.is_open_chosen()) << c.what;
+        EXPECT_EQ(dialog.get_command(), c.command) << c.what;
     }
 }
 
@@ -70,10 +70,10 @@ TEST_F(StartupDialog, ListTakingTheFocusChoosesOpeningAndHelpShowsItsTopic) {
     CStartupDialog dialog(Recent({"/x/one.tsf"}));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.FileList()->setFocus(Qt::OtherFocusReason);
+    dialog.file_list()->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    EXPECT_TRUE(dialog.OpenRadio()->isChecked());
-    EXPECT_FALSE(dialog.CreateRadio()->isChecked());
+    EXPECT_TRUE(dialog.open_radio()->isChecked());
+    EXPECT_FALSE(dialog.create_radio()->isChecked());
     dialog.findChild<QPushButton*>("1136")->click();
     EXPECT_EQ(help_shown, std::vector<int>{131202});
 }
@@ -86,11 +86,11 @@ TEST_F(StartupDialog, LongRecentPathIsShownShortenedYetOpenedWhole) {
         RecordingRequests requests;
         CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/");
         ASSERT_TRUE(document.OnNewDocument());
-        ASSERT_TRUE(document.OnSaveDocument(path));
+        ASSERT_TRUE(document.on_save_document(path));
     }
     ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::RECENT_FILES_KEY, "File1",
                                               path));
-    auto app = MakeApp();
+    auto app = make_app();
     std::string shown_text;
     dialog_answers.push_back([&shown_text](QDialog& dialog) {
         auto* list = dialog.findChild<QListWidget*>("1002");
@@ -99,13 +99,13 @@ TEST_F(StartupDialog, LongRecentPathIsShownShortenedYetOpenedWhole) {
         dialog.findChild<QRadioButton*>("1001")->setChecked(true);
         dialog.accept();
     });
-    ASSERT_TRUE(app->InitInstance({}));
-    Settle();
+    ASSERT_TRUE(app->init_instance({}));
+    settle();
     EXPECT_NE(shown_text.find("..."), std::string::npos) << shown_text;
     EXPECT_LT(shown_text.size(), path.size());
     EXPECT_NE(shown_text.find("flowchart.tsf"), std::string::npos) << "the file name stays whole";
     ASSERT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), path);
 }
 
 struct StartCase {
@@ -118,17 +118,17 @@ struct StartCase {
 TEST_F(StartupDialog, OkWithCreateMakesANewFlowchartWithOpenTheFileDialogCancelNothing) {
     const StartCase cases[] = {
         {"create", app_test::ChooseRadio(CStartupDialog::IDC_CREATE_NEW), true, 0},
-        {"more files", app_test::ChooseRadioAndRow(CStartupDialog::IDC_OPEN_EXISTING, CStartupDialog::IDC_FILE_LIST, 0),
+        {"more files", app_test::choose_radio_and_row(CStartupDialog::IDC_OPEN_EXISTING, CStartupDialog::IDC_FILE_LIST, 0),
          false, 1},
         {"cancel", [](QDialog& dialog) { dialog.reject(); }, false, 0},
     };
     for (const StartCase& c : cases) {
-        auto app = MakeApp();
+        auto app = make_app();
         dialog_answers = {c.answer, app_test::ChooseListText(1057, "16F84")};
         dialogs_run.clear();
         chosen_files = {std::nullopt};
-        ASSERT_TRUE(app->InitInstance({}));
-        Settle();
+        ASSERT_TRUE(app->init_instance({}));
+        settle();
         EXPECT_EQ(app->GetDocument() != nullptr, c.document) << c.what;
         EXPECT_EQ(1 - chosen_files.size(), c.chooser_calls) << c.what;
         EXPECT_EQ(dialogs_run.front(), "130") << c.what;
@@ -151,7 +151,7 @@ TEST(TargetDialog, SelectsTheCurrentDeviceWithoutRegardToCaseElseTheFirst) {
     for (const TargetCase& c : cases) {
         tessarin::CTargetDialog dialog(devices, c.current);
         EXPECT_EQ(dialog.DeviceList()->item(0)->text(), "16F628") << "sorted";
-        EXPECT_TRUE(dialog.OkButton()->isEnabled()) << c.what;
+        EXPECT_TRUE(dialog.ok_button()->isEnabled()) << c.what;
         dialog.accept();
         EXPECT_EQ(dialog.GetDevice(), c.selected) << c.what;
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -161,13 +161,13 @@ TEST(TargetDialog, SelectsTheCurrentDeviceWithoutRegardToCaseElseTheFirst) {
 TEST(TargetDialog, OkWaitsForASelectedDevice) {
     tessarin::CTargetDialog dialog({"16F84", "16F628"}, "16F84");
     dialog.DeviceList()->clearSelection();
-    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(dialog.ok_button()->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Rejected) << "nothing chosen: the dialog stays";
     dialog.DeviceList()->setCurrentRow(1);
-    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(dialog.ok_button()->isEnabled());
     tessarin::CTargetDialog empty({}, "");
-    EXPECT_FALSE(empty.OkButton()->isEnabled()) << "no devices at all";
+    EXPECT_FALSE(empty.ok_button()->isEnabled()) << "no devices at all";
 }
 
 }  // namespace
@@ -190,11 +190,11 @@ TEST_F(DeviceList, EveryTsdFileOfTheFolderByItsUpperCasedTitle) {
         const std::string folder = dir() + "/" + c.what;
         std::filesystem::create_directories(folder);
         for (const std::string& name : c.files) zek_test::write_file(folder + "/" + name, "");
-        std::vector<std::string> found = tessarin::FindDevices(folder);
+        std::vector<std::string> found = tessarin::find_devices(folder);
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.devices) << c.what;
     }
-    EXPECT_TRUE(tessarin::FindDevices(dir() + "/missing").empty());
+    EXPECT_TRUE(tessarin::find_devices(dir() + "/missing").empty());
 }
 
 TEST(HelpContexts, AttachedComponentEntriesShareTheFirstOnesTopic) {
@@ -205,7 +205,7 @@ TEST(HelpContexts, AttachedComponentEntriesShareTheFirstOnesTopic) {
         {tessarin::ID_VIEW_ATTACHED_COMPONENTS, 98462},
         {tessarin::ID_SIM_GO, 65536 + 32783},
     };
-    for (const auto& [command, context] : cases) EXPECT_EQ(tessarin::CommandHelpContext(command), context) << command;
+    for (const auto& [command, context] : cases) EXPECT_EQ(tessarin::command_help_context(command), context) << command;
 }
 
 }  // namespace

@@ -39,33 +39,33 @@ std::vector<std::string> Rows(const QTreeWidget& list, int column) {
     return rows;
 }
 
-QRect Global(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+QRect global(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
 
 class FrameWindows : public app_test::AppFixture {
 protected:
     // The program started on a new flowchart for the chip.
     void Start(const std::string& chip) {
-        app = MakeApp();
+        app = make_app();
         dialog_answers = {ChooseRadio(1000), ChooseListText(1057, chip)};
-        ASSERT_TRUE(app->InitInstance({}));
-        Settle();
+        ASSERT_TRUE(app->init_instance({}));
+        settle();
         ASSERT_NE(app->GetDocument(), nullptr);
-        ASSERT_NE(app->GetFrameSimulation(), nullptr);
+        ASSERT_NE(app->get_frame_simulation(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     }
     CKelvarDoc& doc() { return *app->GetDocument(); }
-    CMainFrame& frame() { return *app->GetMainFrame(); }
-    KVSimControl& control() { return app->GetFrameSimulation()->Control(); }
+    CMainFrame& frame() { return *app->get_main_frame(); }
+    KVSimControl& control() { return app->get_frame_simulation()->Control(); }
     // The check mark of the View menu's entry as the menu shows it.
-    bool Checked(int id) {
-        frame().UpdateCommandUI();
-        QAction* action = frame().MenuAction(id);
+    bool checked(int id) {
+        frame().update_command_ui();
+        QAction* action = frame().menu_action(id);
         return action != nullptr && action->isChecked();
     }
     // The frame and its floating windows in one picture, where they stand.
-    void SaveFramePicture(const std::string& name) {
-        std::vector<QWidget*> windows = {&frame(), frame().GetPicWindow(), &frame().GetVariablesWindow(),
-                                         &frame().GetCallStackWindow(), &frame().GetAnalogueWindow()};
+    void save_frame_picture(const std::string& name) {
+        std::vector<QWidget*> windows = {&frame(), frame().get_pic_window(), &frame().get_variables_window(),
+                                         &frame().get_call_stack_window(), &frame().get_analogue_window()};
         QRect bounds;
         for (QWidget* window : windows)
             if (window != nullptr && window->isVisible()) bounds |= window->geometry();
@@ -86,18 +86,18 @@ protected:
 
 TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileSimulating) {
     Start("16F877");
-    doc().GetVariables().AddVariable("b");
-    doc().GetVariables().AddVariable("A");
+    doc().get_variables().AddVariable("b");
+    doc().get_variables().AddVariable("A");
     for (int id : {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK, tessarin::ID_VIEW_ANALOGUE})
-        EXPECT_FALSE(frame().QueryCommand(id).enabled) << id << " only while simulating";
+        EXPECT_FALSE(frame().query_command(id).enabled) << id << " only while simulating";
 
     // The PIC window is the chip's drawing, shown and hidden by its entry.
-    ASSERT_NE(frame().GetPicWindow(), nullptr);
-    EXPECT_EQ(frame().GetPicWindow()->size(), GetChipSize(*doc().GetDevice()).size());
-    EXPECT_TRUE(Checked(tessarin::ID_VIEW_PIC));
+    ASSERT_NE(frame().get_pic_window(), nullptr);
+    EXPECT_EQ(frame().get_pic_window()->size(), GetChipSize(*doc().GetDevice()).size());
+    EXPECT_TRUE(checked(tessarin::ID_VIEW_PIC));
     ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_PIC));
     EXPECT_FALSE(frame().IsPicWindowVisible());
-    EXPECT_FALSE(Checked(tessarin::ID_VIEW_PIC));
+    EXPECT_FALSE(checked(tessarin::ID_VIEW_PIC));
     ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_PIC));
     EXPECT_TRUE(frame().IsPicWindowVisible());
 
@@ -105,63 +105,63 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
     // starts; they are the windows the simulation fills.
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     ASSERT_TRUE(control().IsSimulating());
-    EXPECT_EQ(&app->GetFrameSimulation()->Variables(), &frame().GetVariablesWindow());
-    EXPECT_EQ(&app->GetFrameSimulation()->CallStack(), &frame().GetCallStackWindow());
-    EXPECT_EQ(&app->GetFrameSimulation()->Analogue(), &frame().GetAnalogueWindow());
-    EXPECT_TRUE(frame().GetVariablesWindow().isVisible());
-    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
-    EXPECT_FALSE(frame().GetAnalogueWindow().isVisible());
-    EXPECT_EQ(Rows(*frame().GetVariablesWindow().List(), 0), (std::vector<std::string>{"A", "b"}));
-    EXPECT_EQ(Rows(*frame().GetCallStackWindow().List(), 0), (std::vector<std::string>{"Main"}));
+    EXPECT_EQ(&app->get_frame_simulation()->Variables(), &frame().get_variables_window());
+    EXPECT_EQ(&app->get_frame_simulation()->call_stack(), &frame().get_call_stack_window());
+    EXPECT_EQ(&app->get_frame_simulation()->analogue(), &frame().get_analogue_window());
+    EXPECT_TRUE(frame().get_variables_window().isVisible());
+    EXPECT_TRUE(frame().get_call_stack_window().isVisible());
+    EXPECT_FALSE(frame().get_analogue_window().isVisible());
+    EXPECT_EQ(Rows(*frame().get_variables_window().List(), 0), (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(Rows(*frame().get_call_stack_window().List(), 0), (std::vector<std::string>{"Main"}));
 
     struct Case {
         int id;
         QWidget* window;
     };
     const Case cases[] = {
-        {tessarin::ID_VIEW_VARIABLES, &frame().GetVariablesWindow()},
-        {tessarin::ID_VIEW_CALL_STACK, &frame().GetCallStackWindow()},
-        {tessarin::ID_VIEW_ANALOGUE, &frame().GetAnalogueWindow()},
+        {tessarin::ID_VIEW_VARIABLES, &frame().get_variables_window()},
+        {tessarin::ID_VIEW_CALL_STACK, &frame().get_call_stack_window()},
+        {tessarin::ID_VIEW_ANALOGUE, &frame().get_analogue_window()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_TRUE(frame().QueryCommand(c.id).enabled);
+        EXPECT_TRUE(frame().query_command(c.id).enabled);
         const bool before = c.window->isVisible();
-        EXPECT_EQ(Checked(c.id), before);
+        EXPECT_EQ(checked(c.id), before);
         ASSERT_TRUE(frame().Execute(c.id));
         EXPECT_NE(c.window->isVisible(), before);
-        EXPECT_EQ(Checked(c.id), !before);
+        EXPECT_EQ(checked(c.id), !before);
         ASSERT_TRUE(frame().Execute(c.id));
         EXPECT_EQ(c.window->isVisible(), before);
-        EXPECT_EQ(Checked(c.id), before);
+        EXPECT_EQ(checked(c.id), before);
     }
     // Shown from the menu, the Analogue window has a row per ADC channel.
     ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
-    EXPECT_EQ(frame().GetAnalogueWindow().RowCount(), doc().GetDevice()->GetADCCount());
-    EXPECT_GT(frame().GetAnalogueWindow().RowCount(), 0);
+    EXPECT_EQ(frame().get_analogue_window().row_count(), doc().GetDevice()->GetADCCount());
+    EXPECT_GT(frame().get_analogue_window().row_count(), 0);
 
     // Variables hidden while simulating stays hidden at the next start, and
     // across sessions; Stop hides all three without forgetting.
     ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_VARIABLES));
-    EXPECT_FALSE(frame().VariablesRemembered());
+    EXPECT_FALSE(frame().variables_remembered());
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
     for (const Case& c : cases) EXPECT_FALSE(c.window->isVisible()) << c.id;
-    EXPECT_FALSE(frame().VariablesRemembered());
-    EXPECT_TRUE(frame().CallStackRemembered());
+    EXPECT_FALSE(frame().variables_remembered());
+    EXPECT_TRUE(frame().call_stack_remembered());
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
-    EXPECT_FALSE(frame().GetVariablesWindow().isVisible());
-    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
-    EXPECT_FALSE(Checked(tessarin::ID_VIEW_VARIABLES));
-    EXPECT_TRUE(Checked(tessarin::ID_VIEW_CALL_STACK));
+    EXPECT_FALSE(frame().get_variables_window().isVisible());
+    EXPECT_TRUE(frame().get_call_stack_window().isVisible());
+    EXPECT_FALSE(checked(tessarin::ID_VIEW_VARIABLES));
+    EXPECT_TRUE(checked(tessarin::ID_VIEW_CALL_STACK));
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
     doc().SetModifiedFlag(false);
     app.reset();
 
     Start("16F84");
-    EXPECT_FALSE(frame().VariablesRemembered());
+    EXPECT_FALSE(frame().variables_remembered());
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
-    EXPECT_FALSE(frame().GetVariablesWindow().isVisible()) << "hidden in the last session";
-    EXPECT_TRUE(frame().GetCallStackWindow().isVisible());
+    EXPECT_FALSE(frame().get_variables_window().isVisible()) << "hidden in the last session";
+    EXPECT_TRUE(frame().get_call_stack_window().isVisible());
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 
@@ -175,90 +175,90 @@ TEST_F(FrameWindows, PlacesOfTheWindowsComeBackInTheNextSession) {
     QSize pic_size;
     {
         Start("16F877");
-        frame().GetVariablesWindow().move(40, 300);
-        frame().GetCallStackWindow().move(380, 310);
-        frame().GetAnalogueWindow().move(120, 90);
-        frame().GetPicWindow()->move(500, 70);
-        variables_at = frame().GetVariablesWindow().geometry().topLeft();
-        call_stack_at = frame().GetCallStackWindow().geometry().topLeft();
-        analogue_at = frame().GetAnalogueWindow().geometry().topLeft();
-        pic_at = frame().GetPicWindow()->geometry().topLeft();
-        EXPECT_EQ(frame().GetVariablesWindow().frameGeometry().topLeft(), QPoint(40, 300));
-        pic_size = frame().GetPicWindow()->size();
+        frame().get_variables_window().move(40, 300);
+        frame().get_call_stack_window().move(380, 310);
+        frame().get_analogue_window().move(120, 90);
+        frame().get_pic_window()->move(500, 70);
+        variables_at = frame().get_variables_window().geometry().topLeft();
+        call_stack_at = frame().get_call_stack_window().geometry().topLeft();
+        analogue_at = frame().get_analogue_window().geometry().topLeft();
+        pic_at = frame().get_pic_window()->geometry().topLeft();
+        EXPECT_EQ(frame().get_variables_window().frameGeometry().topLeft(), QPoint(40, 300));
+        pic_size = frame().get_pic_window()->size();
         chosen_files = {path};
-        ASSERT_TRUE(app->DoSave(true));
+        ASSERT_TRUE(app->do_save(true));
         ASSERT_TRUE(frame().Execute(tessarin::ID_APP_EXIT));
-        Settle();
+        settle();
         app.reset();
     }
     // The simulation windows come back hidden where they were, before any
     // flowchart; the PIC window with the flowchart, keeping its chip's size.
-    app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({}));
+    app = make_app();
+    ASSERT_TRUE(app->init_instance({}));
     struct Case {
         const char* name;
         QWidget* window;
         QPoint place;
     };
     const Case cases[] = {
-        {"Variables", &frame().GetVariablesWindow(), variables_at},
-        {"Call Stack", &frame().GetCallStackWindow(), call_stack_at},
-        {"Analogue", &frame().GetAnalogueWindow(), analogue_at},
+        {"Variables", &frame().get_variables_window(), variables_at},
+        {"Call Stack", &frame().get_call_stack_window(), call_stack_at},
+        {"Analogue", &frame().get_analogue_window(), analogue_at},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.window->geometry().topLeft(), c.place) << c.name;
         EXPECT_FALSE(c.window->isVisible()) << c.name;
     }
-    ASSERT_TRUE(app->OpenDocumentFile(path));
-    ASSERT_NE(frame().GetPicWindow(), nullptr);
-    EXPECT_EQ(frame().GetPicWindow()->geometry().topLeft(), pic_at);
-    EXPECT_EQ(frame().GetPicWindow()->size(), pic_size);
-    EXPECT_TRUE(frame().GetPicWindow()->isVisible());
+    ASSERT_TRUE(app->open_document_file(path));
+    ASSERT_NE(frame().get_pic_window(), nullptr);
+    EXPECT_EQ(frame().get_pic_window()->geometry().topLeft(), pic_at);
+    EXPECT_EQ(frame().get_pic_window()->size(), pic_size);
+    EXPECT_TRUE(frame().get_pic_window()->isVisible());
 }
 
 TEST_F(FrameWindows, ArrangeSimulationWindowsLinesThemUpAlongTheBottomWithThePicAtTheTopRight) {
     Start("16F877");
-    for (QWidget* window : std::initializer_list<QWidget*>{frame().GetPicWindow(), &frame().GetVariablesWindow(),
-                                                           &frame().GetCallStackWindow(), &frame().GetAnalogueWindow()})
+    for (QWidget* window : std::initializer_list<QWidget*>{frame().get_pic_window(), &frame().get_variables_window(),
+                                                           &frame().get_call_stack_window(), &frame().get_analogue_window()})
         window->move(5, 5);
     frame().ArrangeSimulationWindows();
-    const QRect pic = frame().GetPicWindow()->frameGeometry();
-    const QRect variables = frame().GetVariablesWindow().frameGeometry();
-    const QRect call_stack = frame().GetCallStackWindow().frameGeometry();
-    const QRect analogue = frame().GetAnalogueWindow().frameGeometry();
+    const QRect pic = frame().get_pic_window()->frameGeometry();
+    const QRect variables = frame().get_variables_window().frameGeometry();
+    const QRect call_stack = frame().get_call_stack_window().frameGeometry();
+    const QRect analogue = frame().get_analogue_window().frameGeometry();
     // Left of the free area: right of the command toolbox; its top: below the
     // toolbar.
     int free_left = std::max(frame().frameGeometry().left(), 0);
-    for (const QDockWidget* dock : {frame().CommandToolbox(), frame().ComponentsToolbox()})
-        if (dock->isVisible() && !dock->isFloating()) free_left = std::max(free_left, Global(*dock).right() + 1);
-    EXPECT_GT(free_left, Global(*frame().CommandToolbox()).left());
+    for (const QDockWidget* dock : {frame().command_toolbox(), frame().ComponentsToolbox()})
+        if (dock->isVisible() && !dock->isFloating()) free_left = std::max(free_left, global(*dock).right() + 1);
+    EXPECT_GT(free_left, global(*frame().command_toolbox()).left());
     EXPECT_EQ(variables.left(), free_left);
-    EXPECT_EQ(pic.top(), Global(*frame().Toolbar()).bottom() + 1);
+    EXPECT_EQ(pic.top(), global(*frame().toolbar()).bottom() + 1);
     EXPECT_LT(pic.right(), frame().frameGeometry().right());
     EXPECT_EQ(call_stack.left(), variables.left() + variables.width() + 1);
     EXPECT_EQ(analogue.left(),
               std::min(variables.left() + variables.width() + call_stack.width() + 1, pic.right() + 1 - analogue.width()));
     EXPECT_EQ(variables.bottom(), call_stack.bottom());
     EXPECT_EQ(call_stack.bottom(), analogue.bottom());
-    EXPECT_LT(variables.bottom(), Global(*frame().statusBar()).top());
+    EXPECT_LT(variables.bottom(), global(*frame().statusBar()).top());
     EXPECT_GT(variables.bottom(), frame().frameGeometry().center().y());
 }
 
 TEST_F(FrameWindows, RunInTheFrameFillsTheWindowsTheViewMenuShows) {
     Start("16F84");
-    doc().GetVariables().AddVariable("x");
-    doc().GetVariables().AddVariable("count");
-    doc().SetSpeedIndex(0);
+    doc().get_variables().AddVariable("x");
+    doc().get_variables().AddVariable("count");
+    doc().set_speed_index(0);
     doc().GetMainMacro()->InsertAtEnd(calculation({"count = 200"}));
     auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
-    ::VariablesWindow& variables = frame().GetVariablesWindow();
-    ::CallStackWindow& call_stack = frame().GetCallStackWindow();
-    ASSERT_TRUE(RunUntil([&] { return doc().GetVariables().GetVariableValue("x") >= 5; }));
+    ::VariablesWindow& variables = frame().get_variables_window();
+    ::CallStackWindow& call_stack = frame().get_call_stack_window();
+    ASSERT_TRUE(RunUntil([&] { return doc().get_variables().GetVariableValue("x") >= 5; }));
     EXPECT_TRUE(variables.isVisible());
-    EXPECT_TRUE(Checked(tessarin::ID_VIEW_VARIABLES));
+    EXPECT_TRUE(checked(tessarin::ID_VIEW_VARIABLES));
     EXPECT_EQ(variables.windowTitle(), QStringLiteral("Variables - Unavailable")) << "running free";
     EXPECT_EQ(call_stack.windowTitle(), QStringLiteral("Call Stack - Unavailable"));
 
@@ -267,11 +267,11 @@ TEST_F(FrameWindows, RunInTheFrameFillsTheWindowsTheViewMenuShows) {
     ASSERT_TRUE(control().IsSimulationHalted());
     EXPECT_EQ(variables.windowTitle(), QStringLiteral("Variables"));
     EXPECT_EQ(call_stack.windowTitle(), QStringLiteral("Call Stack"));
-    const std::uint8_t x = doc().GetVariables().GetVariableValue("x");
+    const std::uint8_t x = doc().get_variables().GetVariableValue("x");
     EXPECT_EQ(Rows(*variables.List(), 0), (std::vector<std::string>{"count", "x"}));
     EXPECT_EQ(Rows(*variables.List(), 1), (std::vector<std::string>{"200", std::to_string(x)}));
     EXPECT_EQ(Rows(*call_stack.List(), 0), (std::vector<std::string>{"Main"}));
-    SaveFramePicture("frame_with_simulation_windows");
+    save_frame_picture("frame_with_simulation_windows");
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
     EXPECT_FALSE(variables.isVisible());
@@ -285,20 +285,20 @@ TEST_F(FrameWindows, CallStackDoubleClickBringsTheCallersWindowForward) {
     KVFlowline* sub = doc().AddMacro("Sub", "");
     ASSERT_NE(sub, nullptr);
     sub->InsertAtEnd(calculation({"x = 1"}));
-    doc().GetVariables().AddVariable("x");
+    doc().get_variables().AddVariable("x");
     doc().GetMainMacro()->InsertAtEnd(macro_call("Sub"));
-    tessarin::CChildFrame* main_window = frame().ActiveChild();
+    tessarin::CChildFrame* main_window = frame().active_child();
     ASSERT_NE(main_window, nullptr);
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     for (int step = 0; step < 3; ++step) ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
-    QTreeWidget& list = *frame().GetCallStackWindow().List();
+    QTreeWidget& list = *frame().get_call_stack_window().List();
     ASSERT_EQ(Rows(list, 0), (std::vector<std::string>{"Sub", "Main"}));
-    ASSERT_NE(frame().ActiveChild(), main_window) << "the called macro's window is in front";
+    ASSERT_NE(frame().active_child(), main_window) << "the called macro's window is in front";
     QTreeWidgetItem* caller = list.topLevelItem(1);
     list.setCurrentItem(caller);
     Q_EMIT list.itemDoubleClicked(caller, 0);
-    EXPECT_EQ(frame().ActiveChild(), main_window);
+    EXPECT_EQ(frame().active_child(), main_window);
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
     doc().SetModifiedFlag(false);
 }

@@ -25,23 +25,23 @@ public:
     std::vector<std::string> log;
 
     bool IsSimulating() const override { return simulating; }
-    bool IsInDelay() const override { return in_delay; }
-    bool IsTimerArmed() const override { return armed; }
+    bool is_in_delay() const override { return in_delay; }
+    bool is_timer_armed() const override { return armed; }
     void ForwardKeyDown(int key, std::uint32_t) override { log.push_back("down " + std::to_string(key)); }
     void ForwardKeyUp(int key, std::uint32_t) override { log.push_back("up " + std::to_string(key)); }
-    void SimulationGo() override { Arm("go"); }
-    void SimulationStepInto() override { log.push_back("step into"); }
-    void SimulationStepOver() override { Arm("step over"); }
+    void SimulationGo() override { arm("go"); }
+    void simulation_step_into() override { log.push_back("step into"); }
+    void simulation_step_over() override { arm("step over"); }
 
 private:
-    void Arm(const char* what) {
+    void arm(const char* what) {
         if (armed) log.push_back("second timer");
         armed = true;
         log.push_back(what);
     }
 };
 
-KeyMessage Down(int key, bool shift = false, bool ctrl = false) { return {true, key, 0, shift, ctrl}; }
+KeyMessage down(int key, bool shift = false, bool ctrl = false) { return {true, key, 0, shift, ctrl}; }
 
 struct Case {
     const char* what;
@@ -57,35 +57,35 @@ TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
     const int f5 = tessarin::VK_F5;
     const int f8 = tessarin::VK_F8;
     const Case cases[] = {
-        {"digit while halted", true, false, false, Down('7'), true, {"down 55"}},
+        {"digit while halted", true, false, false, down('7'), true, {"down 55"}},
         {"digit repeat", true, false, false, {true, '7', tessarin::KEY_FLAG_REPEAT, false, false}, true, {}},
         {"digit up", true, false, false, {false, '7', 0, false, false}, true, {"up 55"}},
-        {"keypad digit", true, false, true, Down(tessarin::VK_NUMPAD_0 + 3), true, {"down 99"}},
-        {"digit while not simulating", false, false, false, Down('7'), false, {}},
-        {"F5 while halted", true, false, false, Down(f5), true, {"go"}},
-        {"F8 while halted", true, false, false, Down(f8), true, {"step into"}},
-        {"Shift+F8 while halted", true, false, false, Down(f8, true), true, {"step over"}},
-        {"F5 while running", true, false, true, Down(f5), true, {}},
-        {"Shift+F8 while running", true, false, true, Down(f8, true), true, {}},
-        {"F8 while running", true, false, true, Down(f8), true, {"step into"}},
-        {"F5 during a delay", true, true, false, Down(f5), false, {}},
-        {"F8 during a delay", true, true, false, Down(f8), false, {}},
-        {"Shift+F8 during a delay", true, true, false, Down(f8, true), false, {}},
-        {"digit during a delay", true, true, false, Down('1'), true, {"down 49"}},
-        {"Shift+F5 is Stop's accelerator", true, false, false, Down(f5, true), false, {}},
-        {"Ctrl+F8", true, false, false, Down(f8, false, true), false, {}},
-        {"F5 while not simulating", false, false, false, Down(f5), false, {}},
-        {"other key", true, false, false, Down('A'), false, {}},
+        {"keypad digit", true, false, true, down(tessarin::VK_NUMPAD_0 + 3), true, {"down 99"}},
+        {"digit while not simulating", false, false, false, down('7'), false, {}},
+        {"F5 while halted", true, false, false, down(f5), true, {"go"}},
+        {"F8 while halted", true, false, false, down(f8), true, {"step into"}},
+        {"Shift+F8 while halted", true, false, false, down(f8, true), true, {"step over"}},
+        {"F5 while running", true, false, true, down(f5), true, {}},
+        {"Shift+F8 while running", true, false, true, down(f8, true), true, {}},
+        {"F8 while running", true, false, true, down(f8), true, {"step into"}},
+        {"F5 during a delay", true, true, false, down(f5), false, {}},
+        {"F8 during a delay", true, true, false, down(f8), false, {}},
+        {"Shift+F8 during a delay", true, true, false, down(f8, true), false, {}},
+        {"digit during a delay", true, true, false, down('1'), true, {"down 49"}},
+        {"Shift+F5 is Stop's accelerator", true, false, false, down(f5, true), false, {}},
+        {"Ctrl+F8", true, false, false, down(f8, false, true), false, {}},
+        {"F5 while not simulating", false, false, false, down(f5), false, {}},
+        {"other key", true, false, false, down('A'), false, {}},
     };
     for (const Case& c : cases) {
         FakeSimulation simulation;
         simulation.simulating = c.simulating;
         simulation.in_delay = c.in_delay;
         simulation.armed = c.armed;
-        EXPECT_EQ(tessarin::FilterSimulationKey(&simulation, c.key), c.taken) << c.what;
+        EXPECT_EQ(tessarin::filter_simulation_key(&simulation, c.key), c.taken) << c.what;
         EXPECT_EQ(simulation.log, c.log) << c.what;
     }
-    EXPECT_FALSE(tessarin::FilterSimulationKey(nullptr, Down(f5))) << "no document";
+    EXPECT_FALSE(tessarin::filter_simulation_key(nullptr, down(f5))) << "no document";
 }
 
 class KeyFilterInProgram : public app_test::AppFixture {};
@@ -94,13 +94,13 @@ class KeyFilterInProgram : public app_test::AppFixture {};
 // one release) gives one key-down and one key-up, and F5 pressed twice while
 // the program runs arms one timer.
 TEST_F(KeyFilterInProgram, HeldDigitAndRepeatedF5ReachTheSimulationOnce) {
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({}));
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({}));
     dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
-    ASSERT_TRUE(app->OnFileNew());
+    ASSERT_TRUE(app->on_file_new());
     FakeSimulation simulation;
-    app->SetSimulation(&simulation);
-    QWidget* target = app->GetMainFrame()->ActiveChild()->widget();
+    app->set_simulation(&simulation);
+    QWidget* target = app->get_main_frame()->active_child()->widget();
     const auto send = [target](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat) {
         QKeyEvent event(type, key, modifiers, QString(), repeat);
         return QApplication::sendEvent(target, &event);
@@ -113,7 +113,7 @@ TEST_F(KeyFilterInProgram, HeldDigitAndRepeatedF5ReachTheSimulationOnce) {
     send(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, false);
     send(QEvent::KeyPress, Qt::Key_F8, Qt::ShiftModifier, false);
     EXPECT_EQ(simulation.log, (std::vector<std::string>{"down 52", "up 52", "down 98", "go"}));
-    app->SetSimulation(nullptr);
+    app->set_simulation(nullptr);
 }
 
 }  // namespace

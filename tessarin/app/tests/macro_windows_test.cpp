@@ -49,10 +49,10 @@ bool Contains(const KVRect& outer, const KVRect& inner) {
 class MacroWindows : public app_test::FlowchartFixture {
 protected:
     // The view of the active flowchart window.
-    CKelvarView& ActiveView() { return *dynamic_cast<CKelvarView*>(frame().ActiveChild()->widget()); }
-    tessarin::CChildFrame* WindowOf(const std::string& macro) {
-        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
-            if (child->GetView()->GetFlowline()->GetName() == macro) return child;
+    CKelvarView& ActiveView() { return *dynamic_cast<CKelvarView*>(frame().active_child()->widget()); }
+    tessarin::CChildFrame* window_of(const std::string& macro) {
+        for (tessarin::CChildFrame* child : frame().child_frames()) {
+            if (child->get_view()->GetFlowline()->GetName() == macro) return child;
         }
         return nullptr;
     }
@@ -66,7 +66,7 @@ TEST_F(MacroWindows, YesToViewingTheOffendingIconOpensItsMacroScrolledToItSelect
     for (int i = 0; i < 40; ++i) deep->InsertAtEnd(calculation({}));
     KVCommand* port_c = deep->InsertAtEnd(input(2, WHOLE, "X"));  // the 16F84 has no port C
     deep->FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
-    ASSERT_EQ(WindowOf("DEEP"), nullptr);
+    ASSERT_EQ(window_of("DEEP"), nullptr);
 
     dialog_answers = {ChooseListText(1057, "16F84")};
     answers = {platform::ANSWER_YES};
@@ -74,19 +74,19 @@ TEST_F(MacroWindows, YesToViewingTheOffendingIconOpensItsMacroScrolledToItSelect
     EXPECT_EQ(doc().GetDevice()->GetName(), "16F877") << "the target stays";
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().text.find("view the first offending command"), std::string::npos);
-    ASSERT_NE(WindowOf("DEEP"), nullptr) << "the macro's window opened";
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("DEEP"));
+    ASSERT_NE(window_of("DEEP"), nullptr) << "the macro's window opened";
+    EXPECT_EQ(frame().active_child(), window_of("DEEP"));
     EXPECT_EQ(deep->selection(), IconList{port_c});
     EXPECT_TRUE(Contains(ActiveView().GetVisibleRect(), port_c->GetIconRect())) << "scrolled to the icon";
-    SavePicture(frame(), "offending_icon_shown");
+    save_picture(frame(), "offending_icon_shown");
 
     // No: the windows stay as they are.
     deep->ClearSelection();
-    frame().MdiArea()->setActiveSubWindow(WindowOf("Main"));
+    frame().mdi_area()->setActiveSubWindow(window_of("Main"));
     dialog_answers = {ChooseListText(1057, "16F84")};
     answers = {platform::ANSWER_NO};
     ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("Main"));
+    EXPECT_EQ(frame().active_child(), window_of("Main"));
     EXPECT_TRUE(deep->selection().empty());
 }
 
@@ -94,7 +94,7 @@ TEST_F(MacroWindows, DeletingAMacroClosesItsWindowFirst) {
     KVFlowline* sub = doc().AddMacro("SUB", "");
     sub->InsertAtEnd(calculation({}));
     doc().ShowMacroByName("SUB", true);
-    ASSERT_NE(WindowOf("SUB"), nullptr);
+    ASSERT_NE(window_of("SUB"), nullptr);
     // Edit/Delete: choose SUB, Delete, Yes to the question, then Done.
     answers = {platform::ANSWER_YES};
     dialog_answers = {[](QDialog& dialog) {
@@ -107,8 +107,8 @@ TEST_F(MacroWindows, DeletingAMacroClosesItsWindowFirst) {
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
     EXPECT_EQ(doc().FindMacro("SUB"), nullptr);
-    Settle();
-    EXPECT_EQ(WindowOf("SUB"), nullptr);
+    settle();
+    EXPECT_EQ(window_of("SUB"), nullptr);
     // The frame goes on drawing the flowchart that remains.
     frame().grab();
 }
@@ -122,7 +122,7 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_NEW));
     KVFlowline* blink = doc().FindMacro("BLINK");
     ASSERT_NE(blink, nullptr);
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK"));
+    EXPECT_EQ(frame().active_child(), window_of("BLINK"));
     blink->InsertAtEnd(delay("250"));
     blink->InsertAtEnd(c_code("nop();"));
 
@@ -132,7 +132,7 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
         dialog.accept();
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_DESCRIPTION));
-    EXPECT_EQ(blink->GetDescription(), "Flashes the LED");
+    EXPECT_EQ(blink->get_description(), "Flashes the LED");
 
     // Export, preset to the active window's macro, into a file named by the
     // file choice (the extension added).
@@ -157,8 +157,8 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
     KVFlowline* copy = doc().FindMacro("BLINK2");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->icons().size(), blink->icons().size());
-    EXPECT_EQ(copy->GetDescription(), "Flashes the LED");
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK2"));
+    EXPECT_EQ(copy->get_description(), "Flashes the LED");
+    EXPECT_EQ(frame().active_child(), window_of("BLINK2"));
     // Edit/Delete's Edit brings a window forward again.
     dialog_answers = {[](QDialog& dialog) {
         auto* list = dialog.findChild<QListWidget*>();
@@ -166,7 +166,7 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
         dialog.accept();
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("BLINK"));
+    EXPECT_EQ(frame().active_child(), window_of("BLINK"));
 }
 
 // "OK & Edit Macro" of a macro call's properties brings the called macro's
@@ -175,15 +175,15 @@ TEST_F(MacroWindows, OkAndEditMacroOpensTheCalledMacrosWindow) {
     doc().AddMacro("FLASH", "");
     KVFlowline& main = *doc().GetMainMacro();
     main.SelectOnly(main.InsertAtEnd(main.CreateIcon(ID_INSERT_MACRO_CALL)));
-    frame().UpdateCommandUI();
+    frame().update_command_ui();
     dialog_answers = {[](QDialog& dialog) {
         auto& call = static_cast<CMacroCallDialog&>(dialog);
         call.flowchart_list->setCurrentItem(call.flowchart_list->findItems("FLASH", Qt::MatchExactly).front());
         call.edit_macro_button->click();
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
-    ASSERT_NE(WindowOf("FLASH"), nullptr);
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("FLASH"));
+    ASSERT_NE(window_of("FLASH"), nullptr);
+    EXPECT_EQ(frame().active_child(), window_of("FLASH"));
 }
 
 // Print runs Qt's print dialog and prints the active window's flowchart to
@@ -222,10 +222,10 @@ TEST_F(MacroWindows, AWheelNotchScrollsAFewLinesAndAnUnfittedFlowchartReachesIts
     const std::string path = dir() + "/long.tsf";
     chosen_files = {path};
     ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE_AS));
-    ASSERT_TRUE(app->OpenDocumentFile(path));
+    ASSERT_TRUE(app->open_document_file(path));
     KVFlowline& read = *doc().GetMainMacro();
     last = read.LastIconBeforeEnd();
-    read.Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    read.place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
     CKelvarView& view = ActiveView();
     QScrollBar& bar = *view.verticalScrollBar();
     bar.setValue(bar.maximum());
@@ -259,17 +259,17 @@ TEST_F(MacroWindows, StoredPlacesOverTheMenuOrOffTheScreenAreFittedBack) {
                                               "PicWindow", "0,1,-1,-1,-1,-1,300,-200,596,54"));
     // A flowchart that is opened keeps the stored places (a new one lines
     // the windows up afresh).
-    app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({path}));
+    app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int below_menu = frame().menuBar()->mapToGlobal(QPoint(0, frame().menuBar()->height())).y();
-    for (QWidget* window : std::initializer_list<QWidget*>{&frame().GetVariablesWindow(), &frame().GetCallStackWindow(),
-                                                           frame().GetPicWindow()}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{&frame().get_variables_window(), &frame().get_call_stack_window(),
+                                                           frame().get_pic_window()}) {
         const QRect place = window->frameGeometry();
         EXPECT_TRUE(screen.contains(place)) << window->windowTitle().toStdString();
         EXPECT_GE(place.top(), below_menu) << window->windowTitle().toStdString();
     }
-    EXPECT_EQ(frame().GetVariablesWindow().frameGeometry().left(), 10) << "only moved as far as needed";
+    EXPECT_EQ(frame().get_variables_window().frameGeometry().left(), 10) << "only moved as far as needed";
 }
 
 // The help page beside the program holds a topic for every dialog's "?"
@@ -290,7 +290,7 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
                             32941, 32954, 32955, 32956, 59392, 59393, 32779, 32780, 32958, 32795, 32796, 32783, 32787,
                             32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664};
     for (int command : commands) {
-        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::CommandHelpContext(command)) + "\""), std::string::npos)
+        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""), std::string::npos)
             << command;
     }
 }
@@ -300,7 +300,7 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
 namespace {
 
 // The Window menu's entries after it was opened as a user opens it.
-std::vector<QAction*> WindowListEntries(tessarin::CMainFrame& frame) {
+std::vector<QAction*> window_list_entries(tessarin::CMainFrame& frame) {
     for (QAction* top : frame.menuBar()->actions()) {
         if (top->text() != "&Window") continue;
         QMenu* menu = top->menu();
@@ -316,13 +316,13 @@ std::vector<QAction*> WindowListEntries(tessarin::CMainFrame& frame) {
 TEST_F(MacroWindows, TheWindowMenuListsTheOpenWindowsAndBringsTheChosenOneForward) {
     doc().AddMacro("SUB", "")->InsertAtEnd(calculation({}));
     doc().ShowMacroByName("SUB", true);
-    Settle();
-    ASSERT_NE(WindowOf("SUB"), nullptr);
-    ASSERT_NE(WindowOf("Main"), nullptr);
-    WindowOf("SUB")->showMaximized();
-    Settle();
+    settle();
+    ASSERT_NE(window_of("SUB"), nullptr);
+    ASSERT_NE(window_of("Main"), nullptr);
+    window_of("SUB")->showMaximized();
+    settle();
 
-    std::vector<QAction*> entries = WindowListEntries(frame());
+    std::vector<QAction*> entries = window_list_entries(frame());
     ASSERT_EQ(entries.size(), 2u);
     QAction* main_entry = nullptr;
     for (QAction* entry : entries) {
@@ -332,11 +332,11 @@ TEST_F(MacroWindows, TheWindowMenuListsTheOpenWindowsAndBringsTheChosenOneForwar
     }
     ASSERT_NE(main_entry, nullptr);
     main_entry->trigger();
-    Settle();
-    EXPECT_EQ(frame().ActiveChild(), WindowOf("Main"));
+    settle();
+    EXPECT_EQ(frame().active_child(), window_of("Main"));
 
     // Opened again, the list is made anew: no entry twice, the new front one checked.
-    entries = WindowListEntries(frame());
+    entries = window_list_entries(frame());
     ASSERT_EQ(entries.size(), 2u);
     for (QAction* entry : entries) EXPECT_EQ(entry->isChecked(), entry->text().contains("Main"));
 }

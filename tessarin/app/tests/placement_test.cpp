@@ -43,10 +43,10 @@ TEST(PlacementText, WrittenTextReadsBackAndUnknownPositionsAreMinusOne) {
     placement.flags = 2;
     placement.show = tessarin::SHOW_MAXIMISED;
     placement.normal = {-40, 15, 600, 415};
-    const std::string text = tessarin::FormatPlacement(placement);
+    const std::string text = tessarin::format_placement(placement);
     EXPECT_EQ(text, "2,3,-1,-1,-1,-1,-40,15,600,415");
     EXPECT_EQ(ParsePlacement(text), placement);
-    EXPECT_EQ(tessarin::FromRecord(tessarin::ToRecord(placement)), placement);
+    EXPECT_EQ(tessarin::from_record(tessarin::to_record(placement)), placement);
 }
 
 struct FitCase {
@@ -83,7 +83,7 @@ TEST_F(PlacementRestore, KeeperWritesAndRestoresWithTheHideAndKeepSizeChoices) {
     window.show();
     tessarin::CSavedPlacement keeper("TestWindow", &window);
     ASSERT_TRUE(keeper.SavePlacement());
-    EXPECT_EQ(keeper.ReadText().value_or(""), "0,1,-1,-1,-1,-1,120,130,320,230");
+    EXPECT_EQ(keeper.read_text().value_or(""), "0,1,-1,-1,-1,-1,120,130,320,230");
 
     struct Case {
         bool hide;
@@ -121,11 +121,11 @@ TEST_F(PlacementRestore, NineNumberMainWindowPlacementIsIgnoredAndTheWindowOpens
     };
     for (const Case& c : cases) {
         Store("MainWindow", c.stored);
-        auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({}));
-        EXPECT_EQ(app->GetMainFrame()->isMaximized(), c.maximised) << c.stored;
+        auto app = make_app();
+        ASSERT_TRUE(app->init_instance({}));
+        EXPECT_EQ(app->get_main_frame()->isMaximized(), c.maximised) << c.stored;
         if (!c.maximised) {
-            EXPECT_EQ(app->GetMainFrame()->normalGeometry(), QRect(10, 20, 500, 400));
+            EXPECT_EQ(app->get_main_frame()->normalGeometry(), QRect(10, 20, 500, 400));
         }
     }
 }
@@ -133,22 +133,22 @@ TEST_F(PlacementRestore, NineNumberMainWindowPlacementIsIgnoredAndTheWindowOpens
 TEST_F(PlacementRestore, SimulationWindowsComeBackHiddenAtTheirStoredPlaces) {
     Store("VariablesWindow", "0,1,-1,-1,-1,-1,30,400,380,540");
     Store("CallStackWindow", "0,1,-1,-1,-1,-1,390,400,730,520");
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({}));
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
-    EXPECT_FALSE(frame.GetVariablesWindow().isVisible());
-    EXPECT_FALSE(frame.GetCallStackWindow().isVisible());
-    EXPECT_EQ(frame.GetVariablesWindow().geometry(), QRect(30, 400, 350, 140));
-    EXPECT_EQ(frame.GetCallStackWindow().geometry(), QRect(390, 400, 340, 120));
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({}));
+    tessarin::CMainFrame& frame = *app->get_main_frame();
+    EXPECT_FALSE(frame.get_variables_window().isVisible());
+    EXPECT_FALSE(frame.get_call_stack_window().isVisible());
+    EXPECT_EQ(frame.get_variables_window().geometry(), QRect(30, 400, 350, 140));
+    EXPECT_EQ(frame.get_call_stack_window().geometry(), QRect(390, 400, 340, 120));
 }
 
 TEST_F(PlacementRestore, ComponentWindowRecordIsUsedFromFormatTenOnly) {
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({}));
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({}));
     KVComponent component("LED", 1);
     WindowPlacement stored;
     stored.normal = {300, 200, 380, 260};
-    component.SetPlacement(tessarin::ToRecord(stored));
+    component.set_placement(tessarin::to_record(stored));
     struct Case {
         int version;
         QPoint place;
@@ -163,9 +163,9 @@ TEST_F(PlacementRestore, ComponentWindowRecordIsUsedFromFormatTenOnly) {
     QWidget hidden(nullptr, Qt::Tool);
     hidden.setGeometry(40, 50, 70, 30);
     tessarin::WritePlacement(hidden, component);
-    EXPECT_EQ(component.GetPlacement()[1], 0) << "a hidden window is written hidden";
-    EXPECT_EQ(component.GetPlacement()[6], 40);
-    EXPECT_EQ(component.GetPlacement()[9], 80);
+    EXPECT_EQ(component.get_placement()[1], 0) << "a hidden window is written hidden";
+    EXPECT_EQ(component.get_placement()[6], 40);
+    EXPECT_EQ(component.get_placement()[9], 80);
 }
 
 }  // namespace

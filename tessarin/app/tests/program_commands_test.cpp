@@ -147,60 +147,60 @@ protected:
     }
     KVFlowline& main() { return *doc().GetMainMacro(); }
     CKelvarView& view() {
-        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
-            if (child->GetView()->GetFlowline() == &main()) return *dynamic_cast<CKelvarView*>(child->widget());
+        for (tessarin::CChildFrame* child : frame().child_frames()) {
+            if (child->get_view()->GetFlowline() == &main()) return *dynamic_cast<CKelvarView*>(child->widget());
         }
         return *dynamic_cast<CKelvarView*>(app->OpenMacroView(main())->widget());
     }
 
     ProgramState State() {
         ProgramState s;
-        tessarin::FrameSimulation* simulation = app->GetFrameSimulation();
+        tessarin::FrameSimulation* simulation = app->get_frame_simulation();
         s.simulating = app->IsSimulating();
-        s.paused = s.simulating && simulation->IsPaused();
+        s.paused = s.simulating && simulation->is_paused();
         s.current_selectable =
-            simulation != nullptr && simulation->CurrentIcon() != nullptr && simulation->CurrentIcon()->IsSelectable();
-        s.tool_running = app->GetToolRun().IsRunning();
+            simulation != nullptr && simulation->current_icon() != nullptr && simulation->current_icon()->IsSelectable();
+        s.tool_running = app->get_tool_run().is_running();
         s.selected_icons = main().selection().size();
-        s.clipboard_has_icons = QtIconClipboard::HasIcons();
-        s.macros = doc().GetMacros().size();
-        s.registered_components = app->ToolboxEntries().Entries().size();
-        s.attached_components = doc().GetComponents().size();
-        s.component_selected = app->GetComponentHost()->GetSelectedComponent() != nullptr;
+        s.clipboard_has_icons = QtIconClipboard::has_icons();
+        s.macros = doc().get_macros().size();
+        s.registered_components = app->toolbox_entries().Entries().size();
+        s.attached_components = doc().get_components().size();
+        s.component_selected = app->get_component_host()->get_selected_component() != nullptr;
         s.adc_channels = doc().GetDevice()->GetADCCount();
         return s;
     }
 
     // Everything the user could see change, as one text.
-    std::string Snapshot() {
+    std::string snapshot() {
         std::ostringstream out;
         out << dialogs_run.size() << ' ' << shown.size() << ' ' << help_shown.size() << ' ' << files_asked << '\n';
         if (app->GetDocument() == nullptr) return out.str() + "no document";
-        out << doc().IsModified() << ' ' << doc().GetMacros().size() << ' ' << doc().GetComponents().size() << ' '
-            << doc().GetClock() << '\n';
-        for (const auto& macro : doc().GetMacros()) {
+        out << doc().IsModified() << ' ' << doc().get_macros().size() << ' ' << doc().get_components().size() << ' '
+            << doc().get_clock() << '\n';
+        for (const auto& macro : doc().get_macros()) {
             out << macro->GetName() << ':';
             for (const auto& icon : macro->icons()) {
-                out << ' ' << icon->GetClassName() << icon->IsSelected() << icon->HasBreakpoint() << icon->IsCurrent();
+                out << ' ' << icon->get_class_name() << icon->IsSelected() << icon->HasBreakpoint() << icon->is_current();
             }
             out << '\n';
         }
-        out << QtIconClipboard::HasIcons() << ' ' << app->IsSimulating();
-        if (app->IsSimulating()) out << app->GetFrameSimulation()->IsPaused();
-        out << ' ' << app->GetToolRun().IsRunning() << '\n';
-        for (tessarin::CChildFrame* child : frame().ChildFrames()) {
+        out << QtIconClipboard::has_icons() << ' ' << app->IsSimulating();
+        if (app->IsSimulating()) out << app->get_frame_simulation()->is_paused();
+        out << ' ' << app->get_tool_run().is_running() << '\n';
+        for (tessarin::CChildFrame* child : frame().child_frames()) {
             const QRect place = child->geometry();
             out << child->windowTitle().toStdString() << ' ' << int(child->windowState()) << ' ' << place.x() << ','
-                << place.y() << ',' << place.width() << ',' << place.height() << ' ' << (frame().ActiveChild() == child);
-            if (auto* kelvar = dynamic_cast<CKelvarView*>(child->widget())) out << " zoom " << kelvar->GetZoomLevel();
+                << place.y() << ',' << place.width() << ',' << place.height() << ' ' << (frame().active_child() == child);
+            if (auto* kelvar = dynamic_cast<CKelvarView*>(child->widget())) out << " zoom " << kelvar->get_zoom_level();
             out << '\n';
         }
-        out << frame().Toolbar()->isVisible() << frame().statusBar()->isVisible() << frame().IsCommandToolboxVisible()
+        out << frame().toolbar()->isVisible() << frame().statusBar()->isVisible() << frame().IsCommandToolboxVisible()
             << frame().IsComponentsToolboxVisible() << frame().IsPicWindowVisible()
-            << frame().GetVariablesWindow().isVisible() << frame().GetCallStackWindow().isVisible()
-            << frame().GetAnalogueWindow().isVisible() << frame().VariablesRemembered()
-            << frame().CallStackRemembered() << frame().isVisible();
-        for (const auto& component : doc().GetComponents()) out << frame().IsComponentWindowVisible(*component);
+            << frame().get_variables_window().isVisible() << frame().get_call_stack_window().isVisible()
+            << frame().get_analogue_window().isVisible() << frame().variables_remembered()
+            << frame().call_stack_remembered() << frame().isVisible();
+        for (const auto& component : doc().get_components()) out << frame().IsComponentWindowVisible(*component);
         return out.str();
     }
 
@@ -211,30 +211,30 @@ protected:
         if (app->GetDocument() == nullptr) return;
         if (simulating) {
             if (!app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STEP_INTO);
-            if (!app->GetFrameSimulation()->IsPaused()) frame().Execute(tessarin::ID_SIM_PAUSE);
+            if (!app->get_frame_simulation()->is_paused()) frame().Execute(tessarin::ID_SIM_PAUSE);
         } else {
             if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
             int calculations = 0;
-            for (const auto& icon : main().icons()) calculations += std::string(icon->GetClassName()) == "KVCalculationCmd";
+            for (const auto& icon : main().icons()) calculations += std::string(icon->get_class_name()) == "KVCalculationCmd";
             for (; calculations < 2; ++calculations) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
             main().SelectOnly(std::next(main().icons().begin())->get());
-            view().OnUpdate();
-            if (app->GetComponentHost()->GetSelectedComponent() == nullptr && !doc().GetComponents().empty()) {
-                app->SelectComponent(doc().GetComponents().front().get());
+            view().on_update();
+            if (app->get_component_host()->get_selected_component() == nullptr && !doc().get_components().empty()) {
+                app->select_component(doc().get_components().front().get());
             }
         }
-        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
+        RunUntil([this] { return !app->get_tool_run().is_running(); });
         doc().SetModifiedFlag(true);
         answers = {platform::ANSWER_CANCEL};
         // A copy shows on an empty clipboard.
         if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_ICON_COPY) QGuiApplication::clipboard()->clear();
-        frame().UpdateCommandUI();
+        frame().update_command_ui();
     }
 
     // The commands of the menu bar, the toolbar, the components toolbox and
     // the context menus, in the order a user meets them; the command toolbox
     // has its own walk.
-    std::vector<int> Commands() {
+    std::vector<int> commands() {
         std::vector<int> ids;
         std::set<int> seen;
         const auto add = [&](QAction* action) {
@@ -251,14 +251,14 @@ protected:
         for (QAction* top : frame().menuBar()->actions()) {
             if (top->menu() != nullptr) walk(*top->menu());
         }
-        for (QAction* action : frame().Toolbar()->actions()) add(action);
+        for (QAction* action : frame().toolbar()->actions()) add(action);
         for (QAction* action : static_cast<QToolBar*>(frame().ComponentsToolbox()->widget())->actions()) add(action);
         for (const char* name : {"Icons", "Components"}) {
-            std::unique_ptr<QMenu> menu = frame().ContextMenu(name);
+            std::unique_ptr<QMenu> menu = frame().context_menu(name);
             for (QAction* action : menu->actions()) add(action);
         }
-        view().OpenContextMenu(QPoint(-1, -1));
-        if (QMenu* menu = view().LastContextMenu()) {
+        view().open_context_menu(QPoint(-1, -1));
+        if (QMenu* menu = view().last_context_menu()) {
             for (QAction* action : menu->actions()) add(action);
             menu->close();
         }
@@ -268,12 +268,12 @@ protected:
     // Walks the commands until no new one appears (components attached by
     // the toolbox bring their entries into the View menu); the commands that
     // end the simulation go last.
-    void WalkAll(bool simulating) {
+    void walk_all(bool simulating) {
         std::set<int> walked;
         for (;;) {
             Prepare(simulating);
             std::vector<int> ids;
-            for (int id : Commands()) {
+            for (int id : commands()) {
                 if (!walked.count(id)) ids.push_back(id);
             }
             if (ids.empty()) return;
@@ -291,7 +291,7 @@ protected:
     void Walk(int id, bool simulating) {
         Prepare(simulating, id);
         const std::string what = std::string(simulating ? "simulating: " : "editing: ") + std::to_string(id);
-        const tessarin::CommandState state = frame().QueryCommand(id);
+        const tessarin::CommandState state = frame().query_command(id);
         if (!state.enabled) {
             const ProgramState now = State();
             bool covered = false;
@@ -299,20 +299,20 @@ protected:
             EXPECT_TRUE(covered) << what << " is disabled, and no rule says so";
             return;
         }
-        const std::string before = Snapshot();
+        const std::string before = snapshot();
         const bool handled = frame().Execute(id);
-        RunUntil([this] { return !app->GetToolRun().IsRunning(); });
-        Settle();
+        RunUntil([this] { return !app->get_tool_run().is_running(); });
+        settle();
         EXPECT_TRUE(handled) << what << " is enabled but nothing handles it";
         if (Quiet().count(id)) return;
-        EXPECT_NE(Snapshot(), before) << what << " did nothing to be seen";
+        EXPECT_NE(snapshot(), before) << what << " did nothing to be seen";
         ASSERT_NE(app->GetDocument(), nullptr) << what << " closed the flowchart despite the Cancel";
     }
 
 };
 
 TEST_F(ProgramCommands, EveryMenuToolbarAndContextMenuCommandActsOrIsDisabledByARule) {
-    WalkAll(false);
+    walk_all(false);
     // What the walk must have shown, command by command (the dialogs by
     // their numbers).
     for (const char* dialog : {"57606", "57607", "57609", "139", "154", "134", "159", "160", "186", "165", "155",
@@ -320,24 +320,24 @@ TEST_F(ProgramCommands, EveryMenuToolbarAndContextMenuCommandActsOrIsDisabledByA
         EXPECT_NE(std::find(dialogs_run.begin(), dialogs_run.end(), dialog), dialogs_run.end()) << dialog;
     }
     EXPECT_EQ(help_shown, std::vector<int>{0});
-    WalkAll(true);
+    walk_all(true);
 }
 
 TEST_F(ProgramCommands, EachIconsToolboxButtonDropsItsIconIntoTheView) {
     for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) {
         Prepare(false);
-        ASSERT_TRUE(frame().QueryCommand(id).enabled) << id;
-        main().Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+        ASSERT_TRUE(frame().query_command(id).enabled) << id;
+        main().place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
         const KVRect begin = main().icons().front()->GetIconRect();
         const QPoint at = view().viewport()->mapToGlobal(
             view().LogicalToDevice({(begin.left + begin.right) / 2, (begin.top + begin.bottom) / 2}));
         const std::size_t count = main().icons().size();
-        frame().OnIconDrop(id, at);
+        frame().on_icon_drop(id, at);
         EXPECT_EQ(main().icons().size(), count + 1) << id;
     }
     Prepare(true);
     for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) {
-        EXPECT_FALSE(frame().QueryCommand(id).enabled) << id;
+        EXPECT_FALSE(frame().query_command(id).enabled) << id;
     }
 }
 
@@ -355,12 +355,12 @@ TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
     };
     std::map<int, KVCommand*> icons;
     for (const auto& [id, dialog] : dialog_of) icons[id] = main().InsertAtEnd(main().CreateIcon(id));
-    view().OnUpdate();
+    view().on_update();
     for (const auto& [id, dialog] : dialog_of) {
         KVCommand* icon = icons[id];
         // A double click on the icon where the view shows it.
         main().ClearSelection();
-        view().ShowIcon(*icon, true);
+        view().show_icon(*icon, true);
         const KVRect rect = icon->GetIconRect();
         const QPoint centre = view().LogicalToDevice({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
         dialogs_run.clear();
@@ -370,13 +370,13 @@ TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
         EXPECT_EQ(main().selection().front(), icon) << id;
 
         dialogs_run.clear();
-        frame().UpdateCommandUI();  // as the Edit menu does when it opens
-        frame().MenuAction(tessarin::ID_ICON_PROPERTIES)->trigger();
+        frame().update_command_ui();  // as the Edit menu does when it opens
+        frame().menu_action(tessarin::ID_ICON_PROPERTIES)->trigger();
         EXPECT_EQ(dialogs_run, std::vector<std::string>{dialog}) << id << " Edit > Properties";
 
         dialogs_run.clear();
-        view().OpenContextMenu(view().viewport()->mapToGlobal(centre));
-        QMenu* menu = view().LastContextMenu();
+        view().open_context_menu(view().viewport()->mapToGlobal(centre));
+        QMenu* menu = view().last_context_menu();
         ASSERT_NE(menu, nullptr) << id;
         for (QAction* action : menu->actions()) {
             if (action->data().toInt() == tessarin::ID_ICON_PROPERTIES_POPUP || action->text() == "Pr&operties...") {

@@ -44,13 +44,13 @@ TEST(CommandRoute, FirstReceiverWithAHandlerRunsAndFirstUpdateHandlerDecides) {
     // disables what the application runs; 4: nobody; 5: a range in the frame,
     // checked by the child; 6: a view update handler alone (enabled, no
     // handler to run).
-    for (int i = 0; i < 5; ++i) tables[i].On(1, handle(names[i]));
-    tables[4].On(2, handle(names[4]));
-    tables[4].On(3, handle(names[4]));
-    tables[1].OnUpdate(3, state(false, false));
-    tables[3].OnRange(10, 19, handle(names[3]));
-    tables[2].OnUpdateRange(12, 14, state(true, true));
-    tables[0].OnUpdate(6, state(true, false));
+    for (int i = 0; i < 5; ++i) tables[i].on(1, handle(names[i]));
+    tables[4].on(2, handle(names[4]));
+    tables[4].on(3, handle(names[4]));
+    tables[1].on_update(3, state(false, false));
+    tables[3].on_range(10, 19, handle(names[3]));
+    tables[2].on_update_range(12, 14, state(true, true));
+    tables[0].on_update(6, state(true, false));
     CommandRouter router([&tables] {
         return std::vector<tessarin::CommandTarget*>{&tables[0], &tables[1], &tables[2], &tables[3], &tables[4]};
     });
@@ -77,17 +77,17 @@ TEST(CommandRoute, FirstReceiverWithAHandlerRunsAndFirstUpdateHandlerDecides) {
 class ProgramRoute : public app_test::AppFixture {
 protected:
     // The program with a new 16F84 flowchart shown by a scripted view.
-    std::unique_ptr<tessarin::CKelvarApp> StartWithDocument() {
-        auto app = MakeApp();
-        app->SetViewFactory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
+    std::unique_ptr<tessarin::CKelvarApp> start_with_document() {
+        auto app = make_app();
+        app->set_view_factory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
             auto view = std::make_unique<app_test::ScriptedView>(flowline, parent);
             view->states = view_states;
             views.push_back(view.get());
             return view;
         });
-        EXPECT_TRUE(app->InitInstance({}));
+        EXPECT_TRUE(app->init_instance({}));
         dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
-        EXPECT_TRUE(app->OnFileNew());
+        EXPECT_TRUE(app->on_file_new());
         return app;
     }
     std::map<int, CommandState> view_states;
@@ -97,13 +97,13 @@ protected:
 // A simulation that only says whether it runs.
 struct Simulating : tessarin::SimulationKeys {
     bool IsSimulating() const override { return true; }
-    bool IsInDelay() const override { return false; }
-    bool IsTimerArmed() const override { return false; }
+    bool is_in_delay() const override { return false; }
+    bool is_timer_armed() const override { return false; }
     void ForwardKeyDown(int, std::uint32_t) override {}
     void ForwardKeyUp(int, std::uint32_t) override {}
     void SimulationGo() override {}
-    void SimulationStepInto() override {}
-    void SimulationStepOver() override {}
+    void simulation_step_into() override {}
+    void simulation_step_over() override {}
 };
 
 struct StateCase {
@@ -138,54 +138,54 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         {"simulating", ID_TARGET_PIC, false, false},
         {"simulating", ID_FILE_SAVE, true, false},
     };
-    auto app = MakeApp();
-    app->SetViewFactory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
+    auto app = make_app();
+    app->set_view_factory([this](CKelvarDoc&, KVFlowline& flowline, QWidget* parent) {
         auto view = std::make_unique<app_test::ScriptedView>(flowline, parent);
         view->states = view_states;
         return view;
     });
-    ASSERT_TRUE(app->InitInstance({}));
+    ASSERT_TRUE(app->init_instance({}));
     Simulating simulation;
     std::string state = "no document";
-    CMainFrame& frame = *app->GetMainFrame();
+    CMainFrame& frame = *app->get_main_frame();
     for (const StateCase& c : cases) {
         if (state != c.state) {
             state = c.state;
             if (state == "document") {
                 dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
-                ASSERT_TRUE(app->OnFileNew());
+                ASSERT_TRUE(app->on_file_new());
             } else {
-                app->SetSimulation(&simulation);
+                app->set_simulation(&simulation);
             }
-            frame.UpdateCommandUI();
+            frame.update_command_ui();
         }
-        const CommandState s = frame.QueryCommand(c.id);
+        const CommandState s = frame.query_command(c.id);
         EXPECT_EQ(s.enabled, c.enabled) << c.state << " " << c.id;
         EXPECT_EQ(s.checked, c.checked) << c.state << " " << c.id;
-        for (QAction* action : {frame.MenuAction(c.id), frame.ToolbarAction(c.id)}) {
+        for (QAction* action : {frame.menu_action(c.id), frame.toolbar_action(c.id)}) {
             if (action == nullptr) continue;
             EXPECT_EQ(action->isEnabled(), c.enabled) << c.state << " " << c.id << " " << action->text().toStdString();
             EXPECT_EQ(action->isChecked(), c.checked) << c.state << " " << c.id;
         }
     }
-    EXPECT_EQ(frame.ShownMenu(), IDR_TESSARIN_DOCUMENT);
-    app->SetSimulation(nullptr);
+    EXPECT_EQ(frame.shown_menu(), IDR_TESSARIN_DOCUMENT);
+    app->set_simulation(nullptr);
 }
 
 TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndContextMenus) {
     using namespace tessarin;
     view_states = {{ID_EDIT_COPY, {true, false}}, {ID_ICON_DELETE, {false, false}}, {ID_ICON_COPY, {true, false}}};
-    auto app = StartWithDocument();
-    CMainFrame& frame = *app->GetMainFrame();
+    auto app = start_with_document();
+    CMainFrame& frame = *app->get_main_frame();
     ASSERT_EQ(views.size(), 1u);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     frame.activateWindow();
 
-    frame.MenuAction(ID_EDIT_COPY)->trigger();
-    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_Delete);  // Delete: the view does not handle it
-    std::unique_ptr<QMenu> icons = frame.ContextMenu("Icons");
+    frame.menu_action(ID_EDIT_COPY)->trigger();
+    QTest::keyClick(frame.active_child()->widget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(frame.active_child()->widget(), Qt::Key_Delete);  // Delete: the view does not handle it
+    std::unique_ptr<QMenu> icons = frame.context_menu("Icons");
     QAction* remove = nullptr;
     QAction* copy = nullptr;
     for (QAction* action : icons->actions()) {
@@ -200,41 +200,41 @@ TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndCont
     EXPECT_EQ(views[0]->log, (std::vector<std::string>{"command 57634", "command 57634", "command 32933"}));
 
     // A hovered entry's prompt shows in the status bar.
-    frame.MenuAction(ID_SIM_GO)->hover();
-    EXPECT_EQ(frame.StatusPrompt(), "Start the flowchart simulation");
-    frame.ToolbarAction(ID_FILE_SAVE)->hover();
-    EXPECT_EQ(frame.StatusPrompt(), "Save the flowchart");
+    frame.menu_action(ID_SIM_GO)->hover();
+    EXPECT_EQ(frame.status_prompt(), "Start the flowchart simulation");
+    frame.toolbar_action(ID_FILE_SAVE)->hover();
+    EXPECT_EQ(frame.status_prompt(), "Save the flowchart");
 
     // The frame's own toggle, then the application's command.
     EXPECT_TRUE(frame.IsPicWindowVisible());
     EXPECT_TRUE(frame.Execute(ID_VIEW_PIC));
     EXPECT_FALSE(frame.IsPicWindowVisible());
-    EXPECT_FALSE(frame.QueryCommand(ID_VIEW_PIC).checked);
+    EXPECT_FALSE(frame.query_command(ID_VIEW_PIC).checked);
     EXPECT_TRUE(frame.Execute(ID_APP_ABOUT));
     EXPECT_EQ(dialogs_run.back(), "100");
-    EXPECT_EQ(app->GetPrinter(), nullptr);
+    EXPECT_EQ(app->get_printer(), nullptr);
     EXPECT_TRUE(frame.Execute(ID_FILE_PRINT_SETUP));
     EXPECT_EQ(dialogs_run.back(), "57606");
-    EXPECT_NE(app->GetPrinter(), nullptr);
+    EXPECT_NE(app->get_printer(), nullptr);
 }
 
 TEST_F(ProgramRoute, HandlerThatThrowsGivesTheProblemMessageAndTheProgramGoesOn) {
     using namespace tessarin;
-    auto app = StartWithDocument();
-    CMainFrame& frame = *app->GetMainFrame();
-    frame.Commands().On(ID_WINDOW_ARRANGE, [](int) { throw std::runtime_error("broken handler"); });
+    auto app = start_with_document();
+    CMainFrame& frame = *app->get_main_frame();
+    frame.commands().on(ID_WINDOW_ARRANGE, [](int) { throw std::runtime_error("broken handler"); });
     EXPECT_TRUE(frame.Execute(ID_WINDOW_ARRANGE));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, AppString(IDS_UNEXPECTED_PROBLEM));
+    EXPECT_EQ(shown[0].text, app_string(IDS_UNEXPECTED_PROBLEM));
     EXPECT_EQ(shown[0].caption, "Tessarin");
     EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
     EXPECT_EQ(shown[0].buttons, platform::MessageButtons::Ok);
     shown.clear();
-    frame.Commands().OnUpdate(ID_WINDOW_TILE, [](int, CommandState&) { throw std::logic_error("broken update"); });
-    EXPECT_FALSE(frame.QueryCommand(ID_WINDOW_TILE).enabled);
+    frame.commands().on_update(ID_WINDOW_TILE, [](int, CommandState&) { throw std::logic_error("broken update"); });
+    EXPECT_FALSE(frame.query_command(ID_WINDOW_TILE).enabled);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, AppString(IDS_UNEXPECTED_PROBLEM));
-    frame.Commands().OnUpdate(ID_WINDOW_TILE, [](int, CommandState&) {});
+    EXPECT_EQ(shown[0].text, app_string(IDS_UNEXPECTED_PROBLEM));
+    frame.commands().on_update(ID_WINDOW_TILE, [](int, CommandState&) {});
     // The program goes on: the next command runs.
     EXPECT_TRUE(frame.Execute(ID_VIEW_PIC));
     EXPECT_FALSE(frame.IsPicWindowVisible());
@@ -242,27 +242,27 @@ TEST_F(ProgramRoute, HandlerThatThrowsGivesTheProblemMessageAndTheProgramGoesOn)
 }
 
 TEST_F(ProgramRoute, ToolboxDragMessagesGoToTheActiveViewAndTicksOnlyToARunningSimulation) {
-    auto app = StartWithDocument();
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
-    frame.OnIconDragStart();
-    frame.OnIconDragOver(true, QPoint(300, 200));
-    frame.OnIconDragOver(false, QPoint(300, 200));
-    frame.OnIconDrop(32805, QPoint(310, 220));
+    auto app = start_with_document();
+    tessarin::CMainFrame& frame = *app->get_main_frame();
+    frame.on_icon_drag_start();
+    frame.on_icon_drag_over(true, QPoint(300, 200));
+    frame.on_icon_drag_over(false, QPoint(300, 200));
+    frame.on_icon_drop(32805, QPoint(310, 220));
     EXPECT_EQ(views[0]->log,
               (std::vector<std::string>{"drag start", "drag 1 300,200", "drag 0 300,200", "drop 32805 310,220"}));
 
     int steps = 0;
-    app->SetSimulationStep([&steps] { ++steps; });
+    app->set_simulation_step([&steps] { ++steps; });
     Simulating simulation;
     frame.OnSimTimer();  // no simulation
-    app->SetSimulation(&simulation);
+    app->set_simulation(&simulation);
     frame.OnSimTimer();
-    app->SetSimulation(nullptr);
-    ASSERT_TRUE(app->CloseDocument());
-    frame.OnIconDrop(32805, QPoint(310, 220));  // no view: ignored
-    app->SetSimulation(&simulation);
+    app->set_simulation(nullptr);
+    ASSERT_TRUE(app->close_document());
+    frame.on_icon_drop(32805, QPoint(310, 220));  // no view: ignored
+    app->set_simulation(&simulation);
     frame.OnSimTimer();  // the document has gone
-    app->SetSimulation(nullptr);
+    app->set_simulation(nullptr);
     EXPECT_EQ(steps, 1);
 }
 

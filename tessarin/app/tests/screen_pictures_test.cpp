@@ -41,7 +41,7 @@ protected:
         dialog_answers.push_back([this, name, topic](QDialog& dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
-            SavePicture(dialog, "dialog_" + name);
+            save_picture(dialog, "dialog_" + name);
             pictured.push_back(name);
             // Nothing of the dialog is cut: it is at least as large as its
             // layout asks.
@@ -58,7 +58,7 @@ protected:
         });
     }
     int AddComponent(const std::string& tooltip) {
-        const auto& entries = app->ToolboxEntries().Entries();
+        const auto& entries = app->toolbox_entries().Entries();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].tooltip == tooltip) {
                 EXPECT_TRUE(frame().Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(i)));
@@ -79,7 +79,7 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
         int topic;
     };
     AddComponent("Switches");
-    app->SelectComponent(doc().GetComponents().front().get());
+    app->select_component(doc().get_components().front().get());
     const Shot commands[] = {
         {"target", tessarin::ID_TARGET_PIC, 131211},
         {"variables", tessarin::ID_EDIT_VARIABLES, 131226},
@@ -127,12 +127,12 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     };
     for (const auto& [name, id, topic] : icons) {
         main.SelectOnly(main.InsertAtEnd(main.CreateIcon(id)));
-        frame().UpdateCommandUI();
+        frame().update_command_ui();
         Picture(name, topic);
         EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES)) << name;
     }
-    app_test::AppFixture::Settle();
-    SavePicture(frame(), "flowchart_every_icon");
+    app_test::AppFixture::settle();
+    save_picture(frame(), "flowchart_every_icon");
     const std::vector<std::string> expected = {
         "target",      "variables",   "key_mappings", "pin_connections",  "clock_speed", "compiler_options",
         "new_macro",   "edit_delete_macro", "macro_description", "export_macro", "print", "print_preview", "about", "startup",
@@ -146,24 +146,24 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
 TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOther) {
     KVFlowline& main = *doc().GetMainMacro();
     for (int i = 0; i < 3; ++i) main.InsertAtEnd(main.CreateIcon(ID_INSERT_CALCULATION));
-    doc().GetVariables().AddVariable("COUNT");
+    doc().get_variables().AddVariable("COUNT");
     AddComponent("LEDs");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     ASSERT_TRUE(app->IsSimulating());
-    app_test::AppFixture::Settle();
+    app_test::AppFixture::settle();
 
     struct Named {
         const char* name;
         QWidget* window;
     };
     const std::vector<Named> windows = {
-        {"PIC", frame().GetPicWindow()},
-        {"Variables", &frame().GetVariablesWindow()},
-        {"Call Stack", &frame().GetCallStackWindow()},
-        {"LEDs", frame().FindComponentWindow(*doc().GetComponents().front())},
+        {"PIC", frame().get_pic_window()},
+        {"Variables", &frame().get_variables_window()},
+        {"Call Stack", &frame().get_call_stack_window()},
+        {"LEDs", frame().FindComponentWindow(*doc().get_components().front())},
     };
     // The toolboxes' captions run down their sides with room for every letter.
-    for (const QDockWidget* dock : {frame().CommandToolbox(), frame().ComponentsToolbox()}) {
+    for (const QDockWidget* dock : {frame().command_toolbox(), frame().ComponentsToolbox()}) {
         EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetVerticalTitleBar) << dock->windowTitle().toStdString();
         EXPECT_LT(dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + 40, dock->height())
             << dock->windowTitle().toStdString();
@@ -198,7 +198,7 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
     const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(whole.save(QString::fromStdString(folder + "/frame_simulating.png")));
-    SavePicture(frame(), "frame_simulating_main_window");
+    save_picture(frame(), "frame_simulating_main_window");
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ public:
     ScriptedView(KVFlowline& flowline, QWidget* parent) : m_flowline(flowline), m_widget(new QWidget(parent)) {
         m_widget->setMinimumSize(200, 150);
     }
-    QWidget* Widget() override { return m_widget; }
+    QWidget* widget() override { return m_widget; }
     KVFlowline* GetFlowline() const override { return &m_flowline; }
-    bool OnCommand(int id) override {
+    bool on_command(int id) override {
         if (!states.count(id)) return false;
         log.push_back("command " + std::to_string(id));
         return true;
     }
-    std::optional<tessarin::CommandState> UpdateCommand(int id) const override {
+    std::optional<tessarin::CommandState> update_command(int id) const override {
         const auto found = states.find(id);
         if (found == states.end()) return std::nullopt;
         return found->second;

@@ -27,19 +27,19 @@ namespace {
 using app_test::ChooseListText;
 using app_test::ChooseRadio;
 
-std::string MainStream(const std::string& path) {
+std::string main_stream(const std::string& path) {
     const platform::Storage root = platform::load_compound_file(path);
     const std::string* main = root.stream("MAIN");
     return main != nullptr ? *main : std::string();
 }
 
 // Writes a new 16F84 flowchart with an extra macro of the given name.
-void WriteFlowchart(const std::string& path, const std::string& macro) {
+void write_flowchart(const std::string& path, const std::string& macro) {
     RecordingRequests requests;
     CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/");
     ASSERT_TRUE(document.OnNewDocument());
     document.AddMacro(macro, "");
-    ASSERT_TRUE(document.OnSaveDocument(path));
+    ASSERT_TRUE(document.on_save_document(path));
 }
 
 class Session : public app_test::AppFixture {};
@@ -48,32 +48,32 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
     const std::string path = dir() + "/session.tsf";
     std::string first_main;
     {
-        auto app = MakeApp();
+        auto app = make_app();
         dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
-        ASSERT_TRUE(app->InitInstance({}));
-        Settle();
+        ASSERT_TRUE(app->init_instance({}));
+        settle();
         EXPECT_EQ(dialogs_run, (std::vector<std::string>{"130", "139"}));
         ASSERT_NE(app->GetDocument(), nullptr);
-        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        tessarin::CMainFrame& frame = *app->get_main_frame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        EXPECT_EQ(frame.ShownMenu(), tessarin::IDR_TESSARIN_DOCUMENT);
-        tessarin::CChildFrame* child = frame.ActiveChild();
+        EXPECT_EQ(frame.shown_menu(), tessarin::IDR_TESSARIN_DOCUMENT);
+        tessarin::CChildFrame* child = frame.active_child();
         ASSERT_NE(child, nullptr);
         EXPECT_TRUE(child->isMaximized());
         EXPECT_EQ(child->windowTitle().toStdString(), "Tessarin1 - Main");
 
         // With no stored places: the PIC at the top right, the three
         // simulation windows left to right along the bottom.
-        ASSERT_NE(frame.GetPicWindow(), nullptr);
+        ASSERT_NE(frame.get_pic_window(), nullptr);
         const QRect frame_area = frame.frameGeometry();
-        const QRect pic = frame.GetPicWindow()->frameGeometry();
-        EXPECT_TRUE(frame.GetPicWindow()->isVisible());
+        const QRect pic = frame.get_pic_window()->frameGeometry();
+        EXPECT_TRUE(frame.get_pic_window()->isVisible());
         EXPECT_LE(pic.right(), frame_area.right());
         EXPECT_GT(pic.right(), frame_area.right() - 40);
         EXPECT_LT(pic.top(), frame_area.top() + frame_area.height() / 4);
-        const QRect variables = frame.GetVariablesWindow().frameGeometry();
-        const QRect call_stack = frame.GetCallStackWindow().frameGeometry();
-        const QRect analogue = frame.GetAnalogueWindow().frameGeometry();
+        const QRect variables = frame.get_variables_window().frameGeometry();
+        const QRect call_stack = frame.get_call_stack_window().frameGeometry();
+        const QRect analogue = frame.get_analogue_window().frameGeometry();
         EXPECT_EQ(variables.bottom(), call_stack.bottom());
         EXPECT_EQ(call_stack.bottom(), analogue.bottom());
         EXPECT_GT(variables.bottom(), frame_area.top() + frame_area.height() * 2 / 3);
@@ -81,31 +81,31 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         EXPECT_LT(variables.right(), call_stack.left());
         EXPECT_LT(call_stack.left(), analogue.left());
         EXPECT_LE(analogue.right(), pic.right()) << "kept inside the free area";
-        EXPECT_GE(variables.left(), frame.CommandToolbox()->mapToGlobal(QPoint(0, 0)).x());
-        EXPECT_FALSE(frame.GetVariablesWindow().isVisible()) << "shown by the simulation only";
+        EXPECT_GE(variables.left(), frame.command_toolbox()->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_FALSE(frame.get_variables_window().isVisible()) << "shown by the simulation only";
 
         // A Decision dragged from the command toolbox onto the Begin icon goes
         // in after it.
         auto* view = dynamic_cast<CKelvarView*>(child->widget());
         ASSERT_NE(view, nullptr);
-        auto* toolbox = dynamic_cast<CCommandToolbar*>(frame.CommandToolbox()->widget());
+        auto* toolbox = dynamic_cast<CCommandToolbar*>(frame.command_toolbox()->widget());
         ASSERT_NE(toolbox, nullptr);
         KVFlowline& main = *app->GetDocument()->GetMainMacro();
         const std::size_t icons_before = main.icons().size();
         const KVRect begin = main.icons().front()->GetIconRect();
         const QPoint begin_centre = view->viewport()->mapToGlobal(
             view->LogicalToDevice({(begin.left + begin.right) / 2, (begin.top + begin.bottom) / 2}));
-        const QPoint button = CCommandToolbar::ButtonRect(3).center();
+        const QPoint button = CCommandToolbar::button_rect(3).center();
         QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
         QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
-        Settle();
+        settle();
         QTest::mouseMove(toolbox, toolbox->mapFromGlobal(begin_centre));
         QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, toolbox->mapFromGlobal(begin_centre));
-        Settle();
+        settle();
         EXPECT_EQ(main.icons().size(), icons_before + 1);
         EXPECT_TRUE(app->GetDocument()->IsModified());
-        SavePicture(frame, "session_main_frame");
-        SavePicture(*frame.GetPicWindow(), "session_pic_window");
+        save_picture(frame, "session_main_frame");
+        save_picture(*frame.get_pic_window(), "session_pic_window");
 
         chosen_files = {path};
         frame.activateWindow();
@@ -113,10 +113,10 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         ASSERT_TRUE(std::filesystem::exists(path));
         EXPECT_FALSE(app->GetDocument()->IsModified());
         EXPECT_EQ(child->windowTitle().toStdString(), "session.tsf - Main");
-        first_main = MainStream(path);
+        first_main = main_stream(path);
 
         EXPECT_TRUE(frame.Execute(tessarin::ID_APP_EXIT));
-        Settle();
+        settle();
         EXPECT_EQ(app->GetDocument(), nullptr);
         EXPECT_TRUE(shown.empty()) << "nothing to ask: the flowchart was saved";
         for (const char* key : {"MainWindow", "PicWindow", "VariablesWindow", "CallStackWindow", "AnalogueWindow"}) {
@@ -124,23 +124,23 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
                 platform::registry_get_string(platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, key);
             EXPECT_TRUE(placement && tessarin::ParsePlacement(*placement)) << key << " saved at exit";
         }
-        app->ExitInstance();
+        app->exit_instance();
     }
     dialogs_run.clear();
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({path}));
-    Settle();
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
+    settle();
     EXPECT_TRUE(dialogs_run.empty()) << "no start-up dialog when a file is named";
     ASSERT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), path);
     EXPECT_EQ(app->Recent().Entry(0), path);
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    tessarin::CMainFrame& frame = *app->get_main_frame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     frame.activateWindow();
-    QTest::keyClick(frame.ActiveChild()->widget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(frame.active_child()->widget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(chosen_files.empty());
-    EXPECT_EQ(MainStream(path), first_main);
-    SavePicture(frame, "session_reopened");
+    EXPECT_EQ(main_stream(path), first_main);
+    save_picture(frame, "session_reopened");
 }
 
 // The program's own file dialogs (no chooser installed): Save on a new
@@ -156,34 +156,34 @@ TEST_F(Session, SaveOfANewFlowchartAsksWithASaveDialogAndOpenWithAnOpenDialog) {
         files->selectFile(QString::fromStdString(typed));
         dialog.accept();  // the file dialog's own accept, through the base
     };
-    auto app = MakeApp();
-    StartNewFlowchart(*app, "16F84");
-    app->SetFileChooser({});
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    auto app = make_app();
+    start_new_flowchart(*app, "16F84");
+    app->set_file_chooser({});
+    tessarin::CMainFrame& frame = *app->get_main_frame();
     dialogs_run.clear();
     dialog_answers = {choose, choose};
     EXPECT_TRUE(frame.Execute(tessarin::ID_FILE_SAVE));
-    Settle();
+    settle();
     EXPECT_EQ(modes, std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave});
     EXPECT_TRUE(std::filesystem::exists(path)) << "the extension is added";
-    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), path);
 
     modes.clear();
     typed = path;
     dialog_answers = {choose};
     frame.Execute(tessarin::ID_FILE_CLOSE);
     EXPECT_TRUE(frame.Execute(tessarin::ID_FILE_OPEN));
-    Settle();
+    settle();
     EXPECT_EQ(modes, std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptOpen});
     ASSERT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(app->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), path);
 }
 
 TEST_F(Session, NamedFileThatCannotBeReadEndsTheStartWithItsMessage) {
     const std::string path = dir() + "/broken.tsf";
     zek_test::write_file(path, "not a flowchart");
-    auto app = MakeApp();
-    EXPECT_FALSE(app->InitInstance({path}));
+    auto app = make_app();
+    EXPECT_FALSE(app->init_instance({path}));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(app->GetDocument(), nullptr);
     EXPECT_TRUE(dialogs_run.empty());
@@ -205,73 +205,73 @@ TEST_F(Session, OpeningAnotherFileAsksToSaveTheChangedOneAndCancelKeepsIt) {
         {"yes", platform::ANSWER_YES, true, true},
     };
     for (const QuestionCase& c : cases) {
-        WriteFlowchart(first, "One");
-        WriteFlowchart(second, "Two");
-        auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({first}));
+        write_flowchart(first, "One");
+        write_flowchart(second, "Two");
+        auto app = make_app();
+        ASSERT_TRUE(app->init_instance({first}));
         app->GetDocument()->AddMacro("Edited", "");
         shown.clear();
         answers = {c.answer};
-        EXPECT_EQ(app->OpenDocumentFile(second), c.second_open) << c.what;
+        EXPECT_EQ(app->open_document_file(second), c.second_open) << c.what;
         ASSERT_EQ(shown.size(), 1u) << c.what;
         EXPECT_EQ(shown[0].text, "Save changes to first.tsf?") << c.what;
         EXPECT_EQ(shown[0].caption, "Tessarin");
         EXPECT_EQ(shown[0].buttons, platform::MessageButtons::YesNoCancel);
         ASSERT_NE(app->GetDocument(), nullptr);
-        EXPECT_EQ(app->GetDocument()->GetPathName(), c.second_open ? second : first) << c.what;
-        EXPECT_EQ(app->GetMainFrame()->ChildFrames().size(), 1u) << c.what;
+        EXPECT_EQ(app->GetDocument()->get_path_name(), c.second_open ? second : first) << c.what;
+        EXPECT_EQ(app->get_main_frame()->child_frames().size(), 1u) << c.what;
         RecordingRequests requests;
         CKelvarDoc reread(std::string(ZEK_BIN_DIR) + "/");
-        ASSERT_TRUE(reread.OnOpenDocument(first));
+        ASSERT_TRUE(reread.on_open_document(first));
         EXPECT_EQ(reread.MacroExists("Edited"), c.first_has_edit) << c.what;
     }
 }
 
 TEST_F(Session, ClosingAMacroWindowLeavesTheDocumentClosingMainAsksFirst) {
     const std::string path = dir() + "/windows.tsf";
-    WriteFlowchart(path, "Helper");
-    auto app = MakeApp();
-    ASSERT_TRUE(app->InitInstance({path}));
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
-    tessarin::CChildFrame* main = frame.ActiveChild();
+    write_flowchart(path, "Helper");
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
+    tessarin::CMainFrame& frame = *app->get_main_frame();
+    tessarin::CChildFrame* main = frame.active_child();
     tessarin::CChildFrame* helper = app->OpenMacroView(*app->GetDocument()->FindMacro("Helper"));
     EXPECT_EQ(helper->windowTitle().toStdString(), "Macro - Helper");
     EXPECT_TRUE(helper->close());
-    Settle();
+    settle();
     EXPECT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(frame.ChildFrames().size(), 1u);
+    EXPECT_EQ(frame.child_frames().size(), 1u);
 
     app->GetDocument()->SetModifiedFlag();
     answers = {platform::ANSWER_CANCEL};
     EXPECT_FALSE(main->close());
     EXPECT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(frame.ChildFrames().size(), 1u);
+    EXPECT_EQ(frame.child_frames().size(), 1u);
     answers = {platform::ANSWER_NO};
     EXPECT_TRUE(main->close());
-    Settle();
+    settle();
     EXPECT_EQ(app->GetDocument(), nullptr);
-    EXPECT_TRUE(frame.ChildFrames().empty());
-    EXPECT_EQ(frame.ShownMenu(), tessarin::IDR_MAINFRAME);
+    EXPECT_TRUE(frame.child_frames().empty());
+    EXPECT_EQ(frame.shown_menu(), tessarin::IDR_MAINFRAME);
     EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(Session, TwoRecentFilesAndTheThirdStartUpEntryOpensTheOlderOne) {
     const std::string older = dir() + "/older.tsf";
     const std::string newer = dir() + "/newer.tsf";
-    WriteFlowchart(older, "Old");
-    WriteFlowchart(newer, "New");
+    write_flowchart(older, "Old");
+    write_flowchart(newer, "New");
     {
         tessarin::RecentFileList recent;
         recent.Add(older);
         recent.Add(newer);
         ASSERT_TRUE(recent.Write());
     }
-    auto app = MakeApp();
-    dialog_answers = {app_test::ChooseRadioAndRow(1001, 1002, 2)};
-    ASSERT_TRUE(app->InitInstance({}));
-    Settle();
+    auto app = make_app();
+    dialog_answers = {app_test::choose_radio_and_row(1001, 1002, 2)};
+    ASSERT_TRUE(app->init_instance({}));
+    settle();
     ASSERT_NE(app->GetDocument(), nullptr);
-    EXPECT_EQ(app->GetDocument()->GetPathName(), older);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), older);
     EXPECT_EQ(app->Recent().Entry(0), older) << "the opened file comes first";
     EXPECT_EQ(app->Recent().Entry(1), newer);
 }
@@ -284,16 +284,16 @@ struct ClipboardCase {
 
 TEST_F(Session, AtExitOnlyOurIconsLeaveTheClipboard) {
     const ClipboardCase cases[] = {
-        {"our icons", tessarin::IconClipboardMimeType(), false},
+        {"our icons", tessarin::icon_clipboard_mime_type(), false},
         {"another program's text", "text/plain", true},
     };
     for (const ClipboardCase& c : cases) {
         auto* data = new QMimeData;
         data->setData(c.format, "payload");
         QGuiApplication::clipboard()->setMimeData(data);
-        auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({}));
-        app->ExitInstance();
+        auto app = make_app();
+        ASSERT_TRUE(app->init_instance({}));
+        app->exit_instance();
         const QMimeData* left = QGuiApplication::clipboard()->mimeData();
         EXPECT_EQ(left != nullptr && left->hasFormat(c.format), c.kept) << c.what;
     }
@@ -312,28 +312,28 @@ protected:
     }
     // Rewrites a saved flowchart as the format before component window
     // places: version 9 and no placement records.
-    void WriteAsFormatNine(const std::string& from, const std::string& to) {
+    void write_as_format_nine(const std::string& from, const std::string& to) {
         RecordingRequests requests;
         CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/", &factory);
-        ASSERT_TRUE(document.OnOpenDocument(from));
-        Archive head = Archive::ForWriting();
-        head.WriteObjectList(document.GetComponents());
-        const std::size_t version_at = head.TakeBytes().size();
-        Archive settings = Archive::ForWriting();
-        settings.WriteObjectList(document.GetComponents());
-        settings.WriteI32(CURRENT_FORMAT_VERSION);
-        settings.WriteString(document.GetDevice()->GetName());
-        settings.WriteI32(document.GetClock());
-        settings.WriteI32(document.GetSpeedIndex());
-        settings.WriteString(document.GetConfiguration());
-        const std::size_t placements_at = settings.TakeBytes().size();
+        ASSERT_TRUE(document.on_open_document(from));
+        Archive head = Archive::for_writing();
+        head.write_object_list(document.get_components());
+        const std::size_t version_at = head.take_bytes().size();
+        Archive settings = Archive::for_writing();
+        settings.write_object_list(document.get_components());
+        settings.write_i32(CURRENT_FORMAT_VERSION);
+        settings.write_string(document.GetDevice()->GetName());
+        settings.write_i32(document.get_clock());
+        settings.write_i32(document.get_speed_index());
+        settings.write_string(document.get_configuration());
+        const std::size_t placements_at = settings.take_bytes().size();
         platform::Storage root = platform::load_compound_file(from);
         ASSERT_NE(root.stream("MAIN"), nullptr);
         std::string main = *root.stream("MAIN");
         ASSERT_GT(main.size(), placements_at);
         ASSERT_EQ(main[version_at], char(CURRENT_FORMAT_VERSION));
         main[version_at] = 9;
-        main.erase(placements_at, 10 * 4 * document.GetComponents().size());
+        main.erase(placements_at, 10 * 4 * document.get_components().size());
         root.create_stream("MAIN") = main;
         platform::save_compound_file(to, root);
     }
@@ -343,16 +343,16 @@ protected:
 };
 
 TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) {
-    auto app = MakeApp();
-    app->SetComponentFactory(&factory);
-    ASSERT_TRUE(app->InitInstance({}));
+    auto app = make_app();
+    app->set_component_factory(&factory);
+    ASSERT_TRUE(app->init_instance({}));
     dialog_answers = {ChooseListText(1057, "16F84")};
-    ASSERT_TRUE(app->OnFileNew());
+    ASSERT_TRUE(app->on_file_new());
     CKelvarDoc& document = *app->GetDocument();
-    tessarin::CMainFrame& frame = *app->GetMainFrame();
+    tessarin::CMainFrame& frame = *app->get_main_frame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     KVComponent* led = Attach(document, LED, "LED");
-    ASSERT_TRUE(frame.AddNewComponentWindow(*led, document));
+    ASSERT_TRUE(frame.add_new_component_window(*led, document));
     document.SetModifiedFlag(false);
     frame.ShowComponentWindow(*led, true);
     CComponentWnd* window = frame.FindComponentWindow(*led);
@@ -361,10 +361,10 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
     EXPECT_TRUE(frame.IsComponentWindowVisible(*led));
     // At the right edge of the client area, below the chip's drawing that
     // takes the top right corner.
-    EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right());
-    EXPECT_EQ(window->frameGeometry().top(), frame.GetPicWindow()->frameGeometry().bottom() + 1);
+    EXPECT_EQ(window->frameGeometry().right(), frame.client_area().right());
+    EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1);
     EXPECT_FALSE(document.IsModified()) << "the first placing is no change";
-    SavePicture(*window, "component_window");
+    save_picture(*window, "component_window");
 
     window->move(window->pos() + QPoint(-30, 40));
     EXPECT_TRUE(document.IsModified());
@@ -375,9 +375,9 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
 
     KVComponent* dial = Attach(document, DIAL, "Dial");
     shown.clear();
-    EXPECT_FALSE(frame.AddNewComponentWindow(*dial, document)) << "16F84 has no ADC channel";
+    EXPECT_FALSE(frame.add_new_component_window(*dial, document)) << "16F84 has no ADC channel";
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, tessarin::AppString(tessarin::IDS_ADC_COMPONENT_NEEDS_ADC));
+    EXPECT_EQ(shown[0].text, tessarin::app_string(tessarin::IDS_ADC_COMPONENT_NEEDS_ADC));
     EXPECT_EQ(frame.FindComponentWindow(*dial), nullptr);
 }
 
@@ -385,22 +385,22 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
     const std::string path = dir() + "/components.tsf";
     QPoint stored;
     {
-        auto app = MakeApp();
-        app->SetComponentFactory(&factory);
-        ASSERT_TRUE(app->InitInstance({}));
+        auto app = make_app();
+        app->set_component_factory(&factory);
+        ASSERT_TRUE(app->init_instance({}));
         dialog_answers = {ChooseListText(1057, "16F84")};
-        ASSERT_TRUE(app->OnFileNew());
-        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        ASSERT_TRUE(app->on_file_new());
+        tessarin::CMainFrame& frame = *app->get_main_frame();
         KVComponent* led = Attach(*app->GetDocument(), LED, "LED");
-        ASSERT_TRUE(frame.AddNewComponentWindow(*led, *app->GetDocument()));
+        ASSERT_TRUE(frame.add_new_component_window(*led, *app->GetDocument()));
         frame.ShowComponentWindow(*led, true);
         frame.FindComponentWindow(*led)->move(150, 260);
         stored = frame.FindComponentWindow(*led)->pos();
         chosen_files = {path};
-        ASSERT_TRUE(app->DoSave(true));
+        ASSERT_TRUE(app->do_save(true));
     }
     const std::string older = dir() + "/components9.tsf";
-    WriteAsFormatNine(path, older);
+    write_as_format_nine(path, older);
     struct Case {
         const char* what;
         std::string file;
@@ -415,20 +415,20 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
     };
     for (const Case& c : cases) {
         shown.clear();
-        auto app = MakeApp();
-        if (c.with_factory) app->SetComponentFactory(&factory);
-        ASSERT_TRUE(app->InitInstance({c.file})) << c.what;
-        tessarin::CMainFrame& frame = *app->GetMainFrame();
+        auto app = make_app();
+        if (c.with_factory) app->set_component_factory(&factory);
+        ASSERT_TRUE(app->init_instance({c.file})) << c.what;
+        tessarin::CMainFrame& frame = *app->get_main_frame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        const KVComponent& led = *app->GetDocument()->GetComponents().front();
+        const KVComponent& led = *app->GetDocument()->get_components().front();
         CComponentWnd* window = frame.FindComponentWindow(led);
         EXPECT_EQ(window != nullptr, c.window) << c.what;
         if (window != nullptr) {
             if (c.stored_place) {
                 EXPECT_EQ(window->pos(), stored) << c.what;
             } else {
-                EXPECT_EQ(window->frameGeometry().right(), frame.ClientArea().right()) << c.what;
-                EXPECT_EQ(window->frameGeometry().top(), frame.GetPicWindow()->frameGeometry().bottom() + 1) << c.what;
+                EXPECT_EQ(window->frameGeometry().right(), frame.client_area().right()) << c.what;
+                EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1) << c.what;
             }
             EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
             EXPECT_TRUE(shown.empty()) << c.what;

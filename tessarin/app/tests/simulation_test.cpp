@@ -27,26 +27,26 @@ protected:
     // The program started on a new 16F84 flowchart with the variable x, its
     // main macro shown in the frame, at the fastest speed.
     void Start() {
-        app = MakeApp();
+        app = make_app();
         dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
-        ASSERT_TRUE(app->InitInstance({}));
-        Settle();
+        ASSERT_TRUE(app->init_instance({}));
+        settle();
         ASSERT_NE(app->GetDocument(), nullptr);
-        ASSERT_NE(app->GetFrameSimulation(), nullptr);
-        doc().GetVariables().AddVariable("x");
-        doc().SetSpeedIndex(0);
+        ASSERT_NE(app->get_frame_simulation(), nullptr);
+        doc().get_variables().AddVariable("x");
+        doc().set_speed_index(0);
         frame().resize(900, 640);
         frame().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     }
     CKelvarDoc& doc() { return *app->GetDocument(); }
-    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
-    tessarin::FrameSimulation& simulation() { return *app->GetFrameSimulation(); }
+    tessarin::CMainFrame& frame() { return *app->get_main_frame(); }
+    tessarin::FrameSimulation& simulation() { return *app->get_frame_simulation(); }
     KVSimControl& control() { return simulation().Control(); }
-    std::uint8_t x() { return doc().GetVariables().GetVariableValue("x"); }
-    CKelvarView* MainView() {
-        tessarin::CChildFrame* child = frame().ActiveChild();
-        return child != nullptr ? dynamic_cast<CKelvarView*>(child->GetView()->Widget()) : nullptr;
+    std::uint8_t x() { return doc().get_variables().GetVariableValue("x"); }
+    CKelvarView* main_view() {
+        tessarin::CChildFrame* child = frame().active_child();
+        return child != nullptr ? dynamic_cast<CKelvarView*>(child->get_view()->widget()) : nullptr;
     }
     bool Shown(const std::string& text) const {
         return std::any_of(shown.begin(), shown.end(), [&](const app_test::ShownMessage& m) { return m.text == text; });
@@ -58,56 +58,56 @@ protected:
 TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     Start();
     for (int i = 0; i < 40; ++i) doc().GetMainMacro()->InsertAtEnd(calculation({"x = x + 3"}));
-    ASSERT_TRUE(frame().QueryCommand(tessarin::ID_SIM_GO).enabled);
-    EXPECT_FALSE(frame().QueryCommand(tessarin::ID_SIM_STOP).enabled);
+    ASSERT_TRUE(frame().query_command(tessarin::ID_SIM_GO).enabled);
+    EXPECT_FALSE(frame().query_command(tessarin::ID_SIM_STOP).enabled);
 
     // Each step's icon is followed in the frame's own flowchart window.
     std::vector<const KVCommand*> seen;
     bool in_frame = true;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const KVCommand* icon = simulation().CurrentIcon();
-        if (icon == nullptr || simulation().Screen().CurrentView() == nullptr) return;
+        const KVCommand* icon = simulation().current_icon();
+        if (icon == nullptr || simulation().Screen().current_view() == nullptr) return;
         if (seen.empty() || seen.back() != icon) seen.push_back(icon);
-        in_frame = in_frame && simulation().Screen().CurrentView() == MainView();
+        in_frame = in_frame && simulation().Screen().current_view() == main_view();
     });
     watch.start(1);
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
     EXPECT_TRUE(control().IsSimulating());
-    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_STOP).enabled);
-    SavePicture(frame(), "frame_simulating");
+    EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_STOP).enabled);
+    save_picture(frame(), "frame_simulating");
     ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating(); }));
     EXPECT_EQ(x(), 120);
     EXPECT_TRUE(Shown("Simulation complete."));
     EXPECT_FALSE(seen.empty());
     EXPECT_TRUE(in_frame);
-    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_GO).enabled);
+    EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_GO).enabled);
 }
 
 TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     Start();
     auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
-    control().SetWindowRemembered(KVSimObserver::VariablesWindow, true);
-    CKelvarView* view = MainView();
+    control().set_window_remembered(KVSimObserver::VariablesWindow, true);
+    CKelvarView* view = main_view();
     ASSERT_NE(view, nullptr);
 
     QTest::keyClick(view, Qt::Key_F5);
     ASSERT_TRUE(RunUntil([&] { return x() >= 5; }));
     ASSERT_TRUE(control().IsSimulating());
-    EXPECT_TRUE(frame().QueryCommand(tessarin::ID_SIM_PAUSE).enabled);
+    EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_PAUSE).enabled);
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_PAUSE));
     QCoreApplication::processEvents();
     ASSERT_TRUE(control().IsSimulationHalted());
-    ASSERT_NE(simulation().CurrentIcon(), nullptr);
-    EXPECT_TRUE(IsIconInView(*view, *simulation().CurrentIcon()));
+    ASSERT_NE(simulation().current_icon(), nullptr);
+    EXPECT_TRUE(is_icon_in_view(*view, *simulation().current_icon()));
     EXPECT_TRUE(simulation().Variables().isVisible());
     QTreeWidget* list = simulation().Variables().List();
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("x"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QString::number(x()));
-    SavePicture(frame(), "frame_paused");
+    save_picture(frame(), "frame_paused");
 
     // F8 steps one icon while paused.
     QTest::keyClick(view, Qt::Key_F8);
@@ -119,9 +119,9 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
     ASSERT_TRUE(RunUntil([&] { return x() != paused_at; }));
     const std::uint8_t before = x();
-    simulation().Queue().Post(SimMessage::Tick, control().GetTimerId());
+    simulation().Queue().Post(SimMessage::Tick, control().get_timer_id());
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
-    Settle();
+    settle();
     EXPECT_FALSE(control().IsSimulating());
     EXPECT_EQ(x(), before);
     EXPECT_FALSE(simulation().Variables().isVisible());
@@ -135,21 +135,21 @@ TEST_F(FrameSimulationTest, ABreakpointHaltShowsTheValuesAsAPauseDoes) {
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
     KVCommand* stop_here = repeat->Body().InsertAtEnd(calculation({"x = x + 2"}));
     stop_here->SetBreakpoint(true);
-    control().SetWindowRemembered(KVSimObserver::VariablesWindow, true);
-    control().SetWindowRemembered(KVSimObserver::CallStackWindow, true);
+    control().set_window_remembered(KVSimObserver::VariablesWindow, true);
+    control().set_window_remembered(KVSimObserver::CallStackWindow, true);
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
     ASSERT_TRUE(RunUntil([&] { return control().IsSimulationHalted(); }));
-    Settle();
-    EXPECT_EQ(simulation().CurrentIcon(), stop_here);
+    settle();
+    EXPECT_EQ(simulation().current_icon(), stop_here);
     EXPECT_EQ(x(), 1);
-    EXPECT_TRUE(simulation().Variables().IsAvailable());
+    EXPECT_TRUE(simulation().Variables().is_available());
     EXPECT_EQ(simulation().Variables().windowTitle().toStdString(), "Variables");
     QTreeWidget* list = simulation().Variables().List();
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1"));
-    EXPECT_TRUE(simulation().CallStack().IsAvailable());
-    SavePicture(frame(), "frame_at_breakpoint");
+    EXPECT_TRUE(simulation().call_stack().is_available());
+    save_picture(frame(), "frame_at_breakpoint");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 

@@ -72,7 +72,7 @@ protected:
     }
     std::string Log() const { return platform::file_exists(log_path()) ? read_file(log_path()) : ""; }
     // The names of the tools that ran, in order.
-    std::string Ran() const {
+    std::string ran() const {
         std::istringstream lines(Log());
         std::string names;
         for (std::string line; std::getline(lines, line);)
@@ -80,7 +80,7 @@ protected:
         return names;
     }
     // The last argument the named tool got.
-    std::string LastArgument(const std::string& name) const {
+    std::string last_argument(const std::string& name) const {
         const std::string text = Log();
         std::size_t at = text.find(name + "\n");
         if (at == std::string::npos) return "(did not run)";
@@ -97,9 +97,9 @@ protected:
     void Open() {
         ASSERT_TRUE(platform::make_folders(charts()));
         std::filesystem::copy_file(std::string(ZEK_SOURCE_DIR) + "/examples/flash.tsf", chart());
-        app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({chart()}));
-        Settle();
+        app = make_app();
+        ASSERT_TRUE(app->init_instance({chart()}));
+        settle();
         ASSERT_NE(app->GetDocument(), nullptr);
         frame().resize(900, 640);
         frame().show();
@@ -107,13 +107,13 @@ protected:
     }
     // Handles events until the tools named have started (the last of them
     // still running); false when the run ended before.
-    bool RunUntilRan(const std::string& tools_started) {
-        return RunUntil([&] { return Ran() == tools_started || !run().IsRunning(); }, RUN_LIMIT_MS) &&
-               Ran() == tools_started;
+    bool run_until_ran(const std::string& tools_started) {
+        return RunUntil([&] { return ran() == tools_started || !run().is_running(); }, RUN_LIMIT_MS) &&
+               ran() == tools_started;
     }
-    tessarin::CMainFrame& frame() { return *app->GetMainFrame(); }
-    tessarin::FrameToolRun& run() { return app->GetToolRun(); }
-    bool Enabled(int id) { return frame().QueryCommand(id).enabled; }
+    tessarin::CMainFrame& frame() { return *app->get_main_frame(); }
+    tessarin::FrameToolRun& run() { return app->get_tool_run(); }
+    bool Enabled(int id) { return frame().query_command(id).enabled; }
 
     std::unique_ptr<tessarin::CKelvarApp> app;
 };
@@ -206,22 +206,22 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
         shown.clear();
 
         ASSERT_TRUE(frame().Execute(c.command));
-        ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
-        EXPECT_EQ(Ran(), c.ran);
+        ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+        EXPECT_EQ(ran(), c.ran);
         if (c.message.empty()) {
             EXPECT_TRUE(shown.empty()) << shown.front().text;
-            EXPECT_EQ(run().LastEnd(), ToolRun::End::Done);
+            EXPECT_EQ(run().last_end(), ToolRun::End::Done);
         } else {
             ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown.back().text);
             EXPECT_EQ(shown[0].text, c.message);
             EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
-            EXPECT_EQ(run().LastEnd(), ToolRun::End::Failed);
+            EXPECT_EQ(run().last_end(), ToolRun::End::Failed);
         }
         // The C file was written beside the flowchart before the compiler ran.
         EXPECT_TRUE(platform::file_exists(files + ".c"));
         // The programmer got the HEX file the assembler wrote, under its own name.
         if (c.ran == "zek asm prog") {
-            EXPECT_EQ(LastArgument("prog"), files + ".HEX");
+            EXPECT_EQ(last_argument("prog"), files + ".HEX");
         }
         EXPECT_TRUE(Enabled(tessarin::ID_COMPILE_TO_PIC));
         EXPECT_TRUE(Enabled(tessarin::ID_SIM_GO));
@@ -250,7 +250,7 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     ticker.start(10);
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
-    ASSERT_TRUE(RunUntilRan("prog")) << "the programmer was not started; messages: "
+    ASSERT_TRUE(run_until_ran("prog")) << "the programmer was not started; messages: "
                                       << (shown.empty() ? "" : shown.front().text);
     const int ticks_before = ticks;
     const int paints_before = painted.paints;
@@ -260,14 +260,14 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
 
     // The idle-only and Run commands are disabled, in the menu and on the
     // toolbar too; the others stay as they were.
-    frame().UpdateCommandUI();
+    frame().update_command_ui();
     for (int id : {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS,
                    tessarin::ID_SIM_GO, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER,
                    tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE, tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN,
                    tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Enabled(id));
-        for (QAction* entry : {frame().MenuAction(id), frame().ToolbarAction(id)}) {
+        for (QAction* entry : {frame().menu_action(id), frame().toolbar_action(id)}) {
             if (entry != nullptr) {
                 EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
             }
@@ -278,26 +278,26 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     EXPECT_FALSE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
     // Nor does the key of Go start a simulation.
     QTest::keyClick(&frame(), Qt::Key_F5);
-    Settle();
+    settle();
     EXPECT_FALSE(app->IsSimulating());
-    SavePicture(frame(), "tool_run_frame");
+    save_picture(frame(), "tool_run_frame");
 
     // Closing the frame waits for the run.
     EXPECT_FALSE(frame().close());
-    Settle();
+    settle();
     EXPECT_TRUE(frame().isVisible());
     ASSERT_NE(app->GetDocument(), nullptr);
-    EXPECT_TRUE(run().IsRunning());
+    EXPECT_TRUE(run().is_running());
 
     write_file(release_path(), "");
     ASSERT_TRUE(RunUntil([&] { return !frame().isVisible(); })) << "the frame did not close after the run";
     EXPECT_EQ(app->GetDocument(), nullptr);
-    EXPECT_EQ(run().LastEnd(), ToolRun::End::Done);
+    EXPECT_EQ(run().last_end(), ToolRun::End::Done);
     EXPECT_TRUE(shown.empty()) << shown.front().text;
 
     // The programmer was given the HEX file the assembler wrote from zekw's
     // output, and it is a HEX file with program words in it.
-    const std::string hex = LastArgument("prog");
+    const std::string hex = last_argument("prog");
     EXPECT_EQ(std::filesystem::path(hex).parent_path(), std::filesystem::path(charts()));
     ASSERT_TRUE(platform::file_exists(hex)) << hex;
     platform::ProcessOptions options;
@@ -322,24 +322,24 @@ TEST_F(ToolRunFrameTest, ALineTheCompilerWouldRefuseStopsTheRunBeforeTheCompiler
     ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
     Open();
     CKelvarDoc& document = *app->GetDocument();
-    document.GetVariables().AddVariable("y");
+    document.get_variables().AddVariable("y");
     auto line = std::make_unique<Calculation>();
-    ASSERT_EQ(line->Parse("y = 1 << y", document.GetVariables()), EXPR_OK);
+    ASSERT_EQ(line->Parse("y = 1 << y", document.get_variables()), EXPR_OK);
     auto icon = std::make_unique<KVCalculationCmd>();
     icon->SetLabel("Shift");
-    icon->GetLines().push_back(std::move(line));
+    icon->get_lines().push_back(std::move(line));
     document.GetMainMacro()->InsertAtEnd(std::move(icon));
     for (int command : {tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILE_TO_PIC}) {
         shown.clear();
         frame().Execute(command);
-        ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
+        ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text,
                   "Unable to compile the flowchart: in macro Main, icon Shift holds the line\n\ny = 1 << y\n\n"
                   "which the C compiler cannot take: the number of places to shift must be a number, not a variable "
                   "or a calculation.");
         EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
-        EXPECT_EQ(Ran(), "");
+        EXPECT_EQ(ran(), "");
         EXPECT_FALSE(platform::file_exists(charts() + "/flash.c"));
     }
 }
@@ -351,13 +351,13 @@ TEST_F(ToolRunFrameTest, ADocumentCloseDuringARunHappensWhenTheRunEnds) {
     ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
     Open();
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
-    ASSERT_TRUE(RunUntilRan("zek asm prog"));
+    ASSERT_TRUE(run_until_ran("zek asm prog"));
 
     EXPECT_FALSE(frame().Execute(tessarin::ID_FILE_CLOSE));
-    tessarin::CChildFrame* main_window = frame().ActiveChild();
+    tessarin::CChildFrame* main_window = frame().active_child();
     ASSERT_NE(main_window, nullptr);
     main_window->close();
-    Settle();
+    settle();
     ASSERT_NE(app->GetDocument(), nullptr);
     EXPECT_TRUE(shown.empty());
 
@@ -367,7 +367,7 @@ TEST_F(ToolRunFrameTest, ADocumentCloseDuringARunHappensWhenTheRunEnds) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.rfind("Tessarin was unable to transfer the flowchart", 0), 0u) << shown[0].text;
     EXPECT_TRUE(frame().isVisible());
-    EXPECT_EQ(frame().ShownMenu(), tessarin::IDR_MAINFRAME);
+    EXPECT_EQ(frame().shown_menu(), tessarin::IDR_MAINFRAME);
 }
 
 // The program ended during a run ends the running tool and gives no message.
@@ -379,14 +379,14 @@ TEST_F(ToolRunFrameTest, TheProgramEndedDuringARunEndsTheTool) {
     ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
     Open();
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
-    ASSERT_TRUE(RunUntilRan("zek asm prog"));
+    ASSERT_TRUE(run_until_ran("zek asm prog"));
     app.reset();
-    Settle();
+    settle();
     EXPECT_TRUE(shown.empty()) << shown.front().text;
     // Had the programmer been left running, it would note its end now.
     write_file(release_path(), "");
     QTest::qWait(200);
-    EXPECT_EQ(Ran(), "zek asm prog");
+    EXPECT_EQ(ran(), "zek asm prog");
 }
 
 // The tools' files are named after the flowchart's file: an untitled
@@ -396,26 +396,26 @@ TEST_F(ToolRunFrameTest, AnUntitledFlowchartIsSavedBeforeItIsCompiled) {
     Fake("asm", ASSEMBLES);
     Fake("prog", PROGRAMS);
     ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
-    app = MakeApp();
-    StartNewFlowchart(*app, "16F84");
+    app = make_app();
+    start_new_flowchart(*app, "16F84");
     const std::string nameless = std::filesystem::current_path() / ".c";
     std::filesystem::remove(nameless);
 
     chosen_files = {std::nullopt};
     frame().Execute(tessarin::ID_COMPILE_TO_ASM);
     EXPECT_EQ(files_asked, 1);
-    EXPECT_FALSE(run().IsRunning());
-    EXPECT_EQ(Ran(), "") << "no name, no run";
+    EXPECT_FALSE(run().is_running());
+    EXPECT_EQ(ran(), "") << "no name, no run";
     EXPECT_FALSE(std::filesystem::exists(nameless));
 
     const std::string named = dir() + "/named.tsf";
     chosen_files = {named};
     frame().Execute(tessarin::ID_COMPILE_TO_PIC);
-    ASSERT_TRUE(RunUntil([&] { return !run().IsRunning(); }, RUN_LIMIT_MS));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
     EXPECT_EQ(files_asked, 2);
-    EXPECT_EQ(Ran(), "zek asm prog");
+    EXPECT_EQ(ran(), "zek asm prog");
     EXPECT_TRUE(platform::file_exists(named));
-    EXPECT_EQ(app->GetDocument()->GetPathName(), named);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), named);
     EXPECT_TRUE(platform::file_exists(dir() + "/named.c"));
     EXPECT_FALSE(std::filesystem::exists(nameless));
     EXPECT_TRUE(shown.empty()) << shown.front().text;

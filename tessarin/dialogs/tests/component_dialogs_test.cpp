@@ -59,7 +59,7 @@ class ComponentDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        InstallPropertyDialogs();
+        install_property_dialogs();
     }
     void TearDown() override {
         document.reset();
@@ -85,7 +85,7 @@ protected:
             if (std::string(kind.library) == file) {
                 auto component = library->create(kind.class_id);
                 EXPECT_NE(component, nullptr) << file;
-                component->Control()->InitNew();
+                component->Control()->init_new();
                 tessarin::ITessarinComponent* raw = component.get();
                 document->AddComponent(std::move(component), type, 1);
                 return raw;
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(ComponentDialogTest, AComponentCallIsCheckedPartByPart) {
     document = new_document();
-    document->GetVariables().AddVariable("RESULT");
+    document->get_variables().AddVariable("RESULT");
     document->AddMacro("SUB", "");
     TestComponent* device = attach_test("FAKE", 1);
     device->macros = {{"Set", false, {"Where", "What"}, "", false},
@@ -166,18 +166,18 @@ TEST_F(ComponentDialogTest, AComponentCallIsCheckedPartByPart) {
         EXPECT_EQ(stored, c.message.empty()) << c.parameters << c.result;
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.parameters << c.result;
         std::vector<std::string> parameters;
-        for (const auto& p : icon.GetParameters()) parameters.push_back(p->GetText());
+        for (const auto& p : icon.get_parameters()) parameters.push_back(p->GetText());
         EXPECT_EQ(parameters, c.stored) << c.parameters << c.result;
-        EXPECT_EQ(icon.GetReturnVariable().GetText(), c.stored_result) << c.parameters << c.result;
+        EXPECT_EQ(icon.get_return_variable().GetText(), c.stored_result) << c.parameters << c.result;
         if (stored) {
-            EXPECT_TRUE(icon.IsComponentMacro());
+            EXPECT_TRUE(icon.is_component_macro());
             EXPECT_EQ(icon.GetInstanceName(), "FAKE1");
-            EXPECT_EQ(icon.GetMacroName(), c.macro);
+            EXPECT_EQ(icon.get_macro_name(), c.macro);
         }
     }
 
     // Back to a flowchart macro: the component call's parameters stay in the icon.
-    icon.GetParameters().push_back(std::make_unique<KVOperand>());
+    icon.get_parameters().push_back(std::make_unique<KVOperand>());
     nested.push_back([&](QDialog& dialog) {
         auto& call = static_cast<CMacroCallDialog&>(dialog);
         EXPECT_TRUE(call.component_radio->isChecked());
@@ -191,9 +191,9 @@ TEST_F(ComponentDialogTest, AComponentCallIsCheckedPartByPart) {
         return call.result();
     });
     ASSERT_TRUE(icon.EditProperties(*document));
-    EXPECT_FALSE(icon.IsComponentMacro());
-    EXPECT_EQ(icon.GetMacroName(), "SUB");
-    EXPECT_EQ(icon.GetParameters().size(), 1u);
+    EXPECT_FALSE(icon.is_component_macro());
+    EXPECT_EQ(icon.get_macro_name(), "SUB");
+    EXPECT_EQ(icon.get_parameters().size(), 1u);
 
     // A component with only private macros offers none, and OK waits for a macro.
     nested.push_back([&](QDialog& dialog) {
@@ -237,7 +237,7 @@ TEST_F(ComponentDialogTest, KeyMappingsStoreTheElementIndexPlusOne) {
     attach_library("TSSwitches.so", "Switches");
     TestComponent* keypad = attach_test("KEYPAD", 1);
     keypad->keys = 3;
-    KVKeyMap& map = document->GetKeyMap();
+    KVKeyMap& map = document->get_key_map();
     map.SetKeyInstance(2, "switches1");
     map.SetKeyElement(2, 4);
     map.SetKeyInstance(5, "GONE1");
@@ -308,22 +308,22 @@ TEST_F(ComponentDialogTest, PinStatusesNameTheSharedPinAndTheSamePortRule) {
     connect(display, 4, 1, 0);  // Segment A on B0
 
     const std::string unconnected = " is currently unconnected but must be connected for the device to function properly.";
-    CPinConnectionsDialog led_dialog(*document, *document->FindComponent("LEDs1"));
+    CPinConnectionsDialog led_dialog(*document, *document->find_component("LEDs1"));
     EXPECT_EQ(led_dialog.status_label->text().toStdString(), "Pin LED 0" + unconnected);
     EXPECT_EQ(row(led_dialog, 0), "LED 0|Unconnected|Unconnected");
     EXPECT_EQ(led_dialog.bit_box->count(), 9) << "Unconnected and 0 to 7 while the port is unconnected";
-    led_dialog.SelectPin(3);
+    led_dialog.select_pin(3);
     EXPECT_EQ(led_dialog.status_label->text().toStdString(),
               "Pin LED 3" + unconnected + " This pin must connect to the same port as LED 0.");
 
     // Port B for LED 0 takes its whole same-port group to their desired bits.
-    led_dialog.SelectPin(0);
+    led_dialog.select_pin(0);
     led_dialog.port_box->setCurrentIndex(2);
     save_picture(led_dialog, "pin_connections");
     EXPECT_EQ(row(led_dialog, 0), "LED 0|PORT B|0");
     EXPECT_EQ(led_dialog.bit_box->currentText(), "0");
     EXPECT_EQ(row(led_dialog, 5), "LED 5|PORT B|5");
-    EXPECT_EQ(led_dialog.RowImage(5), CPinConnectionsDialog::IMAGE_CONNECTED);
+    EXPECT_EQ(led_dialog.row_image(5), CPinConnectionsDialog::IMAGE_CONNECTED);
 
     struct Case {
         const char* component;
@@ -348,14 +348,14 @@ TEST_F(ComponentDialogTest, PinStatusesNameTheSharedPinAndTheSamePortRule) {
          [](CPinConnectionsDialog& d) {
              d.port_box->setCurrentIndex(0);
              EXPECT_EQ(row(d, 1), "LED 1|Unconnected|Unconnected");
-             EXPECT_EQ(d.RowImage(1), CPinConnectionsDialog::IMAGE_UNCONNECTED);
+             EXPECT_EQ(d.row_image(1), CPinConnectionsDialog::IMAGE_UNCONNECTED);
          },
          "Pin LED 0" + unconnected},
         {"Dorvel41", 4, {}, "Pin Segment A is connected OK."},
     };
     for (const Case& c : cases) {
-        CPinConnectionsDialog dialog(*document, *document->FindComponent(c.component));
-        dialog.SelectPin(c.pin);
+        CPinConnectionsDialog dialog(*document, *document->find_component(c.component));
+        dialog.select_pin(c.pin);
         if (c.act) c.act(dialog);
         EXPECT_EQ(dialog.status_label->text().toStdString(), c.status) << c.component << " " << c.pin;
     }
@@ -370,18 +370,18 @@ TEST_F(ComponentDialogTest, AnaloguePinsGoToAdcChannels) {
     first->pins = {{2, -1}, {2, -1}};
     second->pins = {{-1, -1}};
 
-    CPinConnectionsDialog dialog(*document, *document->FindComponent("ANALOGUE1"));
+    CPinConnectionsDialog dialog(*document, *document->find_component("ANALOGUE1"));
     save_picture(dialog, "pin_connections_analogue");
     EXPECT_EQ(dialog.pin_list->columnCount(), 2);
     EXPECT_EQ(row(dialog, 0), "Pin0|ADC2");
-    EXPECT_EQ(dialog.RowImage(0), CPinConnectionsDialog::IMAGE_ANALOGUE);
+    EXPECT_EQ(dialog.row_image(0), CPinConnectionsDialog::IMAGE_ANALOGUE);
     EXPECT_EQ(dialog.port_label->text(), "ADC:");
     EXPECT_TRUE(dialog.bit_box->isHidden());
     EXPECT_EQ(dialog.port_box->count(), 9);
     EXPECT_EQ(dialog.port_box->itemText(8), "ADC7");
     EXPECT_EQ(dialog.status_label->text(), "Pin Pin0 is connected to the same PIC pin as Pin1.");
 
-    CPinConnectionsDialog other(*document, *document->FindComponent("ANALOGUE2"));
+    CPinConnectionsDialog other(*document, *document->find_component("ANALOGUE2"));
     EXPECT_EQ(other.status_label->text(),
               "Pin Pin0 is currently unconnected but must be connected for the device to function properly.");
     other.port_box->setCurrentIndex(3);
@@ -395,7 +395,7 @@ TEST_F(ComponentDialogTest, AnaloguePinsGoToAdcChannels) {
     component->analogue = true;
     component->pins = {{-1, -1}};
     small->AddComponent(std::move(component), "ANALOGUE", 1);
-    CPinConnectionsDialog without_adc(*small, *small->FindComponent("ANALOGUE1"));
+    CPinConnectionsDialog without_adc(*small, *small->find_component("ANALOGUE1"));
     EXPECT_EQ(without_adc.port_box->count(), 1);
     EXPECT_EQ(without_adc.port_box->itemText(0), "Unconnected");
 }
@@ -404,7 +404,7 @@ TEST_F(ComponentDialogTest, AFailingComponentEndsTheChoiceAndKeepsWhatWasApplied
     document = new_document("16F84");
     TestComponent* bad = attach_test("BAD", 1);
     bad->fail_put_bit = true;
-    CPinConnectionsDialog dialog(*document, *document->FindComponent("BAD1"));
+    CPinConnectionsDialog dialog(*document, *document->find_component("BAD1"));
     dialog.port_box->setCurrentIndex(2);
     const Messages messages = take_messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -417,7 +417,7 @@ TEST_F(ComponentDialogTest, AFailingComponentEndsTheChoiceAndKeepsWhatWasApplied
         d.accept();
         return d.result();
     });
-    RunPinConnections(*document, *document->FindComponent("BAD1"), nullptr);
+    run_pin_connections(*document, *document->find_component("BAD1"), nullptr);
     EXPECT_TRUE(document->IsModified());
 }
 

@@ -49,9 +49,9 @@ class IconDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        InstallPropertyDialogs();
+        install_property_dialogs();
         document = new_document();
-        for (const char* name : {"A", "B", "COUNT"}) document->GetVariables().AddVariable(name);
+        for (const char* name : {"A", "B", "COUNT"}) document->get_variables().AddVariable(name);
     }
     // Opens the icon's properties; the script fills the dialog and presses
     // OK (the answer is then whether it closed) or Cancel.
@@ -114,7 +114,7 @@ TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelect
             EXPECT_EQ(selected, c.selected) << c.text;
         }
         std::vector<std::string> lines;
-        for (const auto& line : icon.GetLines()) lines.push_back(line->GetLineText());
+        for (const auto& line : icon.get_lines()) lines.push_back(line->GetLineText());
         EXPECT_EQ(lines, c.lines) << c.text;
     }
 }
@@ -136,14 +136,14 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
         {"  A > 1 AND B = 2  ", "", "A > 1 AND B = 2"},
     };
     for (const Case& c : cases) {
-        const std::string before_decision = decision.GetCondition();
+        const std::string before_decision = decision.get_condition();
         edit<CDecisionDialog>(decision, [&](CDecisionDialog& d) {
             d.condition_edit->setText(c.condition);
             d.swap_box->setChecked(true);
         }, true, c.stored ? "decision" : nullptr);
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.condition;
-        EXPECT_EQ(decision.GetCondition(), c.stored ? c.stored : before_decision) << c.condition;
-        EXPECT_EQ(decision.IsSwapped(), c.stored != nullptr) << c.condition;
+        EXPECT_EQ(decision.get_condition(), c.stored ? c.stored : before_decision) << c.condition;
+        EXPECT_EQ(decision.is_swapped(), c.stored != nullptr) << c.condition;
     }
     for (const Case& c : cases) {
         edit<CLoopDialog>(loop, [&](CLoopDialog& d) {
@@ -151,9 +151,9 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
             d.end_radio->setChecked(true);
         }, true, c.stored ? "loop" : nullptr);
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.condition;
-        EXPECT_EQ(loop.TestsAtStart(), c.stored == nullptr) << c.condition;
+        EXPECT_EQ(loop.tests_at_start(), c.stored == nullptr) << c.condition;
     }
-    EXPECT_EQ(loop.GetCondition(), "A > 1 AND B = 2");
+    EXPECT_EQ(loop.get_condition(), "A > 1 AND B = 2");
 }
 
 // A line the C compiler would refuse is taken, as every accepted expression
@@ -171,7 +171,7 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
                        "compiler cannot subtract with it or negate it in the same line; split it into two "
                        "calculations" + stops});
     std::vector<std::string> lines;
-    for (const auto& line : icon.GetLines()) lines.push_back(line->GetLineText());
+    for (const auto& line : icon.get_lines()) lines.push_back(line->GetLineText());
     EXPECT_EQ(lines, (std::vector<std::string>{"A = 1", "B = A * 2 - 1", "B = 1 << A"}));
 
     KVDecisionCmd decision;
@@ -181,12 +181,12 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
                        "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
                        "compiler cannot compare it with <, <=, > or >= in the same line; split it into two "
                        "calculations" + stops});
-    EXPECT_EQ(decision.GetCondition(), "A + B > 10");
+    EXPECT_EQ(decision.get_condition(), "A + B > 10");
 
     KVLoopCmd loop;
     EXPECT_TRUE(edit<CLoopDialog>(loop, [](CLoopDialog& d) { d.condition_edit->setText("A + B"); }));
     EXPECT_EQ(take_messages(), Messages{});  // kept to 8 bits: the compiler takes it
-    EXPECT_EQ(loop.GetCondition(), "A + B");
+    EXPECT_EQ(loop.get_condition(), "A + B");
 }
 
 TEST_F(IconDialogTest, DelayAmountsAreConstantsUpTo1000OrExistingVariables) {
@@ -205,16 +205,16 @@ TEST_F(IconDialogTest, DelayAmountsAreConstantsUpTo1000OrExistingVariables) {
         {"COUNT", ""},
     };
     for (const Case& c : cases) {
-        const std::string before = icon.GetAmount().GetText();
+        const std::string before = icon.get_amount().GetText();
         const bool closed = edit<CDelayDialog>(icon, [&](CDelayDialog& d) {
             d.amount_box->setEditText(c.typed);
             d.seconds_radio->setChecked(true);
         }, true, std::string(c.typed) == "1000" ? "delay" : nullptr);
         EXPECT_EQ(closed, c.message.empty()) << c.typed;
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.typed;
-        EXPECT_EQ(icon.GetAmount().GetText(), c.message.empty() ? c.typed : before) << c.typed;
-        EXPECT_EQ(icon.InMilliseconds(), !closed) << c.typed;
-        icon.SetMilliseconds(true);
+        EXPECT_EQ(icon.get_amount().GetText(), c.message.empty() ? c.typed : before) << c.typed;
+        EXPECT_EQ(icon.in_milliseconds(), !closed) << c.typed;
+        icon.set_milliseconds(true);
     }
 }
 
@@ -236,14 +236,14 @@ TEST_F(IconDialogTest, CodeConnectionPointAndDisplayNameKeepWhatWasTyped) {
         d.letter_box->setCurrentIndex(25);
         d.name_edit->setText(QString(80, 'j'));
     }, true, "connection_point");
-    EXPECT_EQ(jump.GetLetter(), 25);
+    EXPECT_EQ(jump.get_letter(), 25);
     EXPECT_EQ(jump.GetLabel(), std::string(80, 'j')) << "the connection point's name has no limit";
 
     KVConPtCmd definition(true, 4);
     edit<CConnectionPointDialog>(definition, [&](CConnectionPointDialog& d) {
         EXPECT_TRUE(d.letter_box->isHidden());
     });
-    EXPECT_EQ(definition.GetLetter(), 4);
+    EXPECT_EQ(definition.get_letter(), 4);
 
     KVDecisionCmd cancelled;
     cancelled.SetLabel("Kept");
@@ -264,7 +264,7 @@ TEST_F(IconDialogTest, InputNeedsAVariableAndOutputAConstantOrAVariable) {
                        "Variables button to define a new one."});
     EXPECT_TRUE(edit<CInputDialog>(input, [](CInputDialog& d) { d.operand_box->setCurrentText("COUNT"); }, true,
                                    "input"));
-    EXPECT_EQ(input.GetOperand().GetText(), "COUNT");
+    EXPECT_EQ(input.get_operand().GetText(), "COUNT");
 
     KVOutputCmd output;
     struct Case {
@@ -278,7 +278,7 @@ TEST_F(IconDialogTest, InputNeedsAVariableAndOutputAConstantOrAVariable) {
         EXPECT_EQ(closed, c.message.empty()) << c.typed;
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.typed;
         if (closed) {
-            EXPECT_EQ(output.GetOperand().GetText(), c.typed);
+            EXPECT_EQ(output.get_operand().GetText(), c.typed);
         }
     }
 }
@@ -287,7 +287,7 @@ TEST_F(IconDialogTest, PortBitsAndMasksFollowThePortsMask) {
     // 16F84: port A has bits 0 to 4, port B 0 to 7.
     KVOutputCmd icon;
     icon.SetPort(1);
-    icon.SetOneBit(7);
+    icon.set_one_bit(7);
     struct Case {
         const char* what;
         std::function<void(COutputDialog&)> fill;
@@ -338,14 +338,14 @@ TEST_F(IconDialogTest, PortBitsAndMasksFollowThePortsMask) {
         ASSERT_TRUE(edit<COutputDialog>(icon, c.fill, true, std::string(c.what) == "masked port A" ? "output_masked" : nullptr))
             << c.what;
         EXPECT_EQ(icon.GetPort(), c.port) << c.what;
-        EXPECT_EQ(icon.IsOneBit(), c.one_bit) << c.what;
-        EXPECT_EQ(icon.IsMasked(), c.masked) << c.what;
-        EXPECT_EQ(icon.GetMask(), c.mask) << c.what;
+        EXPECT_EQ(icon.is_one_bit(), c.one_bit) << c.what;
+        EXPECT_EQ(icon.is_masked(), c.masked) << c.what;
+        EXPECT_EQ(icon.get_mask(), c.mask) << c.what;
     }
 }
 
 TEST_F(IconDialogTest, InterruptShowsTheTimerFrequencyAndStoresItsChoices) {
-    document->SetClock(4000000);
+    document->set_clock(4000000);
     KVInterruptCmd icon;
     ASSERT_TRUE(edit<CInterruptDialog>(icon, [](CInterruptDialog& d) {
         EXPECT_EQ(d.clock_label->text(), "4000000 Hz");
@@ -362,9 +362,9 @@ TEST_F(IconDialogTest, InterruptShowsTheTimerFrequencyAndStoresItsChoices) {
         EXPECT_EQ(d.frequency_label->text(), "1953 Hz") << "it follows the prescaler while disabled";
         d.disable_radio->setChecked(true);
     }, true, "interrupt"));
-    EXPECT_FALSE(icon.Enables());
-    EXPECT_EQ(icon.GetSource(), 4u);
-    EXPECT_EQ(icon.GetPrescalerOption(), 0u);
+    EXPECT_FALSE(icon.enables());
+    EXPECT_EQ(icon.get_source(), 4u);
+    EXPECT_EQ(icon.get_prescaler_option(), 0u);
 }
 
 // The Variables buttons run the Variable Manager with using allowed and put
@@ -386,7 +386,7 @@ TEST_F(IconDialogTest, VariablesButtonsPutTheChosenName) {
         choose("COUNT");
         d.Variables();
     });
-    EXPECT_EQ(decision.GetCondition(), "COUNT > 1");
+    EXPECT_EQ(decision.get_condition(), "COUNT > 1");
 
     KVDelayCmd delay;
     edit<CDelayDialog>(delay, [&](CDelayDialog& d) {
@@ -394,18 +394,18 @@ TEST_F(IconDialogTest, VariablesButtonsPutTheChosenName) {
         d.Variables();
         EXPECT_EQ(d.amount_box->currentText(), "B");
     });
-    EXPECT_EQ(delay.GetAmount().GetText(), "B");
-    EXPECT_FALSE(delay.GetAmount().IsConstant());
+    EXPECT_EQ(delay.get_amount().GetText(), "B");
+    EXPECT_FALSE(delay.get_amount().is_constant());
 
     KVCalculationCmd calculation;
     edit<CCalculationDialog>(calculation, [&](CCalculationDialog& d) {
         d.calculations_edit->setPlainText("A = ");
         d.calculations_edit->moveCursor(QTextCursor::End);
         choose("COUNT");
-        d.BrowseForVariable();
+        d.browse_for_variable();
     });
-    ASSERT_EQ(calculation.GetLines().size(), 1u);
-    EXPECT_EQ(calculation.GetLines()[0]->GetLineText(), "A = COUNT");
+    ASSERT_EQ(calculation.get_lines().size(), 1u);
+    EXPECT_EQ(calculation.get_lines()[0]->GetLineText(), "A = COUNT");
 
     KVInputCmd input;
     edit<CInputDialog>(input, [&](CInputDialog& d) {
@@ -413,7 +413,7 @@ TEST_F(IconDialogTest, VariablesButtonsPutTheChosenName) {
         d.Variables();
         EXPECT_EQ(d.operand_box->currentText(), "B");
     });
-    EXPECT_EQ(input.GetOperand().GetText(), "B");
+    EXPECT_EQ(input.get_operand().GetText(), "B");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(SettingsDialogTest, BrowseQuotesThePathSoThatTheSettingSplitsBackWholeAnd
     dialog.Browse(1);
     EXPECT_EQ(dialog.include_edit->text(), "x.inc") << "a cancelled choice changes nothing";
 
-    dialog.RestoreDefaults();
+    dialog.restore_defaults();
     const tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();
     EXPECT_EQ(dialog.compiler_edit->text().toStdString(), defaults.compiler);
     EXPECT_EQ(dialog.include_edit->text().toStdString(), defaults.include);
@@ -109,7 +109,7 @@ TEST_F(SettingsDialogTest, BrowseQuotesThePathSoThatTheSettingSplitsBackWholeAnd
 
 TEST_F(SettingsDialogTest, ClockDigitsAreCheckedAgainstTheChipsMaximumWithoutOverflow) {
     auto document = new_document("16F84");
-    document->SetClock(4000000);
+    document->set_clock(4000000);
     CClockSpeedDialog dialog(*document, "prog", tessarin::builtin_tool_defaults());
     save_picture(dialog, "clock_speed");
     QStringList presets;
@@ -147,7 +147,7 @@ TEST_F(SettingsDialogTest, ClockDigitsAreCheckedAgainstTheChipsMaximumWithoutOve
 
 TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnly) {
     auto document = new_document("16F877");
-    document->ChangeClockSettings(3276800, 2, "_XT_OSC");
+    document->change_clock_settings(3276800, 2, "_XT_OSC");
     document->SetModifiedFlag(false);
     // A programmer without a configuration window of its own.
     tessarin::CompilerSettings settings = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
@@ -163,10 +163,10 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
         clock.reject();
         return clock.result();
     });
-    EXPECT_FALSE(RunClockSpeed(*document, nullptr));
-    EXPECT_EQ(document->GetClock(), 3276800);
-    EXPECT_EQ(document->GetSpeedIndex(), 2);
-    EXPECT_EQ(document->GetConfiguration(), "_XT_OSC");
+    EXPECT_FALSE(run_clock_speed(*document, nullptr));
+    EXPECT_EQ(document->get_clock(), 3276800);
+    EXPECT_EQ(document->get_speed_index(), 2);
+    EXPECT_EQ(document->get_configuration(), "_XT_OSC");
     EXPECT_FALSE(document->IsModified());
 
     nested.push_back([](QDialog& dialog) {
@@ -180,16 +180,16 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
         clock.accept();
         return clock.result();
     });
-    EXPECT_TRUE(RunClockSpeed(*document, nullptr));
-    EXPECT_EQ(document->GetClock(), 1234);
-    EXPECT_EQ(document->GetSpeedIndex(), 0);
-    EXPECT_EQ(document->GetConfiguration(), "_HS_OSC");
+    EXPECT_TRUE(run_clock_speed(*document, nullptr));
+    EXPECT_EQ(document->get_clock(), 1234);
+    EXPECT_EQ(document->get_speed_index(), 0);
+    EXPECT_EQ(document->get_configuration(), "_HS_OSC");
     EXPECT_TRUE(document->IsModified());
 }
 
 TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWithoutWaiting) {
     auto document = new_document("16F84");
-    document->SetConfiguration("kept");
+    document->set_configuration("kept");
     tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();
     defaults.config_programmer = "velmo";
     defaults.config_command = "-config";
@@ -204,7 +204,7 @@ TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWith
 
     CClockSpeedDialog dialog(*document, setting, defaults);
     save_picture(dialog, "clock_speed_configure");
-    EXPECT_TRUE(dialog.Configurable());
+    EXPECT_TRUE(dialog.configurable());
     EXPECT_TRUE(dialog.configuration_edit->isHidden());
     EXPECT_FALSE(dialog.configure_button->isHidden());
     EXPECT_EQ(dialog.configure_label->text(), "Select Configure button for programming options.");
@@ -218,10 +218,10 @@ TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWith
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(zek_test::read_file(record), "[-port]\n[COM 1]\n[-config]\n");
     dialog.accept();
-    EXPECT_EQ(dialog.Configuration(), "kept") << "the configuration text is kept while the edit is hidden";
+    EXPECT_EQ(dialog.configuration(), "kept") << "the configuration text is kept while the edit is hidden";
 
     CClockSpeedDialog missing(*document, "/no/such/VELMO.exe -x", defaults);
-    missing.Configure();
+    missing.configure();
     const Messages messages = take_messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("/no/such/VELMO.exe -x -config"), std::string::npos) << messages[0];
@@ -308,7 +308,7 @@ TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
             location.accept();
             return location.result();
         });
-        ASSERT_TRUE(RunToolLocation(nullptr)) << c.what;
+        ASSERT_TRUE(run_tool_location(nullptr)) << c.what;
         QueueHost host;
         std::optional<tessarin::ToolRun::End> end;
         tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();

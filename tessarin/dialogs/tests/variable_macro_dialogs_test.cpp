@@ -26,8 +26,8 @@ KVCalculationCmd* add_calculation(CKelvarDoc& document, const std::string& macro
     auto icon = std::make_unique<KVCalculationCmd>();
     icon->SetLabel(label);
     auto calculation = std::make_unique<Calculation>();
-    EXPECT_EQ(calculation->Parse(line, document.GetVariables()), 0) << line;
-    icon->GetLines().push_back(std::move(calculation));
+    EXPECT_EQ(calculation->Parse(line, document.get_variables()), 0) << line;
+    icon->get_lines().push_back(std::move(calculation));
     return static_cast<KVCalculationCmd*>(document.FindMacro(macro)->InsertAtEnd(std::move(icon)));
 }
 
@@ -57,7 +57,7 @@ TEST_F(VariableDialogTest, WithoutVariablesTheOnlyEntryCanBeNeitherUsedNorDelete
 
 TEST_F(VariableDialogTest, DeletingNamesTheIconThatUsesTheVariableOrAsksFirst) {
     auto document = new_document();
-    for (const char* name : {"COUNT", "SPARE", "KEEP"}) document->GetVariables().AddVariable(name);
+    for (const char* name : {"COUNT", "SPARE", "KEEP"}) document->get_variables().AddVariable(name);
     add_calculation(*document, "Main", "Add one", "COUNT = COUNT + 1");
     CVariableManagerDialog dialog(*document, true);
     save_picture(dialog, "variable_manager");
@@ -68,25 +68,25 @@ TEST_F(VariableDialogTest, DeletingNamesTheIconThatUsesTheVariableOrAsksFirst) {
     EXPECT_EQ(take_messages(), std::vector<std::string>{
                                    "Cannot delete this variable because it is used in flowline Main by icon Add one. "
                                    "Please remove any references to the variable  before deleting it."});
-    EXPECT_TRUE(document->GetVariables().HasVariable("COUNT"));
+    EXPECT_TRUE(document->get_variables().HasVariable("COUNT"));
 
     requests.yes_no_answers = {false, true};
     select(dialog.list, "KEEP");
-    dialog.DeleteVariable();
-    EXPECT_TRUE(document->GetVariables().HasVariable("KEEP"));
+    dialog.delete_variable();
+    EXPECT_TRUE(document->get_variables().HasVariable("KEEP"));
     select(dialog.list, "SPARE");
     document->SetModifiedFlag(false);
-    dialog.DeleteVariable();
+    dialog.delete_variable();
     EXPECT_EQ(requests.log, (std::vector<std::string>{"yesno: Are you sure you wish to delete KEEP?",
                                                       "yesno: Are you sure you wish to delete SPARE?"}));
-    EXPECT_FALSE(document->GetVariables().HasVariable("SPARE"));
+    EXPECT_FALSE(document->get_variables().HasVariable("SPARE"));
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(entries(dialog.list), (QStringList{"COUNT", "KEEP"}));
 }
 
 TEST_F(VariableDialogTest, ANewVariableIsAddedListedAndSelected) {
     auto document = new_document();
-    document->GetVariables().AddVariable("B");
+    document->get_variables().AddVariable("B");
     CVariableManagerDialog dialog(*document, true);
     nested.push_back([](QDialog& nested_dialog) {
         auto& named = static_cast<CNewVariableDialog&>(nested_dialog);
@@ -97,15 +97,15 @@ TEST_F(VariableDialogTest, ANewVariableIsAddedListedAndSelected) {
         return named.result();
     });
     QTest::mouseClick(dialog.add_button, Qt::LeftButton);
-    EXPECT_TRUE(document->GetVariables().HasVariable("TOTAL"));
-    EXPECT_EQ(dialog.SelectedName(), "TOTAL");
+    EXPECT_TRUE(document->get_variables().HasVariable("TOTAL"));
+    EXPECT_EQ(dialog.selected_name(), "TOTAL");
     EXPECT_EQ(dialog.list->currentItem()->text(), "TOTAL");
     EXPECT_TRUE(dialog.use_button->isEnabled());
 }
 
 TEST_F(VariableDialogTest, NewVariableNamesAreChecked) {
     auto document = new_document();
-    document->GetVariables().AddVariable("TAKEN");
+    document->get_variables().AddVariable("TAKEN");
     document->AddMacro("SUB", "");
     const std::string bad_name =
         "The variable name supplied is invalid. Variable names can be a maximum of 32 alpha numeric characters "
@@ -147,7 +147,7 @@ TEST_F(VariableDialogTest, NewVariableNamesAreChecked) {
 
 TEST_F(MacroDialogTest, NewMacroNamesAreChecked) {
     auto document = new_document();
-    document->GetVariables().AddVariable("SPEED");
+    document->get_variables().AddVariable("SPEED");
     document->AddMacro("SUB", "");
     const std::string bad_name =
         "The macro name supplied is invalid. Macro names can be a maximum of 32 alpha numeric characters including "
@@ -184,9 +184,9 @@ TEST_F(MacroDialogTest, NewMacroNamesAreChecked) {
         return named.result();
     });
     std::string added;
-    EXPECT_TRUE(RunNewMacro(*document, nullptr, &added));
+    EXPECT_TRUE(run_new_macro(*document, nullptr, &added));
     ASSERT_NE(document->FindMacro("BLINK"), nullptr);
-    EXPECT_EQ(document->FindMacro("BLINK")->GetDescription(), "Flashes the lamp");
+    EXPECT_EQ(document->FindMacro("BLINK")->get_description(), "Flashes the lamp");
 }
 
 TEST_F(MacroDialogTest, EditDeleteRefusesMainInterruptAndCalledMacros) {
@@ -195,7 +195,7 @@ TEST_F(MacroDialogTest, EditDeleteRefusesMainInterruptAndCalledMacros) {
     document->AddMacro("FREE", "");
     auto call = std::make_unique<KVMacroCallCmd>();
     call->SetLabel("Call it");
-    call->SetMacroName("CALLED");
+    call->set_macro_name("CALLED");
     document->FindMacro("FREE")->InsertAtEnd(std::move(call));
     CEditDeleteMacroDialog dialog(*document);
     save_picture(dialog, "edit_delete_macro");
@@ -231,7 +231,7 @@ TEST_F(MacroDialogTest, EditDeleteRefusesMainInterruptAndCalledMacros) {
     EXPECT_FALSE(dialog.list->findItems("FREE", Qt::MatchExactly).size());
     select(dialog.list, "CALLED");
     dialog.accept();
-    EXPECT_EQ(dialog.ChosenName(), "CALLED");
+    EXPECT_EQ(dialog.chosen_name(), "CALLED");
 }
 
 TEST_F(MacroDialogTest, ExportEnablesOnAPresetOrASelectionAndDescriptionsAreKeptTo255Characters) {
@@ -242,13 +242,13 @@ TEST_F(MacroDialogTest, ExportEnablesOnAPresetOrASelectionAndDescriptionsAreKept
     select(unset.list, "SUB");
     EXPECT_TRUE(unset.export_button->isEnabled());
     unset.accept();
-    EXPECT_EQ(unset.ChosenName(), "SUB");
+    EXPECT_EQ(unset.chosen_name(), "SUB");
 
     CExportMacroDialog preset(*document, "sub");
     save_picture(preset, "export_macro");
     EXPECT_TRUE(preset.export_button->isEnabled());
     preset.accept();
-    EXPECT_EQ(preset.ChosenName(), "SUB");
+    EXPECT_EQ(preset.chosen_name(), "SUB");
 
     nested.push_back([](QDialog& dialog) {
         auto& described = static_cast<CMacroDescriptionDialog&>(dialog);
@@ -258,8 +258,8 @@ TEST_F(MacroDialogTest, ExportEnablesOnAPresetOrASelectionAndDescriptionsAreKept
         return described.result();
     });
     document->SetModifiedFlag(false);
-    EXPECT_TRUE(RunMacroDescription(*document, "SUB", nullptr));
-    EXPECT_EQ(document->FindMacro("SUB")->GetDescription(), std::string(255, 'x'));
+    EXPECT_TRUE(run_macro_description(*document, "SUB", nullptr));
+    EXPECT_EQ(document->FindMacro("SUB")->get_description(), std::string(255, 'x'));
     EXPECT_TRUE(document->IsModified());
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<KVFlowline> LargeFlowline() {
+std::unique_ptr<KVFlowline> large_flowline() {
     auto flowline = std::make_unique<KVFlowline>();
     flowline->InitMacro("Main");
     for (int i = 0; i < 1000; i += 3) {
@@ -27,21 +27,21 @@ std::unique_ptr<KVFlowline> LargeFlowline() {
     return flowline;
 }
 
-void WriteAndReadFlowline(benchmark::State& state) {
-    RegisterTestIconClasses();
-    const std::unique_ptr<KVFlowline> flowline = LargeFlowline();
+void write_and_read_flowline(benchmark::State& state) {
+    register_test_icon_classes();
+    const std::unique_ptr<KVFlowline> flowline = large_flowline();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Archive out = Archive::ForWriting();
+        Archive out = Archive::for_writing();
         out.WriteObject(flowline.get());
         bytes = out.bytes().size();
-        Archive in = Archive::ForReading(out.TakeBytes());
-        std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+        Archive in = Archive::for_reading(out.take_bytes());
+        std::unique_ptr<KVFlowline> read = in.read_object_as<KVFlowline>();
         benchmark::DoNotOptimize(read.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["icons"] = static_cast<double>(flowline->icons().size());
 }
-BENCHMARK(WriteAndReadFlowline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(write_and_read_flowline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,7 +26,7 @@ std::unique_ptr<CKelvarDoc> large_flowchart(int icons) {
     return doc;
 }
 
-void SaveAndLoad1000Icons(benchmark::State& state) {
+void save_and_load1000_icons(benchmark::State& state) {
     auto doc = large_flowchart(1000);
     if (!doc) {
         state.SkipWithError("the icons cannot be made");
@@ -35,27 +35,27 @@ void SaveAndLoad1000Icons(benchmark::State& state) {
     const std::string folder = platform::make_temporary_folder("tessarin-bench-");
     const std::string file = folder + "/large.tsf";
     for (auto _ : state) {
-        bool ok = doc->OnSaveDocument(file);
+        bool ok = doc->on_save_document(file);
         CKelvarDoc back(ZEK_BIN_DIR);
-        ok = back.OnOpenDocument(file) && ok;
+        ok = back.on_open_document(file) && ok;
         if (!ok) state.SkipWithError("the flowchart did not survive");
     }
     platform::remove_folder_tree(folder);
 }
-BENCHMARK(SaveAndLoad1000Icons)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_and_load1000_icons)->Unit(benchmark::kMillisecond);
 
-void GenerateC1000Icons(benchmark::State& state) {
+void generate_c1000_icons(benchmark::State& state) {
     auto doc = large_flowchart(1000);
     if (!doc) {
         state.SkipWithError("the icons cannot be made");
         return;
     }
     for (auto _ : state) {
-        auto text = doc->GenerateCText();
+        auto text = doc->generate_c_text();
         if (!text) state.SkipWithError("no C text");
         benchmark::DoNotOptimize(text);
     }
 }
-BENCHMARK(GenerateC1000Icons)->Unit(benchmark::kMillisecond);
+BENCHMARK(generate_c1000_icons)->Unit(benchmark::kMillisecond);
 
 }  // namespace

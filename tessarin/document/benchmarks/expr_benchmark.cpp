@@ -7,7 +7,7 @@
 
 namespace {
 
-void EvaluateCalculation(benchmark::State& state) {
+void evaluate_calculation(benchmark::State& state) {
     VarManager variables;
     for (const char* name : {"a", "b", "c"}) variables.AddVariable(name);
     variables.SetVariableValue("a", 17);
@@ -21,7 +21,7 @@ void EvaluateCalculation(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(EvaluateCalculation);
+BENCHMARK(evaluate_calculation);
 
 }  // namespace
 

@@ -15,24 +15,24 @@ class Leaf : public KVObject {
 public:
     Leaf() = default;
     explicit Leaf(std::int32_t v) : value(v) {}
-    const char* GetClassName() const override { return "Leaf"; }
-    void Serialize(Archive& ar) override { ar.Exchange(value); }
+    const char* get_class_name() const override { return "Leaf"; }
+    void Serialize(Archive& ar) override { ar.exchange(value); }
     std::int32_t value = 0;
 };
 
 class Twig : public Leaf {
 public:
-    const char* GetClassName() const override { return "Twig"; }
+    const char* get_class_name() const override { return "Twig"; }
 };
 
 class Node : public KVObject {
 public:
-    const char* GetClassName() const override { return "Node"; }
-    void Serialize(Archive& ar) override { ar.SerializeObjectList<KVObject>(children); }
+    const char* get_class_name() const override { return "Node"; }
+    void Serialize(Archive& ar) override { ar.serialize_object_list<KVObject>(children); }
     std::vector<std::unique_ptr<KVObject>> children;
 };
 
-const ClassRegistry& TestClasses() {
+const ClassRegistry& test_classes() {
     static const ClassRegistry classes = [] {
         ClassRegistry c;
         c.Register("Leaf", [] { return std::make_unique<Leaf>(); });
@@ -43,15 +43,15 @@ const ClassRegistry& TestClasses() {
     return classes;
 }
 
-Archive Writer() {
-    return Archive::ForWriting(CURRENT_FORMAT_VERSION, TestClasses());
+Archive writer() {
+    return Archive::for_writing(CURRENT_FORMAT_VERSION, test_classes());
 }
 
-Archive Reader(Bytes bytes) {
-    return Archive::ForReading(std::move(bytes), CURRENT_FORMAT_VERSION, TestClasses());
+Archive reader(Bytes bytes) {
+    return Archive::for_reading(std::move(bytes), CURRENT_FORMAT_VERSION, test_classes());
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
+Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
@@ -80,13 +80,13 @@ TEST(ArchiveEncoding, TextsCarryTheirLengthPrefixes) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             text[i] = static_cast<char>('a' + i % 26);
         }
-        Archive out = Writer();
-        out.WriteString(text);
-        const Bytes expected = Concat({c.prefix, Text(text)});
+        Archive out = writer();
+        out.write_string(text);
+        const Bytes expected = concat({c.prefix, Text(text)});
         EXPECT_EQ(out.bytes(), expected) << c.length;
-        Archive in = Reader(out.TakeBytes());
-        EXPECT_EQ(in.ReadString(), text) << c.length;
-        EXPECT_TRUE(in.AtEnd()) << c.length;
+        Archive in = reader(out.take_bytes());
+        EXPECT_EQ(in.read_string(), text) << c.length;
+        EXPECT_TRUE(in.at_end()) << c.length;
     }
 }
 
@@ -107,17 +107,17 @@ TEST(ArchiveEncoding, WideTextsAreReadAsEightBitText) {
         std::string text;
     } cases[] = {
         // FF FE FF marks wide characters; a one-byte length follows.
-        {Concat({{0xFF, 0xFE, 0xFF, 0x03}, Wide("Ma\xE9")}), "Ma\xE9"},
+        {concat({{0xFF, 0xFE, 0xFF, 0x03}, Wide("Ma\xE9")}), "Ma\xE9"},
         // A character beyond 8 bits cannot be kept.
         {{0xFF, 0xFE, 0xFF, 0x02, 'A', 0, 0x3A, 0x04}, "A?"},
         // The long length form after the wide mark.
-        {Concat({{0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x01}, Wide(long_text)}), long_text},
+        {concat({{0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x01}, Wide(long_text)}), long_text},
         {{0xFF, 0xFE, 0xFF, 0x00}, ""},
     };
     for (const auto& c : cases) {
-        Archive in = Reader(c.bytes);
-        EXPECT_EQ(in.ReadString(), c.text);
-        EXPECT_TRUE(in.AtEnd());
+        Archive in = reader(c.bytes);
+        EXPECT_EQ(in.read_string(), c.text);
+        EXPECT_TRUE(in.at_end());
     }
 }
 
@@ -132,13 +132,13 @@ TEST(ArchiveEncoding, CountsUseTheLongFormFrom65535) {
         {100000, {0xFF, 0xFF, 0xA0, 0x86, 0x01, 0x00}},
     };
     for (const auto& c : cases) {
-        Archive out = Writer();
-        out.WriteCount(c.count);
+        Archive out = writer();
+        out.write_count(c.count);
         EXPECT_EQ(out.bytes(), c.bytes) << c.count;
         // The reader wants the elements' bytes behind a count.
-        Bytes data = out.TakeBytes();
+        Bytes data = out.take_bytes();
         data.resize(data.size() + c.count, 0);
-        Archive in = Reader(data);
+        Archive in = reader(data);
         EXPECT_EQ(in.ReadCount(1), c.count);
     }
 }
@@ -148,11 +148,11 @@ TEST(ArchiveEncoding, ObjectsAreTaggedByClassAndIndex) {
     for (int i = 0; i < 3; ++i) {
         root.children.push_back(std::make_unique<Leaf>(i));
     }
-    Archive out = Writer();
+    Archive out = writer();
     out.WriteObject(&root);
     out.WriteObject(nullptr);
     // Node is class 1 and object 2; Leaf class 3, its objects 4, 5 and 6.
-    const Bytes expected = Concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00},
+    const Bytes expected = concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00},
                                    Text("Node"),
                                    {0x03, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00},
                                    Text("Leaf"),
@@ -162,15 +162,15 @@ TEST(ArchiveEncoding, ObjectsAreTaggedByClassAndIndex) {
                                    {0x00, 0x00}});
     EXPECT_EQ(out.bytes(), expected);
 
-    Archive in = Reader(out.TakeBytes());
-    std::unique_ptr<Node> back = in.ReadObjectAs<Node>();
+    Archive in = reader(out.take_bytes());
+    std::unique_ptr<Node> back = in.read_object_as<Node>();
     ASSERT_TRUE(back);
     ASSERT_EQ(back->children.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dynamic_cast<Leaf&>(*back->children[static_cast<std::size_t>(i)]).value, i);
     }
-    EXPECT_EQ(in.ReadObject(), nullptr);
-    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(in.read_object(), nullptr);
+    EXPECT_TRUE(in.at_end());
 }
 
 TEST(ArchiveEncoding, IndicesFrom32767TakeThirtyTwoBitTags) {
@@ -182,7 +182,7 @@ TEST(ArchiveEncoding, IndicesFrom32767TakeThirtyTwoBitTags) {
     }
     root.children.push_back(std::make_unique<Twig>());
     root.children.push_back(std::make_unique<Twig>());
-    Archive out = Writer();
+    Archive out = writer();
     out.WriteObject(&root);
     const std::size_t tail = out.bytes().size();
     // The second twig refers to its class by a 32-bit tag with bit 31.
@@ -192,49 +192,49 @@ TEST(ArchiveEncoding, IndicesFrom32767TakeThirtyTwoBitTags) {
     EXPECT_EQ(Bytes(out.bytes().begin() + static_cast<std::ptrdiff_t>(tail), out.bytes().end()),
               (Bytes{0xFF, 0x7F, 0x06, 0x80, 0x00, 0x00}));
 
-    Bytes bytes = out.TakeBytes();
+    Bytes bytes = out.take_bytes();
     bytes.resize(tail);
-    Archive in = Reader(bytes);
-    std::unique_ptr<Node> back = in.ReadObjectAs<Node>();
+    Archive in = reader(bytes);
+    std::unique_ptr<Node> back = in.read_object_as<Node>();
     ASSERT_EQ(back->children.size(), 40002u);
     EXPECT_EQ(dynamic_cast<Leaf&>(*back->children[39999]).value, 39999);
-    EXPECT_STREQ(back->children[40001]->GetClassName(), "Twig");
-    EXPECT_TRUE(in.AtEnd());
+    EXPECT_STREQ(back->children[40001]->get_class_name(), "Twig");
+    EXPECT_TRUE(in.at_end());
 }
 
 TEST(ArchiveEncoding, FlagsReadAnyNonZeroValueAsTrue) {
-    Archive in = Reader({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x80});
-    EXPECT_FALSE(in.ReadFlag());
-    EXPECT_TRUE(in.ReadFlag());
-    EXPECT_TRUE(in.ReadFlag());
+    Archive in = reader({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x80});
+    EXPECT_FALSE(in.read_flag());
+    EXPECT_TRUE(in.read_flag());
+    EXPECT_TRUE(in.read_flag());
 }
 
 // A valid stream: a node with two leaves, then a text.
-Bytes GoodStream() {
+Bytes good_stream() {
     Node root;
     root.children.push_back(std::make_unique<Leaf>(7));
     root.children.push_back(std::make_unique<Leaf>(8));
-    Archive out = Writer();
+    Archive out = writer();
     out.WriteObject(&root);
-    out.WriteString("end");
-    return out.TakeBytes();
+    out.write_string("end");
+    return out.take_bytes();
 }
 
-void ReadGoodStream(Archive& in) {
-    in.ReadObjectAs<Node>();
-    in.ReadString();
+void read_good_stream(Archive& in) {
+    in.read_object_as<Node>();
+    in.read_string();
 }
 
 TEST(ArchiveRefusal, EveryTruncationIsRefused) {
-    const Bytes good = GoodStream();
+    const Bytes good = good_stream();
     {
-        Archive whole = Reader(good);
-        ReadGoodStream(whole);
-        EXPECT_TRUE(whole.AtEnd());
+        Archive whole = reader(good);
+        read_good_stream(whole);
+        EXPECT_TRUE(whole.at_end());
     }
     for (std::size_t size = 0; size < good.size(); ++size) {
-        Archive in = Reader(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(ReadGoodStream(in), ArchiveError) << size;
+        Archive in = reader(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_THROW(read_good_stream(in), ArchiveError) << size;
     }
 }
 
@@ -244,30 +244,30 @@ TEST(ArchiveRefusal, DamagedDataGetsAMessageNamingTheFault) {
         Bytes bytes;
         const char* message;
     } cases[] = {
-        {"unknown class", Concat({{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, Text("KVSecret")}), "unknown class \"KVSecret\""},
-        {"schema 2", Concat({{0xFF, 0xFF, 0x02, 0x00, 0x04, 0x00}, Text("Leaf"), {0, 0, 0, 0}}),
+        {"unknown class", concat({{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, Text("KVSecret")}), "unknown class \"KVSecret\""},
+        {"schema 2", concat({{0xFF, 0xFF, 0x02, 0x00, 0x04, 0x00}, Text("Leaf"), {0, 0, 0, 0}}),
          "class Leaf has schema 2"},
         {"class name beyond the data", {0xFF, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 'L'}, "a class name of 65535 characters"},
         {"class never given", {0x05, 0x80}, "a reference to class 5"},
         {"big class never given", {0xFF, 0x7F, 0x00, 0x90, 0x00, 0x80}, "a reference to class 36864"},
         {"object never given", {0x09, 0x00}, "a reference to object 9"},
-        {"count beyond the data", Concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
+        {"count beyond the data", concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
          "a count of 2147483647"},
         {"text beyond the data", {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40, 'a'}, "a text of 1073741824 characters"},
         {"wide text beyond the data", {0xFF, 0xFE, 0xFF, 0x03, 'a', 0, 'b', 0}, "a text of 3 characters"},
         {"wide mark twice", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x00}, "marked as wide twice"},
-        {"empty list entry", Concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0x01, 0x00, 0x00, 0x00}}),
+        {"empty list entry", concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0x01, 0x00, 0x00, 0x00}}),
          "an empty entry in a list"},
     };
     for (const auto& c : cases) {
-        Archive in = Reader(c.bytes);
+        Archive in = reader(c.bytes);
         try {
             if (c.bytes[0] == 0xFF && c.bytes[1] == 0xFE) {
-                in.ReadString();
+                in.read_string();
             } else if (c.bytes[0] == 0xFF && c.bytes[1] == 0xFF && c.bytes[2] == 0xFF) {
-                in.ReadString();
+                in.read_string();
             } else {
-                in.ReadObject();
+                in.read_object();
             }
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const ArchiveError& error) {
@@ -280,15 +280,15 @@ TEST(ArchiveRefusal, DamagedDataGetsAMessageNamingTheFault) {
 
 TEST(ArchiveRefusal, AnObjectIsOwnedOnce) {
     Leaf leaf(3);
-    Archive out = Writer();
+    Archive out = writer();
     out.WriteObject(&leaf);
     out.WriteObject(&leaf);
     // The second time only its index (2) is written.
     EXPECT_EQ(Bytes(out.bytes().end() - 2, out.bytes().end()), (Bytes{0x02, 0x00}));
-    Archive in = Reader(out.TakeBytes());
-    EXPECT_TRUE(in.ReadObject());
+    Archive in = reader(out.take_bytes());
+    EXPECT_TRUE(in.read_object());
     try {
-        in.ReadObject();
+        in.read_object();
         ADD_FAILURE() << "a second reference was accepted";
     } catch (const ArchiveError& error) {
         EXPECT_NE(std::string(error.what()).find("a second reference to object 2"), std::string::npos)
@@ -298,21 +298,21 @@ TEST(ArchiveRefusal, AnObjectIsOwnedOnce) {
 
 TEST(ArchiveRefusal, ObjectsOfAnotherClassThanExpectedAreRefused) {
     Leaf leaf(3);
-    Archive out = Writer();
+    Archive out = writer();
     out.WriteObject(&leaf);
-    Archive in = Reader(out.TakeBytes());
-    EXPECT_THROW(in.ReadObjectAs<Node>(), ArchiveError);
+    Archive in = reader(out.take_bytes());
+    EXPECT_THROW(in.read_object_as<Node>(), ArchiveError);
 }
 
 TEST(ArchiveRefusal, DeepNestingIsRefusedBeforeTheStackRunsOut) {
     // Node in node in node ...: each level is a class reference and a count of 1.
-    Bytes bytes = Concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0x01, 0x00}});
+    Bytes bytes = concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0x01, 0x00}});
     for (int level = 0; level < 100000; ++level) {
         bytes.insert(bytes.end(), {0x01, 0x80, 0x01, 0x00});
     }
-    Archive in = Reader(bytes);
+    Archive in = reader(bytes);
     try {
-        in.ReadObject();
+        in.read_object();
         ADD_FAILURE() << "accepted";
     } catch (const ArchiveError& error) {
         EXPECT_NE(std::string(error.what()).find("nested more than 200 deep"), std::string::npos) << error.what();
@@ -321,14 +321,14 @@ TEST(ArchiveRefusal, DeepNestingIsRefusedBeforeTheStackRunsOut) {
 
 TEST(ArchiveRefusal, OnlyRegisteredClassesAreMade) {
     // The model's registry knows the flowline but not a test class.
-    EXPECT_TRUE(ModelClasses().Has("KVFlowline"));
-    EXPECT_TRUE(ModelClasses().Has("KVStartStopCmd"));
-    EXPECT_FALSE(ModelClasses().Has("Leaf"));
-    Archive out = Writer();
+    EXPECT_TRUE(model_classes().has("KVFlowline"));
+    EXPECT_TRUE(model_classes().has("KVStartStopCmd"));
+    EXPECT_FALSE(model_classes().has("Leaf"));
+    Archive out = writer();
     Leaf leaf(1);
     out.WriteObject(&leaf);
-    Archive in = Archive::ForReading(out.TakeBytes());
-    EXPECT_THROW(in.ReadObject(), ArchiveError);
+    Archive in = Archive::for_reading(out.take_bytes());
+    EXPECT_THROW(in.read_object(), ArchiveError);
 }
 
 }  // namespace

@@ -71,15 +71,15 @@ protected:
 };
 
 TEST_F(CFileTest, NewFlowchartHasEverySectionAndNoInterruptFunction) {
-    auto text = doc->GenerateCText();
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, kEmpty16F84);
     EXPECT_TRUE(requests.log.empty());
 }
 
 TEST_F(CFileTest, VariablesAreDeclaredInTheByteOrderOfTheirNames) {
-    for (const char* name : {"zebra", "Zebra", "_x", "a1", "a"}) doc->GetVariables().AddVariable(name);
-    auto text = doc->GenerateCText();
+    for (const char* name : {"zebra", "Zebra", "_x", "a1", "a"}) doc->get_variables().AddVariable(name);
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("//Variable declarations\n"
                          "char TSV_Zebra;\n"
@@ -104,11 +104,11 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     };
     ASSERT_TRUE(platform::make_folders(m_dir + "/folder.d"));
     for (const auto& p : paths) {
-        doc->SetPathName(p.document);
+        doc->set_path_name(p.document);
         EXPECT_EQ(doc->GetCFilePath(), p.c_file);
     }
 
-    doc->SetPathName(m_dir + "/flow.tsf");
+    doc->set_path_name(m_dir + "/flow.tsf");
     ASSERT_TRUE(platform::write_whole_file(m_dir + "/flow.c", "an older file that is longer than the new one " +
                                                                    std::string(2000, 'x')));
     ASSERT_TRUE(doc->GenerateCFile());
@@ -124,7 +124,7 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     // A folder that cannot be written: 149 with the path, the old file stays.
     ASSERT_EQ(::chmod(m_dir.c_str(), 0500), 0);
     if (::access((m_dir + "/.").c_str(), W_OK) != 0) {
-        doc->GetVariables().AddVariable("changed");
+        doc->get_variables().AddVariable("changed");
         EXPECT_FALSE(doc->GenerateCFile());
         EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to create C file " + m_dir + "/flow.c."});
         std::string after;
@@ -133,7 +133,7 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     }
     ::chmod(m_dir.c_str(), 0700);
     requests.messages.clear();
-    doc->SetPathName(m_dir + "/no/such/folder/flow.tsf");
+    doc->set_path_name(m_dir + "/no/such/folder/flow.tsf");
     EXPECT_FALSE(doc->GenerateCFile());
     EXPECT_EQ(requests.messages,
               std::vector<std::string>{"Unable to create C file " + m_dir + "/no/such/folder/flow.c."});
@@ -145,7 +145,7 @@ TEST_F(CFileTest, ComponentsGiveInitialisationAndInterruptCodeAndGetTheSettings)
     first->interrupt = "if (intcon & 4)\n{\n\tportb = 0;\n}\n";
     fake::Component* second = attach("Quiet", 2, {{1, 1}});
     second->initialisation = "porta = 0;\n";
-    auto text = doc->GenerateCText();
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("//PIC Initialisation\n\n\ttrisb = 0;\n\tportb = 1;\n\tporta = 0;\n"
                          "//Interrupt initialisation code\n"),
@@ -163,7 +163,7 @@ TEST_F(CFileTest, ComponentsGiveInitialisationAndInterruptCodeAndGetTheSettings)
 
 TEST_F(CFileTest, UnconnectedPinsWarnAndTheFileIsStillWritten) {
     attach("LED", 4, {{1, 0}, {-1, -1}});
-    doc->SetPathName(m_dir + "/warn.tsf");
+    doc->set_path_name(m_dir + "/warn.tsf");
     EXPECT_TRUE(doc->GenerateCFile());
     EXPECT_EQ(requests.messages,
               std::vector<std::string>{"One or more pins of component LED4 are not connected to the microcontroller. "

@@ -66,12 +66,12 @@ TEST(ComponentPrefixing, TheCFileCallsTheComponentsOwnFunctions) {
         component->macros = {{"Show", false, {"n"}, "Wait(n);\nx=Wait(1);\n"}, {"Wait", false, {"t"}, "t = t;\n"}};
         doc.AddComponent(std::move(component), "Panel", instance);
         auto call = std::make_unique<KVMacroCallCmd>();
-        call->SetMacroName("Show");
-        call->SetComponentMacro(true);
-        call->SetInstanceName("Panel" + std::to_string(instance));
+        call->set_macro_name("Show");
+        call->set_component_macro(true);
+        call->set_instance_name("Panel" + std::to_string(instance));
         doc.GetMainMacro()->InsertAtEnd(std::move(call));
     }
-    const std::optional<std::string> text = doc.GenerateCText();
+    const std::optional<std::string> text = doc.generate_c_text();
     ASSERT_TRUE(text);
     for (const char* body : {"void TSD_Panel0_Show(char n)\n{\n\tTSD_Panel0_Wait(n);\n\tx=Wait(1);\n}\n",
                              "void TSD_Panel1_Show(char n)\n{\n\tTSD_Panel1_Wait(n);\n\tx=Wait(1);\n}\n"})

@@ -67,21 +67,21 @@ TEST_F(DeviceFileTest, ReadsEveryTable) {
     KVDevice d;
     ASSERT_TRUE(load({}, d));
     EXPECT_EQ(d.GetName(), "CHIP");
-    EXPECT_EQ(d.GetPinCount(), 6);
-    EXPECT_EQ(d.GetPinName(4), "RB7");
-    EXPECT_EQ(d.GetPinPort(2), 0x0103);  // pin 3: port B bit 3
-    EXPECT_EQ(d.GetPinPort(3), KVDevice::NO_PORT);
+    EXPECT_EQ(d.get_pin_count(), 6);
+    EXPECT_EQ(d.get_pin_name(4), "RB7");
+    EXPECT_EQ(d.get_pin_port(2), 0x0103);  // pin 3: port B bit 3
+    EXPECT_EQ(d.get_pin_port(3), KVDevice::NO_PORT);
     EXPECT_EQ(d.GetPortCount(), 2);
     EXPECT_EQ(d.GetPortMask(0), 31);
     EXPECT_EQ(d.GetPortMask(1), 255);
     EXPECT_EQ(d.GetPortMask(2), 0);
     EXPECT_EQ(d.GetADCCount(), 1);
     EXPECT_EQ(d.GetADCBits(), 10);
-    EXPECT_EQ(d.GetADCPin(0), 1);
+    EXPECT_EQ(d.get_adc_pin(0), 1);
     EXPECT_EQ(d.GetMaxClock(), 20000000);
     EXPECT_EQ(d.GetADCCaptureCode(), "<ADCCapture>");
     EXPECT_DOUBLE_EQ(d.GetTimerFrequency(4000000, 2), 4000000.0 / 4 / 2 / 256);
-    EXPECT_EQ(d.GetDefinitions(), (std::vector<std::string>{"PORTA@0x05", "PORTB@0x06"}));
+    EXPECT_EQ(d.get_definitions(), (std::vector<std::string>{"PORTA@0x05", "PORTB@0x06"}));
 }
 
 TEST_F(DeviceFileTest, EdgeCasesOfTheFile) {
@@ -113,18 +113,18 @@ TEST_F(DeviceFileTest, EdgeCasesOfTheFile) {
         KVDevice d;
         EXPECT_EQ(load(c.changes, d), c.loads) << c.what;
         if (!c.loads) {
-            EXPECT_EQ(d.GetPinCount(), 0) << c.what;  // emptied
-            EXPECT_TRUE(d.GetDefinitions().empty()) << c.what;
+            EXPECT_EQ(d.get_pin_count(), 0) << c.what;  // emptied
+            EXPECT_TRUE(d.get_definitions().empty()) << c.what;
         }
     }
     KVDevice d;
     ASSERT_TRUE(load({{"Ports/PortPin1", "zz"}, {"Defines/Define04", "LOST"}, {"Code/InputCmdMask", "a\\tb\\nc"},
                       {"Code/OutputCmdMask", long_value}, {"Device/ADCPins", "0"}},
                      d));
-    EXPECT_EQ(d.GetPinPort(0), KVDevice::NO_PORT);
-    EXPECT_EQ(d.GetDefinitions().size(), 2u);  // Define03 is missing: Define04 is not read
-    EXPECT_EQ(d.GetTemplate(TPL_INPUT_MASK), "a\tb\nc");
-    EXPECT_EQ(d.GetTemplate(TPL_OUTPUT_MASK).size(), 2047u);
+    EXPECT_EQ(d.get_pin_port(0), KVDevice::NO_PORT);
+    EXPECT_EQ(d.get_definitions().size(), 2u);  // Define03 is missing: Define04 is not read
+    EXPECT_EQ(d.get_template(TPL_INPUT_MASK), "a\tb\nc");
+    EXPECT_EQ(d.get_template(TPL_OUTPUT_MASK).size(), 2047u);
     EXPECT_EQ(d.GetADCCaptureCode(), "");
 }
 
@@ -207,9 +207,9 @@ TEST_F(DeviceFileTest, SimulatedTimerAndInterruptSources) {
     ASSERT_TRUE(load({}, d));
     d.SimulationStarted();
     d.SetPrescaler(0);  // 1:2
-    EXPECT_EQ(d.GetPrescale(), 2);
+    EXPECT_EQ(d.get_prescale(), 2);
     d.SetPrescaler(8);  // beyond 3 prescaler bits: unchanged
-    EXPECT_EQ(d.GetPrescale(), 2);
+    EXPECT_EQ(d.get_prescale(), 2);
     d.AddCycles(100);
     d.SetInterruptEnabled(INT_SOURCE_TIMER, true);  // the period starts at 100
     d.AddCycles(512);
@@ -246,7 +246,7 @@ TEST_F(DeviceFileTest, SimulatedTimerAndInterruptSources) {
     d.CopyPortsTo(copy);
     EXPECT_EQ(copy.GetPort(1), 0);
     EXPECT_FALSE(copy.IsDriven(1, 6));
-    EXPECT_EQ(d.GetInterruptEnables(), 0u);
+    EXPECT_EQ(d.get_interrupt_enables(), 0u);
 
     KVPort ports(2);
     ports.SetPort(1, 0x5A);

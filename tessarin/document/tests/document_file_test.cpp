@@ -128,15 +128,15 @@ protected:
 TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
     auto doc = new_document();
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(doc->GetClock(), 4000000);
-    EXPECT_EQ(doc->GetSpeedIndex(), 0);
+    EXPECT_EQ(doc->get_clock(), 4000000);
+    EXPECT_EQ(doc->get_speed_index(), 0);
     ASSERT_EQ(requests.log, std::vector<std::string>{"target: 16F84"});
     Bytes stream = doc->SerializeDocument(nullptr);
     Bytes want = new_16f84_stream();
     EXPECT_TRUE(stream == want) << hex_diff(stream, want);
 
     std::string file = path("new.tsf");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
+    ASSERT_TRUE(doc->on_save_document(file));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(compound_file_tools::gsf_list(file), std::vector<std::string>{"MAIN"});
     auto dumped = compound_file_tools::gsf_dump(file, "MAIN");
@@ -144,7 +144,7 @@ TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
     EXPECT_TRUE(Bytes(dumped->begin(), dumped->end()) == want);
 
     CKelvarDoc back(kDevices);
-    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
     EXPECT_FALSE(back.IsModified());
     EXPECT_TRUE(back.SerializeDocument(nullptr) == want);
 }
@@ -153,47 +153,47 @@ TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
 // through an exported macro file: what is read writes the same bytes again.
 TEST_F(DocumentFileTest, EveryIconRoundTripsThroughTheFileAndTheMacroFile) {
     auto doc = new_document();
-    for (const std::string& name : icon_fixture::variable_names()) doc->GetVariables().AddVariable(name);
+    for (const std::string& name : icon_fixture::variable_names()) doc->get_variables().AddVariable(name);
     KVFlowline* macro = doc->AddMacro("Every", "every icon kind");
     icon_fixture::build_every_icon(*macro);  // which names it Main
     macro->SetName("Every");
-    macro->SetDescription("every icon kind");
+    macro->set_description("every icon kind");
     std::string file = path("every.tsf");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
+    ASSERT_TRUE(doc->on_save_document(file));
     const Bytes stream = doc->SerializeDocument(nullptr);
 
     CKelvarDoc back(kDevices);
-    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
     EXPECT_TRUE(back.SerializeDocument(nullptr) == stream);
     const KVFlowline* read = back.FindMacro("Main");
     ASSERT_NE(read, nullptr);
-    ASSERT_EQ(back.GetMacros().size(), 5u);
-    EXPECT_EQ(back.GetMacros()[4]->icons().size(), macro->icons().size());
-    auto c_text = [](CKelvarDoc& d) { return d.GenerateCText().value_or("none"); };
+    ASSERT_EQ(back.get_macros().size(), 5u);
+    EXPECT_EQ(back.get_macros()[4]->icons().size(), macro->icons().size());
+    auto c_text = [](CKelvarDoc& d) { return d.generate_c_text().value_or("none"); };
     EXPECT_EQ(c_text(back), c_text(*doc));
 
     std::string tsm = path("every.tsm");
-    ASSERT_TRUE(doc->ExportMacro("Every", tsm));
+    ASSERT_TRUE(doc->export_macro("Every", tsm));
     CKelvarDoc other(kDevices);
     requests.target_answers.push_back(std::string("16F877"));
     ASSERT_TRUE(other.OnNewDocument());
-    ASSERT_TRUE(other.ImportMacro(tsm));
+    ASSERT_TRUE(other.import_macro(tsm));
     ASSERT_NE(other.FindMacro("Every"), nullptr);
-    EXPECT_TRUE(other.ExportMacroBytes(*other.FindMacro("Every")) == doc->ExportMacroBytes(*macro));
+    EXPECT_TRUE(other.export_macro_bytes(*other.FindMacro("Every")) == doc->export_macro_bytes(*macro));
 }
 
 TEST_F(DocumentFileTest, ComponentsLiveInNumberedSubStoragesWithTheirClassIds) {
     auto doc = new_document(&factory);
     attach(*doc, kLedBank, "LED", 1, {{1, 0}, {1, 1}, {0, 4}});
     attach(*doc, kSwitchBank, "Switch", 2, {{0, 2}, {1, 7}});
-    doc->GetComponents()[0]->SetPlacement({1, 2, -3, -4, 5, 6, 100, 200, 300, 400});
-    doc->SetConfiguration("__CONFIG 0x3FF1");
-    doc->GetVariables().AddVariable("zeta");
-    doc->GetVariables().AddVariable("alpha");
-    doc->GetKeyMap().SetKeyInstance(3, "Switch2");
-    doc->GetKeyMap().SetKeyElement(3, 1);
+    doc->get_components()[0]->set_placement({1, 2, -3, -4, 5, 6, 100, 200, 300, 400});
+    doc->set_configuration("__CONFIG 0x3FF1");
+    doc->get_variables().AddVariable("zeta");
+    doc->get_variables().AddVariable("alpha");
+    doc->get_key_map().SetKeyInstance(3, "Switch2");
+    doc->get_key_map().SetKeyElement(3, 1);
     std::string file = path("parts.tsf");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
+    ASSERT_TRUE(doc->on_save_document(file));
 
     std::vector<std::string> listed = compound_file_tools::gsf_list(file);
     for (const char* name : {"MAIN", "KVCOMPSTG1", "KVCOMPSTG1/Contents", "KVCOMPSTG2", "KVCOMPSTG2/Contents"})
@@ -205,21 +205,21 @@ TEST_F(DocumentFileTest, ComponentsLiveInNumberedSubStoragesWithTheirClassIds) {
     EXPECT_EQ(*contents, std::string("\x02\x00\x02\x01\x07", 5));
 
     CKelvarDoc back(kDevices, &factory);
-    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
-    ASSERT_EQ(back.GetComponents().size(), 2u);
-    const KVComponent& led = *back.GetComponents()[0];
-    EXPECT_EQ(led.GetDisplayName(), "LED1");
-    EXPECT_EQ(led.GetClassId().text(), kLedBank);
-    ASSERT_TRUE(led.IsAvailable());
-    auto* led_fake = static_cast<fake::Component*>(led.GetComponent());
+    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_EQ(back.get_components().size(), 2u);
+    const KVComponent& led = *back.get_components()[0];
+    EXPECT_EQ(led.get_display_name(), "LED1");
+    EXPECT_EQ(led.get_class_id().text(), kLedBank);
+    ASSERT_TRUE(led.is_available());
+    auto* led_fake = static_cast<fake::Component*>(led.get_component());
     ASSERT_EQ(led_fake->pins.size(), 3u);
     EXPECT_EQ(led_fake->pins[2].port, 0);
     EXPECT_EQ(led_fake->pins[2].bit, 4);
-    EXPECT_EQ(led.GetPlacement(), (WindowPlacementRecord{1, 2, -3, -4, 5, 6, 100, 200, 300, 400}));
-    EXPECT_EQ(back.GetComponents()[1]->GetDisplayName(), "Switch2");
-    EXPECT_EQ(back.GetConfiguration(), "__CONFIG 0x3FF1");
-    EXPECT_EQ(back.GetKeyMap().GetKeyInstance(3), "Switch2");
-    EXPECT_TRUE(back.GetVariables().HasVariable("alpha"));
+    EXPECT_EQ(led.get_placement(), (WindowPlacementRecord{1, 2, -3, -4, 5, 6, 100, 200, 300, 400}));
+    EXPECT_EQ(back.get_components()[1]->get_display_name(), "Switch2");
+    EXPECT_EQ(back.get_configuration(), "__CONFIG 0x3FF1");
+    EXPECT_EQ(back.get_key_map().GetKeyInstance(3), "Switch2");
+    EXPECT_TRUE(back.get_variables().HasVariable("alpha"));
     EXPECT_TRUE(back.SerializeDocument(nullptr) == doc->SerializeDocument(nullptr));
     // Variables are written in the byte order of their names.
     Bytes stream = doc->SerializeDocument(nullptr);
@@ -242,13 +242,13 @@ public:
     explicit OldLayoutMacro(const std::string& description) {
         m_macro.InitMacro("Main", &description);
     }
-    const char* GetClassName() const override { return "KVFlowline"; }
+    const char* get_class_name() const override { return "KVFlowline"; }
     void Serialize(Archive& ar) override {
-        ar.WriteString(m_macro.GetName());
-        ar.WriteI32(m_macro.GetSize().cx);
-        ar.WriteI32(m_macro.GetSize().cy);
-        if (ar.version() >= 8) ar.WriteString(m_macro.GetDescription());
-        ar.WriteObjectList(m_macro.icons());
+        ar.write_string(m_macro.GetName());
+        ar.write_i32(m_macro.get_size().cx);
+        ar.write_i32(m_macro.get_size().cy);
+        if (ar.version() >= 8) ar.write_string(m_macro.get_description());
+        ar.write_object_list(m_macro.icons());
     }
 
 private:
@@ -256,15 +256,15 @@ private:
 };
 
 platform::Storage old_file(const OldFile& f, int components) {
-    Archive ar = Archive::ForWriting(f.version);
+    Archive ar = Archive::for_writing(f.version);
     std::vector<std::unique_ptr<KVComponent>> list;
     for (int n = 1; n <= components; ++n) list.push_back(std::make_unique<KVComponent>("LED", n));
-    ar.WriteObjectList(list);
-    ar.WriteI32(f.version);
-    ar.WriteString("16F877");
-    ar.WriteI32(20000000);
-    ar.WriteI32(3);
-    if (f.version >= 9) ar.WriteString(f.configuration);
+    ar.write_object_list(list);
+    ar.write_i32(f.version);
+    ar.write_string("16F877");
+    ar.write_i32(20000000);
+    ar.write_i32(3);
+    if (f.version >= 9) ar.write_string(f.configuration);
     platform::Storage root;
     for (int n = 1; n <= components; ++n) {
         platform::Storage& sub = root.create_storage("KVCOMPSTG" + std::to_string(n));
@@ -273,18 +273,18 @@ platform::Storage old_file(const OldFile& f, int components) {
         sub.set_class_id(id);
         sub.create_stream("Contents") = std::string("\x01\x01", 2) + static_cast<char>(n);
         if (f.version >= 10)
-            for (int k = 0; k < 10; ++k) ar.WriteI32(n * 100 + k);
+            for (int k = 0; k < 10; ++k) ar.write_i32(n * 100 + k);
     }
     std::vector<std::unique_ptr<OldLayoutMacro>> macros;
     macros.push_back(std::make_unique<OldLayoutMacro>(f.description));
-    ar.WriteObjectList(macros);
+    ar.write_object_list(macros);
     VarManager variables;
     variables.AddVariable("count");
     variables.Serialize(ar);
     KVKeyMap keys;
     keys.SetKeyInstance(9, "LED1");
     keys.Serialize(ar);
-    Bytes bytes = ar.TakeBytes();
+    Bytes bytes = ar.take_bytes();
     root.create_stream("MAIN").assign(bytes.begin(), bytes.end());
     return root;
 }
@@ -304,25 +304,25 @@ TEST_F(DocumentFileTest, OlderVersionsOpenWithTheirOwnLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.file.version));
         CKelvarDoc doc(kDevices, &factory);
-        ASSERT_TRUE(doc.LoadFromTree(old_file(c.file, 2), "old.tsf")) << ::testing::PrintToString(requests.messages);
-        EXPECT_EQ(doc.GetLoadedVersion(), c.file.version);
+        ASSERT_TRUE(doc.load_from_tree(old_file(c.file, 2), "old.tsf")) << ::testing::PrintToString(requests.messages);
+        EXPECT_EQ(doc.get_loaded_version(), c.file.version);
         EXPECT_EQ(doc.GetDevice()->GetName(), "16F877");
-        EXPECT_EQ(doc.GetClock(), 20000000);
-        EXPECT_EQ(doc.GetSpeedIndex(), 3);
-        EXPECT_EQ(doc.GetConfiguration(), c.configuration);
-        EXPECT_EQ(doc.GetMainMacro()->GetDescription(), c.description);
-        EXPECT_TRUE(doc.GetVariables().HasVariable("count"));
-        EXPECT_EQ(doc.GetKeyMap().GetKeyInstance(9), "LED1");
-        ASSERT_EQ(doc.GetComponents().size(), 2u);
+        EXPECT_EQ(doc.get_clock(), 20000000);
+        EXPECT_EQ(doc.get_speed_index(), 3);
+        EXPECT_EQ(doc.get_configuration(), c.configuration);
+        EXPECT_EQ(doc.GetMainMacro()->get_description(), c.description);
+        EXPECT_TRUE(doc.get_variables().HasVariable("count"));
+        EXPECT_EQ(doc.get_key_map().GetKeyInstance(9), "LED1");
+        ASSERT_EQ(doc.get_components().size(), 2u);
         for (int n = 1; n <= 2; ++n) {
-            const KVComponent& entry = *doc.GetComponents()[static_cast<std::size_t>(n - 1)];
-            ASSERT_TRUE(entry.IsAvailable());
-            EXPECT_EQ(static_cast<fake::Component*>(entry.GetComponent())->pins.at(0).bit, n)
+            const KVComponent& entry = *doc.get_components()[static_cast<std::size_t>(n - 1)];
+            ASSERT_TRUE(entry.is_available());
+            EXPECT_EQ(static_cast<fake::Component*>(entry.get_component())->pins.at(0).bit, n)
                 << "component " << n << " takes its state from KVCOMPSTG" << n;
             WindowPlacementRecord want{};
             if (c.placements)
                 for (int k = 0; k < 10; ++k) want[static_cast<std::size_t>(k)] = n * 100 + k;
-            EXPECT_EQ(entry.GetPlacement(), want);
+            EXPECT_EQ(entry.get_placement(), want);
         }
         EXPECT_FALSE(doc.IsModified());
     }
@@ -337,17 +337,17 @@ TEST_F(DocumentFileTest, UnavailableComponentKeepsItsRecordPlacementAndStorage) 
     root.storage("KVCOMPSTG1")->create_stream("Private") = "kept as it was";
 
     CKelvarDoc doc(kDevices, &factory);
-    ASSERT_TRUE(doc.LoadFromTree(root, "two.tsf"));
+    ASSERT_TRUE(doc.load_from_tree(root, "two.tsf"));
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_NE(requests.messages[0].find("could not load one of the components"), std::string::npos);
-    ASSERT_EQ(doc.GetComponents().size(), 2u);
-    EXPECT_FALSE(doc.GetComponents()[0]->IsAvailable());
-    ASSERT_TRUE(doc.GetComponents()[1]->IsAvailable());
-    EXPECT_EQ(static_cast<fake::Component*>(doc.GetComponents()[1]->GetComponent())->pins.at(0).bit, 2)
+    ASSERT_EQ(doc.get_components().size(), 2u);
+    EXPECT_FALSE(doc.get_components()[0]->is_available());
+    ASSERT_TRUE(doc.get_components()[1]->is_available());
+    EXPECT_EQ(static_cast<fake::Component*>(doc.get_components()[1]->get_component())->pins.at(0).bit, 2)
         << "the second component still reads KVCOMPSTG2";
 
     // Saved again: the same stream, the first sub-storage as it was read.
-    platform::Storage again = doc.StoreToTree();
+    platform::Storage again = doc.store_to_tree();
     EXPECT_TRUE(*again.stream("MAIN") == *root.stream("MAIN"));
     ASSERT_NE(again.storage("KVCOMPSTG1"), nullptr);
     EXPECT_EQ(again.storage("KVCOMPSTG1")->class_id(), unknown);
@@ -356,7 +356,7 @@ TEST_F(DocumentFileTest, UnavailableComponentKeepsItsRecordPlacementAndStorage) 
 
     // The checks skip it; a call of its macros is another matter (see the C file tests).
     std::string warning;
-    static_cast<fake::Component*>(doc.GetComponents()[1]->GetComponent())->pins = {{1, 1}};
+    static_cast<fake::Component*>(doc.get_components()[1]->get_component())->pins = {{1, 1}};
     EXPECT_TRUE(doc.CheckComponentPins(warning)) << warning;
     EXPECT_TRUE(doc.FitComponentPins(*doc.GetDevice(), warning));
 }
@@ -364,7 +364,7 @@ TEST_F(DocumentFileTest, UnavailableComponentKeepsItsRecordPlacementAndStorage) 
 TEST_F(DocumentFileTest, OldClassIdLoadsAsItsReplacementAndMarksTheDocument) {
     auto doc = new_document(&factory);
     attach(*doc, kSwitchBank, "Switch", 1, {{1, 0}, {1, 1}});
-    platform::Storage root = doc->StoreToTree();
+    platform::Storage root = doc->store_to_tree();
     platform::ClassId old;
     platform::ClassId::parse(kOldSwitchBank, &old);
     root.storage("KVCOMPSTG1")->set_class_id(old);
@@ -372,16 +372,16 @@ TEST_F(DocumentFileTest, OldClassIdLoadsAsItsReplacementAndMarksTheDocument) {
     platform::save_compound_file(file, root);
 
     CKelvarDoc back(kDevices, &factory);
-    ASSERT_TRUE(back.OnOpenDocument(file));
+    ASSERT_TRUE(back.on_open_document(file));
     EXPECT_TRUE(back.IsModified());
-    ASSERT_TRUE(back.GetComponents()[0]->IsAvailable());
-    EXPECT_EQ(back.GetComponents()[0]->GetComponent()->GetClassId().text(), kSwitchBank);
-    ASSERT_TRUE(back.OnSaveDocument(file));
+    ASSERT_TRUE(back.get_components()[0]->is_available());
+    EXPECT_EQ(back.get_components()[0]->get_component()->get_class_id().text(), kSwitchBank);
+    ASSERT_TRUE(back.on_save_document(file));
     EXPECT_EQ(compound_file_tools::raw_class_id(file, "KVCOMPSTG1")->text(), kSwitchBank);
 
     // Not mapped, not modified.
     CKelvarDoc plain(kDevices, &factory);
-    ASSERT_TRUE(plain.OnOpenDocument(file));
+    ASSERT_TRUE(plain.on_open_document(file));
     EXPECT_FALSE(plain.IsModified());
 }
 
@@ -438,14 +438,14 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
         ASSERT_TRUE(platform::read_whole_file(file, before));
 
         auto doc = new_document();
-        doc->GetVariables().AddVariable("keep");
+        doc->get_variables().AddVariable("keep");
         Bytes doc_before = doc->SerializeDocument(nullptr);
         requests.messages.clear();
-        EXPECT_FALSE(doc->OnOpenDocument(file));
+        EXPECT_FALSE(doc->on_open_document(file));
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_NE(requests.messages[0].find(c.message), std::string::npos) << requests.messages[0];
         EXPECT_TRUE(doc->SerializeDocument(nullptr) == doc_before);
-        EXPECT_EQ(doc->GetPathName(), "");
+        EXPECT_EQ(doc->get_path_name(), "");
         std::string after;
         ASSERT_TRUE(platform::read_whole_file(file, after));
         EXPECT_TRUE(after == before);
@@ -465,7 +465,7 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
         ASSERT_TRUE(platform::write_whole_file(file, f.bytes));
         auto doc = new_document();
         requests.messages.clear();
-        EXPECT_FALSE(doc->OnOpenDocument(file)) << f.what;
+        EXPECT_FALSE(doc->on_open_document(file)) << f.what;
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_NE(requests.messages[0].find(file), std::string::npos) << requests.messages[0];
     }
@@ -474,8 +474,8 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
     std::string file = path("nomain.tsf");
     platform::save_compound_file(file, no_main);
     auto doc = new_document();
-    EXPECT_FALSE(doc->OnOpenDocument(file));
-    EXPECT_FALSE(doc->OnOpenDocument(path("missing.tsf")));
+    EXPECT_FALSE(doc->on_open_document(file));
+    EXPECT_FALSE(doc->on_open_document(path("missing.tsf")));
 }
 
 // Every cut of a full stream is refused with one message; every byte set to
@@ -483,11 +483,11 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
 // and a refused load leaves the document alone.
 TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
     auto source = new_document(&factory);
-    for (const std::string& name : icon_fixture::variable_names()) source->GetVariables().AddVariable(name);
+    for (const std::string& name : icon_fixture::variable_names()) source->get_variables().AddVariable(name);
     icon_fixture::build_every_icon(*source->AddMacro("Every", ""));
     attach(*source, kLedBank, "LED", 1, {{1, 0}, {1, 1}, {0, 4}});
-    source->SetConfiguration("config");
-    const platform::Storage whole = source->StoreToTree();
+    source->set_configuration("config");
+    const platform::Storage whole = source->store_to_tree();
     const std::string stream = *whole.stream("MAIN");
 
     // A folder with the one chip, so that the thousands of loads below do not
@@ -498,13 +498,13 @@ TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
     ASSERT_TRUE(platform::make_folders(chips));
     ASSERT_TRUE(platform::write_whole_file(chips + "/16F84.tsd", chip));
     CKelvarDoc doc(chips, &factory);
-    ASSERT_TRUE(doc.LoadFromTree(whole, "whole.tsf"));
+    ASSERT_TRUE(doc.load_from_tree(whole, "whole.tsf"));
     const Bytes loaded = doc.SerializeDocument(nullptr);
     auto try_load = [&](const std::string& main, bool must_fail, const std::string& what) {
         platform::Storage damaged = whole;
         damaged.create_stream("MAIN") = main;
         requests.messages.clear();
-        const bool ok = doc.LoadFromTree(damaged, "damaged.tsf");
+        const bool ok = doc.load_from_tree(damaged, "damaged.tsf");
         if (must_fail) {
             EXPECT_FALSE(ok) << what;
         }
@@ -512,7 +512,7 @@ TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
             EXPECT_EQ(requests.messages.size(), 1u) << what;
             EXPECT_TRUE(doc.SerializeDocument(nullptr) == loaded) << what;
         } else {
-            ASSERT_TRUE(doc.LoadFromTree(whole, "whole.tsf"));
+            ASSERT_TRUE(doc.load_from_tree(whole, "whole.tsf"));
         }
     };
     // Each load reads the chip's file again, so the cuts and changes take
@@ -530,14 +530,14 @@ TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
 TEST_F(DocumentFileTest, FailedSaveKeepsTheOldFile) {
     auto doc = new_document(&factory);
     std::string file = path("keep.tsf");
-    ASSERT_TRUE(doc->OnSaveDocument(file));
+    ASSERT_TRUE(doc->on_save_document(file));
     std::string before;
     ASSERT_TRUE(platform::read_whole_file(file, before));
 
     KVComponent* entry = attach(*doc, kLedBank, "LED", 1, {{1, 0}});
-    static_cast<fake::Component*>(entry->GetComponent())->fail_save = true;
+    static_cast<fake::Component*>(entry->get_component())->fail_save = true;
     requests.messages.clear();
-    EXPECT_FALSE(doc->OnSaveDocument(file));
+    EXPECT_FALSE(doc->on_save_document(file));
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_NE(requests.messages[0].find("LED1"), std::string::npos) << requests.messages[0];
     EXPECT_TRUE(doc->IsModified());
@@ -547,8 +547,8 @@ TEST_F(DocumentFileTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(platform::files_in_folder(m_dir), std::vector<std::string>{"keep.tsf"});
 
     // A folder that does not exist.
-    static_cast<fake::Component*>(entry->GetComponent())->fail_save = false;
-    EXPECT_FALSE(doc->OnSaveDocument(path("no/such/folder.tsf")));
+    static_cast<fake::Component*>(entry->get_component())->fail_save = false;
+    EXPECT_FALSE(doc->on_save_document(path("no/such/folder.tsf")));
 }
 
 }  // namespace

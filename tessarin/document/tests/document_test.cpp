@@ -84,11 +84,11 @@ TEST_F(DocumentTest, NewDocumentNeedsAChip) {
         EXPECT_EQ(doc.OnNewDocument(), c.created);
         EXPECT_EQ(requests.messages, c.messages);
         EXPECT_EQ(doc.GetDevice() != nullptr, c.created);
-        ASSERT_EQ(doc.GetMacros().size(), 4u);
+        ASSERT_EQ(doc.get_macros().size(), 4u);
         EXPECT_EQ(doc.GetMainMacro()->GetName(), "Main");
-        EXPECT_EQ(doc.GetMacros()[3]->GetName(), "INTERRUPT_PORTB");
+        EXPECT_EQ(doc.get_macros()[3]->GetName(), "INTERRUPT_PORTB");
         if (c.created) {
-            EXPECT_EQ(doc.GetClock(), 20000000) << "the chip's largest clock";
+            EXPECT_EQ(doc.get_clock(), 20000000) << "the chip's largest clock";
         }
     }
 }
@@ -144,7 +144,7 @@ TEST_F(DocumentTest, IconsThatTheNewChipCannotRunKeepTheTarget) {
     auto doc = document("16F877");
     KVFlowline* macro = doc->AddMacro("PortD", "");
     auto branch = icon_fixture::decision("1", false, "PortD");
-    KVCommand* on_port_d = branch->RightBranch().InsertAtEnd(icon_fixture::output(3, icon_fixture::WHOLE, "7"));
+    KVCommand* on_port_d = branch->right_branch().InsertAtEnd(icon_fixture::output(3, icon_fixture::WHOLE, "7"));
     macro->InsertAtEnd(std::move(branch));
     fake::Component* led = attach(*doc, "LED", 1, {{2, 0}});
     doc->SetModifiedFlag(false);
@@ -240,8 +240,8 @@ TEST_F(DocumentTest, MacrosAreAddedFoundAndDeleted) {
     doc->SetModifiedFlag(false);
     KVFlowline* added = doc->AddMacro("DELAY_LOOP", "waits a while");
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(doc->GetMacros().back().get(), added);
-    EXPECT_EQ(added->GetDescription(), "waits a while");
+    EXPECT_EQ(doc->get_macros().back().get(), added);
+    EXPECT_EQ(added->get_description(), "waits a while");
     ASSERT_EQ(added->icons().size(), 2u);
     EXPECT_EQ(added->icons().front()->GetLabel(), "DELAY_LOOP");
     EXPECT_EQ(doc->FindMacro("DELAY_LOOP"), added);
@@ -261,10 +261,10 @@ TEST_F(DocumentTest, MacrosAreAddedFoundAndDeleted) {
     };
     for (const Case& c : cases) {
         doc->SetModifiedFlag(false);
-        const std::size_t before = doc->GetMacros().size();
+        const std::size_t before = doc->get_macros().size();
         EXPECT_EQ(doc->DeleteMacro(c.name), c.deleted) << c.name;
         EXPECT_EQ(doc->IsModified(), c.deleted) << c.name;
-        EXPECT_EQ(doc->GetMacros().size(), before - (c.deleted ? 1 : 0)) << c.name;
+        EXPECT_EQ(doc->get_macros().size(), before - (c.deleted ? 1 : 0)) << c.name;
         EXPECT_EQ(doc->MacroExists(c.name), !c.deleted && std::string(c.name) == "Main") << c.name;
     }
     EXPECT_EQ(doc->GetMainMacro()->GetName(), "Main");
@@ -272,7 +272,7 @@ TEST_F(DocumentTest, MacrosAreAddedFoundAndDeleted) {
 
 TEST_F(DocumentTest, QueriesSearchEveryMacroAndBranch) {
     auto doc = document("16F84");
-    for (const char* name : {"count", "x", "y", "z", "v", "d", "r"}) doc->GetVariables().AddVariable(name);
+    for (const char* name : {"count", "x", "y", "z", "v", "d", "r"}) doc->get_variables().AddVariable(name);
     KVFlowline* second = doc->AddMacro("Second", "");
     auto loop = icon_fixture::loop("count < 9", true, "Second");
     KVCommand* call = loop->Body().InsertAtEnd(icon_fixture::component_call("LED1", "LEDOn", {"x"}, "r"));
@@ -333,34 +333,34 @@ TEST_F(DocumentTest, NewMacroNameCheck) {
         {"INTERRUPT_TMR0", "The macro name INTERRUPT_TMR0 already exists. Please choose a unique name."},
         {"MAIN", "The macro name MAIN already exists. Please choose a unique name."},
     };
-    for (const auto& c : cases) EXPECT_EQ(doc->CheckNewMacroName(c.name), c.message) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(doc->check_new_macro_name(c.name), c.message) << c.name;
 }
 
 TEST_F(DocumentTest, ExportedMacroFilesRoundTripAndClashesAskForAName) {
     auto doc = document("16F84");
     KVFlowline* macro = doc->AddMacro("BLINK", "turns the light on and off");
     std::string file = m_dir + "/blink.tsm";
-    ASSERT_TRUE(doc->ExportMacro("BLINK", file));
+    ASSERT_TRUE(doc->export_macro("BLINK", file));
     std::string bytes;
     ASSERT_TRUE(platform::read_whole_file(file, bytes));
     // Exactly the flowline's record: no tag before it, nothing after it.
-    std::vector<std::uint8_t> record = doc->ExportMacroBytes(*macro);
+    std::vector<std::uint8_t> record = doc->export_macro_bytes(*macro);
     EXPECT_EQ(bytes, std::string(record.begin(), record.end()));
     EXPECT_EQ(bytes.substr(0, 6), std::string("\x05" "BLINK", 6));
 
     // Into another flowchart: no clash.
     auto other = document("16F877");
     other->SetModifiedFlag(false);
-    ASSERT_TRUE(other->ImportMacro(file));
+    ASSERT_TRUE(other->import_macro(file));
     EXPECT_TRUE(other->IsModified());
     KVFlowline* imported = other->FindMacro("BLINK");
     ASSERT_NE(imported, nullptr);
-    EXPECT_EQ(imported->GetDescription(), "turns the light on and off");
-    EXPECT_TRUE(other->ExportMacroBytes(*imported) == record);
+    EXPECT_EQ(imported->get_description(), "turns the light on and off");
+    EXPECT_TRUE(other->export_macro_bytes(*imported) == record);
 
     // Into the same flowchart: 160, then names until one is acceptable.
     requests.macro_name_answers = {std::string("INTERRUPT_TMR0"), std::string("bad name"), std::string("BLINK2")};
-    ASSERT_TRUE(doc->ImportMacro(file));
+    ASSERT_TRUE(doc->import_macro(file));
     EXPECT_EQ(requests.messages,
               (std::vector<std::string>{
                   "The macro name BLINK already exists. Please choose a unique name.",
@@ -368,38 +368,38 @@ TEST_F(DocumentTest, ExportedMacroFilesRoundTripAndClashesAskForAName) {
                   "The macro name supplied is invalid. Macro names can be a maximum of 32 alpha numeric characters "
                   "including underscore characters but not spaces."}));
     ASSERT_NE(doc->FindMacro("BLINK2"), nullptr);
-    EXPECT_EQ(doc->FindMacro("BLINK2")->GetDescription(), "turns the light on and off");
+    EXPECT_EQ(doc->FindMacro("BLINK2")->get_description(), "turns the light on and off");
 
     // "Main" into a flowchart that has its own: asked, and a cancel adds nothing.
-    ASSERT_TRUE(doc->ExportMacro("Main", m_dir + "/main.tsm"));
+    ASSERT_TRUE(doc->export_macro("Main", m_dir + "/main.tsm"));
     requests.messages.clear();
     requests.macro_name_answers = {std::nullopt};
-    const std::size_t before = other->GetMacros().size();
-    EXPECT_FALSE(other->ImportMacro(m_dir + "/main.tsm"));
+    const std::size_t before = other->get_macros().size();
+    EXPECT_FALSE(other->import_macro(m_dir + "/main.tsm"));
     EXPECT_EQ(requests.messages,
               std::vector<std::string>{"The macro name Main already exists. Please choose a unique name."});
-    EXPECT_EQ(other->GetMacros().size(), before);
+    EXPECT_EQ(other->get_macros().size(), before);
 }
 
 // Without windows no one can type another name: a clashing import is not
 // added, and never asks again and again.
 TEST_F(DocumentTest, AClashingImportWithoutWindowsIsCancelled) {
     auto doc = document("16F84");
-    const std::vector<std::uint8_t> main = doc->ExportMacroBytes(*doc->GetMainMacro());
+    const std::vector<std::uint8_t> main = doc->export_macro_bytes(*doc->GetMainMacro());
     MessageBoxRequests console;
     platform::set_message_box_handler([](const std::string&, const std::string&, platform::MessageIcon,
                                          platform::MessageButtons) { return int(platform::ANSWER_OK); });
-    SetRequests(&console);
-    const std::size_t before = doc->GetMacros().size();
-    EXPECT_FALSE(doc->ImportMacroBytes(main));
-    SetRequests(&requests);
+    set_requests(&console);
+    const std::size_t before = doc->get_macros().size();
+    EXPECT_FALSE(doc->import_macro_bytes(main));
+    set_requests(&requests);
     platform::set_message_box_handler({});
-    EXPECT_EQ(doc->GetMacros().size(), before);
+    EXPECT_EQ(doc->get_macros().size(), before);
 }
 
 TEST_F(DocumentTest, DamagedMacroFilesAreRefusedWith227) {
     auto doc = document("16F84");
-    std::vector<std::uint8_t> good = doc->ExportMacroBytes(*doc->GetMainMacro());
+    std::vector<std::uint8_t> good = doc->export_macro_bytes(*doc->GetMainMacro());
     auto cut = [&](std::size_t n) { return std::string(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)); };
     std::string whole(good.begin(), good.end());
     std::string unknown_class = whole;
@@ -425,15 +425,15 @@ TEST_F(DocumentTest, DamagedMacroFilesAreRefusedWith227) {
         std::string file = m_dir + "/bad.tsm";
         ASSERT_TRUE(platform::write_whole_file(file, c.bytes));
         requests.messages.clear();
-        const std::size_t before = doc->GetMacros().size();
-        EXPECT_FALSE(doc->ImportMacro(file)) << c.what;
+        const std::size_t before = doc->get_macros().size();
+        EXPECT_FALSE(doc->import_macro(file)) << c.what;
         EXPECT_EQ(requests.messages,
                   std::vector<std::string>{"Unable to import macro as the file is in the wrong format or corrupt."})
             << c.what;
-        EXPECT_EQ(doc->GetMacros().size(), before) << c.what;
+        EXPECT_EQ(doc->get_macros().size(), before) << c.what;
     }
     requests.messages.clear();
-    EXPECT_FALSE(doc->ImportMacro(m_dir + "/missing.tsm"));
+    EXPECT_FALSE(doc->import_macro(m_dir + "/missing.tsm"));
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_NE(requests.messages[0].find("missing.tsm"), std::string::npos);
 }

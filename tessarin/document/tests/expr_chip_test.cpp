@@ -63,7 +63,7 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     for (const std::string& form : forms) {
         KVExprParser parser;
         ASSERT_EQ(parser.Parse(form, nullptr), EXPR_OK) << form;
-        source += "\tTSV_r = " + parser.GenerateC(form) + ";\n\tif (" + parser.GenerateConditionC(form) +
+        source += "\tTSV_r = " + parser.GenerateC(form) + ";\n\tif (" + parser.generate_condition_c(form) +
                   ") TSV_r = 1;\n";
     }
     source += "}\n";
@@ -74,7 +74,7 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     for (std::size_t k = 0; k < forms.size(); ++k) {
         const int line = 4 + 2 * static_cast<int>(k);
         KVExprParser parser;
-        const std::string problem = parser.CompileProblem(forms[k]);
+        const std::string problem = parser.compile_problem(forms[k]);
         const bool compiler_refuses = refused.count(line) || refused.count(line + 1);
         EXPECT_EQ(!problem.empty(), compiler_refuses)
             << forms[k] << " -> " << parser.GenerateC(forms[k]) << (problem.empty() ? "" : ": " + problem);
@@ -103,7 +103,7 @@ TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
     // or a product: those meet the other computed operands here.
     for (const std::string& form : expression_forms({"+", "*"})) {
         KVExprParser parser;
-        if (parser.CompileProblem(form).empty()) forms.push_back(form);
+        if (parser.compile_problem(form).empty()) forms.push_back(form);
     }
     constexpr std::size_t kPerProgram = 100;
     const Inputs in = GetParam();
@@ -124,7 +124,7 @@ TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
         for (std::size_t k = first; k < last; ++k) {
             KVExprParser parser;
             source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
-            source << "\tif (" << parser.GenerateConditionC(forms[k]) << ") t" << k / 8 << " = t" << k / 8
+            source << "\tif (" << parser.generate_condition_c(forms[k]) << ") t" << k / 8 << " = t" << k / 8
                    << " | " << (1 << (k % 8)) << ";\n";
             vars.emplace_back("_r" + std::to_string(k));
         }
@@ -140,7 +140,7 @@ TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
             EXPECT_EQ(run["_r" + std::to_string(k)], expected) << forms[k] << with << parser.GenerateC(forms[k]);
             const bool taken = (run["_t" + std::to_string(k / 8)] >> (k % 8)) & 1;
             EXPECT_EQ(taken, expected != 0)
-                << "condition " << forms[k] << with << parser.GenerateConditionC(forms[k]);
+                << "condition " << forms[k] << with << parser.generate_condition_c(forms[k]);
         }
     }
 }

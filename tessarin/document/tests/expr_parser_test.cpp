@@ -196,7 +196,7 @@ TEST(ExprParserC, ConditionsAreKeptToEightBitsAtTheTop) {
     };
     for (const auto& c : cases) {
         KVExprParser parser;
-        EXPECT_EQ(parser.GenerateConditionC(c.text), c.c) << c.text;
+        EXPECT_EQ(parser.generate_condition_c(c.text), c.c) << c.text;
     }
 }
 
@@ -223,7 +223,7 @@ TEST(ExprParserC, CompileProblemNamesWhatTheCompilerRefuses) {
     };
     for (const auto& c : cases) {
         KVExprParser parser;
-        const std::string problem = parser.CompileProblem(c.text);
+        const std::string problem = parser.compile_problem(c.text);
         if (*c.reason == 0) {
             EXPECT_EQ(problem, "") << c.text;
         } else {

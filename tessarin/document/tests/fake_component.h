@@ -150,24 +150,24 @@ public:
     }
     tessarin::HRESULT Refresh() override { return tessarin::S_OK; }
     tessarin::ITessarinControl* Control() override { return this; }
-    tessarin::ClassId GetClassId() const override { return m_clsid; }
+    tessarin::ClassId get_class_id() const override { return m_clsid; }
 
     // ---- control ----
-    void SetSite(tessarin::IControlSite*) override {}
+    void set_site(tessarin::IControlSite*) override {}
     void GetExtent(std::int32_t* w, std::int32_t* h) const override {
         *w = 10;
         *h = 10;
     }
     void Draw(QPainter&) override {}
-    void MouseDown(int, std::int32_t, std::int32_t) override {}
-    void MouseUp(int, std::int32_t, std::int32_t) override {}
-    tessarin::HRESULT KeyPressed(int, bool) override { return tessarin::S_FALSE; }
-    tessarin::HRESULT InitNew() override { return tessarin::S_OK; }
+    void mouse_down(int, std::int32_t, std::int32_t) override {}
+    void mouse_up(int, std::int32_t, std::int32_t) override {}
+    tessarin::HRESULT key_pressed(int, bool) override { return tessarin::S_FALSE; }
+    tessarin::HRESULT init_new() override { return tessarin::S_OK; }
     // "Contents": one byte per pin count, then port and bit of each pin as
     // signed bytes.
     tessarin::HRESULT Load(tessarin::IComponentStorage* storage) override {
         std::vector<std::uint8_t> bytes;
-        if (fail_load || !storage || !storage->ReadStream("Contents", &bytes) || bytes.empty())
+        if (fail_load || !storage || !storage->read_stream("Contents", &bytes) || bytes.empty())
             return tessarin::E_UNEXPECTED;
         if (bytes.size() != 1 + 2 * std::size_t{bytes[0]}) return tessarin::E_UNEXPECTED;
         pins.assign(bytes[0], Pin{});
@@ -184,7 +184,7 @@ public:
             bytes.push_back(static_cast<std::uint8_t>(p.port));
             bytes.push_back(static_cast<std::uint8_t>(p.bit));
         }
-        return storage->WriteStream("Contents", bytes) ? tessarin::S_OK : tessarin::E_FAIL;
+        return storage->write_stream("Contents", bytes) ? tessarin::S_OK : tessarin::E_FAIL;
     }
     tessarin::HRESULT IsDirty() override { return tessarin::S_FALSE; }
 

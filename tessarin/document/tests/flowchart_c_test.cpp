@@ -37,8 +37,8 @@ protected:
         requests.target_answers.push_back(std::string("16F84"));
         doc = std::make_unique<CKelvarDoc>(kDevices);
         ASSERT_TRUE(doc->OnNewDocument());
-        doc->SetPathName(m_dir + "/flowchart.tsf");
-        for (const std::string& name : variable_names()) doc->GetVariables().AddVariable(name);
+        doc->set_path_name(m_dir + "/flowchart.tsf");
+        for (const std::string& name : variable_names()) doc->get_variables().AddVariable(name);
         requests.log.clear();
     }
     void TearDown() override { platform::remove_folder_tree(m_dir); }
@@ -95,12 +95,12 @@ void build_every_icon_flowchart(CKelvarDoc& doc) {
     main.InsertAtEnd(interrupt(true, INT_SOURCE_PORT_B));
 
     auto both = decision("count > 3");  // branches of Main
-    both->LowerBranch().InsertAtEnd(macro_call("Blink"));
-    both->RightBranch().InsertAtEnd(component_call("LED1", "LEDOn", {"5"}, "r"));
-    both->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    both->lower_branch().InsertAtEnd(macro_call("Blink"));
+    both->right_branch().InsertAtEnd(component_call("LED1", "LEDOn", {"5"}, "r"));
+    both->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     main.InsertAtEnd(std::move(both));
     auto one_sided = decision("x = 5", true);
-    one_sided->LowerBranch().InsertAtEnd(calculation({"v = 0"}));
+    one_sided->lower_branch().InsertAtEnd(calculation({"v = 0"}));
     main.InsertAtEnd(std::move(one_sided));
 
     auto at_start = loop("z < 10");
@@ -120,8 +120,8 @@ void build_every_icon_flowchart(CKelvarDoc& doc) {
     KVFlowline* long_named = doc.AddMacro(kLongName, "");
     long_named->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 25));
     auto again = decision("y > 200", false, kLongName);
-    again->RightBranch().InsertAtEnd(calculation({"y = y - 1"}));
-    again->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 25));
+    again->right_branch().InsertAtEnd(calculation({"y = y - 1"}));
+    again->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 25));
     long_named->InsertAtEnd(std::move(again));
 
     doc.FindMacro(PORT_B_INTERRUPT_MACRO)->InsertAtEnd(calculation({"v = v + 1"}));
@@ -173,8 +173,8 @@ TEST_F(FlowchartCTest, GeneratedProgramRunsInTheSimulator) {
     main.InsertAtEnd(calculation({"x = 7", "count = 0"}));
     main.InsertAtEnd(macro_call("Next"));
     auto branch = decision("x > 5");
-    branch->RightBranch().InsertAtEnd(calculation({"z = 1"}));  // the branch that runs when true
-    branch->LowerBranch().InsertAtEnd(calculation({"z = 2"}));
+    branch->right_branch().InsertAtEnd(calculation({"z = 1"}));  // the branch that runs when true
+    branch->lower_branch().InsertAtEnd(calculation({"z = 2"}));
     main.InsertAtEnd(std::move(branch));
     auto counting = loop("count < 4");
     counting->Body().InsertAtEnd(calculation({"count = count + 1"}));
@@ -191,12 +191,12 @@ TEST_F(FlowchartCTest, GeneratedProgramRunsInTheSimulator) {
     long_named->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
     long_named->InsertAtEnd(calculation({"d = d + 2"}));
     auto repeat = decision("d < 6", false, kLongName);
-    repeat->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    repeat->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     long_named->InsertAtEnd(std::move(repeat));
     fake::Component* adder = attach(kLedClass, "Adder", 1);
     adder->macros = {{"Add", true, {"a", "b"}, "return a + b;\n", false}};
 
-    auto text = doc->GenerateCText();
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     zek_test::RunOptions options;
     options.stop = "_mainendloop";
@@ -212,7 +212,7 @@ TEST_F(FlowchartCTest, GeneratedProgramRunsInTheSimulator) {
 }
 
 TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
-    doc->SetPathName(m_dir + "/stopped.tsf");
+    doc->set_path_name(m_dir + "/stopped.tsf");
     struct Case {
         const char* what;
         std::function<void(CKelvarDoc&)> build;
@@ -239,7 +239,7 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
          [](CKelvarDoc& d) {
              d.AddMacro("Other", "")->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 2));
              auto branch = decision("x", false, "Main");
-             branch->LowerBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 2));
+             branch->lower_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 2));
              d.GetMainMacro()->InsertAtEnd(std::move(branch));
          },
          {"Unable to compile or simulate because connection point C: is called but not defined in flowchart Main. "
@@ -250,9 +250,9 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
              auto gone = std::make_unique<fake::Component>(fake::id(kSwitchClass));
              gone->pins = {{1, 0}};
              d.AddComponent(std::move(gone), "Gone", 3);
-             platform::Storage root = d.StoreToTree();
-             ASSERT_TRUE(d.LoadFromTree(root, "gone.tsf"));
-             ASSERT_FALSE(d.GetComponents().at(0)->IsAvailable());
+             platform::Storage root = d.store_to_tree();
+             ASSERT_TRUE(d.load_from_tree(root, "gone.tsf"));
+             ASSERT_FALSE(d.get_components().at(0)->is_available());
              d.GetMainMacro()->InsertAtEnd(component_call("Gone3", "Show", {}));
          },
          {"Tessarin could not load one of the components in the file because it is not registered on this machine. "
@@ -273,7 +273,7 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
              auto branch = decision("x", false, "Main");
              auto inner = loop("x + 100 < 50", true, "Main");
              inner->SetLabel("Wait for x");
-             branch->RightBranch().InsertAtEnd(std::move(inner));
+             branch->right_branch().InsertAtEnd(std::move(inner));
              d.GetMainMacro()->InsertAtEnd(std::move(branch));
          },
          {"Unable to compile the flowchart: in macro Main, icon Wait for x holds the line\n\nx + 100 < 50\n\n"
@@ -291,7 +291,7 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
         requests.target_answers.push_back(std::string("16F84"));
         doc = std::make_unique<CKelvarDoc>(kDevices);
         ASSERT_TRUE(doc->OnNewDocument());
-        doc->SetPathName(m_dir + "/stopped.tsf");
+        doc->set_path_name(m_dir + "/stopped.tsf");
         requests.messages.clear();
         c.build(*doc);
         EXPECT_FALSE(doc->GenerateCFile());
@@ -306,22 +306,22 @@ TEST_F(FlowchartCTest, RenamedImportKeepsItsConnectionPointsTogether) {
     KVFlowline* original = doc->AddMacro("Wait", "");
     original->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
     auto branch = decision("x > 0", false, "Wait");
-    branch->RightBranch().InsertAtEnd(calculation({"x = x - 1"}));
-    branch->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    branch->right_branch().InsertAtEnd(calculation({"x = x - 1"}));
+    branch->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     original->InsertAtEnd(std::move(branch));
     doc->GetMainMacro()->InsertAtEnd(macro_call("Wait"));
     doc->GetMainMacro()->InsertAtEnd(macro_call("Again"));
     requests.macro_name_answers = {std::string("Again")};
-    ASSERT_TRUE(doc->ImportMacroBytes(doc->ExportMacroBytes(*original)));
-    auto text = doc->GenerateCText();
+    ASSERT_TRUE(doc->import_macro_bytes(doc->export_macro_bytes(*original)));
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("TSC_Again_A:\n"), std::string::npos) << *text;
     EXPECT_NE(text->find("goto TSC_Again_A;\n"), std::string::npos) << *text;
     EXPECT_EQ(text->find("goto TSC_Wait_A;\n"), text->rfind("goto TSC_Wait_A;\n")) << "one jump to Wait's own label";
-    doc->GetVariables().AddVariable("x");
+    doc->get_variables().AddVariable("x");
     zek_test::RunOptions options;
     options.stop = "_mainendloop";
-    auto run = zek_test::compile_and_run("PIC16F84", *doc->GenerateCText(), {}, {"_TSV_x"}, options);
+    auto run = zek_test::compile_and_run("PIC16F84", *doc->generate_c_text(), {}, {"_TSV_x"}, options);
     EXPECT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
 }
 
@@ -332,23 +332,23 @@ TEST_F(FlowchartCTest, PastedBranchesJumpWithinTheMacroTheyArePastedInto) {
     KVFlowline* source = doc->AddMacro("Wait", "");
     source->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
     auto copied = decision("x > 0", false, "Wait");
-    copied->RightBranch().InsertAtEnd(calculation({"x = x - 1"}));
+    copied->right_branch().InsertAtEnd(calculation({"x = x - 1"}));
     auto inner = decision("x > 0", false, "Wait");
-    inner->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
-    copied->RightBranch().InsertAtEnd(std::move(inner));
+    inner->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    copied->right_branch().InsertAtEnd(std::move(inner));
     source->SelectOnly(source->InsertAtEnd(std::move(copied)));
-    const std::vector<std::uint8_t> block = source->CopySelection();
+    const std::vector<std::uint8_t> block = source->copy_selection();
 
     KVFlowline* target = doc->AddMacro("Again", "");
     target->SetInsertPoint(target->InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0)));
-    target->PasteBlock(block);
+    target->paste_block(block);
     KVFlowline* main = doc->GetMainMacro();
     main->InsertAtEnd(calculation({"x = 5", "y = 7"}));
     main->InsertAtEnd(macro_call("Again"));
     main->InsertAtEnd(calculation({"y = x + 3"}));
     main->InsertAtEnd(macro_call("Wait"));
 
-    auto text = doc->GenerateCText();
+    auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("goto TSC_Again_A;\n"), std::string::npos) << *text;
     EXPECT_EQ(text->find("goto TSC_Wait_A;\n"), text->rfind("goto TSC_Wait_A;\n")) << "one jump to Wait's own label";
@@ -389,7 +389,7 @@ TEST_F(FlowchartCTest, InterruptMacrosFollowTheSourcesUsed) {
                 doc->GetMainMacro()->InsertAtEnd(interrupt(source != 2, source));
             }
         if (c.called) doc->GetMainMacro()->InsertAtEnd(macro_call(c.called));
-        auto text = doc->GenerateCText();
+        auto text = doc->generate_c_text();
         ASSERT_TRUE(text.has_value());
         for (const char* piece : c.written) EXPECT_NE(text->find(piece), std::string::npos) << c.enabled << piece;
         for (const char* piece : c.left_out) EXPECT_EQ(text->find(piece), std::string::npos) << c.enabled << piece;

@@ -21,12 +21,12 @@ using Bytes = std::vector<std::uint8_t>;
 class ScopedIconFactory {
 public:
     ScopedIconFactory(int id, IconFactory factory) : m_id(id) {
-        if (const IconFactory* old = FindIconFactory(id)) {
+        if (const IconFactory* old = find_icon_factory(id)) {
             m_old = *old;
         }
-        RegisterIconFactory(id, std::move(factory));
+        register_icon_factory(id, std::move(factory));
     }
-    ~ScopedIconFactory() { RegisterIconFactory(m_id, m_old); }
+    ~ScopedIconFactory() { register_icon_factory(m_id, m_old); }
     ScopedIconFactory(const ScopedIconFactory&) = delete;
     ScopedIconFactory& operator=(const ScopedIconFactory&) = delete;
 
@@ -37,7 +37,7 @@ private:
 
 // The icons of a flowline as text: "[" the begin and "]" the end terminal,
 // boxes with their branch in braces.
-std::string Outline(const KVFlowline& flowline) {
+std::string outline(const KVFlowline& flowline) {
     std::string text;
     for (const auto& icon : flowline.icons()) {
         if (const auto* terminal = dynamic_cast<const KVStartStopCmd*>(icon.get())) {
@@ -49,7 +49,7 @@ std::string Outline(const KVFlowline& flowline) {
         }
         text += icon->GetLabel();
         if (auto* box = dynamic_cast<TestBox*>(icon.get())) {
-            text += "{" + Outline(box->branch()) + "}";
+            text += "{" + outline(box->branch()) + "}";
         }
     }
     return text;
@@ -111,7 +111,7 @@ std::string Labels(const IconList& icons) {
 
 class FlowlineTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterTestIconClasses(); }
+    void SetUp() override { register_test_icon_classes(); }
 };
 
 // ---- A new macro, terminals and geometry ----------------------------------
@@ -127,7 +127,7 @@ TEST_F(FlowlineTest, ANewMacroHasItsTwoTerminalsAndFitsItsScrollSize) {
     EXPECT_TRUE(begin.IsBegin());
     EXPECT_FALSE(end.IsBegin());
     EXPECT_FALSE(begin.IsNested() || end.IsNested());
-    EXPECT_EQ(main.GetSize(), (KVSize{1800, 2700}));
+    EXPECT_EQ(main.get_size(), (KVSize{1800, 2700}));
     EXPECT_EQ(main.GetExtent(), (KVRect{0, 0, 250, 300}));
     EXPECT_EQ(main.FitScrollSize(450, -150), (KVSize{900, 1350}));
     EXPECT_EQ(main.GetMacroHead(), "void TSM_Main()");
@@ -135,7 +135,7 @@ TEST_F(FlowlineTest, ANewMacroHasItsTwoTerminalsAndFitsItsScrollSize) {
     const std::string description = "what Main does";
     KVFlowline described;
     described.InitMacro("Tick", &description);
-    EXPECT_EQ(described.GetDescription(), description);
+    EXPECT_EQ(described.get_description(), description);
 }
 
 TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
@@ -161,7 +161,7 @@ TEST_F(FlowlineTest, FitScrollSizeGrowsAndShrinksInSteps) {
         for (int i = 0; i < c.icons; ++i) {
             flowline.InsertAtEnd(std::make_unique<TestIcon>());
         }
-        flowline.SetSize(c.from);
+        flowline.set_size(c.from);
         EXPECT_EQ(flowline.FitScrollSize(450, -150), c.size) << c.icons;
     }
 }
@@ -186,16 +186,16 @@ TEST_F(FlowlineTest, TerminalsFrameTheFlowlineAndCannotBeEdited) {
         EXPECT_FALSE(c.terminal.IsSelectable());
         EXPECT_EQ(c.terminal.AcceptsInsertPoint(), c.accepts_insert_point);
         EXPECT_EQ(c.terminal.IsStepPoint(), c.step_point);
-        EXPECT_EQ(c.terminal.GetSymbolText(), c.symbol);
+        EXPECT_EQ(c.terminal.get_symbol_text(), c.symbol);
         EXPECT_EQ(c.terminal.GetCellRect(), (KVRect{0, 0, 250, 150}));
         EXPECT_EQ(c.terminal.GetDisplayText(), "Main");
     }
     // An end terminal read with its return flag set shows RETURN.
-    Archive in = Archive::ForReading({4, 'S', 'u', 'b', '1', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    Archive in = Archive::for_reading({4, 'S', 'u', 'b', '1', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
     KVStartStopCmd read;
     read.Serialize(in);
-    EXPECT_TRUE(read.IsReturn());
-    EXPECT_EQ(read.GetSymbolText(), "RETURN");
+    EXPECT_TRUE(read.is_return());
+    EXPECT_EQ(read.get_symbol_text(), "RETURN");
     EXPECT_EQ(read.GetLabel(), "Sub1");
 }
 
@@ -206,16 +206,16 @@ TEST_F(FlowlineTest, AnIconHasTheSharedGeometryAndCutsLongTexts) {
     EXPECT_EQ(icon.GetInPoint(), (KVPoint{125, 0}));
     EXPECT_EQ(icon.GetLabelOffset(), (KVPoint{300, -50}));
     EXPECT_EQ(icon.GetInsertMarkPoint(), (KVPoint{0, -125}));
-    icon.PlaceAt(100, -300);
+    icon.place_at(100, -300);
     EXPECT_EQ(icon.GetIconRect(), (KVRect{100, -300, 350, -400}));
-    EXPECT_EQ(KVCommand::CutText(std::string(25, 'x')), std::string(25, 'x'));
-    EXPECT_EQ(KVCommand::CutText(std::string(26, 'x')), std::string(25, 'x') + "...");
+    EXPECT_EQ(KVCommand::cut_text(std::string(25, 'x')), std::string(25, 'x'));
+    EXPECT_EQ(KVCommand::cut_text(std::string(26, 'x')), std::string(25, 'x') + "...");
     EXPECT_EQ(KVCommand::IndentLines("a\n\nb\n", 2), "\t\ta\n\n\t\tb\n");
 }
 
 TEST_F(FlowlineTest, PlaceAndFindLabelRectFollowTheCells) {
     auto main = Macro("A Box( C ) D");
-    main->Place(450, -150);
+    main->place(450, -150);
     // The second icon's cell starts 150 down; its body at (450 - 125, -150 - 150).
     EXPECT_EQ(Icon(*main, "A")->GetIconRect(), (KVRect{325, -300, 575, -400}));
     // The box's branch starts at its in point, 150 below its top.
@@ -290,7 +290,7 @@ TEST_F(FlowlineTest, DroppedIconsGoAfterTheCellUnderThePoint) {
         EXPECT_EQ(main->DropNewIcon(ID_INSERT_CALCULATION, origin.x + c.at.x, origin.y + c.at.y, origin.x, origin.y),
                   c.inserted)
             << c.outline;
-        EXPECT_EQ(Outline(*main), c.outline);
+        EXPECT_EQ(outline(*main), c.outline);
     }
 }
 
@@ -309,7 +309,7 @@ TEST_F(FlowlineTest, CreateIconGoesThroughTheFactoryTable) {
     ScopedIconFactory none(ID_INSERT_DELAY, nullptr);
     EXPECT_FALSE(main->CreateIcon(ID_INSERT_DELAY));
     EXPECT_FALSE(main->DropNewIcon(ID_INSERT_DELAY, 450, -160, 450, -150));
-    EXPECT_EQ(Outline(*main), "[A]");
+    EXPECT_EQ(outline(*main), "[A]");
     std::unique_ptr<KVCommand> other = main->CreateIcon(12345);
     EXPECT_TRUE(dynamic_cast<KVStartStopCmd*>(other.get()));
 }
@@ -342,24 +342,24 @@ TEST_F(FlowlineTest, InsertionPointMarksAndDragFeedback) {
     KVCommand* a = Icon(*main, "A");
     KVCommand* b = Icon(*main, "B");
     main->SetInsertPoint(a);
-    EXPECT_TRUE(a->HasInsertMark());
+    EXPECT_TRUE(a->has_insert_mark());
     main->SetInsertPoint(b);
-    EXPECT_FALSE(a->HasInsertMark());
-    EXPECT_TRUE(b->HasInsertMark());
+    EXPECT_FALSE(a->has_insert_mark());
+    EXPECT_TRUE(b->has_insert_mark());
     main->SetInsertPoint(nullptr);
-    EXPECT_FALSE(b->HasInsertMark());
+    EXPECT_FALSE(b->has_insert_mark());
 
     // The drag feedback point is the insert-mark point of the icon's body.
-    main->Place(450, -150);
+    main->place(450, -150);
     KVPoint point;
     ASSERT_TRUE(main->SetInsertPointAt(450, -150, 450, -350, point));
-    EXPECT_EQ(main->GetInsertPoint(), a);
-    EXPECT_FALSE(a->HasInsertMark());
+    EXPECT_EQ(main->get_insert_point(), a);
+    EXPECT_FALSE(a->has_insert_mark());
     EXPECT_EQ(point, (KVPoint{325, -425}));
     main->ShowInsertMark(true);
-    EXPECT_TRUE(a->HasInsertMark());
+    EXPECT_TRUE(a->has_insert_mark());
     EXPECT_FALSE(main->SetInsertPointAt(450, -150, 450, -700, point));  // the end terminal
-    EXPECT_EQ(main->GetInsertPoint(), nullptr);
+    EXPECT_EQ(main->get_insert_point(), nullptr);
 }
 
 // ---- Selection ------------------------------------------------------------
@@ -391,9 +391,9 @@ TEST_F(FlowlineTest, ClicksSelectAndSetTheInsertionPoint) {
         const bool redraw = main->ClickAt(0, 0, s.at.x, s.at.y, s.control ? KVFlowline::KEY_CONTROL : 0);
         EXPECT_EQ(redraw, s.redraw) << s.at.y;
         EXPECT_EQ(Labels(main->selection()), s.selection) << s.at.y;
-        EXPECT_EQ(main->GetInsertPoint()->GetLabel(), s.insert_point) << s.at.y;
-        EXPECT_EQ(main->PressedOnIcon(), s.on_icon) << s.at.y;
-        EXPECT_EQ(main->LastPress(), s.at);
+        EXPECT_EQ(main->get_insert_point()->GetLabel(), s.insert_point) << s.at.y;
+        EXPECT_EQ(main->pressed_on_icon(), s.on_icon) << s.at.y;
+        EXPECT_EQ(main->last_press(), s.at);
         for (const KVCommand* icon : main->selection()) {
             EXPECT_TRUE(icon->IsSelected());
         }
@@ -404,7 +404,7 @@ TEST_F(FlowlineTest, ClicksSelectAndSetTheInsertionPoint) {
 
 TEST_F(FlowlineTest, RectangleSelectionReachesNestedIcons) {
     auto main = Macro("A B Box( C ) D");
-    main->Place(0, 0);
+    main->place(0, 0);
     const struct {
         KVRect rect;
         const char* selection;
@@ -436,7 +436,7 @@ TEST_F(FlowlineTest, PickAndContextMenu) {
     main->AddToSelection(Icon(*main, "B"));
     main->PickAt(0, 0, 0, -10);  // the begin terminal becomes the insertion point
     EXPECT_EQ(Labels(main->selection()), "B,A");
-    EXPECT_EQ(main->GetInsertPoint(), main->FirstIcon());
+    EXPECT_EQ(main->get_insert_point(), main->FirstIcon());
 
     const struct {
         KVPoint at;
@@ -498,8 +498,8 @@ TEST_F(FlowlineTest, DeleteRemovesTheSelectedIconsAndTheirBranches) {
         }
         main->SetInsertPoint(Icon(*main, c.insert_point));
         EXPECT_EQ(main->DeleteSelected(), c.deleted) << c.outline;
-        EXPECT_EQ(Outline(*main), c.outline);
-        EXPECT_EQ(main->GetInsertPoint() != nullptr, c.insert_point_kept) << c.outline;
+        EXPECT_EQ(outline(*main), c.outline);
+        EXPECT_EQ(main->get_insert_point() != nullptr, c.insert_point_kept) << c.outline;
         EXPECT_EQ(main->selection().empty(), c.deleted || c.select.empty()) << c.outline;
     }
 }
@@ -532,7 +532,7 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
                              : ip.empty()       ? nullptr
                                                 : Icon(*main, ip));
         EXPECT_EQ(main->MoveSelectedToInsertPoint(), c.moved) << c.outline;
-        EXPECT_EQ(Outline(*main), c.outline);
+        EXPECT_EQ(outline(*main), c.outline);
         EXPECT_EQ(main->selection().size(), c.select.size()) << c.outline;
         for (const KVCommand* icon : main->selection()) {
             EXPECT_TRUE(icon->IsSelected()) << c.outline;
@@ -548,65 +548,65 @@ TEST_F(FlowlineTest, CopiedIconsArePastedInOrderAfterTheInsertionPoint) {
     main->CopyToClipboard(clipboard);
     main->SelectOnly(Icon(*main, "C"));
     main->PasteFromClipboard(clipboard);
-    EXPECT_EQ(Outline(*main), "[A|B|C|A|B]");
+    EXPECT_EQ(outline(*main), "[A|B|C|A|B]");
     EXPECT_EQ(Labels(main->selection()), "C");
     auto third = Macro("C", "Third");
     third->SetInsertPoint(Icon(*third, "C"));
     third->PasteFromClipboard(clipboard);
-    EXPECT_EQ(Outline(*third), "[C|A|B]");
+    EXPECT_EQ(outline(*third), "[C|A|B]");
 
     // Without an insertion point the icons go after the begin terminal; a
     // nested insertion point puts them into the branch.
     auto other = Macro("X Box( Y )", "Sub");
     other->PasteFromClipboard(clipboard);
-    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y]}]");
+    EXPECT_EQ(outline(*other), "[A|B|X|Box{[Y]}]");
     other->SetInsertPoint(Icon(*other, "Y"));
     other->PasteFromClipboard(clipboard);
-    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y|A|B]}]");
+    EXPECT_EQ(outline(*other), "[A|B|X|Box{[Y|A|B]}]");
 
     // An empty clipboard pastes nothing.
     MemoryClipboard empty;
     other->PasteFromClipboard(empty);
-    EXPECT_EQ(Outline(*other), "[A|B|X|Box{[Y|A|B]}]");
+    EXPECT_EQ(outline(*other), "[A|B|X|Box{[Y|A|B]}]");
 }
 
 TEST_F(FlowlineTest, PastedBranchesKeepTheirIconsAndOwner) {
     auto main = Macro("A Box( C Box( E ) ) D");
     main->SelectOnly(&Box(*main));
-    const Bytes block = main->CopySelection();
+    const Bytes block = main->copy_selection();
     auto other = Macro("", "Sub");
-    other->PasteBlock(block);
-    EXPECT_EQ(Outline(*other), "[Box{[C|Box{[E]}]}]");
+    other->paste_block(block);
+    EXPECT_EQ(outline(*other), "[Box{[C|Box{[E]}]}]");
     TestBox& pasted = Box(*other);
-    EXPECT_EQ(pasted.branch().GetOwner(), &pasted);
-    EXPECT_EQ(other->FindOwnerFlowline(Icon(*other, "E"))->GetOwner()->GetLabel(), "Box");
+    EXPECT_EQ(pasted.branch().get_owner(), &pasted);
+    EXPECT_EQ(other->FindOwnerFlowline(Icon(*other, "E"))->get_owner()->GetLabel(), "Box");
     EXPECT_TRUE(other->ContainsIcon(Icon(*other, "E")));
     // The copied block carries the branch descriptions, read as today's format.
-    Box(*main).branch().SetDescription("inner");
-    other->PasteBlock(main->CopySelection());
-    EXPECT_EQ(dynamic_cast<TestBox&>(*std::next(other->icons().begin())->get()).branch().GetDescription(), "inner");
+    Box(*main).branch().set_description("inner");
+    other->paste_block(main->copy_selection());
+    EXPECT_EQ(dynamic_cast<TestBox&>(*std::next(other->icons().begin())->get()).branch().get_description(), "inner");
 }
 
 TEST_F(FlowlineTest, PasteLeavesOutRefusedIconsAndRefusesDamagedBlocks) {
     auto main = Macro("A= B> Q");
     main->SelectOnly(Icon(*main, "A="));
     main->AddToSelection(Icon(*main, "B>"));
-    const Bytes block = main->CopySelection();
+    const Bytes block = main->copy_selection();
     RecordingRequests requests;
     main->SetInsertPoint(Icon(*main, "Q"));
-    main->PasteBlock(block);
+    main->paste_block(block);
     // A is defined already: only the jump arrives.
-    EXPECT_EQ(Outline(*main), "[A=|B>|Q|B>]");
+    EXPECT_EQ(outline(*main), "[A=|B>|Q|B>]");
 
     Bytes truncated = block;
     truncated.pop_back();
-    Archive terminal_block = Archive::ForWriting();
+    Archive terminal_block = Archive::for_writing();
     KVStartStopCmd terminal("Main", true, false);
-    terminal_block.WriteCount(1);
+    terminal_block.write_count(1);
     terminal_block.WriteObject(&terminal);
     for (const Bytes& bad : {truncated, Bytes{0x05, 0x00}, terminal_block.bytes()}) {
-        EXPECT_THROW(main->PasteBlock(bad), ArchiveError);
-        EXPECT_EQ(Outline(*main), "[A=|B>|Q|B>]");
+        EXPECT_THROW(main->paste_block(bad), ArchiveError);
+        EXPECT_EQ(outline(*main), "[A=|B>|Q|B>]");
     }
 }
 
@@ -670,7 +670,7 @@ TEST_F(FlowlineTest, OwnershipQueries) {
     TestIcon stranger;
     EXPECT_FALSE(main->ContainsIcon(&stranger));
     EXPECT_EQ(main->FindOwnerFlowline(&stranger), nullptr);
-    EXPECT_EQ(branch.GetOwner(), &Box(*main));
+    EXPECT_EQ(branch.get_owner(), &Box(*main));
     EXPECT_EQ(main->LastIconBeforeEnd(), Icon(*main, "D"));
 }
 
@@ -688,8 +688,8 @@ TEST_F(FlowlineTest, TheMacroListOfANewFlowchartHasTheStoredBytes) {
         macros.push_back(std::make_unique<KVFlowline>());
         macros.back()->InitMacro(name);
     }
-    Archive out = Archive::ForWriting();
-    out.WriteObjectList(macros);
+    Archive out = Archive::for_writing();
+    out.write_object_list(macros);
 
     Bytes expected{0x04, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00};
     const std::string flowline = "KVFlowline";
@@ -718,58 +718,58 @@ TEST_F(FlowlineTest, TheMacroListOfANewFlowchartHasTheStoredBytes) {
 
 // Writes, reads back and writes again; the two writings must agree.
 template <class T>
-void ExpectRoundTrip(T& original, const char* what, int version = CURRENT_FORMAT_VERSION) {
-    Archive first = Archive::ForWriting();
+void expect_round_trip(T& original, const char* what, int version = CURRENT_FORMAT_VERSION) {
+    Archive first = Archive::for_writing();
     original.Serialize(first);
-    Archive in = Archive::ForReading(first.bytes(), version);
+    Archive in = Archive::for_reading(first.bytes(), version);
     T copy;
     copy.Serialize(in);
-    EXPECT_TRUE(in.AtEnd()) << what;
-    Archive second = Archive::ForWriting();
+    EXPECT_TRUE(in.at_end()) << what;
+    Archive second = Archive::for_writing();
     copy.Serialize(second);
     EXPECT_EQ(second.bytes(), first.bytes()) << what;
 }
 
 TEST_F(FlowlineTest, EveryRecordRoundTrips) {
     auto main = Macro("A= Box( C Box( E> ) ) D");
-    main->SetDescription(std::string(300, 'd'));
-    main->SetSize({2700, 4050});
-    ExpectRoundTrip(*main, "flowline");
+    main->set_description(std::string(300, 'd'));
+    main->set_size({2700, 4050});
+    expect_round_trip(*main, "flowline");
 
     KVStartStopCmd end("Sub", false, true);
-    ExpectRoundTrip(end, "terminal");
+    expect_round_trip(end, "terminal");
 
     KVOperand operand;
     ASSERT_TRUE(operand.SetOperand("count_1"));
-    ExpectRoundTrip(operand, "operand");
+    expect_round_trip(operand, "operand");
 
     Calculation calculation;
-    ExpectRoundTrip(calculation, "calculation");
+    expect_round_trip(calculation, "calculation");
 
     KVKeyMap keys;
     keys.SetKeyInstance(3, "LED1");
     keys.SetKeyElement(3, 7);
     keys.SetKeyInstance(9, std::string(260, 'k'));
-    ExpectRoundTrip(keys, "key map");
+    expect_round_trip(keys, "key map");
 
     VarManager variables;
-    ExpectRoundTrip(variables, "no variables");
+    expect_round_trip(variables, "no variables");
     for (const char* name : {"b", "a", "C"}) {
         variables.AddVariable(name);
     }
     variables.SetVariableValue("a", 9);
-    ExpectRoundTrip(variables, "variables");
+    expect_round_trip(variables, "variables");
 }
 
 TEST_F(FlowlineTest, ReadRecordsHoldWhatWasWritten) {
     auto main = Macro("A Box( C ) D");
-    Archive out = Archive::ForWriting();
+    Archive out = Archive::for_writing();
     out.WriteObject(main.get());
-    Archive in = Archive::ForReading(out.bytes());
-    std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
-    EXPECT_EQ(Outline(*read), "[A|Box{[C]}|D]");
-    EXPECT_EQ(Box(*read).branch().GetOwner(), &Box(*read));
-    EXPECT_EQ(read->GetSize(), (KVSize{1800, 2700}));
+    Archive in = Archive::for_reading(out.bytes());
+    std::unique_ptr<KVFlowline> read = in.read_object_as<KVFlowline>();
+    EXPECT_EQ(outline(*read), "[A|Box{[C]}|D]");
+    EXPECT_EQ(Box(*read).branch().get_owner(), &Box(*read));
+    EXPECT_EQ(read->get_size(), (KVSize{1800, 2700}));
 
     // Variables are written in byte order of their names and read with value 0.
     VarManager variables;
@@ -777,12 +777,12 @@ TEST_F(FlowlineTest, ReadRecordsHoldWhatWasWritten) {
         variables.AddVariable(name);
     }
     variables.SetVariableValue("a", 9);
-    Archive vars = Archive::ForWriting();
+    Archive vars = Archive::for_writing();
     variables.Serialize(vars);
     const Bytes expected{0x03, 0x00, 0x01, 'C', 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'V', 'a', 'r', 'i', 'a', 'b',
                          'l', 'e', 0x01, 'C', 0x01, 'a', 0x01, 0x80, 0x01, 'a', 0x01, 'b', 0x01, 0x80, 0x01, 'b'};
     EXPECT_EQ(vars.bytes(), expected);
-    Archive vars_in = Archive::ForReading(vars.bytes());
+    Archive vars_in = Archive::for_reading(vars.bytes());
     VarManager back;
     back.AddVariable("stale");
     back.Serialize(vars_in);
@@ -791,17 +791,17 @@ TEST_F(FlowlineTest, ReadRecordsHoldWhatWasWritten) {
     EXPECT_EQ(back.GetVariableValue("a"), 0);
 
     // The operand's flag is 32 bits; any non-zero value reads as constant.
-    Archive operand_in = Archive::ForReading({0x02, '4', '2', 0x00, 0x01, 0x00, 0x00});
+    Archive operand_in = Archive::for_reading({0x02, '4', '2', 0x00, 0x01, 0x00, 0x00});
     KVOperand operand;
     operand.Serialize(operand_in);
-    EXPECT_TRUE(operand.IsConstant());
+    EXPECT_TRUE(operand.is_constant());
     EXPECT_EQ(operand.GetText(), "42");
 
     // The key map: ten names, each with its element.
     KVKeyMap keys;
     keys.SetKeyInstance(0, "SW1");
     keys.SetKeyElement(0, 2);
-    Archive keys_out = Archive::ForWriting();
+    Archive keys_out = Archive::for_writing();
     keys.Serialize(keys_out);
     Bytes keys_expected{0x03, 'S', 'W', '1', 0x02, 0x00, 0x00, 0x00};
     for (int k = 1; k < 10; ++k) {
@@ -827,35 +827,35 @@ TEST_F(FlowlineTest, DescriptionsAreReadFromVersionEight) {
             bytes.insert(bytes.end(), {0x04, 'n', 'o', 't', 'e'});
         }
         bytes.insert(bytes.end(), icons.begin(), icons.end());
-        Archive in = Archive::ForReading(bytes, c.version);
+        Archive in = Archive::for_reading(bytes, c.version);
         KVFlowline flowline;
         flowline.Serialize(in);
-        EXPECT_TRUE(in.AtEnd()) << c.version;
+        EXPECT_TRUE(in.at_end()) << c.version;
         EXPECT_EQ(flowline.GetName(), "Mac1");
-        EXPECT_EQ(flowline.GetDescription(), c.with_description ? "note" : "") << c.version;
+        EXPECT_EQ(flowline.get_description(), c.with_description ? "note" : "") << c.version;
         EXPECT_EQ(flowline.icons().size(), 2u);
     }
 }
 
 TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
     auto main = Macro("A Box( C ) D");
-    Archive out = Archive::ForWriting();
+    Archive out = Archive::for_writing();
     out.WriteObject(main.get());
     const Bytes good = out.bytes();
     for (std::size_t size = 0; size < good.size(); ++size) {
-        Archive in = Archive::ForReading(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(in.ReadObject(), ArchiveError) << size;
+        Archive in = Archive::for_reading(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_THROW(in.read_object(), ArchiveError) << size;
     }
 
     // A flowline must run from one begin terminal to one end terminal.
     const auto flowline_of = [](std::vector<std::unique_ptr<KVCommand>> icons) {
-        Archive a = Archive::ForWriting();
-        a.WriteString("M");
-        a.WriteI32(1800);
-        a.WriteI32(2700);
-        a.WriteString("");
-        a.WriteObjectList(icons);
-        return a.TakeBytes();
+        Archive a = Archive::for_writing();
+        a.write_string("M");
+        a.write_i32(1800);
+        a.write_i32(2700);
+        a.write_string("");
+        a.write_object_list(icons);
+        return a.take_bytes();
     };
     const auto terminal = [](bool begin) { return std::make_unique<KVStartStopCmd>("M", begin, false); };
     std::vector<Bytes> bad;
@@ -880,7 +880,7 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
         bad.push_back(flowline_of(std::move(icons)));
     }
     for (const Bytes& bytes : bad) {
-        Archive in = Archive::ForReading(bytes);
+        Archive in = Archive::for_reading(bytes);
         KVFlowline flowline;
         try {
             flowline.Serialize(in);
@@ -895,16 +895,16 @@ TEST_F(FlowlineTest, DamagedFlowlineRecordsAreRefused) {
 
 TEST_F(FlowlineTest, AnyChangedByteIsReadOrRefusedCleanly) {
     auto main = Macro("A= Box( C Box( E> ) ) D");
-    Archive out = Archive::ForWriting();
+    Archive out = Archive::for_writing();
     out.WriteObject(main.get());
-    const Bytes good = out.TakeBytes();
+    const Bytes good = out.take_bytes();
     for (std::size_t at = 0; at < good.size(); ++at) {
         for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
             Bytes bad = good;
             bad[at] ^= flip;
-            Archive in = Archive::ForReading(bad);
+            Archive in = Archive::for_reading(bad);
             try {
-                std::unique_ptr<KVFlowline> read = in.ReadObjectAs<KVFlowline>();
+                std::unique_ptr<KVFlowline> read = in.read_object_as<KVFlowline>();
                 // What is read is a whole flowline that the operations can walk.
                 ASSERT_TRUE(read);
                 read->SelectInRect({-100000, 100000, 100000, -100000});
@@ -918,15 +918,15 @@ TEST_F(FlowlineTest, AnyChangedByteIsReadOrRefusedCleanly) {
 
 TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
     const auto record = [](std::initializer_list<std::string> names) {
-        Archive out = Archive::ForWriting();
-        out.WriteCount(names.size());
+        Archive out = Archive::for_writing();
+        out.write_count(names.size());
         std::vector<std::unique_ptr<Variable>> variables;
         for (const std::string& name : names) {
             variables.push_back(std::make_unique<Variable>(name));
-            out.WriteString(name);
+            out.write_string(name);
             out.WriteObject(variables.back().get());
         }
-        return out.TakeBytes();
+        return out.take_bytes();
     };
     const struct {
         Bytes bytes;
@@ -941,7 +941,7 @@ TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
         {Bytes{0x10, 0x00, 0x01, 'x'}, "a count of 16"},
     };
     for (const auto& c : cases) {
-        Archive in = Archive::ForReading(c.bytes);
+        Archive in = Archive::for_reading(c.bytes);
         VarManager variables;
         try {
             variables.Serialize(in);
@@ -951,7 +951,7 @@ TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
         }
     }
     // The longest name is taken.
-    Archive in = Archive::ForReading(record({std::string(32, 'v'), "_1"}));
+    Archive in = Archive::for_reading(record({std::string(32, 'v'), "_1"}));
     VarManager variables;
     variables.Serialize(in);
     EXPECT_TRUE(variables.HasVariable(std::string(32, 'v')));
@@ -960,10 +960,10 @@ TEST_F(FlowlineTest, DamagedVariableRecordsAreRefused) {
 
 TEST_F(FlowlineTest, AMacroInC) {
     auto main = Macro("A B", "Tick");
-    EXPECT_EQ(main->GenerateDeclaration(), "void TSM_Tick();\n");
+    EXPECT_EQ(main->generate_declaration(), "void TSM_Tick();\n");
     KVDevice device;
     std::string body;
-    main->GenerateBody(device, body);
+    main->generate_body(device, body);
     // The terminals write nothing; the icons get the macro's name, one level in.
     EXPECT_EQ(body, "void TSM_Tick()\n{\n\t// A in Tick\n\t// B in Tick\n}\n\n");
 }

@@ -56,38 +56,38 @@ inline std::unique_ptr<KVCalculationCmd> calculation(const std::vector<std::stri
     for (const std::string& text : lines) {
         auto line = std::make_unique<Calculation>();
         EXPECT_EQ(line->Parse(text, vars), EXPR_OK) << text;
-        icon->GetLines().push_back(std::move(line));
+        icon->get_lines().push_back(std::move(line));
     }
     return icon;
 }
 
 inline std::unique_ptr<KVCCodeCmd> c_code(const std::string& code) {
     auto icon = std::make_unique<KVCCodeCmd>();
-    icon->SetCode(code);
+    icon->set_code(code);
     return icon;
 }
 
 inline std::unique_ptr<KVDecisionCmd> decision(const std::string& condition, bool swap = false,
                                                 const std::string& macro = "Main") {
     auto icon = std::make_unique<KVDecisionCmd>();
-    icon->InitBranches(macro);
-    icon->SetCondition(condition);
-    icon->SetSwapped(swap);
+    icon->init_branches(macro);
+    icon->set_condition(condition);
+    icon->set_swapped(swap);
     return icon;
 }
 
 inline std::unique_ptr<KVLoopCmd> loop(const std::string& condition, bool at_start = true,
                                         const std::string& macro = "Main") {
     auto icon = std::make_unique<KVLoopCmd>();
-    icon->InitBranches(macro);
-    icon->SetCondition(condition);
-    icon->SetTestAtStart(at_start);
+    icon->init_branches(macro);
+    icon->set_condition(condition);
+    icon->set_test_at_start(at_start);
     return icon;
 }
 
 inline std::unique_ptr<KVMacroCallCmd> macro_call(const std::string& macro) {
     auto icon = std::make_unique<KVMacroCallCmd>();
-    icon->SetMacroName(macro);
+    icon->set_macro_name(macro);
     return icon;
 }
 
@@ -95,19 +95,19 @@ inline std::unique_ptr<KVMacroCallCmd> component_call(const std::string& instanc
                                                       const std::vector<std::string>& parameters,
                                                       const std::string& result = "0") {
     auto icon = macro_call(macro);
-    icon->SetComponentMacro(true);
-    icon->SetInstanceName(instance);
+    icon->set_component_macro(true);
+    icon->set_instance_name(instance);
     for (const std::string& p : parameters) {
-        icon->GetParameters().push_back(std::make_unique<KVOperand>(operand(p)));
+        icon->get_parameters().push_back(std::make_unique<KVOperand>(operand(p)));
     }
-    icon->SetReturnVariable(operand(result));
+    icon->set_return_variable(operand(result));
     return icon;
 }
 
 inline std::unique_ptr<KVDelayCmd> delay(const std::string& amount, bool milliseconds = true) {
     auto icon = std::make_unique<KVDelayCmd>();
-    icon->SetAmount(operand(amount));
-    icon->SetMilliseconds(milliseconds);
+    icon->set_amount(operand(amount));
+    icon->set_milliseconds(milliseconds);
     return icon;
 }
 
@@ -120,9 +120,9 @@ std::unique_ptr<T> port_icon(int port, int bit, const std::string& op, std::uint
     auto icon = std::make_unique<T>();
     icon->SetPort(port);
     if (bit == MASKED) {
-        icon->SetMasked(mask);
+        icon->set_masked(mask);
     } else if (bit >= 0) {
-        icon->SetOneBit(bit);
+        icon->set_one_bit(bit);
     }
     icon->SetOperand(operand(op));
     return icon;
@@ -138,9 +138,9 @@ inline std::unique_ptr<KVOutputCmd> output(int port, int bit, const std::string&
 
 inline std::unique_ptr<KVInterruptCmd> interrupt(bool enable, std::uint32_t source, std::uint32_t prescaler = 0) {
     auto icon = std::make_unique<KVInterruptCmd>();
-    icon->SetEnable(enable);
-    icon->SetSource(source);
-    icon->SetPrescalerOption(prescaler);
+    icon->set_enable(enable);
+    icon->set_source(source);
+    icon->set_prescaler_option(prescaler);
     return icon;
 }
 
@@ -160,18 +160,18 @@ inline void build_every_icon(KVFlowline& main) {
 
     auto outer = decision("count > 3", false);
     outer->SetLabel("Outer decision");
-    KVFlowline& lower = outer->LowerBranch();
+    KVFlowline& lower = outer->lower_branch();
     lower.InsertAtEnd(input(1, 2, "y"));
     lower.InsertAtEnd(output(1, MASKED, "15", 0x0F));
     lower.InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     lower.InsertAtEnd(component_call("Display1", "ShowDigit", {"5", "v"}, "r"));
-    KVFlowline& right = outer->RightBranch();
+    KVFlowline& right = outer->right_branch();
     auto inner_loop = loop("x < 10", false);
     inner_loop->Body().InsertAtEnd(delay("d", false));
     inner_loop->Body().InsertAtEnd(calculation({"x = x + 1"}));
     auto innermost = decision("x = 5", true);
-    innermost->LowerBranch().InsertAtEnd(macro_call("Blink"));
-    innermost->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 1));
+    innermost->lower_branch().InsertAtEnd(macro_call("Blink"));
+    innermost->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 1));
     inner_loop->Body().InsertAtEnd(std::move(innermost));
     right.InsertAtEnd(std::move(inner_loop));
     right.InsertAtEnd(interrupt(false, 4));

@@ -68,12 +68,12 @@ TEST(IconsOnTheChip, TheChipComputesWhatTheIconsSay) {
     once->Body().InsertAtEnd(calculation({"y = y + 10"}));
     main.InsertAtEnd(std::move(once));
     auto check = decision("count = 8");  // true: the right branch
-    check->RightBranch().InsertAtEnd(calculation({"r = 1"}));
-    check->LowerBranch().InsertAtEnd(calculation({"r = 2"}));
+    check->right_branch().InsertAtEnd(calculation({"r = 1"}));
+    check->lower_branch().InsertAtEnd(calculation({"r = 2"}));
     main.InsertAtEnd(std::move(check));
     auto swapped = decision("count = 8", true);  // true: the lower branch
-    swapped->RightBranch().InsertAtEnd(calculation({"v = 1"}));
-    swapped->LowerBranch().InsertAtEnd(calculation({"v = 2"}));
+    swapped->right_branch().InsertAtEnd(calculation({"v = 1"}));
+    swapped->lower_branch().InsertAtEnd(calculation({"v = 2"}));
     main.InsertAtEnd(std::move(swapped));
     // A jump over a calculation to a definition further down.
     main.InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));

@@ -51,15 +51,15 @@ struct Bytes {
 };
 
 std::vector<std::uint8_t> write_object(const KVObject& object) {
-    Archive ar = Archive::ForWriting();
+    Archive ar = Archive::for_writing();
     ar.WriteObject(&object);
-    return ar.TakeBytes();
+    return ar.take_bytes();
 }
 
 std::unique_ptr<KVCommand> read_icon(const std::vector<std::uint8_t>& bytes) {
-    Archive ar = Archive::ForReading(bytes, CURRENT_FORMAT_VERSION);
-    std::unique_ptr<KVCommand> icon = ar.ReadObjectAs<KVCommand>();
-    EXPECT_TRUE(ar.AtEnd());
+    Archive ar = Archive::for_reading(bytes, CURRENT_FORMAT_VERSION);
+    std::unique_ptr<KVCommand> icon = ar.read_object_as<KVCommand>();
+    EXPECT_TRUE(ar.at_end());
     return icon;
 }
 
@@ -128,7 +128,7 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
         {"decision",
          [] {
              auto icon = decision("a", true, "M");
-             icon->LowerBranch().SetDescription("low");
+             icon->lower_branch().set_description("low");
              return icon;
          },
          Bytes()
@@ -174,10 +174,10 @@ TEST(IconRecords, EveryIconNestedInDecisionsAndLoopsRoundTrips) {
     build_every_icon(main);
     const std::vector<std::uint8_t> first = write_object(main);
 
-    Archive ar = Archive::ForReading(first, CURRENT_FORMAT_VERSION);
-    const std::unique_ptr<KVFlowline> read = ar.ReadObjectAs<KVFlowline>();
+    Archive ar = Archive::for_reading(first, CURRENT_FORMAT_VERSION);
+    const std::unique_ptr<KVFlowline> read = ar.read_object_as<KVFlowline>();
     ASSERT_TRUE(read);
-    EXPECT_TRUE(ar.AtEnd());
+    EXPECT_TRUE(ar.at_end());
     EXPECT_EQ(write_object(*read), first);
     EXPECT_EQ(code_of(*read), code_of(main));
     EXPECT_EQ(read->GetExtent(), main.GetExtent());
@@ -187,11 +187,11 @@ TEST(IconRecords, EveryIconNestedInDecisionsAndLoopsRoundTrips) {
     ASSERT_EQ(read->icons().size(), main.icons().size());
     auto* outer = dynamic_cast<KVDecisionCmd*>(std::next(read->icons().begin(), 8)->get());
     ASSERT_TRUE(outer);
-    EXPECT_EQ(outer->LowerBranch().GetOwner(), outer);
-    EXPECT_EQ(outer->RightBranch().GetOwner(), outer);
-    auto* inner_loop = dynamic_cast<KVLoopCmd*>(std::next(outer->RightBranch().icons().begin())->get());
+    EXPECT_EQ(outer->lower_branch().get_owner(), outer);
+    EXPECT_EQ(outer->right_branch().get_owner(), outer);
+    auto* inner_loop = dynamic_cast<KVLoopCmd*>(std::next(outer->right_branch().icons().begin())->get());
     ASSERT_TRUE(inner_loop);
-    EXPECT_EQ(inner_loop->Body().GetOwner(), inner_loop);
+    EXPECT_EQ(inner_loop->Body().get_owner(), inner_loop);
     const KVCommand* nested_call = nullptr;
     KVFlowline* where = nullptr;
     KVCommand* found = nullptr;
@@ -205,8 +205,8 @@ TEST(IconRecords, EveryCutOfTheNestedFlowlineIsRefused) {
     const std::vector<std::uint8_t> whole = every_icon_bytes();
     for (std::size_t size = 0; size < whole.size(); ++size) {
         std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-        Archive ar = Archive::ForReading(std::move(cut), CURRENT_FORMAT_VERSION);
-        EXPECT_THROW(ar.ReadObject(), ArchiveError) << "cut at " << size;
+        Archive ar = Archive::for_reading(std::move(cut), CURRENT_FORMAT_VERSION);
+        EXPECT_THROW(ar.read_object(), ArchiveError) << "cut at " << size;
     }
 }
 
@@ -227,9 +227,9 @@ TEST(IconRecords, FieldsThatWouldBreakTheCTextAreRefused) {
          "delay amount 9999999999"},
     };
     for (const auto& c : cases) {
-        Archive ar = Archive::ForReading(c.record.b, CURRENT_FORMAT_VERSION);
+        Archive ar = Archive::for_reading(c.record.b, CURRENT_FORMAT_VERSION);
         try {
-            ar.ReadObject();
+            ar.read_object();
             ADD_FAILURE() << c.what << " was read";
         } catch (const ArchiveError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
@@ -284,9 +284,9 @@ TEST(IconTexts, DisplayTextsAndDefaultLabels) {
 
 TEST(IconTexts, CCodeLineEndsOfTheEditorConvertBothWays) {
     KVCCodeCmd icon;
-    icon.SetCode("a\nb\n\nc");
-    EXPECT_EQ(icon.GetEditText(), "a\r\nb\r\n\r\nc");
-    icon.SetEditText("x\r\ny\r\n");
+    icon.set_code("a\nb\n\nc");
+    EXPECT_EQ(icon.get_edit_text(), "a\r\nb\r\n\r\nc");
+    icon.set_edit_text("x\r\ny\r\n");
     EXPECT_EQ(icon.GetCode(), "x\ny\n");
 }
 
@@ -311,22 +311,22 @@ TEST(IconCode, EachIconWritesItsStatements) {
         {"decision, icon in the right branch only",
          [] {
              auto d = decision("x");
-             d->RightBranch().InsertAtEnd(macro_call("M"));
+             d->right_branch().InsertAtEnd(macro_call("M"));
              return d;
          },
          0, "if(TSV_x)\n{\n\tTSM_M();\n}\n"},
         {"decision, icon in the lower branch",
          [] {
              auto d = decision("x");
-             d->LowerBranch().InsertAtEnd(macro_call("Low"));
+             d->lower_branch().InsertAtEnd(macro_call("Low"));
              return d;
          },
          1, "\tif(TSV_x)\n\t{\n\t}\n\telse\n\t{\n\t\tTSM_Low();\n\t}\n"},
         {"swapped decision",
          [] {
              auto d = decision("x", true);
-             d->LowerBranch().InsertAtEnd(macro_call("Low"));
-             d->RightBranch().InsertAtEnd(macro_call("Right"));
+             d->lower_branch().InsertAtEnd(macro_call("Low"));
+             d->right_branch().InsertAtEnd(macro_call("Right"));
              return d;
          },
          0, "if(TSV_x)\n{\n\tTSM_Low();\n}\nelse\n{\n\tTSM_Right();\n}\n"},
@@ -390,7 +390,7 @@ TEST(IconCode, ConnectionPointsUseTheMacroTheyLieIn) {
     KVFlowline blink;
     blink.InitMacro("Blink");
     auto d = decision("1", false, "Blink");
-    d->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 2));
+    d->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 2));
     blink.InsertAtEnd(std::make_unique<KVConPtCmd>(true, 2));
     blink.InsertAtEnd(std::move(d));
     EXPECT_EQ(code_of(blink), "TSC_Blink_C:\n\tif(1)\n\t{\n\t\tgoto TSC_Blink_C;\n\t}\n");
@@ -426,14 +426,14 @@ TEST(IconQueries, VariableUse) {
         {"icon in the right branch",
          [] {
              auto d = decision("1");
-             d->RightBranch().InsertAtEnd(delay("d"));
+             d->right_branch().InsertAtEnd(delay("d"));
              return d;
          },
          "d", true},
         {"condition of a nested loop",
          [] {
              auto d = decision("1");
-             d->LowerBranch().InsertAtEnd(loop("z"));
+             d->lower_branch().InsertAtEnd(loop("z"));
              return d;
          },
          "z", true},
@@ -468,7 +468,7 @@ TEST(IconQueries, MacroCalls) {
              auto l = loop("1");
              l->Body().InsertAtEnd(macro_call("Deep"));
              auto d = decision("1");
-             d->RightBranch().InsertAtEnd(std::move(l));
+             d->right_branch().InsertAtEnd(std::move(l));
              return d;
          },
          "Deep", nullptr, true},
@@ -490,11 +490,11 @@ TEST(IconQueries, FlowlineSearchesReportTheIconInsideItsBranch) {
     build_every_icon(main);
     auto* outer = dynamic_cast<KVDecisionCmd*>(nth(main, 8));
     ASSERT_TRUE(outer);
-    auto* inner_loop = dynamic_cast<KVLoopCmd*>(nth(outer->RightBranch(), 1));
+    auto* inner_loop = dynamic_cast<KVLoopCmd*>(nth(outer->right_branch(), 1));
     ASSERT_TRUE(inner_loop);
     auto* innermost = dynamic_cast<KVDecisionCmd*>(nth(inner_loop->Body(), 3));
     ASSERT_TRUE(innermost);
-    KVCommand* port_c = innermost->RightBranch().InsertAtEnd(input(2, WHOLE, "x"));
+    KVCommand* port_c = innermost->right_branch().InsertAtEnd(input(2, WHOLE, "x"));
     auto* own_condition = dynamic_cast<KVLoopCmd*>(main.InsertAtEnd(loop("q > 1")));
     ASSERT_TRUE(own_condition);
     own_condition->Body().InsertAtEnd(calculation({"x = 2"}));
@@ -509,20 +509,20 @@ TEST(IconQueries, FlowlineSearchesReportTheIconInsideItsBranch) {
     } cases[] = {
         {"macro call two decisions and a loop deep",
          [&](KVFlowline** f, KVCommand** i) { return main.FindMacroCall("Blink", nullptr, f, i); },
-         &innermost->LowerBranch(), nth(innermost->LowerBranch(), 1)},
+         &innermost->lower_branch(), nth(innermost->lower_branch(), 1)},
         {"component call in a branch",
          [&](KVFlowline** f, KVCommand** i) {
              const std::string display = "Display1";
              return main.FindMacroCall("ShowDigit", &display, f, i);
          },
-         &outer->LowerBranch(), nth(outer->LowerBranch(), 4)},
+         &outer->lower_branch(), nth(outer->lower_branch(), 4)},
         {"variable of a delay in a loop in a decision",
          [&](KVFlowline** f, KVCommand** i) { return main.FindVariableUse("d", f, i); }, &inner_loop->Body(),
          nth(inner_loop->Body(), 1)},
         {"variable only a loop's condition names",
          [&](KVFlowline** f, KVCommand** i) { return main.FindVariableUse("q", f, i); }, &main, own_condition},
         {"icon that does not fit the chip",
-         [&](KVFlowline** f, KVCommand** i) { return !main.CheckDevice(*f84, f, i); }, &innermost->RightBranch(),
+         [&](KVFlowline** f, KVCommand** i) { return !main.CheckDevice(*f84, f, i); }, &innermost->right_branch(),
          port_c},
     };
     for (const auto& c : cases) {
@@ -542,7 +542,7 @@ TEST(IconQueries, InterruptMasksCountEnablingAndDisablingIcons) {
     // in a loop.
     EXPECT_EQ(main.GetInterruptMask(), 7u);
     auto d = decision("1");
-    d->LowerBranch().InsertAtEnd(interrupt(false, 4));
+    d->lower_branch().InsertAtEnd(interrupt(false, 4));
     EXPECT_EQ(d->GetInterruptMask(), 4u);
     EXPECT_EQ(interrupt(true, 2)->GetInterruptMask(), 2u);
     EXPECT_EQ(macro_call("INTERRUPT_TMR0")->GetInterruptMask(), 0u);
@@ -564,7 +564,7 @@ TEST(IconQueries, ConnectionPointsNestedAnywhereAreCountedAndFound) {
     auto* b = dynamic_cast<KVConPtCmd*>(definition);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->IsDefinition());
-    EXPECT_EQ(b->GetLetter(), 1);
+    EXPECT_EQ(b->get_letter(), 1);
     EXPECT_FALSE(main.FindConnectionDefinition(2, definition));
     std::string duplicates, undefined;
     EXPECT_TRUE(main.FindConnectionErrors(duplicates, undefined));
@@ -592,7 +592,7 @@ TEST(IconQueries, PortIconsFitTheChip) {
              auto l = loop("1");
              l->Body().InsertAtEnd(input(2, WHOLE, "x"));
              auto d = decision("1");
-             d->LowerBranch().InsertAtEnd(std::move(l));
+             d->lower_branch().InsertAtEnd(std::move(l));
              return d;
          },
          false, true},
@@ -610,7 +610,7 @@ TEST(IconQueries, ConnectionPointDeleteAndPasteLookInTheEditedMacro) {
     edited.InitMacro("Main");
     edited.InsertAtEnd(std::make_unique<KVConPtCmd>(false, 2));
     auto d = decision("1");
-    d->LowerBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 3));
+    d->lower_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 3));
     edited.InsertAtEnd(std::move(d));
     KVFlowline other;
     other.InitMacro("Other");
@@ -646,7 +646,7 @@ TEST(IconQueries, DeletingABranchingIconAsksOnlyWhenItHoldsIcons) {
 
     auto full = decision("1");
     full->SetLabel("Check");
-    full->RightBranch().InsertAtEnd(delay("1"));
+    full->right_branch().InsertAtEnd(delay("1"));
     requests.yes_no_answers = {false, true};
     EXPECT_FALSE(full->CanDelete(true, edited));
     EXPECT_TRUE(full->CanDelete(true, edited));
@@ -670,7 +670,7 @@ TEST(IconQueries, DeletingABranchingIconAsksOnlyWhenItHoldsIcons) {
     // and so does the decision holding it.
     edited.InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     auto holder = decision("1");
-    holder->LowerBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
+    holder->lower_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
     requests.yes_no_answers = {true};
     EXPECT_FALSE(holder->CanDelete(true, edited));
 }
@@ -685,17 +685,17 @@ TEST(BranchGeometry, CellsGrowWithTheirBranches) {
     EXPECT_EQ(d->GetInPoint(), (KVPoint{100, 0}));
     EXPECT_EQ(d->GetLabelOffset(), (KVPoint{250, 0}));
     EXPECT_EQ(d->GetInsertMarkPoint(), (KVPoint{0, -425}));
-    EXPECT_EQ(d->BranchOrigin(KVDecisionCmd::RIGHT), (KVPoint{450, -100}));
-    d->LowerBranch().InsertAtEnd(delay("1"));
-    d->LowerBranch().InsertAtEnd(delay("1"));
+    EXPECT_EQ(d->branch_origin(KVDecisionCmd::RIGHT), (KVPoint{450, -100}));
+    d->lower_branch().InsertAtEnd(delay("1"));
+    d->lower_branch().InsertAtEnd(delay("1"));
     EXPECT_EQ(d->GetCellRect(), (KVRect{0, 0, 550 + 250 + 200, 600 + 150}));
-    EXPECT_EQ(d->BranchOrigin(KVDecisionCmd::RIGHT), (KVPoint{750, -100}));
+    EXPECT_EQ(d->branch_origin(KVDecisionCmd::RIGHT), (KVPoint{750, -100}));
 
     auto l = loop("1");
     EXPECT_EQ(l->GetCellRect(), (KVRect{0, 0, 500, 550}));
     EXPECT_EQ(l->GetInPoint(), (KVPoint{125, 0}));
     EXPECT_EQ(l->GetLabelOffset(), (KVPoint{300, -50}));
-    l->SetTestAtStart(false);
+    l->set_test_at_start(false);
     EXPECT_EQ(l->GetLabelOffset(), (KVPoint{300, -450}));
     l->Body().InsertAtEnd(delay("1"));
     EXPECT_EQ(l->GetCellRect(), (KVRect{0, 0, 800, 700}));
@@ -715,7 +715,7 @@ struct Nested {
     Nested() {
         main.InitMacro("Main");
         decision_icon = static_cast<KVDecisionCmd*>(main.InsertAtEnd(decision("1")));
-        lower_delay = decision_icon->LowerBranch().InsertAtEnd(delay("1"));
+        lower_delay = decision_icon->lower_branch().InsertAtEnd(delay("1"));
         loop_icon = static_cast<KVLoopCmd*>(main.InsertAtEnd(loop("1")));
         body_output = loop_icon->Body().InsertAtEnd(output(0, WHOLE, "1"));
     }
@@ -756,14 +756,14 @@ TEST(BranchGeometry, DroppedIconsGoIntoTheBranchUnderThePoint) {
         int position;
     } cases[] = {
         {"on the lower branch's begin terminal", {0, -150 - 100 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->LowerBranch(); }, 1},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); }, 1},
         {"on the delay", {0, -150 - 100 - 150 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->LowerBranch(); }, 2},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); }, 2},
         {"on the right branch's begin terminal", {550 + 100, -150 - 100 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->RightBranch(); }, 1},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); }, 1},
         // Below the right branch's terminals, in its column: its end.
         {"low in the right branch's column", {700, -150 - 400},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->RightBranch(); }, 1},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); }, 1},
         {"on the body's output", {0, -750 - 100 - 150 - 50},
          [](Nested& x) -> KVFlowline& { return x.loop_icon->Body(); }, 2},
         // The loop's cell is 700 high; its end shape ends 50 above the cell's
@@ -792,7 +792,7 @@ TEST(BranchGeometry, LabelRectanglesOfNestedIconsFollowTheirBranch) {
     // right of the delay's body.
     EXPECT_EQ(nested.left, 300 - 125);
     EXPECT_EQ(nested.top, -150 - 100 - 150 - 50);
-    EXPECT_EQ(nested.Width(), 250);
+    EXPECT_EQ(nested.width(), 250);
     KVRect in_body;
     ASSERT_TRUE(n.main.FindLabelRect(n.body_output, in_body));
     EXPECT_EQ(in_body.top, -750 - 100 - 150 - 50);
@@ -800,7 +800,7 @@ TEST(BranchGeometry, LabelRectanglesOfNestedIconsFollowTheirBranch) {
 
 TEST(BranchGeometry, NestedIconsAreSelectedRemovedAndDetached) {
     Nested n;
-    n.main.Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    n.main.place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
     IconList in_rect;
     n.main.CollectInRect(in_rect, n.lower_delay->GetIconRect());
     EXPECT_EQ(in_rect, IconList{n.lower_delay});
@@ -820,12 +820,12 @@ TEST(BranchGeometry, NestedIconsAreSelectedRemovedAndDetached) {
     EXPECT_EQ(selected, (IconList{n.lower_delay, n.body_output}));
 
     EXPECT_EQ(n.main.FindOwnerFlowline(n.body_output), &n.loop_icon->Body());
-    std::unique_ptr<KVCommand> taken = n.main.DetachIcon(n.body_output);
+    std::unique_ptr<KVCommand> taken = n.main.detach_icon(n.body_output);
     EXPECT_EQ(taken.get(), n.body_output);
     EXPECT_EQ(n.loop_icon->Body().icons().size(), 2u);
     EXPECT_TRUE(n.main.RemoveIcon(n.lower_delay));
     EXPECT_FALSE(n.main.ContainsIcon(n.lower_delay));
-    EXPECT_EQ(n.decision_icon->LowerBranch().icons().size(), 2u);
+    EXPECT_EQ(n.decision_icon->lower_branch().icons().size(), 2u);
 }
 
 TEST(BranchGeometry, BreakpointsAreClearedInsideBranches) {
@@ -866,7 +866,7 @@ TEST(IconCommands, EachInsertCommandMakesItsIcon) {
     for (const auto& c : cases) {
         const std::unique_ptr<KVCommand> icon = main.CreateIcon(c.id);
         ASSERT_TRUE(icon) << c.id;
-        EXPECT_STREQ(icon->GetClassName(), c.class_name);
+        EXPECT_STREQ(icon->get_class_name(), c.class_name);
         EXPECT_EQ(icon->GetLabel(), c.label);
         EXPECT_EQ(icon->GetDisplayText(), c.text);
         // Branches start with nested terminals named after the macro.
@@ -874,7 +874,7 @@ TEST(IconCommands, EachInsertCommandMakesItsIcon) {
             for (int i = 0; i < owner->BranchCount(); ++i) {
                 const KVFlowline& branch = owner->Branch(i);
                 EXPECT_EQ(branch.GetName(), "Blink");
-                EXPECT_EQ(branch.GetOwner(), owner);
+                EXPECT_EQ(branch.get_owner(), owner);
                 ASSERT_EQ(branch.icons().size(), 2u);
                 for (const auto& terminal : branch.icons()) {
                     auto* t = dynamic_cast<const KVStartStopCmd*>(terminal.get());
@@ -892,15 +892,15 @@ TEST(IconCommands, ConnectionPointsTakeTheFreeAndTheLastDefinedLetter) {
     main.InitMacro("Main");
     main.InsertAtEnd(std::make_unique<KVConPtCmd>(true, 0));
     auto d = decision("1");
-    d->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 2));
+    d->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(true, 2));
     main.InsertAtEnd(std::move(d));
-    const auto letter = [&](int id) { return static_cast<KVConPtCmd&>(*main.CreateIcon(id)).GetLetter(); };
+    const auto letter = [&](int id) { return static_cast<KVConPtCmd&>(*main.CreateIcon(id)).get_letter(); };
     EXPECT_EQ(letter(ID_INSERT_CONNECTION_DEFINITION), 1);
     EXPECT_EQ(letter(ID_INSERT_CONNECTION_JUMP), 2);
 
     KVFlowline empty;
     empty.InitMacro("Empty");
-    EXPECT_EQ(static_cast<KVConPtCmd&>(*empty.CreateIcon(ID_INSERT_CONNECTION_JUMP)).GetLetter(), 0);
+    EXPECT_EQ(static_cast<KVConPtCmd&>(*empty.CreateIcon(ID_INSERT_CONNECTION_JUMP)).get_letter(), 0);
 
     // The 27th definition is refused with the flowline's message.
     for (int i = 2; i < CONNECTION_LETTERS; ++i) {
@@ -920,17 +920,17 @@ TEST(IconCommands, PastedIconsKeepTheirFieldsAndBranches) {
             source.AddToSelection(icon.get());
         }
     }
-    const std::vector<std::uint8_t> block = source.CopySelection();
+    const std::vector<std::uint8_t> block = source.copy_selection();
 
     KVFlowline target;
     target.InitMacro("Main");
     RecordingRequests requests;
-    target.PasteBlock(block);
+    target.paste_block(block);
     EXPECT_TRUE(requests.messages.empty());
     EXPECT_EQ(code_of(target), before);
     // Pasting again: the outer definition of A is refused, the rest comes
     // (definitions inside decisions and loops are not asked).
-    target.PasteBlock(block);
+    target.paste_block(block);
     EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to paste connection point A: as a connection "
                                                           "point of the same name already exists in the flowchart."});
 }

@@ -45,7 +45,7 @@ TEST(Operand, SetOperandTakesNumbersCharactersAndNames) {
     for (const auto& c : cases) {
         KVOperand operand;
         EXPECT_EQ(operand.SetOperand(c.text, c.largest), c.ok) << c.text;
-        EXPECT_EQ(operand.IsConstant(), c.constant) << c.text;
+        EXPECT_EQ(operand.is_constant(), c.constant) << c.text;
         EXPECT_EQ(operand.GetIntValue(), c.value) << c.text;
         EXPECT_EQ(operand.GetCode(), c.code) << c.text;
     }
@@ -72,14 +72,14 @@ TEST(Operand, StoredConstantsAreReadAndWrittenAsTheirValues) {
         std::vector<std::uint8_t> record{static_cast<std::uint8_t>(std::string_view(c.text).size())};
         record.insert(record.end(), c.text, c.text + record[0]);
         record.insert(record.end(), {1, 0, 0, 0});  // constant
-        Archive ar = Archive::ForReading(record, CURRENT_FORMAT_VERSION);
+        Archive ar = Archive::for_reading(record, CURRENT_FORMAT_VERSION);
         KVOperand operand;
         if (c.value < 0) {
             EXPECT_THROW(operand.Serialize(ar), ArchiveError) << c.text;
             continue;
         }
         operand.Serialize(ar);
-        EXPECT_TRUE(operand.IsConstant()) << c.text;
+        EXPECT_TRUE(operand.is_constant()) << c.text;
         EXPECT_EQ(operand.GetIntValue(), c.value) << c.text;
         EXPECT_EQ(operand.GetCode(), c.text[0] == '\'' ? std::string(c.text) : std::to_string(c.value)) << c.text;
     }

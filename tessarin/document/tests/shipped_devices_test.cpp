@@ -51,7 +51,7 @@ TEST(ShippedDevices, LoadAndAreInTheDeviceList) {
         EXPECT_NE(std::find(list.begin(), list.end(), s.name), list.end()) << s.name;
         auto d = load(s);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->GetPinCount(), s.pins);
+        EXPECT_EQ(d->get_pin_count(), s.pins);
         EXPECT_EQ(d->GetPortCount(), s.ports);
     }
     EXPECT_EQ(load(kShipped[0])->GetMaxClock(), 4000000);  // the 4 MHz grade
@@ -65,7 +65,7 @@ TEST(ShippedDevices, DeclaredRegistersStandAtTheChipsAddresses) {
         auto d = load(s);
         ASSERT_NE(d, nullptr);
         const std::string header = zek_test::read_file(std::string("/usr/share/gputils/header/") + s.include);
-        for (const std::string& definition : d->GetDefinitions()) {
+        for (const std::string& definition : d->get_definitions()) {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(definition, m, define)) << s.name << ": " << definition;
             const std::regex equ("\\n" + m[1].str() + "\\s+EQU\\s+H'([0-9A-Fa-f]+)'");
@@ -170,10 +170,10 @@ TEST(ShippedDevices, EveryTemplateRunsOnTheChipAsTheSimulationPredicts) {
                 << "port " << char('A' + port);
         }
         const int option_reg = run.sim.ram[0x81];
-        ASSERT_EQ(d->GetPrescale(), 2);
+        ASSERT_EQ(d->get_prescale(), 2);
         EXPECT_EQ(option_reg & 0x3F, 0);  // timer 0 on the instruction clock, prescaler 1:2
         const int intcon = run.sim.ram[0x0B];
-        const unsigned enables = d->GetInterruptEnables();
+        const unsigned enables = d->get_interrupt_enables();
         EXPECT_EQ(intcon & 0x38, int((enables & INT_SOURCE_TIMER ? 0x20 : 0) | (enables & INT_SOURCE_INT_PIN ? 0x10 : 0) |
                                      (enables & INT_SOURCE_PORT_B ? 0x08 : 0)));
         EXPECT_EQ(intcon & 0x80, 0x80);

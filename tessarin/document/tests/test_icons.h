@@ -16,13 +16,13 @@ public:
     explicit TestIcon(std::string label, int defines = -1, int jumps = -1)
         : KVCommand(std::move(label)), m_defines(defines), m_jumps(jumps) {}
 
-    const char* GetClassName() const override { return "TestIcon"; }
+    const char* get_class_name() const override { return "TestIcon"; }
     void Serialize(Archive& ar) override {
         KVCommand::Serialize(ar);
-        ar.Exchange(m_defines);
-        ar.Exchange(m_jumps);
+        ar.exchange(m_defines);
+        ar.exchange(m_jumps);
         if (m_defines < -1 || m_defines >= CONNECTION_LETTERS || m_jumps < -1 || m_jumps >= CONNECTION_LETTERS) {
-            ar.Fail("a connection letter out of range");
+            ar.fail("a connection letter out of range");
         }
     }
     KVCommand* HitTest(std::int32_t, std::int32_t) override { return this; }
@@ -63,21 +63,21 @@ public:
     // The branch's origin, relative to the box's origin.
     static constexpr KVPoint BRANCH_ORIGIN{IN_POINT.x, -CELL_HEIGHT};
 
-    TestBox() : KVCommand("Box"), m_branch(std::make_unique<KVFlowline>()) { m_branch->SetOwner(this); }
+    TestBox() : KVCommand("Box"), m_branch(std::make_unique<KVFlowline>()) { m_branch->set_owner(this); }
     explicit TestBox(std::string_view macro) : TestBox() { m_branch->InitBranch(macro); }
 
-    const char* GetClassName() const override { return "TestBox"; }
+    const char* get_class_name() const override { return "TestBox"; }
     void Serialize(Archive& ar) override {
         KVCommand::Serialize(ar);
         m_branch->Serialize(ar);
-        m_branch->SetOwner(this);
+        m_branch->set_owner(this);
     }
     KVFlowline& branch() { return *m_branch; }
 
     KVRect GetCellRect() const override { return {0, 0, CELL_WIDTH, CELL_HEIGHT + m_branch->GetExtent().bottom}; }
-    void PlaceAt(std::int32_t x, std::int32_t y) override {
-        KVCommand::PlaceAt(x, y);
-        m_branch->Place(x + BRANCH_ORIGIN.x, y + BRANCH_ORIGIN.y);
+    void place_at(std::int32_t x, std::int32_t y) override {
+        KVCommand::place_at(x, y);
+        m_branch->place(x + BRANCH_ORIGIN.x, y + BRANCH_ORIGIN.y);
     }
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override {
         if (y > BRANCH_ORIGIN.y) {
@@ -97,7 +97,7 @@ public:
         m_branch->CollectInRect(list, rect);
     }
     bool RemoveNested(KVCommand* icon) override { return m_branch->RemoveIcon(icon); }
-    std::unique_ptr<KVCommand> DetachNested(KVCommand* icon) override { return m_branch->DetachIcon(icon); }
+    std::unique_ptr<KVCommand> detach_nested(KVCommand* icon) override { return m_branch->detach_icon(icon); }
     void CollectSelected(IconList& list) override { m_branch->CollectSelected(list); }
     bool ContainsIcon(const KVCommand* icon) const override { return m_branch->ContainsIcon(icon); }
     KVFlowline* FindOwnerFlowline(const KVCommand* icon) override { return m_branch->FindOwnerFlowline(icon); }
@@ -118,7 +118,7 @@ private:
 
 // Makes the test icons known to the archive (their names differ from every
 // model class, so registering them changes nothing else).
-inline void RegisterTestIconClasses() {
-    ModelClasses().Register("TestIcon", [] { return std::make_unique<TestIcon>(); });
-    ModelClasses().Register("TestBox", [] { return std::make_unique<TestBox>(); });
+inline void register_test_icon_classes() {
+    model_classes().Register("TestIcon", [] { return std::make_unique<TestIcon>(); });
+    model_classes().Register("TestBox", [] { return std::make_unique<TestBox>(); });
 }

@@ -26,21 +26,21 @@ const char* const FIVE[] = {
 
 // Main: a loop that runs for ever around "x = x + 1".
 bool endless_loop(CKelvarDoc& document) {
-    VarManager& vars = document.GetVariables();
+    VarManager& vars = document.get_variables();
     vars.AddVariable("x");
     auto line = std::make_unique<Calculation>();
     if (line->Parse("x = x + 1", vars) != EXPR_OK) return false;
     auto count = std::make_unique<KVCalculationCmd>();
-    count->GetLines().push_back(std::move(line));
+    count->get_lines().push_back(std::move(line));
     auto loop = std::make_unique<KVLoopCmd>();
-    loop->InitBranches("Main");
-    loop->SetCondition("1");
+    loop->init_branches("Main");
+    loop->set_condition("1");
     loop->Body().InsertAtEnd(std::move(count));
     document.GetMainMacro()->InsertAtEnd(std::move(loop));
     return true;
 }
 
-void EngineStepsWithAllFiveAttached(benchmark::State& state) {
+void engine_steps_with_all_five_attached(benchmark::State& state) {
     ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
     RecordingRequests requests;
     tessarin_host::LibraryComponentFactory factory(ZEK_BIN_DIR);
@@ -53,18 +53,18 @@ void EngineStepsWithAllFiveAttached(benchmark::State& state) {
         return;
     }
     for (const char* id : FIVE) {
-        if (!host.AddComponentOfClass(tessarin::ClassId::parse(id).value())) {
-            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.Problem()).c_str());
+        if (!host.add_component_of_class(tessarin::ClassId::parse(id).value())) {
+            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.problem()).c_str());
             return;
         }
     }
     document.GetDevice()->SimulationStarted();
-    for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+    for (const auto& macro : document.get_macros()) macro->ResetSimulation();
     KVSimEngine engine(document);
     host.PushComponentSettings();
-    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StartSimulation();
-    engine.SetRunningFree(true);
-    engine.SetBreak(false);
+    for (const auto& entry : document.get_components()) entry->get_component()->StartSimulation();
+    engine.set_running_free(true);
+    engine.set_break(false);
     for (auto _ : state) {
         if (!engine.EngineStep()) {
             state.SkipWithError("the endless loop ended");
@@ -72,9 +72,9 @@ void EngineStepsWithAllFiveAttached(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
-    for (const auto& entry : document.GetComponents()) entry->GetComponent()->StopSimulation();
+    for (const auto& entry : document.get_components()) entry->get_component()->StopSimulation();
 }
-BENCHMARK(EngineStepsWithAllFiveAttached);
+BENCHMARK(engine_steps_with_all_five_attached);
 
 }  // namespace
 

@@ -11,19 +11,19 @@ using namespace host_test;
 using Log = std::vector<std::string>;
 
 TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({{1, 0}}));
+    new_document();
+    define(CLASS_A, "A", digital({{1, 0}}));
     // Pin 0 wants RB4; pin 1 follows pin 0's port with bit 5, which port A
     // of the 16F84 does not have, so its own wish is never searched for.
-    Define(CLASS_B, "B", Digital({{1, 4}, {0, 5, 0}}));
+    define(CLASS_B, "B", digital({{1, 4}, {0, 5, 0}}));
     ASSERT_NE(Add(CLASS_A), nullptr);
-    EXPECT_EQ(TakeLog(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
+    EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
                               "A#0.IsAnalogue", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)",
                               "A#0.Port(0)=1", "A#0.Bit(0)=0", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)",
                               "A#0.SamePortAsID(0)", "A#0.ConnectedOK"}));
     KVComponent* b = Add(CLASS_B);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(TakeLog(),
+    EXPECT_EQ(take_log(),
               (Log{"create " + std::string(CLASS_B), "B#1.Extent", "B#1.IsAnalogue", "B#1.PinCount", "B#1.IsAnalogue",
                    // first pass: pin 0 is free, pin 1 follows another pin
                    "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)",
@@ -33,22 +33,22 @@ TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
                    "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)",
                    "A#0.Bit(0)", "B#1.SamePortAsID(0)", "B#1.DesiredBit(1)", "B#1.DesiredPort(1)",
                    "B#1.SamePortAsID(1)", "B#1.Port(0)", "B#1.Port(1)=1", "B#1.Bit(1)=5", "B#1.ConnectedOK"}));
-    EXPECT_EQ(b->GetDisplayName(), "B0");
-    ASSERT_EQ(document.GetComponents().size(), 2u);
-    EXPECT_EQ(document.GetComponents()[1].get(), b);
+    EXPECT_EQ(b->get_display_name(), "B0");
+    ASSERT_EQ(document.get_components().size(), 2u);
+    EXPECT_EQ(document.get_components()[1].get(), b);
     EXPECT_TRUE(document.IsModified());
     EXPECT_TRUE(requests.messages.empty());
 }
 
 TEST_F(HostFixture, LoadingCreatesAndLoadsWithoutPinQuestions) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({{1, 0}}));
+    new_document();
+    define(CLASS_A, "A", digital({{1, 0}}));
     ASSERT_NE(Add(CLASS_A), nullptr);
-    const platform::Storage tree = document.StoreToTree();
-    TakeLog();
+    const platform::Storage tree = document.store_to_tree();
+    take_log();
     CKelvarDoc loaded(ZEK_BIN_DIR, &factory);
-    ASSERT_TRUE(loaded.LoadFromTree(tree, "test.tsf"));
-    EXPECT_EQ(TakeLog(), (Log{"create " + std::string(CLASS_A), "A#1.Load"}));
+    ASSERT_TRUE(loaded.load_from_tree(tree, "test.tsf"));
+    EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#1.Load"}));
 }
 
 struct PinCase {
@@ -72,15 +72,15 @@ TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
     };
     for (const PinCase& c : cases) {
         SCOPED_TRACE(c.name);
-        NewDocument();
+        new_document();
         if (!c.first.empty()) {
-            Define(CLASS_A, "A", Digital(c.first));
+            define(CLASS_A, "A", digital(c.first));
             ASSERT_NE(Add(CLASS_A), nullptr);
         }
-        Define(CLASS_B, "B", Digital(c.second));
+        define(CLASS_B, "B", digital(c.second));
         KVComponent* b = Add(CLASS_B);
         ASSERT_NE(b, nullptr);
-        auto* fake = static_cast<LoggingComponent*>(b->GetComponent());
+        auto* fake = static_cast<LoggingComponent*>(b->get_component());
         for (std::size_t p = 0; p < c.expected.size(); ++p) {
             EXPECT_EQ(fake->Settings().pins[p].port, c.expected[p].first) << "pin " << p;
             EXPECT_EQ(fake->Settings().pins[p].bit, c.expected[p].second) << "pin " << p;
@@ -90,15 +90,15 @@ TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
 }
 
 TEST_F(HostFixture, AnalogueChannelsAreSharedByNoOne) {
-    NewDocument("16F877");
-    FakeSettings analogue = Digital({{1}, {40}});
+    new_document("16F877");
+    FakeSettings analogue = digital({{1}, {40}});
     analogue.analogue = true;
-    Define(CLASS_ANALOGUE, "N", analogue);
+    define(CLASS_ANALOGUE, "N", analogue);
     KVComponent* first = Add(CLASS_ANALOGUE);
     KVComponent* second = Add(CLASS_ANALOGUE);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const auto pins = [](KVComponent* c) { return static_cast<LoggingComponent*>(c->GetComponent())->Settings().pins; };
+    const auto pins = [](KVComponent* c) { return static_cast<LoggingComponent*>(c->get_component())->Settings().pins; };
     // Channel 40 is none of the chip's, so no one is ever found on it.
     EXPECT_EQ(pins(first)[0].port, 1);
     EXPECT_EQ(pins(first)[1].port, 40);
@@ -113,11 +113,11 @@ TEST_F(HostFixture, AnalogueChannelsAreSharedByNoOne) {
 }
 
 TEST_F(HostFixture, PinSearchFindsOnlyDigitalPinsOfTheChip) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({{1, 2}, {0, 4}}));
+    new_document();
+    define(CLASS_A, "A", digital({{1, 2}, {0, 4}}));
     KVComponent* a = Add(CLASS_A);
     ASSERT_NE(a, nullptr);
-    static_cast<LoggingComponent*>(a->GetComponent())->Settings().pins[1].direction = tessarin::ioInput;
+    static_cast<LoggingComponent*>(a->get_component())->Settings().pins[1].direction = tessarin::ioInput;
     struct Search {
         std::int32_t port, bit;
         const KVComponent* excluded;
@@ -150,30 +150,30 @@ TEST_F(HostFixture, PinSearchFindsOnlyDigitalPinsOfTheChip) {
 }
 
 TEST_F(HostFixture, InstanceNumbersFollowTheLastOfTheClass) {
-    Define(CLASS_A, "A", Digital({}));
+    define(CLASS_A, "A", digital({}));
     for (const auto& [deleted, next] : {std::pair{2, 2}, std::pair{1, 3}}) {
-        NewDocument();
-        host.OnDocumentLoaded();
+        new_document();
+        host.on_document_loaded();
         std::vector<KVComponent*> added;
         for (int i = 0; i < 3; ++i) added.push_back(Add(CLASS_A));
-        EXPECT_EQ(added[0]->GetDisplayName(), "A0");
-        EXPECT_EQ(added[2]->GetDisplayName(), "A2");
-        host.SetSelectedComponent(added[static_cast<std::size_t>(deleted)]);
+        EXPECT_EQ(added[0]->get_display_name(), "A0");
+        EXPECT_EQ(added[2]->get_display_name(), "A2");
+        host.set_selected_component(added[static_cast<std::size_t>(deleted)]);
         ASSERT_TRUE(host.DeleteSelectedComponent());
         KVComponent* again = Add(CLASS_A);
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again->GetInstance(), next) << "after deleting " << deleted;
+        EXPECT_EQ(again->get_instance(), next) << "after deleting " << deleted;
     }
 }
 
 TEST_F(HostFixture, RefusedAdditionsLeaveTheDocumentAsItWas) {
-    NewDocument();
-    FakeSettings single = Digital({});
+    new_document();
+    FakeSettings single = digital({});
     single.multiple_allowed = false;
-    Define(CLASS_A, "A", single);
-    FakeSettings analogue = Digital({{0}});
+    define(CLASS_A, "A", single);
+    FakeSettings analogue = digital({{0}});
     analogue.analogue = true;
-    Define(CLASS_ANALOGUE, "N", analogue);
+    define(CLASS_ANALOGUE, "N", analogue);
     ASSERT_NE(Add(CLASS_A), nullptr);
     document.SetModifiedFlag(false);
 
@@ -182,20 +182,20 @@ TEST_F(HostFixture, RefusedAdditionsLeaveTheDocumentAsItWas) {
     EXPECT_EQ(requests.messages,
               (Log{"Failed to add component. Only one of the A components may be added to the PIC.",
                    "Unable to add this component as it requires a microcontroller that has at least one ADC port."}));
-    EXPECT_EQ(document.GetComponents().size(), 1u);
-    EXPECT_EQ(host.Menu().Items().size(), 1u);
+    EXPECT_EQ(document.get_components().size(), 1u);
+    EXPECT_EQ(host.menu().Items().size(), 1u);
     EXPECT_FALSE(document.IsModified());
 }
 
 TEST_F(HostFixture, TheFiftySecondComponentIsRefused) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({}));
+    new_document();
+    define(CLASS_A, "A", digital({}));
     for (int i = 0; i < tessarin_host::MAX_ATTACHED_COMPONENTS; ++i) ASSERT_NE(Add(CLASS_A), nullptr) << i;
-    EXPECT_EQ(host.Menu().Items().back().command, tessarin_host::LAST_ATTACHED_COMMAND);
+    EXPECT_EQ(host.menu().Items().back().command, tessarin_host::LAST_ATTACHED_COMMAND);
     const std::size_t made = factory.made.size();
     EXPECT_EQ(Add(CLASS_A), nullptr);
     EXPECT_EQ(factory.made.size(), made);
-    EXPECT_EQ(document.GetComponents().size(), 51u);
+    EXPECT_EQ(document.get_components().size(), 51u);
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_NE(requests.messages[0].find("at most 51"), std::string::npos) << requests.messages[0];
 }
@@ -209,22 +209,22 @@ TEST_F(HostFixture, AFailingCallUndoesTheAdditionAndIsReportedOnce) {
                     {"Bit", false},            {"ConnectedOK", false},  {"Port", true}};
     for (const auto& f : failures) {
         SCOPED_TRACE(std::string(f.member) + (f.on_attached ? " of the attached one" : ""));
-        NewDocument();
-        host.OnDocumentLoaded();
-        Define(CLASS_A, "A", Digital({{1, 0}}));
+        new_document();
+        host.on_document_loaded();
+        define(CLASS_A, "A", digital({{1, 0}}));
         KVComponent* first = Add(CLASS_A);
         ASSERT_NE(first, nullptr);
         if (f.on_attached) {
-            static_cast<LoggingComponent*>(first->GetComponent())->Settings().failing_member = f.member;
+            static_cast<LoggingComponent*>(first->get_component())->Settings().failing_member = f.member;
         } else {
-            FakeSettings failing = Digital({{1, 1}});
+            FakeSettings failing = digital({{1, 1}});
             failing.failing_member = f.member;
-            Define(CLASS_A, "A", failing);
+            define(CLASS_A, "A", failing);
         }
         EXPECT_EQ(Add(CLASS_A), nullptr);
-        ASSERT_EQ(document.GetComponents().size(), 1u);
-        EXPECT_EQ(document.GetComponents()[0].get(), first);
-        EXPECT_EQ(host.Menu().Items().size(), 1u);
+        ASSERT_EQ(document.get_components().size(), 1u);
+        EXPECT_EQ(document.get_components()[0].get(), first);
+        EXPECT_EQ(host.menu().Items().size(), 1u);
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_NE(requests.messages[0].find(f.member), std::string::npos) << requests.messages[0];
         requests.messages.clear();
@@ -232,46 +232,46 @@ TEST_F(HostFixture, AFailingCallUndoesTheAdditionAndIsReportedOnce) {
 }
 
 TEST_F(HostFixture, DeletingACalledComponentIsRefused) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({}));
-    Define(CLASS_KEYS, "K", Digital({}));
+    new_document();
+    define(CLASS_A, "A", digital({}));
+    define(CLASS_KEYS, "K", digital({}));
     KVComponent* a = Add(CLASS_A);
     KVComponent* k = Add(CLASS_KEYS);
     ASSERT_TRUE(a && k);
     auto call = std::make_unique<KVMacroCallCmd>();
     call->SetLabel("Light");
-    call->SetMacroName("On");
-    call->SetComponentMacro(true);
-    call->SetInstanceName("A0");
+    call->set_macro_name("On");
+    call->set_component_macro(true);
+    call->set_instance_name("A0");
     document.GetMainMacro()->InsertAtEnd(std::move(call));
-    document.GetKeyMap().SetKeyInstance(3, "K0");
-    document.GetKeyMap().SetKeyElement(3, 1);
+    document.get_key_map().SetKeyInstance(3, "K0");
+    document.get_key_map().SetKeyElement(3, 1);
 
-    host.SetSelectedComponent(a);
+    host.set_selected_component(a);
     EXPECT_FALSE(host.DeleteSelectedComponent());
     EXPECT_EQ(requests.messages,
               Log{"Cannot delete this component because one of its macros is called in flowline Main by icon Light. "
                   "Please delete any macro calls to the component before deleting it."});
-    EXPECT_EQ(document.GetComponents().size(), 2u);
+    EXPECT_EQ(document.get_components().size(), 2u);
 
-    host.SetSelectedComponent(k);
+    host.set_selected_component(k);
     document.SetModifiedFlag(false);
     EXPECT_TRUE(host.DeleteSelectedComponent());
-    EXPECT_EQ(host.GetSelectedComponent(), nullptr);
-    EXPECT_EQ(document.GetKeyMap().GetKeyInstance(3), "");
-    ASSERT_EQ(document.GetComponents().size(), 1u);
-    ASSERT_EQ(host.Menu().Items().size(), 1u);
-    EXPECT_EQ(host.Menu().Items()[0].text, "A0");
+    EXPECT_EQ(host.get_selected_component(), nullptr);
+    EXPECT_EQ(document.get_key_map().GetKeyInstance(3), "");
+    ASSERT_EQ(document.get_components().size(), 1u);
+    ASSERT_EQ(host.menu().Items().size(), 1u);
+    EXPECT_EQ(host.menu().Items()[0].text, "A0");
     EXPECT_TRUE(document.IsModified());
 }
 
 TEST_F(HostFixture, DigitKeysReachTheMappedElementWhileSimulating) {
-    NewDocument();
-    FakeSettings keys = Digital({});
+    new_document();
+    FakeSettings keys = digital({});
     keys.supports_keys = 4;
-    Define(CLASS_KEYS, "K", keys);
+    define(CLASS_KEYS, "K", keys);
     ASSERT_NE(Add(CLASS_KEYS), nullptr);
-    KVKeyMap& map = document.GetKeyMap();
+    KVKeyMap& map = document.get_key_map();
     map.SetKeyInstance(1, "K0");
     map.SetKeyElement(1, 2);  // element numbers count from 1
     map.SetKeyInstance(2, "K0");
@@ -302,23 +302,23 @@ TEST_F(HostFixture, DigitKeysReachTheMappedElementWhileSimulating) {
         {true, '6', 0, true, {}},
         {true, 'A', 0, true, {}},
     };
-    TakeLog();
+    take_log();
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << (c.down ? " down" : " up"));
-        host.SetSimulating(c.simulating);
+        host.set_simulating(c.simulating);
         if (c.down) host.ForwardKeyDown(c.key, c.flags);
         else host.ForwardKeyUp(c.key, c.flags);
-        EXPECT_EQ(TakeLog(), c.expected);
+        EXPECT_EQ(take_log(), c.expected);
     }
     EXPECT_TRUE(requests.messages.empty());
 }
 
 TEST_F(HostFixture, KeyMappingsNeedAComponentThatUsesKeys) {
-    NewDocument();
-    Define(CLASS_A, "A", Digital({}));
-    FakeSettings keys = Digital({});
+    new_document();
+    define(CLASS_A, "A", digital({}));
+    FakeSettings keys = digital({});
     keys.supports_keys = 8;
-    Define(CLASS_KEYS, "K", keys);
+    define(CLASS_KEYS, "K", keys);
     ASSERT_NE(Add(CLASS_A), nullptr);
     int dialogs = 0;
     const auto dialog = [&] { return ++dialogs, true; };
@@ -334,21 +334,21 @@ TEST_F(HostFixture, KeyMappingsNeedAComponentThatUsesKeys) {
 }
 
 TEST_F(HostFixture, SettingsReachAnalogueComponentsWithTheConverterOnly) {
-    NewDocument("16F877");
-    Define(CLASS_A, "A", Digital({}));
-    FakeSettings analogue = Digital({});
+    new_document("16F877");
+    define(CLASS_A, "A", digital({}));
+    FakeSettings analogue = digital({});
     analogue.analogue = true;
-    Define(CLASS_ANALOGUE, "N", analogue);
+    define(CLASS_ANALOGUE, "N", analogue);
     ASSERT_NE(Add(CLASS_A), nullptr);
     ASSERT_NE(Add(CLASS_ANALOGUE), nullptr);
-    document.SetClock(4000000);
-    TakeLog();
+    document.set_clock(4000000);
+    take_log();
     ASSERT_TRUE(host.PushComponentSettings());
-    EXPECT_EQ(TakeLog(), (Log{"A#0.ClockSpeed=4000000", "A#0.IsAnalogue", "A#0.TargetController=16F877",
+    EXPECT_EQ(take_log(), (Log{"A#0.ClockSpeed=4000000", "A#0.IsAnalogue", "A#0.TargetController=16F877",
                               "N#1.ClockSpeed=4000000", "N#1.IsAnalogue", "N#1.PICAnalogueBits=10",
                               "N#1.ADCCaptureCode", "N#1.ADCReadHighCode", "N#1.ADCReadLowCode",
                               "N#1.TargetController=16F877"}));
-    static_cast<LoggingComponent*>(document.GetComponents()[1]->GetComponent())->Settings().failing_member =
+    static_cast<LoggingComponent*>(document.get_components()[1]->get_component())->Settings().failing_member =
         "ClockSpeed";
     EXPECT_FALSE(host.PushComponentSettings());
     EXPECT_EQ(requests.messages.size(), 1u);

@@ -42,7 +42,7 @@ void all_on_port_b(tessarin::ITessarinComponent& c) {
 }
 
 void three_switches(tessarin::ITessarinComponent& c) {
-    c.Control()->PutProperty("SwitchCount", 3);
+    c.Control()->put_property("SwitchCount", 3);
     component_test::connect_as_desired(c);
 }
 
@@ -63,35 +63,35 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         SCOPED_TRACE(k.name);
         requests.target_answers.push_back(std::string("16F84"));
         ASSERT_TRUE(document.OnNewDocument());
-        host.OnDocumentLoaded();
-        document.SetClock(4000000);
+        host.on_document_loaded();
+        document.set_clock(4000000);
         KVComponent* entry = Attach(k.component);
         ASSERT_NE(entry, nullptr);
-        tessarin::ITessarinComponent& c = *entry->GetComponent();
+        tessarin::ITessarinComponent& c = *entry->get_component();
         if (k.wire) k.wire(c);
-        for (const char* v : {"pa", "pb", "r0", "r1", "r2"}) document.GetVariables().AddVariable(v);
+        for (const char* v : {"pa", "pb", "r0", "r1", "r2"}) document.get_variables().AddVariable(v);
         KVFlowline& main = *document.GetMainMacro();
         for (const Call& call : k.calls) {
             std::vector<std::string> arguments;
             for (std::uint8_t a : call.arguments) arguments.push_back(std::to_string(a));
-            main.InsertAtEnd(icon_fixture::component_call(entry->GetDisplayName(), call.macro, arguments, call.result));
+            main.InsertAtEnd(icon_fixture::component_call(entry->get_display_name(), call.macro, arguments, call.result));
         }
         main.InsertAtEnd(icon_fixture::c_code("TSV_pa = PORTA;\nTSV_pb = PORTB;\nasm: end_of_test\nasm goto end_of_test"));
-        const std::optional<std::string> source = document.GenerateCText();
+        const std::optional<std::string> source = document.generate_c_text();
         ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
 
         // The same flowchart in the simulation, as the simulation control
         // starts it, run to the end of Main.
         KVDevice& device = *document.GetDevice();
         device.SimulationStarted();
-        for (const auto& macro : document.GetMacros()) macro->ResetSimulation();
+        for (const auto& macro : document.get_macros()) macro->ResetSimulation();
         {
             KVSimEngine engine(document);
             ASSERT_TRUE(host.PushComponentSettings());
             ASSERT_EQ(c.StartSimulation(), tessarin::S_OK);
             for (std::int32_t key : k.keys) c.KeyDown(key);
-            engine.SetRunningFree(true);
-            engine.SetBreak(false);
+            engine.set_running_free(true);
+            engine.set_break(false);
             int steps = 0;
             while (engine.EngineStep() && ++steps < 1000) {
             }
@@ -119,13 +119,13 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         if (!reads) {
             // The component's inputs read what the stimulus drives; its
             // outputs are compared.
-            EXPECT_NE((device.GetPorts().GetPort(0) & mask[0]) | (device.GetPorts().GetPort(1) & mask[1]), 0u)
+            EXPECT_NE((device.get_ports().GetPort(0) & mask[0]) | (device.get_ports().GetPort(1) & mask[1]), 0u)
                 << "some pin of the component is high";
-            EXPECT_EQ(chip["_TSV_pa"] & mask[0], device.GetPorts().GetPort(0) & mask[0]) << *source;
-            EXPECT_EQ(chip["_TSV_pb"] & mask[1], device.GetPorts().GetPort(1) & mask[1]) << *source;
+            EXPECT_EQ(chip["_TSV_pa"] & mask[0], device.get_ports().GetPort(0) & mask[0]) << *source;
+            EXPECT_EQ(chip["_TSV_pb"] & mask[1], device.get_ports().GetPort(1) & mask[1]) << *source;
         }
         for (const char* r : {"r0", "r1", "r2"})
-            EXPECT_EQ(chip[std::string("_TSV_") + r], document.GetVariables().GetVariableValue(r)) << r;
+            EXPECT_EQ(chip[std::string("_TSV_") + r], document.get_variables().GetVariableValue(r)) << r;
         if (reads) {
             EXPECT_EQ(chip["_TSV_r1"], 1u);  // the closed switch
         }

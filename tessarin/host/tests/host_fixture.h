@@ -36,7 +36,7 @@ public:
     const std::string& File() const { return m_file; }
     // A member of the component category with a ProgID and, unless picture
     // is empty, a "ToolboxBitmap32" value.
-    void AddClass(const std::string& clsid, const std::string& prog_id, const std::string& picture = std::string()) const {
+    void add_class(const std::string& clsid, const std::string& prog_id, const std::string& picture = std::string()) const {
         const std::string key = "CLSID\\" + clsid;
         using platform::RegistryRoot;
         ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ProgID", "", prog_id));
@@ -64,30 +64,30 @@ inline tessarin::ClassId id(const char* text) { return tessarin::ClassId::parse(
 class HostFixture : public ::testing::Test {
 protected:
     HostFixture() : document(ZEK_BIN_DIR, &factory), host(document, factory, toolbox) {
-        classes.AddClass(CLASS_A, "Test.A.1");
-        classes.AddClass(CLASS_B, "Test.B");
-        classes.AddClass(CLASS_ANALOGUE, "Test.Analogue.1");
-        classes.AddClass(CLASS_KEYS, "Test.K.1");
+        classes.add_class(CLASS_A, "Test.A.1");
+        classes.add_class(CLASS_B, "Test.B");
+        classes.add_class(CLASS_ANALOGUE, "Test.Analogue.1");
+        classes.add_class(CLASS_KEYS, "Test.K.1");
     }
 
     // A new document on the chip.
-    void NewDocument(const char* chip = "16F84") {
+    void new_document(const char* chip = "16F84") {
         requests.target_answers.push_back(std::string(chip));
         ASSERT_TRUE(document.OnNewDocument());
-        host.OnDocumentLoaded();
+        host.on_document_loaded();
         requests.messages.clear();
     }
     // A class of the factory: tag, pins and settings.
-    void Define(const char* clsid, const char* tag, FakeSettings settings) {
+    void define(const char* clsid, const char* tag, FakeSettings settings) {
         factory.classes[clsid] = {tag, std::move(settings)};
     }
-    static FakeSettings Digital(std::vector<FakePin> pins) {
+    static FakeSettings digital(std::vector<FakePin> pins) {
         FakeSettings s;
         s.pins = std::move(pins);
         return s;
     }
-    KVComponent* Add(const char* clsid) { return host.AddComponentOfClass(id(clsid)); }
-    std::vector<std::string> TakeLog() {
+    KVComponent* Add(const char* clsid) { return host.add_component_of_class(id(clsid)); }
+    std::vector<std::string> take_log() {
         std::vector<std::string> log = std::move(factory.log);
         factory.log.clear();
         return log;

@@ -60,12 +60,12 @@ protected:
           host(document, factory, toolbox) {
         requests.target_answers.push_back(std::string("16F84"));
         EXPECT_TRUE(document.OnNewDocument());
-        host.OnDocumentLoaded();
-        document.SetClock(4000000);
+        host.on_document_loaded();
+        document.set_clock(4000000);
     }
     KVComponent* Attach(const char* name) {
-        KVComponent* c = host.AddComponentOfClass(tessarin::ClassId::parse(real(name).class_id).value());
-        EXPECT_NE(c, nullptr) << name << ": " << factory.Problem();
+        KVComponent* c = host.add_component_of_class(tessarin::ClassId::parse(real(name).class_id).value());
+        EXPECT_NE(c, nullptr) << name << ": " << factory.problem();
         return c;
     }
 

@@ -26,12 +26,12 @@ bool is_mapped(const std::string& path) {
 std::vector<std::pair<std::int32_t, std::int32_t>> pins_of(KVComponent& c) {
     std::vector<std::pair<std::int32_t, std::int32_t>> pins;
     std::int32_t count = 0;
-    c.GetComponent()->get_PinCount(&count);
+    c.get_component()->get_PinCount(&count);
     for (std::int32_t p = 0; p < count; ++p) {
         std::int32_t port = 0;
         std::int32_t bit = 0;
-        c.GetComponent()->get_Port(p, &port);
-        c.GetComponent()->get_Bit(p, &bit);
+        c.get_component()->get_Port(p, &port);
+        c.get_component()->get_Bit(p, &bit);
         pins.emplace_back(port, bit);
     }
     return pins;
@@ -45,7 +45,7 @@ TEST_F(LibraryHostFixture, TheToolboxShowsTheFiveWithoutLoadingALibrary) {
         EXPECT_EQ(entry.picture.bytes.rfind("/* XPM */", 0), 0u) << entry.picture.path;
     }
     EXPECT_EQ(tips, (std::set<std::string>{"Dorvel4", "Dorvel1", "LCDDisplay", "Switches", "LEDs"}));
-    EXPECT_TRUE(factory.LoadedLibraries().empty());
+    EXPECT_TRUE(factory.loaded_libraries().empty());
     for (const RealClass& c : REAL_CLASSES)
         EXPECT_EQ(tessarin_host::GetComponentTypeName(tessarin::ClassId::parse(c.class_id).value()), c.name);
 }
@@ -102,7 +102,7 @@ TEST_F(LibraryHostFixture, FilesNamingForeignClassesOrLibrariesLoadNothing) {
     ASSERT_NE(Attach("Dorvel1"), nullptr);
     ChangedClassesRoot changed;
     const std::string file = changed.Folder() + "/two.tsf";
-    ASSERT_TRUE(document.OnSaveDocument(file));
+    ASSERT_TRUE(document.on_save_document(file));
     const std::string copied_library = changed.Folder() + "/Dorvel1.so";
     {
         std::string bytes;
@@ -141,15 +141,15 @@ TEST_F(LibraryHostFixture, FilesNamingForeignClassesOrLibrariesLoadNothing) {
         tessarin_host::LibraryComponentFactory fresh(ZEK_BIN_DIR);
         {
             CKelvarDoc loaded(ZEK_BIN_DIR, &fresh);
-            ASSERT_TRUE(loaded.OnOpenDocument(file));
+            ASSERT_TRUE(loaded.on_open_document(file));
             EXPECT_EQ(answers.messages,
                       std::vector<std::string>{
                           "Tessarin could not load one of the components in the file because it is not registered on "
                           "this machine. Install the necessary component before opening this file."});
-            ASSERT_EQ(loaded.GetComponents().size(), 2u);
-            EXPECT_TRUE(loaded.GetComponents()[0]->IsAvailable());
-            EXPECT_FALSE(loaded.GetComponents()[1]->IsAvailable());
-            EXPECT_EQ(fresh.LoadedLibraries(), std::vector<std::string>{std::string(ZEK_BIN_DIR) + "/LEDs.so"});
+            ASSERT_EQ(loaded.get_components().size(), 2u);
+            EXPECT_TRUE(loaded.get_components()[0]->is_available());
+            EXPECT_FALSE(loaded.get_components()[1]->is_available());
+            EXPECT_EQ(fresh.loaded_libraries(), std::vector<std::string>{std::string(ZEK_BIN_DIR) + "/LEDs.so"});
             EXPECT_FALSE(is_mapped(copied_library));
         }
     }
@@ -165,11 +165,11 @@ TEST_F(LibraryHostFixture, AClassWhoseLibraryCannotBeMadeIsNamedInTheMessage) {
         ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::ClassesRoot,
                                                   "CLSID\\" + std::string(real("LEDs").class_id) + "\\InprocServer32",
                                                   "", library));
-        EXPECT_EQ(host.AddComponentOfClass(tessarin::ClassId::parse(real("LEDs").class_id).value()), nullptr);
+        EXPECT_EQ(host.add_component_of_class(tessarin::ClassId::parse(real("LEDs").class_id).value()), nullptr);
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_EQ(requests.messages[0].rfind("Failed to add component LEDs: ", 0), 0u) << requests.messages[0];
         EXPECT_NE(requests.messages[0].find(library), std::string::npos) << requests.messages[0];
-        EXPECT_TRUE(document.GetComponents().empty());
+        EXPECT_TRUE(document.get_components().empty());
         requests.messages.clear();
     }
 }
@@ -191,10 +191,10 @@ TEST_F(LibraryHostFixture, ClassIdsAreFoundInAnyCase) {
 TEST_F(LibraryHostFixture, AllFiveAreSavedIntoSubStoragesAndReadBack) {
     for (const RealClass& c : REAL_CLASSES) ASSERT_NE(Attach(c.name), nullptr) << c.name;
     // A setting that differs from a new component's, to see it come back.
-    ASSERT_EQ(document.GetComponents()[4]->GetComponent()->Control()->PutProperty("LEDCount", 4), tessarin::S_OK);
+    ASSERT_EQ(document.get_components()[4]->get_component()->Control()->put_property("LEDCount", 4), tessarin::S_OK);
     ChangedClassesRoot scratch;
     const std::string file = scratch.Folder() + "/five.tsf";
-    ASSERT_TRUE(document.OnSaveDocument(file));
+    ASSERT_TRUE(document.on_save_document(file));
 
     const std::vector<std::string> listed = compound_file_tools::gsf_list(file);
     for (std::size_t n = 1; n <= 5; ++n) {
@@ -207,24 +207,24 @@ TEST_F(LibraryHostFixture, AllFiveAreSavedIntoSubStoragesAndReadBack) {
 
     tessarin_host::LibraryComponentFactory fresh(ZEK_BIN_DIR);
     CKelvarDoc loaded(ZEK_BIN_DIR, &fresh);
-    ASSERT_TRUE(loaded.OnOpenDocument(file));
+    ASSERT_TRUE(loaded.on_open_document(file));
     EXPECT_TRUE(requests.messages.empty());
-    ASSERT_EQ(loaded.GetComponents().size(), 5u);
+    ASSERT_EQ(loaded.get_components().size(), 5u);
     for (std::size_t n = 0; n < 5; ++n) {
-        KVComponent& was = *document.GetComponents()[n];
-        KVComponent& is = *loaded.GetComponents()[n];
-        ASSERT_TRUE(is.IsAvailable()) << n;
-        EXPECT_EQ(is.GetDisplayName(), was.GetDisplayName());
-        EXPECT_EQ(is.GetClassId(), was.GetClassId());
-        EXPECT_EQ(pins_of(is), pins_of(was)) << is.GetDisplayName();
+        KVComponent& was = *document.get_components()[n];
+        KVComponent& is = *loaded.get_components()[n];
+        ASSERT_TRUE(is.is_available()) << n;
+        EXPECT_EQ(is.get_display_name(), was.get_display_name());
+        EXPECT_EQ(is.get_class_id(), was.get_class_id());
+        EXPECT_EQ(pins_of(is), pins_of(was)) << is.get_display_name();
     }
     std::int32_t leds = 0;
-    EXPECT_EQ(loaded.GetComponents()[4]->GetComponent()->Control()->GetProperty("LEDCount", &leds), tessarin::S_OK);
+    EXPECT_EQ(loaded.get_components()[4]->get_component()->Control()->get_property("LEDCount", &leds), tessarin::S_OK);
     EXPECT_EQ(leds, 4);
     tessarin_host::KVComponentHost reader(loaded, fresh, toolbox);
-    reader.OnDocumentLoaded();
-    ASSERT_EQ(reader.Menu().Items().size(), 5u);
-    EXPECT_EQ(reader.Menu().Items()[2].text, "LCDDisplay0");
+    reader.on_document_loaded();
+    ASSERT_EQ(reader.menu().Items().size(), 5u);
+    EXPECT_EQ(reader.menu().Items()[2].text, "LCDDisplay0");
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ public:
 
     HRESULT get_MultipleAllowed(std::int32_t* v) override { return answer("MultipleAllowed", "", v, s.multiple_allowed); }
     HRESULT get_MacroNames(tessarin::Variant* v) override {
-        if (Failing("MacroNames")) return tessarin::E_FAIL;
+        if (failing("MacroNames")) return tessarin::E_FAIL;
         *v = tessarin::Variant::strings({});
         return tessarin::S_OK;
     }
     HRESULT get_MacroIsFunction(std::int32_t, std::int32_t* v) override { return answer("MacroIsFunction", "", v, 0); }
-    HRESULT get_MacroParameters(std::int32_t, tessarin::Variant*) override { return Note("MacroParameters"); }
-    HRESULT get_MacroCode(std::int32_t, std::string*) override { return Note("MacroCode"); }
+    HRESULT get_MacroParameters(std::int32_t, tessarin::Variant*) override { return note("MacroParameters"); }
+    HRESULT get_MacroCode(std::int32_t, std::string*) override { return note("MacroCode"); }
     HRESULT get_IsSimulating(std::int32_t* v) override { return answer("IsSimulating", "", v, 0); }
     HRESULT get_PinCount(std::int32_t* v) override {
         return answer("PinCount", "", v, static_cast<std::int32_t>(s.pins.size()));
@@ -58,17 +58,17 @@ public:
     HRESULT get_HasInitialisation(std::int32_t* v) override { return answer("HasInitialisation", "", v, 0); }
     HRESULT get_HasInterrupts(std::int32_t* v) override { return answer("HasInterrupts", "", v, 0); }
     HRESULT get_HasExclusiveInts(std::int32_t* v) override { return answer("HasExclusiveInts", "", v, 0); }
-    HRESULT get_InitialisationCode(std::string*) override { return Note("InitialisationCode"); }
-    HRESULT get_InterruptCode(std::string*) override { return Note("InterruptCode"); }
-    HRESULT get_ExclusiveInterrupts(tessarin::Variant*) override { return Note("ExclusiveInterrupts"); }
-    HRESULT get_PinName(std::int32_t, std::string*) override { return Note("PinName"); }
+    HRESULT get_InitialisationCode(std::string*) override { return note("InitialisationCode"); }
+    HRESULT get_InterruptCode(std::string*) override { return note("InterruptCode"); }
+    HRESULT get_ExclusiveInterrupts(tessarin::Variant*) override { return note("ExclusiveInterrupts"); }
+    HRESULT get_PinName(std::int32_t, std::string*) override { return note("PinName"); }
     HRESULT get_DesiredPort(std::int32_t p, std::int32_t* v) override { return pin_answer("DesiredPort", p, v, &FakePin::desired_port); }
     HRESULT get_Direction(std::int32_t p, std::int32_t* v) override { return pin_answer("Direction", p, v, &FakePin::direction); }
     HRESULT get_PortMandatory(std::int32_t, std::int32_t* v) override { return answer("PortMandatory", "", v, 0); }
     HRESULT get_SamePortAsID(std::int32_t p, std::int32_t* v) override {
         return pin_answer("SamePortAsID", p, v, &FakePin::same_port_as);
     }
-    HRESULT get_Description(std::string*) override { return Note("Description"); }
+    HRESULT get_Description(std::string*) override { return note("Description"); }
     HRESULT get_DesiredBit(std::int32_t p, std::int32_t* v) override { return pin_answer("DesiredBit", p, v, &FakePin::desired_bit); }
     HRESULT get_BitMandatory(std::int32_t, std::int32_t* v) override { return answer("BitMandatory", "", v, 0); }
     HRESULT get_Port(std::int32_t p, std::int32_t* v) override { return pin_answer("Port", p, v, &FakePin::port); }
@@ -80,53 +80,53 @@ public:
         for (const FakePin& pin : s.pins) ok = ok && pin.port != -1 && (s.analogue || pin.bit != -1);
         return answer("ConnectedOK", "", v, ok ? -1 : 0);
     }
-    HRESULT StartSimulation() override { return Note("StartSimulation"); }
-    HRESULT StopSimulation() override { return Note("StopSimulation"); }
+    HRESULT StartSimulation() override { return note("StartSimulation"); }
+    HRESULT StopSimulation() override { return note("StopSimulation"); }
     HRESULT get_SimIODirection(std::int32_t, std::int32_t* v) override { return answer("SimIODirection", "", v, 1); }
-    HRESULT SimReadPins(tessarin::Variant*) override { return Note("SimReadPins"); }
-    HRESULT SimWritePins(const tessarin::Variant&) override { return Note("SimWritePins"); }
+    HRESULT SimReadPins(tessarin::Variant*) override { return note("SimReadPins"); }
+    HRESULT SimWritePins(const tessarin::Variant&) override { return note("SimWritePins"); }
     HRESULT SimMacroCall(std::int32_t, const tessarin::Variant&, std::uint8_t*, tessarin::Variant*,
                          std::int32_t*) override {
-        return Note("SimMacroCall");
+        return note("SimMacroCall");
     }
-    HRESULT KeyDown(std::int32_t e) override { return Note("KeyDown", "(" + std::to_string(e) + ")"); }
-    HRESULT KeyUp(std::int32_t e) override { return Note("KeyUp", "(" + std::to_string(e) + ")"); }
+    HRESULT KeyDown(std::int32_t e) override { return note("KeyDown", "(" + std::to_string(e) + ")"); }
+    HRESULT KeyUp(std::int32_t e) override { return note("KeyUp", "(" + std::to_string(e) + ")"); }
     HRESULT get_SupportsKeys(std::int32_t* v) override { return answer("SupportsKeys", "", v, s.supports_keys); }
     HRESULT get_IsAnalogue(std::int32_t* v) override { return answer("IsAnalogue", "", v, s.analogue ? 1 : 0); }
     HRESULT get_MacroIsPrivate(std::int32_t, std::int32_t* v) override { return answer("MacroIsPrivate", "", v, 0); }
-    HRESULT put_ClockSpeed(std::int32_t v) override { return Note("ClockSpeed", "=" + std::to_string(v)); }
-    HRESULT put_PICAnalogueBits(std::int32_t v) override { return Note("PICAnalogueBits", "=" + std::to_string(v)); }
-    HRESULT put_ADCCaptureCode(const std::string&) override { return Note("ADCCaptureCode"); }
-    HRESULT put_ADCReadHighCode(const std::string&) override { return Note("ADCReadHighCode"); }
-    HRESULT put_ADCReadLowCode(const std::string&) override { return Note("ADCReadLowCode"); }
-    HRESULT put_TargetController(const std::string& v) override { return Note("TargetController", "=" + v); }
-    HRESULT Refresh() override { return Note("Refresh"); }
+    HRESULT put_ClockSpeed(std::int32_t v) override { return note("ClockSpeed", "=" + std::to_string(v)); }
+    HRESULT put_PICAnalogueBits(std::int32_t v) override { return note("PICAnalogueBits", "=" + std::to_string(v)); }
+    HRESULT put_ADCCaptureCode(const std::string&) override { return note("ADCCaptureCode"); }
+    HRESULT put_ADCReadHighCode(const std::string&) override { return note("ADCReadHighCode"); }
+    HRESULT put_ADCReadLowCode(const std::string&) override { return note("ADCReadLowCode"); }
+    HRESULT put_TargetController(const std::string& v) override { return note("TargetController", "=" + v); }
+    HRESULT Refresh() override { return note("Refresh"); }
     tessarin::ITessarinControl* Control() override { return this; }
-    tessarin::ClassId GetClassId() const override { return m_clsid; }
+    tessarin::ClassId get_class_id() const override { return m_clsid; }
 
-    void SetSite(tessarin::IControlSite*) override {}
+    void set_site(tessarin::IControlSite*) override {}
     void GetExtent(std::int32_t* w, std::int32_t* h) const override {
         m_log->push_back(m_tag + ".Extent");
         *w = 20;
         *h = 20;
     }
     void Draw(QPainter&) override {}
-    void MouseDown(int, std::int32_t, std::int32_t) override {}
-    void MouseUp(int, std::int32_t, std::int32_t) override {}
-    HRESULT KeyPressed(int, bool) override { return tessarin::S_FALSE; }
-    HRESULT InitNew() override { return Note("InitNew"); }
-    HRESULT Load(tessarin::IComponentStorage*) override { return Note("Load"); }
-    HRESULT Save(tessarin::IComponentStorage*) override { return Note("Save"); }
+    void mouse_down(int, std::int32_t, std::int32_t) override {}
+    void mouse_up(int, std::int32_t, std::int32_t) override {}
+    HRESULT key_pressed(int, bool) override { return tessarin::S_FALSE; }
+    HRESULT init_new() override { return note("InitNew"); }
+    HRESULT Load(tessarin::IComponentStorage*) override { return note("Load"); }
+    HRESULT Save(tessarin::IComponentStorage*) override { return note("Save"); }
     HRESULT IsDirty() override { return tessarin::S_FALSE; }
 
 private:
-    bool Failing(const std::string& member) const { return member == s.failing_member; }
-    HRESULT Note(const std::string& member, const std::string& detail = std::string()) {
+    bool failing(const std::string& member) const { return member == s.failing_member; }
+    HRESULT note(const std::string& member, const std::string& detail = std::string()) {
         m_log->push_back(m_tag + "." + member + detail);
-        return Failing(member) ? tessarin::E_FAIL : tessarin::S_OK;
+        return failing(member) ? tessarin::E_FAIL : tessarin::S_OK;
     }
     HRESULT answer(const std::string& member, const std::string& detail, std::int32_t* v, std::int32_t value) {
-        const HRESULT hr = Note(member, detail);
+        const HRESULT hr = note(member, detail);
         if (hr == tessarin::S_OK) *v = value;
         return hr;
     }
@@ -139,7 +139,7 @@ private:
     }
     HRESULT pin_put(const std::string& member, std::int32_t p, std::int32_t value, std::int32_t FakePin::*field) {
         if (!pin(p)) return tessarin::E_INVALIDARG;
-        const HRESULT hr = Note(member, "(" + std::to_string(p) + ")=" + std::to_string(value));
+        const HRESULT hr = note(member, "(" + std::to_string(p) + ")=" + std::to_string(value));
         if (hr == tessarin::S_OK) pin(p)->*field = value;
         return hr;
     }

@@ -15,7 +15,7 @@ using namespace loaded_library_platform;
 TEST_F(LibraryHostFixture, AComponentsMessageBoxGoesToTheHandlerItsHostInstalled) {
     ShownMessages shown;
     for (const RealClass& c : REAL_CLASSES) Attach(c.name);
-    const std::vector<std::string> loaded = factory.LoadedLibraries();
+    const std::vector<std::string> loaded = factory.loaded_libraries();
     ASSERT_EQ(loaded.size(), std::size(REAL_CLASSES));
     for (const std::string& path : loaded) {
         const Asked asked = ask_as_library(path.substr(path.rfind('/') + 1), ZEK_BIN_DIR, path);

@@ -77,15 +77,15 @@ TEST(ProgIdNames, TypeNamesAndTips) {
         {"NoDots", "", "NoDots"},                     {"", "", ""},       {"A..C", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tessarin_host::TypeNameOfProgId(c.prog_id), c.type_name) << c.prog_id;
-        EXPECT_EQ(tessarin_host::TooltipOfProgId(c.prog_id), c.tip) << c.prog_id;
+        EXPECT_EQ(tessarin_host::type_name_of_prog_id(c.prog_id), c.type_name) << c.prog_id;
+        EXPECT_EQ(tessarin_host::tooltip_of_prog_id(c.prog_id), c.tip) << c.prog_id;
     }
 }
 
 TEST_F(ToolboxFixture, ButtonsForClassesOfTheCategoryWithPictures) {
-    classes.AddClass(numbered(1), "Maker.First.1", picture);
-    classes.AddClass(numbered(2), "Maker.NoPicture.1");
-    classes.AddClass(numbered(3), "Third");
+    classes.add_class(numbered(1), "Maker.First.1", picture);
+    classes.add_class(numbered(2), "Maker.NoPicture.1");
+    classes.add_class(numbered(3), "Third");
     SetValue(numbered(3), "ToolboxBitmap", picture);  // only the older value
     // Registered, with a picture, but not a member of the category.
     SetValue(numbered(4), "ProgID", "Maker.Outsider.1");
@@ -93,7 +93,7 @@ TEST_F(ToolboxFixture, ButtonsForClassesOfTheCategoryWithPictures) {
     // A member written in lower case.
     std::string lower = numbered(0xabc);
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    classes.AddClass(lower, "Maker.Lower", picture);
+    classes.add_class(lower, "Maker.Lower", picture);
 
     ComponentsToolboxEntries toolbox;
     toolbox.FillToolbox();
@@ -119,7 +119,7 @@ TEST_F(ToolboxFixture, ButtonsForClassesOfTheCategoryWithPictures) {
 }
 
 TEST_F(ToolboxFixture, TheFiftyFirstComponentGetsNoButton) {
-    for (int n = 1; n <= 52; ++n) classes.AddClass(numbered(n), "Maker.C" + std::to_string(n), picture);
+    for (int n = 1; n <= 52; ++n) classes.add_class(numbered(n), "Maker.C" + std::to_string(n), picture);
     ComponentsToolboxEntries toolbox;
     toolbox.FillToolbox();
     EXPECT_EQ(toolbox.GetButtonCount(), 50);
@@ -131,45 +131,45 @@ TEST_F(ToolboxFixture, TheFiftyFirstComponentGetsNoButton) {
 }
 
 TEST_F(HostFixture, TheToolboxButtonsCommandAddsItsClass) {
-    NewDocument();
+    new_document();
     const std::string picture = classes.Folder() + "/b.xpm";
     ASSERT_TRUE(platform::write_whole_file(picture, "picture"));
-    classes.AddClass(CLASS_B, "Test.B", picture);
-    Define(CLASS_B, "B", Digital({}));
+    classes.add_class(CLASS_B, "Test.B", picture);
+    define(CLASS_B, "B", digital({}));
     toolbox.FillToolbox();
     ASSERT_EQ(toolbox.GetButtonCount(), 1);
     KVComponent* added = host.OnAddComponent(32825);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->GetDisplayName(), "B0");
-    EXPECT_EQ(added->GetClassId(), id(CLASS_B));
+    EXPECT_EQ(added->get_display_name(), "B0");
+    EXPECT_EQ(added->get_class_id(), id(CLASS_B));
     EXPECT_EQ(host.OnAddComponent(32826), nullptr);
-    EXPECT_EQ(document.GetComponents().size(), 1u);
+    EXPECT_EQ(document.get_components().size(), 1u);
 }
 
 TEST(AttachedComponentsMenu, EntriesAreRenumberedAfterRemoval) {
     std::vector<std::unique_ptr<KVComponent>> components;
     tessarin_host::CAttachedComponentsMenu menu;
-    EXPECT_FALSE(menu.UpdateAttachedComponents());
+    EXPECT_FALSE(menu.update_attached_components());
     for (int i = 0; i < 3; ++i) {
         components.push_back(std::make_unique<KVComponent>("LEDs", i));
         menu.Add(components.back().get());
     }
-    EXPECT_TRUE(menu.UpdateAttachedComponents());
-    EXPECT_TRUE(menu.IsAttached());
+    EXPECT_TRUE(menu.update_attached_components());
+    EXPECT_TRUE(menu.is_attached());
     menu.Remove(components[1].get());
     ASSERT_EQ(menu.Items().size(), 2u);
     EXPECT_EQ(menu.Items()[0].text, "LEDs0");
     EXPECT_EQ(menu.Items()[0].command, 32875);
     EXPECT_EQ(menu.Items()[1].text, "LEDs2");
     EXPECT_EQ(menu.Items()[1].command, 32876);
-    EXPECT_EQ(menu.ForCommand(32876), components[2].get());
+    EXPECT_EQ(menu.for_command(32876), components[2].get());
     EXPECT_EQ(menu.IndexOf(components[1].get()), -1);
     EXPECT_EQ(menu.At(2), nullptr);
     menu.Remove(components[0].get());
     menu.Remove(components[2].get());
     EXPECT_TRUE(menu.Items().empty());
-    EXPECT_FALSE(menu.IsAttached());
-    EXPECT_FALSE(menu.UpdateAttachedComponents());
+    EXPECT_FALSE(menu.is_attached());
+    EXPECT_FALSE(menu.update_attached_components());
 }
 
 TEST(AttachedComponentsMenu, CommandsExistForTheFirstFiftyOneEntries) {
@@ -179,9 +179,9 @@ TEST(AttachedComponentsMenu, CommandsExistForTheFirstFiftyOneEntries) {
         components.push_back(std::make_unique<KVComponent>("A", i));
         menu.Add(components.back().get());
     }
-    EXPECT_EQ(menu.ForCommand(32925), components[50].get());
-    EXPECT_EQ(menu.ForCommand(32926), nullptr);
-    EXPECT_EQ(menu.ForCommand(32874), nullptr);
+    EXPECT_EQ(menu.for_command(32925), components[50].get());
+    EXPECT_EQ(menu.for_command(32926), nullptr);
+    EXPECT_EQ(menu.for_command(32874), nullptr);
 }
 
 }  // namespace

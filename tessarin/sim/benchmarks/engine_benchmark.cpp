@@ -17,7 +17,7 @@ std::unique_ptr<KVCalculationCmd> calculation(const VarManager& vars, const std:
     for (const std::string& text : lines) {
         auto line = std::make_unique<Calculation>();
         if (line->Parse(text, vars) != EXPR_OK) return nullptr;
-        icon->GetLines().push_back(std::move(line));
+        icon->get_lines().push_back(std::move(line));
     }
     return icon;
 }
@@ -27,27 +27,27 @@ std::unique_ptr<KVCalculationCmd> calculation(const VarManager& vars, const std:
 std::unique_ptr<CKelvarDoc> busy_flowchart() {
     auto doc = std::make_unique<CKelvarDoc>(ZEK_BIN_DIR);
     if (!doc->OnNewDocument()) return nullptr;
-    VarManager& vars = doc->GetVariables();
+    VarManager& vars = doc->get_variables();
     for (const char* name : {"x", "y", "z", "v"}) vars.AddVariable(name);
     auto body = std::make_unique<KVLoopCmd>();
-    body->InitBranches("Main");
-    body->SetCondition("1");
+    body->init_branches("Main");
+    body->set_condition("1");
     auto choice = std::make_unique<KVDecisionCmd>();
-    choice->InitBranches("Main");
-    choice->SetCondition("y = 3");
+    choice->init_branches("Main");
+    choice->set_condition("y = 3");
     auto count = calculation(vars, {"x = x + 1", "y = x AND 7"});
     auto right = calculation(vars, {"z = z + 1"});
     auto lower = calculation(vars, {"v = v XOR x"});
     if (!count || !right || !lower) return nullptr;
-    choice->RightBranch().InsertAtEnd(std::move(right));
-    choice->LowerBranch().InsertAtEnd(std::move(lower));
+    choice->right_branch().InsertAtEnd(std::move(right));
+    choice->lower_branch().InsertAtEnd(std::move(lower));
     body->Body().InsertAtEnd(std::move(count));
     body->Body().InsertAtEnd(std::move(choice));
     doc->GetMainMacro()->InsertAtEnd(std::move(body));
     return doc;
 }
 
-void StepsOfCalculationsAndDecisions(benchmark::State& state) {
+void steps_of_calculations_and_decisions(benchmark::State& state) {
     auto doc = busy_flowchart();
     if (!doc) {
         state.SkipWithError("the flowchart cannot be made");
@@ -55,8 +55,8 @@ void StepsOfCalculationsAndDecisions(benchmark::State& state) {
     }
     doc->GetDevice()->SimulationStarted();
     KVSimEngine engine(*doc);
-    engine.SetRunningFree(true);
-    engine.SetBreak(false);
+    engine.set_running_free(true);
+    engine.set_break(false);
     std::int64_t steps = 0;
     for (auto _ : state) {
         if (!engine.EngineStep()) {
@@ -68,7 +68,7 @@ void StepsOfCalculationsAndDecisions(benchmark::State& state) {
     state.SetItemsProcessed(steps);
     state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
-BENCHMARK(StepsOfCalculationsAndDecisions);
+BENCHMARK(steps_of_calculations_and_decisions);
 
 }  // namespace
 

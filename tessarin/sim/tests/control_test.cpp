@@ -23,16 +23,16 @@ struct Controlled {
     // The armed timer fires and every posted message is handled; false when
     // no timer was armed.
     bool tick() {
-        if (!timer.Fire()) return false;
-        while (queue.Deliver(control)) {
+        if (!timer.fire()) return false;
+        while (queue.deliver(control)) {
         }
         return true;
     }
     std::string where() const {
-        KVSimEngine* engine = control.GetEngine();
-        return engine ? describe(engine->GetCurrentIcon(), engine->GetMacroName()) : "(not simulating)";
+        KVSimEngine* engine = control.get_engine();
+        return engine ? describe(engine->get_current_icon(), engine->get_macro_name()) : "(not simulating)";
     }
-    std::int64_t cycles() const { return d.doc->GetDevice()->GetCycles(); }
+    std::int64_t cycles() const { return d.doc->GetDevice()->get_cycles(); }
 };
 
 TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
@@ -51,14 +51,14 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
         SCOPED_TRACE("speed " + std::to_string(c.speed) + ", smallest period " + std::to_string(c.smallest));
         Controlled s;
         s.d.add(s.d.main(), plain("a"));
-        s.d.doc->SetSpeedIndex(c.speed);
+        s.d.doc->set_speed_index(c.speed);
         s.timer.smallest = c.smallest;
         s.timer.largest = c.largest;
         s.control.SimulationGo();
         ASSERT_TRUE(s.control.IsSimulating());
         EXPECT_FALSE(s.control.IsSimulationHalted());
         EXPECT_EQ(s.timer.delays, std::vector<std::uint32_t>{c.delay});
-        EXPECT_EQ(s.control.GetEngine()->IsRunningFree(), c.running_free);
+        EXPECT_EQ(s.control.get_engine()->is_running_free(), c.running_free);
         EXPECT_EQ(s.where(), "BEGIN Main") << "no step before the timer fires";
         ASSERT_TRUE(s.tick());
         EXPECT_EQ(s.where(), "a");
@@ -69,7 +69,7 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
 TEST(SimControl, PauseAtTheFastestSpeedThenGoStillRunsFree) {
     Controlled s;
     s.d.add(s.d.main(), loop("1"));
-    s.d.doc->SetSpeedIndex(0);
+    s.d.doc->set_speed_index(0);
     s.control.SimulationGo();
     EXPECT_FALSE(s.screens.available);
     s.tick();
@@ -79,7 +79,7 @@ TEST(SimControl, PauseAtTheFastestSpeedThenGoStillRunsFree) {
     EXPECT_TRUE(s.timer.armed.empty());
     EXPECT_TRUE(s.screens.available);
     s.control.SimulationGo();
-    EXPECT_TRUE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_TRUE(s.control.get_engine()->is_running_free());
     EXPECT_FALSE(s.screens.available);
     s.screens.log.clear();
     s.tick();
@@ -89,16 +89,16 @@ TEST(SimControl, PauseAtTheFastestSpeedThenGoStillRunsFree) {
 TEST(SimControl, StopRemovesAQueuedTickAndNoStepFollows) {
     Controlled s;
     s.d.add(s.d.main(), plain("a"));
-    s.d.doc->SetSpeedIndex(3);
+    s.d.doc->set_speed_index(3);
     s.control.SimulationGo();
-    ASSERT_TRUE(s.timer.Fire());
+    ASSERT_TRUE(s.timer.fire());
     ASSERT_EQ(s.queue.posted.size(), 1u);
     s.control.OnSimStop();
     EXPECT_FALSE(s.control.IsSimulating());
     EXPECT_TRUE(s.queue.posted.empty());
     EXPECT_EQ(s.cycles(), 0);
     // A tick that still arrives finds no simulation and does nothing.
-    s.control.HandleMessage(SimMessage::Tick, 1);
+    s.control.handle_message(SimMessage::Tick, 1);
     EXPECT_FALSE(s.control.IsSimulating());
     EXPECT_TRUE(s.timer.armed.empty());
     EXPECT_EQ(s.timer.periods, (std::vector<std::string>{"begin 1", "end 1"}));
@@ -115,10 +115,10 @@ TEST(SimControl, NeverTwoArmedTimers) {
         {"Step Over while running", [](Controlled& s) { s.control.OnSimStepOver(); }},
         {"a tick killed by Pause arrives after Go",
          [](Controlled& s) {
-             s.timer.Fire();
+             s.timer.fire();
              s.control.OnSimPause();
              s.control.SimulationGo();
-             while (s.queue.Deliver(s.control)) {
+             while (s.queue.deliver(s.control)) {
              }
          }},
     };
@@ -126,7 +126,7 @@ TEST(SimControl, NeverTwoArmedTimers) {
         SCOPED_TRACE(c.what);
         Controlled s;
         s.d.add(s.d.main(), loop("1"));
-        s.d.doc->SetSpeedIndex(3);
+        s.d.doc->set_speed_index(3);
         s.control.SimulationGo();
         c.act(s);
         EXPECT_EQ(s.where(), "BEGIN Main") << "no step outside the timer's pace";
@@ -140,7 +140,7 @@ TEST(SimControl, NeverTwoArmedTimers) {
 TEST(SimControl, TheEndOfMainCompletesTheSimulation) {
     Controlled s;
     s.d.add(s.d.main(), plain("a"));
-    s.d.doc->SetSpeedIndex(6);
+    s.d.doc->set_speed_index(6);
     s.control.SimulationGo();
     int ticks = 0;
     while (s.tick()) ++ticks;
@@ -159,7 +159,7 @@ TEST(SimControl, ATimerThatCannotBeArmedHaltsWithAMessage) {
     s.control.SimulationGo();
     EXPECT_TRUE(s.control.IsSimulating());
     EXPECT_TRUE(s.control.IsSimulationHalted());
-    EXPECT_EQ(s.control.GetTimerId(), 0u);
+    EXPECT_EQ(s.control.get_timer_id(), 0u);
     ASSERT_EQ(s.d.requests.messages.size(), 1u);
     EXPECT_NE(s.d.requests.messages[0].find("timer could not be started"), std::string::npos);
     // Step Into still moves it.
@@ -175,7 +175,7 @@ TEST(SimControl, AFailingComponentHaltsWithoutATimer) {
     s.d.add(s.d.main(), plain("a"));
     s.d.add(s.d.main(), component_call("Box1", "Show", {}));
     s.d.add(s.d.main(), plain("b"));
-    s.d.doc->SetSpeedIndex(4);
+    s.d.doc->set_speed_index(4);
     s.control.SimulationGo();
     while (s.tick()) {
     }
@@ -223,15 +223,15 @@ TEST(SimControl, StepIntoStartsHaltedOnTheBeginOfMain) {
     ASSERT_TRUE(s.control.IsSimulating());
     EXPECT_TRUE(s.control.IsSimulationHalted());
     EXPECT_EQ(s.where(), "BEGIN Main");
-    EXPECT_TRUE(s.control.GetEngine()->GetCurrentIcon()->IsCurrent());
+    EXPECT_TRUE(s.control.get_engine()->get_current_icon()->is_current());
     EXPECT_EQ(s.cycles(), 0);
     s.control.OnSimStepInto();
     EXPECT_EQ(s.where(), "a");
     EXPECT_TRUE(s.timer.delays.empty());
-    KVCommand* marked = s.control.GetEngine()->GetCurrentIcon();
-    EXPECT_TRUE(marked->IsCurrent());
+    KVCommand* marked = s.control.get_engine()->get_current_icon();
+    EXPECT_TRUE(marked->is_current());
     s.control.OnSimStop();
-    EXPECT_FALSE(marked->IsCurrent()) << "the end of a simulation removes the mark";
+    EXPECT_FALSE(marked->is_current()) << "the end of a simulation removes the mark";
 }
 
 TEST(SimControl, StepOverRunsTheCalledMacroFreeUntilItReturns) {
@@ -240,18 +240,18 @@ TEST(SimControl, StepOverRunsTheCalledMacroFreeUntilItReturns) {
     s.d.add(s.d.main(), plain("after"));
     s.d.add(s.d.macro("Sub"), plain("s1"));
     s.d.add(s.d.macro("Sub"), plain("s2"));
-    s.d.doc->SetSpeedIndex(1);
+    s.d.doc->set_speed_index(1);
     s.control.OnSimStepInto();
     s.control.OnSimStepInto();
     ASSERT_EQ(s.where(), "call");
     s.control.OnSimStepOver();
-    EXPECT_TRUE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_TRUE(s.control.get_engine()->is_running_free());
     EXPECT_EQ(s.timer.delays, std::vector<std::uint32_t>{1}) << "the fastest rate, whatever the speed";
     while (s.tick()) {
     }
     EXPECT_EQ(s.where(), "after");
     EXPECT_TRUE(s.control.IsSimulationHalted());
-    EXPECT_FALSE(s.control.GetEngine()->IsRunningFree());
+    EXPECT_FALSE(s.control.get_engine()->is_running_free());
     EXPECT_TRUE(s.screens.available);
 }
 
@@ -265,7 +265,7 @@ TEST(SimControl, TheCountdownsPauseAndStopArriveAsCommands) {
         Controlled s;
         s.d.add(s.d.main(), delay("3", false));
         s.d.add(s.d.main(), loop("1"));
-        s.d.doc->SetSpeedIndex(5);
+        s.d.doc->set_speed_index(5);
         s.wait.seconds_end = c.end;
         s.control.SimulationGo();
         s.tick();
@@ -301,7 +301,7 @@ TEST(SimControl, CommandsAreEnabledByTheSimulationsState) {
         s.d.add(s.d.main(), loop("1"));
         c.enter(s);
         for (std::size_t i = 0; i < std::size(ids); ++i) {
-            EXPECT_EQ(s.control.IsCommandEnabled(ids[i]), c.enabled[i]) << ids[i];
+            EXPECT_EQ(s.control.is_command_enabled(ids[i]), c.enabled[i]) << ids[i];
         }
     }
 }
@@ -310,11 +310,11 @@ TEST(SimControl, WindowsKeepTheirRememberedStateAcrossSimulations) {
     Controlled s;
     s.control.OnSimStepInto();
     s.control.OnViewVariables();
-    EXPECT_TRUE(s.control.IsCommandChecked(ID_VIEW_VARIABLES));
+    EXPECT_TRUE(s.control.is_command_checked(ID_VIEW_VARIABLES));
     EXPECT_TRUE(s.screens.shown[KVSimObserver::VariablesWindow]);
     s.control.OnSimStop();
     EXPECT_FALSE(s.screens.shown[KVSimObserver::VariablesWindow]) << "hidden at the end";
-    EXPECT_TRUE(s.control.IsCommandChecked(ID_VIEW_VARIABLES)) << "but remembered";
+    EXPECT_TRUE(s.control.is_command_checked(ID_VIEW_VARIABLES)) << "but remembered";
     s.control.OnSimStepInto();
     EXPECT_TRUE(s.screens.shown[KVSimObserver::VariablesWindow]);
     EXPECT_FALSE(s.screens.shown[KVSimObserver::CallStackWindow]);
@@ -359,7 +359,7 @@ TEST(SimControl, ANewSimulationStartsLoopsReadyToTest) {
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
     s.d.add(s.d.main(), std::move(repeat));
     for (int i = 0; i < 4; ++i) s.control.OnSimStepInto();  // begin, BEGIN, into the body, its end
-    ASSERT_FALSE(static_cast<KVLoopCmd*>(s.control.GetEngine()->GetCurrentIcon())->IsReadyToTest());
+    ASSERT_FALSE(static_cast<KVLoopCmd*>(s.control.get_engine()->get_current_icon())->is_ready_to_test());
     s.control.OnSimStop();
     s.control.OnSimStepInto();
     s.control.OnSimStepInto();
@@ -393,8 +393,8 @@ TEST(PinExchange, DigitalPinsAreReadByDirectionAndAllWritten) {
         part->levels = {c.level};
         s.control.OnSimStepInto();
         s.control.OnSimStepInto();
-        EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().GetPort(1), c.port_b);
-        EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().IsDriven(1, 3), c.port_b != 0);
+        EXPECT_EQ(s.d.doc->GetDevice()->get_ports().GetPort(1), c.port_b);
+        EXPECT_EQ(s.d.doc->GetDevice()->get_ports().IsDriven(1, 3), c.port_b != 0);
         EXPECT_EQ(part->written, std::vector<std::vector<std::int32_t>>{{c.written}});
     }
 }
@@ -413,7 +413,7 @@ TEST(PinExchange, AnalogueComponentsFillTheirChannels) {
     knob->analogue = true;
     knob->values = {2.5, 4.0};
     s.control.OnSimStepInto();
-    KVAnalogueChannels* channels = s.control.GetEngine()->GetAnalogueInputs();
+    KVAnalogueChannels* channels = s.control.get_engine()->get_analogue_inputs();
     ASSERT_NE(channels, nullptr);
     EXPECT_EQ(channels->IsInUse(2), 1);
     EXPECT_EQ(channels->IsInUse(0), 0);
@@ -425,12 +425,12 @@ TEST(PinExchange, AnalogueComponentsFillTheirChannels) {
 TEST(PinExchange, WithoutComponentsTheSimulationRuns) {
     Controlled s;
     s.d.add(s.d.main(), output(1, WHOLE, "129"));
-    s.d.doc->SetSpeedIndex(6);
+    s.d.doc->set_speed_index(6);
     s.control.SimulationGo();
     while (s.tick()) {
     }
     EXPECT_EQ(s.d.requests.messages, std::vector<std::string>{SIMULATION_COMPLETE});
-    EXPECT_EQ(s.d.doc->GetDevice()->GetPorts().GetPort(1), 0x81);
+    EXPECT_EQ(s.d.doc->GetDevice()->get_ports().GetPort(1), 0x81);
 }
 
 }  // namespace
@@ -464,21 +464,21 @@ TEST(SimControl, RunKeysWorkWhileSimulatingUnlessADelayWaits) {
         FakeTimer timer{queue};
         FakeWait wait;
         KVSimControl control(*d.doc, timer, queue, wait);
-        d.doc->SetSpeedIndex(3);
+        d.doc->set_speed_index(3);
         d.add(d.main(), named(macro_call("Sub"), "call"));
         d.add(d.macro("Sub"), named(output(1, WHOLE, "1"), "inner"));
         control.OnSimStepInto();
         control.OnSimStepInto();
         bool used = false;
         if (c.delay_waits) {
-            control.GetEngine()->SetDelayRunning(true);
-            used = control.PreTranslateKey(c.key, c.shift, c.control);
-            control.GetEngine()->SetDelayRunning(false);
+            control.get_engine()->set_delay_running(true);
+            used = control.pre_translate_key(c.key, c.shift, c.control);
+            control.get_engine()->set_delay_running(false);
         } else {
-            used = control.PreTranslateKey(c.key, c.shift, c.control);
+            used = control.pre_translate_key(c.key, c.shift, c.control);
         }
         EXPECT_EQ(used, c.used);
-        EXPECT_EQ(describe(control.GetEngine()->GetCurrentIcon(), ""), c.stands_on);
+        EXPECT_EQ(describe(control.get_engine()->get_current_icon(), ""), c.stands_on);
         EXPECT_EQ(!timer.armed.empty(), c.armed);
     }
 }

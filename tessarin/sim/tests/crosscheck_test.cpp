@@ -36,7 +36,7 @@ std::unique_ptr<KVCalculationCmd> calc(const std::vector<std::string>& lines,
     for (const std::string& text : lines) {
         auto line = std::make_unique<Calculation>();
         EXPECT_EQ(line->Parse(text, vars), EXPR_OK) << text;
-        icon->GetLines().push_back(std::move(line));
+        icon->get_lines().push_back(std::move(line));
     }
     return icon;
 }
@@ -47,7 +47,7 @@ KVOperand stored_constant(const std::string& text) {
     std::vector<std::uint8_t> record{static_cast<std::uint8_t>(text.size())};
     record.insert(record.end(), text.begin(), text.end());
     record.insert(record.end(), {1, 0, 0, 0});
-    Archive ar = Archive::ForReading(record, CURRENT_FORMAT_VERSION);
+    Archive ar = Archive::for_reading(record, CURRENT_FORMAT_VERSION);
     KVOperand operand;
     operand.Serialize(ar);
     return operand;
@@ -61,7 +61,7 @@ T* put(KVFlowline& flowline, std::unique_ptr<T> icon) {
 }
 
 void build_fixtures(SimDocument& d) {
-    for (const std::string& name : fixture_variables()) d.doc->GetVariables().AddVariable(name);
+    for (const std::string& name : fixture_variables()) d.doc->get_variables().AddVariable(name);
     KVFlowline& main = d.main();
 
     // Every operator, each in a form whose values stay within 0..255.
@@ -76,19 +76,19 @@ void build_fixtures(SimDocument& d) {
     // Decisions, swapped and not, with a nested one.
     KVFlowline& decide = d.macro("Decide");
     auto d1 = decision("a > b", false, "Decide");
-    d1->RightBranch().InsertAtEnd(calc({"x = x + 1"}));
-    d1->LowerBranch().InsertAtEnd(calc({"x = x + 100"}));
+    d1->right_branch().InsertAtEnd(calc({"x = x + 1"}));
+    d1->lower_branch().InsertAtEnd(calc({"x = x + 100"}));
     put(decide, std::move(d1));
     auto d2 = decision("a < b", true, "Decide");
-    d2->LowerBranch().InsertAtEnd(calc({"y = 1"}));
-    d2->RightBranch().InsertAtEnd(calc({"y = 2"}));
+    d2->lower_branch().InsertAtEnd(calc({"y = 1"}));
+    d2->right_branch().InsertAtEnd(calc({"y = 2"}));
     put(decide, std::move(d2));
     auto d3 = decision("b = 5", false, "Decide");
     auto inner = decision("c > 2", false, "Decide");
-    inner->RightBranch().InsertAtEnd(calc({"z = 7"}));
-    inner->LowerBranch().InsertAtEnd(calc({"z = 9"}));
-    d3->RightBranch().InsertAtEnd(std::move(inner));
-    d3->LowerBranch().InsertAtEnd(calc({"z = 11"}));
+    inner->right_branch().InsertAtEnd(calc({"z = 7"}));
+    inner->lower_branch().InsertAtEnd(calc({"z = 9"}));
+    d3->right_branch().InsertAtEnd(std::move(inner));
+    d3->lower_branch().InsertAtEnd(calc({"z = 11"}));
     put(decide, std::move(d3));
     put(decide, decision("z = 0", false, "Decide"));  // both branches empty
 
@@ -109,7 +109,7 @@ void build_fixtures(SimDocument& d) {
     auto down = loop("i > 0", true, "Loops");
     down->Body().InsertAtEnd(calc({"i = i - 1"}));
     auto odd = decision("i AND 1", false, "Loops");
-    odd->RightBranch().InsertAtEnd(calc({"count = count + 1"}));
+    odd->right_branch().InsertAtEnd(calc({"count = count + 1"}));
     down->Body().InsertAtEnd(std::move(odd));
     put(loops, std::move(down));
     put(d.macro("Bump"), calc({"v = v + 3"}));
@@ -119,7 +119,7 @@ void build_fixtures(SimDocument& d) {
     put(jumps, std::make_unique<KVConPtCmd>(true, 0));
     put(jumps, calc({"d = d + 2"}));
     auto again = decision("d < 10", false, "Jumps");
-    again->RightBranch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
+    again->right_branch().InsertAtEnd(std::make_unique<KVConPtCmd>(false, 0));
     put(jumps, std::move(again));
     put(jumps, std::make_unique<KVConPtCmd>(false, 1));
     put(jumps, calc({"d = 99"}));
@@ -142,12 +142,12 @@ void build_fixtures(SimDocument& d) {
     KVFlowline& wide = d.macro("Wide");
     put(wide, calc({"p1 = 128", "p2 = 128"}));
     auto sum = decision("p1 + p2", false, "Wide");
-    sum->RightBranch().InsertAtEnd(calc({"w1 = 1"}));
-    sum->LowerBranch().InsertAtEnd(calc({"w1 = 2"}));
+    sum->right_branch().InsertAtEnd(calc({"w1 = 1"}));
+    sum->lower_branch().InsertAtEnd(calc({"w1 = 2"}));
     put(wide, std::move(sum));
     auto product = decision("p1 * 2", true, "Wide");
-    product->LowerBranch().InsertAtEnd(calc({"w2 = 1"}));
-    product->RightBranch().InsertAtEnd(calc({"w2 = 2"}));
+    product->lower_branch().InsertAtEnd(calc({"w2 = 1"}));
+    product->right_branch().InsertAtEnd(calc({"w2 = 2"}));
     put(wide, std::move(product));
     auto upward = loop("w3 + 253", true, "Wide");
     upward->Body().InsertAtEnd(calc({"w3 = w3 + 1"}));
@@ -156,8 +156,8 @@ void build_fixtures(SimDocument& d) {
     doubling->Body().InsertAtEnd(calc({"w4 = w4 + 1"}));
     put(wide, std::move(doubling));
     auto not_sum = decision("NOT (p1 + 127)", false, "Wide");
-    not_sum->RightBranch().InsertAtEnd(calc({"w5 = 1"}));
-    not_sum->LowerBranch().InsertAtEnd(calc({"w5 = 2"}));
+    not_sum->right_branch().InsertAtEnd(calc({"w5 = 1"}));
+    not_sum->lower_branch().InsertAtEnd(calc({"w5 = 2"}));
     put(wide, std::move(not_sum));
 
     // An interrupt macro that only an icon calls: no interrupt icon uses its
@@ -189,7 +189,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         std::vector<zek_test::Var> vars;
         for (const std::string& name : fixture_variables()) vars.emplace_back("_TSV_" + name);
         vars.emplace_back("PORTB");
-        const std::optional<std::string> text = d.doc->GenerateCText();
+        const std::optional<std::string> text = d.doc->generate_c_text();
         ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
         zek_test::RunOptions options;
         options.stop = "_mainendloop";
@@ -199,7 +199,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
 
         for (const std::string& name : fixture_variables())
             EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
-        EXPECT_EQ(chip_run["PORTB"], d.doc->GetDevice()->GetPorts().GetPort(1));
+        EXPECT_EQ(chip_run["PORTB"], d.doc->GetDevice()->get_ports().GetPort(1));
         // The fixtures did what they are for.
         EXPECT_EQ(d.value("n"), 15);
         EXPECT_EQ(d.value("v"), 15);
@@ -217,7 +217,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         EXPECT_EQ(d.value("w5"), 2);
         EXPECT_EQ(d.value("q"), 77);
         EXPECT_EQ(d.value("pa"), std::string(chip) == "16F84" ? 0x1F : 0x3F);
-        EXPECT_EQ(d.doc->GetDevice()->GetPorts().GetPort(1) & 0x0C, 0x0C);
+        EXPECT_EQ(d.doc->GetDevice()->get_ports().GetPort(1) & 0x0C, 0x0C);
     }
 }
 
@@ -290,7 +290,7 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
     const auto result_of = [](std::size_t k) { return "t" + std::to_string(k); };
 
     SimDocument d("16F84");
-    for (const std::string& name : names) d.doc->GetVariables().AddVariable(name);
+    for (const std::string& name : names) d.doc->get_variables().AddVariable(name);
     KVFlowline& main = d.main();
     put(main, calc({"a = 128", "b = 128", "c = 7", "x = 255"}, names));
     std::string refused_source = "char TSV_a, TSV_b, TSV_c, TSV_x, TSV_r;\nvoid main(void)\n{\n";
@@ -298,11 +298,11 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
     for (std::size_t k = 0; k < count; ++k) {
         const TableCase& c = kExpressionTable[k];
         KVExprParser parser;
-        ASSERT_EQ(parser.Parse(c.text, &d.doc->GetVariables()), EXPR_OK) << c.text;
+        ASSERT_EQ(parser.Parse(c.text, &d.doc->get_variables()), EXPR_OK) << c.text;
         if (c.named) {
             // Alone in a flowchart of its own, the check stops Compile at it.
             SimDocument alone("16F84");
-            for (const std::string& name : names) alone.doc->GetVariables().AddVariable(name);
+            for (const std::string& name : names) alone.doc->get_variables().AddVariable(name);
             std::string line = c.text;
             if (c.condition) {
                 alone.main().InsertAtEnd(decision(c.text, false, "Main"));
@@ -311,20 +311,20 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
                 alone.main().InsertAtEnd(calc({line}, names));
             }
             alone.requests.messages.clear();
-            EXPECT_FALSE(alone.doc->GenerateCText().has_value()) << c.text;
+            EXPECT_FALSE(alone.doc->generate_c_text().has_value()) << c.text;
             ASSERT_EQ(alone.requests.messages.size(), 1u) << c.text;
             EXPECT_NE(alone.requests.messages[0].find("holds the line\n\n" + line + "\n\n"), std::string::npos)
                 << alone.requests.messages[0];
             named.push_back(k);
-            refused_source += c.condition ? "\tif (" + parser.GenerateConditionC(c.text) + ") TSV_r = 1;\n"
+            refused_source += c.condition ? "\tif (" + parser.generate_condition_c(c.text) + ") TSV_r = 1;\n"
                                           : "\tTSV_r = " + parser.GenerateC(c.text) + ";\n";
             continue;
         }
-        EXPECT_EQ(parser.CompileProblem(c.text), "") << c.text;
+        EXPECT_EQ(parser.compile_problem(c.text), "") << c.text;
         if (c.condition) {
             auto branch = decision(c.text, false, "Main");
-            branch->RightBranch().InsertAtEnd(calc({result_of(k) + " = 1"}, names));
-            branch->LowerBranch().InsertAtEnd(calc({result_of(k) + " = 2"}, names));
+            branch->right_branch().InsertAtEnd(calc({result_of(k) + " = 1"}, names));
+            branch->lower_branch().InsertAtEnd(calc({result_of(k) + " = 2"}, names));
             put(main, std::move(branch));
         } else {
             put(main, calc({result_of(k) + " = " + c.text}, names));
@@ -343,7 +343,7 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
     while (run.engine->EngineStep() && ++steps < 10000) {
     }
     ASSERT_LT(steps, 10000) << "the flowchart ended";
-    const std::optional<std::string> text = d.doc->GenerateCText();
+    const std::optional<std::string> text = d.doc->generate_c_text();
     ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
     std::vector<zek_test::Var> vars;
     for (std::size_t k = 0; k < count; ++k) vars.emplace_back("_TSV_" + result_of(k));

@@ -16,23 +16,23 @@ std::unique_ptr<KVOutputCmd> plain(const std::string& label) { return named(outp
 // The instruction cycles the expression parser counts for the text.
 std::int64_t eval(const std::string& text, const CKelvarDoc& doc) {
     std::uint8_t value = 0;
-    return Calculation::EvaluateExpression(text, value, doc.GetVariables());
+    return Calculation::EvaluateExpression(text, value, doc.get_variables());
 }
 
 // The trace from the engine's first position on: "BEGIN Main", then
 // "+<cycles> <where the step left the engine>".
 std::vector<std::string> steps(KVSimEngine& engine, int limit = 40) {
-    std::vector<std::string> out{describe(engine.GetCurrentIcon(), engine.GetMacroName())};
+    std::vector<std::string> out{describe(engine.get_current_icon(), engine.get_macro_name())};
     KVDevice& device = *engine.GetDocument().GetDevice();
     for (int i = 0; i < limit; ++i) {
-        const std::int64_t before = device.GetCycles();
+        const std::int64_t before = device.get_cycles();
         const bool more = engine.EngineStep();
-        const std::string cost = "+" + std::to_string(device.GetCycles() - before) + " ";
+        const std::string cost = "+" + std::to_string(device.get_cycles() - before) + " ";
         if (!more) {
             out.push_back(cost + "end");
             break;
         }
-        out.push_back(cost + describe(engine.GetCurrentIcon(), engine.GetMacroName()));
+        out.push_back(cost + describe(engine.get_current_icon(), engine.get_macro_name()));
     }
     return out;
 }
@@ -94,7 +94,7 @@ TEST(EngineTrace, TerminalsCallsAndJumps) {
              d.add(d.main(), named(std::make_unique<KVConPtCmd>(true, 0), "A"));
              d.add(d.main(), named(calculation({"x = x + 1"}), "inc"));
              auto test = named(decision("x < 2"), "test");
-             test->RightBranch().InsertAtEnd(named(std::make_unique<KVConPtCmd>(false, 0), "goA"));
+             test->right_branch().InsertAtEnd(named(std::make_unique<KVConPtCmd>(false, 0), "goA"));
              d.add(d.main(), std::move(test));
          },
          {"BEGIN Main", "+0 A", "+0 inc", "+E(x + 1)+1 test", "+E(x < 2) goA", "+2 A", "+0 inc",
@@ -111,7 +111,7 @@ TEST(EngineTrace, CallStackListsTheMacrosMostRecentFirst) {
     Stepper run(d, &screens);
     EXPECT_EQ(screens.call_stack, (std::vector<std::string>{"Main"}));
     for (int i = 0; i < 3; ++i) run.engine->EngineStep();
-    EXPECT_EQ(describe(run.engine->GetCurrentIcon(), run.engine->GetMacroName()), "deep");
+    EXPECT_EQ(describe(run.engine->get_current_icon(), run.engine->get_macro_name()), "deep");
     EXPECT_EQ(screens.call_stack, (std::vector<std::string>{"Inner", "Outer", "Main"}));
     run.engine->EngineStep();
     run.engine->EngineStep();
@@ -145,15 +145,15 @@ TEST(EngineTrace, StepOverEndsAtTheReturnOrAtABreakpoint) {
         engine.EngineStep();  // BEGIN: stands on the call
         engine.RequestStepOver();
         engine.EngineStep();
-        EXPECT_TRUE(engine.IsRunningFree());
-        EXPECT_FALSE(engine.IsBreak());
-        ASSERT_NE(engine.GetStepOverReturnIcon(), nullptr);
-        EXPECT_EQ(engine.GetStepOverReturnIcon()->GetLabel(), "after");
+        EXPECT_TRUE(engine.is_running_free());
+        EXPECT_FALSE(engine.is_break());
+        ASSERT_NE(engine.get_step_over_return_icon(), nullptr);
+        EXPECT_EQ(engine.get_step_over_return_icon()->GetLabel(), "after");
         for (int i = 0; i < c.steps_after_call; ++i) engine.EngineStep();
-        EXPECT_EQ(describe(engine.GetCurrentIcon(), engine.GetMacroName()), c.halts_on);
-        EXPECT_TRUE(engine.IsBreak());
-        EXPECT_EQ(engine.GetStepOverReturnIcon(), nullptr);
-        EXPECT_FALSE(engine.IsRunningFree());
+        EXPECT_EQ(describe(engine.get_current_icon(), engine.get_macro_name()), c.halts_on);
+        EXPECT_TRUE(engine.is_break());
+        EXPECT_EQ(engine.get_step_over_return_icon(), nullptr);
+        EXPECT_FALSE(engine.is_running_free());
     }
 }
 
@@ -165,9 +165,9 @@ TEST(EngineTrace, StepOverAnIconThatCallsNoMacroIsOneStep) {
     run.engine->EngineStep();
     run.engine->RequestStepOver();
     run.engine->EngineStep();
-    EXPECT_EQ(describe(run.engine->GetCurrentIcon(), "Main"), "b");
-    EXPECT_EQ(run.engine->GetStepOverReturnIcon(), nullptr);
-    EXPECT_FALSE(run.engine->IsRunningFree());
+    EXPECT_EQ(describe(run.engine->get_current_icon(), "Main"), "b");
+    EXPECT_EQ(run.engine->get_step_over_return_icon(), nullptr);
+    EXPECT_FALSE(run.engine->is_running_free());
 }
 
 // A component drives RB0 (port B bit 0) and RB4 from the chosen read of its
@@ -299,17 +299,17 @@ TEST(EngineTrace, DecisionsEnterTheChosenBranchOnlyWhenItHasIcons) {
         SCOPED_TRACE(std::string(c.condition) + (c.swap ? " swapped" : "") + " -> " + c.stands_on);
         SimDocument d;
         auto choice = named(decision(c.condition, c.swap), "choice");
-        if (c.lower_icons) choice->LowerBranch().InsertAtEnd(plain("lower"));
-        if (c.right_icons) choice->RightBranch().InsertAtEnd(plain("right"));
+        if (c.lower_icons) choice->lower_branch().InsertAtEnd(plain("lower"));
+        if (c.right_icons) choice->right_branch().InsertAtEnd(plain("right"));
         d.add(d.main(), std::move(choice));
         d.add(d.main(), plain("after"));
         Stepper run(d);
         run.engine->EngineStep();
         run.engine->EngineStep();
-        EXPECT_EQ(describe(run.engine->GetCurrentIcon(), "Main"), c.stands_on);
+        EXPECT_EQ(describe(run.engine->get_current_icon(), "Main"), c.stands_on);
         if (std::string(c.stands_on) != "after") {
             run.engine->EngineStep();  // the branch's icon, then its end returns after the decision
-            EXPECT_EQ(describe(run.engine->GetCurrentIcon(), "Main"), "after");
+            EXPECT_EQ(describe(run.engine->get_current_icon(), "Main"), "after");
         }
     }
 }
@@ -342,10 +342,10 @@ TEST(EngineIcons, PortAndInterruptIconsCostTheirCycles) {
         Stepper run(d);
         run.engine->EngineStep();
         run.engine->EngineStep();
-        const std::int64_t before = d.doc->GetDevice()->GetCycles();
+        const std::int64_t before = d.doc->GetDevice()->get_cycles();
         run.engine->EngineStep();
-        EXPECT_EQ(d.doc->GetDevice()->GetCycles() - before, c.cycles);
-        EXPECT_EQ(d.doc->GetDevice()->GetPorts().GetPort(1), c.port_b);
+        EXPECT_EQ(d.doc->GetDevice()->get_cycles() - before, c.cycles);
+        EXPECT_EQ(d.doc->GetDevice()->get_ports().GetPort(1), c.port_b);
         EXPECT_EQ(d.value("x"), c.x);
     }
 }
@@ -357,8 +357,8 @@ TEST(EngineIcons, TheTimerIconSetsThePrescalerAndRestartsThePeriod) {
     run.engine->EngineStep();
     d.doc->GetDevice()->AddCycles(100);
     run.engine->EngineStep();
-    EXPECT_EQ(d.doc->GetDevice()->GetPrescale(), 8);
-    EXPECT_EQ(d.doc->GetDevice()->GetInterruptEnables(), static_cast<unsigned>(INT_SOURCE_TIMER));
+    EXPECT_EQ(d.doc->GetDevice()->get_prescale(), 8);
+    EXPECT_EQ(d.doc->GetDevice()->get_interrupt_enables(), static_cast<unsigned>(INT_SOURCE_TIMER));
 }
 
 TEST(EngineIcons, DelaysChargeTheirCyclesAndWait) {
@@ -380,22 +380,22 @@ TEST(EngineIcons, DelaysChargeTheirCyclesAndWait) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.amount) + (c.milliseconds ? " ms" : " s"));
         SimDocument d;
-        d.doc->SetClock(c.clock);
+        d.doc->set_clock(c.clock);
         d.add(d.main(), calculation({"x = 42"}));
         d.add(d.main(), delay(c.amount, c.milliseconds));
         FakeWait wait;
         Stepper run(d, nullptr, &wait);
         std::vector<bool> flag_during;
-        wait.during = [&] { flag_during.push_back(run.engine->IsDelayRunning()); };
-        run.engine->SetBreak(c.halted);
+        wait.during = [&] { flag_during.push_back(run.engine->is_delay_running()); };
+        run.engine->set_break(c.halted);
         run.engine->EngineStep();
         run.engine->EngineStep();
-        const std::int64_t before = d.doc->GetDevice()->GetCycles();
+        const std::int64_t before = d.doc->GetDevice()->get_cycles();
         run.engine->EngineStep();
-        EXPECT_EQ(d.doc->GetDevice()->GetCycles() - before, c.cycles);
+        EXPECT_EQ(d.doc->GetDevice()->get_cycles() - before, c.cycles);
         EXPECT_EQ(wait.log, std::vector<std::string>{c.wait});
         EXPECT_EQ(flag_during, std::vector<bool>{true});
-        EXPECT_FALSE(run.engine->IsDelayRunning());
+        EXPECT_FALSE(run.engine->is_delay_running());
     }
 }
 
@@ -417,9 +417,9 @@ struct BoxCall {
         Stepper r(d);
         r.engine->EngineStep();
         r.engine->EngineStep();
-        const std::int64_t before = d.doc->GetDevice()->GetCycles();
+        const std::int64_t before = d.doc->GetDevice()->get_cycles();
         r.engine->EngineStep();
-        return d.doc->GetDevice()->GetCycles() - before;
+        return d.doc->GetDevice()->get_cycles() - before;
     }
 };
 
@@ -431,7 +431,7 @@ TEST(EngineComponentCall, ThreeParametersAndTenCyclesCostEighteen) {
     EXPECT_EQ(b.box->calls, (std::vector<std::vector<std::uint8_t>>{{5, 7, 0x10}}));
     EXPECT_EQ(b.d.value("y"), 0x5A);
     // The changed pin on port B bit 2 is set; the unconnected one changes nothing.
-    EXPECT_EQ(b.d.doc->GetDevice()->GetPorts().GetPort(1), 0x04);
+    EXPECT_EQ(b.d.doc->GetDevice()->get_ports().GetPort(1), 0x04);
 }
 
 TEST(EngineComponentCall, UnknownNamesCostNothing) {
@@ -480,8 +480,8 @@ TEST(EngineScreens, RunningFreeStepsUpdateNothing) {
         RecordingObserver screens;
         Stepper run(d, &screens);
         run.engine->EngineStep();
-        run.engine->SetRunningFree(c.running_free);
-        run.engine->SetBreak(c.halted);
+        run.engine->set_running_free(c.running_free);
+        run.engine->set_break(c.halted);
         screens.log.clear();
         run.engine->EngineStep();
         if (c.updates) {

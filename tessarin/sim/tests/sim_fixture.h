@@ -50,20 +50,20 @@ public:
     std::map<Window, bool> shown;
     bool available = false;
 
-    void IconHighlighted(KVCommand& icon, bool current) override {
+    void icon_highlighted(KVCommand& icon, bool current) override {
         log.push_back((current ? "mark " : "unmark ") + icon.GetLabel());
     }
     void ShowMacro(const KVFlowline& macro, const KVCommand* icon) override {
         log.push_back("show " + macro.GetName() + (icon ? " at " + icon->GetLabel() : std::string()));
     }
-    void CallStackChanged(const std::vector<std::string>& names) override {
+    void call_stack_changed(const std::vector<std::string>& names) override {
         call_stack = names;
         log.push_back("call stack");
     }
-    void VariablesChanged() override { log.push_back("variables"); }
-    void ChipChanged() override { log.push_back("chip"); }
-    void ShowWindow(Window window, bool show) override { shown[window] = show; }
-    void SetWindowsAvailable(bool yes) override { available = yes; }
+    void variables_changed() override { log.push_back("variables"); }
+    void chip_changed() override { log.push_back("chip"); }
+    void show_window(Window window, bool show) override { shown[window] = show; }
+    void set_windows_available(bool yes) override { available = yes; }
 };
 
 // Waits that return at once and record what was asked.
@@ -74,11 +74,11 @@ public:
     // Asked during a wait, when set.
     std::function<void()> during;
 
-    void WaitMilliseconds(std::uint32_t ms) override {
+    void wait_milliseconds(std::uint32_t ms) override {
         log.push_back(std::to_string(ms) + " ms");
         if (during) during();
     }
-    DelayEnd WaitSeconds(std::uint32_t seconds, bool running) override {
+    DelayEnd wait_seconds(std::uint32_t seconds, bool running) override {
         log.push_back(std::to_string(seconds) + " s" + (running ? " running" : ""));
         if (during) during();
         return seconds_end;
@@ -89,15 +89,15 @@ class FakeQueue : public KVSimQueue {
 public:
     std::deque<std::pair<SimMessage, std::uint32_t>> posted;
     void Post(SimMessage message, std::uint32_t timer) override { posted.emplace_back(message, timer); }
-    void RemoveTicks() override {
+    void remove_ticks() override {
         std::erase_if(posted, [](const auto& m) { return m.first == SimMessage::Tick; });
     }
     // Hands the oldest message to the control; false when there is none.
-    bool Deliver(KVSimControl& control) {
+    bool deliver(KVSimControl& control) {
         if (posted.empty()) return false;
         const auto message = posted.front();
         posted.pop_front();
-        control.HandleMessage(message.first, message.second);
+        control.handle_message(message.first, message.second);
         return true;
     }
 };
@@ -114,11 +114,11 @@ public:
     std::vector<std::uint32_t> delays;  // of every timer armed, in order
     std::vector<std::string> periods;
 
-    std::uint32_t SmallestPeriod() const override { return smallest; }
-    std::uint32_t LargestPeriod() const override { return largest; }
-    void BeginPeriod(std::uint32_t r) override { periods.push_back("begin " + std::to_string(r)); }
-    void EndPeriod(std::uint32_t r) override { periods.push_back("end " + std::to_string(r)); }
-    std::uint32_t Arm(std::uint32_t delay, std::uint32_t) override {
+    std::uint32_t smallest_period() const override { return smallest; }
+    std::uint32_t largest_period() const override { return largest; }
+    void begin_period(std::uint32_t r) override { periods.push_back("begin " + std::to_string(r)); }
+    void end_period(std::uint32_t r) override { periods.push_back("end " + std::to_string(r)); }
+    std::uint32_t arm(std::uint32_t delay, std::uint32_t) override {
         if (refuse) return 0;
         armed[++m_next] = delay;
         delays.push_back(delay);
@@ -127,7 +127,7 @@ public:
     }
     void Kill(std::uint32_t id) override { armed.erase(id); }
     // The one armed timer fires; false when none is armed.
-    bool Fire() {
+    bool fire() {
         if (armed.empty()) return false;
         const std::uint32_t id = armed.begin()->first;
         armed.erase(armed.begin());
@@ -211,8 +211,8 @@ public:
         doc = std::make_unique<CKelvarDoc>(ZEK_BIN_DIR);
         EXPECT_TRUE(doc->OnNewDocument());
         EXPECT_NE(doc->GetDevice(), nullptr) << chip;
-        doc->SetClock(4000000);
-        for (const std::string& name : variable_names()) doc->GetVariables().AddVariable(name);
+        doc->set_clock(4000000);
+        for (const std::string& name : variable_names()) doc->get_variables().AddVariable(name);
         requests.log.clear();
         requests.messages.clear();
     }
@@ -237,7 +237,7 @@ public:
         doc->AddComponent(std::move(component), type, instance);
         return raw;
     }
-    std::uint8_t value(const std::string& name) const { return doc->GetVariables().GetVariableValue(name); }
+    std::uint8_t value(const std::string& name) const { return doc->get_variables().GetVariableValue(name); }
 
     RecordingRequests requests;
     std::unique_ptr<CKelvarDoc> doc;
@@ -249,10 +249,10 @@ inline std::vector<std::string> trace(KVSimEngine& engine, int limit = 200) {
     std::vector<std::string> out;
     KVDevice& device = *engine.GetDocument().GetDevice();
     for (int i = 0; i < limit; ++i) {
-        const std::string icon = describe(engine.GetCurrentIcon(), engine.GetMacroName());
-        const std::int64_t before = device.GetCycles();
+        const std::string icon = describe(engine.get_current_icon(), engine.get_macro_name());
+        const std::int64_t before = device.get_cycles();
         const bool more = engine.EngineStep();
-        out.push_back(icon + ":" + std::to_string(device.GetCycles() - before));
+        out.push_back(icon + ":" + std::to_string(device.get_cycles() - before));
         if (!more) {
             out.push_back("end");
             break;
@@ -265,7 +265,7 @@ inline std::vector<std::string> trace(KVSimEngine& engine, int limit = 200) {
 struct Stepper {
     explicit Stepper(SimDocument& d, KVSimObserver* observer = nullptr, KVSimWait* wait = nullptr) : doc(*d.doc) {
         doc.GetDevice()->SimulationStarted();
-        for (const auto& macro : doc.GetMacros()) macro->ResetSimulation();
+        for (const auto& macro : doc.get_macros()) macro->ResetSimulation();
         engine = std::make_unique<KVSimEngine>(doc, observer, wait);
     }
     CKelvarDoc& doc;

@@ -56,10 +56,10 @@ double percentile(std::vector<double> values, double fraction) {
 
 // Counts the frame's ticks as they are handed on to its simulation.
 void count_steps(CSimulationFrame& frame, long& steps, tessarin_host::KVComponentHost* host = nullptr) {
-    frame.Queue().SetHandler([&frame, &steps, host](SimMessage message, std::uint32_t timer) {
+    frame.Queue().set_handler([&frame, &steps, host](SimMessage message, std::uint32_t timer) {
         if (message == SimMessage::Tick) ++steps;
-        frame.Control().HandleMessage(message, timer);
-        if (host != nullptr) host->SetSimulating(frame.Control().IsSimulating());
+        frame.Control().handle_message(message, timer);
+        if (host != nullptr) host->set_simulating(frame.Control().IsSimulating());
     });
 }
 
@@ -68,7 +68,7 @@ void count_steps(CSimulationFrame& frame, long& steps, tessarin_host::KVComponen
 double run_fastest(CSimulationFrame& frame, int milliseconds) {
     QElapsedTimer run;
     run.start();
-    frame.OnCommand(ID_SIM_RUN);
+    frame.on_command(ID_SIM_RUN);
     QEventLoop loop;
     QTimer end;
     QObject::connect(&end, &QTimer::timeout, [&] {
@@ -88,19 +88,19 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         state.SkipWithError("no 16F84 in the program folder");
         return;
     }
-    document.GetVariables().AddVariable("x");
+    document.get_variables().AddVariable("x");
     KVFlowline& main = *document.GetMainMacro();
     for (int i = 0; i < 1000; ++i) {
         auto icon = std::make_unique<KVCalculationCmd>();
         auto line = std::make_unique<Calculation>();
-        if (line->Parse("x = x + 1", document.GetVariables()) != EXPR_OK) {
+        if (line->Parse("x = x + 1", document.get_variables()) != EXPR_OK) {
             state.SkipWithError("the calculation does not parse");
             return;
         }
-        icon->GetLines().push_back(std::move(line));
+        icon->get_lines().push_back(std::move(line));
         main.InsertAtEnd(std::move(icon));
     }
-    document.SetSpeedIndex(0);
+    document.set_speed_index(0);
 
     static constexpr std::array<int, 3> ZOOMS = {ID_ZOOM_100, ID_ZOOM_50, ID_ZOOM_25};
     std::array<std::vector<double>, 3> frames;
@@ -118,7 +118,7 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             // Each frame the next zoom and a quarter page further down.
             const std::size_t zoom = static_cast<std::size_t>(tick) % ZOOMS.size();
-            view->OnCommand(ZOOMS[zoom]);
+            view->on_command(ZOOMS[zoom]);
             QScrollBar* bar = view->verticalScrollBar();
             bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep() / 4);
             QElapsedTimer paint;
@@ -130,7 +130,7 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         watcher.start(16);
         const double seconds = run_fastest(frame, 3000);
         watcher.stop();
-        frame.OnCommand(ID_SIM_STOP);
+        frame.on_command(ID_SIM_STOP);
         steps_per_second = static_cast<double>(steps) / seconds;
     }
     const char* names[] = {"100%", "50%", "25%"};
@@ -163,35 +163,35 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
         state.SkipWithError("no 16F84 in the program folder");
         return;
     }
-    host.OnDocumentLoaded();
-    document.GetVariables().AddVariable("x");
+    host.on_document_loaded();
+    document.get_variables().AddVariable("x");
     // Main: for ever { x = x + 1; port B = x }.
     auto count = std::make_unique<KVCalculationCmd>();
-    auto line = parsed("x = x + 1", document.GetVariables());
+    auto line = parsed("x = x + 1", document.get_variables());
     KVOperand value;
     if (!line || !value.SetOperand("x")) {
         state.SkipWithError("the loop's icons do not parse");
         return;
     }
-    count->GetLines().push_back(std::move(line));
+    count->get_lines().push_back(std::move(line));
     auto output = std::make_unique<KVOutputCmd>();
     output->SetPort(1);
     output->SetOperand(value);
     auto loop = std::make_unique<KVLoopCmd>();
-    loop->InitBranches("Main");
-    loop->SetCondition("1");
+    loop->init_branches("Main");
+    loop->set_condition("1");
     loop->Body().InsertAtEnd(std::move(count));
     loop->Body().InsertAtEnd(std::move(output));
     KVFlowline& main = *document.GetMainMacro();
     main.InsertAtEnd(std::move(loop));
     // The LEDs and the switches.
     for (const char* id : {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", "{E22D11BE-A511-4F22-A429-989B07C162D7}"}) {
-        if (host.AddComponentOfClass(tessarin::ClassId::parse(id).value()) == nullptr) {
-            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.Problem()).c_str());
+        if (host.add_component_of_class(tessarin::ClassId::parse(id).value()) == nullptr) {
+            state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.problem()).c_str());
             return;
         }
     }
-    document.SetSpeedIndex(0);
+    document.set_speed_index(0);
 
     double steps_per_second = 0;
     for (auto _ : state) {
@@ -199,22 +199,22 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
         frame.resize(1024, 768);
         frame.show();
         frame.OpenMacroView(main);
-        for (const auto& component : document.GetComponents()) {
-            CComponentWnd* window = frame.WindowOf(component.get());
+        for (const auto& component : document.get_components()) {
+            CComponentWnd* window = frame.window_of(component.get());
             if (window == nullptr) continue;
-            tessarin::ITessarinComponent* control = component->GetComponent();
-            if (control->Control()->PutProperty("LEDCount", 8) == tessarin::S_OK) {
+            tessarin::ITessarinComponent* control = component->get_component();
+            if (control->Control()->put_property("LEDCount", 8) == tessarin::S_OK) {
                 for (std::int32_t pin = 0; pin < 8; ++pin) {
                     control->put_Port(pin, 1);
                     control->put_Bit(pin, pin);
                 }
             }
-            window->ShowFirst();
+            window->show_first();
         }
         long steps = 0;
         count_steps(frame, steps, &host);
         const double seconds = run_fastest(frame, 2000);
-        frame.OnCommand(ID_SIM_STOP);
+        frame.on_command(ID_SIM_STOP);
         steps_per_second = static_cast<double>(steps) / seconds;
     }
     state.counters["steps_per_second"] = steps_per_second;

@@ -21,7 +21,7 @@ protected:
 
 // Where LED i's centre lies in its window.
 QPoint led_centre(const CComponentWnd& window, int led) {
-    return window.ControlRect().topLeft() + QPoint(10 + 25 * led, 15);
+    return window.control_rect().topLeft() + QPoint(10 + 25 * led, 15);
 }
 
 TEST_F(ComponentWindows, FirstShowLaysOutAtTheTopRightAndMovesAndClosesMarkTheDocument) {
@@ -29,13 +29,13 @@ TEST_F(ComponentWindows, FirstShowLaysOutAtTheTopRightAndMovesAndClosesMarkTheDo
     CComponentWnd* window = c.Attach(LEDS_CLASS);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle().toStdString(), window->GetComponent().GetDisplayName());
+    EXPECT_EQ(window->windowTitle().toStdString(), window->get_component().get_display_name());
     EXPECT_EQ(window->windowTitle().left(4), QStringLiteral("LEDs"));
-    const QRect control = window->ControlRect();
+    const QRect control = window->control_rect();
     EXPECT_EQ(control.topLeft(), QPoint(10, 10));
-    EXPECT_EQ(window->size(), QSize(control.width() + window->MenuButton()->width() + 30, control.height() + 20));
-    EXPECT_EQ(window->MenuButton()->geometry().topLeft(),
-              QPoint(window->width() - window->MenuButton()->width() - 10, 10));
+    EXPECT_EQ(window->size(), QSize(control.width() + window->menu_button()->width() + 30, control.height() + 20));
+    EXPECT_EQ(window->menu_button()->geometry().topLeft(),
+              QPoint(window->width() - window->menu_button()->width() - 10, 10));
     const QPoint corner = c.frame->mapToGlobal(QPoint(c.frame->width(), 0));
     EXPECT_EQ(window->frameGeometry().topRight().x() + 1, corner.x());
     keep_picture(*window, "leds_window");
@@ -47,24 +47,24 @@ TEST_F(ComponentWindows, FirstShowLaysOutAtTheTopRightAndMovesAndClosesMarkTheDo
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(c.document.IsModified());
-    EXPECT_FALSE(c.document.GetComponents().empty());
+    EXPECT_FALSE(c.document.get_components().empty());
 
     // The attached-components entry shows it again, where it was put.
     const QPoint moved = window->pos();
     c.document.SetModifiedFlag(false);
-    ASSERT_TRUE(c.frame->OnCommand(tessarin_host::FIRST_ATTACHED_COMMAND));
+    ASSERT_TRUE(c.frame->on_command(tessarin_host::FIRST_ATTACHED_COMMAND));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), moved);
     EXPECT_TRUE(c.document.IsModified());
-    EXPECT_TRUE(c.frame->AttachedMenu().actions().at(0)->isChecked());
+    EXPECT_TRUE(c.frame->attached_menu().actions().at(0)->isChecked());
 }
 
 TEST_F(ComponentWindows, SwitchClickAndMappedDigitKeyChangeWhatAnInputIconReads) {
     ComponentsDocument c;
     CComponentWnd* window = c.Attach(SWITCHES_CLASS);
     ASSERT_NE(window, nullptr);
-    const std::int32_t port = c.PinPort(*window, 0);
-    const std::int32_t bit = c.PinBit(*window, 0);
+    const std::int32_t port = c.pin_port(*window, 0);
+    const std::int32_t bit = c.pin_bit(*window, 0);
     ASSERT_GE(port, 0);
     auto* first = c.add(input(port, WHOLE, "x"));
     auto* second = c.add(input(port, WHOLE, "y"));
@@ -72,56 +72,56 @@ TEST_F(ComponentWindows, SwitchClickAndMappedDigitKeyChangeWhatAnInputIconReads)
     const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
 
     // Switch 0 held down with the mouse while the first input runs.
-    ASSERT_TRUE(c.StepTo(first));
-    const QPoint on_switch = window->ControlRect().topLeft() + QPoint(40, 10);
+    ASSERT_TRUE(c.step_to(first));
+    const QPoint on_switch = window->control_rect().topLeft() + QPoint(40, 10);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, on_switch);
-    c.frame->OnCommand(ID_SIM_STEP_INTO);
+    c.frame->on_command(ID_SIM_STEP_INTO);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, on_switch);
     keep_picture(*window, "switches_window");
-    EXPECT_EQ(c.document.GetVariables().GetVariableValue("x") & mask, mask);
+    EXPECT_EQ(c.document.get_variables().GetVariableValue("x") & mask, mask);
 
     // Released, the second reads it open; then key 1, mapped to switch 0
     // (stored as element 1), holds it down for the third.
-    ASSERT_EQ(c.frame->CurrentIcon(), second);
-    c.frame->OnCommand(ID_SIM_STEP_INTO);
-    EXPECT_EQ(c.document.GetVariables().GetVariableValue("y") & mask, 0);
-    c.document.GetKeyMap().SetKeyInstance(1, window->GetComponent().GetDisplayName());
-    c.document.GetKeyMap().SetKeyElement(1, 1);
-    ASSERT_EQ(c.frame->CurrentIcon(), end);
+    ASSERT_EQ(c.frame->current_icon(), second);
+    c.frame->on_command(ID_SIM_STEP_INTO);
+    EXPECT_EQ(c.document.get_variables().GetVariableValue("y") & mask, 0);
+    c.document.get_key_map().SetKeyInstance(1, window->get_component().get_display_name());
+    c.document.get_key_map().SetKeyElement(1, 1);
+    ASSERT_EQ(c.frame->current_icon(), end);
     auto* third = c.add(input(port, WHOLE, "v"));
-    c.frame->OnCommand(ID_SIM_STEP_INTO);
-    ASSERT_EQ(c.frame->CurrentIcon(), third);
+    c.frame->on_command(ID_SIM_STEP_INTO);
+    ASSERT_EQ(c.frame->current_icon(), third);
     QTest::keyPress(c.frame.get(), Qt::Key_1);
-    c.frame->OnCommand(ID_SIM_STEP_INTO);
+    c.frame->on_command(ID_SIM_STEP_INTO);
     QTest::keyRelease(c.frame.get(), Qt::Key_1);
-    EXPECT_EQ(c.document.GetVariables().GetVariableValue("v") & mask, mask);
-    c.frame->OnCommand(ID_SIM_STOP);
+    EXPECT_EQ(c.document.get_variables().GetVariableValue("v") & mask, mask);
+    c.frame->on_command(ID_SIM_STOP);
 }
 
 TEST_F(ComponentWindows, LedOnLightsItsLedInTheWindow) {
     ComponentsDocument c;
     CComponentWnd* window = c.Attach(LEDS_CLASS);
     ASSERT_NE(window, nullptr);
-    tessarin::ITessarinComponent* leds = window->GetComponent().GetComponent();
-    ASSERT_EQ(leds->Control()->PutProperty("LEDCount", 8), tessarin::S_OK);
+    tessarin::ITessarinComponent* leds = window->get_component().get_component();
+    ASSERT_EQ(leds->Control()->put_property("LEDCount", 8), tessarin::S_OK);
     // Eight LEDs on port B, LED i on bit i.
     for (std::int32_t i = 0; i < 8; ++i) {
         ASSERT_EQ(leds->put_Port(i, 1), tessarin::S_OK);
         ASSERT_EQ(leds->put_Bit(i, i), tessarin::S_OK);
     }
     window->Layout();
-    auto* call = c.add(component_call(window->GetComponent().GetDisplayName(), "LEDOn", {"3"}));
+    auto* call = c.add(component_call(window->get_component().get_display_name(), "LEDOn", {"3"}));
     auto* after = c.add(calculation({"x = 1"}));
-    ASSERT_TRUE(c.StepTo(call));
+    ASSERT_TRUE(c.step_to(call));
     const QColor dim(0, 128, 0);
     const QColor lit(0, 255, 0);
     EXPECT_EQ(pixel(*window, led_centre(*window, 3)), dim);
-    c.frame->OnCommand(ID_SIM_STEP_INTO);
-    ASSERT_EQ(c.frame->CurrentIcon(), after);
+    c.frame->on_command(ID_SIM_STEP_INTO);
+    ASSERT_EQ(c.frame->current_icon(), after);
     EXPECT_EQ(pixel(*window, led_centre(*window, 3)), lit);
     EXPECT_EQ(pixel(*window, led_centre(*window, 2)), dim);
     keep_picture(*window, "leds_window_led3_on");
-    c.frame->OnCommand(ID_SIM_STOP);
+    c.frame->on_command(ID_SIM_STOP);
 }
 
 TEST_F(ComponentWindows, ComponentsMenuGrayedWhileSimulating) {
@@ -131,12 +131,12 @@ TEST_F(ComponentWindows, ComponentsMenuGrayedWhileSimulating) {
     c.add(calculation({"x = 1"}));
     for (const bool simulating : {false, true}) {
         SCOPED_TRACE(simulating ? "simulating" : "idle");
-        if (simulating) c.frame->OnCommand(ID_SIM_STEP_INTO);
-        c.host.SetSelectedComponent(nullptr);
-        QTest::mouseClick(window->MenuButton(), Qt::LeftButton);
-        QMenu* menu = window->LastMenu();
+        if (simulating) c.frame->on_command(ID_SIM_STEP_INTO);
+        c.host.set_selected_component(nullptr);
+        QTest::mouseClick(window->menu_button(), Qt::LeftButton);
+        QMenu* menu = window->last_menu();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(c.host.GetSelectedComponent(), &window->GetComponent());
+        EXPECT_EQ(c.host.get_selected_component(), &window->get_component());
         ASSERT_EQ(menu->actions().size(), 3);
         std::vector<int> commands;
         for (QAction* action : menu->actions()) {
@@ -147,7 +147,7 @@ TEST_F(ComponentWindows, ComponentsMenuGrayedWhileSimulating) {
         EXPECT_EQ(menu->defaultAction()->data().toInt(), ID_COMPONENT_CONNECTIONS);
         menu->close();
     }
-    c.frame->OnCommand(ID_SIM_STOP);
+    c.frame->on_command(ID_SIM_STOP);
 }
 
 TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
@@ -166,20 +166,20 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
         c.frame->run_dialog = [&k](QDialog& dialog) {
             auto& frame = static_cast<ComponentPropertyFrame&>(dialog);
             EXPECT_EQ(frame.windowTitle(), QStringLiteral("Edit Component"));
-            frame.Combo(0)->setCurrentIndex(k.count_index);
-            frame.Combo(1)->setCurrentIndex(k.colour_index);
-            EXPECT_TRUE(frame.ApplyButton()->isEnabled());
+            frame.combo(0)->setCurrentIndex(k.count_index);
+            frame.combo(1)->setCurrentIndex(k.colour_index);
+            EXPECT_TRUE(frame.apply_button()->isEnabled());
             frame.show();
             keep_picture(frame, "led_property_page");
-            frame.ApplyButton()->click();
+            frame.apply_button()->click();
             return 1;
         };
-        c.host.SetSelectedComponent(&window->GetComponent());
-        c.frame->OnCommand(ID_COMPONENT_PROPERTIES);
+        c.host.set_selected_component(&window->get_component());
+        c.frame->on_command(ID_COMPONENT_PROPERTIES);
         EXPECT_TRUE(c.document.IsModified());
         const int count = k.count_index + 1;
-        EXPECT_EQ(window->ControlRect().width(), 25 * count);
-        EXPECT_EQ(window->width(), 25 * count + window->MenuButton()->width() + 30);
+        EXPECT_EQ(window->control_rect().width(), 25 * count);
+        EXPECT_EQ(window->width(), 25 * count + window->menu_button()->width() + 30);
         EXPECT_EQ(pixel(*window, led_centre(*window, count - 1)), k.dim);
     }
     EXPECT_NE(window->width(), narrow_width);
@@ -188,12 +188,12 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
     auto fake = std::make_unique<PinComponent>();
     fake->pins = {fake::Pin{}};
     c.document.AddComponent(std::move(fake), "Fake", 1);
-    KVComponent* entry = c.document.GetComponents().back().get();
+    KVComponent* entry = c.document.get_components().back().get();
     CComponentWnd* fake_window = c.frame->AddComponentWindow(*entry);
     c.document.SetModifiedFlag(false);
     c.requests.messages.clear();
-    c.host.SetSelectedComponent(&fake_window->GetComponent());
-    c.frame->OnCommand(ID_COMPONENT_PROPERTIES);
+    c.host.set_selected_component(&fake_window->get_component());
+    c.frame->on_command(ID_COMPONENT_PROPERTIES);
     EXPECT_EQ(c.requests.messages, std::vector<std::string>{"There are no properties for this component."});
     EXPECT_FALSE(c.document.IsModified());
 }
@@ -224,8 +224,8 @@ TEST_F(ComponentWindows, PagesWithoutChoicesShowTheirTextAndStillMarkTheDocument
             return 0;
         };
         c.document.SetModifiedFlag(false);
-        c.host.SetSelectedComponent(&window->GetComponent());
-        c.frame->OnCommand(ID_COMPONENT_PROPERTIES);
+        c.host.set_selected_component(&window->get_component());
+        c.frame->on_command(ID_COMPONENT_PROPERTIES);
         EXPECT_EQ(combos, 0);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[0], k.caption);
@@ -243,26 +243,26 @@ TEST_F(ComponentWindows, AttachedEntriesRenumberedAfterADelete) {
     ASSERT_TRUE(first && middle && last);
     auto entries = [&c] {
         std::vector<std::pair<std::string, int>> out;
-        for (QAction* action : c.frame->AttachedMenu().actions())
+        for (QAction* action : c.frame->attached_menu().actions())
             out.emplace_back(action->text().toStdString(), action->data().toInt());
         return out;
     };
-    const std::string a = first->GetComponent().GetDisplayName();
-    const std::string b = middle->GetComponent().GetDisplayName();
-    const std::string z = last->GetComponent().GetDisplayName();
+    const std::string a = first->get_component().get_display_name();
+    const std::string b = middle->get_component().get_display_name();
+    const std::string z = last->get_component().get_display_name();
     EXPECT_EQ(entries(), (std::vector<std::pair<std::string, int>>{{a, 32875}, {b, 32876}, {z, 32877}}));
-    QTest::mouseClick(middle->MenuButton(), Qt::LeftButton);
-    QMenu* menu = middle->LastMenu();
+    QTest::mouseClick(middle->menu_button(), Qt::LeftButton);
+    QMenu* menu = middle->last_menu();
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();  // Delete
     QCoreApplication::processEvents();
-    EXPECT_EQ(c.document.GetComponents().size(), 2u);
-    EXPECT_EQ(c.frame->WindowOf(c.document.GetComponents()[1].get()), last);
+    EXPECT_EQ(c.document.get_components().size(), 2u);
+    EXPECT_EQ(c.frame->window_of(c.document.get_components()[1].get()), last);
     EXPECT_EQ(entries(), (std::vector<std::pair<std::string, int>>{{a, 32875}, {z, 32876}}));
 
     // The renumbered entry toggles the window of the component it names.
     ASSERT_TRUE(last->isVisible());
-    c.frame->OnCommand(32876);
+    c.frame->on_command(32876);
     EXPECT_FALSE(last->isVisible());
     EXPECT_TRUE(first->isVisible());
 }

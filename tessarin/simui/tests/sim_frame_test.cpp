@@ -38,7 +38,7 @@ TEST_F(SimFrame, QueueHandsOnMessagesAndDropsTicksOnRequest) {
     queue.Post(SimMessage::Tick, 1);
     queue.Post(SimMessage::Pause);
     queue.Post(SimMessage::Tick, 2);
-    queue.RemoveTicks();
+    queue.remove_ticks();
     queue.Post(SimMessage::Tick, 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(handled, (std::vector<std::string>{"pause 0", "tick 3"}));
@@ -48,19 +48,19 @@ TEST_F(SimFrame, TimerFiresOnceWithTheIdOfTheArmedTimer) {
     std::vector<std::uint32_t> ticks;
     QtSimQueue queue([&ticks](SimMessage, std::uint32_t timer) { ticks.push_back(timer); });
     QtSimTimer timer(queue);
-    const std::uint32_t first = timer.Arm(1, 1);
+    const std::uint32_t first = timer.arm(1, 1);
     EXPECT_NE(first, 0u);
-    EXPECT_EQ(timer.ArmedId(), first);
+    EXPECT_EQ(timer.armed_id(), first);
     ASSERT_TRUE(run_until([&] { return !ticks.empty(); }));
     QTest::qWait(20);
     EXPECT_EQ(ticks, std::vector<std::uint32_t>{first});
-    EXPECT_EQ(timer.ArmedId(), 0u);
+    EXPECT_EQ(timer.armed_id(), 0u);
 
     // A killed timer never ticks; arming again replaces the armed one.
     ticks.clear();
-    timer.Kill(timer.Arm(5, 1));
-    const std::uint32_t replaced = timer.Arm(30, 1);
-    const std::uint32_t second = timer.Arm(1, 1);
+    timer.Kill(timer.arm(5, 1));
+    const std::uint32_t replaced = timer.arm(30, 1);
+    const std::uint32_t second = timer.arm(1, 1);
     ASSERT_TRUE(run_until([&] { return !ticks.empty(); }));
     QTest::qWait(50);
     EXPECT_EQ(ticks, std::vector<std::uint32_t>{second});
@@ -74,7 +74,7 @@ TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
     QtSimQueue queue([&order](SimMessage, std::uint32_t timer) { order.push_back("tick " + std::to_string(timer)); });
     QtSimTimer timer(queue);
     QObject context;
-    const std::uint32_t id = timer.Arm(1, 1);
+    const std::uint32_t id = timer.arm(1, 1);
     QTimer::singleShot(2, Qt::PreciseTimer, &context, [&order] { order.push_back("frame"); });
     QThread::msleep(10);
     ASSERT_TRUE(run_until([&] { return order.size() >= 2; }));
@@ -87,34 +87,34 @@ TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
     using std::chrono::milliseconds;
     using std::chrono::microseconds;
     const auto now = QtSimTimer::Clock::now();
-    EXPECT_EQ(QtSimTimer::IntervalUntil(now - milliseconds(3), now), 0);
-    EXPECT_EQ(QtSimTimer::IntervalUntil(now, now), 0);
-    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(300), now), 1);
-    EXPECT_EQ(QtSimTimer::IntervalUntil(now + milliseconds(1), now), 1);
-    EXPECT_EQ(QtSimTimer::IntervalUntil(now + microseconds(1200), now), 2);
+    EXPECT_EQ(QtSimTimer::interval_until(now - milliseconds(3), now), 0);
+    EXPECT_EQ(QtSimTimer::interval_until(now, now), 0);
+    EXPECT_EQ(QtSimTimer::interval_until(now + microseconds(300), now), 1);
+    EXPECT_EQ(QtSimTimer::interval_until(now + milliseconds(1), now), 1);
+    EXPECT_EQ(QtSimTimer::interval_until(now + microseconds(1200), now), 2);
 
     QtSimQueue queue;
     QtSimTimer timer(queue);
     int ticks = 0;
     int continued = 0;
-    queue.SetHandler([&](SimMessage, std::uint32_t) {
+    queue.set_handler([&](SimMessage, std::uint32_t) {
         if (++ticks == 20) return;
-        timer.Arm(1, 1);
+        timer.arm(1, 1);
         // A step that ran within the catch-up limit of its tick continues the
         // clock; a later one (a stalled machine) starts it again from now.
-        if (QtSimTimer::Clock::now() <= timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) {
-            EXPECT_EQ(timer.Due(), timer.TickDue() + milliseconds(1)) << ticks;
+        if (QtSimTimer::Clock::now() <= timer.tick_due() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) {
+            EXPECT_EQ(timer.Due(), timer.tick_due() + milliseconds(1)) << ticks;
             ++continued;
         } else {
-            EXPECT_GT(timer.Due(), timer.TickDue() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) << ticks;
+            EXPECT_GT(timer.Due(), timer.tick_due() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) << ticks;
         }
     });
-    timer.Arm(1, 1);
+    timer.arm(1, 1);
     ASSERT_TRUE(run_until([&] { return ticks == 20; }));
     EXPECT_GT(continued, 0);
     // Arming outside a tick (Go) counts from now.
     const auto before = QtSimTimer::Clock::now();
-    timer.Kill(timer.Arm(5, 1));
+    timer.Kill(timer.arm(5, 1));
     EXPECT_GE(timer.Due(), before + milliseconds(5));
 }
 
@@ -135,14 +135,14 @@ TEST_F(SimFrame, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {
     ASSERT_TRUE(run_until([&] { return window.paints > 0; }));
     window.paints = 0;
     FramePacedUpdate paced(window);
-    const int frame = paced.FrameMilliseconds();
+    const int frame = paced.frame_milliseconds();
     ASSERT_GE(frame, 1);
     QElapsedTimer clock;
     clock.start();
     // Each step in a pass of its own through the event loop, as the timer's
     // ticks come.
     for (int step = 0; step < 50; ++step) {
-        paced.Request();
+        paced.request();
         QCoreApplication::processEvents();
     }
     QTest::qWait(3 * frame);
@@ -174,31 +174,31 @@ TEST_F(SimFrame, EachTimedStepHighlightsTheCurrentIconInsideItsMacrosView) {
         FakeTimer timer(ticks);
         FramedDocument f(SimServices{&timer, nullptr}, QSize(420, 300));
         LongFlowchart chart(f.d);
-        f.d.doc->SetSpeedIndex(speed);
-        f.frame->OnCommand(ID_SIM_RUN);
-        ASSERT_EQ(timer.delays, std::vector<std::uint32_t>{KVSimControl::StepRateDelay(speed)});
+        f.d.doc->set_speed_index(speed);
+        f.frame->on_command(ID_SIM_RUN);
+        ASSERT_EQ(timer.delays, std::vector<std::uint32_t>{KVSimControl::step_rate_delay(speed)});
         std::set<std::string> macros_seen;
         int steps = 0;
         while (f.frame->Control().IsSimulating() && steps < 100) {
-            ASSERT_TRUE(timer.Fire());
-            while (ticks.Deliver(f.frame->Control())) {
+            ASSERT_TRUE(timer.fire());
+            while (ticks.deliver(f.frame->Control())) {
             }
             ++steps;
-            const KVSimEngine* engine = f.frame->Control().GetEngine();
+            const KVSimEngine* engine = f.frame->Control().get_engine();
             if (engine == nullptr) break;
-            KVCommand* icon = engine->GetCurrentIcon();
+            KVCommand* icon = engine->get_current_icon();
             ASSERT_NE(icon, nullptr);
-            CKelvarView* view = f.frame->Screen().CurrentView();
+            CKelvarView* view = f.frame->Screen().current_view();
             ASSERT_NE(view, nullptr);
-            EXPECT_EQ(view->GetFlowline(), f.d.doc->FindMacro(engine->GetMacroName()));
+            EXPECT_EQ(view->GetFlowline(), f.d.doc->FindMacro(engine->get_macro_name()));
             EXPECT_EQ(f.frame->ActiveView(), view);
-            EXPECT_TRUE(icon->IsCurrent()) << icon->GetLabel();
-            EXPECT_TRUE(IsIconInView(*view, *icon)) << icon->GetLabel();
-            macros_seen.insert(engine->GetMacroName());
+            EXPECT_TRUE(icon->is_current()) << icon->GetLabel();
+            EXPECT_TRUE(is_icon_in_view(*view, *icon)) << icon->GetLabel();
+            macros_seen.insert(engine->get_macro_name());
         }
         EXPECT_FALSE(f.frame->Control().IsSimulating());
         EXPECT_EQ(macros_seen, (std::set<std::string>{"Main", "Sub"}));
-        EXPECT_NE(f.frame->ViewOf(f.d.macro("Sub")), nullptr);
+        EXPECT_NE(f.frame->view_of(f.d.macro("Sub")), nullptr);
     }
 }
 
@@ -224,12 +224,12 @@ TEST_F(SimFrame, ViewDrawsTheIconsScrolledIntoItsWindowAtEachZoom) {
     QCoreApplication::processEvents();
     for (const int zoom : {ID_ZOOM_100, ID_ZOOM_50, ID_ZOOM_25}) {
         SCOPED_TRACE(zoom);
-        view->OnCommand(zoom);
+        view->on_command(zoom);
         for (KVCommand* icon : {chart.icons.front(), chart.icons[8], chart.icons.back()}) {
             SCOPED_TRACE(icon->GetLabel());
             const KVRect body = icon->GetIconRect();
             view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
-            ASSERT_TRUE(IsIconInView(*view, *icon));
+            ASSERT_TRUE(is_icon_in_view(*view, *icon));
             EXPECT_TRUE(drawn(*view, *icon));
         }
     }
@@ -238,8 +238,8 @@ TEST_F(SimFrame, ViewDrawsTheIconsScrolledIntoItsWindowAtEachZoom) {
 TEST_F(SimFrame, FastestSpeedRunsToTheEndOnTheRealTimer) {
     FramedDocument f;
     for (int i = 0; i < 40; ++i) f.d.add(f.d.main(), calculation({"x = x + 3"}));
-    f.d.doc->SetSpeedIndex(0);
-    f.frame->OnCommand(ID_SIM_RUN);
+    f.d.doc->set_speed_index(0);
+    f.frame->on_command(ID_SIM_RUN);
     ASSERT_TRUE(run_until([&] { return !f.frame->Control().IsSimulating(); }));
     EXPECT_EQ(f.d.value("x"), 120);
     EXPECT_NE(std::find(f.d.requests.messages.begin(), f.d.requests.messages.end(), SIMULATION_COMPLETE),
@@ -250,23 +250,23 @@ TEST_F(SimFrame, WindowsUnavailableWhileRunningFreeAndFilledAfterPause) {
     FramedDocument f;
     auto* loop_icon = f.d.add(f.d.main(), loop("1"));
     loop_icon->Body().InsertAtEnd(calculation({"x = x + 1"}));
-    f.frame->Control().SetWindowRemembered(KVSimObserver::VariablesWindow, true);
-    f.frame->Control().SetWindowRemembered(KVSimObserver::CallStackWindow, true);
-    f.d.doc->SetSpeedIndex(0);
-    f.frame->OnCommand(ID_SIM_RUN);
+    f.frame->Control().set_window_remembered(KVSimObserver::VariablesWindow, true);
+    f.frame->Control().set_window_remembered(KVSimObserver::CallStackWindow, true);
+    f.d.doc->set_speed_index(0);
+    f.frame->on_command(ID_SIM_RUN);
     // Running free until the loop has gone round a few times.
     ASSERT_TRUE(run_until([&] { return f.d.value("x") >= 5; }));
     ASSERT_TRUE(f.frame->Control().IsSimulating());
     EXPECT_TRUE(f.frame->Variables().isVisible());
     EXPECT_EQ(f.frame->Variables().windowTitle(), QStringLiteral("Variables - Unavailable"));
-    EXPECT_EQ(f.frame->CallStack().windowTitle(), QStringLiteral("Call Stack - Unavailable"));
+    EXPECT_EQ(f.frame->call_stack().windowTitle(), QStringLiteral("Call Stack - Unavailable"));
     keep_picture(*f.frame, "running_free");
 
-    f.frame->OnCommand(ID_SIM_PAUSE);
+    f.frame->on_command(ID_SIM_PAUSE);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.frame->Control().IsSimulationHalted());
     EXPECT_EQ(f.frame->Variables().windowTitle(), QStringLiteral("Variables"));
-    EXPECT_EQ(f.frame->CallStack().windowTitle(), QStringLiteral("Call Stack"));
+    EXPECT_EQ(f.frame->call_stack().windowTitle(), QStringLiteral("Call Stack"));
     QTreeWidget* list = f.frame->Variables().List();
     bool found = false;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
@@ -276,16 +276,16 @@ TEST_F(SimFrame, WindowsUnavailableWhileRunningFreeAndFilledAfterPause) {
     }
     EXPECT_TRUE(found);
     EXPECT_GT(f.d.value("x"), 0);
-    ASSERT_GE(f.frame->CallStack().List()->topLevelItemCount(), 1);
-    EXPECT_EQ(f.frame->CallStack().List()->topLevelItem(0)->text(0), QStringLiteral("Main"));
+    ASSERT_GE(f.frame->call_stack().List()->topLevelItemCount(), 1);
+    EXPECT_EQ(f.frame->call_stack().List()->topLevelItem(0)->text(0), QStringLiteral("Main"));
     f.frame->Variables().show();
     keep_picture(*f.frame, "paused");
     keep_picture(f.frame->Variables(), "variables_after_pause");
 
     // Stop with a tick already queued: no step runs after it.
     const std::uint8_t before = f.d.value("x");
-    f.frame->Queue().Post(SimMessage::Tick, f.frame->Control().GetTimerId());
-    f.frame->OnCommand(ID_SIM_STOP);
+    f.frame->Queue().Post(SimMessage::Tick, f.frame->Control().get_timer_id());
+    f.frame->on_command(ID_SIM_STOP);
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.frame->Control().IsSimulating());
     EXPECT_EQ(f.d.value("x"), before);
@@ -300,7 +300,7 @@ TEST_F(SimFrame, ClickAndF9SetABreakpointWhereGoHalts) {
     CKelvarView* view = f.frame->OpenMacroView(f.d.main());
     ASSERT_NE(view, nullptr);
     QCoreApplication::processEvents();
-    view->GetFlowline()->Place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    view->GetFlowline()->place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
     const KVRect body = icons[2]->GetIconRect();
     view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
     const QPoint at = view->LogicalToDevice({(body.left + body.right) / 2, (body.top + body.bottom) / 2});
@@ -309,10 +309,10 @@ TEST_F(SimFrame, ClickAndF9SetABreakpointWhereGoHalts) {
     QTest::keyClick(view, Qt::Key_F9);
     ASSERT_TRUE(icons[2]->HasBreakpoint());
 
-    f.d.doc->SetSpeedIndex(0);
+    f.d.doc->set_speed_index(0);
     QTest::keyClick(view, Qt::Key_F5);
     ASSERT_TRUE(run_until([&] { return f.frame->Control().IsSimulationHalted(); }));
-    EXPECT_EQ(f.frame->CurrentIcon(), icons[2]);
+    EXPECT_EQ(f.frame->current_icon(), icons[2]);
     EXPECT_EQ(f.d.value("x"), 2);
 
     // Paused, F9 toggles the current icon's breakpoint.
@@ -326,7 +326,7 @@ TEST_F(SimFrame, ClickAndF9SetABreakpointWhereGoHalts) {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(f.d.requests.messages,
               std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
-    f.frame->OnCommand(ID_SIM_STOP);
+    f.frame->on_command(ID_SIM_STOP);
 }
 
 TEST_F(SimFrame, DelayCountdownPauseAndStopReachTheRunningSimulation) {
@@ -337,12 +337,12 @@ TEST_F(SimFrame, DelayCountdownPauseAndStopReachTheRunningSimulation) {
         auto* after = f.d.add(f.d.main(), named(calculation({"x = 9"}), "after"));
         (void)wait;
         f.frame->Wait().on_open = [stop](CSimDelayDialog& dialog) {
-            EXPECT_TRUE(dialog.PauseButton()->isVisibleTo(&dialog));
-            QPushButton* button = stop ? dialog.StopButton() : dialog.PauseButton();
+            EXPECT_TRUE(dialog.pause_button()->isVisibleTo(&dialog));
+            QPushButton* button = stop ? dialog.stop_button() : dialog.pause_button();
             QTimer::singleShot(0, button, [button] { button->click(); });
         };
-        f.d.doc->SetSpeedIndex(6);
-        f.frame->OnCommand(ID_SIM_RUN);
+        f.d.doc->set_speed_index(6);
+        f.frame->on_command(ID_SIM_RUN);
         ASSERT_TRUE(run_until([&] {
             return !f.frame->Control().IsSimulating() || f.frame->Control().IsSimulationHalted();
         }));
@@ -350,7 +350,7 @@ TEST_F(SimFrame, DelayCountdownPauseAndStopReachTheRunningSimulation) {
             EXPECT_FALSE(f.frame->Control().IsSimulating());
         } else {
             EXPECT_TRUE(f.frame->Control().IsSimulationHalted());
-            EXPECT_EQ(f.frame->CurrentIcon(), after);
+            EXPECT_EQ(f.frame->current_icon(), after);
         }
         EXPECT_EQ(f.d.value("x"), 0);
     }
@@ -360,25 +360,25 @@ TEST_F(SimFrame, CallStackDoubleClickBringsTheMacroForward) {
     FramedDocument f;
     f.d.add(f.d.main(), named(macro_call("Sub"), "call"));
     f.d.add(f.d.macro("Sub"), named(calculation({"x = 1"}), "inside"));
-    f.frame->Control().SetWindowRemembered(KVSimObserver::CallStackWindow, true);
+    f.frame->Control().set_window_remembered(KVSimObserver::CallStackWindow, true);
     for (int i = 0; i < 6; ++i) {
-        f.frame->OnCommand(ID_SIM_STEP_INTO);
-        const KVSimEngine* engine = f.frame->Control().GetEngine();
-        if (engine != nullptr && engine->GetMacroName() == "Sub") break;
+        f.frame->on_command(ID_SIM_STEP_INTO);
+        const KVSimEngine* engine = f.frame->Control().get_engine();
+        if (engine != nullptr && engine->get_macro_name() == "Sub") break;
     }
-    ASSERT_NE(f.frame->Control().GetEngine(), nullptr);
-    ASSERT_EQ(f.frame->Control().GetEngine()->GetMacroName(), "Sub");
-    QTreeWidget* list = f.frame->CallStack().List();
+    ASSERT_NE(f.frame->Control().get_engine(), nullptr);
+    ASSERT_EQ(f.frame->Control().get_engine()->get_macro_name(), "Sub");
+    QTreeWidget* list = f.frame->call_stack().List();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Main"));
     EXPECT_EQ(f.frame->ActiveView()->GetFlowline(), &f.d.macro("Sub"));
-    keep_picture(f.frame->CallStack(), "call_stack_in_macro");
+    keep_picture(f.frame->call_stack(), "call_stack_in_macro");
 
     const QRect row = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     EXPECT_EQ(f.frame->ActiveView()->GetFlowline(), &f.d.main());
-    f.frame->OnCommand(ID_SIM_STOP);
+    f.frame->on_command(ID_SIM_STOP);
 }
 
 }  // namespace

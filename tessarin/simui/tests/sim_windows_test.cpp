@@ -30,7 +30,7 @@ TEST_F(SimWindows, DelayCountdownStepsFollowTheDelay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.seconds) + " s");
-        EXPECT_EQ(GetDelaySteps(c.seconds), c.steps);
+        EXPECT_EQ(get_delay_steps(c.seconds), c.steps);
     }
 }
 
@@ -48,36 +48,36 @@ TEST_F(SimWindows, DelayCountdownButtonsPostTheirCommands) {
         SCOPED_TRACE(c.button);
         std::vector<int> posted;
         CSimDelayDialog dialog([&posted](int command) { posted.push_back(command); });
-        dialog.SetDelay(25, true);
-        EXPECT_EQ(dialog.SecondsText()->text(), QStringLiteral("25 seconds."));
+        dialog.set_delay(25, true);
+        EXPECT_EQ(dialog.seconds_text()->text(), QStringLiteral("25 seconds."));
         EXPECT_EQ(dialog.Progress()->maximum(), 50);
         const std::string which = c.button;
-        QPushButton* button = which == "pause"  ? dialog.PauseButton()
-                              : which == "stop" ? dialog.StopButton()
-                                                : dialog.ContinueButton();
+        QPushButton* button = which == "pause"  ? dialog.pause_button()
+                              : which == "stop" ? dialog.stop_button()
+                                                : dialog.continue_button();
         QTimer::singleShot(0, button, [button] { button->click(); });
         dialog.Run();
         EXPECT_EQ(posted, c.posted);
-        EXPECT_FALSE(dialog.StepTimer().isActive());
+        EXPECT_FALSE(dialog.step_timer().isActive());
 
         // The wait of the delay icon turns the commands into how it ended.
         DialogWait wait;
         wait.on_open = [&which](CSimDelayDialog& d) {
-            QPushButton* b = which == "pause" ? d.PauseButton() : which == "stop" ? d.StopButton() : d.ContinueButton();
+            QPushButton* b = which == "pause" ? d.pause_button() : which == "stop" ? d.stop_button() : d.continue_button();
             QTimer::singleShot(0, b, [b] { b->click(); });
         };
-        EXPECT_EQ(wait.WaitSeconds(3, true), c.end);
+        EXPECT_EQ(wait.wait_seconds(3, true), c.end);
     }
 }
 
 TEST_F(SimWindows, DelayCountdownEndsAfterItsStepsAndHidesPauseAndStopWhenHalted) {
     std::vector<int> posted;
     CSimDelayDialog dialog([&posted](int command) { posted.push_back(command); });
-    dialog.SetDelay(1, false);
+    dialog.set_delay(1, false);
     dialog.show();
-    EXPECT_FALSE(dialog.PauseButton()->isVisible());
-    EXPECT_FALSE(dialog.StopButton()->isVisible());
-    EXPECT_TRUE(dialog.ContinueButton()->isVisible());
+    EXPECT_FALSE(dialog.pause_button()->isVisible());
+    EXPECT_FALSE(dialog.stop_button()->isVisible());
+    EXPECT_TRUE(dialog.continue_button()->isVisible());
     keep_picture(dialog, "delay_countdown");
     for (int i = 0; i < 3; ++i) dialog.Advance();
     EXPECT_TRUE(dialog.isVisible());
@@ -87,12 +87,12 @@ TEST_F(SimWindows, DelayCountdownEndsAfterItsStepsAndHidesPauseAndStopWhenHalted
 
     // A real second of countdown ends by itself.
     CSimDelayDialog timed([](int) {});
-    timed.SetDelay(1, true);
+    timed.set_delay(1, true);
     timed.Run();
     EXPECT_EQ(timed.Progress()->value(), 4);
     // A delay below a second never opens.
     CSimDelayDialog none([](int) {});
-    none.SetDelay(0, true);
+    none.set_delay(0, true);
     none.Run();
     EXPECT_FALSE(none.isVisible());
 }
@@ -138,12 +138,12 @@ TEST_F(SimWindows, AnalogueRowsPerChannelAndBarsAtTheTruncatedValue) {
     AnalogueWindow window;
     window.show();
     window.Setup(3, true);
-    ASSERT_EQ(window.RowCount(), 3);
+    ASSERT_EQ(window.row_count(), 3);
     const int h = AnalogueWindow::BAR_RECT.height();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(window.RowLabel(i)->text(), QStringLiteral("ADC%1:").arg(i));
-        EXPECT_EQ(window.RowBar(i)->geometry().top(), AnalogueWindow::BAR_RECT.top() + 2 * h * i);
-        EXPECT_EQ(window.RowLabel(i)->geometry().top(), AnalogueWindow::LABEL_RECT.top() + 2 * h * i);
+        EXPECT_EQ(window.row_label(i)->text(), QStringLiteral("ADC%1:").arg(i));
+        EXPECT_EQ(window.row_bar(i)->geometry().top(), AnalogueWindow::BAR_RECT.top() + 2 * h * i);
+        EXPECT_EQ(window.row_label(i)->geometry().top(), AnalogueWindow::LABEL_RECT.top() + 2 * h * i);
     }
     EXPECT_EQ(window.height(), AnalogueWindow::BAR_RECT.top() + 6 * h);
 
@@ -153,20 +153,20 @@ TEST_F(SimWindows, AnalogueRowsPerChannelAndBarsAtTheTruncatedValue) {
     channels.SetValue(1, 77.0);  // no component uses it
     channels.SetValue(2, 250.0);
     channels.SetInUse(2, 1);
-    window.RowBar(1)->setValue(13);
+    window.row_bar(1)->setValue(13);
     window.UpdateValues(channels);
-    EXPECT_EQ(window.RowBar(0)->value(), 42);
-    EXPECT_EQ(window.RowBar(1)->value(), 13);
-    EXPECT_EQ(window.RowBar(2)->value(), 100);
+    EXPECT_EQ(window.row_bar(0)->value(), 42);
+    EXPECT_EQ(window.row_bar(1)->value(), 13);
+    EXPECT_EQ(window.row_bar(2)->value(), 100);
     keep_picture(window, "analogue_window");
 
     // Hidden, the bars stay as they were.
     window.hide();
     channels.SetValue(0, 5.0);
     window.UpdateValues(channels);
-    EXPECT_EQ(window.RowBar(0)->value(), 42);
+    EXPECT_EQ(window.row_bar(0)->value(), 42);
     window.Setup(3, false);
-    EXPECT_EQ(window.RowCount(), 0);
+    EXPECT_EQ(window.row_count(), 0);
 }
 
 TEST_F(SimWindows, CallStackRowsHiddenWhileUnavailableAndDoubleClickShowsTheMacro) {
@@ -203,13 +203,13 @@ TEST_F(SimWindows, PicWindowHasTheChipsSizeAndItsPinsFollowAnOutputIcon) {
 
     // The chip is drawn without pin states before the simulation.
     EXPECT_EQ(pixel(pic, rb0), QColor(Qt::white));
-    for (int i = 0; i < 5 && f.frame->CurrentIcon() != second; ++i) f.frame->OnCommand(ID_SIM_STEP_INTO);
-    ASSERT_EQ(f.frame->CurrentIcon(), second);  // port B = 255 has run
+    for (int i = 0; i < 5 && f.frame->current_icon() != second; ++i) f.frame->on_command(ID_SIM_STEP_INTO);
+    ASSERT_EQ(f.frame->current_icon(), second);  // port B = 255 has run
     EXPECT_EQ(pixel(pic, rb0), QColor(255, 0, 0));
     keep_picture(pic, "pic_window");
-    f.frame->OnCommand(ID_SIM_STEP_INTO);  // port B = 0 has run
+    f.frame->on_command(ID_SIM_STEP_INTO);  // port B = 0 has run
     EXPECT_EQ(pixel(pic, rb0), QColor(0, 0, 255));
-    f.frame->OnCommand(ID_SIM_STOP);
+    f.frame->on_command(ID_SIM_STOP);
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ struct ComponentsDocument {
         ensure_application();
         requests.target_answers.push_back(std::string("16F84"));
         EXPECT_TRUE(document.OnNewDocument());
-        host.OnDocumentLoaded();
-        document.SetClock(4000000);
-        for (const std::string& name : variable_names()) document.GetVariables().AddVariable(name);
+        host.on_document_loaded();
+        document.set_clock(4000000);
+        for (const std::string& name : variable_names()) document.get_variables().AddVariable(name);
         frame = std::make_unique<CSimulationFrame>(document, &host);
         frame->resize(640, 480);
         frame->show();
@@ -80,30 +80,30 @@ struct ComponentsDocument {
 
     // Attaches a component of the class and shows its window.
     CComponentWnd* Attach(const char* clsid) {
-        KVComponent* component = host.AddComponentOfClass(tessarin::ClassId::parse(clsid).value());
-        EXPECT_NE(component, nullptr) << clsid << ": " << factory.Problem();
+        KVComponent* component = host.add_component_of_class(tessarin::ClassId::parse(clsid).value());
+        EXPECT_NE(component, nullptr) << clsid << ": " << factory.problem();
         if (component == nullptr) return nullptr;
         CComponentWnd* window = frame->AddComponentWindow(*component);
-        window->ShowFirst();
+        window->show_first();
         return window;
     }
-    std::int32_t PinPort(const CComponentWnd& window, std::int32_t pin) const {
+    std::int32_t pin_port(const CComponentWnd& window, std::int32_t pin) const {
         std::int32_t port = -1;
-        window.GetComponent().GetComponent()->get_Port(pin, &port);
+        window.get_component().get_component()->get_Port(pin, &port);
         return port;
     }
-    std::int32_t PinBit(const CComponentWnd& window, std::int32_t pin) const {
+    std::int32_t pin_bit(const CComponentWnd& window, std::int32_t pin) const {
         std::int32_t bit = -1;
-        window.GetComponent().GetComponent()->get_Bit(pin, &bit);
+        window.get_component().get_component()->get_Bit(pin, &bit);
         return bit;
     }
     // Steps with Step Into until the program stands on the icon (at most
     // limit steps); false when it never did.
-    bool StepTo(const KVCommand* icon, int limit = 20) {
+    bool step_to(const KVCommand* icon, int limit = 20) {
         for (int i = 0; i < limit; ++i) {
-            frame->OnCommand(ID_SIM_STEP_INTO);
-            const KVSimEngine* engine = frame->Control().GetEngine();
-            if (engine != nullptr && engine->GetCurrentIcon() == icon) return true;
+            frame->on_command(ID_SIM_STEP_INTO);
+            const KVSimEngine* engine = frame->Control().get_engine();
+            if (engine != nullptr && engine->get_current_icon() == icon) return true;
         }
         return false;
     }

@@ -41,7 +41,7 @@ void BM_DrawFlowline(benchmark::State& state) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setTransform(QTransform(zoom, 0, 0, -zoom, 0, 0));
-        DrawFlowline(painter, flowline, KVFlowline::VIEW_ORIGIN);
+        draw_flowline(painter, flowline, KVFlowline::VIEW_ORIGIN);
     }
 }
 BENCHMARK(BM_DrawFlowline)->Arg(4)->Arg(2)->Arg(1);

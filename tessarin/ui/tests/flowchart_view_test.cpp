@@ -128,7 +128,7 @@ TEST(FlowchartView, EveryIconAtEachZoomAndScrollIsDrawnInItsRectangleAndSelected
     const std::vector<KVCommand*> icons = every_icon(main);
     KVCommand* deepest = nullptr;  // the macro call inside the innermost decision
     for (KVCommand* icon : icons) {
-        if (const auto* call = dynamic_cast<KVMacroCallCmd*>(icon); call != nullptr && call->GetMacroName() == "Blink") {
+        if (const auto* call = dynamic_cast<KVMacroCallCmd*>(icon); call != nullptr && call->get_macro_name() == "Blink") {
             deepest = icon;
         }
     }
@@ -142,7 +142,7 @@ TEST(FlowchartView, EveryIconAtEachZoomAndScrollIsDrawnInItsRectangleAndSelected
             const std::string name = std::string("view_zoom_") + zoom.name + (scrolled ? "_scrolled" : "");
             SCOPED_TRACE(name);
             main.ClearSelection();
-            w.view->OnCommand(zoom.id);
+            w.view->on_command(zoom.id);
             if (scrolled) {
                 const KVRect r = deepest->GetIconRect();
                 w.view->CentreOnLogical(r.left, r.top);
@@ -164,11 +164,11 @@ TEST(FlowchartView, EveryIconAtEachZoomAndScrollIsDrawnInItsRectangleAndSelected
                     continue;
                 }
                 seen = seen || icon == must_see;
-                EXPECT_TRUE(has_ink(image, on_screen)) << icon->GetClassName() << " " << icon->GetLabel();
+                EXPECT_TRUE(has_ink(image, on_screen)) << icon->get_class_name() << " " << icon->GetLabel();
                 if (icon->IsSelectable()) {
                     w.click(w.centre(*icon));
                     ASSERT_EQ(main.selection().size(), 1U) << icon->GetLabel();
-                    EXPECT_EQ(main.selection().front(), icon) << icon->GetClassName() << " " << icon->GetLabel();
+                    EXPECT_EQ(main.selection().front(), icon) << icon->get_class_name() << " " << icon->GetLabel();
                 }
             }
             EXPECT_TRUE(seen);
@@ -197,14 +197,14 @@ TEST(FlowchartView, MovingStartsOnlyAfterMoreThanFivePixels) {
         const QPoint from = w.centre(*chart.b);
         QTest::mousePress(w.viewport(), Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
-        EXPECT_EQ(w.view->IsMoving(), c.moving);
-        EXPECT_EQ(w.view->CursorId(), c.moving ? 182 : 0);
+        EXPECT_EQ(w.view->is_moving(), c.moving);
+        EXPECT_EQ(w.view->cursor_id(), c.moving ? 182 : 0);
         // From the next move on, the insertion arrow follows the pointer.
         QTest::mouseMove(w.viewport(), from + QPoint(c.dx, c.dy));
-        EXPECT_EQ(w.view->InsertionArrow().isVisible(), c.moving);
+        EXPECT_EQ(w.view->insertion_arrow().isVisible(), c.moving);
         QTest::mouseRelease(w.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(c.dx, c.dy));
-        EXPECT_FALSE(w.view->IsMoving());
-        EXPECT_FALSE(w.view->InsertionArrow().isVisible());
+        EXPECT_FALSE(w.view->is_moving());
+        EXPECT_FALSE(w.view->insertion_arrow().isVisible());
         // Released over the icon itself: nothing moved.
         EXPECT_EQ(labels(chart.main), "A B C");
         EXPECT_FALSE(w.document->IsModified());
@@ -313,12 +313,12 @@ TEST(FlowchartView, EditKeysCutCopyPasteDeleteAndToggleBreakpoints) {
         ViewWindow w(chart.main);
         w.click(w.centre(*chart.b));
         if (c.copy_first) {
-            EXPECT_TRUE(w.view->OnCommand(ID_EDIT_COPY));
+            EXPECT_TRUE(w.view->on_command(ID_EDIT_COPY));
             w.click(w.centre(*chart.a));
         }
         QTest::keyClick(w.view, c.key, c.modifiers);
         EXPECT_EQ(labels(chart.main), c.after);
-        EXPECT_EQ(QtIconClipboard::HasIcons(), c.on_clipboard);
+        EXPECT_EQ(QtIconClipboard::has_icons(), c.on_clipboard);
         EXPECT_EQ(w.document->IsModified(), c.modified);
         if (std::string(c.after).find('B') != std::string::npos) {  // B still there
             EXPECT_EQ(chart.b->HasBreakpoint(), c.breakpoint);
@@ -332,11 +332,11 @@ TEST(FlowchartView, CopyPutsTheModelsBlockOnTheSystemClipboardUnderItsFormatName
     ViewWindow w(chart.main);
     w.click(w.centre(*chart.b));
     w.click(w.centre(*chart.c), Qt::ControlModifier);
-    ASSERT_TRUE(w.view->OnCommand(ID_POPUP_COPY));
+    ASSERT_TRUE(w.view->on_command(ID_POPUP_COPY));
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat("Tessarin Icons"));
-    const std::vector<std::uint8_t> block = chart.main.CopySelection();
+    const std::vector<std::uint8_t> block = chart.main.copy_selection();
     EXPECT_EQ(data->data("Tessarin Icons"),
               QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
     // Another view pastes them: the same icons in the same order.
@@ -368,19 +368,19 @@ TEST(FlowchartView, CommandsWithoutASelectionOrAClipboardAreDisabled) {
     for (const int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, ID_ICON_PROPERTIES,
                          ID_TOGGLE_BREAKPOINT}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(w.view->UpdateCommand(id)->enabled);
+        EXPECT_FALSE(w.view->update_command(id)->enabled);
     }
-    EXPECT_FALSE(w.view->UpdateCommand(12345).has_value());
-    EXPECT_FALSE(w.view->OnCommand(12345));
+    EXPECT_FALSE(w.view->update_command(12345).has_value());
+    EXPECT_FALSE(w.view->on_command(12345));
     // Two selected: everything but Properties.
     w.click(w.centre(*chart.a));
     w.click(w.centre(*chart.b), Qt::ControlModifier);
-    EXPECT_TRUE(w.view->UpdateCommand(ID_EDIT_CUT)->enabled);
-    EXPECT_TRUE(w.view->UpdateCommand(ID_TOGGLE_BREAKPOINT)->enabled);
-    EXPECT_FALSE(w.view->UpdateCommand(ID_ICON_PROPERTIES)->enabled);
+    EXPECT_TRUE(w.view->update_command(ID_EDIT_CUT)->enabled);
+    EXPECT_TRUE(w.view->update_command(ID_TOGGLE_BREAKPOINT)->enabled);
+    EXPECT_FALSE(w.view->update_command(ID_ICON_PROPERTIES)->enabled);
     w.click(w.device({100, -250}));
     w.click(w.centre(*chart.b));
-    EXPECT_TRUE(w.view->UpdateCommand(ID_ICON_PROPERTIES)->enabled);
+    EXPECT_TRUE(w.view->update_command(ID_ICON_PROPERTIES)->enabled);
 }
 
 TEST(FlowchartView, DamagedIconsOnTheClipboardGiveAMessageAndChangeNothing) {
@@ -400,9 +400,9 @@ TEST(FlowchartView, DamagedIconsOnTheClipboardGiveAMessageAndChangeNothing) {
 
 class FakeSimulation : public ViewSimulation {
 public:
-    bool IsRunning() const override { return running; }
-    bool IsPaused() const override { return paused; }
-    KVCommand* CurrentIcon() const override { return current; }
+    bool is_running() const override { return running; }
+    bool is_paused() const override { return paused; }
+    KVCommand* current_icon() const override { return current; }
     bool running = true;
     bool paused = false;
     KVCommand* current = nullptr;
@@ -414,7 +414,7 @@ TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurre
     w.click(w.centre(*chart.b));
     FakeSimulation simulation;
     simulation.current = chart.c;
-    w.view->SetSimulation(&simulation);
+    w.view->set_simulation(&simulation);
 
     QTest::keyClick(w.view, Qt::Key_Delete);
     QTest::keyClick(w.view, Qt::Key_F9);  // running, not paused: nothing
@@ -433,8 +433,8 @@ TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurre
     QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
     EXPECT_EQ(chart.a->requests, 0);
     EXPECT_EQ(w.requests.messages, std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
-    w.view->OpenContextMenu(w.viewport()->mapToGlobal(w.centre(*chart.a)));
-    EXPECT_EQ(w.view->LastContextMenu(), nullptr);
+    w.view->open_context_menu(w.viewport()->mapToGlobal(w.centre(*chart.a)));
+    EXPECT_EQ(w.view->last_context_menu(), nullptr);
 }
 
 // ---- context menu ---------------------------------------------------------------
@@ -467,7 +467,7 @@ TEST(FlowchartView, ContextMenuByRightClickOffersWhatThePointAllows) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.viewport()->mapToGlobal(at));
         QApplication::sendEvent(w.viewport(), &event);
         EXPECT_EQ(selected_labels(chart.main), c.selected_after);
-        QMenu* menu = w.view->LastContextMenu();
+        QMenu* menu = w.view->last_context_menu();
         ASSERT_EQ(menu != nullptr, c.menu);
         if (menu == nullptr) {
             continue;
@@ -498,11 +498,11 @@ TEST(FlowchartView, ContextMenuFromTheKeyboardOpensAtTheSelectedIconsCorner) {
     SmallChart chart;
     ViewWindow w(chart.main);
     QTest::keyClick(w.view, Qt::Key_Menu);
-    EXPECT_EQ(w.view->LastContextMenu(), nullptr);
+    EXPECT_EQ(w.view->last_context_menu(), nullptr);
 
     w.click(w.centre(*chart.a));
     QTest::keyClick(w.view, Qt::Key_Menu);
-    QMenu* menu = w.view->LastContextMenu();
+    QMenu* menu = w.view->last_context_menu();
     ASSERT_NE(menu, nullptr);
     const KVRect r = chart.a->GetIconRect();
     EXPECT_EQ(menu->pos(), w.viewport()->mapToGlobal(w.device({r.right, r.bottom})));
@@ -536,29 +536,29 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
         SmallChart chart;
         ViewWindow w(chart.main);
         CCommandToolbar* toolbox = w.toolbox;
-        const QPoint button = CCommandToolbar::ButtonRect(c.button).center();
-        ASSERT_EQ(CCommandToolbar::CommandAt(button), c.command);
+        const QPoint button = CCommandToolbar::button_rect(c.button).center();
+        ASSERT_EQ(CCommandToolbar::command_at(button), c.command);
         const QPoint target = toolbox->mapFromGlobal(w.viewport()->mapToGlobal(w.centre(*chart.b)));
         QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
-        EXPECT_EQ(toolbox->CursorId(), c.command - 32655);
+        EXPECT_EQ(toolbox->cursor_id(), c.command - 32655);
         QTest::mouseMove(toolbox, target);
         QApplication::processEvents();
-        EXPECT_TRUE(w.view->InsertionArrow().isVisible());
+        EXPECT_TRUE(w.view->insertion_arrow().isVisible());
         // The arrow stands in for the flowline's own mark meanwhile.
-        ASSERT_EQ(chart.main.GetInsertPoint(), chart.b);
-        EXPECT_FALSE(chart.b->HasInsertMark());
+        ASSERT_EQ(chart.main.get_insert_point(), chart.b);
+        EXPECT_FALSE(chart.b->has_insert_mark());
         const KVPoint mark = chart.b->GetInsertMarkPoint();
         const KVRect b = chart.b->GetIconRect();
-        EXPECT_EQ(w.view->InsertionArrow().pos(), w.device({b.left + mark.x, b.top + mark.y}));
+        EXPECT_EQ(w.view->insertion_arrow().pos(), w.device({b.left + mark.x, b.top + mark.y}));
         const QPoint release = c.over_view ? target : button + QPoint(0, 30);
         QTest::mouseMove(toolbox, release);
         QTest::mouseRelease(toolbox, Qt::LeftButton, Qt::NoModifier, release);
-        EXPECT_EQ(toolbox->CursorId(), 0);
+        EXPECT_EQ(toolbox->cursor_id(), 0);
         QApplication::processEvents();
         EXPECT_EQ(labels(chart.main), c.after);
-        EXPECT_FALSE(w.view->InsertionArrow().isVisible());
-        ASSERT_NE(chart.main.GetInsertPoint(), nullptr);
-        EXPECT_TRUE(chart.main.GetInsertPoint()->HasInsertMark());
+        EXPECT_FALSE(w.view->insertion_arrow().isVisible());
+        ASSERT_NE(chart.main.get_insert_point(), nullptr);
+        EXPECT_TRUE(chart.main.get_insert_point()->has_insert_mark());
         EXPECT_EQ(w.document->IsModified(), c.over_view);
     }
 }
@@ -567,21 +567,21 @@ TEST(FlowchartView, ToolboxStartsNoDragWithoutAViewOrBetweenButtons) {
     ui_test::ensure_application();
     CCommandToolbar lonely([] { return static_cast<CKelvarView*>(nullptr); });
     lonely.resize(lonely.sizeHint());
-    EXPECT_FALSE(lonely.IsCommandEnabled(ID_INSERT_DECISION));
-    QTest::mousePress(&lonely, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(3).center());
-    EXPECT_EQ(lonely.DraggedCommand(), 0);
+    EXPECT_FALSE(lonely.is_command_enabled(ID_INSERT_DECISION));
+    QTest::mousePress(&lonely, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::button_rect(3).center());
+    EXPECT_EQ(lonely.dragged_command(), 0);
 
     SmallChart chart;
     ViewWindow w(chart.main);
     QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-    EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
-    w.toolbox->SetCommandEnabled([](int id) { return id != ID_INSERT_LOOP; });
-    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(6).center());
-    EXPECT_EQ(w.toolbox->DraggedCommand(), 0);
-    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
-    EXPECT_EQ(w.toolbox->DraggedCommand(), ID_INSERT_INPUT);
-    EXPECT_EQ(w.toolbox->CursorId(), 147);
-    QTest::mouseRelease(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::ButtonRect(0).center());
+    EXPECT_EQ(w.toolbox->dragged_command(), 0);
+    w.toolbox->set_command_enabled([](int id) { return id != ID_INSERT_LOOP; });
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::button_rect(6).center());
+    EXPECT_EQ(w.toolbox->dragged_command(), 0);
+    QTest::mousePress(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::button_rect(0).center());
+    EXPECT_EQ(w.toolbox->dragged_command(), ID_INSERT_INPUT);
+    EXPECT_EQ(w.toolbox->cursor_id(), 147);
+    QTest::mouseRelease(w.toolbox, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::button_rect(0).center());
 }
 
 // ---- zoom ------------------------------------------------------------------------
@@ -596,7 +596,7 @@ TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
                           {Qt::Key_F4, 0.4, ID_ZOOM_100}, {Qt::Key_F2, 0.1, ID_ZOOM_25}};
     SmallChart chart;
     ViewWindow w(chart.main, QSize(500, 400));
-    EXPECT_DOUBLE_EQ(w.view->GetZoomFactor(), 0.4);
+    EXPECT_DOUBLE_EQ(w.view->get_zoom_factor(), 0.4);
     w.view->SetExtent(9000, 13500);
     w.view->CentreOnLogical(4000, -6000);
     const KVPoint centre = w.view->GetLogicalCentre();
@@ -604,21 +604,21 @@ TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
     ASSERT_NEAR(centre.y, -6000, 3);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.factor);
-        const QPoint scroll = w.view->GetScrollPosition();
-        const double before = w.view->GetZoomFactor();
+        const QPoint scroll = w.view->get_scroll_position();
+        const double before = w.view->get_zoom_factor();
         QTest::keyClick(w.view, step.key);
-        EXPECT_DOUBLE_EQ(w.view->GetZoomFactor(), step.factor);
-        EXPECT_EQ(w.view->GetDeviceTotalSize(),
+        EXPECT_DOUBLE_EQ(w.view->get_zoom_factor(), step.factor);
+        EXPECT_EQ(w.view->get_device_total_size(),
                   QSize(static_cast<int>(9000 * step.factor), static_cast<int>(13500 * step.factor)));
         const KVPoint now = w.view->GetLogicalCentre();
         EXPECT_NEAR(now.x, 4000, 2 / step.factor + 3);
         EXPECT_NEAR(now.y, -6000, 2 / step.factor + 3);
         for (const int id : {ID_ZOOM_100, ID_ZOOM_50, ID_ZOOM_25}) {
-            EXPECT_TRUE(w.view->UpdateCommand(id)->enabled);
-            EXPECT_EQ(w.view->UpdateCommand(id)->checked, id == step.checked);
+            EXPECT_TRUE(w.view->update_command(id)->enabled);
+            EXPECT_EQ(w.view->update_command(id)->checked, id == step.checked);
         }
         if (before == step.factor) {
-            EXPECT_EQ(w.view->GetScrollPosition(), scroll);  // the current level again: nothing
+            EXPECT_EQ(w.view->get_scroll_position(), scroll);  // the current level again: nothing
         }
     }
 }
@@ -655,7 +655,7 @@ TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
         widget->installEventFilter(&counter);
     }
     for (const Step& step : steps) {
-        SCOPED_TRACE(w.view->GetZoomFactor());
+        SCOPED_TRACE(w.view->get_zoom_factor());
         QTest::keyClick(w.view, step.key);
         w.window->repaint();
         counter.paints = 0;
@@ -664,16 +664,16 @@ TEST(FlowchartView, AZoomThatShowsOrHidesAScrollBarLaysTheViewOutAtOnce) {
         const KVRect visible = w.view->GetVisibleRect();
         EXPECT_EQ(bar, step.horizontal_bar);
         EXPECT_EQ(w.view->horizontalScrollBar()->maximum(),
-                  std::max(0, w.view->GetDeviceTotalSize().width() - size.width()));
+                  std::max(0, w.view->get_device_total_size().width() - size.width()));
         EXPECT_EQ(w.view->verticalScrollBar()->maximum(),
-                  std::max(0, w.view->GetDeviceTotalSize().height() - size.height()));
+                  std::max(0, w.view->get_device_total_size().height() - size.height()));
         QApplication::processEvents();
         EXPECT_EQ(w.view->horizontalScrollBar()->isVisibleTo(w.view), bar);
         EXPECT_EQ(w.viewport()->size(), size);
         const KVRect after = w.view->GetVisibleRect();
         EXPECT_EQ(std::tie(after.left, after.top, after.right, after.bottom),
                   std::tie(visible.left, visible.top, visible.right, visible.bottom));
-        EXPECT_NEAR(w.view->GetLogicalCentre().y, -6000, 2 / w.view->GetZoomFactor() + 3);
+        EXPECT_NEAR(w.view->GetLogicalCentre().y, -6000, 2 / w.view->get_zoom_factor() + 3);
         EXPECT_EQ(counter.paints, 0);
     }
 }
@@ -682,14 +682,14 @@ TEST(FlowchartView, ZoomSizesDefaultPageAndLineAndAnEmptyTotal) {
     SmallChart chart;
     ViewWindow w(chart.main);
     w.view->SetZoomSizes({0, 0});
-    EXPECT_EQ(w.view->GetTotalSize(), (KVSize{1, 1}));
+    EXPECT_EQ(w.view->get_total_size(), (KVSize{1, 1}));
     w.view->SetZoomSizes({9000, 13500});
-    EXPECT_EQ(w.view->GetDeviceTotalSize(), QSize(3600, 5400));
-    EXPECT_EQ(w.view->GetDevicePageSize(), QSize(360, 540));
-    EXPECT_EQ(w.view->GetDeviceLineSize(), QSize(36, 54));
+    EXPECT_EQ(w.view->get_device_total_size(), QSize(3600, 5400));
+    EXPECT_EQ(w.view->get_device_page_size(), QSize(360, 540));
+    EXPECT_EQ(w.view->get_device_line_size(), QSize(36, 54));
     w.view->SetZoomSizes({9000, 13500}, {1000, 2000}, {100, 50});
-    EXPECT_EQ(w.view->GetDevicePageSize(), QSize(400, 800));
-    EXPECT_EQ(w.view->GetDeviceLineSize(), QSize(40, 20));
+    EXPECT_EQ(w.view->get_device_page_size(), QSize(400, 800));
+    EXPECT_EQ(w.view->get_device_line_size(), QSize(40, 20));
 }
 
 TEST(FlowchartView, VisibleRectAndTitles) {
@@ -743,13 +743,13 @@ TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
     const Case cases[] = {{{1800, 2700}, 1}, {{1900, 2700}, 1}, {{2000, 2700}, 2}, {{1800, 2701}, 2}, {{2000, 5400}, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.cx << " x " << c.size.cy);
-        EXPECT_EQ(LayOutPages(c.size, {1900, 2700}).PageCount(), c.pages);
+        EXPECT_EQ(lay_out_pages(c.size, {1900, 2700}).page_count(), c.pages);
         SmallChart chart;
-        chart.main.SetSize(c.size);
+        chart.main.set_size(c.size);
         ViewWindow w(chart.main);
         w.click(w.centre(*chart.b));
         const std::string path = m_dir + "/chart.pdf";
-        ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+        ASSERT_TRUE(w.view->print_to_pdf(QString::fromStdString(path)));
         EXPECT_EQ(pdf_pages(path), c.pages);
         EXPECT_TRUE(chart.main.selection().empty());  // the pages show no inverted icons
     }
@@ -763,16 +763,16 @@ TEST_F(FlowchartPrinting, TheSecondColumnIsPageTwo) {
     auto outer = decision("x");
     auto inner = decision("y");
     // Icons in the lower branches widen them, moving the right ones outward.
-    outer->LowerBranch().InsertAtEnd(calculation({"x = 2"}));
-    inner->LowerBranch().InsertAtEnd(calculation({"x = 3"}));
-    KVCommand* far = inner->RightBranch().InsertAtEnd(calculation({"x = 1"}));
+    outer->lower_branch().InsertAtEnd(calculation({"x = 2"}));
+    inner->lower_branch().InsertAtEnd(calculation({"x = 3"}));
+    KVCommand* far = inner->right_branch().InsertAtEnd(calculation({"x = 1"}));
     far->SetLabel("FarRight");
-    outer->RightBranch().InsertAtEnd(std::move(inner));
+    outer->right_branch().InsertAtEnd(std::move(inner));
     main.InsertAtEnd(std::move(outer));
-    main.SetSize({2000, 2700});
+    main.set_size({2000, 2700});
     ViewWindow w(main);
     const std::string path = m_dir + "/columns.pdf";
-    ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+    ASSERT_TRUE(w.view->print_to_pdf(QString::fromStdString(path)));
     ASSERT_EQ(pdf_pages(path), 2);
     EXPECT_GT(far->GetIconRect().left + far->GetLabelOffset().x, 1900);
     const std::string page1 = run({"pdftotext", "-f", "1", "-l", "1", path, "-"}, path);
@@ -789,7 +789,7 @@ TEST_F(FlowchartPrinting, ALinkPlantedBesideTheFileIsNeverWrittenThrough) {
     const std::string path = m_dir + "/chart.pdf";
     ASSERT_TRUE(platform::write_whole_file(m_dir + "/victim", "precious"));
     ASSERT_EQ(::symlink((m_dir + "/victim").c_str(), (path + ".part").c_str()), 0);
-    ASSERT_TRUE(w.view->PrintToPdf(QString::fromStdString(path)));
+    ASSERT_TRUE(w.view->print_to_pdf(QString::fromStdString(path)));
     EXPECT_EQ(pdf_pages(path), 1);
     std::string victim;
     ASSERT_TRUE(platform::read_whole_file(m_dir + "/victim", victim));
@@ -800,7 +800,7 @@ TEST_F(FlowchartPrinting, AFileThatCannotBeWrittenGivesAMessageAndNoFile) {
     SmallChart chart;
     ViewWindow w(chart.main);
     const std::string path = m_dir + "/missing/chart.pdf";
-    EXPECT_FALSE(w.view->PrintToPdf(QString::fromStdString(path)));
+    EXPECT_FALSE(w.view->print_to_pdf(QString::fromStdString(path)));
     ASSERT_EQ(w.requests.messages.size(), 1U);
     EXPECT_NE(w.requests.messages[0].find(path), std::string::npos);
     EXPECT_FALSE(platform::file_exists(path));

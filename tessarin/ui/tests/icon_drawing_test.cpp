@@ -38,7 +38,7 @@ QImage draw(const std::function<void(QPainter&)>& paint) {
 }
 
 QImage draw_icon(KVCommand& icon) {
-    icon.PlaceAt(0, 0);
+    icon.place_at(0, 0);
     return draw([&](QPainter& painter) { DrawIcon(painter, icon); });
 }
 
@@ -189,7 +189,7 @@ TEST(IconDrawing, InsertMarkArrowKeepsItsPixelSizeAtEveryZoom) {
     for (const double scale : {0.4, 0.2, 0.1}) {
         SCOPED_TRACE(scale);
         auto icon = delay("5");
-        icon->PlaceAt(0, 0);
+        icon->place_at(0, 0);
         icon->SetInsertMark(true);
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -223,14 +223,14 @@ TEST(IconDrawing, NestedFlowchartDrawsEveryIconInsideItsRectangle) {
     QPainter painter(&image);
     const QTransform mapping(0.2, 0, 0, -0.2, 0, 0);
     painter.setTransform(mapping);
-    DrawFlowline(painter, main, KVFlowline::VIEW_ORIGIN);
+    draw_flowline(painter, main, KVFlowline::VIEW_ORIGIN);
     painter.end();
     ui_test::keep_picture(image, "every_icon_flowchart");
     std::function<void(const KVFlowline&)> check = [&](const KVFlowline& flowline) {
         for (const auto& icon : flowline.icons()) {
             const KVRect r = icon->GetIconRect();
             const QRect on_image = mapping.mapRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom))).toRect();
-            EXPECT_TRUE(ink_in(image, on_image)) << icon->GetClassName() << " " << icon->GetLabel();
+            EXPECT_TRUE(ink_in(image, on_image)) << icon->get_class_name() << " " << icon->GetLabel();
             if (const auto* owner = dynamic_cast<const KVBranchingCmd*>(icon.get())) {
                 for (int i = 0; i < owner->BranchCount(); ++i) {
                     check(owner->Branch(i));
@@ -240,8 +240,8 @@ TEST(IconDrawing, NestedFlowchartDrawsEveryIconInsideItsRectangle) {
     };
     check(main);
     // The drawing placed the icons where the flowline stacks them.
-    EXPECT_EQ(main.icons().front()->GetPosition(), (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y}));
-    EXPECT_EQ((*std::next(main.icons().begin()))->GetPosition(),
+    EXPECT_EQ(main.icons().front()->get_position(), (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y}));
+    EXPECT_EQ((*std::next(main.icons().begin()))->get_position(),
               (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y - 150}));
 }
 

@@ -345,7 +345,7 @@ TEST_F(ProgrammerTest, SendFuseWritesOnlyTheConfigurationWord) {
     chip.program()[0] = 0x0123;
     settings.configWord = 0x3FF5;
     settings.runResult = 9;
-    programmer.SendFuse();
+    programmer.send_fuse();
     EXPECT_EQ(chip.config_word(), 0x3FF5);
     EXPECT_EQ(chip.program()[0], 0x0123);
     EXPECT_EQ(settings.runResult, 9);

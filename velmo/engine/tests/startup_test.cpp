@@ -31,7 +31,7 @@ protected:
         s.configSet = set;
         s.portVal = port;
         s.PICtype = device;
-        ASSERT_TRUE(velmo::WriteINIValues(s));
+        ASSERT_TRUE(velmo::write_ini_values(s));
     }
     std::string folder;
 };

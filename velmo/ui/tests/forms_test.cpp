@@ -120,13 +120,13 @@ TEST_F(FormsTest, DebugFormLinesAndReadingAnErasedChip) {
     EXPECT_EQ(chip.data_lines(), 0x11);
     debug.line_button(-16)->click();
     EXPECT_EQ(chip.data_lines(), 0x01);
-    debug.ReadPIC();
+    debug.read_pic();
     EXPECT_EQ(debug.memo()->toPlainText(), "FF3F  FF3F  FF3F  ");
-    debug.SendValue("5");
+    debug.send_value("5");
     EXPECT_EQ(chip.data_lines(), 0x05);
     for (const char* bad : {"256", "-1", "abc"}) {
         messages.clear();
-        debug.SendValue(bad);
+        debug.send_value(bad);
         EXPECT_TRUE(said("Byte must be between 0 and 255")) << bad;
     }
     EXPECT_EQ(chip.data_lines(), 0x05);

@@ -68,7 +68,7 @@ protected:
         velmo::Settings s;
         s.Verify = true;
         change(s);
-        ASSERT_TRUE(velmo::WriteINIValues(s));
+        ASSERT_TRUE(velmo::write_ini_values(s));
     }
     std::string dir, chip_file;
 };

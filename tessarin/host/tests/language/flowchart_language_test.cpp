@@ -42,8 +42,8 @@ TEST_F(FlowchartInEitherLanguage, GivesTheSameChipState) {
     ZEK_REQUIRE_GPUTILS();
     requests.target_answers.push_back(std::string("16F877"));
     ASSERT_TRUE(document.OnNewDocument());
-    host.OnDocumentLoaded();
-    document.SetClock(4000000);
+    host.on_document_loaded();
+    document.set_clock(4000000);
 
     // Port B: the display's segments; port C: its anodes on bits 3 to 0 and
     // four LEDs on bits 4 to 7; port D: the LCD on bits 0 to 5 (it keeps
@@ -53,30 +53,30 @@ TEST_F(FlowchartInEitherLanguage, GivesTheSameChipState) {
     KVComponent* leds = Attach("LEDs");
     KVComponent* switches = Attach("Switches");
     ASSERT_TRUE(display && lcd && leds && switches);
-    tessarin::ITessarinComponent& d = *display->GetComponent();
+    tessarin::ITessarinComponent& d = *display->get_component();
     for (int i = 0; i < 4; ++i) wire(d, i, PORT_C, 3 - i);
     for (int j = 0; j < 8; ++j) wire(d, 4 + j, PORT_B, j);
-    tessarin::ITessarinComponent& l = *lcd->GetComponent();
+    tessarin::ITessarinComponent& l = *lcd->get_component();
     for (int i = 0; i < 6; ++i) wire(l, i, PORT_D, i);
-    tessarin::ITessarinComponent& e = *leds->GetComponent();
-    e.Control()->PutProperty("LEDCount", 4);
+    tessarin::ITessarinComponent& e = *leds->get_component();
+    e.Control()->put_property("LEDCount", 4);
     for (int i = 0; i < 4; ++i) wire(e, i, PORT_C, 4 + i);
-    tessarin::ITessarinComponent& s = *switches->GetComponent();
-    s.Control()->PutProperty("SwitchCount", 2);
+    tessarin::ITessarinComponent& s = *switches->get_component();
+    s.Control()->put_property("SwitchCount", 2);
     for (int i = 0; i < 2; ++i) wire(s, i, PORT_D, 6 + i);
 
-    for (const char* v : {"pb", "pc", "pd", "r0", "r1"}) document.GetVariables().AddVariable(v);
+    for (const char* v : {"pb", "pc", "pd", "r0", "r1"}) document.get_variables().AddVariable(v);
     KVFlowline& main = *document.GetMainMacro();
     using icon_fixture::component_call;
-    main.InsertAtEnd(component_call(lcd->GetDisplayName(), macro_name(l, 0), {}));             // Start
-    main.InsertAtEnd(component_call(lcd->GetDisplayName(), macro_name(l, 2), {"105"}));        // PrintASCII('i')
-    main.InsertAtEnd(component_call(display->GetDisplayName(), macro_name(d, 0), {"0", "8", "1"}));
-    main.InsertAtEnd(component_call(leds->GetDisplayName(), macro_name(e, 0), {"1"}));         // LEDOn(1)
-    main.InsertAtEnd(component_call(switches->GetDisplayName(), macro_name(s, 0), {"0"}, "r0"));
-    main.InsertAtEnd(component_call(switches->GetDisplayName(), macro_name(s, 0), {"1"}, "r1"));
+    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 0), {}));             // Start
+    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 2), {"105"}));        // PrintASCII('i')
+    main.InsertAtEnd(component_call(display->get_display_name(), macro_name(d, 0), {"0", "8", "1"}));
+    main.InsertAtEnd(component_call(leds->get_display_name(), macro_name(e, 0), {"1"}));         // LEDOn(1)
+    main.InsertAtEnd(component_call(switches->get_display_name(), macro_name(s, 0), {"0"}, "r0"));
+    main.InsertAtEnd(component_call(switches->get_display_name(), macro_name(s, 0), {"1"}, "r1"));
     main.InsertAtEnd(icon_fixture::c_code(
         "TSV_pb = PORTB;\nTSV_pc = PORTC;\nTSV_pd = PORTD;\nasm: end_of_test\nasm goto end_of_test"));
-    const std::optional<std::string> source = document.GenerateCText();
+    const std::optional<std::string> source = document.generate_c_text();
     ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
 
     // The C speaks the user's language.
