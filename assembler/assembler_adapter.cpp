@@ -94,8 +94,8 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     const std::string out_hex = work.path() + "/out.hex";
     std::vector<std::string> argv{GPASM_PROGRAM};
     if (!request.processor.empty()) argv.insert(argv.end(), {"-p", request.processor});
-    argv.insert(argv.end(), {"-a", request.hex_format, "-r", request.radix, "-w",
-                             std::to_string(request.warning_level), "-o", out_hex, source});
+    argv.insert(argv.end(), {"-a", request.hex_format, "-r", request.radix, "-w", std::to_string(request.warning_level),
+                             "-o", out_hex, source});
     platform::ProcessOptions options;
     options.folder = folder_of(source);
     options.output_file = work.path() + "/messages.txt";
@@ -105,8 +105,7 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     std::string messages;
     platform::read_whole_file(options.output_file, messages);
     const CAssemblerEnd end = end_of(run, setting.timeout_ms);
-    convert_gpasm_output(messages, end, run.program.empty() ? GPASM_PROGRAM : run.program, options.folder,
-                         builder);
+    convert_gpasm_output(messages, end, run.program.empty() ? GPASM_PROGRAM : run.program, options.folder, builder);
     if (end.kind == CAssemblerEnd::Kind::Exited && end.exit_code == 0)
         for (const HexFile& hex : HEX_FILES)
             if (platform::file_exists(work.path() + "/out." + hex.gpasm_extension))

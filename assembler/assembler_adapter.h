@@ -12,7 +12,7 @@
 namespace assembler {
 
 struct CAdapterSetting {
-    std::string program_folder;  // looked in first for gpasm
+    std::string program_folder;   // looked in first for gpasm
     std::ostream* out = nullptr;  // the console: the error file's lines unless quiet, the help
     std::ostream* err = nullptr;  // refused switches
     int timeout_ms = 55000;       // gpasm is ended after this long (a caller waits 60 s at most)

@@ -30,9 +30,12 @@ bool read_choice(const std::string& value, std::initializer_list<const char*> na
 }
 
 bool read_on_off(const std::string& value, bool& flag) {
-    if (value.empty() || value == "+") flag = true;
-    else if (value == "-") flag = false;
-    else return false;
+    if (value.empty() || value == "+")
+        flag = true;
+    else if (value == "-")
+        flag = false;
+    else
+        return false;
     return true;
 }
 
@@ -58,36 +61,27 @@ CSwitchesResult parse_assembler_switches(const std::vector<std::string>& words,
         const std::string value = word.substr(2);
         bool ok = true;
         switch (letter) {
-        case 'a':
-            ok = read_choice(value, {"inhx8m", "inhx8s", "inhx32"}, r.hex_format);
-            break;
+        case 'a': ok = read_choice(value, {"inhx8m", "inhx8s", "inhx32"}, r.hex_format); break;
         case 'p':
             r.processor = lower(value);
             ok = !value.empty();
             break;
-        case 'r':
-            ok = read_choice(value, {"hex", "dec", "oct"}, r.radix);
-            break;
+        case 'r': ok = read_choice(value, {"hex", "dec", "oct"}, r.radix); break;
         case 'w':
-            if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') r.warning_level = value[0] - '0';
-            else ok = false;
+            if (value.size() == 1 && value[0] >= '0' && value[0] <= '2')
+                r.warning_level = value[0] - '0';
+            else
+                ok = false;
             break;
-        case 'q':
-            ok = read_on_off(value, r.quiet);
-            break;
-        case 'e':
-            read_output_choice(value, r.error_file);
-            break;
-        case 'l':
-            read_output_choice(value, r.listing_file);
-            break;
+        case 'q': ok = read_on_off(value, r.quiet); break;
+        case 'e': read_output_choice(value, r.error_file); break;
+        case 'l': read_output_choice(value, r.listing_file); break;
         case '?':
         case 'h':
             result.help = value.empty();
             ok = result.help;
             break;
-        default:
-            ok = false;
+        default: ok = false;
         }
         if (ok) continue;
         if (word[0] == '/' && word.find('/', 1) != std::string::npos && r.source.empty())

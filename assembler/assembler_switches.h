@@ -15,11 +15,11 @@ struct COutputChoice {
 };
 
 struct CAssemblerRequest {
-    std::string processor;            // gpasm's name ("16f84"); empty: the source names it
+    std::string processor;  // gpasm's name ("16f84"); empty: the source names it
     std::string hex_format = "inhx8m";
     std::string radix = "hex";
-    int warning_level = 0;            // 0 every message, 1 warnings and errors, 2 errors only
-    bool quiet = false;               // nothing on the console
+    int warning_level = 0;  // 0 every message, 1 warnings and errors, 2 errors only
+    bool quiet = false;     // nothing on the console
     COutputChoice error_file;
     COutputChoice listing_file;
     std::string source;

@@ -25,9 +25,9 @@ CGpasmMessage parse_gpasm_line(const std::string& line) {
         return message;
     }
     const std::string kind = m[3];
-    message.kind = kind == "Error" ? CGpasmMessage::Kind::Error
-                 : kind == "Warning" ? CGpasmMessage::Kind::Warning
-                                     : CGpasmMessage::Kind::Message;
+    message.kind = kind == "Error"     ? CGpasmMessage::Kind::Error
+                   : kind == "Warning" ? CGpasmMessage::Kind::Warning
+                                       : CGpasmMessage::Kind::Message;
     message.file = m[1];
     message.line = std::stoi(m[2].str().substr(0, 9));
     message.text = kind + "[" + m[4].str() + "] " + m[5].str();
@@ -73,9 +73,8 @@ void CErrorFileBuilder::add_message(const CGpasmMessage& message, bool run_faile
     }
 }
 
-void convert_gpasm_output(const std::string& output, const CAssemblerEnd& end,
-                          const std::string& assembler_name, const std::string& folder,
-                          CErrorFileBuilder& builder) {
+void convert_gpasm_output(const std::string& output, const CAssemblerEnd& end, const std::string& assembler_name,
+                          const std::string& folder, CErrorFileBuilder& builder) {
     const bool failed = !(end.kind == CAssemblerEnd::Kind::Exited && end.exit_code == 0);
     std::size_t start = 0;
     while (start < output.size()) {

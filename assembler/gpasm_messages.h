@@ -54,8 +54,7 @@ private:
 // failure that printed no error), never a silent success.
 // A file named relative (gpasm names included files as it found them) is
 // taken from folder, where gpasm ran.
-void convert_gpasm_output(const std::string& output, const CAssemblerEnd& end,
-                          const std::string& assembler_name, const std::string& folder,
-                          CErrorFileBuilder& builder);
+void convert_gpasm_output(const std::string& output, const CAssemblerEnd& end, const std::string& assembler_name,
+                          const std::string& folder, CErrorFileBuilder& builder);
 
 }  // namespace assembler

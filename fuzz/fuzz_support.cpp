@@ -16,12 +16,12 @@ struct Folder {
         // Reads and writes of every input go to memory where it can.
         if (platform::folder_exists("/dev/shm") && ::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 0);
         path = platform::make_temporary_folder("zek-fuzz-");
-        platform::set_message_box_handler([](const std::string&, const std::string&, platform::MessageIcon,
-                                             platform::MessageButtons buttons) {
-            return buttons == platform::MessageButtons::YesNo || buttons == platform::MessageButtons::YesNoCancel
-                       ? int(platform::ANSWER_NO)
-                       : int(platform::ANSWER_OK);
-        });
+        platform::set_message_box_handler(
+            [](const std::string&, const std::string&, platform::MessageIcon, platform::MessageButtons buttons) {
+                return buttons == platform::MessageButtons::YesNo || buttons == platform::MessageButtons::YesNoCancel
+                           ? int(platform::ANSWER_NO)
+                           : int(platform::ANSWER_OK);
+            });
     }
     ~Folder() {
         if (!path.empty()) platform::remove_folder_tree(path);

@@ -234,12 +234,27 @@ public:
 
 private:
     void step(std::string& s, const std::vector<std::string>& pool) {
-        static const std::uint8_t interesting8[] = {0, 1, 0x7F, 0x80, 0xFF, '\r', '\n', ' ', ':', '>', '[', ']', '=', ';'};
-        static const std::uint32_t interesting32[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF,
+        static const std::uint8_t interesting8[] = {0,   1,   0x7F, 0x80, 0xFF, '\r', '\n',
+                                                    ' ', ':', '>',  '[',  ']',  '=',  ';'};
+        static const std::uint32_t interesting32[] = {0,       1,          0x7F,        0x80,       0xFF,
+                                                      0x100,   0x7FFF,     0x8000,      0xFFFE,     0xFFFF,
                                                       0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
-        static const char* const numbers[] = {"0",     "-1",    "1",          "255",        "256",   "32767",
-                                              "32768", "65535", "65536",      "2147483647", "-2147483648",
-                                              "4294967296", "99999999999999999999", "FF", "FFFF", "0x7FFFFFFF"};
+        static const char* const numbers[] = {"0",
+                                              "-1",
+                                              "1",
+                                              "255",
+                                              "256",
+                                              "32767",
+                                              "32768",
+                                              "65535",
+                                              "65536",
+                                              "2147483647",
+                                              "-2147483648",
+                                              "4294967296",
+                                              "99999999999999999999",
+                                              "FF",
+                                              "FFFF",
+                                              "0x7FFFFFFF"};
         const std::size_t kind = below(13);
         switch (kind) {
         case 0:  // flip a bit
@@ -289,8 +304,10 @@ private:
             const std::size_t from = below(other.size());
             const std::string run = other.substr(from, 1 + below(other.size() - from));
             const std::size_t at = below(s.size() + 1);
-            if (below(2)) s = s.substr(0, at) + run;
-            else s.insert(at, run);
+            if (below(2))
+                s = s.substr(0, at) + run;
+            else
+                s.insert(at, run);
             break;
         }
         case 9:
@@ -298,8 +315,10 @@ private:
             if (m_dictionary.empty()) break;
             const std::string& word = m_dictionary[below(m_dictionary.size())];
             const std::size_t at = below(s.size() + 1);
-            if (below(2) || at + word.size() > s.size()) s.insert(at, word);
-            else s.replace(at, word.size(), word);
+            if (below(2) || at + word.size() > s.size())
+                s.insert(at, word);
+            else
+                s.replace(at, word.size(), word);
             break;
         }
         case 11: {  // a number in the text replaced by a boundary value
@@ -424,9 +443,9 @@ int main(int argc, char** argv) {
     double next_report = 60;
     while (!g_stop && (o.executions < 0 || executions < o.executions) && (o.seconds <= 0 || elapsed() < o.seconds)) {
         // Recent finds are mutated more often than the seeds they came from.
-        const std::size_t pick =
-            pool.size() > seed_count && mutator.below(2) ? seed_count + mutator.below(pool.size() - seed_count)
-                                                         : mutator.below(pool.size());
+        const std::size_t pick = pool.size() > seed_count && mutator.below(2)
+                                     ? seed_count + mutator.below(pool.size() - seed_count)
+                                     : mutator.below(pool.size());
         const std::string input = mutator.mutate(pool[pick], pool);
         ::alarm(o.input_seconds);
         const bool fresh = run_one(input);
@@ -441,10 +460,12 @@ int main(int argc, char** argv) {
     }
     std::size_t edges = 0;
     for (std::uint8_t seen : g_seen) edges += seen;
-    std::fprintf(report, "%s: done: %lld executions in %.1f s (%.0f per second), seed %llu, %zu seeds of %zu bytes, %zu inputs in the pool, "
-                "%s, 0 findings\n",
-                target, executions, elapsed(), executions / std::max(elapsed(), 1e-9),
-                static_cast<unsigned long long>(o.seed), seed_count, seed_bytes, pool.size(),
-                g_instrumented ? (std::to_string(edges) + " edges").c_str() : "no coverage feedback");
+    std::fprintf(
+        report,
+        "%s: done: %lld executions in %.1f s (%.0f per second), seed %llu, %zu seeds of %zu bytes, %zu inputs in the pool, "
+        "%s, 0 findings\n",
+        target, executions, elapsed(), executions / std::max(elapsed(), 1e-9), static_cast<unsigned long long>(o.seed),
+        seed_count, seed_bytes, pool.size(),
+        g_instrumented ? (std::to_string(edges) + " edges").c_str() : "no coverage feedback");
     return 0;
 }

@@ -36,7 +36,6 @@ std::vector<std::string> document_command(const ProductPaths& paths, const std::
 // The program. Starts the product through start (argument vector, not
 // waited for); 0 when it was started, -1 when nothing was.
 using Starter = std::function<bool(const std::vector<std::string>& argv, std::string& problem)>;
-int document_launcher_main(const std::string& program_path, const std::vector<std::string>& args,
-                           const Starter& start);
+int document_launcher_main(const std::string& program_path, const std::vector<std::string>& args, const Starter& start);
 
 }  // namespace launcher

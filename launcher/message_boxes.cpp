@@ -13,10 +13,9 @@ void install_message_boxes() {
                                         : icon == platform::MessageIcon::Warning ? QMessageBox::Warning
                                         : icon == platform::MessageIcon::None    ? QMessageBox::NoIcon
                                                                                  : QMessageBox::Information;
-        QMessageBox box(shown, QString::fromStdString(caption.empty() ? "Error" : caption),
-                        QString::fromStdString(text),
-                        buttons == platform::MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                                      : QMessageBox::Ok);
+        QMessageBox box(
+            shown, QString::fromStdString(caption.empty() ? "Error" : caption), QString::fromStdString(text),
+            buttons == platform::MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
         return box.exec() == QMessageBox::Cancel ? int(platform::ANSWER_CANCEL) : int(platform::ANSWER_OK);
     });
 }

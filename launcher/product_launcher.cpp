@@ -34,7 +34,8 @@ LauncherSettings read_launcher_settings(const std::string& program_folder, const
     // A program whose name has no extension stands itself where its settings
     // folder would be: that folder is then in the installation's etc folder,
     // beside the machine-wide registry.
-    if (!platform::folder_exists(folder) && platform::file_exists(folder)) folder = program_folder + "/../etc/" + s.name;
+    if (!platform::folder_exists(folder) && platform::file_exists(folder))
+        folder = program_folder + "/../etc/" + s.name;
     const std::string file = folder + "/" + s.name + ".dat";
     auto read = [&](const char* key) { return platform::get_profile_string(s.name, key, "", file); };
     s.prod_name = read("prodName");
@@ -71,8 +72,7 @@ std::string redirect_page(const std::string& target, const std::string& html_hea
            escape_target(target) + "\"'>\n</body>\n</html>\n";
 }
 
-bool missing_file_message(const std::string& target, const std::vector<platform::Mount>& mounts,
-                          std::string& message) {
+bool missing_file_message(const std::string& target, const std::vector<platform::Mount>& mounts, std::string& message) {
     const platform::Mount* mount = mount_of(mounts, target);
     if (mount && platform::is_remote_mount(*mount)) {
         message = "Could not find the remote file:\n" + target;

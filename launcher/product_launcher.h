@@ -40,8 +40,7 @@ std::string redirect_page(const std::string& target, const std::string& html_hea
 
 // The message for a launch target that is no file, and whether the next
 // click should install instead (true) or try the launch again (false).
-bool missing_file_message(const std::string& target, const std::vector<platform::Mount>& mounts,
-                          std::string& message);
+bool missing_file_message(const std::string& target, const std::vector<platform::Mount>& mounts, std::string& message);
 // The installer's path on the first optical disc that holds it, or empty.
 std::string find_on_disc(const std::string& install_exe, const std::vector<platform::Mount>& mounts);
 

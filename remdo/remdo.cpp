@@ -40,15 +40,17 @@ const std::map<std::string, int>& keywords() {
         int code = 7;
         for (const char* m : marks) t[m] = code++;
         const char* words[] = {
-            "device", "id", "reset", "equ", "org", "mov", "add", "sub", "and", "or", "xor", "clr", "inc",
-            "dec", "rl", "rr", "swap", "not", "test", "clrb", "clc", "clz", "setb", "stc", "stz", "addb",
-            "subb", "movb", "movsz", "incsz", "ijnz", "decsz", "djnz", "cse", "csne", "csa", "csae", "csb",
-            "csbe", "cje", "cjne", "cja", "cjae", "cjb", "cjbe", "sb", "sc", "sz", "snb", "snc", "snz", "jb",
-            "jc", "jz", "jnb", "jnc", "jnz", "skip", "jmp", "call", "retw", "ret", "retp", "reti", "retiw",
-            "page", "bank", "mode", "sleep", "iread", "nop", "lset", "ljmp", "lcall", "oschs", "oscxt",
-            "osclp", "oscrc", "drt18ms", "drt1920ms", "drt960ms", "drt480ms", "drt60ms", "drt8ms", "drt60us",
-            "drtoff", "turbo", "stackx", "optionx", "carryx", "sync", "brownout", "sleepclock", "watchdog",
-            "protect"};
+            "device",   "id",       "reset",      "equ",      "org",    "mov",   "add",     "sub",       "and",
+            "or",       "xor",      "clr",        "inc",      "dec",    "rl",    "rr",      "swap",      "not",
+            "test",     "clrb",     "clc",        "clz",      "setb",   "stc",   "stz",     "addb",      "subb",
+            "movb",     "movsz",    "incsz",      "ijnz",     "decsz",  "djnz",  "cse",     "csne",      "csa",
+            "csae",     "csb",      "csbe",       "cje",      "cjne",   "cja",   "cjae",    "cjb",       "cjbe",
+            "sb",       "sc",       "sz",         "snb",      "snc",    "snz",   "jb",      "jc",        "jz",
+            "jnb",      "jnc",      "jnz",        "skip",     "jmp",    "call",  "retw",    "ret",       "retp",
+            "reti",     "retiw",    "page",       "bank",     "mode",   "sleep", "iread",   "nop",       "lset",
+            "ljmp",     "lcall",    "oschs",      "oscxt",    "osclp",  "oscrc", "drt18ms", "drt1920ms", "drt960ms",
+            "drt480ms", "drt60ms",  "drt8ms",     "drt60us",  "drtoff", "turbo", "stackx",  "optionx",   "carryx",
+            "sync",     "brownout", "sleepclock", "watchdog", "protect"};
         for (const char* w : words) t[w] = code++;
         t["_code_tmp_0000"] = 116;
         t["_code_tmp_0001"] = 117;
@@ -209,8 +211,7 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
                 const Token* sign = token(2);
                 const Token* number = token(3);
                 if (sign && number && (sign->text == "+" || sign->text == "-") && number->code == NUMBER) {
-                    out.push_back("    " + word + " $" + sign->text +
-                                  decimal_plus_one(number->text) + "\n");
+                    out.push_back("    " + word + " $" + sign->text + decimal_plus_one(number->text) + "\n");
                 } else {
                     out.push_back(line);
                 }
@@ -310,8 +311,7 @@ void progress(std::ostream& out, std::size_t line, std::size_t total) {
 
 }  // namespace
 
-int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               const ToolRunner& runner) {
+int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const ToolRunner& runner) {
     banner(out);
     if (args.size() < 2) {
         out << "Usage: remdo <Fenwick52_location> <input_file>\n\n"

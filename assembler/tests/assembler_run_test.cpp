@@ -139,12 +139,13 @@ TEST_F(AssemblerRun, TheSwitchesReachGpasm) {
 TEST_F(AssemblerRun, AnErrorLineLeadsTheReaderToItsFileAndLine) {
     write_file(in_folder("my defs.inc"), "; definitions\n\tbadop 1\n");
     const std::string source = in_folder("bad prog.asm");
-    write_file(source, "\torg 0\n\tmovlw 1\n"
-                       "\tinclude \"my defs.inc\"\n"
-                       "\tmovwf undefined_name\n"
-                       "\tnop\n\tnop\n"
-                       "\tunknown_op\n"
-                       "\tend\n");
+    write_file(source,
+               "\torg 0\n\tmovlw 1\n"
+               "\tinclude \"my defs.inc\"\n"
+               "\tmovwf undefined_name\n"
+               "\tnop\n\tnop\n"
+               "\tunknown_op\n"
+               "\tend\n");
     write_file(in_folder("bad prog.HEX"), "stale");
 
     const ProcessResult r = assemble(default_command(), source);

@@ -16,118 +16,52 @@ constexpr std::size_t ZEK_DIRECTORY_MAX = 512;
 }  // namespace
 
 const CDeviceInfo g_device_table[DEVICE_COUNT] = {
-    {FAMILY_SX, 3, "SX18AC", 1, 4},
-    {FAMILY_SX, 4, "SX28AC", 1, 4},
-    {FAMILY_SX, 1, "SX18(old)", 1, 4},
-    {FAMILY_SX, 2, "SX28(old)", 1, 4},
-    {FAMILY_SX, 87, "SX48BD", 1, 8},
-    {FAMILY_SX, 88, "SX52BD", 1, 8},
-    {FAMILY_PIC, 5, "PIC12C508", 0, 1},
-    {FAMILY_PIC, 6, "PIC12C508A", 0, 1},
-    {FAMILY_PIC, 7, "PIC12C509", 1, 2},
-    {FAMILY_PIC, 8, "PIC12C509A", 1, 2},
-    {FAMILY_PIC, 9, "PIC12CR509A", 1, 2},
-    {FAMILY_PIC, 10, "PIC12CE518", 0, 1},
-    {FAMILY_PIC, 11, "PIC12CE519", 1, 2},
-    {FAMILY_PIC, 89, "PIC12C671", 1, 1},
-    {FAMILY_PIC, 90, "PIC12C672", 1, 2},
-    {FAMILY_PIC, 91, "PIC12CE673", 1, 1},
-    {FAMILY_PIC, 92, "PIC12CE674", 1, 2},
-    {FAMILY_PIC, 12, "PIC16C52", 0, 1},
-    {FAMILY_PIC, 13, "PIC16C54", 0, 1},
-    {FAMILY_PIC, 14, "PIC16CR54", 0, 1},
-    {FAMILY_PIC, 15, "PIC16C55", 0, 1},
-    {FAMILY_PIC, 16, "PIC16C56", 0, 2},
-    {FAMILY_PIC, 17, "PIC16CR56", 0, 2},
-    {FAMILY_PIC, 18, "PIC16C57", 1, 4},
-    {FAMILY_PIC, 19, "PIC16CR57", 1, 4},
-    {FAMILY_PIC, 20, "PIC16C58", 1, 4},
-    {FAMILY_PIC, 21, "PIC16CR58", 1, 4},
-    {FAMILY_PIC, 72, "PIC16C61", 0, 1},
-    {FAMILY_PIC, 73, "PIC16C62", 1, 1},
-    {FAMILY_PIC, 74, "PIC16C62A", 1, 1},
-    {FAMILY_PIC, 40, "PIC16C62B", 1, 1},
-    {FAMILY_PIC, 75, "PIC16CR62", 1, 1},
-    {FAMILY_PIC, 76, "PIC16C63", 1, 2},
-    {FAMILY_PIC, 46, "PIC16C63A", 1, 2},
-    {FAMILY_PIC, 77, "PIC16CR63", 1, 2},
-    {FAMILY_PIC, 78, "PIC16C64", 1, 1},
-    {FAMILY_PIC, 79, "PIC16C64A", 1, 1},
-    {FAMILY_PIC, 80, "PIC16CR64", 1, 1},
-    {FAMILY_PIC, 81, "PIC16C65", 1, 2},
-    {FAMILY_PIC, 82, "PIC16C65A", 1, 2},
-    {FAMILY_PIC, 47, "PIC16C65B", 1, 2},
-    {FAMILY_PIC, 83, "PIC16CR65", 1, 2},
-    {FAMILY_PIC, 84, "PIC16C66", 1, 4},
-    {FAMILY_PIC, 85, "PIC16C67", 1, 4},
-    {FAMILY_PIC, 42, "PIC16C71", 0, 1},
-    {FAMILY_PIC, 24, "PIC16C72", 1, 1},
-    {FAMILY_PIC, 41, "PIC16C72A", 1, 1},
-    {FAMILY_PIC, 39, "PIC16CR72", 1, 1},
-    {FAMILY_PIC, 25, "PIC16C73", 1, 2},
-    {FAMILY_PIC, 26, "PIC16C73A", 1, 2},
-    {FAMILY_PIC, 48, "PIC16C73B", 1, 2},
-    {FAMILY_PIC, 27, "PIC16C74", 1, 2},
-    {FAMILY_PIC, 28, "PIC16C74A", 1, 2},
-    {FAMILY_PIC, 49, "PIC16C74B", 1, 2},
-    {FAMILY_PIC, 29, "PIC16C76", 1, 4},
-    {FAMILY_PIC, 30, "PIC16C77", 1, 4},
-    {FAMILY_PIC, 35, "PIC16F83", 0, 1},
-    {FAMILY_PIC, 36, "PIC16CR83", 0, 1},
-    {FAMILY_PIC, 22, "PIC16C84", 0, 1},
-    {FAMILY_PIC, 23, "PIC16F84", 0, 1},
-    {FAMILY_PIC, 38, "PIC16F84A", 0, 1},
-    {FAMILY_PIC, 37, "PIC16CR84", 0, 1},
-    {FAMILY_PIC, 86, "PIC16C505", 1, 4},
-    {FAMILY_PIC, 61, "PIC16C620", 0, 1},
-    {FAMILY_PIC, 62, "PIC16C620A", 0, 1},
-    {FAMILY_PIC, 63, "PIC16CR620A", 0, 1},
-    {FAMILY_PIC, 64, "PIC16C621", 0, 1},
-    {FAMILY_PIC, 65, "PIC16C621A", 0, 1},
-    {FAMILY_PIC, 66, "PIC16C622", 1, 1},
-    {FAMILY_PIC, 67, "PIC16C622A", 1, 1},
-    {FAMILY_PIC, 56, "PIC16CE623", 0, 1},
-    {FAMILY_PIC, 57, "PIC16CE624", 0, 1},
-    {FAMILY_PIC, 58, "PIC16CE625", 1, 1},
-    {FAMILY_PIC, 59, "PIC16F627", 1, 1},
-    {FAMILY_PIC, 60, "PIC16F628", 1, 1},
-    {FAMILY_PIC, 68, "PIC16C641", 1, 1},
-    {FAMILY_PIC, 70, "PIC16C642", 1, 2},
-    {FAMILY_PIC, 69, "PIC16C661", 1, 1},
-    {FAMILY_PIC, 71, "PIC16C662", 1, 2},
-    {FAMILY_PIC, 43, "PIC16C710", 0, 1},
-    {FAMILY_PIC, 44, "PIC16C711", 0, 1},
-    {FAMILY_PIC, 54, "PIC16C712", 1, 1},
-    {FAMILY_PIC, 45, "PIC16C715", 1, 2},  // its RAM reaches into bank 1
-    {FAMILY_PIC, 55, "PIC16C716", 1, 1},
-    {FAMILY_PIC, 52, "PIC16C773", 1, 2},
-    {FAMILY_PIC, 53, "PIC16C774", 1, 2},
-    {FAMILY_PIC, 31, "PIC16F873", 1, 2},
-    {FAMILY_PIC, 32, "PIC16F874", 1, 2},
-    {FAMILY_PIC, 33, "PIC16F876", 1, 4},
-    {FAMILY_PIC, 34, "PIC16F877", 1, 4},
-    {FAMILY_PIC, 50, "PIC16C923", 1, 2},
-    {FAMILY_PIC, 51, "PIC16C924", 1, 2},
+    {FAMILY_SX, 3, "SX18AC", 1, 4},       {FAMILY_SX, 4, "SX28AC", 1, 4},       {FAMILY_SX, 1, "SX18(old)", 1, 4},
+    {FAMILY_SX, 2, "SX28(old)", 1, 4},    {FAMILY_SX, 87, "SX48BD", 1, 8},      {FAMILY_SX, 88, "SX52BD", 1, 8},
+    {FAMILY_PIC, 5, "PIC12C508", 0, 1},   {FAMILY_PIC, 6, "PIC12C508A", 0, 1},  {FAMILY_PIC, 7, "PIC12C509", 1, 2},
+    {FAMILY_PIC, 8, "PIC12C509A", 1, 2},  {FAMILY_PIC, 9, "PIC12CR509A", 1, 2}, {FAMILY_PIC, 10, "PIC12CE518", 0, 1},
+    {FAMILY_PIC, 11, "PIC12CE519", 1, 2}, {FAMILY_PIC, 89, "PIC12C671", 1, 1},  {FAMILY_PIC, 90, "PIC12C672", 1, 2},
+    {FAMILY_PIC, 91, "PIC12CE673", 1, 1}, {FAMILY_PIC, 92, "PIC12CE674", 1, 2}, {FAMILY_PIC, 12, "PIC16C52", 0, 1},
+    {FAMILY_PIC, 13, "PIC16C54", 0, 1},   {FAMILY_PIC, 14, "PIC16CR54", 0, 1},  {FAMILY_PIC, 15, "PIC16C55", 0, 1},
+    {FAMILY_PIC, 16, "PIC16C56", 0, 2},   {FAMILY_PIC, 17, "PIC16CR56", 0, 2},  {FAMILY_PIC, 18, "PIC16C57", 1, 4},
+    {FAMILY_PIC, 19, "PIC16CR57", 1, 4},  {FAMILY_PIC, 20, "PIC16C58", 1, 4},   {FAMILY_PIC, 21, "PIC16CR58", 1, 4},
+    {FAMILY_PIC, 72, "PIC16C61", 0, 1},   {FAMILY_PIC, 73, "PIC16C62", 1, 1},   {FAMILY_PIC, 74, "PIC16C62A", 1, 1},
+    {FAMILY_PIC, 40, "PIC16C62B", 1, 1},  {FAMILY_PIC, 75, "PIC16CR62", 1, 1},  {FAMILY_PIC, 76, "PIC16C63", 1, 2},
+    {FAMILY_PIC, 46, "PIC16C63A", 1, 2},  {FAMILY_PIC, 77, "PIC16CR63", 1, 2},  {FAMILY_PIC, 78, "PIC16C64", 1, 1},
+    {FAMILY_PIC, 79, "PIC16C64A", 1, 1},  {FAMILY_PIC, 80, "PIC16CR64", 1, 1},  {FAMILY_PIC, 81, "PIC16C65", 1, 2},
+    {FAMILY_PIC, 82, "PIC16C65A", 1, 2},  {FAMILY_PIC, 47, "PIC16C65B", 1, 2},  {FAMILY_PIC, 83, "PIC16CR65", 1, 2},
+    {FAMILY_PIC, 84, "PIC16C66", 1, 4},   {FAMILY_PIC, 85, "PIC16C67", 1, 4},   {FAMILY_PIC, 42, "PIC16C71", 0, 1},
+    {FAMILY_PIC, 24, "PIC16C72", 1, 1},   {FAMILY_PIC, 41, "PIC16C72A", 1, 1},  {FAMILY_PIC, 39, "PIC16CR72", 1, 1},
+    {FAMILY_PIC, 25, "PIC16C73", 1, 2},   {FAMILY_PIC, 26, "PIC16C73A", 1, 2},  {FAMILY_PIC, 48, "PIC16C73B", 1, 2},
+    {FAMILY_PIC, 27, "PIC16C74", 1, 2},   {FAMILY_PIC, 28, "PIC16C74A", 1, 2},  {FAMILY_PIC, 49, "PIC16C74B", 1, 2},
+    {FAMILY_PIC, 29, "PIC16C76", 1, 4},   {FAMILY_PIC, 30, "PIC16C77", 1, 4},   {FAMILY_PIC, 35, "PIC16F83", 0, 1},
+    {FAMILY_PIC, 36, "PIC16CR83", 0, 1},  {FAMILY_PIC, 22, "PIC16C84", 0, 1},   {FAMILY_PIC, 23, "PIC16F84", 0, 1},
+    {FAMILY_PIC, 38, "PIC16F84A", 0, 1},  {FAMILY_PIC, 37, "PIC16CR84", 0, 1},  {FAMILY_PIC, 86, "PIC16C505", 1, 4},
+    {FAMILY_PIC, 61, "PIC16C620", 0, 1},  {FAMILY_PIC, 62, "PIC16C620A", 0, 1}, {FAMILY_PIC, 63, "PIC16CR620A", 0, 1},
+    {FAMILY_PIC, 64, "PIC16C621", 0, 1},  {FAMILY_PIC, 65, "PIC16C621A", 0, 1}, {FAMILY_PIC, 66, "PIC16C622", 1, 1},
+    {FAMILY_PIC, 67, "PIC16C622A", 1, 1}, {FAMILY_PIC, 56, "PIC16CE623", 0, 1}, {FAMILY_PIC, 57, "PIC16CE624", 0, 1},
+    {FAMILY_PIC, 58, "PIC16CE625", 1, 1}, {FAMILY_PIC, 59, "PIC16F627", 1, 1},  {FAMILY_PIC, 60, "PIC16F628", 1, 1},
+    {FAMILY_PIC, 68, "PIC16C641", 1, 1},  {FAMILY_PIC, 70, "PIC16C642", 1, 2},  {FAMILY_PIC, 69, "PIC16C661", 1, 1},
+    {FAMILY_PIC, 71, "PIC16C662", 1, 2},  {FAMILY_PIC, 43, "PIC16C710", 0, 1},  {FAMILY_PIC, 44, "PIC16C711", 0, 1},
+    {FAMILY_PIC, 54, "PIC16C712", 1, 1},  {FAMILY_PIC, 45, "PIC16C715", 1, 2},  // its RAM reaches into bank 1
+    {FAMILY_PIC, 55, "PIC16C716", 1, 1},  {FAMILY_PIC, 52, "PIC16C773", 1, 2},  {FAMILY_PIC, 53, "PIC16C774", 1, 2},
+    {FAMILY_PIC, 31, "PIC16F873", 1, 2},  {FAMILY_PIC, 32, "PIC16F874", 1, 2},  {FAMILY_PIC, 33, "PIC16F876", 1, 4},
+    {FAMILY_PIC, 34, "PIC16F877", 1, 4},  {FAMILY_PIC, 50, "PIC16C923", 1, 2},  {FAMILY_PIC, 51, "PIC16C924", 1, 2},
 };
 
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 
-const CDeviceInfo* find_device(std::uint32_t id)
-{
+const CDeviceInfo* find_device(std::uint32_t id) {
     for (const CDeviceInfo& device : g_device_table) {
-        if (device.id == id)
-            return &device;
+        if (device.id == id) return &device;
     }
     return nullptr;
 }
 
-const CDeviceInfo* find_device_by_name(const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
+const CDeviceInfo* find_device_by_name(const char* name) {
+    if (name == nullptr) return nullptr;
     for (const CDeviceInfo& device : g_device_table) {
-        if (std::strcmp(device.name, name) == 0)
-            return &device;
+        if (std::strcmp(device.name, name) == 0) return &device;
     }
     return nullptr;
 }
@@ -136,23 +70,25 @@ namespace {
 
 // The predefined registers, chip by chip; the addresses are those of the
 // chips' data sheets.
-#define ZEK_CORE_LOW {"TMR0", 0x01}, {"PCL", 0x02}, {"STATUS", 0x03}, {"FSR", 0x04}, {"INDF", 0x00}
-#define ZEK_CORE_HIGH {"PCLATH", 0x0A}, {"INTCON", 0x0B}, {"OPTION_REG", 0x81}
+#define ZEK_CORE_LOW \
+    {"TMR0", 0x01}, {"PCL", 0x02}, {"STATUS", 0x03}, {"FSR", 0x04}, { "INDF", 0x00 }
+#define ZEK_CORE_HIGH \
+    {"PCLATH", 0x0A}, {"INTCON", 0x0B}, { "OPTION_REG", 0x81 }
 
 // Data EEPROM in bank 0 (data, address) and bank 1 (control).
 const CChipRegister REGISTERS_EEPROM_BANKS_0_1[] = {
-    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x08}, {"EEADR", 0x09}, ZEK_CORE_HIGH,
-    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x88}, {"EECON2", 0x89},
+    ZEK_CORE_LOW,  {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x08}, {"EEADR", 0x09},
+    ZEK_CORE_HIGH, {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x88}, {"EECON2", 0x89},
 };
 // Data EEPROM wholly in bank 1.
 const CChipRegister REGISTERS_EEPROM_BANK_1[] = {
-    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x9A}, {"EEADR", 0x9B}, ZEK_CORE_HIGH,
-    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x9C}, {"EECON2", 0x9D},
+    ZEK_CORE_LOW,  {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x9A}, {"EEADR", 0x9B},
+    ZEK_CORE_HIGH, {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x9C}, {"EECON2", 0x9D},
 };
 // Data EEPROM in bank 2 (data, address) and bank 3 (control).
 const CChipRegister REGISTERS_EEPROM_BANKS_2_3[] = {
-    ZEK_CORE_LOW, {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x10C}, {"EEADR", 0x10D}, ZEK_CORE_HIGH,
-    {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x18C}, {"EECON2", 0x18D},
+    ZEK_CORE_LOW,  {"PORTA", 0x05}, {"PORTB", 0x06}, {"EEDATA", 0x10C}, {"EEADR", 0x10D},
+    ZEK_CORE_HIGH, {"TRISA", 0x85}, {"TRISB", 0x86}, {"EECON1", 0x18C}, {"EECON2", 0x18D},
 };
 // No data EEPROM.
 const CChipRegister REGISTERS_NO_EEPROM[] = {
@@ -174,14 +110,13 @@ const char* const CHIPS_EEPROM_BANKS_0_1[] = {"PIC16F83", "PIC16CR83", "PIC16C84
 const char* const CHIPS_EEPROM_BANK_1[] = {"PIC16F627", "PIC16F628"};
 const char* const CHIPS_EEPROM_BANKS_2_3[] = {"PIC16F873", "PIC16F874", "PIC16F876", "PIC16F877"};
 const char* const CHIPS_NO_EEPROM[] = {
-    "PIC16C61",   "PIC16C62",    "PIC16C62A",  "PIC16C62B",  "PIC16CR62",  "PIC16C63",   "PIC16C63A",
-    "PIC16CR63",  "PIC16C64",    "PIC16C64A",  "PIC16CR64",  "PIC16C65",   "PIC16C65A",  "PIC16C65B",
-    "PIC16CR65",  "PIC16C66",    "PIC16C67",   "PIC16C71",   "PIC16C72",   "PIC16C72A",  "PIC16CR72",
-    "PIC16C73",   "PIC16C73A",   "PIC16C73B",  "PIC16C74",   "PIC16C74A",  "PIC16C74B",  "PIC16C76",
-    "PIC16C77",   "PIC16C620",   "PIC16C620A", "PIC16CR620A", "PIC16C621", "PIC16C621A", "PIC16C622",
-    "PIC16C622A", "PIC16CE623",  "PIC16CE624", "PIC16CE625", "PIC16C641",  "PIC16C642",  "PIC16C661",
-    "PIC16C662",  "PIC16C710",   "PIC16C711",  "PIC16C712",  "PIC16C715",  "PIC16C716",  "PIC16C773",
-    "PIC16C774",  "PIC16C923",   "PIC16C924",
+    "PIC16C61",  "PIC16C62",   "PIC16C62A", "PIC16C62B",  "PIC16CR62",  "PIC16C63",   "PIC16C63A",  "PIC16CR63",
+    "PIC16C64",  "PIC16C64A",  "PIC16CR64", "PIC16C65",   "PIC16C65A",  "PIC16C65B",  "PIC16CR65",  "PIC16C66",
+    "PIC16C67",  "PIC16C71",   "PIC16C72",  "PIC16C72A",  "PIC16CR72",  "PIC16C73",   "PIC16C73A",  "PIC16C73B",
+    "PIC16C74",  "PIC16C74A",  "PIC16C74B", "PIC16C76",   "PIC16C77",   "PIC16C620",  "PIC16C620A", "PIC16CR620A",
+    "PIC16C621", "PIC16C621A", "PIC16C622", "PIC16C622A", "PIC16CE623", "PIC16CE624", "PIC16CE625", "PIC16C641",
+    "PIC16C642", "PIC16C661",  "PIC16C662", "PIC16C710",  "PIC16C711",  "PIC16C712",  "PIC16C715",  "PIC16C716",
+    "PIC16C773", "PIC16C774",  "PIC16C923", "PIC16C924",
 };
 const char* const CHIPS_EIGHT_PIN[] = {"PIC12C671", "PIC12C672", "PIC12CE673", "PIC12CE674"};
 
@@ -194,15 +129,13 @@ const CRegisterSet REGISTER_SETS[] = {
 };
 
 // The register set of each catalogue row, found once by name.
-const std::array<const CRegisterSet*, DEVICE_COUNT>& register_set_by_row()
-{
+const std::array<const CRegisterSet*, DEVICE_COUNT>& register_set_by_row() {
     static const std::array<const CRegisterSet*, DEVICE_COUNT> by_row = [] {
         std::array<const CRegisterSet*, DEVICE_COUNT> rows{};
         for (int i = 0; i < DEVICE_COUNT; ++i)
             for (const CRegisterSet& set : REGISTER_SETS)
                 for (const char* chip : set.chips)
-                    if (std::strcmp(chip, g_device_table[i].name) == 0)
-                        rows[static_cast<std::size_t>(i)] = &set;
+                    if (std::strcmp(chip, g_device_table[i].name) == 0) rows[static_cast<std::size_t>(i)] = &set;
         return rows;
     }();
     return by_row;
@@ -210,50 +143,38 @@ const std::array<const CRegisterSet*, DEVICE_COUNT>& register_set_by_row()
 
 }  // namespace
 
-const CChipRegister* chip_registers(const CDeviceInfo* device, int* count)
-{
+const CChipRegister* chip_registers(const CDeviceInfo* device, int* count) {
     *count = 0;
-    if (device == nullptr)
-        return nullptr;
+    if (device == nullptr) return nullptr;
     // A record of the table itself, or else the table's record of its id.
     const std::less<const CDeviceInfo*> before;
     if (before(device, g_device_table) || !before(device, g_device_table + DEVICE_COUNT))
         device = find_device(device->id);
-    if (device == nullptr)
-        return nullptr;
+    if (device == nullptr) return nullptr;
     const CRegisterSet* set = register_set_by_row()[static_cast<std::size_t>(device - g_device_table)];
-    if (set == nullptr)
-        return nullptr;
+    if (set == nullptr) return nullptr;
     *count = static_cast<int>(set->registers.size());
     return set->registers.data();
 }
 
-int is_pic16c5x_device(const CDeviceInfo* device)
-{
-    if (device == nullptr)
-        return 0;
+int is_pic16c5x_device(const CDeviceInfo* device) {
+    if (device == nullptr) return 0;
     return (device->id >= 12 && device->id <= 21) || device->id == 86 ? 1 : 0;
 }
 
-int is_pic12c5xx_device(const CDeviceInfo* device)
-{
-    if (device == nullptr)
-        return 0;
+int is_pic12c5xx_device(const CDeviceInfo* device) {
+    if (device == nullptr) return 0;
     return device->id >= 5 && device->id <= 11 ? 1 : 0;
 }
 
-int hardware_stack_levels(const CDeviceInfo* device)
-{
-    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device))
-        return 2;
+int hardware_stack_levels(const CDeviceInfo* device) {
+    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return 2;
     return 8;
 }
 
-std::string device_include_file(std::uint32_t id)
-{
+std::string device_include_file(std::uint32_t id) {
     const CDeviceInfo* device = find_device(id);
-    if (device == nullptr)
-        return {};
+    if (device == nullptr) return {};
 
     if (device->family == FAMILY_PIC) {
         std::string file = "p";
@@ -266,15 +187,12 @@ std::string device_include_file(std::uint32_t id)
     }
 
     // SX48BD and SX52BD have no include file.
-    if (id == 87 || id == 88)
-        return {};
+    if (id == 87 || id == 88) return {};
 
-    std::string file = platform::get_profile_string("Zek", "Directory", "", "zekw.ini",
-                                                    ZEK_DIRECTORY_MAX + 1);
+    std::string file = platform::get_profile_string("Zek", "Directory", "", "zekw.ini", ZEK_DIRECTORY_MAX + 1);
     if (!file.empty()) {
         // A folder written with either separator counts as already ended.
-        if (file.back() != '\\' && file.back() != '/')
-            file += '\\';
+        if (file.back() != '\\' && file.back() != '/') file += '\\';
         file += "Include\\";
     }
     file += "p";
@@ -283,24 +201,18 @@ std::string device_include_file(std::uint32_t id)
     return file;
 }
 
-std::string default_assembler_command(std::uint32_t id)
-{
+std::string default_assembler_command(std::uint32_t id) {
     switch (id) {
     case 1:
-    case 2:
-        return "Fenwick28.exe";
+    case 2: return "Fenwick28.exe";
     case 3:
-    case 4:
-        return "Fenwick28l.exe";
+    case 4: return "Fenwick28l.exe";
     case 87:
-    case 88:
-        return "Fenwick52.exe";
-    default:
-        break;
+    case 88: return "Fenwick52.exe";
+    default: break;
     }
     const CDeviceInfo* device = find_device(id);
-    if (device == nullptr)
-        return {};
+    if (device == nullptr) return {};
     std::string command = "mpasmwin.exe /aINHX8M /p";
     command += device->name + 3;
     command += " /rHEX /w2 /q";

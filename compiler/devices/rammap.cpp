@@ -11,10 +11,7 @@ constexpr std::uint16_t CELL_FREE = 255;
 constexpr std::uint16_t CELL_UNUSABLE = 0;
 
 // Owner levels; 0 (unusable) and 255 (free) are no owners.
-bool is_owner_level(int level)
-{
-    return level >= 1 && level <= 254;
-}
+bool is_owner_level(int level) { return level >= 1 && level <= 254; }
 
 // The SX48/SX52 layout keeps its special-function registers in cells 0 to 9
 // of bank 0, so the search begins there at cell 10.
@@ -24,16 +21,15 @@ constexpr int SX52_BANK0_END = 16;
 }  // namespace
 
 
-RamLayout ram_layout_of(std::uint32_t id)
-{
+RamLayout ram_layout_of(std::uint32_t id) {
     switch (id) {
-    case 5:  // PIC12C508
-    case 6:  // PIC12C508A
+    case 5:   // PIC12C508
+    case 6:   // PIC12C508A
     case 10:  // PIC12CE518
         return RamLayout::PIC12C508;
-    case 7:  // PIC12C509
-    case 8:  // PIC12C509A
-    case 9:  // PIC12CR509A
+    case 7:   // PIC12C509
+    case 8:   // PIC12C509A
+    case 9:   // PIC12CR509A
     case 11:  // PIC12CE519
         return RamLayout::PIC12C509;
     case 12:  // PIC16C52
@@ -139,19 +135,15 @@ RamLayout ram_layout_of(std::uint32_t id)
 // ---------------------------------------------------------------------------
 // CRamMap
 
-void CRamMap::build_banks()
-{
+void CRamMap::build_banks() {
     m_levels.assign(m_bank_count, std::vector<std::uint16_t>(m_bank_size, CELL_FREE));
     m_released.assign(m_bank_count, std::vector<std::uint32_t>(m_bank_size, 0));
     const int below = std::min<int>(m_first_register, m_bank_size);
-    for (auto& bank : m_levels)
-        std::fill(bank.begin(), bank.begin() + below, CELL_UNUSABLE);
+    for (auto& bank : m_levels) std::fill(bank.begin(), bank.begin() + below, CELL_UNUSABLE);
 }
 
-void CRamMap::set_layout(std::uint16_t first_register, std::uint16_t bank_size,
-                         std::uint16_t banks, std::uint16_t stride,
-                         std::uint16_t shared_start, std::uint16_t shared_size)
-{
+void CRamMap::set_layout(std::uint16_t first_register, std::uint16_t bank_size, std::uint16_t banks,
+                         std::uint16_t stride, std::uint16_t shared_start, std::uint16_t shared_size) {
     m_first_register = first_register;
     m_bank_size = bank_size;
     m_bank_count = banks;
@@ -161,16 +153,13 @@ void CRamMap::set_layout(std::uint16_t first_register, std::uint16_t bank_size,
     build_banks();
 }
 
-void CRamMap::clear_hole(int bank, int first_address, int last_address)
-{
-    if (bank < 0 || bank >= m_bank_count || m_bank_size == 0)
-        return;
+void CRamMap::clear_hole(int bank, int first_address, int last_address) {
+    if (bank < 0 || bank >= m_bank_count || m_bank_size == 0) return;
     for (int address = first_address; address <= last_address; ++address)
         m_levels[bank][address % m_bank_size] = CELL_UNUSABLE;
 }
 
-void CRamMap::set_first_register(int value)
-{
+void CRamMap::set_first_register(int value) {
     value = std::clamp(value, 0, 0xFFFF);
     m_first_register = static_cast<std::uint16_t>(value);
     const int end = m_shared_start + m_shared_size;
@@ -180,86 +169,65 @@ void CRamMap::set_first_register(int value)
     }
 }
 
-int CRamMap::cell_value(int bank, int cell) const
-{
-    if (bank < 0 || bank >= m_bank_count || cell < 0 || cell >= m_bank_size)
-        return -1;
+int CRamMap::cell_value(int bank, int cell) const {
+    if (bank < 0 || bank >= m_bank_count || cell < 0 || cell >= m_bank_size) return -1;
     return m_levels[bank][cell];
 }
 
-int CRamMap::cell_released(int bank, int cell) const
-{
-    if (bank < 0 || bank >= m_bank_count || cell < 0 || cell >= m_bank_size)
-        return 0;
+int CRamMap::cell_released(int bank, int cell) const {
+    if (bank < 0 || bank >= m_bank_count || cell < 0 || cell >= m_bank_size) return 0;
     return m_released[bank][cell] != 0 ? 1 : 0;
 }
 
-bool CRamMap::locate_run(int address, int size, int& bank, int& cell) const
-{
-    if (m_stride == 0 || address < 0 || size < 0)
-        return false;
+bool CRamMap::locate_run(int address, int size, int& bank, int& cell) const {
+    if (m_stride == 0 || address < 0 || size < 0) return false;
     bank = address / m_stride;
     cell = address % m_stride;
-    if (bank >= m_bank_count || cell >= m_bank_size || size > m_bank_size - cell)
-        return false;
+    if (bank >= m_bank_count || cell >= m_bank_size || size > m_bank_size - cell) return false;
     return true;
 }
 
-bool CRamMap::is_shared_cell(int cell) const
-{
-    return cell >= m_shared_start && cell < m_shared_start + m_shared_size;
-}
+bool CRamMap::is_shared_cell(int cell) const { return cell >= m_shared_start && cell < m_shared_start + m_shared_size; }
 
-bool CRamMap::run_above(int bank, int cell, int size, int level) const
-{
+bool CRamMap::run_above(int bank, int cell, int size, int level) const {
     const std::vector<std::uint16_t>& cells = m_levels[bank];
     for (int i = 0; i < size; ++i) {
-        if (cells[cell + i] <= level)
-            return false;
+        if (cells[cell + i] <= level) return false;
     }
     return true;
 }
 
-std::uint16_t CRamMap::find_free_run(int size, int level)
-{
-    if (size <= 0 || size > m_bank_size || level < 0 || m_bank_count == 0)
-        return 0;
+std::uint16_t CRamMap::find_free_run(int size, int level) {
+    if (size <= 0 || size > m_bank_size || level < 0 || m_bank_count == 0) return 0;
 
     // The shared region first; a first register moved past its start keeps
     // the search above it as well.
     const int shared_end = std::min<int>(m_shared_start + m_shared_size, m_bank_size);
     for (int s = std::max<int>(m_shared_start, m_first_register); s + size <= shared_end; ++s) {
-        if (run_above(0, s, size, level))
-            return static_cast<std::uint16_t>(s);
+        if (run_above(0, s, size, level)) return static_cast<std::uint16_t>(s);
     }
 
     // Then bank by bank. Only the start cell is kept out of the shared region,
     // so a run may begin below it and reach into it.
     for (int bank = 0; bank < m_bank_count; ++bank) {
         for (int c = m_first_register; c + size <= m_bank_size; ++c) {
-            if (is_shared_cell(c))
-                continue;
-            if (run_above(bank, c, size, level))
-                return static_cast<std::uint16_t>(bank * m_stride + c);
+            if (is_shared_cell(c)) continue;
+            if (run_above(bank, c, size, level)) return static_cast<std::uint16_t>(bank * m_stride + c);
         }
     }
     return 0;
 }
 
-int CRamMap::set_run(int address, int size, int level, bool require_free, bool shared_copies)
-{
+int CRamMap::set_run(int address, int size, int level, bool require_free, bool shared_copies) {
     int bank = 0;
     int cell = 0;
-    if (level < 0 || !locate_run(address, size, bank, cell))
-        return 0;
+    if (level < 0 || !locate_run(address, size, bank, cell)) return 0;
     const std::uint16_t value = require_free ? CELL_UNUSABLE : static_cast<std::uint16_t>(level);
     for (int c = cell; c < cell + size; ++c) {
         const std::uint16_t old = m_levels[bank][c];
-        if (require_free ? old != CELL_FREE : old <= level)
-            return 0;
+        if (require_free ? old != CELL_FREE : old <= level) return 0;
         if (shared_copies && is_shared_cell(c)) {
-            for (auto& cells : m_levels)
-                cells[c] = value;
+            for (auto& cells : m_levels) cells[c] = value;
         } else {
             m_levels[bank][c] = value;
         }
@@ -267,26 +235,17 @@ int CRamMap::set_run(int address, int size, int level, bool require_free, bool s
     return 1;
 }
 
-int CRamMap::mark_cells(int address, int size, int level)
-{
-    return set_run(address, size, level, false, true);
-}
+int CRamMap::mark_cells(int address, int size, int level) { return set_run(address, size, level, false, true); }
 
-int CRamMap::reserve_cells(int address, int size)
-{
-    return set_run(address, size, 0, true, true);
-}
+int CRamMap::reserve_cells(int address, int size) { return set_run(address, size, 0, true, true); }
 
-int CRamMap::free_cells(int address, int size)
-{
+int CRamMap::free_cells(int address, int size) {
     int bank = 0;
     int cell = 0;
-    if (!locate_run(address, size, bank, cell))
-        return 0;
+    if (!locate_run(address, size, bank, cell)) return 0;
     for (int c = cell; c < cell + size; ++c) {
         if (is_shared_cell(c)) {
-            for (auto& cells : m_levels)
-                cells[c] = CELL_FREE;
+            for (auto& cells : m_levels) cells[c] = CELL_FREE;
         } else {
             m_levels[bank][c] = CELL_FREE;
         }
@@ -294,32 +253,26 @@ int CRamMap::free_cells(int address, int size)
     return 1;
 }
 
-std::int16_t CRamMap::lowest_level(int address, int size)
-{
+std::int16_t CRamMap::lowest_level(int address, int size) {
     if (m_stride == 0) {
         report_assembler_error("General error");
         return 1;
     }
     int bank = 0;
     int cell = 0;
-    if (!locate_run(address, size, bank, cell))
-        return 1;
+    if (!locate_run(address, size, bank, cell)) return 1;
     std::uint16_t lowest = CELL_FREE;
-    for (int c = cell; c < cell + size; ++c)
-        lowest = std::min(lowest, m_levels[bank][c]);
+    for (int c = cell; c < cell + size; ++c) lowest = std::min(lowest, m_levels[bank][c]);
     return static_cast<std::int16_t>(lowest);
 }
 
-void CRamMap::walk_cells(int level, bool release, bool skip_shared_copies)
-{
-    if (!is_owner_level(level))
-        return;
+void CRamMap::walk_cells(int level, bool release, bool skip_shared_copies) {
+    if (!is_owner_level(level)) return;
     for (int bank = 0; bank < m_bank_count; ++bank) {
         std::vector<std::uint16_t>& cells = m_levels[bank];
         std::vector<std::uint32_t>& flags = m_released[bank];
         for (int c = m_first_register; c < m_bank_size; ++c) {
-            if (skip_shared_copies && bank != 0 && is_shared_cell(c))
-                continue;
+            if (skip_shared_copies && bank != 0 && is_shared_cell(c)) continue;
             if (release) {
                 if (cells[c] == level) {
                     cells[c] = CELL_FREE;
@@ -333,43 +286,27 @@ void CRamMap::walk_cells(int level, bool release, bool skip_shared_copies)
     }
 }
 
-void CRamMap::release_level(int level)
-{
-    walk_cells(level, true, true);
-}
+void CRamMap::release_level(int level) { walk_cells(level, true, true); }
 
-void CRamMap::relevel_released(int level)
-{
-    walk_cells(level, false, true);
-}
+void CRamMap::relevel_released(int level) { walk_cells(level, false, true); }
 
-int CRamMap::in_shared(int address)
-{
+int CRamMap::in_shared(int address) {
     return address >= m_shared_start && address < m_shared_start + m_shared_size ? 1 : 0;
 }
 
-std::int16_t CRamMap::bank_of(int address)
-{
-    if (m_stride == 0)
-        return 0;
+std::int16_t CRamMap::bank_of(int address) {
+    if (m_stride == 0) return 0;
     return static_cast<std::int16_t>(address / m_stride);
 }
 
-std::int16_t CRamMap::bank_count()
-{
-    return static_cast<std::int16_t>(m_bank_count);
-}
+std::int16_t CRamMap::bank_count() { return static_cast<std::int16_t>(m_bank_count); }
 
-std::uint16_t first_register(const CRamMap* map)
-{
-    return map != nullptr ? map->first_register() : 0;
-}
+std::uint16_t first_register(const CRamMap* map) { return map != nullptr ? map->first_register() : 0; }
 
 // ---------------------------------------------------------------------------
 // CSX52RamMap
 
-CSX52RamMap::CSX52RamMap()
-{
+CSX52RamMap::CSX52RamMap() {
     set_layout(0, 16, 16, 16, 0, 0);
     // The SX code generator writes a variable at address A as register
     // A mod 32 after the bank line of bank A div 32 (eight bank lines, 010h to
@@ -378,68 +315,44 @@ CSX52RamMap::CSX52RamMap()
     // the upper half of every 32-cell window; a variable in a lower half
     // (0x20-0x2F, 0x40-0x4F, ...) would be written as one of the special
     // registers (INDF, RTCC, PC, ...). Those banks are never handed out.
-    for (int bank = 2; bank < m_bank_count; bank += 2)
-        clear_hole(bank, 0, m_bank_size - 1);
+    for (int bank = 2; bank < m_bank_count; bank += 2) clear_hole(bank, 0, m_bank_size - 1);
 }
 
-std::uint16_t CSX52RamMap::find_free_run(int size, int level)
-{
-    if (size <= 0 || size > m_bank_size || level < 0 || m_bank_count == 0)
-        return 0;
+std::uint16_t CSX52RamMap::find_free_run(int size, int level) {
+    if (size <= 0 || size > m_bank_size || level < 0 || m_bank_count == 0) return 0;
 
     // Bank 0 from cell 10 (or the first register when that lies higher).
     const int bank0_end = std::min<int>(SX52_BANK0_END, m_bank_size);
-    for (int c = std::max<int>(SX52_FIRST_BANK0_CELL, m_first_register); c + size <= bank0_end;
-         ++c) {
-        if (run_above(0, c, size, level))
-            return static_cast<std::uint16_t>(c);
+    for (int c = std::max<int>(SX52_FIRST_BANK0_CELL, m_first_register); c + size <= bank0_end; ++c) {
+        if (run_above(0, c, size, level)) return static_cast<std::uint16_t>(c);
     }
     for (int bank = 1; bank < m_bank_count; ++bank) {
         for (int c = m_first_register; c + size <= m_bank_size; ++c) {
-            if (run_above(bank, c, size, level))
-                return static_cast<std::uint16_t>(bank * m_stride + c);
+            if (run_above(bank, c, size, level)) return static_cast<std::uint16_t>(bank * m_stride + c);
         }
     }
     return 0;
 }
 
-std::uint16_t CSX52RamMap::find_free_indirect_run(int size, int level)
-{
-    if (size <= 0 || size > m_bank_size || level < 0)
-        return 0;
+std::uint16_t CSX52RamMap::find_free_indirect_run(int size, int level) {
+    if (size <= 0 || size > m_bank_size || level < 0) return 0;
     for (int bank = 2; bank < m_bank_count; ++bank) {
         for (int c = m_first_register; c + size <= m_bank_size; ++c) {
-            if (run_above(bank, c, size, level))
-                return static_cast<std::uint16_t>(bank * m_stride + c);
+            if (run_above(bank, c, size, level)) return static_cast<std::uint16_t>(bank * m_stride + c);
         }
     }
     return 0;
 }
 
-int CSX52RamMap::mark_cells(int address, int size, int level)
-{
-    return set_run(address, size, level, false, false);
-}
+int CSX52RamMap::mark_cells(int address, int size, int level) { return set_run(address, size, level, false, false); }
 
-std::int16_t CSX52RamMap::lowest_level(int address, int size)
-{
-    return CRamMap::lowest_level(address, size);
-}
+std::int16_t CSX52RamMap::lowest_level(int address, int size) { return CRamMap::lowest_level(address, size); }
 
-int CSX52RamMap::reserve_cells(int address, int size)
-{
-    return set_run(address, size, 0, true, false);
-}
+int CSX52RamMap::reserve_cells(int address, int size) { return set_run(address, size, 0, true, false); }
 
-void CSX52RamMap::release_level(int level)
-{
-    walk_cells(level, true, false);
-}
+void CSX52RamMap::release_level(int level) { walk_cells(level, true, false); }
 
-void CSX52RamMap::relevel_released(int level)
-{
-    walk_cells(level, false, false);
-}
+void CSX52RamMap::relevel_released(int level) { walk_cells(level, false, false); }
 
 // ---------------------------------------------------------------------------
 // The other layouts: first register, cells per bank, banks, stride, shared
@@ -454,16 +367,14 @@ C16C58RamMap::C16C58RamMap() { set_layout(7, 32, 4, 32, 7, 9); }
 C16C84RamMap::C16C84RamMap() { set_layout(12, 48, 2, 128, 12, 36); }
 C16F84RamMap::C16F84RamMap() { set_layout(12, 80, 2, 128, 12, 68); }
 
-C16C72RamMap::C16C72RamMap()
-{
+C16C72RamMap::C16C72RamMap() {
     set_layout(32, 128, 2, 128, 0, 0);
     clear_hole(1, 0xC0, 0xFF);
 }
 
 C16C73RamMap::C16C73RamMap() { set_layout(32, 128, 2, 128, 0, 0); }
 
-C16C77RamMap::C16C77RamMap()
-{
+C16C77RamMap::C16C77RamMap() {
     set_layout(16, 128, 4, 128, 112, 16);
     clear_hole(0, 16, 31);
     clear_hole(1, 16, 31);
@@ -471,8 +382,7 @@ C16C77RamMap::C16C77RamMap()
 
 // Banks 2 and 3 of these chips are the cells of banks 0 and 1 again: a
 // variable placed there would overwrite one placed below.
-C16F874RamMap::C16F874RamMap()
-{
+C16F874RamMap::C16F874RamMap() {
     set_layout(32, 128, 4, 128, 0, 0);
     clear_hole(2, 32, 127);
     clear_hole(3, 32, 127);
@@ -482,59 +392,37 @@ C16C774RamMap::C16C774RamMap() { set_layout(32, 128, 3, 128, 112, 16); }
 C16CE624RamMap::C16CE624RamMap() { set_layout(32, 128, 1, 128, 32, 96); }
 C16C621RamMap::C16C621RamMap() { set_layout(32, 112, 1, 128, 32, 80); }
 
-C16C622ARamMap::C16C622ARamMap()
-{
+C16C622ARamMap::C16C622ARamMap() {
     set_layout(32, 128, 2, 128, 112, 16);
     clear_hole(1, 0xC0, 0xEF);
 }
 
-C16F628RamMap::C16F628RamMap()
-{
+C16F628RamMap::C16F628RamMap() {
     set_layout(32, 128, 3, 128, 112, 16);
     clear_hole(2, 0x150, 0x16F);
 }
 
-CRamMap* create_ram_map(std::uint32_t id)
-{
+CRamMap* create_ram_map(std::uint32_t id) {
     switch (ram_layout_of(id)) {
-    case RamLayout::SX28:
-        return new (std::nothrow) CSX28RamMap;
-    case RamLayout::SX52:
-        return new (std::nothrow) CSX52RamMap;
-    case RamLayout::PIC12C508:
-        return new (std::nothrow) C12C508RamMap;
-    case RamLayout::PIC12C509:
-        return new (std::nothrow) C12C509RamMap;
-    case RamLayout::PIC16C54:
-        return new (std::nothrow) C16C54RamMap;
-    case RamLayout::PIC16C57:
-        return new (std::nothrow) C16C57RamMap;
-    case RamLayout::PIC16C58:
-        return new (std::nothrow) C16C58RamMap;
-    case RamLayout::PIC16C84:
-        return new (std::nothrow) C16C84RamMap;
-    case RamLayout::PIC16F84:
-        return new (std::nothrow) C16F84RamMap;
-    case RamLayout::PIC16C72:
-        return new (std::nothrow) C16C72RamMap;
-    case RamLayout::PIC16C73:
-        return new (std::nothrow) C16C73RamMap;
-    case RamLayout::PIC16C77:
-        return new (std::nothrow) C16C77RamMap;
-    case RamLayout::PIC16F874:
-        return new (std::nothrow) C16F874RamMap;
-    case RamLayout::PIC16C924:
-        return new (std::nothrow) C16C924RamMap;
-    case RamLayout::PIC16C774:
-        return new (std::nothrow) C16C774RamMap;
-    case RamLayout::PIC16CE624:
-        return new (std::nothrow) C16CE624RamMap;
-    case RamLayout::PIC16C621:
-        return new (std::nothrow) C16C621RamMap;
-    case RamLayout::PIC16C622A:
-        return new (std::nothrow) C16C622ARamMap;
-    case RamLayout::PIC16F628:
-        return new (std::nothrow) C16F628RamMap;
+    case RamLayout::SX28: return new (std::nothrow) CSX28RamMap;
+    case RamLayout::SX52: return new (std::nothrow) CSX52RamMap;
+    case RamLayout::PIC12C508: return new (std::nothrow) C12C508RamMap;
+    case RamLayout::PIC12C509: return new (std::nothrow) C12C509RamMap;
+    case RamLayout::PIC16C54: return new (std::nothrow) C16C54RamMap;
+    case RamLayout::PIC16C57: return new (std::nothrow) C16C57RamMap;
+    case RamLayout::PIC16C58: return new (std::nothrow) C16C58RamMap;
+    case RamLayout::PIC16C84: return new (std::nothrow) C16C84RamMap;
+    case RamLayout::PIC16F84: return new (std::nothrow) C16F84RamMap;
+    case RamLayout::PIC16C72: return new (std::nothrow) C16C72RamMap;
+    case RamLayout::PIC16C73: return new (std::nothrow) C16C73RamMap;
+    case RamLayout::PIC16C77: return new (std::nothrow) C16C77RamMap;
+    case RamLayout::PIC16F874: return new (std::nothrow) C16F874RamMap;
+    case RamLayout::PIC16C924: return new (std::nothrow) C16C924RamMap;
+    case RamLayout::PIC16C774: return new (std::nothrow) C16C774RamMap;
+    case RamLayout::PIC16CE624: return new (std::nothrow) C16CE624RamMap;
+    case RamLayout::PIC16C621: return new (std::nothrow) C16C621RamMap;
+    case RamLayout::PIC16C622A: return new (std::nothrow) C16C622ARamMap;
+    case RamLayout::PIC16F628: return new (std::nothrow) C16F628RamMap;
     }
     return new (std::nothrow) C16C84RamMap;
 }

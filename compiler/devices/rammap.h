@@ -102,9 +102,8 @@ public:
 
 protected:
     // Sets the layout and builds the banks.
-    void set_layout(std::uint16_t first_register, std::uint16_t bank_size,
-                    std::uint16_t banks, std::uint16_t stride, std::uint16_t shared_start,
-                    std::uint16_t shared_size);
+    void set_layout(std::uint16_t first_register, std::uint16_t bank_size, std::uint16_t banks, std::uint16_t stride,
+                    std::uint16_t shared_start, std::uint16_t shared_size);
     // Sets cell (address mod bank size) of bank to 0 for every address from
     // first to last.
     void clear_hole(int bank, int first_address, int last_address);

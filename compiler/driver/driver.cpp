@@ -67,9 +67,25 @@ std::size_t name_end(const char* text, std::size_t from, NameEnd mode) {
 }
 
 enum SwitchId {
-    SW_VAR_START, SW_NO_DEF_INT, SW_NO_SAVE_CONTEXT, SW_MPLAB, SW_RV, SW_16C5X, SW_SX,
-    SW_CHIP, SW_SRC, SW_O0, SW_O1, SW_O2, SW_LIB, SW_NO_SMART_CALLS, SW_ONE_LOCAL_SPACE,
-    SW_MUL_DIV, SW_OUTPUT, SW_DEFINE, SW_INCLUDE,
+    SW_VAR_START,
+    SW_NO_DEF_INT,
+    SW_NO_SAVE_CONTEXT,
+    SW_MPLAB,
+    SW_RV,
+    SW_16C5X,
+    SW_SX,
+    SW_CHIP,
+    SW_SRC,
+    SW_O0,
+    SW_O1,
+    SW_O2,
+    SW_LIB,
+    SW_NO_SMART_CALLS,
+    SW_ONE_LOCAL_SPACE,
+    SW_MUL_DIV,
+    SW_OUTPUT,
+    SW_DEFINE,
+    SW_INCLUDE,
 };
 
 struct SwitchSpec {
@@ -80,12 +96,25 @@ struct SwitchSpec {
 // Tried in this order at every position, each with '-' and then '/': a
 // switch that is the beginning of a later one must come first.
 const SwitchSpec SWITCHES[] = {
-    {"vs", SW_VAR_START}, {"ndi", SW_NO_DEF_INT}, {"nsc", SW_NO_SAVE_CONTEXT},
-    {"mplab", SW_MPLAB},  {"rv", SW_RV},          {"16C5X", SW_16C5X},
-    {"SX", SW_SX},        {"P", SW_CHIP},         {"p", SW_CHIP},   {"SRC", SW_SRC},
-    {"O0", SW_O0},        {"O1", SW_O1},          {"O2", SW_O2},
-    {"lib", SW_LIB},      {"nosc", SW_NO_SMART_CALLS}, {"ols", SW_ONE_LOCAL_SPACE},
-    {"md", SW_MUL_DIV},   {"o", SW_OUTPUT},       {"D", SW_DEFINE},
+    {"vs", SW_VAR_START},
+    {"ndi", SW_NO_DEF_INT},
+    {"nsc", SW_NO_SAVE_CONTEXT},
+    {"mplab", SW_MPLAB},
+    {"rv", SW_RV},
+    {"16C5X", SW_16C5X},
+    {"SX", SW_SX},
+    {"P", SW_CHIP},
+    {"p", SW_CHIP},
+    {"SRC", SW_SRC},
+    {"O0", SW_O0},
+    {"O1", SW_O1},
+    {"O2", SW_O2},
+    {"lib", SW_LIB},
+    {"nosc", SW_NO_SMART_CALLS},
+    {"ols", SW_ONE_LOCAL_SPACE},
+    {"md", SW_MUL_DIV},
+    {"o", SW_OUTPUT},
+    {"D", SW_DEFINE},
     {"I", SW_INCLUDE},
 };
 
@@ -116,16 +145,19 @@ std::uint16_t parse_var_start(const char* p, const char* end) {
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         for (p += 2; p < end; ++p) {
             int d;
-            if (*p >= '0' && *p <= '9') d = *p - '0';
-            else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-            else continue;
+            if (*p >= '0' && *p <= '9')
+                d = *p - '0';
+            else if (*p >= 'a' && *p <= 'f')
+                d = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F')
+                d = *p - 'A' + 10;
+            else
+                continue;
             value = static_cast<std::uint16_t>(value * 16 + d);
         }
         return value;
     }
-    for (; p < end; ++p)
-        value = static_cast<std::uint16_t>(value * 10 + (static_cast<unsigned char>(*p) - '0'));
+    for (; p < end; ++p) value = static_cast<std::uint16_t>(value * 10 + (static_cast<unsigned char>(*p) - '0'));
     return value;
 }
 
@@ -189,13 +221,10 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     case SW_NO_DEF_INT: o.m_default_interrupt = 0; break;
     case SW_NO_SAVE_CONTEXT: o.m_save_context = 0; break;
     case SW_MPLAB: break;
-    case SW_RV:
-        cl->m_warnings.push_back("Obsolete switch -rv");
-        return name_length + rest_end;
+    case SW_RV: cl->m_warnings.push_back("Obsolete switch -rv"); return name_length + rest_end;
     case SW_16C5X: cl->m_warnings.push_back("Obsolete switch -16C5X"); break;
     case SW_SX:
-        for (const char* w : {"Obsolete switch -SX, use one of:", "  -PSX18", "  -PSX28", "  -PSX18L",
-                              "  -PSX28L"})
+        for (const char* w : {"Obsolete switch -SX, use one of:", "  -PSX18", "  -PSX28", "  -PSX18L", "  -PSX28L"})
             cl->m_warnings.push_back(w);
         break;
     case SW_CHIP: {
@@ -219,7 +248,8 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     case SW_DEFINE:
         if (!word.empty()) {
             cl->m_defines.push_back(word);
-            if (driver_state().command_line_defines) driver_state().command_line_defines->define_macro(word.c_str(), "");
+            if (driver_state().command_line_defines)
+                driver_state().command_line_defines->define_macro(word.c_str(), "");
         }
         return name_length + rest_end;
     case SW_INCLUDE:
@@ -230,8 +260,7 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
             return name_length;
         }
         cl->m_include_given = 1;
-        if (fits_field(word, cl))
-            std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", word.c_str());
+        if (fits_field(word, cl)) std::snprintf(o.m_include_file, sizeof o.m_include_file, "%s", word.c_str());
         return name_length + rest_end;
     }
     return name_length;
@@ -515,9 +544,9 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
 
     // The output is named after the first input unless the user named it.
     if (cl.m_output.empty()) {
-        const char* ext = cl.m_library_mode ? ".lib"
+        const char* ext = cl.m_library_mode                                     ? ".lib"
                           : device_state().current_device->family == FAMILY_PIC ? ".asm"
-                                                                    : ".scn";
+                                                                                : ".scn";
         cl.m_output = without_extension(cl.m_inputs[0]) + ext;
     }
     // Only the command line writes an error file; the environment's reports
@@ -525,8 +554,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const std::string error_file = command_line ? without_extension(cl.m_output) + ".err" : std::string();
     if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
         error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
-        refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output
-                                                                                           : error_file);
+        refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output : error_file);
         return 1;
     }
 
@@ -576,9 +604,9 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     // command line, in their order.
     CTarget* target = make_target(target_kind_for(*device_state().current_device));
     if (!target) {
-        report_error(-1, message_ring().format_str(
-                             "The code generator for the chip '%s' is not available in this build",
-                             device_state().current_device->name));
+        report_error(-1,
+                     message_ring().format_str("The code generator for the chip '%s' is not available in this build",
+                                               device_state().current_device->name));
         remove_stale_output(cl);
         return 1;
     }
@@ -590,8 +618,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     // A library that cannot be read ends the compile: what follows may
     // depend on it. The environment's reader leaves its faults to be told here.
     const auto import = [&](const std::string& path, const char* output_library) {
-        const int result = import_library(output_library, path.c_str(), compiler, &cl.m_options, &counters,
-                                          cl.m_library_reader);
+        const int result =
+            import_library(output_library, path.c_str(), compiler, &cl.m_options, &counters, cl.m_library_reader);
         if (result == LIBRARY_IMPORTED) return true;
         if (cl.m_library_reader == LibraryReader::Environment) {
             const char* format = result == LIBRARY_DAMAGED      ? "This is not a library file or it is corrupted (%s)"
@@ -621,8 +649,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
             continue;
         }
         const bool edited = index < cl.m_texts.size() && cl.m_texts[index].has_value();
-        std::unique_ptr<char[]> source =
-            edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
+        std::unique_ptr<char[]> source = edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
         // A source that fails to preprocess is not compiled; its errors are

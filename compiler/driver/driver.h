@@ -30,17 +30,17 @@ inline constexpr int MAX_INPUT_FILES = 32;
 
 // What one command line asked for.
 struct CCommandLine {
-    std::vector<std::string> m_inputs;   // at most MAX_INPUT_FILES
-    std::string m_output;                // empty until -o
-    int m_include_given = 0;             // -I was read
-    int m_library_mode = 0;              // -lib
+    std::vector<std::string> m_inputs;  // at most MAX_INPUT_FILES
+    std::string m_output;               // empty until -o
+    int m_include_given = 0;            // -I was read
+    int m_library_mode = 0;             // -lib
     CCompileOptions m_options;
-    std::vector<std::string> m_defines;  // -D names, in command-line order
-    std::vector<std::string> m_warnings; // issued while the switches were read
-    std::vector<std::string> m_errors;   // switch faults that refuse the compile (an unknown chip)
-    int m_chip_given = 0;                // a chip switch named a known chip
-    std::string m_too_long;              // the first name that does not fit its field
-    int m_too_many_inputs = 0;           // a 33rd input name was read (and dropped)
+    std::vector<std::string> m_defines;   // -D names, in command-line order
+    std::vector<std::string> m_warnings;  // issued while the switches were read
+    std::vector<std::string> m_errors;    // switch faults that refuse the compile (an unknown chip)
+    int m_chip_given = 0;                 // a chip switch named a known chip
+    std::string m_too_long;               // the first name that does not fit its field
+    int m_too_many_inputs = 0;            // a 33rd input name was read (and dropped)
 
     // What the development environment's build adds to the record of its
     // compile (a command line leaves these as they are).
@@ -116,6 +116,3 @@ int compile_in_current_context(const char* text);
 // The same two for a command line given as words (see scan_command_words).
 int compile_command_words(const std::vector<std::string>& words);
 int compile_words_in_current_context(const std::vector<std::string>& words);
-
-
-

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) int zekw_run_environment(int* argc, char** argv,
-                                                                          const char* start_file) {
+                                                                           const char* start_file) {
     return run_development_environment(*argc, argv, start_file);
 }
 

@@ -151,9 +151,7 @@ const std::uint8_t* CRecord::data(std::uint16_t* out_length) const {
     return m_data.get();
 }
 
-const char* CRecord::text() const {
-    return m_data ? reinterpret_cast<const char*>(m_data.get()) : "";
-}
+const char* CRecord::text() const { return m_data ? reinterpret_cast<const char*>(m_data.get()) : ""; }
 
 std::uint8_t CRecord::checksum(const void* data, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(data);
@@ -242,8 +240,6 @@ void set_text(CRecord& record, const char* text) {
 
 CTextRecord::CTextRecord(const char* text) : CRecord(KIND_TEXT) { set_text(*this, text); }
 
-COutputNameRecord::COutputNameRecord(const char* text) : CRecord(KIND_OUTPUT_NAME) {
-    set_text(*this, text);
-}
+COutputNameRecord::COutputNameRecord(const char* text) : CRecord(KIND_OUTPUT_NAME) { set_text(*this, text); }
 
 CDataRecord::CDataRecord(std::uint32_t kind) : CRecord(kind) {}

@@ -25,9 +25,9 @@ public:
     CBinStream(void* buffer, std::size_t size);
     CBinStream(const void* buffer, std::size_t size);
 
-    int put_u8(std::uint8_t value);       // 1 or 0
-    int put_u16(std::uint16_t value);     // 2 or 0
-    int put_u32(std::uint32_t value);     // 4 or 0
+    int put_u8(std::uint8_t value);    // 1 or 0
+    int put_u16(std::uint16_t value);  // 2 or 0
+    int put_u32(std::uint32_t value);  // 4 or 0
     // Reads give 1 or 0; on 0 the output is 0.
     int get_u8(std::uint8_t* out);
     int get_u16(std::uint16_t* out);
@@ -49,8 +49,8 @@ public:
 
 private:
     platform::File* m_file = nullptr;
-    const unsigned char* m_in = nullptr;   // memory buffer
-    unsigned char* m_out = nullptr;        // the same when writable, else null
+    const unsigned char* m_in = nullptr;  // memory buffer
+    unsigned char* m_out = nullptr;       // the same when writable, else null
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
 
@@ -65,14 +65,14 @@ class CRecord {
 public:
     static constexpr std::size_t MAX_LENGTH = 65535;
     // Record kinds.
-    static constexpr std::uint32_t KIND_END = 1;          // the end marker: the kind alone
+    static constexpr std::uint32_t KIND_END = 1;  // the end marker: the kind alone
     static constexpr std::uint32_t KIND_NUMBER = 2;
     static constexpr std::uint32_t KIND_TEXT = 3;
     static constexpr std::uint32_t KIND_OUTPUT_NAME = 4;
     static constexpr std::uint32_t KIND_PROJECT_TYPE = 5;
     static constexpr std::uint32_t KIND_DATA = 6;
 
-    CRecord();                           // kind 0, no data
+    CRecord();  // kind 0, no data
     explicit CRecord(std::uint32_t kind);
     virtual ~CRecord();
     CRecord(const CRecord&) = delete;
@@ -121,7 +121,7 @@ std::uint32_t peek_record_kind(platform::File* file);
 // Kind 2: one 32-bit number as 4 bytes, least significant first.
 class CNumberRecord : public CRecord {
 public:
-    CNumberRecord();                     // for reading: kind 2, no data
+    CNumberRecord();  // for reading: kind 2, no data
     explicit CNumberRecord(std::uint32_t value);
     // The value of the first 4 data bytes; 0 when there are fewer.
     std::uint32_t number() const;

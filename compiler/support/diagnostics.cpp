@@ -40,8 +40,9 @@ bool append_to_error_file(const std::string& entry) {
     bool existed = platform::file_exists(report_state().error_file);
     if (existed) {
         if (!f.open(report_state().error_file, platform::File::Mode::ReadWrite)) {
-            platform::message_box(message_ring().format_str("Can not open file '%s'", report_state().error_file.c_str()),
-                                  {}, platform::MessageIcon::Stop);
+            platform::message_box(
+                message_ring().format_str("Can not open file '%s'", report_state().error_file.c_str()), {},
+                platform::MessageIcon::Stop);
             return false;
         }
         f.seek(0, platform::File::Whence::End);

@@ -29,8 +29,7 @@ int error_line_number(const std::string& raw) {
     return number;
 }
 
-CErrorLinePlace find_error_line_place(const std::vector<std::string>& lines, std::size_t clicked,
-                                      bool project_open) {
+CErrorLinePlace find_error_line_place(const std::vector<std::string>& lines, std::size_t clicked, bool project_open) {
     CErrorLinePlace place;
     if (clicked >= lines.size()) return place;
     const int number = error_line_number(lines[clicked]);

@@ -31,8 +31,7 @@ int error_line_number(const std::string& text);
 // is in the owner's window; with one, the file is the nearest line above that
 // is neither an error nor a warning line (a build writes each file's name
 // before its reports).
-CErrorLinePlace find_error_line_place(const std::vector<std::string>& lines, std::size_t clicked,
-                                      bool project_open);
+CErrorLinePlace find_error_line_place(const std::vector<std::string>& lines, std::size_t clicked, bool project_open);
 
 // The lines of a text as a window shows them: split at CR LF or LF.
 std::vector<std::string> split_output_lines(const std::string& text);

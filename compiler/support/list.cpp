@@ -151,9 +151,7 @@ CListNode* CList::add_node(CListNode* node) {
     return node;
 }
 
-CListNode* CList::append_copy(const void* payload) {
-    return add_node(new CListNode(payload, m_item_size));
-}
+CListNode* CList::append_copy(const void* payload) { return add_node(new CListNode(payload, m_item_size)); }
 
 void CList::set_head(CListNode* node) {
     m_head = node;

@@ -36,9 +36,7 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 // ---------------------------------------------------------------- CStr
 
-char* CStr::buffer_for(std::int32_t capacity) {
-    return capacity > INLINE_CAPACITY ? new_buffer(capacity) : m_inline;
-}
+char* CStr::buffer_for(std::int32_t capacity) { return capacity > INLINE_CAPACITY ? new_buffer(capacity) : m_inline; }
 
 CStr::CStr() : m_text(m_inline), m_scratch(nullptr), m_capacity(INLINE_CAPACITY), m_length(0) { m_inline[0] = '\0'; }
 
@@ -234,13 +232,13 @@ CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(new CStr*[2]
 
 CStrArray::~CStrArray() {
     for (std::uint16_t i = 0; i < m_count; ++i) delete m_items[i];
-    delete[] (m_items - m_front);
+    delete[](m_items - m_front);
 }
 
 void CStrArray::reallocate(std::int32_t front, std::int32_t room) {
     auto** block = new CStr*[static_cast<std::size_t>(front + room)];
     std::copy(m_items, m_items + m_count, block + front);
-    delete[] (m_items - m_front);
+    delete[](m_items - m_front);
     m_items = block + front;
     m_front = front;
     m_room = room;
@@ -348,7 +346,7 @@ void CStrArray::note_taken(CStrArray& from, std::int32_t at, std::int32_t counte
 
 void CStrArray::clear() {
     truncate(0);
-    delete[] (m_items - m_front);
+    delete[](m_items - m_front);
     m_items = new CStr*[2];
     m_front = 0;
     m_room = 2;
@@ -574,9 +572,7 @@ const char* CMessageRing::format_long(const char* format, std::int32_t value) {
     return format_args(format, &a, 1);
 }
 
-const char* CMessageRing::format_int(const char* format, std::int32_t value) {
-    return format_long(format, value);
-}
+const char* CMessageRing::format_int(const char* format, std::int32_t value) { return format_long(format, value); }
 
 const char* CMessageRing::format_char(const char* format, char c) {
     Arg a{false, nullptr, static_cast<unsigned char>(c)};

@@ -19,8 +19,8 @@
 // empty string; no buffer is ever shared.
 class CStr {
 public:
-    CStr();                              // capacity 16, empty
-    explicit CStr(const char* text);     // capacity length + 1 (6 for an empty or null text)
+    CStr();                           // capacity 16, empty
+    explicit CStr(const char* text);  // capacity length + 1 (6 for an empty or null text)
     ~CStr();
 
     CStr(const CStr& other);             // as CStr(other.c_str())
@@ -31,9 +31,9 @@ public:
     // A null text counts as an empty one everywhere.
     CStr& assign(const char* text);
     CStr& assign_string(const CStr& other);
-    CStr& assign_char(char c);           // empty when c is NUL
+    CStr& assign_char(char c);  // empty when c is NUL
     CStr& append(const char* text);
-    CStr& append_char(char c);           // NUL appends nothing
+    CStr& append_char(char c);  // NUL appends nothing
     CStr& append_string(const CStr& other);
 
     // First position p >= start at which text occurs; -1 when text is empty,
@@ -69,8 +69,8 @@ private:
     // Takes the other string's text (and its buffer when on the heap).
     void take_text(CStr& other);
 
-    char* m_text;          // m_inline or a heap block; NUL-terminated
-    char* m_scratch;       // last left/right/mid result, or null
+    char* m_text;     // m_inline or a heap block; NUL-terminated
+    char* m_scratch;  // last left/right/mid result, or null
     std::int32_t m_capacity;
     std::int32_t m_length;
     char m_inline[INLINE_CAPACITY];
@@ -213,9 +213,10 @@ class CCurrentState {
 public:
     static State& get() {
         if (!t_installed)
-            programming_error((std::string("compiler state used outside a compile (no compile context on this thread): ") +
-                               typeid(State).name())
-                                  .c_str());
+            programming_error(
+                (std::string("compiler state used outside a compile (no compile context on this thread): ") +
+                 typeid(State).name())
+                    .c_str());
         return *t_installed;
     }
     // Makes state the current one (null: none) and returns the one it

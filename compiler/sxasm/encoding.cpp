@@ -14,35 +14,64 @@ using R = SxOperandRule;
 // before register forms, "not w" before "not *", the fixed "clr" and "mov"
 // forms before "clr *" and "mov *,w", "mov w,*-w" before "mov w,*".
 const SxInstructionRow g_sx_rows[SX_ROW_COUNT] = {
-    {"and w,#*", 0xE00, R::Literal8},     {"and *,w", 0x160, R::Register},
-    {"and w,*", 0x140, R::Register},      {"or w,#*", 0xD00, R::Literal8},
-    {"or w,*", 0x100, R::Register},       {"or *,w", 0x120, R::Register},
-    {"xor w,#*", 0xF00, R::Literal8},     {"xor w,*", 0x180, R::Register},
-    {"xor *,w", 0x1A0, R::Register},      {"add *,w", 0x1E0, R::Register},
-    {"add w,*", 0x1C0, R::Register},      {"not w", 0xFFF, R::None},
-    {"not *", 0x260, R::Register},        {"clr w", 0x040, R::None},
-    {"clr !wdt", 0x004, R::None},         {"clrb *.*", 0x400, R::Bit},
-    {"decsz *", 0x2E0, R::Register},      {"dec *", 0x0E0, R::Register},
-    {"test *", 0x220, R::Register},       {"incsz *", 0x3E0, R::Register},
-    {"inc *", 0x2A0, R::Register},        {"jmp *", 0xA00, R::Jump},
-    {"rl *", 0x360, R::Register},         {"rr *", 0x320, R::Register},
-    {"call *", 0x900, R::Call},           {"sub *,w", 0x0A0, R::Register},
-    {"swap *", 0x3A0, R::Register},       {"nop", 0x000, R::None},
-    {"clr *", 0x060, R::Register},        {"setb *.*", 0x500, R::Bit},
-    {"sleep", 0x003, R::None},            {"sb *.*", 0x700, R::Bit},
-    {"snb *.*", 0x600, R::Bit},           {"bank *", 0x018, R::Bank},
-    {"mov w,#*", 0xC00, R::LiteralOrName},{"mov w,/*", 0x240, R::Register},
-    {"mov w,--*", 0x0C0, R::Register},    {"mov w,++*", 0x280, R::Register},
-    {"mov w,<<*", 0x340, R::Register},    {"mov w,>>*", 0x300, R::Register},
-    {"mov w,<>*", 0x380, R::Register},    {"mov w,m", 0x042, R::None},
-    {"movsz w,--*", 0x2C0, R::Register},  {"movsz w,++*", 0x3C0, R::Register},
-    {"mov m,#*", 0x050, R::Literal4},     {"mov m,w", 0x043, R::None},
-    {"mov !r*,w", 0x000, R::Port},        {"mov w,*-w", 0x080, R::Register},
-    {"mov !option,w", 0x002, R::None},    {"mov *,w", 0x020, R::Register},
-    {"mov w,*", 0x200, R::Register},      {"page *", 0x010, R::Page},
-    {"ret", 0x00C, R::None},              {"retp", 0x00D, R::None},
-    {"reti", 0x00E, R::None},             {"retiw", 0x00F, R::None},
-    {"retw *", 0x800, R::Literal8},       {"iread", 0x041, R::None},
+    {"and w,#*", 0xE00, R::Literal8},
+    {"and *,w", 0x160, R::Register},
+    {"and w,*", 0x140, R::Register},
+    {"or w,#*", 0xD00, R::Literal8},
+    {"or w,*", 0x100, R::Register},
+    {"or *,w", 0x120, R::Register},
+    {"xor w,#*", 0xF00, R::Literal8},
+    {"xor w,*", 0x180, R::Register},
+    {"xor *,w", 0x1A0, R::Register},
+    {"add *,w", 0x1E0, R::Register},
+    {"add w,*", 0x1C0, R::Register},
+    {"not w", 0xFFF, R::None},
+    {"not *", 0x260, R::Register},
+    {"clr w", 0x040, R::None},
+    {"clr !wdt", 0x004, R::None},
+    {"clrb *.*", 0x400, R::Bit},
+    {"decsz *", 0x2E0, R::Register},
+    {"dec *", 0x0E0, R::Register},
+    {"test *", 0x220, R::Register},
+    {"incsz *", 0x3E0, R::Register},
+    {"inc *", 0x2A0, R::Register},
+    {"jmp *", 0xA00, R::Jump},
+    {"rl *", 0x360, R::Register},
+    {"rr *", 0x320, R::Register},
+    {"call *", 0x900, R::Call},
+    {"sub *,w", 0x0A0, R::Register},
+    {"swap *", 0x3A0, R::Register},
+    {"nop", 0x000, R::None},
+    {"clr *", 0x060, R::Register},
+    {"setb *.*", 0x500, R::Bit},
+    {"sleep", 0x003, R::None},
+    {"sb *.*", 0x700, R::Bit},
+    {"snb *.*", 0x600, R::Bit},
+    {"bank *", 0x018, R::Bank},
+    {"mov w,#*", 0xC00, R::LiteralOrName},
+    {"mov w,/*", 0x240, R::Register},
+    {"mov w,--*", 0x0C0, R::Register},
+    {"mov w,++*", 0x280, R::Register},
+    {"mov w,<<*", 0x340, R::Register},
+    {"mov w,>>*", 0x300, R::Register},
+    {"mov w,<>*", 0x380, R::Register},
+    {"mov w,m", 0x042, R::None},
+    {"movsz w,--*", 0x2C0, R::Register},
+    {"movsz w,++*", 0x3C0, R::Register},
+    {"mov m,#*", 0x050, R::Literal4},
+    {"mov m,w", 0x043, R::None},
+    {"mov !r*,w", 0x000, R::Port},
+    {"mov w,*-w", 0x080, R::Register},
+    {"mov !option,w", 0x002, R::None},
+    {"mov *,w", 0x020, R::Register},
+    {"mov w,*", 0x200, R::Register},
+    {"page *", 0x010, R::Page},
+    {"ret", 0x00C, R::None},
+    {"retp", 0x00D, R::None},
+    {"reti", 0x00E, R::None},
+    {"retiw", 0x00F, R::None},
+    {"retw *", 0x800, R::Literal8},
+    {"iread", 0x041, R::None},
 };
 
 namespace {
@@ -100,9 +129,9 @@ struct ChipName {
 
 // The chip's register files, then the bits of its status register: names
 // every program knows without an EQU line.
-const ChipName CHIP_NAMES[] = {{"indf", 0}, {"rtcc", 1}, {"pc", 2},   {"status", 3}, {"fsr", 4},  {"ra", 5},
-                               {"rb", 6},   {"rc", 7},   {"c", 0},    {"dc", 1},     {"z", 2},    {"pd", 3},
-                               {"to", 4},   {"pa0", 5},  {"pa1", 6},  {"pa2", 7}};
+const ChipName CHIP_NAMES[] = {{"indf", 0}, {"rtcc", 1}, {"pc", 2},  {"status", 3}, {"fsr", 4}, {"ra", 5},
+                               {"rb", 6},   {"rc", 7},   {"c", 0},   {"dc", 1},     {"z", 2},   {"pd", 3},
+                               {"to", 4},   {"pa0", 5},  {"pa1", 6}, {"pa2", 7}};
 const std::span<const ChipName> REGISTER_NAMES(CHIP_NAMES, 8);
 const std::span<const ChipName> STATUS_BITS(CHIP_NAMES + 8, 8);
 
@@ -274,40 +303,33 @@ std::uint16_t encode_sx_line(const SxParsedLine& line, SxEncodeContext& context)
     const SxInstructionRow& row = g_sx_rows[line.row];
     const std::uint16_t base = row.base;
     switch (row.rule) {
-        case R::None:
-            return base;
-        case R::Register:
-            return static_cast<std::uint16_t>(base + eval_register_operand(line.first.c_str(), context));
-        case R::Literal8:
-            return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xFF));
-        case R::Literal4:
-            return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xF));
-        case R::LiteralOrName:
-            if (!line.first.empty() && line.first[0] == '_')
-                return static_cast<std::uint16_t>(base + (eval_register_operand(line.first.c_str(), context) & 0xFF));
-            return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xFF));
-        case R::Bit: {
-            // One after the other, so that two errors come in the order written.
-            const std::uint16_t file = eval_register_operand(line.first.c_str(), context);
-            return static_cast<std::uint16_t>(base + bit_number(line.second, context) * 32 + file);
-        }
-        case R::Port: {
-            const char c = line.first.c_str()[0];
-            const int number = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
-            return static_cast<std::uint16_t>(base + number);
-        }
-        case R::Bank:
-            return static_cast<std::uint16_t>(base + bank_number(line.first, context));
-        case R::Page:
-            return static_cast<std::uint16_t>(base + page_address(line.first, context) / SX_PAGE_SIZE);
-        case R::Jump:
-            return static_cast<std::uint16_t>(base + (jump_target(line.first, context) & 0x1FF));
-        case R::Call: {
-            const std::int32_t target = call_target(line.first, context);
-            if (!context.stop && target % SX_PAGE_SIZE > 255)
-                report_warning(-1, message_ring().format_int("Wrong call address %d", target));
-            return static_cast<std::uint16_t>(base + (target & 0xFF));
-        }
+    case R::None: return base;
+    case R::Register: return static_cast<std::uint16_t>(base + eval_register_operand(line.first.c_str(), context));
+    case R::Literal8: return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xFF));
+    case R::Literal4: return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xF));
+    case R::LiteralOrName:
+        if (!line.first.empty() && line.first[0] == '_')
+            return static_cast<std::uint16_t>(base + (eval_register_operand(line.first.c_str(), context) & 0xFF));
+        return static_cast<std::uint16_t>(base + (literal(line.first, context) & 0xFF));
+    case R::Bit: {
+        // One after the other, so that two errors come in the order written.
+        const std::uint16_t file = eval_register_operand(line.first.c_str(), context);
+        return static_cast<std::uint16_t>(base + bit_number(line.second, context) * 32 + file);
+    }
+    case R::Port: {
+        const char c = line.first.c_str()[0];
+        const int number = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
+        return static_cast<std::uint16_t>(base + number);
+    }
+    case R::Bank: return static_cast<std::uint16_t>(base + bank_number(line.first, context));
+    case R::Page: return static_cast<std::uint16_t>(base + page_address(line.first, context) / SX_PAGE_SIZE);
+    case R::Jump: return static_cast<std::uint16_t>(base + (jump_target(line.first, context) & 0x1FF));
+    case R::Call: {
+        const std::int32_t target = call_target(line.first, context);
+        if (!context.stop && target % SX_PAGE_SIZE > 255)
+            report_warning(-1, message_ring().format_int("Wrong call address %d", target));
+        return static_cast<std::uint16_t>(base + (target & 0xFF));
+    }
     }
     return base;
 }

@@ -12,22 +12,22 @@ class CLabelTable;
 
 // How a row's operands go into its word.
 enum class SxOperandRule {
-    None,          // the base word alone
-    Register,      // + register file (0 to 31)
-    Literal8,      // + decimal literal or defined name, 8 bits
-    Literal4,      // + decimal literal or defined name, 4 bits
-    LiteralOrName, // "_name": + the EQU value as a register file; else Literal8
-    Bit,           // + bit (number or name) x 32 + register file
-    Port,          // + port number from the letter after "!r"
-    Bank,          // + bank 0 to 7 from "010h" ... "0F0h"
-    Page,          // + word address (number or name) / page size
-    Jump,          // + target address, 9 bits
-    Call,          // + target address, 8 bits
+    None,           // the base word alone
+    Register,       // + register file (0 to 31)
+    Literal8,       // + decimal literal or defined name, 8 bits
+    Literal4,       // + decimal literal or defined name, 4 bits
+    LiteralOrName,  // "_name": + the EQU value as a register file; else Literal8
+    Bit,            // + bit (number or name) x 32 + register file
+    Port,           // + port number from the letter after "!r"
+    Bank,           // + bank 0 to 7 from "010h" ... "0F0h"
+    Page,           // + word address (number or name) / page size
+    Jump,           // + target address, 9 bits
+    Call,           // + target address, 8 bits
 };
 
 struct SxInstructionRow {
-    const char* pattern;   // lower case; a blank stands for any run of blanks; '*' an operand
-    std::uint16_t base;    // the 12-bit base word
+    const char* pattern;  // lower case; a blank stands for any run of blanks; '*' an operand
+    std::uint16_t base;   // the 12-bit base word
     SxOperandRule rule;
 };
 

@@ -4,12 +4,8 @@
 
 const char* sxprg_result_text(std::int32_t code) {
     static const char* const TEXTS[] = {
-        "Vpp generation failed",
-        "Chip connection failed",
-        "Programming failed",
-        "Programmer is busy",
-        "Can't open or init port",
-        "Can't initialize SX-Quillet hardware",
+        "Vpp generation failed",     "Chip connection failed",  "Programming failed",
+        "Programmer is busy",        "Can't open or init port", "Can't initialize SX-Quillet hardware",
         "General programming error",
     };
     if (code < 2 || code > 8) return nullptr;

@@ -63,19 +63,15 @@ std::unique_ptr<CAsmSourceLines> read_asm_source(const char* path) {
     const std::string name = path ? path : "";
     std::string refusal;
     switch (platform::read_regular_file(name, content, MAX_ASM_SOURCE_BYTES)) {
-        case platform::ReadResult::Ok:
-            break;
-        case platform::ReadResult::NotRegular:
-            // A device or a pipe could be read for ever.
-            refusal = "The assembly file '" + name + "' is not an ordinary file";
-            break;
-        case platform::ReadResult::TooLarge:
-            refusal = "The assembly file '" + name + "' is larger than " + std::to_string(MAX_ASM_SOURCE_BYTES) +
-                      " bytes";
-            break;
-        default:
-            refusal = "Can't find input file '" + name + "'";
-            break;
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::NotRegular:
+        // A device or a pipe could be read for ever.
+        refusal = "The assembly file '" + name + "' is not an ordinary file";
+        break;
+    case platform::ReadResult::TooLarge:
+        refusal = "The assembly file '" + name + "' is larger than " + std::to_string(MAX_ASM_SOURCE_BYTES) + " bytes";
+        break;
+    default: refusal = "Can't find input file '" + name + "'"; break;
     }
     if (!refusal.empty()) {
         platform::message_box(refusal, "Assembler error", platform::MessageIcon::Stop);

@@ -36,8 +36,8 @@ void all_five_components_one_step(benchmark::State& state) {
         for (std::size_t k = 0; k < components.size(); ++k) {
             Variant levels;
             components[k]->SimReadPins(&levels);
-            components[k]->SimWritePins(Variant::bools(std::vector<std::int32_t>(
-                static_cast<std::size_t>(kComponentKinds[k].pins), (led & 1) ? 1 : 0)));
+            components[k]->SimWritePins(Variant::bools(
+                std::vector<std::int32_t>(static_cast<std::size_t>(kComponentKinds[k].pins), (led & 1) ? 1 : 0)));
         }
         std::uint8_t returned = 0;
         Variant affected;

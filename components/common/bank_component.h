@@ -10,14 +10,14 @@ namespace tessarin {
 class BankComponent : public TableComponent {
 public:
     struct Properties {
-        const char* count_name;       // "SwitchCount"
-        const char* kind_name;        // "SwitchType"
-        std::int32_t kind_limit;      // the largest kind a put accepts
-        std::int32_t new_kind;        // the kind of a new control
-        std::int32_t stored_kind;     // the kind of a bag without the key
-        bool kind_redraws;            // a kind put redraws the control
-        const char* pin_name;         // "Switch ": pin i is named this and i
-        std::int32_t direction;       // of every pin
+        const char* count_name;    // "SwitchCount"
+        const char* kind_name;     // "SwitchType"
+        std::int32_t kind_limit;   // the largest kind a put accepts
+        std::int32_t new_kind;     // the kind of a new control
+        std::int32_t stored_kind;  // the kind of a bag without the key
+        bool kind_redraws;         // a kind put redraws the control
+        const char* pin_name;      // "Switch ": pin i is named this and i
+        std::int32_t direction;    // of every pin
     };
 
     BankComponent(const char* class_id, const Properties& properties);

@@ -52,8 +52,9 @@ HRESULT register_component_class(const ClassEntry& e, const void* address) {
     }
     ok = ok && set(clsid, "", e.description) && set(clsid + "\\ProgID", "", current) &&
          set(clsid + "\\VersionIndependentProgID", "", prog) && key_only(clsid + "\\Programmable") &&
-         set(clsid + "\\InprocServer32", "", module) && set(clsid + "\\InprocServer32", "ThreadingModel", "Apartment") &&
-         key_only(clsid + "\\Control") && key_only(clsid + "\\Insertable") &&
+         set(clsid + "\\InprocServer32", "", module) &&
+         set(clsid + "\\InprocServer32", "ThreadingModel", "Apartment") && key_only(clsid + "\\Control") &&
+         key_only(clsid + "\\Insertable") &&
          set(clsid + "\\ToolboxBitmap32", "", folder_of(module) + "/" + e.picture_file) &&
          set(clsid + "\\MiscStatus", "", "0") && set(clsid + "\\MiscStatus\\1", "", "131473") &&
          set(clsid + "\\TypeLib", "", e.type_library) && set(clsid + "\\Version", "", e.version) &&

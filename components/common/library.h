@@ -37,7 +37,7 @@ struct ClassEntry {
     const char* description;
     const char* type_library;
     const char* version;
-    const char* picture_file;       // bare file name beside the library
+    const char* picture_file;  // bare file name beside the library
 };
 
 // address: any function or object of the library, to find its file.
@@ -73,19 +73,19 @@ HRESULT get_class_object(const ClassEntry& entry, ComponentFactory& factory, con
 
 // The four exports of a library holding the one class entry ENTRY whose
 // objects are `new (std::nothrow) CLASS(ARGS)`.
-#define TESSARIN_COMPONENT_LIBRARY(ENTRY, CLASS, ...)                                                         \
-    namespace {                                                                                               \
-    tessarin::ITessarinComponent* make_component() { return new (std::nothrow) CLASS(__VA_ARGS__); }          \
-    tessarin::ComponentFactory component_factory(make_component);                                            \
-    }                                                                                                         \
-    extern "C" tessarin::HRESULT DllGetClassObject(const tessarin::ClassId* clsid,                           \
-                                                   tessarin::IComponentClassFactory** factory) {             \
-        return tessarin::get_class_object(ENTRY, component_factory, clsid, factory);                         \
-    }                                                                                                         \
-    extern "C" tessarin::HRESULT DllRegisterServer() {                                                       \
-        return tessarin::register_component_class(ENTRY, reinterpret_cast<const void*>(&make_component));   \
-    }                                                                                                         \
+#define TESSARIN_COMPONENT_LIBRARY(ENTRY, CLASS, ...)                                                          \
+    namespace {                                                                                                \
+    tessarin::ITessarinComponent* make_component() { return new (std::nothrow) CLASS(__VA_ARGS__); }           \
+    tessarin::ComponentFactory component_factory(make_component);                                              \
+    }                                                                                                          \
+    extern "C" tessarin::HRESULT DllGetClassObject(const tessarin::ClassId* clsid,                             \
+                                                   tessarin::IComponentClassFactory** factory) {               \
+        return tessarin::get_class_object(ENTRY, component_factory, clsid, factory);                           \
+    }                                                                                                          \
+    extern "C" tessarin::HRESULT DllRegisterServer() {                                                         \
+        return tessarin::register_component_class(ENTRY, reinterpret_cast<const void*>(&make_component));      \
+    }                                                                                                          \
     extern "C" tessarin::HRESULT DllUnregisterServer() { return tessarin::unregister_component_class(ENTRY); } \
-    extern "C" tessarin::HRESULT DllCanUnloadNow() {                                                         \
-        return tessarin::library_can_unload() ? tessarin::S_OK : tessarin::S_FALSE;                          \
+    extern "C" tessarin::HRESULT DllCanUnloadNow() {                                                           \
+        return tessarin::library_can_unload() ? tessarin::S_OK : tessarin::S_FALSE;                            \
     }

@@ -12,7 +12,7 @@ const KVPin* TableComponent::pin(std::int32_t id) const {
 
 const KVMacro* TableComponent::macro(std::int32_t id) const {
     return id >= 0 && static_cast<std::size_t>(id) < m_macros.size() ? &m_macros[static_cast<std::size_t>(id)]
-                                                                       : nullptr;
+                                                                     : nullptr;
 }
 
 HRESULT TableComponent::get_MacroNames(Variant* pVal) {
@@ -47,10 +47,10 @@ HRESULT TableComponent::get_PinName(std::int32_t id, std::string* pVal) {
     return answer(pVal, p ? p->PinName : std::string());
 }
 
-#define TABLE_PIN_FIELD(member, field)                                           \
-    HRESULT TableComponent::member(std::int32_t id, std::int32_t* pVal) {        \
-        const KVPin* p = pin(id);                                                \
-        return answer(pVal, p ? p->field : 0);                                   \
+#define TABLE_PIN_FIELD(member, field)                                    \
+    HRESULT TableComponent::member(std::int32_t id, std::int32_t* pVal) { \
+        const KVPin* p = pin(id);                                         \
+        return answer(pVal, p ? p->field : 0);                            \
     }
 TABLE_PIN_FIELD(get_DesiredPort, DesiredPort)
 TABLE_PIN_FIELD(get_Direction, Direction)
@@ -72,7 +72,9 @@ HRESULT TableComponent::put_connection(std::int32_t id, std::int32_t KVPin::*fie
     return S_OK;
 }
 
-HRESULT TableComponent::put_Port(std::int32_t id, std::int32_t value) { return put_connection(id, &KVPin::Port, value); }
+HRESULT TableComponent::put_Port(std::int32_t id, std::int32_t value) {
+    return put_connection(id, &KVPin::Port, value);
+}
 
 HRESULT TableComponent::put_Bit(std::int32_t id, std::int32_t value) { return put_connection(id, &KVPin::Bit, value); }
 

@@ -42,9 +42,7 @@ public:
     HRESULT get_Bit(std::int32_t lPinID, std::int32_t* pVal) override;
     HRESULT put_Bit(std::int32_t lPinID, std::int32_t value) override;
     HRESULT get_ConnectedOK(std::int32_t* pVal) override;
-    HRESULT get_SimIODirection(std::int32_t lPinID, std::int32_t* pVal) override {
-        return get_Direction(lPinID, pVal);
-    }
+    HRESULT get_SimIODirection(std::int32_t lPinID, std::int32_t* pVal) override { return get_Direction(lPinID, pVal); }
     HRESULT SimReadPins(Variant* pVal) override;
     HRESULT get_MacroIsPrivate(std::int32_t lMacroID, std::int32_t* pVal) override;
     HRESULT SimWritePins(const Variant&) override { return S_OK; }

@@ -10,16 +10,18 @@ namespace {
 // The string tables of the two builds. They share their texts but not their
 // ids: the one-digit display numbers its parameters, pins and not-connected
 // text from 112 on without the Digit parameter.
-#define SEGMENT_STRINGS(first)                                                              \
-    {(first) + 0, "Segment A", "Segment A"}, {(first) + 1, "Segment B", "Segment B"},      \
-        {(first) + 2, "Segment C", "Segment C"}, {(first) + 3, "Segment D", "Segment D"},  \
-        {(first) + 4, "Segment E", "Segment E"}, {(first) + 5, "Segment F", "Segment F"},  \
-        {(first) + 6, "Segment G", "Segment G"}, {(first) + 7, "Segment DP", "Segment PD"}
-#define COMMON_STRINGS                                                                      \
-    {103, "Display Properties", "Affiche les propriétés"},                       \
-        {105, "Display Properties", "Affiche les propriétés"},                   \
-        {106, "PORT", "PORT"}, {108, "n/c", "NC"}, {109, "Cathodes:", "Cathodes:"},         \
-        {111, "ShowDigit", "AfficheDigit"}
+#define SEGMENT_STRINGS(first)                                                            \
+    {(first) + 0, "Segment A", "Segment A"}, {(first) + 1, "Segment B", "Segment B"},     \
+        {(first) + 2, "Segment C", "Segment C"}, {(first) + 3, "Segment D", "Segment D"}, \
+        {(first) + 4, "Segment E", "Segment E"}, {(first) + 5, "Segment F", "Segment F"}, \
+        {(first) + 6, "Segment G", "Segment G"}, {                                        \
+        (first) + 7, "Segment DP", "Segment PD"                                           \
+    }
+#define COMMON_STRINGS                                                                                            \
+    {103, "Display Properties", "Affiche les propriétés"}, {105, "Display Properties", "Affiche les propriétés"}, \
+        {106, "PORT", "PORT"}, {108, "n/c", "NC"}, {109, "Cathodes:", "Cathodes:"}, {                             \
+        111, "ShowDigit", "AfficheDigit"                                                                          \
+    }
 
 constexpr LocalString kFourDigitStrings[] = {
     COMMON_STRINGS,
@@ -106,21 +108,19 @@ HRESULT SevenSegmentDisplay::get_MacroCode(std::int32_t id, std::string* pVal) {
     return id == 0 ? answer(pVal, show_digit_code()) : E_INVALIDARG;
 }
 
-HRESULT SevenSegmentDisplay::get_Description(std::string* pVal) {
-    return answer(pVal, text(110));
-}
+HRESULT SevenSegmentDisplay::get_Description(std::string* pVal) { return answer(pVal, text(110)); }
 
 HRESULT SevenSegmentDisplay::get_PinName(std::int32_t id, std::string* pVal) {
     if (!pVal) return E_POINTER;
     return valid_pin(id) ? answer(pVal, m_pins[static_cast<std::size_t>(id)].name) : E_INVALIDARG;
 }
 
-#define SEVEN_SEGMENT_PIN_FIELD(member, expression)                                   \
-    HRESULT SevenSegmentDisplay::member(std::int32_t id, std::int32_t* pVal) {        \
-        if (!pVal) return E_POINTER;                                                  \
-        if (!valid_pin(id)) return E_INVALIDARG;                                      \
-        [[maybe_unused]] const Pin& p = m_pins[static_cast<std::size_t>(id)];         \
-        return answer(pVal, expression);                                              \
+#define SEVEN_SEGMENT_PIN_FIELD(member, expression)                            \
+    HRESULT SevenSegmentDisplay::member(std::int32_t id, std::int32_t* pVal) { \
+        if (!pVal) return E_POINTER;                                           \
+        if (!valid_pin(id)) return E_INVALIDARG;                               \
+        [[maybe_unused]] const Pin& p = m_pins[static_cast<std::size_t>(id)];  \
+        return answer(pVal, expression);                                       \
     }
 SEVEN_SEGMENT_PIN_FIELD(get_DesiredPort, p.desired_port)
 SEVEN_SEGMENT_PIN_FIELD(get_Direction, ioOutput)
@@ -198,7 +198,8 @@ HRESULT SevenSegmentDisplay::SimMacroCall(std::int32_t id, const Variant& vParam
     if (digit >= m_digits) return S_OK;
     // The anode that the generated code drives: pin Digit.
     for (int i = 0; i < m_digits; ++i) m_pins[static_cast<std::size_t>(i)].state = i == digit;
-    for (int j = 0; j < 7; ++j) m_pins[first_segment() + static_cast<std::size_t>(j)].state = (kSegmentCodes[value] >> j) & 1;
+    for (int j = 0; j < 7; ++j)
+        m_pins[first_segment() + static_cast<std::size_t>(j)].state = (kSegmentCodes[value] >> j) & 1;
     m_pins[first_segment() + 7].state = !decimal_point;
     std::vector<std::int32_t> all;
     for (std::int32_t i = 0; i < pin_count(); ++i) all.push_back(i);
@@ -235,9 +236,9 @@ std::string SevenSegmentDisplay::show_digit_code() const {
         text += format_text("\tchar cAnode[4]={%#.2x, %#.2x, %#.2x, %#.2x};\n", 1u << (m_pins[0].bit & 7),
                             1u << (m_pins[1].bit & 7), 1u << (m_pins[2].bit & 7), 1u << (m_pins[3].bit & 7));
     }
-    text += format_text("\tchar cCathode[10]={%#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x};\n",
-                        codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7], codes[8],
-                        codes[9]);
+    text +=
+        format_text("\tchar cCathode[10]={%#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x};\n",
+                    codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7], codes[8], codes[9]);
     text += "\tset_bit(STATUS, RP0);\n";
     text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
     text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", segment_port, segment_port, unsigned{segment_mask});

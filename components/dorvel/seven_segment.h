@@ -56,9 +56,7 @@ public:
     HRESULT get_ConnectedOK(std::int32_t* pVal) override { return answer(pVal, connected() ? 1 : 0); }
     HRESULT StartSimulation() override;
     HRESULT StopSimulation() override;
-    HRESULT get_SimIODirection(std::int32_t lPinID, std::int32_t* pVal) override {
-        return get_Direction(lPinID, pVal);
-    }
+    HRESULT get_SimIODirection(std::int32_t lPinID, std::int32_t* pVal) override { return get_Direction(lPinID, pVal); }
     HRESULT SimReadPins(Variant* pVal) override;
     HRESULT SimWritePins(const Variant& newVal) override;
     HRESULT SimMacroCall(std::int32_t lMacroID, const Variant& vParams, std::uint8_t* pRetVal, Variant* pvAffected,

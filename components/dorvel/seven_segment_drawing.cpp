@@ -19,14 +19,15 @@ constexpr int kDigitHeight = 72;
 struct Stroke {
     int x1, y1, x2, y2;
 };
-constexpr Stroke kStrokes[8] = {{16, 4, 32, 4},  {40, 4, 38, 28},  {38, 40, 36, 64}, {12, 64, 28, 64},
-                                {4, 64, 6, 40},  {6, 28, 8, 4},    {14, 34, 30, 34}, {44, 64, 44, 64}};
+constexpr Stroke kStrokes[8] = {{16, 4, 32, 4}, {40, 4, 38, 28}, {38, 40, 36, 64}, {12, 64, 28, 64},
+                                {4, 64, 6, 40}, {6, 28, 8, 4},   {14, 34, 30, 34}, {44, 64, 44, 64}};
 
 // "<title> <not connected>" or "<title> PORTx" for pins first to first + count - 1.
 std::string connection(const std::string& title, const std::string& not_connected, const std::string& port,
                        const std::vector<SevenSegmentDisplay::Pin>& pins, std::size_t first, std::size_t count) {
     bool connected = true;
-    for (std::size_t i = first; i < first + count; ++i) connected = connected && pins[i].port != -1 && pins[i].bit != -1;
+    for (std::size_t i = first; i < first + count; ++i)
+        connected = connected && pins[i].port != -1 && pins[i].bit != -1;
     if (!connected) return title + " " + not_connected;
     return title + " " + port + static_cast<char>('A' + pins[first].port);
 }

@@ -82,8 +82,8 @@ struct Guid {
         }
         if (b != 16) return std::nullopt;
         Guid g;
-        g.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                  (std::uint32_t{bytes[2]} << 8) | bytes[3];
+        g.data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+                  bytes[3];
         g.data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
         g.data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
         for (int k = 0; k < 8; ++k) g.data4[k] = bytes[8 + k];
@@ -173,8 +173,10 @@ public:
     std::size_t size() const {
         return std::visit(
             [](const auto& items) -> std::size_t {
-                if constexpr (std::is_same_v<std::decay_t<decltype(items)>, std::monostate>) return 0;
-                else return items.size();
+                if constexpr (std::is_same_v<std::decay_t<decltype(items)>, std::monostate>)
+                    return 0;
+                else
+                    return items.size();
             },
             m_items);
     }

@@ -80,14 +80,10 @@ std::string LcdDisplay::macro_text(std::int32_t id) const {
         for (const char* byte : {"0x33", "0x32", "0x2c", "0x06", "0x0c"}) t += command_name + "(" + byte + ");\n";
         return t + name_of(m_macros, Clear) + "();\n";
     }
-    case Clear:
-        return command_name + " (0x01);\ndelay_ms(1);\n" + command_name + " (0x02);\ndelay_ms(1);\n";
-    case PrintASCII:
-        return raw + "(" + parameter(m_macros, PrintASCII, 0) + ", 0x10);\n";
-    case PrintNumber:
-        return raw + "(0x30 + (" + parameter(m_macros, PrintNumber, 0) + " % 10), 0x10);\n";
-    case Command:
-        return raw + "(" + parameter(m_macros, Command, 0) + ", 0);\n";
+    case Clear: return command_name + " (0x01);\ndelay_ms(1);\n" + command_name + " (0x02);\ndelay_ms(1);\n";
+    case PrintASCII: return raw + "(" + parameter(m_macros, PrintASCII, 0) + ", 0x10);\n";
+    case PrintNumber: return raw + "(0x30 + (" + parameter(m_macros, PrintNumber, 0) + " % 10), 0x10);\n";
+    case Command: return raw + "(" + parameter(m_macros, Command, 0) + ", 0);\n";
     case Cursor: {
         const std::string& x = parameter(m_macros, Cursor, 0);
         const std::string& y = parameter(m_macros, Cursor, 1);
@@ -97,15 +93,14 @@ std::string LcdDisplay::macro_text(std::int32_t id) const {
     case RawSend: {
         const std::string& in = parameter(m_macros, RawSend, 0);
         const std::string& mask = parameter(m_macros, RawSend, 1);
-        const std::string strobe = "set_bit (PORT" + L + ", 0x05 ) ;\ndelay_ms(1);\nclear_bit ( PORT" + L +
-                                   ", 0x05 ) ;\n";
+        const std::string strobe =
+            "set_bit (PORT" + L + ", 0x05 ) ;\ndelay_ms(1);\nclear_bit ( PORT" + L + ", 0x05 ) ;\n";
         return "unsigned char pt ;\npt = ((" + in + " >> 4) & 0x0f ) | " + mask + " ;\npt = pt | (PORT" + L +
                " & 0xc0) ;\nPORT" + L + " = pt ;delay_ms(1);\n" + strobe + "pt = (" + in + " & 0x0f ) | " + mask +
                " ;\npt = pt | (PORT" + L + " & 0xc0) ;\nPORT" + L + " = pt ;\ndelay_ms(1);\n" + strobe +
                "delay_ms(1);\n";
     }
-    default:
-        return std::string();
+    default: return std::string();
     }
 }
 
@@ -165,21 +160,11 @@ HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::u
     auto byte = [&](std::size_t k) -> std::uint8_t { return k < bytes.size() ? bytes[k] : 0; };
     std::int32_t count = 0;
     switch (id) {
-    case RawSend:
-        raw_send(byte(0), byte(1), count, pvAffected);
-        break;
-    case Command:
-        command(byte(0), count, pvAffected);
-        break;
-    case PrintASCII:
-        print(byte(0), count, pvAffected);
-        break;
-    case PrintNumber:
-        print(static_cast<std::uint8_t>(0x30 + byte(0) % 10), count, pvAffected);
-        break;
-    case Clear:
-        clear(count, pvAffected);
-        break;
+    case RawSend: raw_send(byte(0), byte(1), count, pvAffected); break;
+    case Command: command(byte(0), count, pvAffected); break;
+    case PrintASCII: print(byte(0), count, pvAffected); break;
+    case PrintNumber: print(static_cast<std::uint8_t>(0x30 + byte(0) % 10), count, pvAffected); break;
+    case Clear: clear(count, pvAffected); break;
     case Start: {
         std::int32_t cmd = 0;
         command(0x0C, cmd, pvAffected);
@@ -195,8 +180,7 @@ HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::u
         count += 24 + cmd;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     *pCycles = count;
     *pRetVal = 0;

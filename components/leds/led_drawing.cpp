@@ -14,14 +14,10 @@ struct LedColours {
 
 LedColours colours(std::int32_t colour) {
     switch (colour) {
-    case LedBank::Green:
-        return {QColor(0, 255, 0), QColor(0, 128, 0)};
-    case LedBank::Yellow:
-        return {QColor(255, 255, 0), QColor(128, 128, 0)};
-    case LedBank::Blue:
-        return {QColor(0, 0, 255), QColor(0, 0, 128)};
-    default:
-        return {QColor(255, 0, 0), QColor(128, 0, 0)};
+    case LedBank::Green: return {QColor(0, 255, 0), QColor(0, 128, 0)};
+    case LedBank::Yellow: return {QColor(255, 255, 0), QColor(128, 128, 0)};
+    case LedBank::Blue: return {QColor(0, 0, 255), QColor(0, 0, 128)};
+    default: return {QColor(255, 0, 0), QColor(128, 0, 0)};
     }
 }
 

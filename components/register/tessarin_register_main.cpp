@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     for (const std::string& name : libraries) {
         platform::PluginLibrary library;
         if (!library.open(name)) {
-            std::fprintf(stderr, "tessarin_register: cannot load \"%s\": %s\n", name.c_str(), library.problem().c_str());
+            std::fprintf(stderr, "tessarin_register: cannot load \"%s\": %s\n", name.c_str(),
+                         library.problem().c_str());
             return 1;
         }
         const auto function = reinterpret_cast<tessarin::DllRegisterServerFunction>(library.symbol(verb));

@@ -18,7 +18,8 @@ std::string text(std::int32_t id) { return load_string(kStrings, id); }
 }  // namespace
 
 SwitchBank::SwitchBank()
-    : BankComponent(kSwitchesClassId, {"SwitchCount", "SwitchType", Toggle, PushToMake, PushToMake, false, "Switch ", ioInput}) {
+    : BankComponent(kSwitchesClassId,
+                    {"SwitchCount", "SwitchType", Toggle, PushToMake, PushToMake, false, "Switch ", ioInput}) {
     m_macros = {make_macro(text(102), {text(103)}, true)};
     m_description = text(104);
 }

@@ -176,9 +176,9 @@ TEST_P(Conformance, RegistersItsClassInTheComponentCategory) {
     EXPECT_TRUE(platform::registry_key_exists(root, clsid + "\\Control"));
     EXPECT_TRUE(platform::registry_key_exists(
         root, clsid + "\\Implemented Categories\\{8c2d4c41-01cd-11d5-894e-0002e3044ba9}"));
-    EXPECT_EQ(platform::registry_get_string(root, "Component Categories\\{8C2D4C41-01CD-11D5-894E-0002E3044BA9}",
-                                            "409"),
-              "Tessarin Components");
+    EXPECT_EQ(
+        platform::registry_get_string(root, "Component Categories\\{8C2D4C41-01CD-11D5-894E-0002E3044BA9}", "409"),
+        "Tessarin Components");
     const auto picture = platform::registry_get_string(root, clsid + "\\ToolboxBitmap32", "");
     ASSERT_TRUE(picture);
     ensure_application();

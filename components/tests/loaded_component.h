@@ -11,7 +11,7 @@
 namespace component_test {
 
 struct ComponentKind {
-    const char* library;   // file in the program folder
+    const char* library;  // file in the program folder
     const char* class_id;
     const char* prog_id;
     std::int32_t pins;

@@ -54,7 +54,8 @@ TEST(RegisterProgram, EntersAndRemovesLibrariesAndNamesTheOneAtFault) {
         const std::string trace = r.words.empty() ? "(no words)" : r.words.back();
         EXPECT_EQ(run.exit_code, r.exit_code) << trace << ": " << run.output;
         EXPECT_NE(run.output.find(r.message), std::string::npos) << trace << ": " << run.output;
-        EXPECT_EQ(platform::registry_key_exists(RegistryRoot::ClassesRoot, leds + "\\Control"), r.leds_entered) << trace;
+        EXPECT_EQ(platform::registry_key_exists(RegistryRoot::ClassesRoot, leds + "\\Control"), r.leds_entered)
+            << trace;
         EXPECT_EQ(platform::registry_key_exists(RegistryRoot::ClassesRoot, lcd + "\\Control"), r.lcd_entered) << trace;
     }
     // A registry that cannot be written: the library and the file are named.
@@ -62,7 +63,7 @@ TEST(RegisterProgram, EntersAndRemovesLibrariesAndNamesTheOneAtFault) {
     const ProgramRun run = register_program({"LEDs.so"}, folder);
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("DllRegisterServer of \"LEDs.so\" failed with 0x80004005 (registry file "
-                          "/proc/no-such-folder/classes.txt)"),
+                              "/proc/no-such-folder/classes.txt)"),
               std::string::npos)
         << run.output;
     ::unsetenv("ZEK_REGISTRY_CLASSES");

@@ -13,8 +13,8 @@ void zek_fuzz_seeds(std::vector<std::string>& seeds) {
 }
 
 void zek_fuzz_dictionary(std::vector<std::string>& words) {
-    for (const char* w : {"jmp", "call", "retw", "ret", "reti", "page", "bank", "device", "pins52", "_main__code",
-                          "sb", "snb", "$+", "$-", "\r\n", "\n", "@", "const_param__code"})
+    for (const char* w : {"jmp", "call", "retw", "ret", "reti", "page", "bank", "device", "pins52", "_main__code", "sb",
+                          "snb", "$+", "$-", "\r\n", "\n", "@", "const_param__code"})
         words.push_back(w);
 }
 

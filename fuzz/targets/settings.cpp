@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 void zek_fuzz_seeds(std::vector<std::string>& seeds) {
-    seeds.push_back("[Compiler]\r\nCompiler=zekw -PPIC%p\r\nInclude=\r\n; note\r\n[Other]\r\nkey = value \r\nn=-12\r\n");
+    seeds.push_back(
+        "[Compiler]\r\nCompiler=zekw -PPIC%p\r\nInclude=\r\n; note\r\n[Other]\r\nkey = value \r\nn=-12\r\n");
     seeds.push_back(zek_fuzz::read_file(ZEK_SOURCE_DIR "/velmo/velmo_pic_config.ini"));
     std::string registry;
     const std::string saved = zek_fuzz::work_folder() + "/seed-registry.txt";

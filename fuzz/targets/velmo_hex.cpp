@@ -14,7 +14,8 @@ void zek_fuzz_seeds(std::vector<std::string>& seeds) {
 }
 
 void zek_fuzz_dictionary(std::vector<std::string>& words) {
-    for (const char* w : {":00000001FF", ":02400E00", "\r\n", ":10000000", "FF3F", ":020000040000FA"}) words.push_back(w);
+    for (const char* w : {":00000001FF", ":02400E00", "\r\n", ":10000000", "FF3F", ":020000040000FA"})
+        words.push_back(w);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

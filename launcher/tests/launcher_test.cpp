@@ -38,11 +38,11 @@ protected:
         ASSERT_FALSE(root.empty());
         ::setenv("ZEK_REGISTRY_MACHINE", (root + "/hklm.ini").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        platform::set_message_box_handler([this](const std::string& text, const std::string&, platform::MessageIcon,
-                                                 platform::MessageButtons) {
-            messages.push_back(text);
-            return int(platform::ANSWER_OK);
-        });
+        platform::set_message_box_handler(
+            [this](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+                messages.push_back(text);
+                return int(platform::ANSWER_OK);
+            });
     }
     void TearDown() override {
         platform::set_message_box_handler({});
@@ -50,8 +50,8 @@ protected:
     }
 
     void product_key(const std::string& word, const std::string& value, const std::string& text) {
-        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::LocalMachine,
-                                                  "SOFTWARE\\halvorco\\" + word, value, text));
+        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\" + word,
+                                                  value, text));
     }
 
     std::string root;
@@ -124,8 +124,8 @@ TEST_F(ProductLauncher, LaunchesAnInstalledProductThroughAPrivatePage) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string text;
     ASSERT_TRUE(platform::read_whole_file(page, text));
-    const std::string body = "<body onLoad='document.location.href=\"file:///" + launcher::escape_target(target) +
-                             "\"'>\n";
+    const std::string body =
+        "<body onLoad='document.location.href=\"file:///" + launcher::escape_target(target) + "\"'>\n";
     EXPECT_EQ(text, "<html>\n<head>\n<title>T</title>\n</head>\n" + body + "</body>\n</html>\n");
     // Inside the string nothing can end the URL, the string or the attribute.
     const std::string inside = launcher::escape_target(target);
@@ -145,12 +145,27 @@ TEST_F(ProductLauncher, NotInstalledOrMissingTargets) {
         bool installed;
     };
     const Case cases[] = {
-        {"remote", true, "/net/share/start.htm", {{"/", "ext4"}, {"/net/share", "nfs4"}},
-         "Could not find the remote file:\n/net/share/start.htm", "Launch...", true},
-        {"disc", true, "/media/cd0/start.htm", {{"/", "ext4"}, {"/media/cd0", "iso9660"}},
-         "Please make sure the correct CD is in the drive /media/cd0", "Launch...", true},
-        {"elsewhere", true, "/opt/none/start.htm", {{"/", "ext4"}},
-         "Could not find the file:\n/opt/none/start.htm", "Install...", false},
+        {"remote",
+         true,
+         "/net/share/start.htm",
+         {{"/", "ext4"}, {"/net/share", "nfs4"}},
+         "Could not find the remote file:\n/net/share/start.htm",
+         "Launch...",
+         true},
+        {"disc",
+         true,
+         "/media/cd0/start.htm",
+         {{"/", "ext4"}, {"/media/cd0", "iso9660"}},
+         "Please make sure the correct CD is in the drive /media/cd0",
+         "Launch...",
+         true},
+        {"elsewhere",
+         true,
+         "/opt/none/start.htm",
+         {{"/", "ext4"}},
+         "Could not find the file:\n/opt/none/start.htm",
+         "Install...",
+         false},
         {"no launchExe value", true, "", {{"/", "ext4"}}, "Could not find the file:\n", "Install...", false},
     };
     for (const Case& c : cases) {
@@ -167,7 +182,7 @@ TEST_F(ProductLauncher, NotInstalledOrMissingTargets) {
         form.check();
         ASSERT_TRUE(form.installed());
         form.ok_clicked();
-        EXPECT_EQ(messages, std::vector<std::string> {c.message});
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_EQ(form.ok_button()->text(), c.caption);
         EXPECT_EQ(form.installed(), c.installed);
         EXPECT_FALSE(form.ended());
@@ -187,11 +202,14 @@ TEST_F(ProductLauncher, InstallsFromTheFirstDiscThatHoldsTheInstaller) {
               "Checking Registry...\nTessera Studio is not installed.\nPress 'Install...' to install it now.");
     EXPECT_EQ(form.ok_button()->text(), "Install...");
 
-    mounts = {{"/", "ext4"}, {root + "/cd0", "udf"}, {root + "/cd1", "ext4"}, {root + "/cd2", "iso9660"},
+    mounts = {{"/", "ext4"},
+              {root + "/cd0", "udf"},
+              {root + "/cd1", "ext4"},
+              {root + "/cd2", "iso9660"},
               {root + "/cd1", "iso9660"}};
     form.ok_clicked();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], Args {root + "/cd2/setup/install.bin"});
+    EXPECT_EQ(started[0], Args{root + "/cd2/setup/install.bin"});
     EXPECT_TRUE(form.ended());
 
     started.clear();
@@ -260,8 +278,11 @@ TEST_F(DocumentLauncher, StartsTheProductWithTheNamedFile) {
     const std::string wrong = "File is of the wrong format:\n\n" + doc;
     const Case cases[] = {
         {"plain name", "HDR:intro..>", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/intro.qd"}}, {}},
-        {"-c form", "HDR:-c lesson3 intro..>", 0,
-         {{"/opt/quenby/bin/quenby", "-c", "lesson3", "/opt/quenby/my docs/intro.qd"}}, {}},
+        {"-c form",
+         "HDR:-c lesson3 intro..>",
+         0,
+         {{"/opt/quenby/bin/quenby", "-c", "lesson3", "/opt/quenby/my docs/intro.qd"}},
+         {}},
         {"short file", "HDR", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/.qd"}}, {wrong}},
         {"no end mark", "HDR:intro", 0, {{"/opt/quenby/bin/quenby", "/opt/quenby/my docs/.qd"}}, {wrong}},
         {"a parent folder", "HDR:../x..>", -1, {}, {wrong}},
@@ -295,20 +316,20 @@ TEST_F(DocumentLauncher, ADocumentNameNeverReadsAsAnOption) {
         messages.clear();
         EXPECT_EQ(run("/usr/bin/_Quenby", {doc}), -1);
         EXPECT_TRUE(started.empty());
-        EXPECT_EQ(messages, std::vector<std::string> {"File is of the wrong format:\n\n" + doc});
+        EXPECT_EQ(messages, std::vector<std::string>{"File is of the wrong format:\n\n" + doc});
     }
     ASSERT_TRUE(platform::write_whole_file(doc, "HDR:-c lesson3 intro..>"));
     started.clear();
     EXPECT_EQ(run("/usr/bin/_Quenby", {doc}), 0) << "the -c form's own option stays";
-    EXPECT_EQ(started, (std::vector<Args> {{"/opt/quenby/bin/quenby", "-c", "lesson3", "intro"}}));
+    EXPECT_EQ(started, (std::vector<Args>{{"/opt/quenby/bin/quenby", "-c", "lesson3", "intro"}}));
 }
 
 TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {
     const std::string doc = root + "/d.qdl";
     ASSERT_TRUE(platform::write_whole_file(doc, "HDR:intro..>"));
     EXPECT_EQ(run("/usr/bin/_Quenby", {}), -1);
-    EXPECT_EQ(messages, (std::vector<std::string> {"Failed to open key",
-                                                   "This application must be launched with a parameter"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Failed to open key", "This application must be launched with a parameter"}));
     EXPECT_TRUE(started.empty());
 
     // A program that cannot be started.
@@ -318,7 +339,7 @@ TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {
         return platform::start_detached(argv, problem);
     });
     EXPECT_EQ(code, -1);
-    EXPECT_EQ(messages, std::vector<std::string> {"Cannot find the EXE file"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot find the EXE file"});
 }
 
 TEST_F(DocumentLauncher, TheRealStartPassesTheDocumentAsOneArgument) {

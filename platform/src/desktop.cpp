@@ -149,7 +149,8 @@ std::vector<Mount> read_mount_table(const std::string& path) {
         if (fields.size() < 3) continue;
         std::string folder;
         for (std::size_t i = 0; i < fields[1].size(); ++i) {
-            if (fields[1][i] == '\\' && i + 3 < fields[1].size() && std::isdigit(static_cast<unsigned char>(fields[1][i + 1]))) {
+            if (fields[1][i] == '\\' && i + 3 < fields[1].size() &&
+                std::isdigit(static_cast<unsigned char>(fields[1][i + 1]))) {
                 folder += static_cast<char>(std::stoi(fields[1].substr(i + 1, 3), nullptr, 8));
                 i += 3;
             } else {
@@ -174,8 +175,9 @@ const Mount* mount_of(const std::vector<Mount>& mounts, const std::string& path)
     const Mount* best = nullptr;
     for (const Mount& m : mounts) {
         const std::string& f = m.folder;
-        const bool inside = f == "/" ? !path.empty() && path[0] == '/'
-                                     : path.compare(0, f.size(), f) == 0 && (path.size() == f.size() || path[f.size()] == '/');
+        const bool inside =
+            f == "/" ? !path.empty() && path[0] == '/'
+                     : path.compare(0, f.size(), f) == 0 && (path.size() == f.size() || path[f.size()] == '/');
         if (inside && (!best || f.size() > best->folder.size())) best = &m;
     }
     return best;

@@ -35,7 +35,8 @@ std::string random_suffix() {
         // No random source: the process id and the clock still make a
         // collision with a planted name unlikely, and O_EXCL refuses one.
         static unsigned counter = 0;
-        const auto seed = static_cast<std::uint64_t>(::getpid()) * 1000003u + static_cast<std::uint64_t>(::time(nullptr)) + ++counter;
+        const auto seed =
+            static_cast<std::uint64_t>(::getpid()) * 1000003u + static_cast<std::uint64_t>(::time(nullptr)) + ++counter;
         for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 8 % 64));
     }
     std::string s;
@@ -119,8 +120,7 @@ bool File::finish_save(int fd, const Saving& saving, bool ok) {
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept
-    : m_fd(other.m_fd), m_failed(other.m_failed), m_saving(std::move(other.m_saving)) {
+File::File(File&& other) noexcept : m_fd(other.m_fd), m_failed(other.m_failed), m_saving(std::move(other.m_saving)) {
     other.m_fd = -1;
     other.m_failed = false;
     other.m_saving = {};
@@ -279,7 +279,8 @@ bool read_whole_file(const std::string& path, std::string& out) {
 ReadResult read_regular_file(const std::string& path, std::string& out, std::int64_t max_bytes) {
     out.clear();
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
     if (st.st_size > max_bytes) return ReadResult::TooLarge;
     // Opened without waiting, and checked again: the name may have been

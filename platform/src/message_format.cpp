@@ -17,9 +17,7 @@ bool insert(std::string& out, const MessageArgument& argument, char format) {
     const long long* number = std::get_if<long long>(&argument);
     char buffer[32];
     switch (format) {
-    case 's':
-        out += as_text(argument);
-        return true;
+    case 's': out += as_text(argument); return true;
     case 'd':
     case 'i':
         if (!number) return false;
@@ -40,8 +38,7 @@ bool insert(std::string& out, const MessageArgument& argument, char format) {
         if (!number) return false;
         out += static_cast<char>(*number);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

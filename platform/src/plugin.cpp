@@ -11,8 +11,8 @@ PluginLibrary::~PluginLibrary() { close(); }
 bool PluginLibrary::open(const std::string& file_name, const std::string& folder, Unload unload) {
     close();
     m_problem.clear();
-    if (file_name.empty() || file_name.find('/') != std::string::npos ||
-        file_name.find('\\') != std::string::npos || file_name == "." || file_name == "..") {
+    if (file_name.empty() || file_name.find('/') != std::string::npos || file_name.find('\\') != std::string::npos ||
+        file_name == "." || file_name == "..") {
         m_problem = "not a plug-in file name: \"" + file_name + "\"";
         return false;
     }

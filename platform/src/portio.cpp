@@ -22,9 +22,9 @@
 namespace platform {
 
 std::uint32_t steady_clock_ms() {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 namespace {
@@ -115,8 +115,7 @@ private:
 
 std::unique_ptr<PortIo> failed_port(const std::string& text) { return std::make_unique<FailedPort>(text); }
 
-std::unique_ptr<PortIo> open_ppdev_port(std::uint16_t base, const std::string& proc_root,
-                                        const std::string& dev_root) {
+std::unique_ptr<PortIo> open_ppdev_port(std::uint16_t base, const std::string& proc_root, const std::string& dev_root) {
     const std::string where = "port " + hex_address(base) + ": ";
     std::vector<std::string> ports;
     if (folder_exists(proc_root)) {

@@ -167,8 +167,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     }
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -270,8 +269,10 @@ std::string quote_for_command_line(const std::string& word) {
     if (!needs_quotes(word)) return word;
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -387,17 +388,14 @@ ProcessResult start_detached_command_line(const std::string& command, const std:
 
 std::string describe_process_end(const ProcessResult& result, int timeout_ms) {
     switch (result.outcome) {
-    case ProcessResult::Outcome::NotStarted:
-        return "not started: " + result.problem;
-    case ProcessResult::Outcome::Exited:
-        return "exit code " + std::to_string(result.exit_code);
+    case ProcessResult::Outcome::NotStarted: return "not started: " + result.problem;
+    case ProcessResult::Outcome::Exited: return "exit code " + std::to_string(result.exit_code);
     case ProcessResult::Outcome::Signalled: {
         if (result.cancelled) return "ended on request";
         const char* name = ::strsignal(result.signal);
         return "signal " + std::to_string(result.signal) + (name ? std::string(" (") + name + ")" : std::string());
     }
-    case ProcessResult::Outcome::TimedOut:
-        return "not ended after " + std::to_string(timeout_ms) + " ms";
+    case ProcessResult::Outcome::TimedOut: return "not ended after " + std::to_string(timeout_ms) + " ms";
     }
     return {};
 }

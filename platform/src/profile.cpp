@@ -112,9 +112,7 @@ public:
         return true;
     }
 
-    std::string_view text(const Line& line) const {
-        return m_data.substr(line.begin, line.content_end - line.begin);
-    }
+    std::string_view text(const Line& line) const { return m_data.substr(line.begin, line.content_end - line.begin); }
 
 private:
     std::string_view m_data;
@@ -134,8 +132,7 @@ std::string cut(std::string_view s, std::size_t buffer_size) {
 
 // Finds the raw (trimmed, still quoted) value of key in the first section of
 // that name. False when the section or the key is missing.
-bool find_value(std::string_view data, std::string_view section, std::string_view key,
-                std::string_view& value) {
+bool find_value(std::string_view data, std::string_view section, std::string_view key, std::string_view& value) {
     LineReader reader(data);
     Line line;
     bool in_section = false;
@@ -157,9 +154,7 @@ std::string line_end_of(std::string_view data) {
     return (nl != std::string_view::npos && nl > 0 && data[nl - 1] == '\r') ? "\r\n" : "\n";
 }
 
-bool has_line_break(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
+bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // Names that could not be read back from the file as written are refused.
 bool writable_section(std::string_view section) {
@@ -167,8 +162,8 @@ bool writable_section(std::string_view section) {
 }
 
 bool writable_key(std::string_view key) {
-    return !key.empty() && !has_line_break(key) && key.find('=') == std::string_view::npos &&
-           key.front() != ';' && key.front() != '[';
+    return !key.empty() && !has_line_break(key) && key.find('=') == std::string_view::npos && key.front() != ';' &&
+           key.front() != '[';
 }
 
 // Reads the file for a rewrite: a missing file reads as empty, one that exists
@@ -185,30 +180,25 @@ bool load_for_update(const std::string& path, std::string& data, bool& exists) {
 
 bool store(const std::string& path, const std::string& data) {
     auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash)))
-        return false;
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) return false;
     return write_whole_file(path, data);
 }
 
 }  // namespace
 
-std::string get_profile_string(const std::string& section, const std::string& key,
-                               const std::string& def, const std::string& file,
-                               std::size_t buffer_size) {
+std::string get_profile_string(const std::string& section, const std::string& key, const std::string& def,
+                               const std::string& file, std::size_t buffer_size) {
     std::string data;
     std::string_view value;
-    if (!read_whole_file(config_file_path(file), data) ||
-        !find_value(data, trim(section), trim(key), value))
+    if (!read_whole_file(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
         return cut(def, buffer_size);
     return cut(unquote(value), buffer_size);
 }
 
-int get_profile_int(const std::string& section, const std::string& key, int def,
-                    const std::string& file) {
+int get_profile_int(const std::string& section, const std::string& key, int def, const std::string& file) {
     std::string data;
     std::string_view value;
-    if (!read_whole_file(config_file_path(file), data) ||
-        !find_value(data, trim(section), trim(key), value))
+    if (!read_whole_file(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
         return def;
     value = unquote(value);
     bool negative = !value.empty() && value.front() == '-';
@@ -224,8 +214,8 @@ int get_profile_int(const std::string& section, const std::string& key, int def,
     return static_cast<int>(n);
 }
 
-bool write_profile_string(const std::string& section_in, const std::string& key_in,
-                          const std::string& value, const std::string& file) {
+bool write_profile_string(const std::string& section_in, const std::string& key_in, const std::string& value,
+                          const std::string& file) {
     std::string_view section = trim(section_in);
     std::string_view key = trim(key_in);
     if (!writable_section(section) || !writable_key(key) || has_line_break(value)) return false;
@@ -287,8 +277,7 @@ bool write_profile_string(const std::string& section_in, const std::string& key_
     return store(path, out);
 }
 
-bool delete_profile_key(const std::string& section_in, const std::string& key_in,
-                        const std::string& file) {
+bool delete_profile_key(const std::string& section_in, const std::string& key_in, const std::string& file) {
     std::string_view section = trim(section_in);
     std::string_view key = trim(key_in);
     const std::string path = config_file_path(file);

@@ -153,8 +153,8 @@ bool RegistryKey::set(const std::string& name, const RegistryValue& value) {
     auto key = find_key(tree, m_path);
     if (key == tree.end()) key = tree.insert(tree.end(), {m_path, Values{}});
     const std::string wanted = lower(name);
-    auto it = std::find_if(key->second.begin(), key->second.end(),
-                           [&](const auto& v) { return lower(v.first) == wanted; });
+    auto it =
+        std::find_if(key->second.begin(), key->second.end(), [&](const auto& v) { return lower(v.first) == wanted; });
     if (it == key->second.end()) {
         key->second.emplace_back(name, value);
     } else {
@@ -191,8 +191,7 @@ std::optional<std::string> registry_get_string(RegistryRoot root, const std::str
     return v->text;
 }
 
-bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
-                         const std::string& text) {
+bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value, const std::string& text) {
     RegistryKey k;
     return k.create(root, key) && k.set_string(value, text);
 }

@@ -61,7 +61,7 @@ speed_t speed_of(int baud) {
 
 bool SerialPort::configure(int baud) {
     if (m_fd < 0) return false;
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) return false;
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD | CS8;
@@ -86,12 +86,11 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t max, int total_ms, int g
     const auto start = clock::now();
     std::size_t got = 0;
     while (got < max) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
         int wait = total_ms - static_cast<int>(elapsed);
         if (got > 0 && gap_ms < wait) wait = gap_ms;
         if (wait < 0) wait = 0;
-        pollfd p {m_fd, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         int ready = ::poll(&p, 1, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -117,7 +116,7 @@ long SerialPort::write(const std::uint8_t* buffer, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
-                pollfd p {m_fd, POLLOUT, 0};
+                pollfd p{m_fd, POLLOUT, 0};
                 if (::poll(&p, 1, 1000) <= 0) break;
                 continue;
             }
@@ -133,7 +132,7 @@ bool PseudoTerminal::open() {
     close();
     char name[256] = {};
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
-    termios tio {};
+    termios tio{};
     ::tcgetattr(slave, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(slave, TCSANOW, &tio);

@@ -15,22 +15,19 @@ constexpr std::uint8_t STATUS_IDLE = 0x07;
 constexpr std::uint32_t CONFIG_BASE = 0x2000;
 
 std::uint64_t steady_ns() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
 
 SimulatedPic::SimulatedPic(std::uint16_t base, bool real_clock)
-    : m_base(base), m_real_clock(real_clock), m_program(PROGRAM_WORDS, ERASED),
-      m_config(CONFIG_WORDS, ERASED) {
+    : m_base(base), m_real_clock(real_clock), m_program(PROGRAM_WORDS, ERASED), m_config(CONFIG_WORDS, ERASED) {
     if (m_real_clock) m_clock_origin_ns = steady_ns();
 }
 
-std::uint64_t SimulatedPic::now_ns() {
-    return m_real_clock ? steady_ns() - m_clock_origin_ns : m_virtual_ns;
-}
+std::uint64_t SimulatedPic::now_ns() { return m_real_clock ? steady_ns() - m_clock_origin_ns : m_virtual_ns; }
 
 std::uint32_t SimulatedPic::clock_ms() {
     const std::uint64_t now = now_ns();
@@ -159,8 +156,7 @@ void SimulatedPic::run_command(int command) {
     case 14:  // end programming
         settle_write();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

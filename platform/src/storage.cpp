@@ -73,11 +73,8 @@ int hex_digit(char c) {
 }
 
 void check_name(const std::string& path, const std::string& name) {
-    bool bad = name.empty() || name.size() > MAX_ELEMENT_NAME ||
-               name.find_first_of("/\\:!") != std::string::npos;
-    if (bad)
-        throw StorageError("Cannot save " + path + ": \"" + name +
-                           "\" is not a valid stream or storage name.");
+    bool bad = name.empty() || name.size() > MAX_ELEMENT_NAME || name.find_first_of("/\\:!") != std::string::npos;
+    if (bad) throw StorageError("Cannot save " + path + ": \"" + name + "\" is not a valid stream or storage name.");
 }
 
 template <typename Entry>
@@ -112,8 +109,7 @@ void read_storage(const std::string& path, GsfInfile* in, Storage& into, int dep
             throw StorageError("Cannot read " + path + ": stream \"" + name + "\" is damaged.");
         std::string& bytes = into.create_stream(name);
         bytes.resize(static_cast<std::size_t>(size));
-        if (size > 0 && !gsf_input_read(child.p, static_cast<size_t>(size),
-                                        reinterpret_cast<guint8*>(bytes.data())))
+        if (size > 0 && !gsf_input_read(child.p, static_cast<size_t>(size), reinterpret_cast<guint8*>(bytes.data())))
             throw StorageError("Cannot read " + path + ": stream \"" + name + "\" is truncated.");
     }
 }
@@ -125,8 +121,8 @@ void write_storage(const std::string& path, GsfOutfile* out, const Storage& from
         check_name(path, name);
         GRef<GsfOutput> child(gsf_outfile_new_child(out, name.c_str(), FALSE));
         if (!child.p) throw StorageError("Cannot save " + path + ": stream \"" + name + "\" cannot be created.");
-        bool ok = bytes.empty() ||
-                  gsf_output_write(child.p, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+        bool ok =
+            bytes.empty() || gsf_output_write(child.p, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
         ok = gsf_output_close(child.p) && ok;
         if (!ok) throw StorageError("Cannot save " + path + ": stream \"" + name + "\" cannot be written.");
     }
@@ -192,8 +188,7 @@ bool ClassId::is_null() const {
 // ---- Storage ----
 
 Storage::Storage(const Storage& other) : m_class_id(other.m_class_id), m_streams(other.m_streams) {
-    for (const auto& [name, sub] : other.m_storages)
-        m_storages.emplace_back(name, std::make_unique<Storage>(*sub));
+    for (const auto& [name, sub] : other.m_storages) m_storages.emplace_back(name, std::make_unique<Storage>(*sub));
 }
 
 Storage& Storage::operator=(const Storage& other) {
@@ -280,8 +275,7 @@ Storage load_compound_file(const std::string& path) {
     if (!input.p) throw StorageError("Cannot open " + path + ": out of memory.");
     GError* err = nullptr;
     GRef<GsfInfile> ole(gsf_infile_msole_new(input.p, &err));
-    if (!ole.p)
-        throw StorageError("Cannot open " + path + ": " + take_message(err, "not a valid compound file") + ".");
+    if (!ole.p) throw StorageError("Cannot open " + path + ": " + take_message(err, "not a valid compound file") + ".");
     if (err) g_error_free(err);
     Storage root;
     read_storage(path, ole.p, root, 0);

@@ -79,8 +79,7 @@ std::string console_message_line(const std::string& text, const std::string& cap
     return line;
 }
 
-int message_box(const std::string& text, const std::string& caption, MessageIcon icon,
-                MessageButtons buttons) {
+int message_box(const std::string& text, const std::string& caption, MessageIcon icon, MessageButtons buttons) {
     // The handler runs outside the lock: it may itself show a message or replace
     // the handler.
     if (MessageBoxHandler handler = current_handler()) return handler(text, caption, icon, buttons);

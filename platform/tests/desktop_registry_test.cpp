@@ -50,7 +50,8 @@ TEST(Registry, SubkeysAreTheDirectChildrenOnceEachInFileOrder) {
     const RegistryRoot root = RegistryRoot::ClassesRoot;
     // {C} has no line of its own, only a key below it; {a} repeats {A} in
     // another case; CLSIDX only shares the beginning of the name.
-    for (const char* key : {"CLSID\\{B}", "CLSID\\{A}\\Control", "CLSID\\{C}\\x\\y", "CLSID\\{a}", "CLSIDX\\{D}", "CLSID"})
+    for (const char* key :
+         {"CLSID\\{B}", "CLSID\\{A}\\Control", "CLSID\\{C}\\x\\y", "CLSID\\{a}", "CLSIDX\\{D}", "CLSID"})
         ASSERT_TRUE(platform::registry_set_string(root, key, "", "x")) << key;
     EXPECT_EQ(platform::registry_subkeys(root, "clsid"), (std::vector<std::string>{"{B}", "{A}", "{C}"}));
     EXPECT_EQ(platform::registry_subkeys(root, "CLSID\\{C}"), std::vector<std::string>{"x"});

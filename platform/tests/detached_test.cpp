@@ -26,11 +26,12 @@ protected:
     // its arguments, one per line, into "args.tmp" and renames it to "args".
     std::string recorder() {
         const std::string path = m_dir + "/recorder";
-        const std::string script = "#!/bin/sh\n"
-                                   "cd \"$(dirname \"$0\")\"\n"
-                                   "n=0; while [ ! -e go ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
-                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\n"
-                                   "mv args.tmp args\n";
+        const std::string script =
+            "#!/bin/sh\n"
+            "cd \"$(dirname \"$0\")\"\n"
+            "n=0; while [ ! -e go ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\n"
+            "mv args.tmp args\n";
         EXPECT_TRUE(platform::write_whole_file(path, script));
         ::chmod(path.c_str(), 0755);
         return path;
@@ -60,8 +61,8 @@ TEST_F(DetachedTest, ReturnsAtOnceAndPassesEachWordWhole) {
 }
 
 TEST_F(DetachedTest, AMissingProgramOrABadCommandLineDoesNotStart) {
-    for (const std::string& command : {std::string("no-such-program-zek"), std::string("tool 'unclosed"),
-                                       std::string("   ")}) {
+    for (const std::string& command :
+         {std::string("no-such-program-zek"), std::string("tool 'unclosed"), std::string("   ")}) {
         const platform::ProcessResult r = platform::start_detached_command_line(command, {"x"}, m_dir);
         EXPECT_EQ(r.outcome, platform::ProcessResult::Outcome::NotStarted) << command;
         EXPECT_FALSE(r.problem.empty()) << command;

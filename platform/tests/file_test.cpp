@@ -31,8 +31,7 @@ protected:
 
     std::set<std::string> names_in(const std::string& folder) const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
         return names;
     }
 

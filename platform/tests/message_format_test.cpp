@@ -13,7 +13,8 @@ TEST(MessageFormat, InsertsByNumberAndFormat) {
               "Unable to create microcontroller 16F84 as the definition file 16F84.TSD is missing or corrupt.");
     EXPECT_EQ(format_message("Pin %1!d! of component %2!s! is connected to ADC%3!d!", {3LL, std::string("LEDs1"), 0LL}),
               "Pin 3 of component LEDs1 is connected to ADC0");
-    EXPECT_EQ(format_message("range %1!d! to %2!d!, at most %3!d!", {0LL, 1000LL, 32LL}), "range 0 to 1000, at most 32");
+    EXPECT_EQ(format_message("range %1!d! to %2!d!, at most %3!d!", {0LL, 1000LL, 32LL}),
+              "range 0 to 1000, at most 32");
     EXPECT_EQ(format_message("%2 before %1", {std::string("b"), std::string("a")}), "a before b");
     EXPECT_EQ(format_message("%1!x! %1!X! %1!u!", {255LL}), "ff FF 255");
     EXPECT_EQ(format_message("100%% of %1!d!%", {7LL}), "100% of 7%");

@@ -25,8 +25,7 @@ TEST(SplitCommandLine, ReadsWordsAsAShellWouldWithoutExpandingAnything) {
         Words words;
     };
     const Case cases[] = {
-        {"mpasmwin.exe /aINHX8M /p16F877 /rHEX /w2 /q",
-         {"mpasmwin.exe", "/aINHX8M", "/p16F877", "/rHEX", "/w2", "/q"}},
+        {"mpasmwin.exe /aINHX8M /p16F877 /rHEX /w2 /q", {"mpasmwin.exe", "/aINHX8M", "/p16F877", "/rHEX", "/w2", "/q"}},
         {"  a \t b  ", {"a", "b"}},
         {"", {}},
         {" \t ", {}},
@@ -103,13 +102,13 @@ TEST_F(ProcessTest, FindsAProgramWithoutItsExeEndingInTheProgramFolderFirst) {
         std::string found;
     };
     const Case cases[] = {
-        {"asm.exe", in_bin},           // the ending dropped, the program folder before PATH
+        {"asm.exe", in_bin},  // the ending dropped, the program folder before PATH
         {"asm", in_bin},
-        {"ASM.Exe", ""},               // only the ending is read without regard to case
+        {"ASM.Exe", ""},  // only the ending is read without regard to case
         {"asm.EXE", in_bin},
-        {"tool.EXE", exe_on_path},     // no "tool": the name as written
+        {"tool.EXE", exe_on_path},  // no "tool": the name as written
         {"other.exe", only_on_path},
-        {"plain", plain_on_path},      // a file that cannot be run is passed over
+        {"plain", plain_on_path},  // a file that cannot be run is passed over
         {"missing.exe", ""},
         {"", ""},
         {bin() + "/asm.exe", in_bin},  // a path is tried as it is, ending dropped first
@@ -137,7 +136,10 @@ TEST_F(ProcessTest, TellsHowTheProgramEnded) {
         {{"exits"}, ProcessResult::Outcome::Exited, 3, 0, "exit code 3"},
         {{"crashes.exe"}, ProcessResult::Outcome::Signalled, -1, 11, "signal 11 (Segmentation fault)"},
         {{"sleeps"}, ProcessResult::Outcome::TimedOut, -1, 0, "not ended after 200 ms"},
-        {{"no-such-program"}, ProcessResult::Outcome::NotStarted, -1, 0,
+        {{"no-such-program"},
+         ProcessResult::Outcome::NotStarted,
+         -1,
+         0,
          "not started: no program of that name in the program folder or on PATH"},
     };
     for (const Case& c : cases) {
@@ -157,12 +159,13 @@ TEST_F(ProcessTest, AddedWordsStayOneArgumentEachAndOutputGoesToTheFile) {
     options.folder = m_dir + "/work here";
     options.output_file = m_dir + "/out.txt";
 
-    const ProcessResult r = platform::run_command_line(
-        "args.exe /p16F84 'two words'", {"/a b/x y.asm", "it's \"quoted\" $HOME;*"}, options, bin());
+    const ProcessResult r = platform::run_command_line("args.exe /p16F84 'two words'",
+                                                       {"/a b/x y.asm", "it's \"quoted\" $HOME;*"}, options, bin());
     ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(read("out.txt"), m_dir + "/work here\n[/p16F84]\n[two words]\n[/a b/x y.asm]\n"
-                                        "[it's \"quoted\" $HOME;*]\nerr\n");
+    EXPECT_EQ(read("out.txt"), m_dir +
+                                   "/work here\n[/p16F84]\n[two words]\n[/a b/x y.asm]\n"
+                                   "[it's \"quoted\" $HOME;*]\nerr\n");
 }
 
 TEST_F(ProcessTest, TheChildSeesTheVariablesTheOptionsSetOverTheCallersOwn) {
@@ -201,8 +204,8 @@ TEST_F(ProcessTest, ACommandLineThatCannotBeReadStartsNothing) {
 namespace {
 
 TEST(QuoteForCommandLine, GivesBackEachWordThroughTheSplitter) {
-    const Words words = {"plain", "/a/b-c_d.e", "-PPIC%p", "two words", "", "it's", "$HOME", "a;b", "*.asm",
-                         "back\\slash", "\"dq\"", "tab\there", "`x`", "~user", "new\nline"};
+    const Words words = {"plain", "/a/b-c_d.e",  "-PPIC%p", "two words", "",    "it's",  "$HOME",    "a;b",
+                         "*.asm", "back\\slash", "\"dq\"",  "tab\there", "`x`", "~user", "new\nline"};
     for (const std::string& word : words) {
         const std::optional<Words> back = platform::split_command_line(platform::quote_for_command_line(word));
         ASSERT_TRUE(back.has_value()) << word;
@@ -227,10 +230,16 @@ protected:
     // into "helper", then waits for the helper, which runs until "go" exists
     // (at most 30 s) and then exits with the code given.
     void waiting_script(int code) {
-        script("bin/waits", "echo $$ > '" + m_dir + "/pid'\n"
-                            "( i=0; while [ ! -e '" + m_dir + "/go' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done;"
-                            " exit " + std::to_string(code) + " ) &\n"
-                            "echo $! > '" + m_dir + "/helper'\nwait $!\nexit $?");
+        script("bin/waits", "echo $$ > '" + m_dir +
+                                "/pid'\n"
+                                "( i=0; while [ ! -e '" +
+                                m_dir +
+                                "/go' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done;"
+                                " exit " +
+                                std::to_string(code) +
+                                " ) &\n"
+                                "echo $! > '" +
+                                m_dir + "/helper'\nwait $!\nexit $?");
     }
     // The number a script wrote into the file, once it is there.
     int number_in(const std::string& name) {

@@ -62,8 +62,7 @@ protected:
     // Every name in the folder; a leftover temporary of a rewrite shows up here.
     std::set<std::string> names_in(const std::string& folder) const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -139,8 +138,7 @@ TEST_F(ProfileTest, ReadsValuesByWindowsRules) {
         {"Missing", "Name", "DEF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(get_profile_string(c.section, c.key, "DEF", file), c.expected)
-            << "[" << c.section << "] " << c.key;
+        EXPECT_EQ(get_profile_string(c.section, c.key, "DEF", file), c.expected) << "[" << c.section << "] " << c.key;
     }
 }
 
@@ -205,8 +203,7 @@ TEST_F(ProfileTest, ReadsIntegers) {
         {"99999999999999999999", 1661992959},
     };
     std::string data = "[Num]\n";
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        data += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) data += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
     const std::string file = put("num.ini", data);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(get_profile_int("num", "K" + std::to_string(i), 99, file), cases[i].expected)
@@ -273,29 +270,24 @@ struct EditCase {
 
 const EditCase kWrites[] = {
     {"replace keeps every other byte",
-     "; top comment\n[A]\n  x = 1 ; not a comment\n  Key  =  old  \n\n; c\n[B]\nkey=b\n", "a", "KEY",
-     "new", "; top comment\n[A]\n  x = 1 ; not a comment\nKey=new\n\n; c\n[B]\nkey=b\n"},
+     "; top comment\n[A]\n  x = 1 ; not a comment\n  Key  =  old  \n\n; c\n[B]\nkey=b\n", "a", "KEY", "new",
+     "; top comment\n[A]\n  x = 1 ; not a comment\nKey=new\n\n; c\n[B]\nkey=b\n"},
     {"replace the first of two lines", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
-    {"replace in the first of two sections", "[A]\nx=1\n[a]\nx=2\n", "A", "x", "9",
-     "[A]\nx=9\n[a]\nx=2\n"},
+    {"replace in the first of two sections", "[A]\nx=1\n[a]\nx=2\n", "A", "x", "9", "[A]\nx=9\n[a]\nx=2\n"},
     {"add before the section's trailing blank lines", "[A]\nx=1\n\n\n[B]\ny=2\n", "A", "z", "3",
      "[A]\nx=1\nz=3\n\n\n[B]\ny=2\n"},
-    {"add after a comment that ends the section", "[A]\nx=1\n; c\n[B]", "A", "y", "2",
-     "[A]\nx=1\n; c\ny=2\n[B]"},
+    {"add after a comment that ends the section", "[A]\nx=1\n; c\n[B]", "A", "y", "2", "[A]\nx=1\n; c\ny=2\n[B]"},
     {"add to an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
     {"add to a last line without line end", "[A]\nx=1", "A", "z", "3", "[A]\nx=1\nz=3\n"},
     {"add to a header without line end", "[A]", "A", "z", "3", "[A]\nz=3\n"},
-    {"a key before any section is not the section's", "k=top\n[A]\n", "A", "k", "v",
-     "k=top\n[A]\nk=v\n"},
+    {"a key before any section is not the section's", "k=top\n[A]\n", "A", "k", "v", "k=top\n[A]\nk=v\n"},
     {"new section after a blank line", "[A]\nx=1\n", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
-    {"new section, file already ends blank", "[A]\nx=1\n\n", "B", "y", "2",
-     "[A]\nx=1\n\n[B]\ny=2\n"},
+    {"new section, file already ends blank", "[A]\nx=1\n\n", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
     {"new section, file without line end", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
     {"new section in an empty file", "", "S", "k", "v", "[S]\nk=v\n"},
     {"empty value", "[A]\nk=old\n", "A", "k", "", "[A]\nk=\n"},
     {"value keeps its blanks", "[A]\n", "A", "k", " v ", "[A]\nk= v \n"},
-    {"CR LF file: replace", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "b", "Y", "9",
-     "[A]\r\nx=1\r\n\r\n[B]\r\ny=9\r\n"},
+    {"CR LF file: replace", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "b", "Y", "9", "[A]\r\nx=1\r\n\r\n[B]\r\ny=9\r\n"},
     {"CR LF file: add key", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
      "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
     {"CR LF file: new section", "[A]\r\nx=1\r\n", "C", "k", "v", "[A]\r\nx=1\r\n\r\n[C]\r\nk=v\r\n"},
@@ -320,8 +312,8 @@ TEST_F(ProfileTest, WritesChangeOnlyTheKeysLine) {
 
 const EditCase kKeyDeletes[] = {
     {"the key's line goes", "[A]\nx=1\nk=2\ny=3\n", "a", "K", nullptr, "[A]\nx=1\ny=3\n"},
-    {"every line of it in the first section", "[A]\nk=1\nk=2\n[B]\nk=3\n[A]\nk=4\n", "A", "k",
-     nullptr, "[A]\n[B]\nk=3\n[A]\nk=4\n"},
+    {"every line of it in the first section", "[A]\nk=1\nk=2\n[B]\nk=3\n[A]\nk=4\n", "A", "k", nullptr,
+     "[A]\n[B]\nk=3\n[A]\nk=4\n"},
     {"last line without line end", "[A]\nx=1\nk=2", "A", "k", nullptr, "[A]\nx=1\n"},
     {"CR LF file", "[A]\r\nk=1\r\nx=2\r\n", "A", "k", nullptr, "[A]\r\nx=2\r\n"},
     {"absent key leaves the file alone", "[A]\nx=1\n", "A", "k", nullptr, "[A]\nx=1\n"},
@@ -341,11 +333,9 @@ TEST_F(ProfileTest, DeletesKeys) {
 }
 
 const EditCase kSectionDeletes[] = {
-    {"up to the next header", "; head\n[A]\nx=1\n\n; about B\n[B]\ny=2\n", "a", nullptr, nullptr,
-     "; head\n[B]\ny=2\n"},
+    {"up to the next header", "; head\n[A]\nx=1\n\n; about B\n[B]\ny=2\n", "a", nullptr, nullptr, "; head\n[B]\ny=2\n"},
     {"the last section up to the end", "[A]\nx=1\n[B]\ny=2", "B", nullptr, nullptr, "[A]\nx=1\n"},
-    {"every section of that name", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n[C]\n", "A", nullptr, nullptr,
-     "[B]\ny=2\n[C]\n"},
+    {"every section of that name", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n[C]\n", "A", nullptr, nullptr, "[B]\ny=2\n[C]\n"},
     {"CR LF file", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", nullptr, nullptr, "[B]\r\ny=2\r\n"},
     {"absent section leaves the file alone", "[A]\nx=1\n", "B", nullptr, nullptr, "[A]\nx=1\n"},
 };
@@ -369,9 +359,8 @@ TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"A", "k", "two\nlines"}, {"A", "k", "cr\rhere"}, {"A", "a=b", "v"},  {"A", "", "v"},
-        {"A", "  ", "v"},         {"A", ";k", "v"},       {"A", "[k]", "v"}, {"A]", "k", "v"},
-        {"A\nB", "k", "v"},       {"A", "k\n", "v"},
+        {"A", "k", "two\nlines"}, {"A", "k", "cr\rhere"}, {"A", "a=b", "v"}, {"A", "", "v"},     {"A", "  ", "v"},
+        {"A", ";k", "v"},         {"A", "[k]", "v"},      {"A]", "k", "v"},  {"A\nB", "k", "v"}, {"A", "k\n", "v"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(write_profile_string(c.section, c.key, c.value, file))
@@ -418,15 +407,14 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoKey) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k)
-                write_profile_string("T" + std::to_string(t), "K" + std::to_string(k),
-                                     std::to_string(t * 100 + k), file);
+                write_profile_string("T" + std::to_string(t), "K" + std::to_string(k), std::to_string(t * 100 + k),
+                                     file);
         });
     }
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            ASSERT_EQ(get_profile_int("T" + std::to_string(t), "K" + std::to_string(k), -1, file),
-                      t * 100 + k);
+            ASSERT_EQ(get_profile_int("T" + std::to_string(t), "K" + std::to_string(k), -1, file), t * 100 + k);
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST_F(StorageTest, TreeRoundTripsAndOtherToolsSeeIt) {
 
     std::vector<std::string> listed = compound_file_tools::gsf_list(file);
     std::set<std::string> listed_set(listed.begin(), listed.end());
-    for (const char* name : {"MAIN", "KVCOMPSTG1", "KVCOMPSTG2", "KVCOMPSTG3", "KVCOMPSTG2/Contents",
-                             "KVCOMPSTG3/Inner/Deep"})
+    for (const char* name :
+         {"MAIN", "KVCOMPSTG1", "KVCOMPSTG2", "KVCOMPSTG3", "KVCOMPSTG2/Contents", "KVCOMPSTG3/Inner/Deep"})
         EXPECT_TRUE(listed_set.count(name)) << name << " is not in the gsf listing";
     auto dumped = compound_file_tools::gsf_dump(file, "MAIN");
     ASSERT_TRUE(dumped.has_value());

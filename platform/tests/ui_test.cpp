@@ -32,8 +32,7 @@ TEST(ConsoleMessageLine, IsOneLine) {
         {"paragraph\r\n\r\nnext\n\n\nlast", "C", "C: paragraph next last"},
         {"\r\nbreaks around are dropped\n\r", "C", "C: breaks around are dropped"},
         {"vertical\vtab\fand feed", "C", "C: vertical tab and feed"},
-        {"unicode\xE2\x80\xA8line\xE2\x80\xA9paragraph\xC2\x85next", "C",
-         "C: unicode line paragraph next"},
+        {"unicode\xE2\x80\xA8line\xE2\x80\xA9paragraph\xC2\x85next", "C", "C: unicode line paragraph next"},
         {"tabs\tstay", "C", "C: tabs\tstay"},
         {"  blanks stay  ", "C", "C:   blanks stay  "},
         {"text", "Two\nline caption", "Two line caption: text"},
@@ -42,8 +41,7 @@ TEST(ConsoleMessageLine, IsOneLine) {
          "Zek command line options: -? or -h -o file -p chip"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::console_message_line(c.text, c.caption), c.line)
-            << "text \"" << c.text << "\"";
+        EXPECT_EQ(platform::console_message_line(c.text, c.caption), c.line) << "text \"" << c.text << "\"";
     }
 }
 
@@ -61,8 +59,7 @@ TEST_F(MessageBoxTest, ConsoleFormWritesOneLineAndAnswersWithTheFirstButton) {
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        const int answer =
-            platform::message_box("Can't create timer\r\nnow", "SX error", MessageIcon::Stop, c.buttons);
+        const int answer = platform::message_box("Can't create timer\r\nnow", "SX error", MessageIcon::Stop, c.buttons);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "SX error: Can't create timer now\n");
         EXPECT_EQ(answer, c.answer) << static_cast<int>(c.buttons);
     }
@@ -79,14 +76,13 @@ TEST_F(MessageBoxTest, InstalledHandlerGetsTheMessageUntilRemoved) {
         int calls = 0;
     } seen;
     platform::set_message_box_handler(
-        [&seen](const std::string& text, const std::string& caption, MessageIcon icon,
-                MessageButtons buttons) {
+        [&seen](const std::string& text, const std::string& caption, MessageIcon icon, MessageButtons buttons) {
             seen = {text, caption, icon, buttons, seen.calls + 1};
             return platform::ANSWER_NO;
         });
     testing::internal::CaptureStderr();
-    const int answer = platform::message_box("line one\nline two", "", MessageIcon::Question,
-                                             MessageButtons::YesNoCancel);
+    const int answer =
+        platform::message_box("line one\nline two", "", MessageIcon::Question, MessageButtons::YesNoCancel);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a handler replaces the console line";
     EXPECT_EQ(answer, platform::ANSWER_NO);
     EXPECT_EQ(seen.calls, 1);
@@ -97,8 +93,7 @@ TEST_F(MessageBoxTest, InstalledHandlerGetsTheMessageUntilRemoved) {
 
     platform::set_message_box_handler({});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(platform::message_box("back", "C", MessageIcon::None, MessageButtons::YesNo),
-              platform::ANSWER_YES);
+    EXPECT_EQ(platform::message_box("back", "C", MessageIcon::None, MessageButtons::YesNo), platform::ANSWER_YES);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "C: back\n");
     EXPECT_EQ(seen.calls, 1);
 }
@@ -106,11 +101,9 @@ TEST_F(MessageBoxTest, InstalledHandlerGetsTheMessageUntilRemoved) {
 TEST_F(MessageBoxTest, HandlerMayShowMessagesAndReplaceItself) {
     // A handler that removes itself and shows a second message through the
     // console form: neither may deadlock on the handler's lock.
-    platform::set_message_box_handler([](const std::string& text, const std::string&, MessageIcon,
-                                         MessageButtons) {
+    platform::set_message_box_handler([](const std::string& text, const std::string&, MessageIcon, MessageButtons) {
         platform::set_message_box_handler({});
-        return platform::message_box("inner " + text, "C", MessageIcon::None,
-                                     MessageButtons::RetryCancel);
+        return platform::message_box("inner " + text, "C", MessageIcon::None, MessageButtons::RetryCancel);
     });
     testing::internal::CaptureStderr();
     EXPECT_EQ(platform::message_box("outer"), platform::ANSWER_RETRY);
@@ -139,8 +132,10 @@ TEST_F(MessageBoxTest, ThreadsShowMessagesWhileTheHandlerChanges) {
         workers.emplace_back([&] {
             for (int i = 0; i < kMessages; ++i) {
                 int answer = platform::message_box("worker message", "W");
-                if (answer == platform::ANSWER_OK) ++console;
-                else EXPECT_EQ(answer, platform::ANSWER_IGNORE);
+                if (answer == platform::ANSWER_OK)
+                    ++console;
+                else
+                    EXPECT_EQ(answer, platform::ANSWER_IGNORE);
             }
         });
     }

@@ -38,9 +38,9 @@ TEST(RemdoRewrite, LineByLine) {
         {"sz, decsz, incsz and movsz skip too",
          {"    reti\n", "    sz\n", "    jmp a\n", "    decsz n\n", "    jmp b\n", "    incsz n\n", "    call c\n",
           "    movsz w,++n\n", "    jmp d\n"},
-         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    page a\n", "    sz\n",
-          "    jmp a\n", "    page b\n", "    decsz n\n", "    jmp b\n", "    page c\n", "    incsz n\n",
-          "    call c\n", "    page d\n", "    movsz w,++n\n", "    jmp d\n"}},
+         {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    page a\n", "    sz\n", "    jmp a\n",
+          "    page b\n", "    decsz n\n", "    jmp b\n", "    page c\n", "    incsz n\n", "    call c\n",
+          "    page d\n", "    movsz w,++n\n", "    jmp d\n"}},
         {"relative jumps step over the inserted org word; a bare $ stays",
          {"    reti\n", "    jmp $+2\n", "    jmp $-2\n", "    jmp $\n", "    jmp $+009\n",
           "    jmp $+99999999999999999999\n"},
@@ -80,9 +80,9 @@ TEST(RemdoRewrite, LineByLine) {
 // reaches "mov w,#5" and "retp". The page line makes the one-word jmp reach L.
 TEST(RemdoRewrite, RetwAfterASkipKeepsBothPaths) {
     const Lines input = {"_main__code\n", "    snb 3.2\n", "    retw 5\n", "    mov w,#7\n"};
-    EXPECT_EQ(body(input), (Lines {"    page remdo_retw_1\n", "    snb 3.2\n", "    jmp remdo_retw_1\n",
-                                   "    jmp @remdo_retw_1_past\n", "remdo_retw_1\n", "    mov w,#5\n", "    retp\n",
-                                   "remdo_retw_1_past\n", "    mov w,#7\n"}));
+    EXPECT_EQ(body(input), (Lines{"    page remdo_retw_1\n", "    snb 3.2\n", "    jmp remdo_retw_1\n",
+                                  "    jmp @remdo_retw_1_past\n", "remdo_retw_1\n", "    mov w,#5\n", "    retp\n",
+                                  "remdo_retw_1_past\n", "    mov w,#7\n"}));
 }
 
 TEST(RemdoRewrite, HeaderAndOutputPath) {
@@ -100,7 +100,7 @@ TEST(RemdoRewrite, HeaderAndOutputPath) {
 }
 
 TEST(RemdoProgram, BannerAndUsageWithoutArguments) {
-    for (const std::vector<std::string>& args : {std::vector<std::string> {}, std::vector<std::string> {"tool"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"tool"}}) {
         std::ostringstream out, err;
         EXPECT_EQ(remdo::remdo_main(args, out, err), 0);
         const std::string dashes = ";" + std::string(65, '-') + "\n";
@@ -213,7 +213,10 @@ TEST_F(RemdoRun, NeverOverwritesWhatItReads) {
         SCOPED_TRACE(c.what);
         std::ostringstream out, err;
         bool ran = false;
-        auto runner = [&](const std::string&, const std::string&, std::string&) { ran = true; return 0; };
+        auto runner = [&](const std::string&, const std::string&, std::string&) {
+            ran = true;
+            return 0;
+        };
         EXPECT_EQ(remdo::remdo_main({c.tool, c.input}, out, err, runner), 1);
         EXPECT_NE(err.str().find("remdo does not overwrite what it reads"), std::string::npos) << err.str();
         EXPECT_FALSE(ran);
@@ -251,7 +254,10 @@ TEST_F(RemdoRun, AnOutputThatCannotBeWrittenRunsNoTool) {
     ASSERT_TRUE(platform::make_folders(locked + "/TEMP.ASM"));  // a folder where the file would go
     std::ostringstream out, err;
     bool ran = false;
-    auto runner = [&](const std::string&, const std::string&, std::string&) { ran = true; return 0; };
+    auto runner = [&](const std::string&, const std::string&, std::string&) {
+        ran = true;
+        return 0;
+    };
     EXPECT_EQ(remdo::remdo_main({tool, locked + "/prog.asm"}, out, err, runner), 1);
     EXPECT_NE(err.str().find("cannot write"), std::string::npos);
     EXPECT_FALSE(ran);

@@ -9,8 +9,8 @@
 namespace tessarin {
 
 CChildFrame::CChildFrame(CKelvarDoc& document, std::unique_ptr<FlowchartView> view, Host host, QWidget* parent)
-    : QMdiSubWindow(parent), m_document(document), m_view(std::move(view)), m_view_commands(std::make_unique<ViewCommands>(*m_view)),
-      m_host(std::move(host)) {
+    : QMdiSubWindow(parent), m_document(document), m_view(std::move(view)),
+      m_view_commands(std::make_unique<ViewCommands>(*m_view)), m_host(std::move(host)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_view->widget());
     update_caption();
@@ -28,7 +28,8 @@ void CChildFrame::DropView() {
 }
 
 bool CChildFrame::shows_main_macro() const {
-    return m_view != nullptr && m_view->GetFlowline() != nullptr && m_view->GetFlowline() != nullptr && m_view->GetFlowline() == m_document.GetMainMacro();
+    return m_view != nullptr && m_view->GetFlowline() != nullptr && m_view->GetFlowline() != nullptr &&
+           m_view->GetFlowline() == m_document.GetMainMacro();
 }
 
 std::string CChildFrame::view_title() const {

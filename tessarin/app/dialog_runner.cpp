@@ -28,7 +28,7 @@ int run_modal(QDialog& dialog) {
 }
 
 QDialogButtonBox* add_dialog_buttons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
-                                   int help_context) {
+                                     int help_context) {
     auto* box = new QDialogButtonBox(buttons, &dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -23,6 +23,6 @@ int run_modal(QDialog& dialog);
 // The dialog's buttons at the end of its layout: OK accepts, Cancel rejects,
 // and with a help context a "?" button (control 1136) shows that topic.
 QDialogButtonBox* add_dialog_buttons(QDialog& dialog, QLayout& layout, QDialogButtonBox::StandardButtons buttons,
-                                   int help_context);
+                                     int help_context);
 
 }  // namespace tessarin

@@ -94,7 +94,7 @@ void CKelvarApp::OnMacroExport() {
 }
 
 std::optional<std::string> CKelvarApp::choose_file(bool save, const std::string& proposed, const char* filter,
-                                                  const char* extension) {
+                                                   const char* extension) {
     std::optional<std::string> chosen;
     if (m_choose_file) {
         chosen = m_choose_file(save, proposed);

@@ -39,8 +39,8 @@ public:
 };
 
 // Makes the view of a flowline of the document, with the widget's parent.
-using ViewFactory = std::function<std::unique_ptr<FlowchartView>(CKelvarDoc& document, KVFlowline& flowline,
-                                                                 QWidget* parent)>;
+using ViewFactory =
+    std::function<std::unique_ptr<FlowchartView>(CKelvarDoc& document, KVFlowline& flowline, QWidget* parent)>;
 
 // The program's flowchart view (the editing view of the flowline) behind this
 // interface, its first update done.

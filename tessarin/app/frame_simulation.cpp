@@ -37,10 +37,9 @@ private:
 
 }  // namespace
 
-FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document,
-                                 tessarin_host::KVComponentHost* components, KVSimTimer* timer)
-    : m_frame(frame), m_document(document), m_queue(), m_qt_timer(m_queue), m_components(components),
-      m_wait(&frame) {
+FrameSimulation::FrameSimulation(CMainFrame& frame, CKelvarDoc& document, tessarin_host::KVComponentHost* components,
+                                 KVSimTimer* timer)
+    : m_frame(frame), m_document(document), m_queue(), m_qt_timer(m_queue), m_components(components), m_wait(&frame) {
     m_screen = std::make_unique<FrameScreen>(frame, document,
                                              [this](const KVFlowline& macro) { return OpenMacroView(macro); });
     m_control = std::make_unique<KVSimControl>(document, timer != nullptr ? *timer : m_qt_timer, m_queue, m_wait,
@@ -78,8 +77,8 @@ FrameSimulation::~FrameSimulation() {
 
 void FrameSimulation::keep_remembered() {
     m_frame.set_remembered(m_control->is_window_remembered(KVSimObserver::VariablesWindow),
-                          m_control->is_window_remembered(KVSimObserver::CallStackWindow),
-                          m_control->is_window_remembered(KVSimObserver::AnalogueWindow));
+                           m_control->is_window_remembered(KVSimObserver::CallStackWindow),
+                           m_control->is_window_remembered(KVSimObserver::AnalogueWindow));
 }
 
 void FrameSimulation::ForwardKeyDown(int virtual_key, std::uint32_t flags) {

@@ -60,8 +60,8 @@ public:
     // gives (null: none) is compiled with the defaults defaults() gives, once
     // named() has given it a file name (false: the user gave none).
     void register_commands(CommandTable& table, std::function<CKelvarDoc*()> current,
-                          std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
-                          std::function<bool()> named);
+                           std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
+                           std::function<bool()> named);
 
 private:
     void Finished(ToolRun::End how);

@@ -49,7 +49,8 @@ std::vector<std::string> find_devices(const std::string& folder) {
                        [](unsigned char c) { return char(std::tolower(c)); });
         if (extension != ".tsd" || !entry.is_regular_file(error)) continue;
         std::string title = entry.path().stem().string();
-        std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(title.begin(), title.end(), title.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
         devices.push_back(title);
     }
     return devices;
@@ -103,7 +104,7 @@ int VirtualKey(const QKeyEvent& event) {
     const int key = event.key();
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         return (event.modifiers() & Qt::KeypadModifier) ? VK_NUMPAD_0 + (key - Qt::Key_0)
-                                                         : VK_DIGIT_0 + (key - Qt::Key_0);
+                                                        : VK_DIGIT_0 + (key - Qt::Key_0);
     }
     if (key == Qt::Key_F5) return VK_F5;
     if (key == Qt::Key_F8) return VK_F8;
@@ -126,8 +127,8 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();
     });
-    m_document_gate = std::make_unique<ToolRunGate>(m_document_commands,
-                                                    [this] { return m_tool_run && m_tool_run->is_running(); });
+    m_document_gate =
+        std::make_unique<ToolRunGate>(m_document_commands, [this] { return m_tool_run && m_tool_run->is_running(); });
     register_commands();
     register_editing_commands();
 }
@@ -189,12 +190,11 @@ void CKelvarApp::register_commands() {
     m_app_commands.on(ID_FILE_NEW, [this](int) { on_file_new(); });
     m_app_commands.on(ID_FILE_OPEN, [this](int) { on_file_open(); });
     m_app_commands.on_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
-                           [this](int id) { open_recent_file(id - ID_FILE_MRU_FIRST); });
-    m_app_commands.on_update_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
-                                 [this](int id, CommandState& state) {
-                                     state.enabled =
-                                         !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
-                                 });
+                            [this](int id) { open_recent_file(id - ID_FILE_MRU_FIRST); });
+    m_app_commands.on_update_range(
+        ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
+            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
+        });
     FrameSimulation::register_commands(m_app_commands, [this] { return m_frame_simulation.get(); });
     m_app_commands.on(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     m_app_commands.on(ID_APP_EXIT, [this](int) {
@@ -228,15 +228,17 @@ void CKelvarApp::register_commands() {
             m_frame->ShowComponentWindow(*component, !m_frame->IsComponentWindowVisible(*component));
         }
     });
-    m_document_commands.on_update_range(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id, CommandState& state) {
-        const KVComponent* component = m_host->menu().for_command(id);
-        state.enabled = component != nullptr;
-        state.checked = component != nullptr && m_frame && m_frame->IsComponentWindowVisible(*component);
-    });
+    m_document_commands.on_update_range(
+        ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id, CommandState& state) {
+            const KVComponent* component = m_host->menu().for_command(id);
+            state.enabled = component != nullptr;
+            state.checked = component != nullptr && m_frame && m_frame->IsComponentWindowVisible(*component);
+        });
     m_document_commands.on_update(ID_VIEW_ATTACHED_COMPONENTS, [this](int, CommandState& state) {
         state.enabled = m_host->menu().update_attached_components();
     });
-    m_document_commands.on_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int id) { on_component_command(id); });
+    m_document_commands.on_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES,
+                                 [this](int id) { on_component_command(id); });
     m_document_commands.on_update_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
         state.enabled = !IsSimulating() && m_host->get_selected_component() != nullptr;
     });
@@ -257,7 +259,8 @@ std::string CKelvarApp::document_title() const {
 
 void CKelvarApp::update_frame_title() {
     if (!m_frame) return;
-    const std::string title = m_document ? app_string(IDS_APP_TITLE) + " - " + document_title() : app_string(IDS_APP_TITLE);
+    const std::string title =
+        m_document ? app_string(IDS_APP_TITLE) + " - " + document_title() : app_string(IDS_APP_TITLE);
     m_frame->setWindowTitle(QString::fromStdString(title));
     for (CChildFrame* child : m_frame->child_frames()) child->update_caption();
 }

@@ -133,7 +133,7 @@ private:
     // A file to open or save through the installed chooser, else the file
     // dialog with the filter; a saved name without extension takes extension.
     std::optional<std::string> choose_file(bool save, const std::string& proposed, const char* filter,
-                                          const char* extension);
+                                           const char* extension);
     bool open_recent_file(int index);
     // Shows a document that was just made or read.
     void show_document();

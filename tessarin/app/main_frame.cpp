@@ -196,9 +196,9 @@ const std::vector<Accelerator>& accelerators() {
 }
 
 constexpr int TOOLBAR_GAP = 0;
-constexpr int TOOLBAR_BUTTONS[] = {ID_FILE_NEW,   ID_FILE_OPEN,   ID_FILE_SAVE,     TOOLBAR_GAP, ID_EDIT_CUT,
-                                   ID_EDIT_COPY,  ID_EDIT_PASTE,  TOOLBAR_GAP,      ID_FILE_PRINT, TOOLBAR_GAP,
-                                   ID_APP_ABOUT,  TOOLBAR_GAP,    ID_SIM_GO,        ID_SIM_PAUSE, ID_SIM_STOP,
+constexpr int TOOLBAR_BUTTONS[] = {ID_FILE_NEW,      ID_FILE_OPEN,    ID_FILE_SAVE, TOOLBAR_GAP,   ID_EDIT_CUT,
+                                   ID_EDIT_COPY,     ID_EDIT_PASTE,   TOOLBAR_GAP,  ID_FILE_PRINT, TOOLBAR_GAP,
+                                   ID_APP_ABOUT,     TOOLBAR_GAP,     ID_SIM_GO,    ID_SIM_PAUSE,  ID_SIM_STOP,
                                    ID_SIM_STEP_INTO, ID_SIM_STEP_OVER};
 
 bool read_visibility(const char* name) {
@@ -222,8 +222,7 @@ QString menu_text(const char* text) {
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOwner& owner)
-    : m_owner(owner), m_mdi(new QMdiArea(this)),
-      m_variables(new ::VariablesWindow(this)),
+    : m_owner(owner), m_mdi(new QMdiArea(this)), m_variables(new ::VariablesWindow(this)),
       m_call_stack(new ::CallStackWindow([this](const std::string& name) { m_owner.ShowMacro(name); }, this)),
       m_analogue(new ::AnalogueWindow(this)), m_pic_placement("PicWindow"),
       m_variables_placement("VariablesWindow", m_variables), m_call_stack_placement("CallStackWindow", m_call_stack),
@@ -314,8 +313,8 @@ void CMainFrame::add_recent_files(QMenu& menu) {
     for (int i = 0; i < RecentFileList::SIZE; ++i) {
         if (recent.Entry(i).empty()) continue;
         const int id = ID_FILE_MRU_FIRST + i;
-        QAction* action = make_action(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id,
-                                     &menu);
+        QAction* action =
+            make_action(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id, &menu);
         menu.addAction(action);
         m_menu_actions.emplace(id, action);
         any = true;
@@ -328,7 +327,7 @@ void CMainFrame::show_menu(int menu_id) {
     m_menu_actions.clear();
     menuBar()->clear();
     const std::function<void(QMenu&, const std::vector<MenuItem>&)> fill = [&](QMenu& menu,
-                                                                                const std::vector<MenuItem>& items) {
+                                                                               const std::vector<MenuItem>& items) {
         for (const MenuItem& item : items) {
             if (!item.items.empty()) {
                 fill(*menu.addMenu(menu_text(item.text)), item.items);
@@ -422,12 +421,18 @@ void CMainFrame::build_toolbar() {
     m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
     m_toolbar->setMovable(true);
     const std::map<int, QStyle::StandardPixmap> pictures = {
-        {ID_FILE_NEW, QStyle::SP_FileIcon},           {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},  {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
-        {ID_SIM_GO, QStyle::SP_MediaPlay},            {ID_SIM_PAUSE, QStyle::SP_MediaPause},
-        {ID_SIM_STOP, QStyle::SP_MediaStop},          {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
-        {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},    {ID_EDIT_CUT, QStyle::SP_TrashIcon},
-        {ID_EDIT_COPY, QStyle::SP_FileDialogNewFolder}, {ID_EDIT_PASTE, QStyle::SP_FileDialogContentsView},
+        {ID_FILE_NEW, QStyle::SP_FileIcon},
+        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},
+        {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
+        {ID_SIM_GO, QStyle::SP_MediaPlay},
+        {ID_SIM_PAUSE, QStyle::SP_MediaPause},
+        {ID_SIM_STOP, QStyle::SP_MediaStop},
+        {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
+        {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},
+        {ID_EDIT_CUT, QStyle::SP_TrashIcon},
+        {ID_EDIT_COPY, QStyle::SP_FileDialogNewFolder},
+        {ID_EDIT_PASTE, QStyle::SP_FileDialogContentsView},
         {ID_FILE_PRINT, QStyle::SP_DriveFDIcon},
     };
     for (int id : TOOLBAR_BUTTONS) {
@@ -530,8 +535,7 @@ void CMainFrame::register_commands() {
     m_commands.on_update(ID_VIEW_PIC, visible_check([this] { return IsPicWindowVisible(); }));
     m_commands.on(ID_VIEW_COMMAND_TOOLBOX, [this](int) { ShowCommandToolbox(!IsCommandToolboxVisible()); });
     m_commands.on_update(ID_VIEW_COMMAND_TOOLBOX, visible_check([this] { return IsCommandToolboxVisible(); }));
-    m_commands.on(ID_VIEW_COMPONENTS_TOOLBOX,
-                  [this](int) { ShowComponentsToolbox(!IsComponentsToolboxVisible()); });
+    m_commands.on(ID_VIEW_COMPONENTS_TOOLBOX, [this](int) { ShowComponentsToolbox(!IsComponentsToolboxVisible()); });
     m_commands.on_update(ID_VIEW_COMPONENTS_TOOLBOX, [this](int, CommandState& state) {
         const bool any = !m_component_classes.empty();
         state.enabled = any;
@@ -750,9 +754,7 @@ bool CMainFrame::add_new_component_window(KVComponent& component, CKelvarDoc& do
     return true;
 }
 
-::CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const {
-    return window_of(&component);
-}
+::CComponentWnd* CMainFrame::FindComponentWindow(const KVComponent& component) const { return window_of(&component); }
 
 ::CComponentWnd* CMainFrame::window_of(const KVComponent* component) const {
     const auto found =
@@ -823,9 +825,7 @@ void CMainFrame::fill_attached_menu() {
 
 // ---- places ----
 
-QRect CMainFrame::client_area() const {
-    return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size());
-}
+QRect CMainFrame::client_area() const { return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size()); }
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
     window.move(corner_place(window, corner, dx, dy).topLeft());

@@ -203,9 +203,7 @@ public:
     void on_component_command(int command) override { Execute(command); }
     // At the top right, moved clear of the PIC, simulation and component
     // windows.
-    void place_top_right(QWidget& window) override {
-        place_clear_of_others(window, corner_place(window, 1, 0, 0));
-    }
+    void place_top_right(QWidget& window) override { place_clear_of_others(window, corner_place(window, 1, 0, 0)); }
     // The application's key filter has seen every key before the window.
     bool pre_translate_key(QKeyEvent&) override { return false; }
 

@@ -48,8 +48,8 @@ std::optional<WindowPlacement> ParsePlacement(const std::string& text) {
 }
 
 WindowPlacementRecord to_record(const WindowPlacement& p) {
-    return {std::int32_t(p.flags), std::int32_t(p.show), p.min_x,        p.min_y,         p.max_x,
-            p.max_y,               p.normal.left,       p.normal.top,   p.normal.right, p.normal.bottom};
+    return {std::int32_t(p.flags), std::int32_t(p.show), p.min_x,        p.min_y,        p.max_x, p.max_y,
+            p.normal.left,         p.normal.top,         p.normal.right, p.normal.bottom};
 }
 
 WindowPlacement from_record(const WindowPlacementRecord& r) {
@@ -88,14 +88,16 @@ PlacementRect FitToScreen(PlacementRect rect, const PlacementRect& screen) {
 
 namespace {
 
-PlacementRect to_placement_rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+PlacementRect to_placement_rect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 }  // namespace
 
 WindowPlacement get_window_placement(const QWidget& window) {
     WindowPlacement p;
-    const QRect normal = window.isWindow() && !window.normalGeometry().isEmpty() ? window.normalGeometry()
-                                                                                  : window.geometry();
+    const QRect normal =
+        window.isWindow() && !window.normalGeometry().isEmpty() ? window.normalGeometry() : window.geometry();
     p.normal = to_placement_rect(normal);
     if (!window.isVisible()) {
         p.show = SHOW_HIDDEN;
@@ -112,18 +114,10 @@ WindowPlacement get_window_placement(const QWidget& window) {
 void apply_window_placement(QWidget& window, const WindowPlacement& p) {
     window.setGeometry(p.normal.left, p.normal.top, p.normal.width(), p.normal.height());
     switch (p.show) {
-    case SHOW_HIDDEN:
-        window.hide();
-        break;
-    case SHOW_MINIMISED:
-        window.showMinimized();
-        break;
-    case SHOW_MAXIMISED:
-        window.showMaximized();
-        break;
-    default:
-        window.show();
-        break;
+    case SHOW_HIDDEN: window.hide(); break;
+    case SHOW_MINIMISED: window.showMinimized(); break;
+    case SHOW_MAXIMISED: window.showMaximized(); break;
+    default: window.show(); break;
     }
 }
 

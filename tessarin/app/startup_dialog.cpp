@@ -15,7 +15,7 @@
 namespace tessarin {
 
 std::vector<StartupEntry> startup_entries(const RecentFileList& recent,
-                                         const std::function<std::string(const std::string&)>& shorten) {
+                                          const std::function<std::string(const std::string&)>& shorten) {
     std::vector<StartupEntry> entries{{app_string(IDS_MORE_FILES), -1}};
     for (int i = 0; i < RecentFileList::SIZE; ++i) {
         if (!recent.Entry(i).empty()) entries.push_back({shorten(recent.Entry(i)), i});
@@ -88,7 +88,7 @@ void CStartupDialog::accept() {
     m_open_chosen = m_open->isChecked();
     const int row = m_list->currentRow();
     m_command = row >= 0 && std::size_t(row) < m_entries.size() ? startup_entry_command(m_entries[std::size_t(row)])
-                                                                 : ID_FILE_OPEN;
+                                                                : ID_FILE_OPEN;
     QDialog::accept();
 }
 

@@ -24,7 +24,7 @@ struct StartupEntry {
 // "More Files..." first, then every recent file that is not empty, newest
 // first, each shortened by the shortener.
 std::vector<StartupEntry> startup_entries(const RecentFileList& recent,
-                                         const std::function<std::string(const std::string&)>& shorten);
+                                          const std::function<std::string(const std::string&)>& shorten);
 // The command of a chosen entry: File Open for "More Files...", else the
 // recent-file command of the entry it shows.
 int startup_entry_command(const StartupEntry& entry);

@@ -23,7 +23,7 @@ CTargetDialog::CTargetDialog(const std::vector<std::string>& devices, const std:
     for (const std::string& name : devices) m_list->addItem(QString::fromStdString(name));
     layout->addWidget(m_list);
     m_ok = add_dialog_buttons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                            HELP_DIALOG_BASE + IDD_TARGET)
+                              HELP_DIALOG_BASE + IDD_TARGET)
                ->button(QDialogButtonBox::Ok);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     // OK means a device: it waits for a selection.

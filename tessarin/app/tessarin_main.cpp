@@ -18,41 +18,27 @@ void InstallMessageBoxes() {
                                                                                   : QMessageBox::Information;
         QMessageBox::StandardButtons choices = QMessageBox::Ok;
         switch (buttons) {
-        case platform::MessageButtons::OkCancel:
-            choices = QMessageBox::Ok | QMessageBox::Cancel;
-            break;
-        case platform::MessageButtons::YesNo:
-            choices = QMessageBox::Yes | QMessageBox::No;
-            break;
+        case platform::MessageButtons::OkCancel: choices = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case platform::MessageButtons::YesNo: choices = QMessageBox::Yes | QMessageBox::No; break;
         case platform::MessageButtons::YesNoCancel:
             choices = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
             break;
-        case platform::MessageButtons::RetryCancel:
-            choices = QMessageBox::Retry | QMessageBox::Cancel;
-            break;
+        case platform::MessageButtons::RetryCancel: choices = QMessageBox::Retry | QMessageBox::Cancel; break;
         case platform::MessageButtons::AbortRetryIgnore:
             choices = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
             break;
-        case platform::MessageButtons::Ok:
-            break;
+        case platform::MessageButtons::Ok: break;
         }
         QMessageBox box(shown, QString::fromStdString(caption.empty() ? "Tessarin" : caption),
                         QString::fromStdString(text), choices);
         switch (box.exec()) {
-        case QMessageBox::Cancel:
-            return int(platform::ANSWER_CANCEL);
-        case QMessageBox::Yes:
-            return int(platform::ANSWER_YES);
-        case QMessageBox::No:
-            return int(platform::ANSWER_NO);
-        case QMessageBox::Retry:
-            return int(platform::ANSWER_RETRY);
-        case QMessageBox::Abort:
-            return int(platform::ANSWER_ABORT);
-        case QMessageBox::Ignore:
-            return int(platform::ANSWER_IGNORE);
-        default:
-            return int(platform::ANSWER_OK);
+        case QMessageBox::Cancel: return int(platform::ANSWER_CANCEL);
+        case QMessageBox::Yes: return int(platform::ANSWER_YES);
+        case QMessageBox::No: return int(platform::ANSWER_NO);
+        case QMessageBox::Retry: return int(platform::ANSWER_RETRY);
+        case QMessageBox::Abort: return int(platform::ANSWER_ABORT);
+        case QMessageBox::Ignore: return int(platform::ANSWER_IGNORE);
+        default: return int(platform::ANSWER_OK);
         }
     });
 }

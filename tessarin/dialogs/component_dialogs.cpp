@@ -72,8 +72,7 @@ std::int32_t ComponentCalls::DesiredBit(std::int32_t pin) const {
 }
 
 std::int32_t ComponentCalls::SamePortAsID(std::int32_t pin) const {
-    return ask_number(Object(), m_component, "SamePortAsID", &tessarin::ITessarinComponent::get_SamePortAsID,
-                      pin);
+    return ask_number(Object(), m_component, "SamePortAsID", &tessarin::ITessarinComponent::get_SamePortAsID, pin);
 }
 
 void ComponentCalls::put_port(std::int32_t pin, std::int32_t port) const {

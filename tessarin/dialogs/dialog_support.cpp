@@ -124,13 +124,9 @@ std::string dialog_message(int id, std::initializer_list<platform::MessageArgume
     return platform::format_message(dialog_text(id), arguments);
 }
 
-void show_message(const std::string& text) {
-    Requests().Message(text, RequestIcon::Exclamation);
-}
+void show_message(const std::string& text) { Requests().Message(text, RequestIcon::Exclamation); }
 
-bool ask_yes_no(const std::string& text) {
-    return Requests().YesNo(text, RequestIcon::Question);
-}
+bool ask_yes_no(const std::string& text) { return Requests().YesNo(text, RequestIcon::Question); }
 
 DialogHooks& dialog_hooks() {
     static DialogHooks hooks{
@@ -160,13 +156,9 @@ DialogHooks& dialog_hooks() {
     return hooks;
 }
 
-QString to_qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString to_qt(const std::string& text) { return QString::fromStdString(text); }
 
-std::string from_qt(const QString& text) {
-    return text.toStdString();
-}
+std::string from_qt(const QString& text) { return text.toStdString(); }
 
 QLineEdit* make_display_name_edit(QWidget* parent, const std::string& label, bool limited) {
     auto* edit = new QLineEdit(parent);
@@ -254,8 +246,8 @@ void make_upper_case(QPlainTextEdit* edit) {
 std::string check_operand(const std::string& text, int largest, const CKelvarDoc& document, KVOperand& operand) {
     KVOperand checked;
     if (!checked.SetOperand(text, largest)) {
-        return dialog_message(IDS_ILLEGAL_OPERAND, {0LL, static_cast<long long>(largest),
-                                                    static_cast<long long>(LONGEST_VARIABLE_NAME)});
+        return dialog_message(IDS_ILLEGAL_OPERAND,
+                              {0LL, static_cast<long long>(largest), static_cast<long long>(LONGEST_VARIABLE_NAME)});
     }
     if (!checked.is_constant() && !document.get_variables().HasVariable(checked.GetText())) {
         return dialog_text(IDS_UNKNOWN_VARIABLE);
@@ -291,8 +283,8 @@ void check_component_call(tessarin::HRESULT result, const std::string& component
     if (tessarin::Failed(result)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-        throw ComponentError("The component " + component + " failed when asked for " + member + " (error " +
-                             code + "); the operation was ended.");
+        throw ComponentError("The component " + component + " failed when asked for " + member + " (error " + code +
+                             "); the operation was ended.");
     }
 }
 

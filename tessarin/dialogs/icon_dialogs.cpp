@@ -65,13 +65,9 @@ void fill_with_variables(QComboBox* box, const CKelvarDoc& document) {
     }
 }
 
-void replace_selection(QLineEdit* edit, const std::string& name) {
-    edit->insert(to_qt(name));
-}
+void replace_selection(QLineEdit* edit, const std::string& name) { edit->insert(to_qt(name)); }
 
-void replace_selection(QPlainTextEdit* edit, const std::string& name) {
-    edit->insertPlainText(to_qt(name));
-}
+void replace_selection(QPlainTextEdit* edit, const std::string& name) { edit->insertPlainText(to_qt(name)); }
 
 CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char* caption, int resource,
                          bool limit_name, QWidget* parent)
@@ -88,9 +84,7 @@ CIconDialog::CIconDialog(CKelvarDoc& document, const KVCommand& icon, const char
     add_ok_cancel(this, layout, resource);
 }
 
-std::string CIconDialog::Label() const {
-    return from_qt(name_edit->text());
-}
+std::string CIconDialog::Label() const { return from_qt(name_edit->text()); }
 
 // ---- calculation ----
 
@@ -216,8 +210,8 @@ void CConnectionPointDialog::Apply(KVConPtCmd& icon) {
 
 // ---- decision and loop ----
 
-CConditionDialog::CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption,
-                                   int resource, const char* prompt, QWidget* parent)
+CConditionDialog::CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption, int resource,
+                                   const char* prompt, QWidget* parent)
     : CIconDialog(document, icon, caption, resource, true, parent), m_condition(icon.get_condition()) {
     Body()->addWidget(new QLabel(QString::fromUtf8(prompt), this), 0, 0);
     condition_edit = new QLineEdit(to_qt(m_condition), this);

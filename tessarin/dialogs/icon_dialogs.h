@@ -84,8 +84,7 @@ private:
 class CConditionDialog : public CIconDialog {
 public:
     CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& icon, const char* caption, int resource,
-                     const char* prompt,
-                     QWidget* parent);
+                     const char* prompt, QWidget* parent);
     void accept() override;
     void Variables();
 

@@ -40,12 +40,8 @@ tessarin::ITessarinComponent& interface_of(const KVComponent& component) {
 }  // namespace
 
 CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& icon, QWidget* parent)
-    : QDialog(parent),
-      m_document(document),
-      m_component_call(icon.is_component_macro()),
-      m_macro(icon.get_macro_name()),
-      m_component(icon.GetInstanceName()),
-      m_result(icon.get_return_variable()) {
+    : QDialog(parent), m_document(document), m_component_call(icon.is_component_macro()),
+      m_macro(icon.get_macro_name()), m_component(icon.GetInstanceName()), m_result(icon.get_return_variable()) {
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Macro"), icon.GetLabel(), 2);
     name_edit = name;
@@ -93,8 +89,8 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
         accept();
     });
     m_flowchart_group = {flowchart_list, new_macro_button, edit_macro_button};
-    m_component_group = {device_label, macro_label, parameters_label, parameter_names_label,
-                         parameters_edit, variables_button, device_list, macro_list};
+    m_component_group = {device_label,    macro_label,      parameters_label, parameter_names_label,
+                         parameters_edit, variables_button, device_list,      macro_list};
 
     // Initialisation.
     (m_component_call ? component_radio : flowchart_radio)->setChecked(true);
@@ -130,8 +126,10 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
 
     connect(flowchart_radio, &QRadioButton::clicked, this, [this] { enable(); });
     connect(component_radio, &QRadioButton::clicked, this, [this] { enable(); });
-    connect(device_list, &QListWidget::currentRowChanged, this,
-            [this] { run_component_operation([this] { fill_component_macros(); }); enable(); });
+    connect(device_list, &QListWidget::currentRowChanged, this, [this] {
+        run_component_operation([this] { fill_component_macros(); });
+        enable();
+    });
     connect(macro_list, &QListWidget::currentRowChanged, this, [this] {
         run_component_operation([this] { load_parameter_names(); });
         enable();
@@ -149,9 +147,7 @@ void CMacroCallDialog::fill_flowchart_list() {
     }
 }
 
-void CMacroCallDialog::fill_return_box() {
-    fill_with_variables(return_box, m_document);
-}
+void CMacroCallDialog::fill_return_box() { fill_with_variables(return_box, m_document); }
 
 KVComponent* CMacroCallDialog::selected_component() const {
     const int row = device_list->currentRow();
@@ -212,8 +208,8 @@ bool CMacroCallDialog::selected_macro_is_function() {
         return false;
     }
     std::int32_t is_function = 0;
-    check_component_call(interface_of(*component).get_MacroIsFunction(id, &is_function),
-                         component->get_display_name(), "MacroIsFunction");
+    check_component_call(interface_of(*component).get_MacroIsFunction(id, &is_function), component->get_display_name(),
+                         "MacroIsFunction");
     return is_function != 0;
 }
 
@@ -290,7 +286,8 @@ void CMacroCallDialog::accept() {
         std::vector<std::unique_ptr<KVOperand>> parameters;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             auto operand = std::make_unique<KVOperand>();
-            const std::string problem = check_operand(trim_blanks(parts[i]), OPERAND_LARGEST_VALUE, m_document, *operand);
+            const std::string problem =
+                check_operand(trim_blanks(parts[i]), OPERAND_LARGEST_VALUE, m_document, *operand);
             if (!problem.empty()) {
                 show_message(dialog_message(IDS_PARAMETER_PREFIX, {static_cast<long long>(i + 1)}) + problem);
                 return;

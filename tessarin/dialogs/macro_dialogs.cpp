@@ -140,9 +140,7 @@ CMacroDescriptionDialog::CMacroDescriptionDialog(const std::string& description,
     add_ok_cancel(this, layout, 186);
 }
 
-std::string CMacroDescriptionDialog::Description() const {
-    return from_qt(description_edit->toPlainText());
-}
+std::string CMacroDescriptionDialog::Description() const { return from_qt(description_edit->toPlainText()); }
 
 CExportMacroDialog::CExportMacroDialog(CKelvarDoc& document, const std::string& preset, QWidget* parent)
     : QDialog(parent) {

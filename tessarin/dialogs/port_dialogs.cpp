@@ -23,14 +23,8 @@
 #include <cstdio>
 
 CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input, QWidget* parent)
-    : QDialog(parent),
-      m_document(document),
-      m_input(input),
-      m_operand(icon.get_operand()),
-      m_single_bit(icon.is_one_bit()),
-      m_masking(icon.is_masked()),
-      m_mask(icon.get_mask()),
-      m_port(icon.GetPort()) {
+    : QDialog(parent), m_document(document), m_input(input), m_operand(icon.get_operand()),
+      m_single_bit(icon.is_one_bit()), m_masking(icon.is_masked()), m_mask(icon.get_mask()), m_port(icon.GetPort()) {
     const auto [layout, grid, name] = begin_icon_dialog_grid(
         this, input ? QStringLiteral("Properties: Input") : QStringLiteral("Properties: Output"), icon.GetLabel(), 2);
     name_edit = name;
@@ -210,10 +204,7 @@ void COutputDialog::accept() {
 // ---- interrupt ----
 
 CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& icon, QWidget* parent)
-    : QDialog(parent),
-      m_document(document),
-      m_enable(icon.enables()),
-      m_source(icon.get_source()),
+    : QDialog(parent), m_document(document), m_enable(icon.enables()), m_source(icon.get_source()),
       m_prescaler(icon.get_prescaler_option()) {
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Interrupt"), icon.GetLabel(), 1);
@@ -224,7 +215,8 @@ CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& i
     grid->addWidget(disable_radio, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Interrupt on:"), this), 2, 0);
     source_box = new QComboBox(this);
-    source_box->addItems({QStringLiteral("TMR0 Overflow"), QStringLiteral("RB0/INT"), QStringLiteral("RB Port Change")});
+    source_box->addItems(
+        {QStringLiteral("TMR0 Overflow"), QStringLiteral("RB0/INT"), QStringLiteral("RB Port Change")});
     grid->addWidget(source_box, 2, 1);
     macro_label = new QLabel(this);
     grid->addWidget(macro_label, 3, 1);

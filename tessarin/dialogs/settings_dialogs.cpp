@@ -106,8 +106,9 @@ void CToolLocationDialog::restore_defaults() {
 }
 
 void CToolLocationDialog::accept() {
-    const std::pair<QLineEdit*, int> required[] = {
-        {compiler_edit, IDS_NEED_COMPILER}, {assembler_edit, IDS_NEED_ASSEMBLER}, {programmer_edit, IDS_NEED_PROGRAMMER}};
+    const std::pair<QLineEdit*, int> required[] = {{compiler_edit, IDS_NEED_COMPILER},
+                                                   {assembler_edit, IDS_NEED_ASSEMBLER},
+                                                   {programmer_edit, IDS_NEED_PROGRAMMER}};
     for (const auto& [edit, message] : required) {
         if (edit->text().isEmpty()) {
             show_message(dialog_text(message));
@@ -135,12 +136,8 @@ bool run_tool_location(QWidget* parent) {
 
 CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& programmer,
                                      const tessarin::ToolDefaults& defaults, QWidget* parent)
-    : QDialog(parent),
-      m_document(document),
-      m_clock(document.get_clock()),
-      m_speed(document.get_speed_index()),
-      m_programmer(programmer),
-      m_config_command(defaults.config_command),
+    : QDialog(parent), m_document(document), m_clock(document.get_clock()), m_speed(document.get_speed_index()),
+      m_programmer(programmer), m_config_command(defaults.config_command),
       m_configuration(document.get_configuration()) {
     setWindowTitle(QStringLiteral("Choose Clock and Simulation Speeds"));
     auto* layout = new QGridLayout(this);

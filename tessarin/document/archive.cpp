@@ -41,9 +41,7 @@ Archive::Archive(Archive&&) noexcept = default;
 Archive& Archive::operator=(Archive&&) noexcept = default;
 Archive::~Archive() = default;
 
-Archive Archive::for_writing(int version, const ClassRegistry& classes) {
-    return Archive(true, version, classes);
-}
+Archive Archive::for_writing(int version, const ClassRegistry& classes) { return Archive(true, version, classes); }
 
 Archive Archive::for_reading(std::vector<std::uint8_t> bytes, int version, const ClassRegistry& classes) {
     Archive archive(false, version, classes);
@@ -64,9 +62,7 @@ void Archive::need(std::size_t size) const {
     }
 }
 
-void Archive::write_u8(std::uint8_t value) {
-    m_bytes.push_back(value);
-}
+void Archive::write_u8(std::uint8_t value) { m_bytes.push_back(value); }
 
 void Archive::write_u16(std::uint16_t value) {
     m_bytes.push_back(static_cast<std::uint8_t>(value));
@@ -215,8 +211,7 @@ std::size_t Archive::ReadCount(std::size_t smallest_element) {
     }
     if (smallest_element > 0 && count > remaining() / smallest_element) {
         m_position = at;
-        fail("a count of " + std::to_string(count) + " where only " + std::to_string(remaining()) +
-             " bytes are left");
+        fail("a count of " + std::to_string(count) + " where only " + std::to_string(remaining()) + " bytes are left");
     }
     return count;
 }
@@ -243,8 +238,8 @@ std::unique_ptr<KVObject> Archive::read_object() {
         const std::uint16_t length = read_u16();
         if (length > remaining()) {
             m_position = at;
-            fail("a class name of " + std::to_string(length) + " characters where only " +
-                 std::to_string(remaining()) + " bytes are left");
+            fail("a class name of " + std::to_string(length) + " characters where only " + std::to_string(remaining()) +
+                 " bytes are left");
         }
         name.resize(length);
         read_bytes(name.data(), length);

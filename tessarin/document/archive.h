@@ -82,7 +82,7 @@ public:
     static Archive for_writing(int version = CURRENT_FORMAT_VERSION, const ClassRegistry& classes = model_classes());
     // An archive that reads the bytes (copied) with the given format version.
     static Archive for_reading(std::vector<std::uint8_t> bytes, int version = CURRENT_FORMAT_VERSION,
-                              const ClassRegistry& classes = model_classes());
+                               const ClassRegistry& classes = model_classes());
 
     Archive(Archive&&) noexcept;
     Archive& operator=(Archive&&) noexcept;

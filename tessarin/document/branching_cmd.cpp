@@ -43,9 +43,7 @@ void KVBranchingCmd::place_at(std::int32_t x, std::int32_t y) {
     }
 }
 
-KVPoint KVBranchingCmd::GetInsertMarkPoint() const {
-    return {0, 25 - GetCellRect().height()};
-}
+KVPoint KVBranchingCmd::GetInsertMarkPoint() const { return {0, 25 - GetCellRect().height()}; }
 
 KVCommand* KVBranchingCmd::HitTest(std::int32_t x, std::int32_t y) {
     for (int i = 0; i < BranchCount(); ++i) {
@@ -57,9 +55,7 @@ KVCommand* KVBranchingCmd::HitTest(std::int32_t x, std::int32_t y) {
     return own_hit(x, y) ? this : nullptr;
 }
 
-bool KVBranchingCmd::own_shapes_meet(const KVRect& rect) const {
-    return rects_intersect(GetIconRect(), rect);
-}
+bool KVBranchingCmd::own_shapes_meet(const KVRect& rect) const { return rects_intersect(GetIconRect(), rect); }
 
 void KVBranchingCmd::CollectInRect(IconList& list, const KVRect& rect) {
     for (auto& branch : m_branches) {

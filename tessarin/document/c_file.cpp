@@ -169,8 +169,7 @@ void CKelvarDoc::WriteComponentMacros(std::string& out) {
     out += "\n";
     for (const ComponentRecord& c : called)
         for (const ComponentMacroRecord& m : c.macros)
-            out += function_head(c.instance_name, m) + ")\n{\n" +
-                   IndentLines(m.code, 1) + "}\n\n";
+            out += function_head(c.instance_name, m) + ")\n{\n" + IndentLines(m.code, 1) + "}\n\n";
 }
 
 void CKelvarDoc::WriteMacroDeclarations(std::string& out, std::uint32_t mask) const {
@@ -281,8 +280,7 @@ bool run_would_replace(const std::string& document, const std::string& c_file) {
     };
     if (platform::output_is_input(c_file, document)) return true;
     for (const std::string* output : {&files.assembly, &files.errors, &files.hex})
-        if (platform::output_is_input(*output, document) ||
-            platform::same_path(lower(*output), lower(document)))
+        if (platform::output_is_input(*output, document) || platform::same_path(lower(*output), lower(document)))
             return true;
     return false;
 }

@@ -82,9 +82,7 @@ std::string Calculation::GenerateCode() const {
     return "TSV_" + m_target.GetText() + " = " + TranslateExpression(m_expression);
 }
 
-std::string Calculation::GetLineText() const {
-    return m_target.GetText() + " = " + m_expression;
-}
+std::string Calculation::GetLineText() const { return m_target.GetText() + " = " + m_expression; }
 
 int LowestSetBit(std::int32_t number) {
     if (number < 1) return -1;
@@ -106,9 +104,7 @@ int HighestSetBit(std::int32_t number) {
     return bit;
 }
 
-std::uint32_t BitMask(int bit) {
-    return 1u << (static_cast<unsigned>(bit) % 32u);
-}
+std::uint32_t BitMask(int bit) { return 1u << (static_cast<unsigned>(bit) % 32u); }
 
 bool HexToNumber(std::string_view text, std::uint32_t& number) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);

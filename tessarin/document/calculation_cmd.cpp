@@ -9,9 +9,7 @@ void KVCalculationCmd::Serialize(Archive& ar) {
     ar.serialize_object_list<Calculation>(m_lines);
 }
 
-KVCommand* KVCalculationCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVCalculationCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
 std::string KVCalculationCmd::GetDisplayText() const {
     return m_lines.empty() ? std::string() : m_lines.front()->GetLineText();

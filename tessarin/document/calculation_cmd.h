@@ -25,8 +25,7 @@ public:
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The first line as the user wrote it; "" without lines.
     std::string GetDisplayText() const override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     bool UsesVariable(std::string_view name) const override;
     bool find_compile_problem(KVCompileProblem& problem) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;

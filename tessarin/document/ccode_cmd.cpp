@@ -28,21 +28,13 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 }  // namespace
 
-std::string KVCCodeCmd::get_edit_text() const {
-    return ReplaceAll(m_code, "\n", "\r\n");
-}
+std::string KVCCodeCmd::get_edit_text() const { return ReplaceAll(m_code, "\n", "\r\n"); }
 
-void KVCCodeCmd::set_edit_text(std::string_view text) {
-    m_code = ReplaceAll(text, "\r\n", "\n");
-}
+void KVCCodeCmd::set_edit_text(std::string_view text) { m_code = ReplaceAll(text, "\r\n", "\n"); }
 
-KVCommand* KVCCodeCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVCCodeCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
-std::string KVCCodeCmd::GetDisplayText() const {
-    return m_code.substr(0, m_code.find_first_of("\n\r"));
-}
+std::string KVCCodeCmd::GetDisplayText() const { return m_code.substr(0, m_code.find_first_of("\n\r")); }
 
 void KVCCodeCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
     out += IndentLines(m_code + "\n", level);

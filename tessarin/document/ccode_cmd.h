@@ -27,8 +27,7 @@ public:
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The code up to its first line end.
     std::string GetDisplayText() const override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
 
 private:
     std::string m_code;

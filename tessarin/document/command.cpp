@@ -19,62 +19,36 @@ KVCommand::KVCommand(std::string label) : m_label(std::move(label)) {}
 
 KVCommand::~KVCommand() = default;
 
-void KVCommand::Serialize(Archive& ar) {
-    ar.exchange(m_label);
-}
+void KVCommand::Serialize(Archive& ar) { ar.exchange(m_label); }
 
-KVRect KVCommand::GetCellRect() const {
-    return {0, 0, CELL_WIDTH, CELL_HEIGHT};
-}
+KVRect KVCommand::GetCellRect() const { return {0, 0, CELL_WIDTH, CELL_HEIGHT}; }
 
-KVPoint KVCommand::GetInPoint() const {
-    return IN_POINT;
-}
+KVPoint KVCommand::GetInPoint() const { return IN_POINT; }
 
-KVPoint KVCommand::GetInsertMarkPoint() const {
-    return INSERT_MARK_POINT;
-}
+KVPoint KVCommand::GetInsertMarkPoint() const { return INSERT_MARK_POINT; }
 
-KVPoint KVCommand::GetLabelOffset() const {
-    return {GetInPoint().x + 175, -50};
-}
+KVPoint KVCommand::GetLabelOffset() const { return {GetInPoint().x + 175, -50}; }
 
 void KVCommand::place_at(std::int32_t x, std::int32_t y) {
     m_x = x;
     m_y = y;
 }
 
-KVRect KVCommand::GetIconRect() const {
-    return {m_x, m_y, m_x + BODY_WIDTH, m_y - BODY_HEIGHT};
-}
+KVRect KVCommand::GetIconRect() const { return {m_x, m_y, m_x + BODY_WIDTH, m_y - BODY_HEIGHT}; }
 
-bool KVCommand::IsSelectable() const {
-    return true;
-}
+bool KVCommand::IsSelectable() const { return true; }
 
-void KVCommand::ClearBreakpoints() {
-    m_breakpoint = false;
-}
+void KVCommand::ClearBreakpoints() { m_breakpoint = false; }
 
-bool KVCommand::CanDelete(bool, const KVFlowline&) {
-    return true;
-}
+bool KVCommand::CanDelete(bool, const KVFlowline&) { return true; }
 
-bool KVCommand::CanPaste(const KVFlowline&) {
-    return true;
-}
+bool KVCommand::CanPaste(const KVFlowline&) { return true; }
 
-bool KVCommand::AcceptsInsertPoint() const {
-    return true;
-}
+bool KVCommand::AcceptsInsertPoint() const { return true; }
 
-bool KVCommand::IsStepPoint() const {
-    return true;
-}
+bool KVCommand::IsStepPoint() const { return true; }
 
-KVCommand* KVCommand::HitTest(std::int32_t, std::int32_t) {
-    return nullptr;
-}
+KVCommand* KVCommand::HitTest(std::int32_t, std::int32_t) { return nullptr; }
 
 void KVCommand::CollectInRect(IconList& list, const KVRect& rect) {
     if (IsSelectable() && rects_intersect(GetIconRect(), rect)) {
@@ -82,39 +56,23 @@ void KVCommand::CollectInRect(IconList& list, const KVRect& rect) {
     }
 }
 
-bool KVCommand::RemoveNested(KVCommand*) {
-    return false;
-}
+bool KVCommand::RemoveNested(KVCommand*) { return false; }
 
-std::unique_ptr<KVCommand> KVCommand::detach_nested(KVCommand*) {
-    return nullptr;
-}
+std::unique_ptr<KVCommand> KVCommand::detach_nested(KVCommand*) { return nullptr; }
 
 void KVCommand::CollectSelected(IconList&) {}
 
-bool KVCommand::ContainsIcon(const KVCommand*) const {
-    return false;
-}
+bool KVCommand::ContainsIcon(const KVCommand*) const { return false; }
 
-bool KVCommand::FindLabelRect(const KVCommand*, KVRect&) const {
-    return false;
-}
+bool KVCommand::FindLabelRect(const KVCommand*, KVRect&) const { return false; }
 
-KVFlowline* KVCommand::FindOwnerFlowline(const KVCommand*) {
-    return nullptr;
-}
+KVFlowline* KVCommand::FindOwnerFlowline(const KVCommand*) { return nullptr; }
 
-KVCommand* KVCommand::FindNestedInsertPoint(std::int32_t, std::int32_t) {
-    return nullptr;
-}
+KVCommand* KVCommand::FindNestedInsertPoint(std::int32_t, std::int32_t) { return nullptr; }
 
-bool KVCommand::InsertNested(std::unique_ptr<KVCommand>&, std::int32_t, std::int32_t) {
-    return false;
-}
+bool KVCommand::InsertNested(std::unique_ptr<KVCommand>&, std::int32_t, std::int32_t) { return false; }
 
-std::string KVCommand::GetDisplayText() const {
-    return GetLabel();
-}
+std::string KVCommand::GetDisplayText() const { return GetLabel(); }
 
 std::string KVCommand::cut_text(std::string_view text) {
     if (text.size() <= TEXT_LIMIT) {
@@ -147,43 +105,25 @@ bool KVCommand::EditProperties(CKelvarDoc& document) {
 
 void KVCommand::GenerateCode(const KVDevice&, std::string&, const std::string&, int) const {}
 
-std::uint32_t KVCommand::GetInterruptMask() const {
-    return 0;
-}
+std::uint32_t KVCommand::GetInterruptMask() const { return 0; }
 
-bool KVCommand::CallsMacro(std::string_view, const std::string*) const {
-    return false;
-}
+bool KVCommand::CallsMacro(std::string_view, const std::string*) const { return false; }
 
-bool KVCommand::UsesVariable(std::string_view) const {
-    return false;
-}
+bool KVCommand::UsesVariable(std::string_view) const { return false; }
 
-bool KVCommand::find_compile_problem(KVCompileProblem&) const {
-    return false;
-}
+bool KVCommand::find_compile_problem(KVCompileProblem&) const { return false; }
 
 void KVCommand::CountDefinitions(ConnectionCounts&) const {}
 
-bool KVCommand::JumpsTo(int) const {
-    return false;
-}
+bool KVCommand::JumpsTo(int) const { return false; }
 
-bool KVCommand::FindConnectionDefinition(int, KVCommand*&) {
-    return false;
-}
+bool KVCommand::FindConnectionDefinition(int, KVCommand*&) { return false; }
 
-bool KVCommand::FitsDevice(const KVDevice&) const {
-    return true;
-}
+bool KVCommand::FitsDevice(const KVDevice&) const { return true; }
 
-std::string KVCommand::Indent(int level) {
-    return ::Indent(level);
-}
+std::string KVCommand::Indent(int level) { return ::Indent(level); }
 
-std::string KVCommand::IndentLines(std::string_view text, int level) {
-    return ::IndentLines(text, level);
-}
+std::string KVCommand::IndentLines(std::string_view text, int level) { return ::IndentLines(text, level); }
 
 namespace {
 
@@ -194,9 +134,7 @@ std::map<int, IconFactory>& icon_factories() {
 
 }  // namespace
 
-void register_icon_factory(int command_id, IconFactory factory) {
-    icon_factories()[command_id] = std::move(factory);
-}
+void register_icon_factory(int command_id, IconFactory factory) { icon_factories()[command_id] = std::move(factory); }
 
 const IconFactory* find_icon_factory(int command_id) {
     // The icon classes register their factories with the archive's classes.

@@ -7,9 +7,7 @@
 
 namespace {
 
-const char* default_label(bool is_definition) {
-    return is_definition ? "Connection Point" : "Goto Connection Point";
-}
+const char* default_label(bool is_definition) { return is_definition ? "Connection Point" : "Goto Connection Point"; }
 
 }  // namespace
 
@@ -27,13 +25,9 @@ void KVConPtCmd::Serialize(Archive& ar) {
     }
 }
 
-KVCommand* KVConPtCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVConPtCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
-std::string KVConPtCmd::GetDisplayText() const {
-    return letter_name();
-}
+std::string KVConPtCmd::GetDisplayText() const { return letter_name(); }
 
 bool KVConPtCmd::CanDelete(bool, const KVFlowline& edited) {
     if (!m_is_definition || !edited.JumpsTo(m_letter)) {
@@ -68,9 +62,7 @@ void KVConPtCmd::CountDefinitions(ConnectionCounts& counts) const {
     }
 }
 
-bool KVConPtCmd::JumpsTo(int letter) const {
-    return !m_is_definition && m_letter == letter;
-}
+bool KVConPtCmd::JumpsTo(int letter) const { return !m_is_definition && m_letter == letter; }
 
 bool KVConPtCmd::FindConnectionDefinition(int letter, KVCommand*& icon) {
     if (!m_is_definition || m_letter != letter) {

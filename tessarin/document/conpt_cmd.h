@@ -36,8 +36,7 @@ public:
     // A jump moves the engine to its definition.
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
     // A definition one level left of the statements around it, or a goto.
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
 
 private:
     bool m_is_definition = false;

@@ -16,9 +16,7 @@ constexpr std::size_t SHOWN_CONDITION = 22;
 
 KVDecisionCmd::KVDecisionCmd() : KVBranchingCmd("Decision", "0", 2) {}
 
-void KVDecisionCmd::Serialize(Archive& ar) {
-    serialize_branching(ar, m_swap);
-}
+void KVDecisionCmd::Serialize(Archive& ar) { serialize_branching(ar, m_swap); }
 
 KVRect KVDecisionCmd::GetCellRect() const {
     const KVRect lower = Branch(LOWER).GetExtent();
@@ -26,13 +24,9 @@ KVRect KVDecisionCmd::GetCellRect() const {
     return {0, 0, lower.width() + right.width() + DIAMOND_WIDTH, std::max(lower.height(), right.height()) + 150};
 }
 
-KVPoint KVDecisionCmd::GetInPoint() const {
-    return {100, 0};
-}
+KVPoint KVDecisionCmd::GetInPoint() const { return {100, 0}; }
 
-KVPoint KVDecisionCmd::GetLabelOffset() const {
-    return {250, 0};
-}
+KVPoint KVDecisionCmd::GetLabelOffset() const { return {250, 0}; }
 
 KVPoint KVDecisionCmd::branch_origin(int index) const {
     if (index == LOWER) {

@@ -34,8 +34,7 @@ public:
     std::string GetDisplayText() const override;
     // Evaluates the condition and enters the chosen branch when it has icons.
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
 
 protected:
     int column_at(std::int32_t x) const override;

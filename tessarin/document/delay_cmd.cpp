@@ -2,9 +2,7 @@
 
 #include "tessarin/document/device.h"
 
-KVDelayCmd::KVDelayCmd() : KVCommand("Delay") {
-    m_amount.SetOperand("1");
-}
+KVDelayCmd::KVDelayCmd() : KVCommand("Delay") { m_amount.SetOperand("1"); }
 
 void KVDelayCmd::Serialize(Archive& ar) {
     KVCommand::Serialize(ar);
@@ -17,13 +15,9 @@ void KVDelayCmd::Serialize(Archive& ar) {
     }
 }
 
-KVCommand* KVDelayCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVDelayCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
-std::string KVDelayCmd::GetDisplayText() const {
-    return m_amount.GetText() + (m_milliseconds ? " ms" : " s");
-}
+std::string KVDelayCmd::GetDisplayText() const { return m_amount.GetText() + (m_milliseconds ? " ms" : " s"); }
 
 void KVDelayCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
     std::string text;

@@ -13,11 +13,10 @@
 #include <cstdio>
 
 const char* const DEVICE_TEMPLATE_KEYS[TEMPLATE_COUNT] = {
-    "Directives",      "Initialise",      "IntInit",          "IntHandlerTimer",  "IntHandlerIntPin",
-    "IntHandlerPortB", "InputCmdFull",    "InputCmdOneBit",   "InputCmdMask",     "OutputCmdFull",
-    "OutputCmdOneBit", "OutputCmdMask",   "DelayCmdS",        "DelayCmdMs",       "IntEnableTimer",
-    "IntDisableTimer", "IntEnableIntPin", "IntDisableIntPin", "IntEnablePortB",   "IntDisablePortB",
-    "ADCCapture",      "ADCHigh",         "ADCLow",
+    "Directives",     "Initialise",      "IntInit",        "IntHandlerTimer", "IntHandlerIntPin", "IntHandlerPortB",
+    "InputCmdFull",   "InputCmdOneBit",  "InputCmdMask",   "OutputCmdFull",   "OutputCmdOneBit",  "OutputCmdMask",
+    "DelayCmdS",      "DelayCmdMs",      "IntEnableTimer", "IntDisableTimer", "IntEnableIntPin",  "IntDisableIntPin",
+    "IntEnablePortB", "IntDisablePortB", "ADCCapture",     "ADCHigh",         "ADCLow",
 };
 
 namespace {
@@ -111,13 +110,9 @@ void KVPort::SetPortMasked(int port, std::uint8_t value, std::uint8_t mask) {
     v = static_cast<std::uint8_t>((v & ~mask) | (value & mask));
 }
 
-std::uint8_t KVPort::GetPort(int port) const {
-    return valid(port) ? m_values[static_cast<std::size_t>(port)] : 0;
-}
+std::uint8_t KVPort::GetPort(int port) const { return valid(port) ? m_values[static_cast<std::size_t>(port)] : 0; }
 
-void KVPort::ClearValues() {
-    std::fill(m_values.begin(), m_values.end(), 0);
-}
+void KVPort::ClearValues() { std::fill(m_values.begin(), m_values.end(), 0); }
 
 void KVPort::SetBit(int port, int bit) {
     if (valid(port, bit)) m_values[static_cast<std::size_t>(port)] |= static_cast<std::uint8_t>(1u << bit);
@@ -139,9 +134,7 @@ bool KVPort::IsDriven(int port, int bit) const {
     return valid(port, bit) && (m_driven[static_cast<std::size_t>(port)] >> bit) & 1u;
 }
 
-void KVPort::clear_driven() {
-    std::fill(m_driven.begin(), m_driven.end(), 0);
-}
+void KVPort::clear_driven() { std::fill(m_driven.begin(), m_driven.end(), 0); }
 
 KVAnalogueChannels::KVAnalogueChannels(int count)
     : m_values(static_cast<std::size_t>(std::max(count, 0))), m_in_use(static_cast<std::size_t>(std::max(count, 0))) {}
@@ -162,9 +155,7 @@ void KVAnalogueChannels::SetInUse(int channel, std::uint8_t in_use) {
     if (valid(channel)) m_in_use[static_cast<std::size_t>(channel)] = in_use;
 }
 
-void KVAnalogueChannels::ClearValues() {
-    std::fill(m_values.begin(), m_values.end(), 0.0);
-}
+void KVAnalogueChannels::ClearValues() { std::fill(m_values.begin(), m_values.end(), 0.0); }
 
 const std::vector<std::string>& reserved_words() {
     static const std::vector<std::string> words = {"MOD", "AND", "XOR", "OR", "NOT"};
@@ -263,17 +254,16 @@ const std::string& KVDevice::get_pin_name(int pin) const {
 
 std::uint16_t KVDevice::get_pin_port(int pin) const {
     return pin >= 0 && pin < static_cast<int>(m_pin_ports.size()) ? m_pin_ports[static_cast<std::size_t>(pin)]
-                                                                    : NO_PORT;
+                                                                  : NO_PORT;
 }
 
 int KVDevice::get_adc_pin(int channel) const {
     return channel >= 0 && channel < static_cast<int>(m_adc_pins.size()) ? m_adc_pins[static_cast<std::size_t>(channel)]
-                                                                          : 0;
+                                                                         : 0;
 }
 
 int KVDevice::GetPortMask(int port) const {
-    return port >= 0 && port < static_cast<int>(m_port_masks.size()) ? m_port_masks[static_cast<std::size_t>(port)]
-                                                                      : 0;
+    return port >= 0 && port < static_cast<int>(m_port_masks.size()) ? m_port_masks[static_cast<std::size_t>(port)] : 0;
 }
 
 double KVDevice::GetTimerFrequency(double clock, double prescale) const {
@@ -290,7 +280,8 @@ void KVDevice::WriteDefines(std::string& out) const {
 }
 
 void KVDevice::WriteDirectives(std::string& out, long clock) const {
-    out = tessarin_string(IDS_DIRECTIVES_HEADING) + replace_all(m_templates[TPL_DIRECTIVES], "%c", std::to_string(clock)) + "\n";
+    out = tessarin_string(IDS_DIRECTIVES_HEADING) +
+          replace_all(m_templates[TPL_DIRECTIVES], "%c", std::to_string(clock)) + "\n";
 }
 
 void KVDevice::WriteInitialisation(std::string& out) const {
@@ -392,13 +383,9 @@ void KVDevice::CopyPortsFrom(const KVPort& ports) {
     if (m_simulating) m_ports = ports;
 }
 
-void KVDevice::CopyADCTo(KVAnalogueChannels& channels) const {
-    channels = m_adc;
-}
+void KVDevice::CopyADCTo(KVAnalogueChannels& channels) const { channels = m_adc; }
 
-void KVDevice::CopyADCFrom(const KVAnalogueChannels& channels) {
-    m_adc = channels;
-}
+void KVDevice::CopyADCFrom(const KVAnalogueChannels& channels) { m_adc = channels; }
 
 bool KVDevice::TimerInterruptDue() {
     if (!(m_interrupt_enables & INT_SOURCE_TIMER)) return false;
@@ -442,7 +429,8 @@ std::vector<std::string> BuildDeviceList(const std::string& folder) {
     std::vector<std::string> list;
     for (const std::string& file : platform::files_in_folder(folder)) {
         const std::string name = upper(file);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TSD") == 0) list.push_back(name.substr(0, name.size() - 4));
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TSD") == 0)
+            list.push_back(name.substr(0, name.size() - 4));
     }
     return list;
 }

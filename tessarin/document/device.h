@@ -140,8 +140,7 @@ public:
     void MakeOutputCode(std::string& out, bool one_bit, bool masked, std::uint32_t mask, int port,
                         const KVOperand& operand, int level) const;
     void MakeDelayCode(std::string& out, bool milliseconds, const KVOperand& amount, int level) const;
-    void MakeInterruptCode(std::string& out, bool enable, int source, std::uint32_t prescaler_option,
-                           int level) const;
+    void MakeInterruptCode(std::string& out, bool enable, int source, std::uint32_t prescaler_option, int level) const;
     const std::string& GetADCCaptureCode() const { return m_templates[TPL_ADC_CAPTURE]; }
     const std::string& GetADCHighCode() const { return m_templates[TPL_ADC_HIGH]; }
     const std::string& GetADCLowCode() const { return m_templates[TPL_ADC_LOW]; }

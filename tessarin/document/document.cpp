@@ -24,8 +24,8 @@ void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
     }
 }
 
-std::int32_t get_long(const KVComponent& entry, tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t*),
-                      const char* name) {
+std::int32_t get_long(const KVComponent& entry,
+                      tessarin::HRESULT (tessarin::ITessarinComponent::*member)(std::int32_t*), const char* name) {
     std::int32_t value = 0;
     check((entry.get_component()->*member)(&value), entry, name);
     return value;

@@ -48,7 +48,8 @@ using WindowPlacementRecord = std::array<std::int32_t, 10>;
 class KVComponent : public KVObject {
 public:
     KVComponent() = default;
-    KVComponent(std::string type_name, std::int32_t instance) : m_type_name(std::move(type_name)), m_instance(instance) {}
+    KVComponent(std::string type_name, std::int32_t instance)
+        : m_type_name(std::move(type_name)), m_instance(instance) {}
 
     const char* get_class_name() const override { return "KVComponent"; }
     // Type name, instance number.

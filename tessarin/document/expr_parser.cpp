@@ -12,15 +12,15 @@ using Operator = KVExprParser::Operator;
 // Searched from the head: the two-character operators stand before the
 // one-character operators that begin them.
 constexpr Operator OPERATORS[] = {
-    {"<>", "!=", ExprRuleClass::binoplow, 5, 'n'},   {"=", "==", ExprRuleClass::binoplow, 5, 'e'},
-    {"<<", "<<", ExprRuleClass::binoplow, 3, 'l'},   {">>", ">>", ExprRuleClass::binoplow, 3, 'r'},
-    {">=", ">=", ExprRuleClass::binoplow, 5, 'G'},   {"<=", "<=", ExprRuleClass::binoplow, 5, 'L'},
-    {"OR", "|", ExprRuleClass::binoplow, 0, '|'},    {"XOR", "^", ExprRuleClass::binoplow, 0, '^'},
-    {"AND", "&", ExprRuleClass::binoplow, 0, '&'},   {">", ">", ExprRuleClass::binoplow, 5, '>'},
-    {"<", "<", ExprRuleClass::binoplow, 5, '<'},     {"-", "-", ExprRuleClass::binoplow, 1, '-'},
-    {"+", "+", ExprRuleClass::binoplow, 3, '+'},     {"MOD", "%", ExprRuleClass::binophigh, 150, '%'},
-    {"/", "/", ExprRuleClass::binophigh, 141, '/'},  {"*", "*", ExprRuleClass::binophigh, 86, '*'},
-    {"NOT", "~", ExprRuleClass::unaryop, 1, '~'},    {")", ")", ExprRuleClass::bracketclose, 0, ')'},
+    {"<>", "!=", ExprRuleClass::binoplow, 5, 'n'},  {"=", "==", ExprRuleClass::binoplow, 5, 'e'},
+    {"<<", "<<", ExprRuleClass::binoplow, 3, 'l'},  {">>", ">>", ExprRuleClass::binoplow, 3, 'r'},
+    {">=", ">=", ExprRuleClass::binoplow, 5, 'G'},  {"<=", "<=", ExprRuleClass::binoplow, 5, 'L'},
+    {"OR", "|", ExprRuleClass::binoplow, 0, '|'},   {"XOR", "^", ExprRuleClass::binoplow, 0, '^'},
+    {"AND", "&", ExprRuleClass::binoplow, 0, '&'},  {">", ">", ExprRuleClass::binoplow, 5, '>'},
+    {"<", "<", ExprRuleClass::binoplow, 5, '<'},    {"-", "-", ExprRuleClass::binoplow, 1, '-'},
+    {"+", "+", ExprRuleClass::binoplow, 3, '+'},    {"MOD", "%", ExprRuleClass::binophigh, 150, '%'},
+    {"/", "/", ExprRuleClass::binophigh, 141, '/'}, {"*", "*", ExprRuleClass::binophigh, 86, '*'},
+    {"NOT", "~", ExprRuleClass::unaryop, 1, '~'},   {")", ")", ExprRuleClass::bracketclose, 0, ')'},
     {"(", "(", ExprRuleClass::bracketopen, 0, '('},
 };
 // The negate operator is never recognised by its text: a "-" where an operand is due is one.
@@ -30,13 +30,9 @@ constexpr std::uint32_t OPERAND_CYCLES = 1;
 // Parse states.
 enum { ST_START = 0, ST_AFTER_TERM = 1, ST_END = 2, ST_CLOSED = 4, ST_RIGHT = 5, ST_ERROR = 7 };
 
-bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
-bool is_operand_char(char c) {
-    return is_name_char(c) || c == '\'';
-}
+bool is_operand_char(char c) { return is_name_char(c) || c == '\''; }
 
 bool all_letters(const char* text) {
     for (; *text; ++text)
@@ -87,9 +83,7 @@ std::uint8_t apply(char symbol, std::uint8_t a, std::uint8_t b) {
 
 }  // namespace
 
-int expr_result_string_id(int code) {
-    return code <= EXPR_OK || code > EXPR_EMPTY ? 0 : 179 + code;
-}
+int expr_result_string_id(int code) { return code <= EXPR_OK || code > EXPR_EMPTY ? 0 : 179 + code; }
 
 int KVExprParser::tokenise(std::string_view text, const VarManager* variables) {
     m_token_count = m_output_count = m_next = m_depth = 0;
@@ -178,9 +172,7 @@ int KVExprParser::step(int state) {
     const Token& token = m_tokens[static_cast<std::size_t>(index)];
     switch (token.rule) {
     case ExprRuleClass::operandconst:
-    case ExprRuleClass::operandvar:
-        emit(index);
-        return state == ST_RIGHT ? ST_RIGHT : ST_AFTER_TERM;
+    case ExprRuleClass::operandvar: emit(index); return state == ST_RIGHT ? ST_RIGHT : ST_AFTER_TERM;
     case ExprRuleClass::bracketopen: {
         ++m_depth;
         if (run(ST_START) == ST_ERROR) return ST_ERROR;
@@ -189,8 +181,7 @@ int KVExprParser::step(int state) {
     case ExprRuleClass::bracketclose:
         --m_depth;
         return state == ST_AFTER_TERM || state == ST_RIGHT ? ST_CLOSED : ST_ERROR;
-    case ExprRuleClass::exprend:
-        return ST_END;
+    case ExprRuleClass::exprend: return ST_END;
     case ExprRuleClass::unaryop:
     case ExprRuleClass::unaryminus: {
         const int r = step(state);
@@ -229,9 +220,7 @@ int KVExprParser::parse_tokens(std::string_view text, const VarManager* variable
     return run(ST_START) == ST_ERROR ? EXPR_SYNTAX : EXPR_OK;
 }
 
-int KVExprParser::Parse(std::string_view text, const VarManager* variables) {
-    return parse_tokens(text, variables);
-}
+int KVExprParser::Parse(std::string_view text, const VarManager* variables) { return parse_tokens(text, variables); }
 
 std::uint8_t KVExprParser::Evaluate(std::string_view text, const VarManager* variables, std::uint32_t& cycles) {
     cycles = 0;
@@ -305,9 +294,7 @@ const char COMBINED_16[] =
     "combine it with another calculated value by =, <>, AND, OR or XOR in the same line; split it into two "
     "calculations";
 
-CNode number_node(std::uint8_t value) {
-    return {std::to_string(value), CClass::Number, value, false, false};
-}
+CNode number_node(std::uint8_t value) { return {std::to_string(value), CClass::Number, value, false, false}; }
 
 // The operand as the compiler takes it: a number as its decimal value (so
 // that leading zeros never make it octal), a character constant as written,
@@ -323,13 +310,9 @@ CNode operand_node(std::string_view text) {
 
 // An operand of another operator: a value that may exceed 8 bits is cut to
 // them there, as the simulation cuts it.
-std::string as_operand(const CNode& node) {
-    return node.wide ? "(" + node.text + " & 255)" : node.text;
-}
+std::string as_operand(const CNode& node) { return node.wide ? "(" + node.text + " & 255)" : node.text; }
 
-bool is_computed(const CNode& node) {
-    return node.kind == CClass::Computed;
-}
+bool is_computed(const CNode& node) { return node.kind == CClass::Computed; }
 
 }  // namespace
 
@@ -345,9 +328,7 @@ KVExprParser::CTranslation KVExprParser::translate(std::string_view text, bool c
         const Token& token = m_tokens[m_output[static_cast<std::size_t>(i)]];
         switch (token.rule) {
         case ExprRuleClass::operandconst:
-        case ExprRuleClass::operandvar:
-            stack.push_back(operand_node(token.text));
-            break;
+        case ExprRuleClass::operandvar: stack.push_back(operand_node(token.text)); break;
         case ExprRuleClass::unaryop:
         case ExprRuleClass::unaryminus: {
             CNode& x = stack.back();
@@ -386,20 +367,27 @@ KVExprParser::CTranslation KVExprParser::translate(std::string_view text, bool c
             if (shift) {
                 if (b.kind != CClass::Number) refuse(SHIFT_COUNT);
                 // The simulation takes the count modulo 32.
-                else right = std::to_string(b.value % 32u);
+                else
+                    right = std::to_string(b.value % 32u);
             }
             switch (s) {
-            case '<': case 'L': case '>': case 'G':
+            case '<':
+            case 'L':
+            case '>':
+            case 'G':
                 if (sixteen) refuse(COMPARED_16);
                 break;
             case '-':
                 if (sixteen) refuse(SUBTRACTED_16);
                 break;
-            case 'e': case 'n': case '&': case '|': case '^':
+            case 'e':
+            case 'n':
+            case '&':
+            case '|':
+            case '^':
                 if (sixteen && is_computed(a) && is_computed(b)) refuse(COMBINED_16);
                 break;
-            default:
-                break;
+            default: break;
             }
             a.text = "(" + as_operand(a) + " " + token.op->c_text + " " + right + ")";
             // The result's width: a sum or product is always 16 bits; a
@@ -407,23 +395,19 @@ KVExprParser::CTranslation KVExprParser::translate(std::string_view text, bool c
             // (a.sixteen as it stands); AND, OR and XOR the wider one's; a
             // comparison is 8 bits, and so is a difference the compiler takes.
             switch (s) {
-            case '+': case '*':
-                a.sixteen = a.wide = true;
-                break;
+            case '+':
+            case '*': a.sixteen = a.wide = true; break;
             case '/':  // all ones in 16 bits for a divisor of 0
-            case 'l':
-                a.wide = a.sixteen;
-                break;
-            case '%': case 'r':
-                a.wide = false;
-                break;
-            case '&': case '|': case '^':
+            case 'l': a.wide = a.sixteen; break;
+            case '%':
+            case 'r': a.wide = false; break;
+            case '&':
+            case '|':
+            case '^':
                 a.sixteen = sixteen;
                 a.wide = false;
                 break;
-            default:
-                a.sixteen = a.wide = false;
-                break;
+            default: a.sixteen = a.wide = false; break;
             }
             a.kind = CClass::Computed;
             break;
@@ -437,14 +421,8 @@ KVExprParser::CTranslation KVExprParser::translate(std::string_view text, bool c
     return result;
 }
 
-std::string KVExprParser::GenerateC(std::string_view text) {
-    return translate(text, false).c;
-}
+std::string KVExprParser::GenerateC(std::string_view text) { return translate(text, false).c; }
 
-std::string KVExprParser::generate_condition_c(std::string_view text) {
-    return translate(text, true).c;
-}
+std::string KVExprParser::generate_condition_c(std::string_view text) { return translate(text, true).c; }
 
-std::string KVExprParser::compile_problem(std::string_view text) {
-    return translate(text, false).problem;
-}
+std::string KVExprParser::compile_problem(std::string_view text) { return translate(text, false).problem; }

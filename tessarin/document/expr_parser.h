@@ -91,7 +91,7 @@ private:
         const Operator* op;     // operators and brackets; null for operands and the end
         std::string_view text;  // operands: their text, within the text being read
         ExprRuleClass rule;
-        std::uint8_t value;     // operandvar: the variable's value when the token was made
+        std::uint8_t value;  // operandvar: the variable's value when the token was made
     };
 
     int tokenise(std::string_view text, const VarManager* variables);

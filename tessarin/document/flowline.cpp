@@ -80,9 +80,7 @@ void KVFlowline::InitMacro(std::string_view name, const std::string* description
     init(name, false);
 }
 
-void KVFlowline::InitBranch(std::string_view name) {
-    init(name, true);
-}
+void KVFlowline::InitBranch(std::string_view name) { init(name, true); }
 
 namespace {
 
@@ -263,9 +261,7 @@ KVCommand* KVFlowline::insert_after(const KVCommand* after, std::unique_ptr<KVCo
     return m_icons.insert(before, std::move(icon))->get();
 }
 
-KVCommand* KVFlowline::InsertAtStart(std::unique_ptr<KVCommand> icon) {
-    return insert_after(nullptr, std::move(icon));
-}
+KVCommand* KVFlowline::InsertAtStart(std::unique_ptr<KVCommand> icon) { return insert_after(nullptr, std::move(icon)); }
 
 KVCommand* KVFlowline::InsertAtEnd(std::unique_ptr<KVCommand> icon) {
     if (!icon || m_icons.empty()) {
@@ -274,9 +270,7 @@ KVCommand* KVFlowline::InsertAtEnd(std::unique_ptr<KVCommand> icon) {
     return m_icons.insert(std::prev(m_icons.end()), std::move(icon))->get();
 }
 
-KVCommand* KVFlowline::FirstIcon() const {
-    return m_icons.empty() ? nullptr : m_icons.front().get();
-}
+KVCommand* KVFlowline::FirstIcon() const { return m_icons.empty() ? nullptr : m_icons.front().get(); }
 
 KVCommand* KVFlowline::LastIconBeforeEnd() const {
     return m_icons.size() < 2 ? nullptr : std::prev(m_icons.end(), 2)->get();
@@ -343,9 +337,7 @@ void KVFlowline::RemoveFromSelection(KVCommand* icon) {
     std::erase(m_selection, icon);
 }
 
-KVCommand* KVFlowline::FirstSelected() const {
-    return m_selection.empty() ? nullptr : m_selection.front();
-}
+KVCommand* KVFlowline::FirstSelected() const { return m_selection.empty() ? nullptr : m_selection.front(); }
 
 void KVFlowline::CollectSelected(IconList& list) {
     for (const auto& icon : m_icons) {
@@ -480,9 +472,8 @@ std::unique_ptr<KVCommand> KVFlowline::detach_icon(KVCommand* icon) {
         if (m_insert_point == icon || icon->ContainsIcon(m_insert_point)) {
             SetInsertPoint(nullptr);
         }
-        std::erase_if(m_selection, [icon](const KVCommand* selected) {
-            return selected == icon || icon->ContainsIcon(selected);
-        });
+        std::erase_if(m_selection,
+                      [icon](const KVCommand* selected) { return selected == icon || icon->ContainsIcon(selected); });
         std::unique_ptr<KVCommand> detached = std::move(*it);
         m_icons.erase(it);
         return detached;
@@ -571,9 +562,7 @@ void KVFlowline::paste_block(const std::vector<std::uint8_t>& block) {
     insert_block(std::move(icons));
 }
 
-void KVFlowline::CopyToClipboard(IconClipboard& clipboard) {
-    clipboard.set_icons(copy_selection());
-}
+void KVFlowline::CopyToClipboard(IconClipboard& clipboard) { clipboard.set_icons(copy_selection()); }
 
 void KVFlowline::PasteFromClipboard(const IconClipboard& clipboard) {
     if (std::optional<std::vector<std::uint8_t>> block = clipboard.get_icons()) {
@@ -614,9 +603,9 @@ int KVFlowline::Find(const KVCommand* icon) const {
 
 bool KVFlowline::ContainsIcon(const KVCommand* icon) const {
     return icon != nullptr && (Find(icon) >= 0 || std::any_of(m_icons.begin(), m_icons.end(),
-                                                                 [icon](const std::unique_ptr<KVCommand>& entry) {
-                                                                     return entry->ContainsIcon(icon);
-                                                                 }));
+                                                              [icon](const std::unique_ptr<KVCommand>& entry) {
+                                                                  return entry->ContainsIcon(icon);
+                                                              }));
 }
 
 KVFlowline* KVFlowline::FindOwnerFlowline(const KVCommand* icon) {
@@ -678,8 +667,7 @@ bool find_first(KVFlowline& flowline, KVFlowline** flowline_out, KVCommand** ico
 
 bool KVFlowline::FindMacroCall(std::string_view macro, const std::string* instance, KVFlowline** flowline,
                                KVCommand** icon) {
-    return find_first(*this, flowline, icon,
-                     [&](const KVCommand& entry) { return entry.CallsMacro(macro, instance); });
+    return find_first(*this, flowline, icon, [&](const KVCommand& entry) { return entry.CallsMacro(macro, instance); });
 }
 
 bool KVFlowline::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) {
@@ -758,13 +746,9 @@ void KVFlowline::GenerateCode(const KVDevice& device, std::string& out, int leve
     }
 }
 
-std::string KVFlowline::GetMacroHead() const {
-    return "void TSM_" + m_name + "()";
-}
+std::string KVFlowline::GetMacroHead() const { return "void TSM_" + m_name + "()"; }
 
-std::string KVFlowline::generate_declaration() const {
-    return GetMacroHead() + ";\n";
-}
+std::string KVFlowline::generate_declaration() const { return GetMacroHead() + ";\n"; }
 
 void KVFlowline::generate_body(const KVDevice& device, std::string& out) const {
     out += GetMacroHead() + "\n{\n";

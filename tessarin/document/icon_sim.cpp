@@ -16,7 +16,8 @@ namespace {
 
 // The operand's byte: a constant's value or the variable's simulated value.
 std::uint8_t operand_value(const KVOperand& operand, const CKelvarDoc& document) {
-    return operand.is_constant() ? operand.GetByteValue() : document.get_variables().GetVariableValue(operand.GetText());
+    return operand.is_constant() ? operand.GetByteValue()
+                                 : document.get_variables().GetVariableValue(operand.GetText());
 }
 
 // Makes the branch run next, from its begin terminal.

@@ -1,8 +1,6 @@
 #include "tessarin/document/indent.h"
 
-std::string Indent(int level) {
-    return level > 0 ? std::string(static_cast<std::size_t>(level), '\t') : std::string();
-}
+std::string Indent(int level) { return level > 0 ? std::string(static_cast<std::size_t>(level), '\t') : std::string(); }
 
 std::string IndentLines(std::string_view text, int level) {
     const std::string prefix = Indent(level);

@@ -15,9 +15,7 @@ void KVInterruptCmd::Serialize(Archive& ar) {
     m_prescaler = static_cast<std::uint32_t>(prescaler);
 }
 
-KVCommand* KVInterruptCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVInterruptCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
 std::string KVInterruptCmd::GetDisplayText() const {
     std::string text = m_enable ? "Enable " : "Disable ";
@@ -36,6 +34,4 @@ void KVInterruptCmd::GenerateCode(const KVDevice& device, std::string& out, cons
     out += text;
 }
 
-std::uint32_t KVInterruptCmd::GetInterruptMask() const {
-    return m_source;
-}
+std::uint32_t KVInterruptCmd::GetInterruptMask() const { return m_source; }

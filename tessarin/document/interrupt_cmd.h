@@ -27,8 +27,7 @@ public:
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // "Enable" or "Disable", a blank and the source's name.
     std::string GetDisplayText() const override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     std::uint32_t GetInterruptMask() const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 

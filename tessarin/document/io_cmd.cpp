@@ -6,9 +6,7 @@ namespace {
 
 // The port's name in the display texts: "PORT " and a blank before the
 // letter.
-std::string port_text(char letter) {
-    return std::string("PORT  ") + letter;
-}
+std::string port_text(char letter) { return std::string("PORT  ") + letter; }
 
 }  // namespace
 
@@ -46,9 +44,7 @@ void KVPortCmd::set_masked(std::uint32_t mask) {
     m_mask = mask;
 }
 
-KVCommand* KVPortCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVPortCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
 bool KVPortCmd::UsesVariable(std::string_view name) const {
     return !m_operand.is_constant() && m_operand.GetText() == name;
@@ -84,9 +80,7 @@ void KVInputCmd::GenerateCode(const KVDevice& device, std::string& out, const st
 
 KVOutputCmd::KVOutputCmd() : KVPortCmd("Output") {}
 
-std::string KVOutputCmd::GetDisplayText() const {
-    return get_operand().GetText() + " -> " + port_text(port_letter());
-}
+std::string KVOutputCmd::GetDisplayText() const { return get_operand().GetText() + " -> " + port_text(port_letter()); }
 
 void KVOutputCmd::GenerateCode(const KVDevice& device, std::string& out, const std::string&, int level) const {
     std::string text;

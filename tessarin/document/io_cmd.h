@@ -55,8 +55,7 @@ public:
     // "<variable> <- PORT  <letter>"; "" while the operand is a constant.
     std::string GetDisplayText() const override;
     // Nothing while the operand is a constant.
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 };
 
@@ -66,7 +65,6 @@ public:
     const char* get_class_name() const override { return "KVOutputCmd"; }
     // "<operand> -> PORT  <letter>".
     std::string GetDisplayText() const override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 };

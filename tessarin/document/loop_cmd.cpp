@@ -10,9 +10,7 @@ constexpr std::size_t SHOWN_TEXT = 22;
 
 KVLoopCmd::KVLoopCmd() : KVBranchingCmd("Loop", "1", 1) {}
 
-void KVLoopCmd::Serialize(Archive& ar) {
-    serialize_branching(ar, m_test_at_start);
-}
+void KVLoopCmd::Serialize(Archive& ar) { serialize_branching(ar, m_test_at_start); }
 
 KVRect KVLoopCmd::GetCellRect() const {
     const KVRect body = Branch(0).GetExtent();
@@ -27,13 +25,9 @@ KVPoint KVLoopCmd::GetLabelOffset() const {
     return {300, -(Branch(0).GetExtent().height() + 150)};
 }
 
-KVPoint KVLoopCmd::branch_origin(int) const {
-    return {125, -100};
-}
+KVPoint KVLoopCmd::branch_origin(int) const { return {125, -100}; }
 
-int KVLoopCmd::column_at(std::int32_t x) const {
-    return x >= 0 && x < GetCellRect().width() ? 0 : -1;
-}
+int KVLoopCmd::column_at(std::int32_t x) const { return x >= 0 && x < GetCellRect().width() ? 0 : -1; }
 
 bool KVLoopCmd::own_hit(std::int32_t x, std::int32_t y) const {
     if (x < 0 || x >= CELL_WIDTH) {

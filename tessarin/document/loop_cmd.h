@@ -30,8 +30,7 @@ public:
     bool OnBranchEnd(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
     void ResetSimulation() override;
     bool is_ready_to_test() const { return m_ready_to_test; }
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
 
 protected:
     int column_at(std::int32_t x) const override;

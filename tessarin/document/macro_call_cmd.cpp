@@ -11,9 +11,7 @@ void KVMacroCallCmd::Serialize(Archive& ar) {
     m_return.Serialize(ar);
 }
 
-KVCommand* KVMacroCallCmd::HitTest(std::int32_t, std::int32_t) {
-    return this;
-}
+KVCommand* KVMacroCallCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
 namespace {
 

@@ -40,8 +40,7 @@ public:
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
     // The macro name; a component call with parameters adds "(p1, p2)".
     std::string GetDisplayText() const override;
-    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro,
-                      int level) const override;
+    void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     bool CallsMacro(std::string_view macro, const std::string* instance) const override;
     // Component calls only: the result or a parameter is the variable.
     bool UsesVariable(std::string_view name) const override;

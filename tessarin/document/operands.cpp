@@ -6,13 +6,9 @@
 
 namespace {
 
-bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 }  // namespace
 
@@ -33,7 +29,7 @@ int constant_number_value(std::string_view text) {
         }
         if (digit >= base) return -1;
         value = value > (std::numeric_limits<int>::max() - digit) / base ? std::numeric_limits<int>::max()
-                                                                           : value * base + digit;
+                                                                         : value * base + digit;
     }
     return value;
 }
@@ -42,8 +38,7 @@ OperandForm classify_operand(std::string_view text, int largest_value) {
     if (text.empty()) return OperandForm::Invalid;
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const int value = constant_number_value(text);
-        return value >= OPERAND_SMALLEST_VALUE && value <= largest_value ? OperandForm::Number
-                                                                         : OperandForm::Invalid;
+        return value >= OPERAND_SMALLEST_VALUE && value <= largest_value ? OperandForm::Number : OperandForm::Invalid;
     }
     if (text.size() == 3 && text[0] == '\'' && text[2] == '\'') {
         const unsigned char middle = static_cast<unsigned char>(text[1]);
@@ -70,9 +65,7 @@ std::string KVOperand::GetCode() const {
     return IsCharConstant() ? m_text : std::to_string(GetIntValue());
 }
 
-bool KVOperand::IsCharConstant() const {
-    return m_is_constant && classify_operand(m_text) == OperandForm::Character;
-}
+bool KVOperand::IsCharConstant() const { return m_is_constant && classify_operand(m_text) == OperandForm::Character; }
 
 int KVOperand::GetIntValue() const {
     if (!m_is_constant) return 0;
@@ -149,9 +142,7 @@ void SplitString(std::string_view text, std::string_view delimiters, std::vector
     }
 }
 
-int CompareStrings(const std::string& a, const std::string& b) {
-    return a.compare(b);
-}
+int CompareStrings(const std::string& a, const std::string& b) { return a.compare(b); }
 
 long SortStrings(std::vector<std::string>& strings,
                  const std::function<int(const std::string&, const std::string&)>& compare) {
@@ -163,8 +154,8 @@ long SortStrings(std::vector<std::string>& strings,
 }
 
 bool IsAllLetters(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
 }
 
 void KVOperand::Serialize(Archive& ar) {
@@ -178,9 +169,7 @@ void KVOperand::Serialize(Archive& ar) {
     }
 }
 
-void Variable::Serialize(Archive& ar) {
-    ar.exchange(m_name);
-}
+void Variable::Serialize(Archive& ar) { ar.exchange(m_name); }
 
 void VarManager::Serialize(Archive& ar) {
     if (ar.is_storing()) {

@@ -8,16 +8,11 @@ KVRequests* g_installed = nullptr;
 
 platform::MessageIcon box_icon(RequestIcon icon) {
     switch (icon) {
-        case RequestIcon::Information:
-            return platform::MessageIcon::Information;
-        case RequestIcon::Exclamation:
-            return platform::MessageIcon::Warning;
-        case RequestIcon::Stop:
-            return platform::MessageIcon::Stop;
-        case RequestIcon::Question:
-            return platform::MessageIcon::Question;
-        case RequestIcon::None:
-            break;
+    case RequestIcon::Information: return platform::MessageIcon::Information;
+    case RequestIcon::Exclamation: return platform::MessageIcon::Warning;
+    case RequestIcon::Stop: return platform::MessageIcon::Stop;
+    case RequestIcon::Question: return platform::MessageIcon::Question;
+    case RequestIcon::None: break;
     }
     return platform::MessageIcon::None;
 }
@@ -43,9 +38,7 @@ bool MessageBoxRequests::YesNo(const std::string& text, RequestIcon icon) {
            platform::ANSWER_YES;
 }
 
-std::optional<std::string> MessageBoxRequests::Target(const std::string& proposed) {
-    return proposed;
-}
+std::optional<std::string> MessageBoxRequests::Target(const std::string& proposed) { return proposed; }
 
 // Without a dialog no one can type another name, and the proposal is the
 // name that was refused: taking it again would ask for ever.
@@ -58,17 +51,11 @@ KVRequests& Requests() {
     return g_installed != nullptr ? *g_installed : message_boxes;
 }
 
-void set_requests(KVRequests* requests) {
-    g_installed = requests;
-}
+void set_requests(KVRequests* requests) { g_installed = requests; }
 
-RecordingRequests::RecordingRequests() : m_previous(g_installed) {
-    set_requests(this);
-}
+RecordingRequests::RecordingRequests() : m_previous(g_installed) { set_requests(this); }
 
-RecordingRequests::~RecordingRequests() {
-    set_requests(m_previous);
-}
+RecordingRequests::~RecordingRequests() { set_requests(m_previous); }
 
 void RecordingRequests::Message(const std::string& text, RequestIcon) {
     log.push_back("message: " + text);

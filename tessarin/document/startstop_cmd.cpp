@@ -10,9 +10,7 @@ void KVStartStopCmd::Serialize(Archive& ar) {
     ar.exchange_flag(m_is_nested);
 }
 
-KVRect KVStartStopCmd::GetCellRect() const {
-    return {0, 0, TERMINAL_CELL_WIDTH, CELL_HEIGHT};
-}
+KVRect KVStartStopCmd::GetCellRect() const { return {0, 0, TERMINAL_CELL_WIDTH, CELL_HEIGHT}; }
 
 std::string KVStartStopCmd::get_symbol_text() const {
     if (m_is_nested) {

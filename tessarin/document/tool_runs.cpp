@@ -204,9 +204,7 @@ std::shared_ptr<ToolRun> ToolRun::start(ToolRunRequest request, IToolRunHost& ho
 }
 
 ToolRun::ToolRun(Token, ToolRunRequest request, IToolRunHost& host, Finished finished)
-    : m_request(std::move(request)),
-      m_files(tool_run_files(m_request.c_file)),
-      m_host(host),
+    : m_request(std::move(request)), m_files(tool_run_files(m_request.c_file)), m_host(host),
       m_finished(std::move(finished)) {}
 
 // Ends a tool that is still running.
@@ -221,8 +219,8 @@ void ToolRun::begin() {
     if (passes_configuration(m_request)) {
         if (const std::size_t at = control_character_at(m_request.configuration)) {
             const auto code = static_cast<unsigned char>(m_request.configuration[at - 1]);
-            return end(End::Failed, format(CONFIGURATION_REFUSED, {static_cast<long long>(code),
-                                                                   static_cast<long long>(at)}));
+            return end(End::Failed,
+                       format(CONFIGURATION_REFUSED, {static_cast<long long>(code), static_cast<long long>(at)}));
         }
     }
     // A file left by an earlier run would pass for this run's output.
@@ -241,8 +239,7 @@ bool ToolRun::remove_files_named(const std::string& path) {
 }
 
 void ToolRun::launch(Step step) {
-    static const int NOT_STARTED[] = {IDS_COMPILER_NOT_STARTED, IDS_ASSEMBLER_NOT_STARTED,
-                                      IDS_PROGRAMMER_NOT_STARTED};
+    static const int NOT_STARTED[] = {IDS_COMPILER_NOT_STARTED, IDS_ASSEMBLER_NOT_STARTED, IDS_PROGRAMMER_NOT_STARTED};
     m_command = step == Step::Compiler    ? compiler_command(m_request, m_files)
                 : step == Step::Assembler ? assembler_command(m_request, m_files)
                                           : programmer_command(m_request, m_files);
@@ -259,12 +256,13 @@ void ToolRun::launch(Step step) {
     }
     IToolRunHost* host = &m_host;
     std::weak_ptr<ToolRun> self = weak_from_this();
-    m_process = std::make_unique<platform::ProcessRun>(
-        m_command.words, options, m_request.program_folder, [host, self, step](const platform::ProcessResult& r) {
-            host->post_to_ui([self, step, r] {
-                if (std::shared_ptr<ToolRun> run = self.lock()) run->tool_ended(step, r);
-            });
-        });
+    m_process = std::make_unique<platform::ProcessRun>(m_command.words, options, m_request.program_folder,
+                                                       [host, self, step](const platform::ProcessResult& r) {
+                                                           host->post_to_ui([self, step, r] {
+                                                               if (std::shared_ptr<ToolRun> run = self.lock())
+                                                                   run->tool_ended(step, r);
+                                                           });
+                                                       });
     if (!m_process->started()) end(End::Failed, not_started);
 }
 
@@ -274,8 +272,7 @@ void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
     m_process.reset();
     if (result.outcome == platform::ProcessResult::Outcome::TimedOut)
         return end(End::Failed, format(TOOL_TIMED_OUT, {m_command.text, static_cast<long long>(m_request.timeout_ms)}));
-    const bool exited_well =
-        result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
+    const bool exited_well = result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
     if (step == Step::Programmer) {
         // The programmer's own reason follows the message, when it gave one.
         std::string reason;
@@ -320,8 +317,8 @@ void ToolRun::end(End how, const std::string& message) {
 namespace {
 
 std::shared_ptr<ToolRun> compile(ToolRunRequest::Goal goal, const std::string& c_file, const std::string& device,
-                                 const std::string& configuration, const ToolDefaults& defaults,
-                                 IToolRunHost& host, ToolRun::Finished finished) {
+                                 const std::string& configuration, const ToolDefaults& defaults, IToolRunHost& host,
+                                 ToolRun::Finished finished) {
     ToolRunRequest request;
     request.goal = goal;
     request.c_file = c_file;

@@ -20,21 +20,18 @@ constexpr std::size_t LONGEST_DEFAULT = 255;
 // they are read and written.
 struct DefaultValue {
     const char* name;
-    std::string ToolDefaults::* field;
+    std::string ToolDefaults::*field;
 };
 constexpr DefaultValue DEFAULT_VALUES[] = {
-    {"DefaultCompiler", &ToolDefaults::compiler},
-    {"DefaultInclude", &ToolDefaults::include},
-    {"DefaultAssembler", &ToolDefaults::assembler},
-    {"DefaultProgrammer", &ToolDefaults::programmer},
-    {"ConfigProgrammer", &ToolDefaults::config_programmer},
-    {"ConfigCommand", &ToolDefaults::config_command},
+    {"DefaultCompiler", &ToolDefaults::compiler},           {"DefaultInclude", &ToolDefaults::include},
+    {"DefaultAssembler", &ToolDefaults::assembler},         {"DefaultProgrammer", &ToolDefaults::programmer},
+    {"ConfigProgrammer", &ToolDefaults::config_programmer}, {"ConfigCommand", &ToolDefaults::config_command},
 };
 
 struct SettingValue {
     const char* name;
-    std::string CompilerSettings::* setting;
-    std::string ToolDefaults::* fallback;
+    std::string CompilerSettings::*setting;
+    std::string ToolDefaults::*fallback;
 };
 constexpr SettingValue SETTING_VALUES[] = {
     {"Compiler", &CompilerSettings::compiler, &ToolDefaults::compiler},
@@ -46,8 +43,7 @@ constexpr SettingValue SETTING_VALUES[] = {
 std::string text_value(const platform::RegistryKey& key, const char* name, const std::string& fallback,
                        std::size_t longest) {
     const std::optional<platform::RegistryValue> value = key.value(name);
-    if (!value || value->type != platform::RegistryValue::Type::String || value->text.size() > longest)
-        return fallback;
+    if (!value || value->type != platform::RegistryValue::Type::String || value->text.size() > longest) return fallback;
     return value->text;
 }
 

@@ -6,7 +6,8 @@ namespace tessarin_host {
 
 void CAttachedComponentsMenu::Add(KVComponent* component) {
     m_components.push_back(component);
-    m_items.push_back({component->get_display_name(), FIRST_ATTACHED_COMMAND - 1 + static_cast<int>(m_components.size())});
+    m_items.push_back(
+        {component->get_display_name(), FIRST_ATTACHED_COMMAND - 1 + static_cast<int>(m_components.size())});
 }
 
 void CAttachedComponentsMenu::Remove(const KVComponent* component) {

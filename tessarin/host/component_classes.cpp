@@ -34,11 +34,13 @@ std::vector<tessarin::ClassId> enumerate_component_classes() {
 bool is_component_class(const tessarin::ClassId& clsid) {
     // The registry compares key names without regard to case, so an id
     // written in lower case by some registration is found as well.
-    return platform::registry_key_exists(
-        kClasses, class_key(clsid) + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText));
+    return platform::registry_key_exists(kClasses, class_key(clsid) + "\\Implemented Categories\\" +
+                                                       std::string(tessarin::kComponentCategoryIdText));
 }
 
-std::string get_component_prog_id(const tessarin::ClassId& clsid) { return default_value(class_key(clsid) + "\\ProgID"); }
+std::string get_component_prog_id(const tessarin::ClassId& clsid) {
+    return default_value(class_key(clsid) + "\\ProgID");
+}
 
 std::string type_name_of_prog_id(const std::string& prog_id) {
     const std::size_t first = prog_id.find('.');
@@ -51,7 +53,9 @@ std::string tooltip_of_prog_id(const std::string& prog_id) {
     return prog_id.find('.') == std::string::npos ? prog_id : type_name_of_prog_id(prog_id);
 }
 
-std::string GetComponentTypeName(const tessarin::ClassId& clsid) { return type_name_of_prog_id(get_component_prog_id(clsid)); }
+std::string GetComponentTypeName(const tessarin::ClassId& clsid) {
+    return type_name_of_prog_id(get_component_prog_id(clsid));
+}
 
 std::string get_component_library_path(const tessarin::ClassId& clsid) {
     return default_value(class_key(clsid) + "\\InprocServer32");
@@ -94,7 +98,8 @@ std::optional<ToolboxPicture> GetToolboxBitmap(const tessarin::ClassId& clsid) {
     ToolboxPicture picture;
     picture.path = toolbox_picture_file(*value);
     if (picture.path.empty() ||
-        platform::read_regular_file(picture.path, picture.bytes, MAX_TOOLBOX_PICTURE_BYTES) != platform::ReadResult::Ok ||
+        platform::read_regular_file(picture.path, picture.bytes, MAX_TOOLBOX_PICTURE_BYTES) !=
+            platform::ReadResult::Ok ||
         picture.bytes.empty())
         return std::nullopt;
     return picture;

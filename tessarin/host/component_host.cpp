@@ -174,7 +174,8 @@ bool KVComponentHost::AutoConnectPins(KVComponent& component) {
             if (reference == -1) continue;
             const std::int32_t shared = ask_pin(component, &Component::get_Port, reference, "Port");
             if (shared == -1) continue;
-            if (device && shared < device->GetPortCount() && (bit < 0 || bit > 7 || !(device->GetPortMask(shared) & (1 << bit))))
+            if (device && shared < device->GetPortCount() &&
+                (bit < 0 || bit > 7 || !(device->GetPortMask(shared) & (1 << bit))))
                 continue;
             set_pin(component, &Component::put_Port, p, shared, "Port");
             set_pin(component, &Component::put_Bit, p, bit, "Bit");
@@ -266,8 +267,10 @@ void KVComponentHost::ForwardKeyUp(int virtual_key, std::uint32_t) { forward_key
 void KVComponentHost::forward_key(int virtual_key, bool down) {
     if (!m_simulating) return;
     int key = -1;
-    if (virtual_key >= '0' && virtual_key <= '9') key = virtual_key - '0';
-    else if (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD0 + 9) key = virtual_key - VK_NUMPAD0;
+    if (virtual_key >= '0' && virtual_key <= '9')
+        key = virtual_key - '0';
+    else if (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD0 + 9)
+        key = virtual_key - VK_NUMPAD0;
     if (key < 0) return;
     const KVKeyMap& keys = m_document.get_key_map();
     const std::string instance = keys.GetKeyInstance(key);

@@ -47,9 +47,10 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: tessarin_compile [--pic] FLOWCHART.tsf\n"
-                         "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
-                         "  (with --pic also the programmer) named by Tessarin's tool settings\n");
+    std::fprintf(stderr,
+                 "usage: tessarin_compile [--pic] FLOWCHART.tsf\n"
+                 "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
+                 "  (with --pic also the programmer) named by Tessarin's tool settings\n");
     return 1;
 }
 

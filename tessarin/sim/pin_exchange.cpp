@@ -81,8 +81,10 @@ void ReadComponentPins(const CKelvarDoc& document, KVPort& ports) {
             const std::int32_t port = pin_value(entry, &ITessarinComponent::get_Port, pin, "Port");
             const std::int32_t bit = pin_value(entry, &ITessarinComponent::get_Bit, pin, "Bit");
             if (port == -1 || bit == -1) continue;
-            if (bools[i] != 0) ports.SetBit(port, bit);
-            else ports.ClearBit(port, bit);
+            if (bools[i] != 0)
+                ports.SetBit(port, bit);
+            else
+                ports.ClearBit(port, bit);
             ports.SetDriven(port, bit);
         }
     });

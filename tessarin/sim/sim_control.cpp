@@ -258,8 +258,10 @@ void KVSimControl::OnViewAnalogueInputs() { toggle_window(KVSimObserver::Analogu
 bool KVSimControl::pre_translate_key(int key, bool shift, bool control) {
     if (!IsSimulating() || is_delay_running() || control) return false;
     if (key == KEY_F8) {
-        if (shift) OnSimStepOver();
-        else OnSimStepInto();
+        if (shift)
+            OnSimStepOver();
+        else
+            OnSimStepInto();
         return true;
     }
     if (key == KEY_F5 && !shift) {

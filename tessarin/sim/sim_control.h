@@ -37,7 +37,7 @@ enum SimCommandId {
 // Compiler Options, Compile to ASM, Compile to PIC, the macro commands,
 // Clock Speed, Variables, the file commands, Target PIC and Key Mappings.
 inline constexpr int IDLE_ONLY_COMMANDS[] = {57664, 32800, 32959, 32792, 32779, 32958, 32795, 32796, 32789, 32821,
-                                            57600, 57601, 57602, 57607, 57609, 57606, 57603, 57604, 32772, 32942};
+                                             57600, 57601, 57602, 57607, 57609, 57606, 57603, 57604, 32772, 32942};
 
 inline constexpr const char* SIMULATION_COMPLETE = "Simulation complete.";
 

@@ -65,8 +65,10 @@ bool KVSimEngine::EngineStep() {
 
     // An interrupt due before the icon runs first; the icon waits on the stack.
     const char* interrupt = nullptr;
-    if (m_device.PortBChangeDue(m_pins)) interrupt = PORT_B_INTERRUPT_MACRO;
-    else if (m_device.IntPinEdgeDue(m_pins)) interrupt = INT_PIN_INTERRUPT_MACRO;
+    if (m_device.PortBChangeDue(m_pins))
+        interrupt = PORT_B_INTERRUPT_MACRO;
+    else if (m_device.IntPinEdgeDue(m_pins))
+        interrupt = INT_PIN_INTERRUPT_MACRO;
     if (interrupt != nullptr) EnterInterrupt(interrupt, false);
 
     if (m_current.icon != nullptr) m_device.AddCycles(m_current.icon->Simulate(*this, m_device, m_document));
@@ -177,14 +179,14 @@ std::int64_t KVSimEngine::SimulateComponentMacro(const std::string& instance, co
     std::vector<std::uint8_t> bytes;
     for (const auto& parameter : parameters) {
         bytes.push_back(parameter->is_constant() ? parameter->GetByteValue()
-                                                : m_document.get_variables().GetVariableValue(parameter->GetText()));
+                                                 : m_document.get_variables().GetVariableValue(parameter->GetText()));
     }
     std::uint8_t returned = 0;
     tessarin::Variant affected;
     std::int32_t cycles = 0;
-    check_component_result(component.SimMacroCall(index, tessarin::Variant::bytes(std::move(bytes)), &returned,
-                                                &affected, &cycles),
-                         *entry, "SimMacroCall");
+    check_component_result(
+        component.SimMacroCall(index, tessarin::Variant::bytes(std::move(bytes)), &returned, &affected, &cycles),
+        *entry, "SimMacroCall");
 
     if (affected.is_array_of(tessarin::VT_I4)) {
         tessarin::Variant levels;
@@ -196,10 +198,12 @@ std::int64_t KVSimEngine::SimulateComponentMacro(const std::string& instance, co
             check_component_result(component.get_Port(pin, &port), *entry, "Port");
             check_component_result(component.get_Bit(pin, &bit), *entry, "Bit");
             if (port == -1 || bit == -1) continue;
-            const bool high = pin >= 0 && static_cast<std::size_t>(pin) < level.size() &&
-                              level[static_cast<std::size_t>(pin)] != 0;
-            if (high) ports.SetBit(port, bit);
-            else ports.ClearBit(port, bit);
+            const bool high =
+                pin >= 0 && static_cast<std::size_t>(pin) < level.size() && level[static_cast<std::size_t>(pin)] != 0;
+            if (high)
+                ports.SetBit(port, bit);
+            else
+                ports.ClearBit(port, bit);
         }
     }
 
@@ -228,8 +232,7 @@ void KVSimEngine::ShowCurrentIcon() {
     }
     if (!is_updating()) return;
     if (m_observer) {
-        if (const KVFlowline* macro = m_document.FindMacro(m_macro_name))
-            m_observer->ShowMacro(*macro, m_current.icon);
+        if (const KVFlowline* macro = m_document.FindMacro(m_macro_name)) m_observer->ShowMacro(*macro, m_current.icon);
     }
     m_current.icon->SetCurrent(true);
     if (m_observer) m_observer->icon_highlighted(*m_current.icon, true);

@@ -32,8 +32,8 @@ int control_button(Qt::MouseButton button) {
 }  // namespace
 
 CComponentWnd::CComponentWnd(KVComponent& component, ComponentWindowHost& host, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_component(component),
-      m_host(host), m_button(new QPushButton(QStringLiteral(">"), this)) {
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_component(component), m_host(host),
+      m_button(new QPushButton(QStringLiteral(">"), this)) {
     m_button->setDefault(true);
     m_button->setFixedSize(20, 20);
     setFocusPolicy(Qt::StrongFocus);
@@ -121,9 +121,7 @@ void CComponentWnd::open_components_menu() {
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
 }
 
-std::uint32_t CComponentWnd::background_colour() const {
-    return palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
-}
+std::uint32_t CComponentWnd::background_colour() const { return palette().color(QPalette::Window).rgb() & 0xFFFFFFu; }
 
 void CComponentWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -137,8 +135,10 @@ void CComponentWnd::forward_mouse(QMouseEvent* event, bool down) {
     tessarin::ITessarinControl* control = Control();
     const QPoint at = event->position().toPoint() - QPoint(CONTROL_MARGIN, CONTROL_MARGIN);
     if (control == nullptr) return;
-    if (down) control->mouse_down(control_button(event->button()), at.x(), at.y());
-    else control->mouse_up(control_button(event->button()), at.x(), at.y());
+    if (down)
+        control->mouse_down(control_button(event->button()), at.x(), at.y());
+    else
+        control->mouse_up(control_button(event->button()), at.x(), at.y());
 }
 
 void CComponentWnd::mousePressEvent(QMouseEvent* event) {
@@ -199,8 +199,8 @@ const ComponentPropertyFrame::Page* ComponentPropertyFrame::page_of(const tessar
         const Page* page;
     };
     static const ClassPage PAGES[] = {
-        {"{554807D5-0190-11D5-894E-0002E3044BA9}", &DORVEL},   {"{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}", &DORVEL},
-        {"{C70330A4-616A-11D5-894E-0002E3044BA9}", &LCD},      {"{E22D11BE-A511-4F22-A429-989B07C162D7}", &SWITCHES},
+        {"{554807D5-0190-11D5-894E-0002E3044BA9}", &DORVEL}, {"{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}", &DORVEL},
+        {"{C70330A4-616A-11D5-894E-0002E3044BA9}", &LCD},    {"{E22D11BE-A511-4F22-A429-989B07C162D7}", &SWITCHES},
         {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", &LEDS},
     };
     for (const ClassPage& entry : PAGES)

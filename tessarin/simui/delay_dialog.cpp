@@ -78,8 +78,8 @@ void DialogWait::wait_milliseconds(std::uint32_t milliseconds) { SleepingWait().
 
 DelayEnd DialogWait::wait_seconds(std::uint32_t seconds, bool running) {
     DelayEnd end = DelayEnd::Finished;
-    CSimDelayDialog dialog(
-        [&end](int command) { end = command == ID_SIM_STOP ? DelayEnd::Stop : DelayEnd::Pause; }, m_owner);
+    CSimDelayDialog dialog([&end](int command) { end = command == ID_SIM_STOP ? DelayEnd::Stop : DelayEnd::Pause; },
+                           m_owner);
     dialog.set_delay(static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, INT32_MAX)), running);
     if (on_open) on_open(dialog);
     dialog.Run();

@@ -22,8 +22,10 @@ void FramePacedUpdate::request() {
     if (m_timer.isActive()) return;
     const qint64 frame = frame_milliseconds();
     const qint64 since = m_since_update.isValid() ? m_since_update.elapsed() : frame;
-    if (since >= frame) Update();
-    else m_timer.start(static_cast<int>(frame - since));
+    if (since >= frame)
+        Update();
+    else
+        m_timer.start(static_cast<int>(frame - since));
 }
 
 void FramePacedUpdate::Update() {

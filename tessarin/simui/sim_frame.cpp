@@ -109,8 +109,10 @@ bool CSimulationFrame::on_command(int id) {
         if (m_host != nullptr) {
             if (KVComponent* component = m_host->menu().for_command(id)) {
                 if (CComponentWnd* window = window_of(component)) {
-                    if (window->isVisible()) window->hide();
-                    else window->show_first();
+                    if (window->isVisible())
+                        window->hide();
+                    else
+                        window->show_first();
                 }
                 rebuild_attached_menu();
                 return true;
@@ -130,8 +132,8 @@ bool CSimulationFrame::pre_translate_key(QKeyEvent& event) {
     const int key = event.key();
     if (down && (key == Qt::Key_F5 || key == Qt::Key_F8)) {
         const bool used = m_control->pre_translate_key(key == Qt::Key_F5 ? KVSimControl::KEY_F5 : KVSimControl::KEY_F8,
-                                                     event.modifiers().testFlag(Qt::ShiftModifier),
-                                                     event.modifiers().testFlag(Qt::ControlModifier));
+                                                       event.modifiers().testFlag(Qt::ShiftModifier),
+                                                       event.modifiers().testFlag(Qt::ControlModifier));
         if (used) {
             if (m_host != nullptr) m_host->set_simulating(m_control->IsSimulating());
             return true;
@@ -149,8 +151,10 @@ bool CSimulationFrame::pre_translate_key(QKeyEvent& event) {
     const int virtual_key =
         event.modifiers().testFlag(Qt::KeypadModifier) ? tessarin_host::VK_NUMPAD0 + digit : '0' + digit;
     m_host->set_simulating(true);
-    if (down) m_host->ForwardKeyDown(virtual_key, event.isAutoRepeat() ? tessarin_host::KEY_WAS_DOWN : 0);
-    else m_host->ForwardKeyUp(virtual_key, 0);
+    if (down)
+        m_host->ForwardKeyDown(virtual_key, event.isAutoRepeat() ? tessarin_host::KEY_WAS_DOWN : 0);
+    else
+        m_host->ForwardKeyUp(virtual_key, 0);
     return true;
 }
 
@@ -235,8 +239,9 @@ void CSimulationFrame::DeleteSelectedComponent() {
 }
 
 void CSimulationFrame::EditComponentProperties(KVComponent& component) {
-    ::EditComponentProperties(m_document, component, window_of(&component),
-                              run_dialog ? run_dialog : [](QDialog& dialog) { return dialog.exec(); }, this);
+    ::EditComponentProperties(
+        m_document, component, window_of(&component),
+        run_dialog ? run_dialog : [](QDialog& dialog) { return dialog.exec(); }, this);
 }
 
 void CSimulationFrame::place_top_right(QWidget& window) {

@@ -37,8 +37,8 @@ struct SimServices {
 class CSimulationFrame : public QMainWindow, public ViewSimulation, public ComponentWindowHost {
 public:
     // host: the document's component operations (null: no components).
-    CSimulationFrame(CKelvarDoc& document, tessarin_host::KVComponentHost* host = nullptr,
-                     SimServices services = {}, QWidget* parent = nullptr);
+    CSimulationFrame(CKelvarDoc& document, tessarin_host::KVComponentHost* host = nullptr, SimServices services = {},
+                     QWidget* parent = nullptr);
     ~CSimulationFrame() override;
 
     KVSimControl& Control() { return *m_control; }

@@ -13,8 +13,7 @@ bool is_icon_in_view(const CKelvarView& view, const KVCommand& icon) {
            body.bottom >= visible.bottom;
 }
 
-SimScreen::SimScreen(CKelvarDoc& document, SimWindows windows,
-                     std::function<CKelvarView*(const KVFlowline&)> open_view)
+SimScreen::SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view)
     : m_document(document), m_windows(windows), m_open_view(std::move(open_view)) {}
 
 void SimScreen::icon_highlighted(KVCommand&, bool) {

@@ -78,7 +78,7 @@ private:
     QTimer m_timer;
     std::uint32_t m_armed = 0;
     std::uint32_t m_next = 0;
-    Clock::time_point m_due;            // when the armed timer is due
-    bool m_handing_on = false;          // a tick is being handed on
-    Clock::time_point m_tick_due;       // when that tick was due
+    Clock::time_point m_due;       // when the armed timer is due
+    bool m_handing_on = false;     // a tick is being handed on
+    Clock::time_point m_tick_due;  // when that tick was due
 };

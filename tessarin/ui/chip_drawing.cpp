@@ -11,9 +11,7 @@ const QColor HIGH(255, 0, 0);
 const QColor LOW(0, 0, 255);
 const QColor ANALOGUE(0, 255, 0);
 
-int row_top(int row) {
-    return 50 + 20 * row;
-}
+int row_top(int row) { return 50 + 20 * row; }
 
 // The row of a pin: the left side counts down from pin 1, the right side up
 // from the row of the last left pin, as a dual-in-line package is numbered.
@@ -22,9 +20,7 @@ int pin_row(const KVDevice& device, int pin) {
     return pin < half ? pin : device.get_pin_count() - 1 - pin;
 }
 
-bool left_side(const KVDevice& device, int pin) {
-    return pin < device.get_pin_count() / 2;
-}
+bool left_side(const KVDevice& device, int pin) { return pin < device.get_pin_count() / 2; }
 
 // Saves and restores the painter's font, pen and brush around the drawing.
 class DrawingTools {

@@ -58,8 +58,8 @@ QPixmap cursor_picture(int resource) {
         return picture;
     }
     // A pointer with a box below it: the icons being moved or the new icon.
-    painter.drawPolygon(QPolygon({QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(8, 19), QPoint(10, 18),
-                                  QPoint(7, 11), QPoint(12, 11)}));
+    painter.drawPolygon(QPolygon(
+        {QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(8, 19), QPoint(10, 18), QPoint(7, 11), QPoint(12, 11)}));
     const QString word = resource == MOVE_CURSOR ? QString() : command_word(resource + INSERT_CURSOR_BASE);
     draw_word_box(painter, QRect(12, 16, 20, 14), word);
     return picture;

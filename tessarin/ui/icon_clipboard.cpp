@@ -5,9 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-QString IconClipboardFormat() {
-    return QStringLiteral("Tessarin Icons");
-}
+QString IconClipboardFormat() { return QStringLiteral("Tessarin Icons"); }
 
 void QtIconClipboard::set_icons(std::vector<std::uint8_t> block) {
     auto* data = new QMimeData;

@@ -28,9 +28,7 @@ namespace {
 enum class HAlign { Left, Centre, Right };
 enum class VAlign { Top, Bottom };
 
-QPointF At(double x, double y) {
-    return {x, y};
-}
+QPointF At(double x, double y) { return {x, y}; }
 
 // The black pen of the symbols and lines: 3 logical units wide, but never
 // thinner than one device pixel, so that small zooms still show every line.
@@ -108,9 +106,7 @@ void draw_terminal(QPainter& painter, const KVStartStopCmd& terminal, double x, 
     Lines(painter, {At(x + 50, y - 100), At(x + 200, y - 100)});
 }
 
-std::string letter_name(const KVConPtCmd& point) {
-    return std::string(1, static_cast<char>('A' + point.get_letter()));
-}
+std::string letter_name(const KVConPtCmd& point) { return std::string(1, static_cast<char>('A' + point.get_letter())); }
 
 void draw_connection_point(QPainter& painter, const KVConPtCmd& point, double x, double y) {
     const double left = point.IsDefinition() ? x : x + 150;
@@ -131,9 +127,7 @@ void draw_decision(QPainter& painter, const KVDecisionCmd& decision, double x, d
     draw_placed_icons(painter, decision.Branch(KVDecisionCmd::RIGHT));
 }
 
-double loop_end_offset(const KVLoopCmd& loop) {
-    return -(loop.Branch(0).GetExtent().height() + 100.0);
-}
+double loop_end_offset(const KVLoopCmd& loop) { return -(loop.Branch(0).GetExtent().height() + 100.0); }
 
 void draw_loop(QPainter& painter, const KVLoopCmd& loop, double x, double y) {
     const double d = loop_end_offset(loop);

@@ -58,11 +58,11 @@ struct KeyCommand {
     int id;
 };
 const KeyCommand KEY_COMMANDS[] = {
-    {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},      {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},
-    {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},     {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
-    {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},    {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE},
-    {Qt::Key_Delete, Qt::NoModifier, ID_EDIT_DELETE},   {Qt::Key_F9, Qt::NoModifier, ID_TOGGLE_BREAKPOINT},
-    {Qt::Key_F4, Qt::NoModifier, ID_ZOOM_100},          {Qt::Key_F3, Qt::NoModifier, ID_ZOOM_50},
+    {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},    {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},
+    {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},   {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
+    {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},  {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE},
+    {Qt::Key_Delete, Qt::NoModifier, ID_EDIT_DELETE}, {Qt::Key_F9, Qt::NoModifier, ID_TOGGLE_BREAKPOINT},
+    {Qt::Key_F4, Qt::NoModifier, ID_ZOOM_100},        {Qt::Key_F3, Qt::NoModifier, ID_ZOOM_50},
     {Qt::Key_F2, Qt::NoModifier, ID_ZOOM_25},
 };
 
@@ -156,21 +156,13 @@ KVRect CKelvarView::GetVisibleRect() const {
     return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
 }
 
-void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) {
-    SetZoomSizes({width, height});
-}
+void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) { SetZoomSizes({width, height}); }
 
-bool CKelvarView::simulation_running() const {
-    return m_simulation != nullptr && m_simulation->is_running();
-}
+bool CKelvarView::simulation_running() const { return m_simulation != nullptr && m_simulation->is_running(); }
 
-bool CKelvarView::selection_empty() const {
-    return m_flowline == nullptr || m_flowline->selection().empty();
-}
+bool CKelvarView::selection_empty() const { return m_flowline == nullptr || m_flowline->selection().empty(); }
 
-KVPoint CKelvarView::to_logical(QPoint device) const {
-    return DeviceToLogical(device);
-}
+KVPoint CKelvarView::to_logical(QPoint device) const { return DeviceToLogical(device); }
 
 namespace {
 
@@ -194,9 +186,7 @@ void CKelvarView::show_icon(const KVCommand& icon, bool fully_visible) {
     redraw();
 }
 
-void CKelvarView::redraw() {
-    viewport()->update();
-}
+void CKelvarView::redraw() { viewport()->update(); }
 
 void CKelvarView::flowline_changed() {
     const KVSize size = m_flowline->FitScrollSize(ORIGIN.x, ORIGIN.y);
@@ -379,8 +369,7 @@ bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {
     }
     if (!written) {
         if (!partial.isEmpty()) QFile::remove(partial);
-        Requests().Message("The flowchart cannot be printed to " + path.toStdString() +
-                               ": the file cannot be written.",
+        Requests().Message("The flowchart cannot be printed to " + path.toStdString() + ": the file cannot be written.",
                            RequestIcon::Exclamation);
     }
     return written;
@@ -428,8 +417,8 @@ void CKelvarView::start_moving() {
 void CKelvarView::mouseMoveEvent(QMouseEvent* event) {
     if (m_flowline != nullptr && !simulation_running()) {
         const QPoint at = event->position().toPoint();
-        const bool far = std::abs(at.x() - m_press.x()) > DRAG_THRESHOLD ||
-                         std::abs(at.y() - m_press.y()) > DRAG_THRESHOLD;
+        const bool far =
+            std::abs(at.x() - m_press.x()) > DRAG_THRESHOLD || std::abs(at.y() - m_press.y()) > DRAG_THRESHOLD;
         if (m_moving) {
             follow_insert_point(at);
         } else if (m_rubber_banding) {
@@ -575,9 +564,7 @@ void CKelvarView::keyPressEvent(QKeyEvent* event) {
 
 // ---- the toolbox's drag -----------------------------------------------------
 
-void CKelvarView::BeginToolboxDrag() {
-    m_toolbox_drag_started = true;
-}
+void CKelvarView::BeginToolboxDrag() { m_toolbox_drag_started = true; }
 
 void CKelvarView::ShowDragFeedback(bool continuing, QPoint screen) {
     if (m_flowline == nullptr) {

@@ -14,13 +14,9 @@ CZoomView::CZoomView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-double CZoomView::scale_x() const {
-    return static_cast<double>(m_device_total.width()) / m_base_total.cx;
-}
+double CZoomView::scale_x() const { return static_cast<double>(m_device_total.width()) / m_base_total.cx; }
 
-double CZoomView::scale_y() const {
-    return static_cast<double>(m_device_total.height()) / m_base_total.cy;
-}
+double CZoomView::scale_y() const { return static_cast<double>(m_device_total.height()) / m_base_total.cy; }
 
 void CZoomView::SetZoomSizes(KVSize total, KVSize page, KVSize line) {
     if (total.cx == 0 && total.cy == 0) {
@@ -38,7 +34,8 @@ void CZoomView::update_device_sizes() {
     m_device_total = QSize(std::max(1, static_cast<int>(m_base_total.cx * m_zoom)),
                            std::max(1, static_cast<int>(m_base_total.cy * m_zoom)));
     auto device = [this](KVSize logical) {
-        return QSize(std::abs(static_cast<int>(logical.cx * scale_x())), std::abs(static_cast<int>(logical.cy * scale_y())));
+        return QSize(std::abs(static_cast<int>(logical.cx * scale_x())),
+                     std::abs(static_cast<int>(logical.cy * scale_y())));
     };
     m_device_page = device(m_page);
     if (m_device_page.width() == 0) {
@@ -101,9 +98,7 @@ void CZoomView::UpdateZoom(std::optional<KVPoint> centre) {
     OnZoomChanged();
 }
 
-QPoint CZoomView::get_scroll_position() const {
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
-}
+QPoint CZoomView::get_scroll_position() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 QTransform CZoomView::logical_transform() const {
     const QPoint scroll = get_scroll_position();
@@ -119,9 +114,7 @@ KVPoint CZoomView::DeviceToLogical(QPoint point) const {
     return {static_cast<std::int32_t>(std::lround(logical.x())), static_cast<std::int32_t>(std::lround(logical.y()))};
 }
 
-KVPoint CZoomView::GetLogicalCentre() const {
-    return DeviceToLogical(viewport()->rect().center());
-}
+KVPoint CZoomView::GetLogicalCentre() const { return DeviceToLogical(viewport()->rect().center()); }
 
 void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
     const int device_x = static_cast<int>(std::lround(x * scale_x()));
@@ -146,6 +139,4 @@ void CZoomView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void CZoomView::scrollContentsBy(int, int) {
-    viewport()->update();
-}
+void CZoomView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -56,11 +56,12 @@ std::vector<std::string> builtin_device_list() {
         {{"[16F73]", "[16F74]", "[16F76]", "[16F77]"}, {}},
         {{"[16C84]", "[16C61]", "[16C71]"}, join({range(5, 13, "1"), {"NOT_PWRTE=1"}})},
         {{"[16C554]", "[16C556]", "[16C558]"}, {"cfg6=0", "cfg7=1"}},
-        {{"[16C62]", "[16C64]", "[16C65]", "[16C73]", "[16C74]"}, join({{"cfg6=0"}, range(7, 13, "1"), {"NOT_PWRTE=1"}})},
-        {{"[16C62A]",  "[16C62B]",  "[16C63A]", "[16CR62]",  "[16C63]",   "[16C64A]",  "[16CR64]", "[16C65A]",
-          "[16C66]",   "[16C67]",   "[16C72]",  "[16C72A]",  "[16CR72]",  "[16C73A]",  "[16C73B]", "[16C74A]",
-          "[16C74B]",  "[16C76]",   "[16C77]",  "[16C620]",  "[16C620A]", "[16C621]",  "[16C621A]", "[16C622]",
-          "[16C622A]", "[16C712]",  "[16C716]", "[16CE623]", "[16CE624]", "[16CE625]"},
+        {{"[16C62]", "[16C64]", "[16C65]", "[16C73]", "[16C74]"},
+         join({{"cfg6=0"}, range(7, 13, "1"), {"NOT_PWRTE=1"}})},
+        {{"[16C62A]",  "[16C62B]", "[16C63A]", "[16CR62]",  "[16C63]",   "[16C64A]", "[16CR64]",  "[16C65A]",
+          "[16C66]",   "[16C67]",  "[16C72]",  "[16C72A]",  "[16CR72]",  "[16C73A]", "[16C73B]",  "[16C74A]",
+          "[16C74B]",  "[16C76]",  "[16C77]",  "[16C620]",  "[16C620A]", "[16C621]", "[16C621A]", "[16C622]",
+          "[16C622A]", "[16C712]", "[16C716]", "[16CE623]", "[16CE624]", "[16CE625]"},
          {"cfg6=BODEN", "cfg7=1"}},
         {{"[16C710]", "[16C711]"}, {"cfg6=BODEN"}},
         {{"[16C773]", "[16C774]"}, {"cfg6=BODEN", "cfg7=1", "cfg10=1", "cfg11=1"}},
@@ -110,7 +111,8 @@ std::vector<std::string> device_names(const std::vector<std::string>& lines) {
         if (starts_with(line, "[") && lower(line) != "[info]" && line != "[default]" &&
             std::find(names.begin(), names.end(), line) == names.end())
             names.push_back(line);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
     names.insert(names.begin(), "[default]");
     return names;
 }
@@ -127,7 +129,8 @@ ConfigWordModel::ConfigWordModel() {
 
 void ConfigWordModel::apply_device(const std::vector<std::string>& lines, const std::string& device) {
     const auto defaults = GetConfigData(lines, "[default]");
-    for (std::size_t i = 0; i < slot_lines.size(); ++i) slot_lines[i] = i < defaults.size() ? defaults[i] : std::string();
+    for (std::size_t i = 0; i < slot_lines.size(); ++i)
+        slot_lines[i] = i < defaults.size() ? defaults[i] : std::string();
     for (const auto& line : GetConfigData(lines, device)) {
         if (starts_with(line, "cfg")) {
             const int bit = cfg_bit(line);

@@ -349,9 +349,8 @@ void Programmer::Send(const std::string& file_name) {
             path = m_view->select_file(path);
         }
         std::string text;
-        const auto read = path.empty() || path.size() > 259
-                              ? platform::ReadResult::Failed
-                              : platform::read_regular_file(path, text, MAX_DATA - 1);
+        const auto read = path.empty() || path.size() > 259 ? platform::ReadResult::Failed
+                                                            : platform::read_regular_file(path, text, MAX_DATA - 1);
         if (read == platform::ReadResult::TooLarge) {
             m_view->show_message("ERROR: File is bigger than MAX_DATA - please contact technical support");
             s.runResult = -1;
@@ -464,9 +463,7 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
     bool ended = false;
     int line_number = 0;
     int pos = 0;
-    auto fail = [&](const std::string& why) {
-        error = "HEX file line " + std::to_string(line_number) + ": " + why;
-    };
+    auto fail = [&](const std::string& why) { error = "HEX file line " + std::to_string(line_number) + ": " + why; };
     while (pos < text_length && error.empty() && !ended) {
         int end = pos;
         while (end < text_length && image[static_cast<std::size_t>(end)] != '\r' &&
@@ -489,8 +486,9 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             const int lo = i + 1 < line.size() ? hex_digit(line[i + 1]) : 0;
             if (hi < 0 || lo < 0) {
                 const auto bad = static_cast<unsigned char>(hi < 0 ? line[i] : line[i + 1]);
-                fail(bad >= 0x20 && bad < 0x7F ? std::string("'") + static_cast<char>(bad) + "' is not a hexadecimal digit"
-                                               : "the byte 0x" + hex2(bad) + " is not a hexadecimal digit");
+                fail(bad >= 0x20 && bad < 0x7F
+                         ? std::string("'") + static_cast<char>(bad) + "' is not a hexadecimal digit"
+                         : "the byte 0x" + hex2(bad) + " is not a hexadecimal digit");
                 break;
             }
             if (i + 1 >= line.size()) {
@@ -520,8 +518,8 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
         unsigned sum = 0;
         for (auto b : bytes) sum += b;
         if ((sum & 0xFF) != 0) {
-            fail("bad checksum " + hex2(bytes.back()) + " (the record needs " +
-                 hex2((bytes.back() - sum) & 0xFF) + ")");
+            fail("bad checksum " + hex2(bytes.back()) + " (the record needs " + hex2((bytes.back() - sum) & 0xFF) +
+                 ")");
             break;
         }
         if (record.type != 0 && record.type != 1) {

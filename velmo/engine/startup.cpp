@@ -91,8 +91,7 @@ std::string ReadINIValues(Settings& s) {
 
 bool write_ini_values(const Settings& s) {
     platform::RegistryKey key;
-    if (!key.create(platform::RegistryRoot::CurrentUser, USER_KEY + configuration_key_name(s.configSet)))
-        return false;
+    if (!key.create(platform::RegistryRoot::CurrentUser, USER_KEY + configuration_key_name(s.configSet))) return false;
     bool ok = true;
     auto dword = [&](const char* name, std::uint32_t value) { ok = key.set_dword(name, value) && ok; };
     dword("watchdog", s.watchdog);

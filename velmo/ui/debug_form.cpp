@@ -81,8 +81,8 @@ DebugForm::DebugForm(Settings& settings, Programmer& programmer, QWidget* parent
     QMenu* lpt = bar->addMenu("LPT");
     lpt->addAction("Send Value", this, [this] {
         bool ok = false;
-        const QString answer =
-            QInputDialog::getText(this, "Send Value to LPT", "Enter decimal value to send:", QLineEdit::Normal, "0", &ok);
+        const QString answer = QInputDialog::getText(this, "Send Value to LPT",
+                                                     "Enter decimal value to send:", QLineEdit::Normal, "0", &ok);
         send_value(ok ? answer : QString("0"));
     });
     lpt->addAction("Read Value", this, [this] {

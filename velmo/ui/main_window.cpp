@@ -17,8 +17,7 @@
 
 namespace velmo::ui {
 
-MainWindow::MainWindow(Settings& settings, platform::PortIo& port)
-    : s(settings), m_programmer(settings, port, *this) {
+MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings), m_programmer(settings, port, *this) {
     setWindowTitle("VELMO");
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -75,7 +74,8 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port)
     send_button->setEnabled(false);
 
     m_progress = new ProgressDialog(s, this);
-    m_options = new OptionsDialog(s, [this] { Help(); }, this);
+    m_options = new OptionsDialog(
+        s, [this] { Help(); }, this);
     m_debug = new DebugForm(s, m_programmer, this);
     m_debug_menu->menuAction()->setVisible(s.debugMode);
     setFixedSize(520, 420);
@@ -113,7 +113,8 @@ std::string MainWindow::select_file(const std::string& missing) {
     const QString extension = info.suffix().isEmpty() ? QString() : "." + info.suffix().toLower();
     const QString stem = info.completeBaseName().left(4);
     const QString pattern = stem + "*" + extension;
-    const QString filter = "Likely Files (" + pattern + ");;Hex Files (*.hex);;Obj Files (*.obj);;Object code "
+    const QString filter = "Likely Files (" + pattern +
+                           ");;Hex Files (*.hex);;Obj Files (*.obj);;Object code "
                            "(*.obj *.hex);;All files (*)";
     return QFileDialog::getOpenFileName(this, "Select alternative to " + name, info.absolutePath(), filter)
         .toStdString();
@@ -155,7 +156,9 @@ bool UnattendedView::ask_yes_no(const std::string& text) {
 }
 
 std::string UnattendedView::select_file(const std::string& missing) { return m_window.select_file(missing); }
-void UnattendedView::progress_show(const std::string& caption, int maximum) { m_window.progress_show(caption, maximum); }
+void UnattendedView::progress_show(const std::string& caption, int maximum) {
+    m_window.progress_show(caption, maximum);
+}
 void UnattendedView::progress_position(int position) { m_window.progress_position(position); }
 void UnattendedView::progress_hide() { m_window.progress_hide(); }
 void UnattendedView::pump() { m_window.pump(); }
@@ -177,9 +180,11 @@ int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& po
         const QString t = QString::fromStdString(text), c = QString::fromStdString(caption);
         if (buttons == platform::MessageButtons::YesNo)
             return QMessageBox::question(nullptr, c, t) == QMessageBox::Yes ? int(platform::ANSWER_YES)
-                                                                              : int(platform::ANSWER_NO);
-        if (icon == platform::MessageIcon::Stop) QMessageBox::critical(nullptr, c, t);
-        else QMessageBox::information(nullptr, c, t);
+                                                                            : int(platform::ANSWER_NO);
+        if (icon == platform::MessageIcon::Stop)
+            QMessageBox::critical(nullptr, c, t);
+        else
+            QMessageBox::information(nullptr, c, t);
         return int(platform::ANSWER_OK);
     });
     MainWindow window(settings, port);

@@ -112,7 +112,8 @@ OptionsDialog::OptionsDialog(Settings& settings, std::function<void()> help, QWi
     m_use_delay = new QCheckBox("Use delay value:", this);
     m_delay = new QLineEdit(this);
     m_ignore_fuse = new QCheckBox("Ignore HEX fuse data", this);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_verify, m_cable, m_version1, m_use_delay, m_delay, m_ignore_fuse})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_verify, m_cable, m_version1, m_use_delay, m_delay, m_ignore_fuse})
         right->addWidget(w);
     connect(m_version1, &QCheckBox::clicked, this, [this](bool checked) {
         m_cable->setEnabled(!checked);

@@ -197,8 +197,7 @@ std::int32_t quillet_read_block(CRS232& link, std::uint16_t* words, int count) {
     if (r != RESULT_OK) return r;
     if (got != wanted) return RESULT_FAILURE;
     for (auto& b : data) b = quillet_negate(b);
-    for (int i = 0; i < count; ++i)
-        words[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    for (int i = 0; i < count; ++i) words[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     return quillet_status_code(data[static_cast<std::size_t>(2 * count)]);
 }
 

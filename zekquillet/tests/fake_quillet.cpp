@@ -58,7 +58,7 @@ void FakeQuillet::log(std::string event) {
 
 void FakeQuillet::serve() {
     while (!m_stop) {
-        pollfd p {m_pty.master, POLLIN, 0};
+        pollfd p{m_pty.master, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) continue;
         std::uint8_t buffer[512];
         ssize_t n = ::read(m_pty.master, buffer, sizeof buffer);
@@ -130,8 +130,14 @@ void FakeQuillet::take(std::uint8_t byte) {
             switch (m_faults.hello) {
             case FakeFaults::Hello::Good: send(reply); break;
             case FakeFaults::Hello::Silent: break;
-            case FakeFaults::Hello::Short: reply.resize(5); send(reply); break;
-            case FakeFaults::Hello::WrongEighth: reply[7] ^= 0x20; send(reply); break;
+            case FakeFaults::Hello::Short:
+                reply.resize(5);
+                send(reply);
+                break;
+            case FakeFaults::Hello::WrongEighth:
+                reply[7] ^= 0x20;
+                send(reply);
+                break;
             }
         }
         return;
@@ -191,7 +197,8 @@ void FakeQuillet::take(std::uint8_t byte) {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (int i = 0; i < m_block_words; ++i, ++m_position) {
                 if (m_position >= stream_size()) continue;
-                const std::uint16_t word = static_cast<std::uint16_t>(m_collected[2 * i] | (m_collected[2 * i + 1] << 8));
+                const std::uint16_t word =
+                    static_cast<std::uint16_t>(m_collected[2 * i] | (m_collected[2 * i + 1] << 8));
                 m_chip[static_cast<std::size_t>(stream_index(m_position))] = word;
             }
         }

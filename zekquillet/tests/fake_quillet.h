@@ -17,11 +17,11 @@ namespace quillet_test {
 struct FakeFaults {
     enum class Hello { Good, Silent, Short, WrongEighth };
     Hello hello = Hello::Good;
-    bool echo_after_hello = true;  // false: bytes after the first hello are not echoed
-    int erase_status = 0;          // the status the erase reports (sent negated)
+    bool echo_after_hello = true;     // false: bytes after the first hello are not echoed
+    int erase_status = 0;             // the status the erase reports (sent negated)
     int program_status_delay_ms = 0;  // the status after command 2 comes this late
-    int fusex_failures = 0;        // this many FUSEX blocks fail with status 3
-    int read_block_short = 0;      // nonzero: a read block answer lacks its status byte
+    int fusex_failures = 0;           // this many FUSEX blocks fail with status 3
+    int read_block_short = 0;         // nonzero: a read block answer lacks its status byte
 };
 
 class FakeQuillet {
@@ -54,8 +54,8 @@ private:
     platform::PseudoTerminal m_pty;
     FakeFaults m_faults;
     std::thread m_thread;
-    std::atomic<bool> m_stop {false};
-    std::atomic<long> m_bytes_taken {0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_bytes_taken{0};
     std::mutex m_mutex;
     std::vector<std::string> m_events;
     std::vector<std::uint16_t> m_chip;

@@ -55,10 +55,7 @@ TEST(QuilletLink, TheWordsSentReachTheResetJump) {
         {0x0F2, 4095, 4096},  // a later part (SX28AC): 4096 words
         {0x0F2, 2047, 2048},  // a first part: 2048
         {0x0F2, -1, 2048},    // no jump: the programmer's own table
-        {0x0F1, 511, 512},
-        {0x0F1, 1023, 1024},
-        {0x0F0, 511, 512},
-        {0x0F3, 4095, 4096},
+        {0x0F1, 511, 512},   {0x0F1, 1023, 1024}, {0x0F0, 511, 512}, {0x0F3, 4095, 4096},
     };
     for (const auto& c : cases) {
         Words image(IMAGE_WORDS, 0x0FFF);
@@ -100,12 +97,12 @@ TEST(QuilletLink, SendsTheTimesAndEndsTheLinkOnlyAfterASuccess) {
     ASSERT_EQ(run(quillet::MODE_PROGRAM, image), 0);
     const Events events = fake.events();
     const Events head(events.begin(), events.begin() + 7);
-    EXPECT_EQ(head, (Events {"hello", "read", "read 3", "blocks end", "erase 255", "program", "block 1 255"}));
+    EXPECT_EQ(head, (Events{"hello", "read", "read 3", "blocks end", "erase 255", "program", "block 1 255"}));
     EXPECT_EQ(events[7], "block 1 255");
     EXPECT_EQ(events[8], "block 32 60");
     EXPECT_EQ(std::count(events.begin(), events.end(), "block 32 60"), 512 / 32);
     const Events tail(events.end() - 5, events.end());
-    EXPECT_EQ(tail, (Events {"block 16 60", "blocks end", "end", "zero", "zero"}));
+    EXPECT_EQ(tail, (Events{"block 16 60", "blocks end", "end", "zero", "zero"}));
 }
 
 TEST(QuilletLink, ACancelledRunSendsNoEndCommand) {
@@ -183,7 +180,7 @@ TEST(QuilletLink, EraseAloneSendsNoEndAndNoClosingByte) {
     FakeQuillet fake;
     quillet_test::use_settings(fake.device(), 44);
     EXPECT_EQ(quillet::quillet_erase_chip("zekw.ini"), 0);
-    EXPECT_EQ(fake.events(), (Events {"hello", "erase 44"}));
+    EXPECT_EQ(fake.events(), (Events{"hello", "erase 44"}));
 }
 
 TEST(QuilletLink, StatusCodesAndTimeBytes) {
@@ -191,9 +188,7 @@ TEST(QuilletLink, StatusCodesAndTimeBytes) {
     for (auto [byte, code] : statuses) EXPECT_EQ(quillet::quillet_status_code(static_cast<std::uint8_t>(byte)), code);
     EXPECT_EQ(quillet::quillet_negate(0xFF), 1);
     EXPECT_EQ(quillet::quillet_negate(0), 0);
-    const struct {
-        int setting, extra, byte;
-    } times[] = {{60, 0, 60}, {60, 200, 255}, {50, 200, 250}, {300, 0, 255}};
+    const struct { int setting, extra, byte; } times[] = {{60, 0, 60}, {60, 200, 255}, {50, 200, 250}, {300, 0, 255}};
     for (auto t : times) EXPECT_EQ(quillet::quillet_time_byte(t.setting, t.extra), t.byte);
 }
 

@@ -73,9 +73,9 @@ TEST_F(QuilletPlugin, ListsItsElevenExportsAndNothingElseOfItsOwn) {
         if (text.find(" T ") == std::string::npos) continue;
         names.insert(text.substr(text.find(" T ") + 3));
     }
-    EXPECT_EQ(names, (std::set<std::string> {"SXprg_Init", "SXprg_Setup", "SXprg_Erase", "SXprg_Reset",
-                                             "SXprg_Program", "SXprg_Read", "SXprg_Name", "SXprg_Version",
-                                             "SXprg_Description", "SXprg_Help", "SXprg_About"}));
+    EXPECT_EQ(names, (std::set<std::string>{"SXprg_Init", "SXprg_Setup", "SXprg_Erase", "SXprg_Reset", "SXprg_Program",
+                                            "SXprg_Read", "SXprg_Name", "SXprg_Version", "SXprg_Description",
+                                            "SXprg_Help", "SXprg_About"}));
 }
 
 TEST_F(QuilletPlugin, NamesItselfAndRefusesWhatItCannotDo) {
@@ -124,7 +124,7 @@ TEST_F(QuilletPlugin, ASecondExportDuringARunIsBusyAndCancelGivesOne) {
     });
     poke.start(50);
     EXPECT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 1);
-    EXPECT_EQ(during, (std::vector<std::int32_t> {5, 5, 5}));
+    EXPECT_EQ(during, (std::vector<std::int32_t>{5, 5, 5}));
     const auto events = fake.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "end"), 0);
     // Once the run is over the library takes calls again.

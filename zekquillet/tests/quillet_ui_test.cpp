@@ -21,12 +21,11 @@ TEST(QuilletBar, BlocksForWidthAndPercentage) {
         int width, percent, count, block, gap;
     };
     const Case cases[] = {
-        {210, 100, 17, 10, 3},  // u = 5: round(207.5 / 12.5)
-        {210, 50, 8, 10, 3},    // P = 105: round(102.5 / 12.5) = 8.2
-        {210, 0, 0, 10, 3},
-        {210, 1, 0, 10, 3},     // P = 2 is less than half a block
-        {420, 100, 17, 20, 5},  // u = 10
-        {84, 100, 17, 4, 1},    // u = 2
+        {210, 100, 17, 10, 3},                      // u = 5: round(207.5 / 12.5)
+        {210, 50, 8, 10, 3},                        // P = 105: round(102.5 / 12.5) = 8.2
+        {210, 0, 0, 10, 3},    {210, 1, 0, 10, 3},  // P = 2 is less than half a block
+        {420, 100, 17, 20, 5},                      // u = 10
+        {84, 100, 17, 4, 1},                        // u = 2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " px at " + std::to_string(c.percent) + " %");
@@ -57,8 +56,8 @@ TEST(QuilletBar, DrawsItsBlocksBlueAndTheRestWhite) {
     bar.set_progress(100);
     const QImage image = bar.grab().toImage();
     // Blocks of 10 px every 13 px; a row in the middle of the bar.
-    const std::pair<int, QColor> pixels[] = {{0, Qt::blue}, {9, Qt::blue}, {10, Qt::white}, {12, Qt::white},
-                                             {13, Qt::blue}, {208, Qt::blue}};
+    const std::pair<int, QColor> pixels[] = {{0, Qt::blue},   {9, Qt::blue},  {10, Qt::white},
+                                             {12, Qt::white}, {13, Qt::blue}, {208, Qt::blue}};
     for (auto [x, colour] : pixels) EXPECT_EQ(image.pixelColor(x, 10), colour) << "x = " << x;
     bar.set_progress(0);
     EXPECT_EQ(bar.grab().toImage().pixelColor(0, 10), QColor(Qt::white));
@@ -80,7 +79,7 @@ TEST(QuilletOptions, WritesItsThreeKeysAndRefusesWhatCannotBeSent) {
         bool refused;
     };
     const Case cases[] = {
-        {3, "300", "60", true}, {3, "0", "60", true},  {3, "150", "x", true},
+        {3, "300", "60", true}, {3, "0", "60", true},     {3, "150", "x", true},
         {0, "150", "60", true}, {3, "150", "255", false},
     };
     for (const Case& c : cases) {

@@ -35,18 +35,17 @@ const char* cell(int n) { return work_cell_asm_name(n); }
 void operand8_to_w(CMulDivOperation& op, CExprOp& operand, const char* error) {
     CMulDivLines& out = op.out();
     switch (operand.opcode) {
-        case OP_VAR: out.load_w(operand_name(operand)); break;
-        case OP_CONST: out.load_const(low_byte_of(operand)); break;
-        case OP_CODE: out.computed(operand); break;
-        default: report_error(op.line(), error); break;
+    case OP_VAR: out.load_w(operand_name(operand)); break;
+    case OP_CONST: out.load_const(low_byte_of(operand)); break;
+    case OP_CODE: out.computed(operand); break;
+    default: report_error(op.line(), error); break;
     }
 }
 
 // 8 bits, inline. T(0) the pass counter, T(1) the remainder, T(2) the dividend
 // and then the quotient, T(3) a computed divisor (a variable or constant one is
 // loaded anew in every pass).
-void divide8_inline(CMulDivOperation& op, const std::string& loop, const std::string& kept,
-                    bool remainder) {
+void divide8_inline(CMulDivOperation& op, const std::string& loop, const std::string& kept, bool remainder) {
     CMulDivLines& out = op.out();
     CExprOp& divisor = op.right();
 
@@ -96,8 +95,8 @@ void divide8_inline(CMulDivOperation& op, const std::string& loop, const std::st
 
 // 8 bits, calling _div8 or _divr8: the dividend in cell 2, the divisor in
 // cell 3.
-bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::string& kept,
-                  bool remainder, const CMulDivForm& form) {
+bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::string& kept, bool remainder,
+                  const CMulDivForm& form) {
     CMulDivLines& out = op.out();
     CExprOp& divisor = op.right();
     register_work_cells(3);
@@ -157,8 +156,7 @@ bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::stri
 // 16 bits, inline. T(0) and T(1) the dividend's high and low byte and then
 // the quotient's, T(2) and T(3) the divisor's high and low byte, T(4) the pass
 // counter, T(5) and T(6) the remainder's high and low byte.
-void divide16_inline(CMulDivOperation& op, const std::string& loop, const std::string& kept,
-                     bool remainder) {
+void divide16_inline(CMulDivOperation& op, const std::string& loop, const std::string& kept, bool remainder) {
     CMulDivLines& out = op.out();
     // Both operands, high byte first, into T(0) to T(3); the move checks
     // their kinds.
@@ -216,8 +214,8 @@ void divide16_inline(CMulDivOperation& op, const std::string& loop, const std::s
 
 // 16 bits, calling _div16 or _divr16: the dividend in cells 1 (low) and 0
 // (high), the divisor in cells 3 (low) and 2 (high).
-bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::string& kept,
-                   bool remainder, const CMulDivForm& form) {
+bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::string& kept, bool remainder,
+                   const CMulDivForm& form) {
     CMulDivLines& out = op.out();
     CExprOp& divisor = op.right();
     register_work_cells(6);
@@ -291,8 +289,8 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
 
 }  // namespace
 
-void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                     const CMulDivForm& form, std::int32_t line, bool remainder) {
+void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+                     std::int32_t line, bool remainder) {
     if (!left || !right || !result) return;
     CMulDivOperation op(target, *left, *right, *result, line, TOP_GEN_DIVIDE);
     const std::string loop = target_new_label();
@@ -306,8 +304,7 @@ void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* re
         else
             divide8_inline(op, loop, kept, remainder);
     } else {
-        made = wide ? divide16_call(op, loop, kept, remainder, form)
-                    : divide8_call(op, loop, kept, remainder, form);
+        made = wide ? divide16_call(op, loop, kept, remainder, form) : divide8_call(op, loop, kept, remainder, form);
     }
     // Without its routine the division stops here, its operands unconsumed,
     // so that the expression code sees the failure.

@@ -15,16 +15,14 @@ const char* const WORK_CELLS[WORK_CELL_COUNT] = {
     "_md__tmp0", "_md__tmp1", "_md__tmp2", "_md__tmp3", "_md__tmp4", "_md__tmp5", "_md__tmp6",
 };
 const char* const WORK_CELL_ASM_NAMES[WORK_CELL_COUNT] = {
-    "__md__tmp0", "__md__tmp1", "__md__tmp2", "__md__tmp3",
-    "__md__tmp4", "__md__tmp5", "__md__tmp6",
+    "__md__tmp0", "__md__tmp1", "__md__tmp2", "__md__tmp3", "__md__tmp4", "__md__tmp5", "__md__tmp6",
 };
 
 const char* const SAVE_CELLS[WORK_CELL_COUNT] = {
     "_md__isave0", "_md__isave1", "_md__isave2", "_md__isave3", "_md__isave4", "_md__isave5", "_md__isave6",
 };
 const char* const SAVE_CELL_ASM_NAMES[WORK_CELL_COUNT] = {
-    "__md__isave0", "__md__isave1", "__md__isave2", "__md__isave3",
-    "__md__isave4", "__md__isave5", "__md__isave6",
+    "__md__isave0", "__md__isave1", "__md__isave2", "__md__isave3", "__md__isave4", "__md__isave5", "__md__isave6",
 };
 
 const CHelperRoutine* const ROUTINES[] = {
@@ -40,21 +38,13 @@ const CHelperRoutine DIVR8_ROUTINE = {"_divr8", "__divr8", 1, -1};
 const CHelperRoutine DIV16_ROUTINE = {"_div16", "__div16", 0, 1};
 const CHelperRoutine DIVR16_ROUTINE = {"_divr16", "__divr16", 5, 6};
 
-const char* work_cell_name(int n) {
-    return n >= 0 && n < WORK_CELL_COUNT ? WORK_CELLS[n] : "";
-}
+const char* work_cell_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? WORK_CELLS[n] : ""; }
 
-const char* work_cell_asm_name(int n) {
-    return n >= 0 && n < WORK_CELL_COUNT ? WORK_CELL_ASM_NAMES[n] : "";
-}
+const char* work_cell_asm_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? WORK_CELL_ASM_NAMES[n] : ""; }
 
-const char* work_cell_save_name(int n) {
-    return n >= 0 && n < WORK_CELL_COUNT ? SAVE_CELLS[n] : "";
-}
+const char* work_cell_save_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? SAVE_CELLS[n] : ""; }
 
-const char* work_cell_save_asm_name(int n) {
-    return n >= 0 && n < WORK_CELL_COUNT ? SAVE_CELL_ASM_NAMES[n] : "";
-}
+const char* work_cell_save_asm_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? SAVE_CELL_ASM_NAMES[n] : ""; }
 
 void register_work_cell(const char* name) { current_program().ensure_global_byte(name); }
 

@@ -52,10 +52,10 @@ void register_work_cells(int last);
 
 // One helper routine: its name, and where the caller finds its result.
 struct CHelperRoutine {
-    const char* name;        // undecorated: "_mul8"
-    const char* label;       // decorated, the routine's label and call target: "__mul8"
-    int first_result_cell;   // the result's high byte, or the whole of an 8-bit result
-    int low_result_cell;     // the low byte of a 16-bit result; -1 for an 8-bit result
+    const char* name;       // undecorated: "_mul8"
+    const char* label;      // decorated, the routine's label and call target: "__mul8"
+    int first_result_cell;  // the result's high byte, or the whole of an 8-bit result
+    int low_result_cell;    // the low byte of a 16-bit result; -1 for an 8-bit result
 };
 
 extern const CHelperRoutine MUL8_ROUTINE;    // _mul8: product in cells 0 (high) and 1 (low)

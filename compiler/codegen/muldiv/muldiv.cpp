@@ -20,9 +20,7 @@ CMulDivForm muldiv_form(const CCompileOptions& options) {
     return form;
 }
 
-bool muldiv_serves(const CTarget& target) {
-    return target.family() == FAMILY_PIC || target.family() == FAMILY_SX;
-}
+bool muldiv_serves(const CTarget& target) { return target.family() == FAMILY_PIC || target.family() == FAMILY_SX; }
 
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
                          const CCompileOptions& options, std::int32_t line) {
@@ -33,8 +31,8 @@ void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp
     generate_multiply(target, left, right, result, muldiv_form(options), line);
 }
 
-void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                       const CCompileOptions& options, std::int32_t line, std::int32_t remainder) {
+void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
+                       std::int32_t line, std::int32_t remainder) {
     if (!muldiv_serves(target)) {
         report_missing_operation("CTarget", TOP_GEN_DIVIDE, line);
         return;

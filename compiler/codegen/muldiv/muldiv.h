@@ -47,11 +47,11 @@ bool muldiv_serves(const CTarget& target);
 // CTarget::gen_multiply and CTarget::gen_divide (remainder: 0 for /, 1 for %).
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
                          const CCompileOptions& options, std::int32_t line);
-void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                       const CCompileOptions& options, std::int32_t line, std::int32_t remainder);
+void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
+                       std::int32_t line, std::int32_t remainder);
 
 // The generators themselves, for a form given.
-void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                       const CMulDivForm& form, std::int32_t line);
-void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                     const CMulDivForm& form, std::int32_t line, bool remainder);
+void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+                       std::int32_t line);
+void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+                     std::int32_t line, bool remainder);

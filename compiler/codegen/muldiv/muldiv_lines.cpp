@@ -73,13 +73,9 @@ void CMulDivLines::load_const(std::uint16_t value) {
     text(line);
 }
 
-void CMulDivLines::load_w(const char* name, std::uint16_t offset) {
-    lines(m_target.emit_load_w(name, offset));
-}
+void CMulDivLines::load_w(const char* name, std::uint16_t offset) { lines(m_target.emit_load_w(name, offset)); }
 
-void CMulDivLines::store_w(const char* name, std::uint16_t offset) {
-    lines(m_target.emit_store_w(name, offset));
-}
+void CMulDivLines::store_w(const char* name, std::uint16_t offset) { lines(m_target.emit_store_w(name, offset)); }
 
 void CMulDivLines::clear(const char* name) { lines(m_target.emit_clear_var(name, 0)); }
 
@@ -87,9 +83,7 @@ void CMulDivLines::rotate_right(const char* name) { lines(m_target.emit_rotate_r
 
 void CMulDivLines::rotate_left(const char* name) { lines(m_target.emit_rotate_left(name)); }
 
-void CMulDivLines::rotate_left_to_w(const char* name) {
-    lines(m_target.emit_rotate_left_to_w(name));
-}
+void CMulDivLines::rotate_left_to_w(const char* name) { lines(m_target.emit_rotate_left_to_w(name)); }
 
 void CMulDivLines::add_w_to(const char* name) { lines(m_target.emit_add_w_to_var(name)); }
 
@@ -99,21 +93,17 @@ void CMulDivLines::add_if_carry(const char* name) { lines(m_target.emit_add_if_c
 
 void CMulDivLines::inc_if_carry(const char* name) { lines(m_target.emit_inc_if_carry(name)); }
 
-void CMulDivLines::dec_skip_zero(const char* name) {
-    lines(m_target.emit_dec_skip_zero_f(name));
-}
+void CMulDivLines::dec_skip_zero(const char* name) { lines(m_target.emit_dec_skip_zero_f(name)); }
 
 void CMulDivLines::carry_from_bit_set(const char* name, std::uint16_t bit) {
     lines(m_target.emit_carry_from_bit_set(name, bit));
 }
 
-void CMulDivLines::sub_with_borrow(const char* source, const char* control_suffix,
-                                   const char* destination) {
+void CMulDivLines::sub_with_borrow(const char* source, const char* control_suffix, const char* destination) {
     lines(m_target.emit_sub_with_borrow(source, control_suffix, destination));
 }
 
-void CMulDivLines::add_with_carry(const char* source, const char* control_suffix,
-                                  const char* destination) {
+void CMulDivLines::add_with_carry(const char* source, const char* control_suffix, const char* destination) {
     lines(m_target.emit_add_with_carry(source, control_suffix, destination));
 }
 

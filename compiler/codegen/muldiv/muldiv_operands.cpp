@@ -12,16 +12,10 @@ const char* operand_name(CExprOp& op) {
     return name ? name->c_str() : "";
 }
 
-CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right,
-                                   CExprOp& result, std::int32_t line, int operation)
-    : m_target(target),
-      m_left(left),
-      m_right(right),
-      m_result(result),
-      m_line(line),
-      m_operation(operation),
-      m_out(&result),
-      m_lines(target, m_out) {
+CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line,
+                                   int operation)
+    : m_target(target), m_left(left), m_right(right), m_result(result), m_line(line), m_operation(operation),
+      m_out(&result), m_lines(target, m_out) {
     index() = target.append_increment(&left, &result, index());
     index() = target.append_increment(&right, &result, index());
 }
@@ -55,8 +49,7 @@ void byte_to_cell(CMulDivLines& out, std::uint16_t byte, const char* cell) {
 
 }  // namespace
 
-void move_computed_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell,
-                            const char* high_cell) {
+void move_computed_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell, const char* high_cell) {
     out.computed(op);
     out.bank(low_cell);
     out.store_w(low_cell);
@@ -70,35 +63,31 @@ void move_computed_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell
     }
 }
 
-void move_operand_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell,
-                           const char* high_cell, const char* error, std::int32_t line) {
+void move_operand_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell, const char* high_cell,
+                           const char* error, std::int32_t line) {
     switch (op.opcode) {
-        case OP_CONST:
-            out.bank(low_cell);
-            byte_to_cell(out, low_byte_of(op), low_cell);
+    case OP_CONST:
+        out.bank(low_cell);
+        byte_to_cell(out, low_byte_of(op), low_cell);
+        out.bank(high_cell);
+        byte_to_cell(out, high_byte_of(op), high_cell);
+        break;
+    case OP_VAR: {
+        const char* name = operand_name(op);
+        out.load_w(name);
+        out.bank(low_cell);
+        out.store_w(low_cell);
+        if (op.width == 8) {
             out.bank(high_cell);
-            byte_to_cell(out, high_byte_of(op), high_cell);
-            break;
-        case OP_VAR: {
-            const char* name = operand_name(op);
-            out.load_w(name);
-            out.bank(low_cell);
-            out.store_w(low_cell);
-            if (op.width == 8) {
-                out.bank(high_cell);
-                out.clear(high_cell);
-            } else {
-                out.load_w(name, 1);
-                out.bank(high_cell);
-                out.store_w(high_cell);
-            }
-            break;
+            out.clear(high_cell);
+        } else {
+            out.load_w(name, 1);
+            out.bank(high_cell);
+            out.store_w(high_cell);
         }
-        case OP_CODE:
-            move_computed_to_cells(out, op, low_cell, high_cell);
-            break;
-        default:
-            report_error(line, error);
-            break;
+        break;
+    }
+    case OP_CODE: move_computed_to_cells(out, op, low_cell, high_cell); break;
+    default: report_error(line, error); break;
     }
 }

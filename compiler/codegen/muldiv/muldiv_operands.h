@@ -11,12 +11,8 @@
 class CTarget;
 
 // A constant operand's bytes.
-inline std::uint16_t low_byte_of(const CExprOp& op) {
-    return static_cast<std::uint16_t>(op.value & 0xFF);
-}
-inline std::uint16_t high_byte_of(const CExprOp& op) {
-    return static_cast<std::uint16_t>((op.value >> 8) & 0xFF);
-}
+inline std::uint16_t low_byte_of(const CExprOp& op) { return static_cast<std::uint16_t>(op.value & 0xFF); }
+inline std::uint16_t high_byte_of(const CExprOp& op) { return static_cast<std::uint16_t>((op.value >> 8) & 0xFF); }
 // A variable operand's assembler name.
 const char* operand_name(CExprOp& op);
 
@@ -25,8 +21,7 @@ const char* operand_name(CExprOp& op);
 class CMulDivOperation {
 public:
     // Writes the pending prefix increments of the left, then the right operand.
-    CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result,
-                     std::int32_t line, int operation);
+    CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line, int operation);
 
     CTarget& target() { return m_target; }
     CExprOp& left() { return m_left; }
@@ -60,8 +55,7 @@ private:
 // from the first free temporary. Every store or clear of a cell comes after
 // the cell's bank line. An operand of another kind is reported with the error
 // text at the source line and gives no lines.
-void move_operand_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell,
-                           const char* high_cell, const char* error, std::int32_t line);
+void move_operand_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell, const char* high_cell,
+                           const char* error, std::int32_t line);
 // A computed operand's lines and the move of its value into two cells, as above.
-void move_computed_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell,
-                            const char* high_cell);
+void move_computed_to_cells(CMulDivLines& out, CExprOp& op, const char* low_cell, const char* high_cell);

@@ -39,39 +39,37 @@ void multiply8_inline(CMulDivOperation& op, const std::string& loop) {
 
     // The multiplier into T(1); a computed one's own temporaries lie above T(2).
     switch (left.opcode) {
-        case OP_VAR:
-            out.load_w(operand_name(left));
+    case OP_VAR:
+        out.load_w(operand_name(left));
+        out.store_w(TMP_NEW);
+        break;
+    case OP_CONST:
+        if (low_byte_of(left) != 0) {
+            out.load_const(low_byte_of(left));
             out.store_w(TMP_NEW);
-            break;
-        case OP_CONST:
-            if (low_byte_of(left) != 0) {
-                out.load_const(low_byte_of(left));
-                out.store_w(TMP_NEW);
-            } else {
-                out.clear(TMP_NEW);
-            }
-            break;
-        case OP_CODE:
-            out.control(+2);
-            out.computed(left);
-            out.control(-2);
-            out.store_w(TMP_NEW);
-            break;
-        default:
-            report_error(op.line(), LEFT_ERROR);
-            break;
+        } else {
+            out.clear(TMP_NEW);
+        }
+        break;
+    case OP_CODE:
+        out.control(+2);
+        out.computed(left);
+        out.control(-2);
+        out.store_w(TMP_NEW);
+        break;
+    default: report_error(op.line(), LEFT_ERROR); break;
     }
 
     // The multiplicand into W.
     switch (right.opcode) {
-        case OP_VAR: out.load_w(operand_name(right)); break;
-        case OP_CONST: out.load_const(low_byte_of(right)); break;
-        case OP_CODE:
-            out.control(+1);
-            out.computed(right);
-            out.control(-1);
-            break;
-        default: report_error(op.line(), RIGHT_ERROR); break;
+    case OP_VAR: out.load_w(operand_name(right)); break;
+    case OP_CONST: out.load_const(low_byte_of(right)); break;
+    case OP_CODE:
+        out.control(+1);
+        out.computed(right);
+        out.control(-1);
+        break;
+    default: report_error(op.line(), RIGHT_ERROR); break;
     }
 
     out.clear_carry();
@@ -104,57 +102,53 @@ bool multiply8_call(CMulDivOperation& op, const std::string& loop, const CMulDiv
         if (!left_waits) out.bank(cell(0));
     };
     switch (left.opcode) {
-        case OP_CONST:
-            if (low_byte_of(left) != 0) {
-                out.load_const(low_byte_of(left));
-                bank_of_destination();
-                out.store_w(destination);
-            } else {
-                bank_of_destination();
-                out.clear(destination);
-            }
-            break;
-        case OP_VAR:
-            out.load_w(operand_name(left));
+    case OP_CONST:
+        if (low_byte_of(left) != 0) {
+            out.load_const(low_byte_of(left));
             bank_of_destination();
             out.store_w(destination);
-            break;
-        case OP_CODE:
-            out.computed(left);
+        } else {
             bank_of_destination();
-            out.store_w(destination);
-            break;
-        default:
-            report_error(op.line(), LEFT_ERROR);
-            break;
+            out.clear(destination);
+        }
+        break;
+    case OP_VAR:
+        out.load_w(operand_name(left));
+        bank_of_destination();
+        out.store_w(destination);
+        break;
+    case OP_CODE:
+        out.computed(left);
+        bank_of_destination();
+        out.store_w(destination);
+        break;
+    default: report_error(op.line(), LEFT_ERROR); break;
     }
 
     switch (right.opcode) {
-        case OP_CONST:
-            out.bank(cell(1));
-            if (low_byte_of(right) != 0) {
-                out.load_const(low_byte_of(right));
-                out.store_w(cell(1));
-            } else {
-                out.clear(cell(1));
-            }
-            break;
-        case OP_VAR:
-            out.load_w(operand_name(right));
-            out.bank(cell(1));
+    case OP_CONST:
+        out.bank(cell(1));
+        if (low_byte_of(right) != 0) {
+            out.load_const(low_byte_of(right));
             out.store_w(cell(1));
-            break;
-        case OP_CODE:
-            out.computed(right);
-            out.bank(cell(1));
-            out.store_w(cell(1));
-            out.load_w(TMP_RELEASE);  // the left operand back from its temporary
-            out.bank(cell(0));
-            out.store_w(cell(0));
-            break;
-        default:
-            report_error(op.line(), RIGHT_ERROR);
-            break;
+        } else {
+            out.clear(cell(1));
+        }
+        break;
+    case OP_VAR:
+        out.load_w(operand_name(right));
+        out.bank(cell(1));
+        out.store_w(cell(1));
+        break;
+    case OP_CODE:
+        out.computed(right);
+        out.bank(cell(1));
+        out.store_w(cell(1));
+        out.load_w(TMP_RELEASE);  // the left operand back from its temporary
+        out.bank(cell(0));
+        out.store_w(cell(0));
+        break;
+    default: report_error(op.line(), RIGHT_ERROR); break;
     }
 
     emit_routine_call(out, MUL8_ROUTINE, form.twelve_bit_core);
@@ -215,8 +209,8 @@ void multiply16_inline(CMulDivOperation& op, const std::string& loop, const std:
     out.label(no_add);
     out.clear_carry();
     out.control(+4);
-    out.rotate_left(TMP_NEW);  // T(4)
-    out.rotate_left(TMP_NEW);  // T(5)
+    out.rotate_left(TMP_NEW);    // T(4)
+    out.rotate_left(TMP_NEW);    // T(5)
     out.dec_skip_zero(TMP_NEW);  // T(6)
     out.goto_label(loop);
     out.control(-5);
@@ -294,8 +288,8 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
 
 }  // namespace
 
-void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
-                       const CMulDivForm& form, std::int32_t line) {
+void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+                       std::int32_t line) {
     if (!left || !right || !result) return;
     CMulDivOperation op(target, *left, *right, *result, line, TOP_GEN_MULTIPLY);
     const std::string loop = target_new_label();

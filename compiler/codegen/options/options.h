@@ -9,14 +9,14 @@ inline constexpr int PATH_FIELD_SIZE = 256;
 inline constexpr int MAX_PATH_LENGTH = PATH_FIELD_SIZE - 1;
 
 struct CCompileOptions {
-    int m_one_local_space;             // -ols
-    int m_default_interrupt;           // cleared by -ndi
-    int m_save_context;                // cleared by -nsc
+    int m_one_local_space;                 // -ols
+    int m_default_interrupt;               // cleared by -ndi
+    int m_save_context;                    // cleared by -nsc
     char m_include_file[PATH_FIELD_SIZE];  // -I, or the chip's include file from -P
-    int m_inline_mul_div;              // cleared by -md
-    int m_smart_calls;                 // cleared by -nosc
-    std::int16_t m_opt_level;          // -O0, -O1, -O2
-    int m_native_const_sx;             // settings only
+    int m_inline_mul_div;                  // cleared by -md
+    int m_smart_calls;                     // cleared by -nosc
+    std::int16_t m_opt_level;              // -O0, -O1, -O2
+    int m_native_const_sx;                 // settings only
 };
 
 void init_compile_options(CCompileOptions* options);

@@ -147,8 +147,8 @@ std::uint16_t CAsmAnalyser::target_page_start(std::int32_t from, std::int32_t to
     return static_cast<std::uint16_t>(page_base(from));
 }
 
-void CAsmAnalyser::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
-                                         CListNode*& p3, const CListNode* node) const {
+void CAsmAnalyser::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2, CListNode*& p3,
+                                         const CListNode* node) const {
     p1 = p2 = p3 = nullptr;
     CListNode* first = first_code_line(list);
     for (CListNode* n = first; n && n != node; n = next_node(n)) {
@@ -159,8 +159,7 @@ void CAsmAnalyser::previous_instructions(const CAsmLineList& list, CListNode*& p
     }
 }
 
-void CAsmAnalyser::previous_instruction(const CAsmLineList& list, CListNode*& out,
-                                        const CListNode* node) const {
+void CAsmAnalyser::previous_instruction(const CAsmLineList& list, CListNode*& out, const CListNode* node) const {
     CListNode* p2 = nullptr;
     CListNode* p3 = nullptr;
     previous_instructions(list, out, p2, p3, node);
@@ -195,8 +194,8 @@ std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, c
     return found->address() + offset;
 }
 
-CListNode* CAsmAnalyser::enter_org(CLabelTable& labels, CAsmLineList& list, CListNode* line,
-                                   std::int32_t& address, std::int32_t& page, int& count) {
+CListNode* CAsmAnalyser::enter_org(CLabelTable& labels, CAsmLineList& list, CListNode* line, std::int32_t& address,
+                                   std::int32_t& page, int& count) {
     const std::int32_t previous = address;
     address = read_address(skip_blanks(text_of(line) + 4));
     if (address < previous)

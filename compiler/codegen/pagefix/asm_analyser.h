@@ -69,16 +69,14 @@ public:
     // are p1, p2, p3 (nearest first): never between a skip and the
     // instruction it guards. With reuse, a page line already there is the
     // answer; without, such a line means there is no place.
-    virtual CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3,
-                                           int reuse) const = 0;
+    virtual CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const = 0;
 
     // The instruction before the node (null when none), by a walk from
     // first_code_line (which counts as visited) over the instruction lines.
-    virtual void previous_instruction(const CAsmLineList& list, CListNode*& out,
-                                      const CListNode* node) const;
+    virtual void previous_instruction(const CAsmLineList& list, CListNode*& out, const CListNode* node) const;
     // The three instructions before the node, nearest first (null where fewer).
-    virtual void previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
-                                       CListNode*& p3, const CListNode* node) const;
+    virtual void previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2, CListNode*& p3,
+                                       const CListNode* node) const;
     // 1 when a line that begins with "start" followed by '_' or a character
     // below code 32 lies between the first line and the node (exclusive).
     virtual int has_start_label_before(const CAsmLineList& list, const CListNode* node) const;

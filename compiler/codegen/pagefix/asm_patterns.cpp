@@ -4,19 +4,15 @@
 #include <cstdint>
 
 const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
-    {"addwf *,f", 12},  {"addwf *,w", 13},  {"addlw *", 11},    {"comf *,f", 4},
-    {"sublw *", 25},    {"clrw", 14},       {"bcf *,*", 26},    {"decfsz *,f", 18},
-    {"decf *,f", 17},   {"movf *,f", 47},   {"incfsz *,f", 20}, {"incf *,f", 19},
-    {"goto *", 49},     {"rlf *,f", 21},    {"rrf *,f", 22},    {"call *", 48},
-    {"subwf *,f", 23},  {"nop", 50},        {"clrf *", 15},     {"bsf *,*", 27},
-    {"sleep", 59},      {"btfss *,*", 28},  {"btfsc *,*", 29},  {"page *", 58},
-    {"movlw *", 33},    {"comf *,w", 34},   {"decf *,w", 35},   {"incf *,w", 36},
-    {"rlf *,w", 37},    {"rrf *,w", 38},    {"decfsz *,w", 41}, {"incfsz *,w", 42},
-    {"subwf *,w", 32},  {"movwf *", 30},    {"movf *,w", 31},   {"andlw *", 3},
-    {"andwf *,f", 1},   {"andwf *,w", 2},   {"iorlw *", 7},     {"iorwf *,w", 6},
-    {"iorwf *,f", 5},   {"xorlw *", 10},    {"xorwf *,w", 9},   {"xorwf *,f", 8},
-    {"return", 51},     {"retfie", 53},     {"retlw *", 55},    {"swapf *,w", 39},
-    {"swapf *,f", 24},  {"clrwdt", 16},     {"tris *", 61},     {"option", 62},
+    {"addwf *,f", 12},  {"addwf *,w", 13},  {"addlw *", 11},   {"comf *,f", 4},   {"sublw *", 25},    {"clrw", 14},
+    {"bcf *,*", 26},    {"decfsz *,f", 18}, {"decf *,f", 17},  {"movf *,f", 47},  {"incfsz *,f", 20}, {"incf *,f", 19},
+    {"goto *", 49},     {"rlf *,f", 21},    {"rrf *,f", 22},   {"call *", 48},    {"subwf *,f", 23},  {"nop", 50},
+    {"clrf *", 15},     {"bsf *,*", 27},    {"sleep", 59},     {"btfss *,*", 28}, {"btfsc *,*", 29},  {"page *", 58},
+    {"movlw *", 33},    {"comf *,w", 34},   {"decf *,w", 35},  {"incf *,w", 36},  {"rlf *,w", 37},    {"rrf *,w", 38},
+    {"decfsz *,w", 41}, {"incfsz *,w", 42}, {"subwf *,w", 32}, {"movwf *", 30},   {"movf *,w", 31},   {"andlw *", 3},
+    {"andwf *,f", 1},   {"andwf *,w", 2},   {"iorlw *", 7},    {"iorwf *,w", 6},  {"iorwf *,f", 5},   {"xorlw *", 10},
+    {"xorwf *,w", 9},   {"xorwf *,f", 8},   {"return", 51},    {"retfie", 53},    {"retlw *", 55},    {"swapf *,w", 39},
+    {"swapf *,f", 24},  {"clrwdt", 16},     {"tris *", 61},    {"option", 62},
 };
 
 namespace {

@@ -104,11 +104,11 @@ inline bool is_start_line(const char* text) {
 inline bool names_fsr_or_indf(const char* instruction) {
     // SX instructions name a register on either side of the comma; the PIC's
     // name it first, before a bit number or a destination.
-    static const char* const SX_MNEMONICS[] = {"mov", "movsz", "add", "sub",   "and", "or",    "xor",
-                                               "clr", "inc",   "dec", "incsz", "decsz", "rl",  "rr",
-                                               "swap", "not",  "setb", "clrb", "test",  "sb",  "snb"};
-    static const char* const PIC_MNEMONICS[] = {"movwf", "movf", "clrf", "addwf", "subwf",  "andwf",  "iorwf",
-                                                "xorwf", "incf", "decf", "incfsz", "decfsz", "rlf",    "rrf",
+    static const char* const SX_MNEMONICS[] = {"mov",  "movsz", "add",  "sub",   "and",   "or", "xor",
+                                               "clr",  "inc",   "dec",  "incsz", "decsz", "rl", "rr",
+                                               "swap", "not",   "setb", "clrb",  "test",  "sb", "snb"};
+    static const char* const PIC_MNEMONICS[] = {"movwf", "movf", "clrf", "addwf",  "subwf",  "andwf", "iorwf",
+                                                "xorwf", "incf", "decf", "incfsz", "decfsz", "rlf",   "rrf",
                                                 "swapf", "comf", "bcf",  "bsf",    "btfsc",  "btfss"};
     const char* p = instruction;
     std::string mnemonic;

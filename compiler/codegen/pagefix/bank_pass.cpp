@@ -98,8 +98,7 @@ std::uint32_t parse_operands(COperandTexts& operands, const char* text);
 // nearest instruction before them that is no skip.
 class CGuardTracker {
 public:
-    CGuardTracker(const CAsmAnalyser& analyser, const CAsmLineList& list)
-        : m_analyser(analyser), m_list(list) {
+    CGuardTracker(const CAsmAnalyser& analyser, const CAsmLineList& list) : m_analyser(analyser), m_list(list) {
         reset();
     }
 
@@ -300,8 +299,7 @@ int CBankPass::insert(CListNode* line, const char* operand) {
 }
 
 int CBankPass::run() {
-    for (CListNode* line = m_analyser.first_code_line(m_list); line;
-         line = m_analyser.next_significant_line(line)) {
+    for (CListNode* line = m_analyser.first_code_line(m_list); line; line = m_analyser.next_significant_line(line)) {
         const char* text = text_of(line);
         if (text[0] == '\0' || !is_blank(text[0])) continue;
         if (is_file_register_opcode(parse_operands(m_operands, skip_blanks(text))))

@@ -71,5 +71,4 @@ int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser);
 // program connected.)
 //
 // 1 when done or nothing was needed; 0 when no place was found.
-int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand,
-                     CAsmAnalyser& analyser);
+int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand, CAsmAnalyser& analyser);

@@ -46,9 +46,14 @@ std::string crlf(std::string line) { return line + "\r\n"; }
 // into PCLATH first), and W is kept while PCLATH is built, so no RAM cell is
 // needed. Eight words.
 std::vector<std::string> long_jump_lines(const std::string& base) {
-    return {crlf("\taddlw LOW(" + base + ")"), crlf("\tclrf PCLATH"),  crlf("\trlf PCLATH, F"),
-            crlf("\taddwf PCLATH, F"),         crlf("\tsublw HIGH(" + base + ")"), crlf("\taddwf PCLATH, F"),
-            crlf("\tsublw HIGH(" + base + ")"), crlf("\tmovwf PCL")};
+    return {crlf("\taddlw LOW(" + base + ")"),
+            crlf("\tclrf PCLATH"),
+            crlf("\trlf PCLATH, F"),
+            crlf("\taddwf PCLATH, F"),
+            crlf("\tsublw HIGH(" + base + ")"),
+            crlf("\taddwf PCLATH, F"),
+            crlf("\tsublw HIGH(" + base + ")"),
+            crlf("\tmovwf PCL")};
 }
 constexpr std::int32_t LONG_HEAD_WORDS = 8;
 
@@ -75,7 +80,7 @@ struct CTable {
     std::string name;
     CListNode* head = nullptr;  // the first instruction after the label
     bool long_head = false;
-    std::int32_t address = 0;   // the label's
+    std::int32_t address = 0;  // the label's
     std::int32_t entries = 0;
     // The first entry's offset from the label.
     std::int32_t entry_offset() const { return long_head ? LONG_HEAD_WORDS : 1; }
@@ -212,10 +217,10 @@ std::vector<std::string> long_dispatcher_lines(const std::vector<std::string>& b
         for (const CTable& t : tables)
             if (t.name == name) offset = t.entry_offset();
         const std::string entry = name + "+" + std::to_string(offset);
-        for (const std::string& l : {"\tmovlw HIGH(" + entry + ")", std::string("\tmovwf PCLATH"),
-                                     "\tmovlw LOW(" + entry + ")", std::string("\taddwf ") + CONST_POINTER + ", W",
-                                     std::string("\tbtfsc STATUS, C"), std::string("\tincf PCLATH, F"),
-                                     std::string("\tmovwf PCL"), std::string("\tnop")})
+        for (const std::string& l :
+             {"\tmovlw HIGH(" + entry + ")", std::string("\tmovwf PCLATH"), "\tmovlw LOW(" + entry + ")",
+              std::string("\taddwf ") + CONST_POINTER + ", W", std::string("\tbtfsc STATUS, C"),
+              std::string("\tincf PCLATH, F"), std::string("\tmovwf PCL"), std::string("\tnop")})
             lines.push_back(crlf(l));
     }
     return lines;
@@ -238,7 +243,8 @@ int settle_dispatcher(const CAsmAnalyser& analyser, CAsmLineList& list, const CL
         const std::string table = dispatched_table(text);
         if (!table.empty() && std::find(table_names.begin(), table_names.end(), table) == table_names.end())
             table_names.push_back(table);
-        if (begins_with(text, "\tmovf ") || begins_with(text, ("\taddlw LOW(" + std::string(DISPATCHER_ENTRIES)).c_str())) {
+        if (begins_with(text, "\tmovf ") ||
+            begins_with(text, ("\taddlw LOW(" + std::string(DISPATCHER_ENTRIES)).c_str())) {
             before_entries = false;
         } else if (before_entries && is_bank_bit_line(text) &&
                    std::find(bank_lines.begin(), bank_lines.end(), text) == bank_lines.end()) {

@@ -23,8 +23,7 @@ std::string label_name_of(const char* text) {
     return std::string(name_view(text));
 }
 
-CLabel::CLabel(const char* text, std::int32_t address)
-    : m_name(label_name_of(text).c_str()), m_address(address) {}
+CLabel::CLabel(const char* text, std::int32_t address) : m_name(label_name_of(text).c_str()), m_address(address) {}
 
 CLabelTable::CLabelTable() : m_numbered(kPointerPayload), m_named(kPointerPayload) {}
 

@@ -145,8 +145,8 @@ private:
     struct CEntry {
         CLabel* label;
         std::int32_t address;
-        bool sets_label;           // the last line of the label's name
-        std::size_t segment_end;   // the first entry after the next org line
+        bool sets_label;          // the last line of the label's name
+        std::size_t segment_end;  // the first entry after the next org line
     };
     std::vector<CEntry> m_entries;
     std::size_t m_segment_start = 0;  // the first entry after the last org line

@@ -58,14 +58,12 @@ std::int32_t relative_jump_distance(const char* after_dollar) {
 
 CPICPageFixer::CPICPageFixer(std::uint16_t program_size) : CPICPageFixer(program_size, PIC14_PAGE_SIZE) {}
 
-CPICPageFixer::CPICPageFixer(std::uint16_t program_size, std::uint16_t page_size)
-    : CAsmAnalyser(program_size) {
+CPICPageFixer::CPICPageFixer(std::uint16_t program_size, std::uint16_t page_size) : CAsmAnalyser(program_size) {
     m_page_size = page_size;
     m_page_count = PAGE_COUNT;
 }
 
-CPIC12PageFixer::CPIC12PageFixer(std::uint16_t program_size)
-    : CPICPageFixer(program_size, PIC12_PAGE_SIZE) {}
+CPIC12PageFixer::CPIC12PageFixer(std::uint16_t program_size) : CPICPageFixer(program_size, PIC12_PAGE_SIZE) {}
 
 int CPICPageFixer::check_const_data(CAsmLineList&) { return 1; }
 
@@ -73,9 +71,7 @@ int CPICPageFixer::is_skip_instruction(const CListNode* node) const {
     return node && is_skip_text(text_of(node)) ? 1 : 0;
 }
 
-CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const {
-    return first_line_after(list, "\tORG 0");
-}
+CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const { return first_line_after(list, "\tORG 0"); }
 
 int CPICPageFixer::is_instruction(const char* text) const {
     if (!text) return 0;
@@ -88,16 +84,13 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
     return line;
 }
 
-int CPICPageFixer::is_page_line(const CListNode* node) {
-    return node && begins_with(text_of(node), "\tpage ") ? 1 : 0;
-}
+int CPICPageFixer::is_page_line(const CListNode* node) { return node && begins_with(text_of(node), "\tpage ") ? 1 : 0; }
 
 std::int32_t CPICPageFixer::page_line_operand(const CListNode* node) {
     return read_decimal(skip_spaces(text_of(node) + 6));
 }
 
-CInsertPoint CPICPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3,
-                                              int reuse) const {
+CInsertPoint CPICPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const {
     auto page_or_point = [&](CListNode* p) -> CInsertPoint {
         if (is_page_line(p)) return reuse ? CInsertPoint(p) : std::nullopt;
         return p;
@@ -108,8 +101,7 @@ CInsertPoint CPICPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CLis
     return page_or_point(p3);
 }
 
-CPICPageFixer::CGuardChain CPICPageFixer::guard_chain(const CAsmLineList& list,
-                                                      const CListNode* node) const {
+CPICPageFixer::CGuardChain CPICPageFixer::guard_chain(const CAsmLineList& list, const CListNode* node) const {
     CGuardChain chain;
     if (m_pass && guard_chain_back(node, chain)) return chain;
     chain = CGuardChain();
@@ -190,8 +182,8 @@ void CPICPageFixer::recount_labels(CLabelTable& labels, CAsmLineList& list) {
     m_pass->first = m_pass->find_first();
 }
 
-CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList& list,
-                                              const std::string& text, CListNode* after) {
+CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList& list, const std::string& text,
+                                              CListNode* after) {
     if (!m_pass) {
         CListNode* node = list.insert_line_after(text, after);
         compute_label_addresses(labels, list);
@@ -207,8 +199,8 @@ CListNode* CPICPageFixer::add_page_line_after(CLabelTable& labels, CAsmLineList&
     return node;
 }
 
-CListNode* CPICPageFixer::add_page_line_before(CLabelTable& labels, CAsmLineList& list,
-                                               const std::string& text, CListNode* node) {
+CListNode* CPICPageFixer::add_page_line_before(CLabelTable& labels, CAsmLineList& list, const std::string& text,
+                                               CListNode* node) {
     return add_page_line_after(labels, list, text, node_before(list, node));
 }
 
@@ -240,14 +232,12 @@ CInsertPoint CPICPageFixer::chain_insert_point(const CGuardChain& chain, int reu
     return chain.base;
 }
 
-CListNode* CPICPageFixer::line_after_point(CListNode* point, const CGuardChain& chain,
-                                           CListNode* node) const {
+CListNode* CPICPageFixer::line_after_point(CListNode* point, const CGuardChain& chain, CListNode* node) const {
     if (point) return next_instruction(point);
     return chain.skips.empty() ? node : chain.skips.front();
 }
 
-std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* node,
-                                                             std::int32_t address,
+std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* node, std::int32_t address,
                                                              const CLabelTable& labels) const {
     CListNode* jump = next_instruction(node);
     if (is_skip_instruction(jump)) jump = next_instruction(jump);
@@ -361,8 +351,8 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             const bool long_table = long_tables.count(operand) > 0;
             restore = !(address < m_page_size && begins_with(operand.c_str(), "arr") && !long_table &&
                         (!target || *target < m_page_size));
-            select_always = long_table || std::find(m_cycle_counted.begin(), m_cycle_counted.end(), operand) !=
-                                                       m_cycle_counted.end();
+            select_always = long_table ||
+                            std::find(m_cycle_counted.begin(), m_cycle_counted.end(), operand) != m_cycle_counted.end();
             is_call = true;
         } else if (begins_with(text, "\tgoto $")) {
             target = address + relative_jump_distance(text + 7);

@@ -42,10 +42,8 @@ public:
     // No p1: null. p1 a page line: p1 with reuse, else none. p1 no skip: p1.
     // p1 a skip: the same two tests for p2. p1 and p2 both skips:
     // p3 when it is null or no page line, else p3 with reuse, else none.
-    CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3,
-                                   int reuse) const override;
-    int insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node,
-                             std::int32_t address) override;
+    CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const override;
+    int insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node, std::int32_t address) override;
     // "\tpage %-4d\r\n".
     std::string make_page_line(std::int32_t page_address) const override;
     // The first word, ended by a character of code 32 or below or by ';', is
@@ -101,10 +99,8 @@ private:
     // when the walk does not reach the first code line or an instruction.
     bool guard_chain_back(const CListNode* node, CGuardChain& chain) const;
     // Insert or remove a page line and bring the label addresses up to date.
-    CListNode* add_page_line_after(CLabelTable& labels, CAsmLineList& list, const std::string& text,
-                                   CListNode* after);
-    CListNode* add_page_line_before(CLabelTable& labels, CAsmLineList& list, const std::string& text,
-                                    CListNode* node);
+    CListNode* add_page_line_after(CLabelTable& labels, CAsmLineList& list, const std::string& text, CListNode* after);
+    CListNode* add_page_line_before(CLabelTable& labels, CAsmLineList& list, const std::string& text, CListNode* node);
     void drop_page_line(CLabelTable& labels, CAsmLineList& list, CListNode* node);
     // A page line was rewritten as another page line: no address moved.
     void page_line_rewritten(CLabelTable& labels, CAsmLineList& list);

@@ -42,9 +42,9 @@ CLineArrayPtr CTarget::emit_store_tris(char port) {
     const int i = port_index(port);
     if (i < 0) return nullptr;
     switch (form_of(*this)) {
-        case CForm::PIC12: return make_line_array({"\ttris " + std::to_string(port_register_number(i))});
-        case CForm::SX: return emit_store_w(SX_TRIS[i], 0);
-        case CForm::PIC14: break;
+    case CForm::PIC12: return make_line_array({"\ttris " + std::to_string(port_register_number(i))});
+    case CForm::SX: return emit_store_w(SX_TRIS[i], 0);
+    case CForm::PIC14: break;
     }
     return emit_store_w(PIC_TRIS[i], 0);
 }
@@ -84,9 +84,7 @@ void CTarget::instruction_clear_watchdog(std::string& buffer) {
     buffer = form_of(*this) == CForm::SX ? "clr !wdt" : "clrwdt";
 }
 
-const char* CTarget::interrupt_control_register() {
-    return form_of(*this) == CForm::PIC14 ? "INTCON" : nullptr;
-}
+const char* CTarget::interrupt_control_register() { return form_of(*this) == CForm::PIC14 ? "INTCON" : nullptr; }
 
 CLineArrayPtr CTarget::emit_store_option() {
     if (form_of(*this) == CForm::SX) return emit_store_w("!option", 0);

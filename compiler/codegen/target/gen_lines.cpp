@@ -31,17 +31,10 @@ bool format_plain(std::string& out, const char* format, va_list args) {
             out += s;
             break;
         }
-        case 'd':
-            out += std::to_string(va_arg(args, int));
-            break;
-        case 'u':
-            out += std::to_string(va_arg(args, unsigned));
-            break;
-        case '%':
-            out.push_back('%');
-            break;
-        default:
-            return false;
+        case 'd': out += std::to_string(va_arg(args, int)); break;
+        case 'u': out += std::to_string(va_arg(args, unsigned)); break;
+        case '%': out.push_back('%'); break;
+        default: return false;
         }
     }
     return true;

@@ -11,8 +11,7 @@
 namespace gen_lines {
 
 inline constexpr const char* TOO_COMPLICATED = "One of the 16-bit expressions is too complicated";
-inline constexpr const char* LEFT_NOT_VARIABLE =
-    "The left operand in the '%s' expression must be a variable";
+inline constexpr const char* LEFT_NOT_VARIABLE = "The left operand in the '%s' expression must be a variable";
 
 // printf into a string of whatever length the line needs.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -24,18 +24,18 @@ void CTarget::routine_instruction(CRoutineInstruction which, const char* operand
     const std::string x = operand ? operand : "";
     const bool sx = is_sx(*this);
     switch (which) {
-        case CRoutineInstruction::SHIFT_COUNT_RIGHT: buffer = sx ? "\trr " + x : "\trrf " + x + ", 1"; return;
-        case CRoutineInstruction::LOAD_NUMBER: buffer = sx ? "\tmov w, #" + x : "\tmovlw D'" + x + "'"; return;
-        case CRoutineInstruction::AND_W_INTO: buffer = sx ? "\tand " + x + ", w" : "\tandwf " + x + ", 1"; return;
-        case CRoutineInstruction::SUBTRACT_W_FROM: buffer = sx ? "\tsub " + x + ", w" : "\tsubwf " + x + ", 1"; return;
-        case CRoutineInstruction::ROTATE_RIGHT_TO_W: buffer = sx ? "\tmov w, >>" + x : "\trrf " + x + ", W"; return;
-        case CRoutineInstruction::ROTATE_RIGHT: buffer = sx ? "\trr " + x : "\trrf " + x + ", F"; return;
-        case CRoutineInstruction::ROTATE_LEFT_TO_W: buffer = sx ? "\tmov w, <<" + x : "\trlf " + x + ", W"; return;
-        case CRoutineInstruction::ROTATE_LEFT: buffer = sx ? "\trl " + x : "\trlf " + x + ", F"; return;
-        case CRoutineInstruction::SWAP_TO_W: buffer = sx ? "\tmov w, <>" + x : "\tswapf " + x + ", W"; return;
-        case CRoutineInstruction::SUBTRACT_W_TO_W: buffer = sx ? "\tmov w, " + x + " - w" : "\tsubwf " + x + ", W"; return;
-        case CRoutineInstruction::ADD_W_INTO: buffer = sx ? "\tadd " + x + ", w" : "\taddwf " + x + ", F"; return;
-        case CRoutineInstruction::BANK_SLOT: buffer = "\tnop ;_remove_if_next_bank_"; return;
+    case CRoutineInstruction::SHIFT_COUNT_RIGHT: buffer = sx ? "\trr " + x : "\trrf " + x + ", 1"; return;
+    case CRoutineInstruction::LOAD_NUMBER: buffer = sx ? "\tmov w, #" + x : "\tmovlw D'" + x + "'"; return;
+    case CRoutineInstruction::AND_W_INTO: buffer = sx ? "\tand " + x + ", w" : "\tandwf " + x + ", 1"; return;
+    case CRoutineInstruction::SUBTRACT_W_FROM: buffer = sx ? "\tsub " + x + ", w" : "\tsubwf " + x + ", 1"; return;
+    case CRoutineInstruction::ROTATE_RIGHT_TO_W: buffer = sx ? "\tmov w, >>" + x : "\trrf " + x + ", W"; return;
+    case CRoutineInstruction::ROTATE_RIGHT: buffer = sx ? "\trr " + x : "\trrf " + x + ", F"; return;
+    case CRoutineInstruction::ROTATE_LEFT_TO_W: buffer = sx ? "\tmov w, <<" + x : "\trlf " + x + ", W"; return;
+    case CRoutineInstruction::ROTATE_LEFT: buffer = sx ? "\trl " + x : "\trlf " + x + ", F"; return;
+    case CRoutineInstruction::SWAP_TO_W: buffer = sx ? "\tmov w, <>" + x : "\tswapf " + x + ", W"; return;
+    case CRoutineInstruction::SUBTRACT_W_TO_W: buffer = sx ? "\tmov w, " + x + " - w" : "\tsubwf " + x + ", W"; return;
+    case CRoutineInstruction::ADD_W_INTO: buffer = sx ? "\tadd " + x + ", w" : "\taddwf " + x + ", F"; return;
+    case CRoutineInstruction::BANK_SLOT: buffer = "\tnop ;_remove_if_next_bank_"; return;
     }
     buffer.clear();
 }

@@ -77,16 +77,12 @@ public:
     // pending increments and decrements of variable operands, written with
     // the target's own emit_increment and emit_decrement, and the
     // multiplication and division that every target shares.
-    std::uint16_t append_increment(CExprOp* operand, CExprOp* result,
-                                   std::uint16_t position) override;
-    std::uint16_t append_decrement(CExprOp* operand, CExprOp* result,
-                                   std::uint16_t position) override;
-    void gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result,
-                      const CCompileOptions& options, std::uint16_t width,
-                      std::int32_t line) override;
-    void gen_divide(CExprOp* left, CExprOp* right, CExprOp* result,
-                    const CCompileOptions& options, std::uint16_t width, std::int32_t line,
-                    std::int32_t remainder) override;
+    std::uint16_t append_increment(CExprOp* operand, CExprOp* result, std::uint16_t position) override;
+    std::uint16_t append_decrement(CExprOp* operand, CExprOp* result, std::uint16_t position) override;
+    void gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
+                      std::uint16_t width, std::int32_t line) override;
+    void gen_divide(CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options, std::uint16_t width,
+                    std::int32_t line, std::int32_t remainder) override;
 
     // Where the data lives (target_layout.h). The defaults: no banked
     // addresses, no bank lines around indirect accesses, FSR and INDF as the
@@ -147,9 +143,8 @@ protected:
     std::uint32_t m_family = 0;
 
 private:
-    std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result,
-                                        std::uint16_t position, std::int32_t increment_uo,
-                                        std::int32_t decrement_uo, int operation);
+    std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result, std::uint16_t position,
+                                        std::int32_t increment_uo, std::int32_t decrement_uo, int operation);
 };
 
 // The target of the current compile (compile_services.h): null while the

@@ -14,19 +14,19 @@
 // with their PIC | SX texts; the operand is a variable, or for LOAD_NUMBER a
 // decimal number.
 enum class CRoutineInstruction {
-    SHIFT_COUNT_RIGHT,   // the variable shifted right by one through the carry: "\trrf %s, 1" | "\trr %s"
-    LOAD_NUMBER,         // W = the number: "\tmovlw D'%s'" | "\tmov w, #%s"
-    AND_W_INTO,          // variable &= W: "\tandwf %s, 1" | "\tand %s, w"
-    SUBTRACT_W_FROM,     // variable -= W: "\tsubwf %s, 1" | "\tsub %s, w"
-    ROTATE_RIGHT_TO_W,   // W = variable rotated right through the carry: "\trrf %s, W" | "\tmov w, >>%s"
-    ROTATE_RIGHT,        // the variable rotated right through the carry: "\trrf %s, F" | "\trr %s"
-    ROTATE_LEFT_TO_W,    // "\trlf %s, W" | "\tmov w, <<%s"
-    ROTATE_LEFT,         // "\trlf %s, F" | "\trl %s"
-    SWAP_TO_W,           // W = the variable's nibbles swapped: "\tswapf %s, W" | "\tmov w, <>%s"
-    SUBTRACT_W_TO_W,     // W = variable - W: "\tsubwf %s, W" | "\tmov w, %s - w"
-    ADD_W_INTO,          // variable += W: "\taddwf %s, F" | "\tadd %s, w"
-    BANK_SLOT,           // a nop that the final pass drops when a bank line follows it, so that a bank
-                         // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
+    SHIFT_COUNT_RIGHT,  // the variable shifted right by one through the carry: "\trrf %s, 1" | "\trr %s"
+    LOAD_NUMBER,        // W = the number: "\tmovlw D'%s'" | "\tmov w, #%s"
+    AND_W_INTO,         // variable &= W: "\tandwf %s, 1" | "\tand %s, w"
+    SUBTRACT_W_FROM,    // variable -= W: "\tsubwf %s, 1" | "\tsub %s, w"
+    ROTATE_RIGHT_TO_W,  // W = variable rotated right through the carry: "\trrf %s, W" | "\tmov w, >>%s"
+    ROTATE_RIGHT,       // the variable rotated right through the carry: "\trrf %s, F" | "\trr %s"
+    ROTATE_LEFT_TO_W,   // "\trlf %s, W" | "\tmov w, <<%s"
+    ROTATE_LEFT,        // "\trlf %s, F" | "\trl %s"
+    SWAP_TO_W,          // W = the variable's nibbles swapped: "\tswapf %s, W" | "\tmov w, <>%s"
+    SUBTRACT_W_TO_W,    // W = variable - W: "\tsubwf %s, W" | "\tmov w, %s - w"
+    ADD_W_INTO,         // variable += W: "\taddwf %s, F" | "\tadd %s, w"
+    BANK_SLOT,          // a nop that the final pass drops when a bank line follows it, so that a bank
+                        // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
 };
 
 class CTargetBuiltins {

@@ -20,10 +20,8 @@ public:
     virtual void line_goto_string(const char* label, CStr& out) = 0;
     virtual void line_goto(const char* label, std::string& buffer) = 0;
     // Jump when the bit of the register is set / clear.
-    virtual CLineArrayPtr emit_goto_if_bit_set(const char* name, std::uint16_t bit,
-                                               const char* label) = 0;
-    virtual CLineArrayPtr emit_goto_if_bit_clear(const char* name, std::uint16_t bit,
-                                                 const char* label) = 0;
+    virtual CLineArrayPtr emit_goto_if_bit_set(const char* name, std::uint16_t bit, const char* label) = 0;
+    virtual CLineArrayPtr emit_goto_if_bit_clear(const char* name, std::uint16_t bit, const char* label) = 0;
     // Tests and conditional jumps of the value just computed: W, and for a
     // 16-bit value (is16) its high byte in the first free temporary. Lines
     // end in "\r\n".
@@ -31,35 +29,28 @@ public:
     virtual CLineArrayPtr emit_goto_if_zero(const char* label, std::int32_t is16) = 0;
     // A jump to the label when the value differs from the constant (the
     // test of one case of a switch).
-    virtual CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                                 std::uint16_t value) = 0;
+    virtual CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16, std::uint16_t value) = 0;
     // The 8-bit value tested: the caller's next line runs only when it is
     // not zero.
     virtual CLineArrayPtr emit_test_zero() = 0;
     // The value compared with the variable: a jump to the label by their
     // order.
-    virtual CLineArrayPtr emit_goto_compare16(const char* name, const char* label,
-                                              std::int32_t is16) = 0;
+    virtual CLineArrayPtr emit_goto_compare16(const char* name, const char* label, std::int32_t is16) = 0;
 
     // The short forms of a condition of variables and constants, each a
     // jump to the label (the condition's false label) when the condition
     // does not hold; lines end in "\r\n". A null result: no special form,
     // the caller generates the general code.
     // (variable & mask) with a mask of one bit: a jump when the bit is clear.
-    virtual CLineArrayPtr emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask,
-                                                   const char* label) = 0;
+    virtual CLineArrayPtr emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask, const char* label) = 0;
     // a == b: a jump when they differ.
-    virtual CLineArrayPtr emit_loop_compare_var(CVariable* a, CVariable* b,
-                                                const char* label) = 0;
+    virtual CLineArrayPtr emit_loop_compare_var(CVariable* a, CVariable* b, const char* label) = 0;
     // variable == value: a jump when they differ.
-    virtual CLineArrayPtr emit_loop_compare_const(CVariable* variable, std::uint16_t value,
-                                                  const char* label) = 0;
+    virtual CLineArrayPtr emit_loop_compare_const(CVariable* variable, std::uint16_t value, const char* label) = 0;
     // a != b: a jump when they are equal.
-    virtual CLineArrayPtr emit_loop_compare_var2(CVariable* a, CVariable* b,
-                                                 const char* label) = 0;
+    virtual CLineArrayPtr emit_loop_compare_var2(CVariable* a, CVariable* b, const char* label) = 0;
     // variable != value: a jump when they are equal.
-    virtual CLineArrayPtr emit_loop_test_zero(CVariable* variable, std::uint16_t value,
-                                              const char* label) = 0;
+    virtual CLineArrayPtr emit_loop_test_zero(CVariable* variable, std::uint16_t value, const char* label) = 0;
     // The instructions that the special loop tests of a variable against a
     // constant save over the general code (width 8 or 16).
     virtual std::uint16_t saved_by_loop_compare_const(std::uint16_t width) = 0;

@@ -17,8 +17,7 @@ public:
     virtual ~CTargetLayout() = default;
 
     // The declaration line of one placed variable; size in bytes.
-    virtual CLineArrayPtr declare_variable(const char* name, std::uint16_t address,
-                                           std::uint16_t size) = 0;
+    virtual CLineArrayPtr declare_variable(const char* name, std::uint16_t address, std::uint16_t size) = 0;
     // Non-zero when a variable at the address needs a bank line.
     virtual std::int32_t is_banked_address(std::uint16_t address) = 0;
     // The bank number with its line in the buffer, or -1 for none.

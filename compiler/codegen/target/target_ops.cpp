@@ -113,7 +113,8 @@ const char* target_op_name(int operation) {
 }
 
 void report_expression_too_long(int line) {
-    report_error(line, "The expression is too long: its code needs more than 65534 lines; split it into several statements");
+    report_error(line,
+                 "The expression is too long: its code needs more than 65534 lines; split it into several statements");
 }
 
 void report_missing_operation(const char* class_name, int operation, int line) {

@@ -27,8 +27,7 @@ public:
     virtual void write_variables_header(CAsmFileLines& file, std::uint16_t first_register) = 0;
     // The reset vector, then the interrupt vector with the lines of
     // the interrupt function's code list (null when the function has none).
-    virtual void write_interrupt_vector(CAsmFileLines& file,
-                                        const CAsmLineList* interrupt_code) = 0;
+    virtual void write_interrupt_vector(CAsmFileLines& file, const CAsmLineList* interrupt_code) = 0;
     // The reset vector, then a default interrupt handler.
     virtual void write_default_interrupt(CAsmFileLines& file) = 0;
     // The reset vector alone.

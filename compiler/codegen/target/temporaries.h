@@ -42,10 +42,10 @@ bool parse_tmp_control_line(const char* line, int* delta);
 class CTempNumbering {
 public:
     enum Result {
-        TMP_LINE_KEPT = 1,      // the line stays (resolved, or nothing to resolve)
-        TMP_LINE_CONTROL = 0,   // a control line: it moved the counter; drop it
-        TMP_LINE_BAD = -1,      // a placeholder would name a temporary below 0;
-                                // it is left as it stands and the counter unchanged
+        TMP_LINE_KEPT = 1,     // the line stays (resolved, or nothing to resolve)
+        TMP_LINE_CONTROL = 0,  // a control line: it moved the counter; drop it
+        TMP_LINE_BAD = -1,     // a placeholder would name a temporary below 0;
+                               // it is left as it stands and the counter unchanged
     };
 
     explicit CTempNumbering(int base = 0) : m_base(base) {}

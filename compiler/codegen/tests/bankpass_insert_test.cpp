@@ -45,9 +45,14 @@ protected:
         global("d", 0x1A0);
         global("s", 0x70);  // shared by every bank
         global("code_tmp_0001", 0x71);
-        for (auto r : std::vector<std::pair<const char*, int>>{{"INDF", 0}, {"PCL", 2}, {"STATUS", 3},
-                                                                {"FSR", 4}, {"PORTB", 6}, {"PCLATH", 10},
-                                                                {"INTCON", 11}, {"OPTION_REG", 0x81}})
+        for (auto r : std::vector<std::pair<const char*, int>>{{"INDF", 0},
+                                                               {"PCL", 2},
+                                                               {"STATUS", 3},
+                                                               {"FSR", 4},
+                                                               {"PORTB", 6},
+                                                               {"PCLATH", 10},
+                                                               {"INTCON", 11},
+                                                               {"OPTION_REG", 0x81}})
             global(r.first, static_cast<std::uint16_t>(r.second));
         local("y", 0xA5);
     }
@@ -77,10 +82,10 @@ const BankCase BANK_CASES[] = {
      {"\tmovlw 1", "\tbank 0", "\tmovwf _a", "\tbank 1", "\tmovwf _b", "\tbank 2", "\tmovwf _c", "\tbank 3",
       "\tmovwf _d"}},
     {"SharedAndSpecialRegistersNeedNone",
-     {"\tmovlw 1", "\tmovwf _s", "\tmovwf STATUS", "\tmovwf FSR", "\tmovwf INDF", "\tmovwf PCL",
-      "\tmovwf PCLATH", "\tmovwf INTCON", "\tmovwf 0x20", "\tmovwf _nosuch", "\tmovlw _b", "\tgoto _b"},
-     {"\tmovlw 1", "\tmovwf _s", "\tmovwf STATUS", "\tmovwf FSR", "\tmovwf INDF", "\tmovwf PCL",
-      "\tmovwf PCLATH", "\tmovwf INTCON", "\tmovwf 0x20", "\tmovwf _nosuch", "\tmovlw _b", "\tgoto _b"}},
+     {"\tmovlw 1", "\tmovwf _s", "\tmovwf STATUS", "\tmovwf FSR", "\tmovwf INDF", "\tmovwf PCL", "\tmovwf PCLATH",
+      "\tmovwf INTCON", "\tmovwf 0x20", "\tmovwf _nosuch", "\tmovlw _b", "\tgoto _b"},
+     {"\tmovlw 1", "\tmovwf _s", "\tmovwf STATUS", "\tmovwf FSR", "\tmovwf INDF", "\tmovwf PCL", "\tmovwf PCLATH",
+      "\tmovwf INTCON", "\tmovwf 0x20", "\tmovwf _nosuch", "\tmovlw _b", "\tgoto _b"}},
     {"RegistersOutsideTheSharedRegion",
      {"\tmovlw 1", "\tmovwf PORTB", "\tmovwf OPTION_REG"},
      {"\tmovlw 1", "\tbank 0", "\tmovwf PORTB", "\tbank 1", "\tmovwf OPTION_REG"}},
@@ -90,16 +95,15 @@ const BankCase BANK_CASES[] = {
     {"ALocalOfAFunction", {"\tmovlw 1", "\tmovwf _y_main"}, {"\tmovlw 1", "\tbank 1", "\tmovwf _y_main"}},
     {"EveryFileRegisterInstruction",
      {"\tnop", "\tbcf _b, 1", "\tbsf _b, 1", "\tbtfss _b, 1", "\tbtfsc _b, 1", "\tmovf _b, F", "\tswapf _b, W",
-      "\trlf _b, F", "\trrf _b, W", "\tcomf _b, F", "\tandwf _b, W", "\tiorwf _b, F", "\txorwf _b, W",
-      "\tsubwf _b, F"},
+      "\trlf _b, F", "\trrf _b, W", "\tcomf _b, F", "\tandwf _b, W", "\tiorwf _b, F", "\txorwf _b, W", "\tsubwf _b, F"},
      // The two skips and the instruction they guard all select their bank
      // in front of the first skip.
-     {"\tnop", "\tbank 1", "\tbcf _b, 1", "\tbank 1", "\tbsf _b, 1", "\tbank 1", "\tbank 1", "\tbank 1",
-      "\tbtfss _b, 1", "\tbtfsc _b, 1", "\tmovf _b, F", "\tbank 1", "\tswapf _b, W", "\tbank 1", "\trlf _b, F",
-      "\tbank 1", "\trrf _b, W", "\tbank 1", "\tcomf _b, F", "\tbank 1", "\tandwf _b, W", "\tbank 1",
-      "\tiorwf _b, F", "\tbank 1", "\txorwf _b, W", "\tbank 1", "\tsubwf _b, F"}},
-    {"TheFirstInstructionHasNoPlaceBeforeIt", {"\tmovwf _b", "\tmovwf _c"},
-     {"\tmovwf _b", "\tbank 2", "\tmovwf _c"}},
+     {"\tnop",         "\tbank 1", "\tbcf _b, 1",   "\tbank 1",      "\tbsf _b, 1",   "\tbank 1",
+      "\tbank 1",      "\tbank 1", "\tbtfss _b, 1", "\tbtfsc _b, 1", "\tmovf _b, F",  "\tbank 1",
+      "\tswapf _b, W", "\tbank 1", "\trlf _b, F",   "\tbank 1",      "\trrf _b, W",   "\tbank 1",
+      "\tcomf _b, F",  "\tbank 1", "\tandwf _b, W", "\tbank 1",      "\tiorwf _b, F", "\tbank 1",
+      "\txorwf _b, W", "\tbank 1", "\tsubwf _b, F"}},
+    {"TheFirstInstructionHasNoPlaceBeforeIt", {"\tmovwf _b", "\tmovwf _c"}, {"\tmovwf _b", "\tbank 2", "\tmovwf _c"}},
     {"LabelsStayInFrontOfTheBankLine",
      {"\tmovlw 1", "label_0007", "; a note", "", "\t; another", "\tmovwf _b"},
      {"\tmovlw 1", "label_0007", "; a note", "", "\t; another", "\tbank 1", "\tmovwf _b"}},
@@ -116,12 +120,12 @@ const BankCase BANK_CASES[] = {
     // skip jumps instead, and the bank line goes behind the jump's label.
     {"ASkipOnAVariableOfAnotherBank",
      {"\tmovlw 1", "\tbtfsc _a, 0", "\tmovwf _b", "\tnop"},
-     {"\tmovlw 1", "\tbank 0", "\tbtfsc _a, 0", "\tgoto label_0000", "\tgoto label_0001", "label_0000",
-      "\tbank 1", "\tmovwf _b", "label_0001", "\tnop"}},
+     {"\tmovlw 1", "\tbank 0", "\tbtfsc _a, 0", "\tgoto label_0000", "\tgoto label_0001", "label_0000", "\tbank 1",
+      "\tmovwf _b", "label_0001", "\tnop"}},
     {"ASkipOnAnotherBankBehindASkip",
      {"\tmovlw 1", "\tbtfss STATUS, Z", "\tbtfsc PORTB, 3", "\tbsf _b, 7"},
-     {"\tmovlw 1", "\tbank 0", "\tbtfss STATUS, Z", "\tbtfsc PORTB, 3", "\tgoto label_0000",
-      "\tgoto label_0001", "label_0000", "\tbank 1", "\tbsf _b, 7", "label_0001"}},
+     {"\tmovlw 1", "\tbank 0", "\tbtfss STATUS, Z", "\tbtfsc PORTB, 3", "\tgoto label_0000", "\tgoto label_0001",
+      "label_0000", "\tbank 1", "\tbsf _b, 7", "label_0001"}},
     // Three skips: a bank line in front of them would be looked past by no
     // rule of the pass; the last skip jumps instead.
     {"ThreeSkipsInFront",

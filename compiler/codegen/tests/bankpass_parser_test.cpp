@@ -101,9 +101,9 @@ TEST(BankPassParser, FileRegisterInstructionsAreTheOnesThatGetBankLines) {
     for (const CAsmPattern& pattern : g_asm_patterns)
         if (is_file_register_opcode(pattern.opcode)) with_bank.push_back(pattern.text);
     EXPECT_EQ(with_bank.size(), 34u);
-    for (const char* literal : {"addlw *", "andlw *", "iorlw *", "xorlw *", "sublw *", "movlw *", "clrw",
-                                "clrwdt", "nop", "sleep", "call *", "goto *", "return", "retfie",
-                                "retlw *", "tris *", "option", "page *"})
+    for (const char* literal :
+         {"addlw *", "andlw *", "iorlw *", "xorlw *", "sublw *", "movlw *", "clrw", "clrwdt", "nop", "sleep", "call *",
+          "goto *", "return", "retfie", "retlw *", "tris *", "option", "page *"})
         EXPECT_EQ(std::count(with_bank.begin(), with_bank.end(), std::string(literal)), 0) << literal;
     EXPECT_EQ(is_file_register_opcode(0), 0);
     EXPECT_EQ(is_file_register_opcode(40), 0);

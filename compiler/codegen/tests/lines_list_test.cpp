@@ -21,14 +21,8 @@ TEST(LinesAppend, BankLinesAreDroppedOnlyByTheirExactPrefix) {
         bool dropped_without_keep;
     };
     const std::vector<Case> cases = {
-        {"\tbank _x", true},
-        {"\tbank 1", true},
-        {"\tbankfsr _x", false},
-        {"\tbank\t_x", false},
-        {"\tBANK _x", false},
-        {" bank _x", false},
-        {"\tban", false},
-        {"\tmovwf _x", false},
+        {"\tbank _x", true},  {"\tbank 1", true},  {"\tbankfsr _x", false}, {"\tbank\t_x", false},
+        {"\tBANK _x", false}, {" bank _x", false}, {"\tban", false},        {"\tmovwf _x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -45,12 +39,9 @@ TEST(LinesAppend, BankLinesAreDroppedOnlyByTheirExactPrefix) {
 TEST(LinesAppend, LinesGoToTheTailInOrderWithTheSuffix) {
     CAsmLineList list;
     list.add_line("_f\r\n");
-    EXPECT_EQ(append_lines(list, make_line_array({"\tmovf _a, W", "\taddwf _b, W", "\tmovwf _c"}),
-                           "\r\n", 1),
-              1);
+    EXPECT_EQ(append_lines(list, make_line_array({"\tmovf _a, W", "\taddwf _b, W", "\tmovwf _c"}), "\r\n", 1), 1);
     EXPECT_EQ(list.count(), 4);
-    EXPECT_EQ(list.texts(),
-              (Lines{"_f\r\n", "\tmovf _a, W\r\n", "\taddwf _b, W\r\n", "\tmovwf _c\r\n"}));
+    EXPECT_EQ(list.texts(), (Lines{"_f\r\n", "\tmovf _a, W\r\n", "\taddwf _b, W\r\n", "\tmovwf _c\r\n"}));
 
     // Lines that carry their own line end go in with no suffix; given the
     // suffix as well they end in two.
@@ -148,11 +139,17 @@ const std::vector<ListFormCase>& list_form_cases() {
         {"emit_add_var_to_w", [](CAsmLineList& l) { emit_add_var_to_w("_y", l); }, {"\taddwf _y, W\r\n"}},
         {"emit_clear_var", [](CAsmLineList& l) { emit_clear_var("_z", l, 0); }, {"\tclrf _z\r\n"}},
         {"emit_set_bit", [](CAsmLineList& l) { emit_set_bit("PORTB", 4, l); }, {"\tbsf PORTB, 4\r\n"}},
-        {"emit_set_bit_named", [](CAsmLineList& l) { emit_set_bit_named("INTCON", "GIE", l); }, {"\tbsf INTCON, GIE\r\n"}},
+        {"emit_set_bit_named",
+         [](CAsmLineList& l) { emit_set_bit_named("INTCON", "GIE", l); },
+         {"\tbsf INTCON, GIE\r\n"}},
         {"emit_clear_bit", [](CAsmLineList& l) { emit_clear_bit("PORTB", 4, l); }, {"\tbcf PORTB, 4\r\n"}},
-        {"emit_clear_bit_named", [](CAsmLineList& l) { emit_clear_bit_named("INTCON", "GIE", l); }, {"\tbcf INTCON, GIE\r\n"}},
+        {"emit_clear_bit_named",
+         [](CAsmLineList& l) { emit_clear_bit_named("INTCON", "GIE", l); },
+         {"\tbcf INTCON, GIE\r\n"}},
         {"emit_dec_skip_zero", [](CAsmLineList& l) { emit_dec_skip_zero("_n", l); }, {"\tdecfsz _n, 1\r\n"}},
-        {"emit_dec_skip_zero_no_bank", [](CAsmLineList& l) { emit_dec_skip_zero_no_bank("_n", l); }, {"\tdecfsz _n, 1\r\n"}},
+        {"emit_dec_skip_zero_no_bank",
+         [](CAsmLineList& l) { emit_dec_skip_zero_no_bank("_n", l); },
+         {"\tdecfsz _n, 1\r\n"}},
         {"emit_inc_skip_zero", [](CAsmLineList& l) { emit_inc_skip_zero("_n", l); }, {"\tincfsz _n, 1\r\n"}},
     };
     return cases;
@@ -181,8 +178,8 @@ TEST_F(LinesTargetCalls, OnlyTheNoBankFormsDropBankLines) {
     emit_store_w_no_bank("_y", list, 0);
     emit_dec_skip_zero("_n", list);
     emit_dec_skip_zero_no_bank("_m", list);
-    EXPECT_EQ(list.texts(), (Lines{"\tbank _x\r\n", "\tmovwf _x\r\n", "\tmovwf _y\r\n",
-                                   "\tbank _n\r\n", "\tdecfsz _n, 1\r\n", "\tdecfsz _m, 1\r\n"}));
+    EXPECT_EQ(list.texts(), (Lines{"\tbank _x\r\n", "\tmovwf _x\r\n", "\tmovwf _y\r\n", "\tbank _n\r\n",
+                                   "\tdecfsz _n, 1\r\n", "\tdecfsz _m, 1\r\n"}));
 }
 
 TEST_F(LinesTargetCalls, WithoutATargetNothingIsAppendedAndTheFaultIsReported) {

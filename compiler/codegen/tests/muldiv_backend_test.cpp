@@ -126,10 +126,11 @@ TEST_P(MulDivBackEnd, MainAndInterruptCode) {
     store(m, times(var("_a", 8), var("_b", 8)), "_r0");  // before the interrupt is on
     // The timer on the instruction clock divided by 4: an interrupt every
     // 1024 cycles.
-    m.insert(m.end(), {"\tbsf STATUS, RP0", "\tmovlw 0xC1", "\tmovwf OPTION_REG", "\tbcf STATUS, RP0",
-                       "\tclrf TMR0", "\tmovlw 0xA0", "\tmovwf INTCON"});
+    m.insert(m.end(), {"\tbsf STATUS, RP0", "\tmovlw 0xC1", "\tmovwf OPTION_REG", "\tbcf STATUS, RP0", "\tclrf TMR0",
+                       "\tmovlw 0xA0", "\tmovwf INTCON"});
     if (!inline_code())
-        m.insert(m.end(), {"wait_for_interrupt", "\tmovf _icount, F", "\tbtfsc STATUS, Z", "\tgoto wait_for_interrupt"});
+        m.insert(m.end(),
+                 {"wait_for_interrupt", "\tmovf _icount, F", "\tbtfsc STATUS, Z", "\tgoto wait_for_interrupt"});
     load(m, "_rounds", 8, 6);
     m.push_back("next_round");
     store(m, times(var("_a", 8), var("_a", 8)), "_r1");
@@ -137,8 +138,8 @@ TEST_P(MulDivBackEnd, MainAndInterruptCode) {
     store(m, over(var("_a", 8), var("_b", 8), true), "_r3");
     store(m, over(var("_x", 16), var("_y", 16), false), "_r4");
     store(m, times(over(var("_x", 16), var("_y", 16), true), times(var("_b", 8), var("_b", 8))), "_r5");
-    m.insert(m.end(), {"\tdecfsz _rounds, F", "\tgoto next_round", "\tbcf INTCON, GIE", "end_of_test",
-                       "\tgoto end_of_test"});
+    m.insert(m.end(),
+             {"\tdecfsz _rounds, F", "\tgoto next_round", "\tbcf INTCON, GIE", "end_of_test", "\tgoto end_of_test"});
     insert_into("main", m);
     ASSERT_TRUE(reports().empty()) << reports()[0];
 
@@ -166,11 +167,11 @@ TEST_P(MulDivBackEnd, MainAndInterruptCode) {
             EXPECT_EQ(count(std::string("\n") + work_cell_asm_name(n) + " "), 1) << work_cell_asm_name(n);
     }
 
-    const zek_test::RunResult r = zek_test::run_program(
-        chip_name(), text,
-        {zek_test::word("_r0"), zek_test::word("_r1"), zek_test::word("_r2"), zek_test::word("_r3"),
-         zek_test::word("_r4"), zek_test::word("_r5"), zek_test::word("_iprod"), zek_test::word("_iquot"),
-         zek_test::Var("_icount")});
+    const zek_test::RunResult r =
+        zek_test::run_program(chip_name(), text,
+                              {zek_test::word("_r0"), zek_test::word("_r1"), zek_test::word("_r2"),
+                               zek_test::word("_r3"), zek_test::word("_r4"), zek_test::word("_r5"),
+                               zek_test::word("_iprod"), zek_test::word("_iquot"), zek_test::Var("_icount")});
     ASSERT_TRUE(r.ok()) << r.error << "\n" << text;
     EXPECT_EQ(r["_r0"], 1400u);
     EXPECT_EQ(r["_r1"], 40000u);

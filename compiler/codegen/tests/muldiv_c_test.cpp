@@ -56,7 +56,7 @@ const std::vector<CCase>& cases() {
 const std::vector<Operands> OPERAND_SETS = {
     {200, 7, 3, 65535, 256},  // 200 / 7 = 28, 200 % 7 = 4, 65535 / 256 = 255 remainder 255
     {255, 255, 255, 65535, 65535},
-    {0, 0, 0, 0, 0},          // x / 0 is all ones, x % 0 is x
+    {0, 0, 0, 0, 0},  // x / 0 is all ones, x % 0 is x
     {1, 1, 1, 1, 1},
     {255, 0, 17, 12345, 0},
     {128, 2, 9, 40000, 3},
@@ -84,8 +84,9 @@ TEST_P(MulDivC, TablesOfCases) {
             const std::string r = "r" + std::to_string(i);
             source += std::string(cases()[i].wide ? "int " : "char ") + r + ";\n";
             vars.push_back(zek_test::Var("_" + r, cases()[i].wide ? 2 : 1));
-            body += " a = " + number(o.a) + ";\n b = " + number(o.b) + ";\n c = " + number(o.c) + ";\n x = " +
-                    number(o.x) + ";\n y = " + number(o.y) + ";\n " + r + " = " + cases()[i].expression + ";\n";
+            body += " a = " + number(o.a) + ";\n b = " + number(o.b) + ";\n c = " + number(o.c) +
+                    ";\n x = " + number(o.x) + ";\n y = " + number(o.y) + ";\n " + r + " = " + cases()[i].expression +
+                    ";\n";
         }
         source += "void finish(void)\n{\n}\nvoid main(void)\n{\n" + body + " asm call _finish\n}\n";
         zek_test::RunOptions options;
@@ -125,12 +126,12 @@ TEST_P(MulDivC, InTheInterruptBesideTheMainCode) {
         " asm bcf INTCON, GIE\n asm call _finish\n}\n";
     zek_test::RunOptions options;
     options.stop = "_finish";
-    const zek_test::RunResult run = zek_test::compile_and_run(
-        chip(), source, switches(),
-        {zek_test::word("_r0"), zek_test::word("_r1"), zek_test::word("_r2"), zek_test::word("_r3"),
-         zek_test::word("_r4"), zek_test::Var("_r5"), zek_test::word("_iprod"), zek_test::word("_iquot"),
-         zek_test::Var("_icount")},
-        options);
+    const zek_test::RunResult run =
+        zek_test::compile_and_run(chip(), source, switches(),
+                                  {zek_test::word("_r0"), zek_test::word("_r1"), zek_test::word("_r2"),
+                                   zek_test::word("_r3"), zek_test::word("_r4"), zek_test::Var("_r5"),
+                                   zek_test::word("_iprod"), zek_test::word("_iquot"), zek_test::Var("_icount")},
+                                  options);
     ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source;
     EXPECT_EQ(run["_r0"], (65535u * 256u) & 0xFFFF);
     EXPECT_EQ(run["_r1"], 255u);

@@ -56,28 +56,28 @@ TEST_F(MulDivListing, ProductOfTwoCharsInline) {
     CExprOp* r = multiply(var("_a", 8), var("_b", 8));
     const std::string L1 = "label_0000";
     const Lines expected = {
-        "\tclrf " + NEW,                 // 1
-        "\tmovlw D'9'",                  // 2
-        control(+1),                     // 3
-        "\tmovwf " + NEW,                // 4
-        control(-2),                     // 5
-        "\tmovf _a, W",                  // 6
-        "\tmovwf " + NEW,                // 7
-        "\tmovf _b, W",                  // 8
-        "\tbcf STATUS, C",               // 9
-        L1,                              // 10
-        control(-2),                     // 11
-        "\trrf " + NEW + ", F",          // 12
-        "\trrf " + NEW + ", F",          // 13
-        control(-2),                     // 14
-        "\tbtfsc STATUS, C",             // 15
-        "\taddwf " + NEW + ", F",        // 16
-        control(+1),                     // 17
-        "\tdecfsz " + NEW + ", F",       // 18
-        "\tgoto " + L1,                  // 19
-        control(-2),                     // 20
-        "\tmovf " + NEW + ", W",         // 21
-        control(-2),                     // 22
+        "\tclrf " + NEW,            // 1
+        "\tmovlw D'9'",             // 2
+        control(+1),                // 3
+        "\tmovwf " + NEW,           // 4
+        control(-2),                // 5
+        "\tmovf _a, W",             // 6
+        "\tmovwf " + NEW,           // 7
+        "\tmovf _b, W",             // 8
+        "\tbcf STATUS, C",          // 9
+        L1,                         // 10
+        control(-2),                // 11
+        "\trrf " + NEW + ", F",     // 12
+        "\trrf " + NEW + ", F",     // 13
+        control(-2),                // 14
+        "\tbtfsc STATUS, C",        // 15
+        "\taddwf " + NEW + ", F",   // 16
+        control(+1),                // 17
+        "\tdecfsz " + NEW + ", F",  // 18
+        "\tgoto " + L1,             // 19
+        control(-2),                // 20
+        "\tmovf " + NEW + ", W",    // 21
+        control(-2),                // 22
     };
     EXPECT_EQ(record_lines(*r), expected);
     EXPECT_EQ(r->opcode, OP_CODE);
@@ -104,14 +104,14 @@ TEST_F(MulDivListing, ProductOfTwoCharsCallingMul8) {
     CExprOp* b = var("_b", 8);
     CExprOp* r = multiply(a, b, false);
     EXPECT_EQ(record_lines(*r), (Lines{
-                                    "\tmovf _a, W",           // 1
-                                    "\tmovwf __md__tmp0",     // 2
-                                    "\tmovf _b, W",           // 3
-                                    "\tmovwf __md__tmp1",     // 4
-                                    "\tcall __mul8",          // 5
-                                    "\tmovwf " + NEW,         // 6
-                                    control(-1),              // 7
-                                    "\tmovf __md__tmp1, W",   // 8
+                                    "\tmovf _a, W",          // 1
+                                    "\tmovwf __md__tmp0",    // 2
+                                    "\tmovf _b, W",          // 3
+                                    "\tmovwf __md__tmp1",    // 4
+                                    "\tcall __mul8",         // 5
+                                    "\tmovwf " + NEW,        // 6
+                                    control(-1),             // 7
+                                    "\tmovf __md__tmp1, W",  // 8
                                 }));
     EXPECT_EQ(r->opcode, OP_CODE);
     EXPECT_EQ(r->width, 16);
@@ -149,25 +149,25 @@ std::vector<DivideRow> char_division_rows(const std::string& L1, const std::stri
     auto T = [](int k) { return "_code_tmp_000" + std::to_string(k); };
     return {
         {"\tmovlw D'8'", "\tmovlw D'8'"},                         // 1
-        {"\tmovwf " + NEW, "\tmovwf " + T(0)},                   // 2
-        {"\tclrf " + NEW, "\tclrf " + T(1)},                     // 3
+        {"\tmovwf " + NEW, "\tmovwf " + T(0)},                    // 2
+        {"\tclrf " + NEW, "\tclrf " + T(1)},                      // 3
         {"\tmovf _a, W", "\tmovf _a, W"},                         // 4
-        {"\tmovwf " + NEW, "\tmovwf " + T(2)},                   // 5
+        {"\tmovwf " + NEW, "\tmovwf " + T(2)},                    // 5
         {L1, L1},                                                 // 6
         {"\tbcf STATUS, C", "\tbcf STATUS, C"},                   // 7
-        {"\tbtfsc " + REL + ", 7", "\tbtfsc " + T(2) + ", 7"},   // 8
+        {"\tbtfsc " + REL + ", 7", "\tbtfsc " + T(2) + ", 7"},    // 8
         {"\tbsf STATUS, C", "\tbsf STATUS, C"},                   // 9
-        {"\trlf " + REL + ", F", "\trlf " + T(1) + ", F"},       // 10
+        {"\trlf " + REL + ", F", "\trlf " + T(1) + ", F"},        // 10
         {"\tmovf _b, W", "\tmovf _b, W"},                         // 11
-        {"\tsubwf " + NEW + ", F", "\tsubwf " + T(1) + ", F"},   // 12
+        {"\tsubwf " + NEW + ", F", "\tsubwf " + T(1) + ", F"},    // 12
         {"\tbtfsc STATUS, C", "\tbtfsc STATUS, C"},               // 13
         {"\tgoto " + L2, "\tgoto " + L2},                         // 14
-        {"\taddwf " + CUR + ", F", "\taddwf " + T(1) + ", F"},   // 15
+        {"\taddwf " + CUR + ", F", "\taddwf " + T(1) + ", F"},    // 15
         {"\tbcf STATUS, C", "\tbcf STATUS, C"},                   // 16
         {L2, L2},                                                 // 17
-        {"\trlf " + NEW + ", F", "\trlf " + T(2) + ", F"},       // 18
+        {"\trlf " + NEW + ", F", "\trlf " + T(2) + ", F"},        // 18
         {control(-2), ""},                                        // 19
-        {"\tdecfsz " + REL + ", F", "\tdecfsz " + T(0) + ", F"}, // 20
+        {"\tdecfsz " + REL + ", F", "\tdecfsz " + T(0) + ", F"},  // 20
         {"\tgoto " + L1, "\tgoto " + L1},                         // 21
     };
 }
@@ -209,8 +209,8 @@ TEST_F(MulDivListing, QuotientOfTwoCharsCallingDiv8) {
         const char* chip;
         bool twelve_bit_core;
     };
-    for (const Case& c : {Case{"PIC16F84", false}, Case{"PIC16F877", false}, Case{"PIC16C54", true},
-                          Case{"PIC12C508", true}}) {
+    for (const Case& c :
+         {Case{"PIC16F84", false}, Case{"PIC16F877", false}, Case{"PIC16C54", true}, Case{"PIC12C508", true}}) {
         SCOPED_TRACE(c.chip);
         use_chip(c.chip);
         CMulDivForm form;
@@ -268,21 +268,64 @@ TEST_F(MulDivListing, RoutineBodies) {
         const char* result_cell;
     };
     const std::vector<Case> cases = {
-        {"_mul16", false, false,
-         {"__mul16", "\tclrf __md__tmp1", "\tclrf __md__tmp0", "\tmovlw D'16'", "\tmovwf __md__tmp6", L1,
-          "\trrf __md__tmp3, F", "\trrf __md__tmp2, F", "\tbtfss STATUS, C", "\tgoto " + L2,
-          "\tmovf __md__tmp5, W", "\taddwf __md__tmp0, F", "\tmovf __md__tmp4, W", "\taddwf __md__tmp1, F",
-          "\tbtfsc STATUS, C", "\tincf __md__tmp0, F", L2, "\tbcf STATUS, C", "\trlf __md__tmp4, F",
-          "\trlf __md__tmp5, F", "\tdecfsz __md__tmp6, F", "\tgoto " + L1},
+        {"_mul16",
+         false,
+         false,
+         {"__mul16",
+          "\tclrf __md__tmp1",
+          "\tclrf __md__tmp0",
+          "\tmovlw D'16'",
+          "\tmovwf __md__tmp6",
+          L1,
+          "\trrf __md__tmp3, F",
+          "\trrf __md__tmp2, F",
+          "\tbtfss STATUS, C",
+          "\tgoto " + L2,
+          "\tmovf __md__tmp5, W",
+          "\taddwf __md__tmp0, F",
+          "\tmovf __md__tmp4, W",
+          "\taddwf __md__tmp1, F",
+          "\tbtfsc STATUS, C",
+          "\tincf __md__tmp0, F",
+          L2,
+          "\tbcf STATUS, C",
+          "\trlf __md__tmp4, F",
+          "\trlf __md__tmp5, F",
+          "\tdecfsz __md__tmp6, F",
+          "\tgoto " + L1},
          "__md__tmp0"},
-        {"_div16", true, false,
-         {"__div16", "\tclrf __md__tmp5", "\tclrf __md__tmp6", "\tmovlw D'16'", "\tmovwf __md__tmp4", L1,
-          "\trlf __md__tmp0, W", "\trlf __md__tmp6, F", "\trlf __md__tmp5, F", "\tmovf __md__tmp3, W",
-          "\tsubwf __md__tmp6, F", "\tmovf __md__tmp2, W", "\tbtfss STATUS, C", "\tincfsz __md__tmp2, W",
-          "\tsubwf __md__tmp5, F", "\tbtfsc STATUS, C", "\tgoto " + L2, "\tmovf __md__tmp3, W",
-          "\taddwf __md__tmp6, F", "\tmovf __md__tmp2, W", "\tbtfsc STATUS, C", "\tincfsz __md__tmp2, W",
-          "\taddwf __md__tmp5, F", "\tbcf STATUS, C", L2, "\trlf __md__tmp1, F", "\trlf __md__tmp0, F",
-          "\tdecfsz __md__tmp4, F", "\tgoto " + L1},
+        {"_div16",
+         true,
+         false,
+         {"__div16",
+          "\tclrf __md__tmp5",
+          "\tclrf __md__tmp6",
+          "\tmovlw D'16'",
+          "\tmovwf __md__tmp4",
+          L1,
+          "\trlf __md__tmp0, W",
+          "\trlf __md__tmp6, F",
+          "\trlf __md__tmp5, F",
+          "\tmovf __md__tmp3, W",
+          "\tsubwf __md__tmp6, F",
+          "\tmovf __md__tmp2, W",
+          "\tbtfss STATUS, C",
+          "\tincfsz __md__tmp2, W",
+          "\tsubwf __md__tmp5, F",
+          "\tbtfsc STATUS, C",
+          "\tgoto " + L2,
+          "\tmovf __md__tmp3, W",
+          "\taddwf __md__tmp6, F",
+          "\tmovf __md__tmp2, W",
+          "\tbtfsc STATUS, C",
+          "\tincfsz __md__tmp2, W",
+          "\taddwf __md__tmp5, F",
+          "\tbcf STATUS, C",
+          L2,
+          "\trlf __md__tmp1, F",
+          "\trlf __md__tmp0, F",
+          "\tdecfsz __md__tmp4, F",
+          "\tgoto " + L1},
          "__md__tmp0"},
         {"_divr8", true, true, {}, "__md__tmp1"},
         {"_divr16", true, true, {}, "__md__tmp5"},
@@ -333,21 +376,33 @@ TEST_F(MulDivListing, CallAndResultLines) {
         bool divide;
         bool remainder;
         std::uint16_t width;
-        Lines after;  // from the call line on, 14-bit chip
+        Lines after;    // from the call line on, 14-bit chip
         Lines after12;  // the same on the 12-bit core
     };
     const std::vector<Case> cases = {
-        {"a * b, 8 bits", false, false, 8,
+        {"a * b, 8 bits",
+         false,
+         false,
+         8,
          {"\tcall __mul8", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"},
          {"\tcall __mul8", "\tmovf __md__tmp0, W", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"}},
-        {"a * b, 16 bits", false, false, 16,
+        {"a * b, 16 bits",
+         false,
+         false,
+         16,
          {"\tcall __mul16", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"},
          {"\tcall __mul16", "\tmovf __md__tmp0, W", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"}},
         {"a % b, 8 bits", true, true, 8, {"\tcall __divr8"}, {"\tcall __divr8", "\tmovf __md__tmp1, W"}},
-        {"a / b, 16 bits", true, false, 16,
+        {"a / b, 16 bits",
+         true,
+         false,
+         16,
          {"\tcall __div16", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"},
          {"\tcall __div16", "\tmovf __md__tmp0, W", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp1, W"}},
-        {"a % b, 16 bits", true, true, 16,
+        {"a % b, 16 bits",
+         true,
+         true,
+         16,
          {"\tcall __divr16", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp6, W"},
          {"\tcall __divr16", "\tmovf __md__tmp5, W", "\tmovwf " + NEW, control(-1), "\tmovf __md__tmp6, W"}},
     };
@@ -385,77 +440,166 @@ TEST_F(MulDivListing, OperandsIntoWorkCells) {
     };
     const std::vector<Case> cases = {
         // 8 by 8 multiply: left into cell 0, right into cell 1.
-        {"5 * b", '*', [&] { return konst(5); }, [&] { return var("_b", 8); },
+        {"5 * b",
+         '*',
+         [&] { return konst(5); },
+         [&] { return var("_b", 8); },
          {"\tmovlw D'5'", "\tmovwf __md__tmp0", "\tmovf _b, W", "\tmovwf __md__tmp1"}},
-        {"0 * b", '*', [&] { return konst(0); }, [&] { return var("_b", 8); },
+        {"0 * b",
+         '*',
+         [&] { return konst(0); },
+         [&] { return var("_b", 8); },
          {"\tclrf __md__tmp0", "\tmovf _b, W", "\tmovwf __md__tmp1"}},
-        {"a * 0", '*', [&] { return var("_a", 8); }, [&] { return konst(0); },
+        {"a * 0",
+         '*',
+         [&] { return var("_a", 8); },
+         [&] { return konst(0); },
          {"\tmovf _a, W", "\tmovwf __md__tmp0", "\tclrf __md__tmp1"}},
-        {"a * 7", '*', [&] { return var("_a", 8); }, [&] { return konst(7); },
+        {"a * 7",
+         '*',
+         [&] { return var("_a", 8); },
+         [&] { return konst(7); },
          {"\tmovf _a, W", "\tmovwf __md__tmp0", "\tmovlw D'7'", "\tmovwf __md__tmp1"}},
-        {"(x) * b", '*', [&] { return code(x8, 8); }, [&] { return var("_b", 8); },
+        {"(x) * b",
+         '*',
+         [&] { return code(x8, 8); },
+         [&] { return var("_b", 8); },
          {"\tmovf _x, W", "\tmovwf __md__tmp0", "\tmovf _b, W", "\tmovwf __md__tmp1"}},
         // A computed right operand may call a routine: the left one waits.
-        {"a * (x)", '*', [&] { return var("_a", 8); }, [&] { return code(x8, 8); },
+        {"a * (x)",
+         '*',
+         [&] { return var("_a", 8); },
+         [&] { return code(x8, 8); },
          {"\tmovf _a, W", "\tmovwf " + NEW, "\tmovf _x, W", "\tmovwf __md__tmp1", "\tmovf " + REL + ", W",
           "\tmovwf __md__tmp0"}},
-        {"0 * (x)", '*', [&] { return konst(0); }, [&] { return code(x8, 8); },
+        {"0 * (x)",
+         '*',
+         [&] { return konst(0); },
+         [&] { return code(x8, 8); },
          {"\tclrf " + NEW, "\tmovf _x, W", "\tmovwf __md__tmp1", "\tmovf " + REL + ", W", "\tmovwf __md__tmp0"}},
         // 16 by 16 multiply: left into cells 2 and 3, right into 4 and 5.
-        {"256 * b", '*', [&] { return konst(256); }, [&] { return var("_b", 16); },
+        {"256 * b",
+         '*',
+         [&] { return konst(256); },
+         [&] { return var("_b", 16); },
          {"\tclrf __md__tmp2", "\tmovlw D'1'", "\tmovwf __md__tmp3", "\tmovf _b, W", "\tmovwf __md__tmp4",
           "\tmovf _b+D'1', W", "\tmovwf __md__tmp5"}},
-        {"char a * int b", '*', [&] { return var("_a", 8); }, [&] { return var("_b", 16); },
+        {"char a * int b",
+         '*',
+         [&] { return var("_a", 8); },
+         [&] { return var("_b", 16); },
          {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tclrf __md__tmp3", "\tmovf _b, W", "\tmovwf __md__tmp4",
           "\tmovf _b+D'1', W", "\tmovwf __md__tmp5"}},
-        {"int b * char a", '*', [&] { return var("_b", 16); }, [&] { return var("_a", 8); },
+        {"int b * char a",
+         '*',
+         [&] { return var("_b", 16); },
+         [&] { return var("_a", 8); },
          {"\tmovf _b, W", "\tmovwf __md__tmp2", "\tmovf _b+D'1', W", "\tmovwf __md__tmp3", "\tmovf _a, W",
           "\tmovwf __md__tmp4", "\tclrf __md__tmp5"}},
-        {"(x) * 300", '*', [&] { return code(x16, 16); }, [&] { return konst(300); },
+        {"(x) * 300",
+         '*',
+         [&] { return code(x16, 16); },
+         [&] { return konst(300); },
          {x16[0], x16[1], x16[2], x16[3], "\tmovwf __md__tmp2", "\tmovf " + NEW + ", W", "\tmovwf __md__tmp3",
           control(-1), "\tmovlw D'44'", "\tmovwf __md__tmp4", "\tmovlw D'1'", "\tmovwf __md__tmp5"}},
-        {"a * (x) at 16 bits", '*', [&] { return var("_a", 16); }, [&] { return code(x16, 16); },
-         {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tmovf _a+D'1', W", "\tmovwf __md__tmp3", "\tmovf __md__tmp2, W",
-          "\tmovwf " + NEW, "\tmovf __md__tmp3, W", "\tmovwf " + NEW, x16[0], x16[1], x16[2], x16[3],
-          "\tmovwf __md__tmp4", "\tmovf " + NEW + ", W", "\tmovwf __md__tmp5", control(-1), "\tmovf " + REL + ", W",
-          "\tmovwf __md__tmp3", "\tmovf " + REL + ", W", "\tmovwf __md__tmp2"}},
-        {"a * (char x) at 16 bits", '*', [&] { return var("_a", 16); }, [&] { return code(x8, 8); },
-         {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tmovf _a+D'1', W", "\tmovwf __md__tmp3", "\tmovf __md__tmp2, W",
-          "\tmovwf " + NEW, "\tmovf __md__tmp3, W", "\tmovwf " + NEW, x8[0], "\tmovwf __md__tmp4",
-          "\tclrf __md__tmp5", "\tmovf " + REL + ", W", "\tmovwf __md__tmp3", "\tmovf " + REL + ", W",
+        {"a * (x) at 16 bits",
+         '*',
+         [&] { return var("_a", 16); },
+         [&] { return code(x16, 16); },
+         {"\tmovf _a, W",
+          "\tmovwf __md__tmp2",
+          "\tmovf _a+D'1', W",
+          "\tmovwf __md__tmp3",
+          "\tmovf __md__tmp2, W",
+          "\tmovwf " + NEW,
+          "\tmovf __md__tmp3, W",
+          "\tmovwf " + NEW,
+          x16[0],
+          x16[1],
+          x16[2],
+          x16[3],
+          "\tmovwf __md__tmp4",
+          "\tmovf " + NEW + ", W",
+          "\tmovwf __md__tmp5",
+          control(-1),
+          "\tmovf " + REL + ", W",
+          "\tmovwf __md__tmp3",
+          "\tmovf " + REL + ", W",
           "\tmovwf __md__tmp2"}},
+        {"a * (char x) at 16 bits",
+         '*',
+         [&] { return var("_a", 16); },
+         [&] { return code(x8, 8); },
+         {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tmovf _a+D'1', W", "\tmovwf __md__tmp3", "\tmovf __md__tmp2, W",
+          "\tmovwf " + NEW, "\tmovf __md__tmp3, W", "\tmovwf " + NEW, x8[0], "\tmovwf __md__tmp4", "\tclrf __md__tmp5",
+          "\tmovf " + REL + ", W", "\tmovwf __md__tmp3", "\tmovf " + REL + ", W", "\tmovwf __md__tmp2"}},
         // 8-bit division: dividend into cell 2, divisor into cell 3; a
         // constant 0 is loaded, not cleared.
-        {"a / 0", '/', [&] { return var("_a", 8); }, [&] { return konst(0); },
+        {"a / 0",
+         '/',
+         [&] { return var("_a", 8); },
+         [&] { return konst(0); },
          {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tmovlw D'0'", "\tmovwf __md__tmp3"}},
-        {"0 % b", '%', [&] { return konst(0); }, [&] { return var("_b", 8); },
+        {"0 % b",
+         '%',
+         [&] { return konst(0); },
+         [&] { return var("_b", 8); },
          {"\tmovlw D'0'", "\tmovwf __md__tmp2", "\tmovf _b, W", "\tmovwf __md__tmp3"}},
-        {"a / (x)", '/', [&] { return var("_a", 8); }, [&] { return code(x8, 8); },
+        {"a / (x)",
+         '/',
+         [&] { return var("_a", 8); },
+         [&] { return code(x8, 8); },
          {"\tmovf _a, W", "\tmovwf " + NEW, "\tmovf _x, W", "\tmovwf __md__tmp3", "\tmovf " + REL + ", W",
           "\tmovwf __md__tmp2"}},
         // 16-bit division: dividend into cells 1 (low) and 0, divisor into 3 and 2.
-        {"256 / b", '/', [&] { return konst(256); }, [&] { return var("_b", 16); },
+        {"256 / b",
+         '/',
+         [&] { return konst(256); },
+         [&] { return var("_b", 16); },
          {"\tclrf __md__tmp1", "\tmovlw D'1'", "\tmovwf __md__tmp0", "\tmovf _b, W", "\tmovwf __md__tmp3",
           "\tmovf _b+D'1', W", "\tmovwf __md__tmp2"}},
-        {"int a % char b", '%', [&] { return var("_a", 16); }, [&] { return var("_b", 8); },
+        {"int a % char b",
+         '%',
+         [&] { return var("_a", 16); },
+         [&] { return var("_b", 8); },
          {"\tmovf _a, W", "\tmovwf __md__tmp1", "\tmovf _a+D'1', W", "\tmovwf __md__tmp0", "\tmovf _b, W",
           "\tmovwf __md__tmp3", "\tclrf __md__tmp2"}},
-        {"a / (x) at 16 bits", '/', [&] { return var("_a", 16); }, [&] { return code(x16, 16); },
-         {"\tmovf _a, W", "\tmovwf __md__tmp1", "\tmovf _a+D'1', W", "\tmovwf __md__tmp0", "\tmovf __md__tmp0, W",
-          "\tmovwf " + NEW, "\tmovf __md__tmp1, W", "\tmovwf " + NEW, x16[0], x16[1], x16[2], x16[3],
-          "\tmovwf __md__tmp3", "\tmovf " + NEW + ", W", "\tmovwf __md__tmp2", control(-1), "\tmovf " + REL + ", W",
-          "\tmovwf __md__tmp1", "\tmovf " + REL + ", W", "\tmovwf __md__tmp0"}},
+        {"a / (x) at 16 bits",
+         '/',
+         [&] { return var("_a", 16); },
+         [&] { return code(x16, 16); },
+         {"\tmovf _a, W",
+          "\tmovwf __md__tmp1",
+          "\tmovf _a+D'1', W",
+          "\tmovwf __md__tmp0",
+          "\tmovf __md__tmp0, W",
+          "\tmovwf " + NEW,
+          "\tmovf __md__tmp1, W",
+          "\tmovwf " + NEW,
+          x16[0],
+          x16[1],
+          x16[2],
+          x16[3],
+          "\tmovwf __md__tmp3",
+          "\tmovf " + NEW + ", W",
+          "\tmovwf __md__tmp2",
+          control(-1),
+          "\tmovf " + REL + ", W",
+          "\tmovwf __md__tmp1",
+          "\tmovf " + REL + ", W",
+          "\tmovwf __md__tmp0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         use_chip("PIC16F84");
-        CExprOp* r = c.op == '*' ? multiply(c.left(), c.right(), false)
-                                 : divide(c.left(), c.right(), c.op == '%', false);
+        CExprOp* r =
+            c.op == '*' ? multiply(c.left(), c.right(), false) : divide(c.left(), c.right(), c.op == '%', false);
         const Lines lines = record_lines(*r);
         std::size_t call = 0;
         while (call < lines.size() && lines[call].rfind("\tcall", 0) != 0) ++call;
         EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(call)), c.before_call);
-        EXPECT_EQ(resolved(lines).size(), lines.size() - static_cast<std::size_t>(std::count(lines.begin(), lines.end(), control(-1))));
+        EXPECT_EQ(resolved(lines).size(),
+                  lines.size() - static_cast<std::size_t>(std::count(lines.begin(), lines.end(), control(-1))));
         EXPECT_TRUE(reports().empty());
     }
 }
@@ -498,8 +642,8 @@ TEST_F(MulDivListing, ComputedOperandsInline) {
     use_chip("PIC16F84");
     CExprOp* r = divide(var("_a", 8), code({"\tmovf _x, W"}, 8), false);
     const Lines emitted = record_lines(*r);
-    const Lines expected_head = {"\tmovlw D'8'", "\tmovwf " + NEW, "\tclrf " + NEW, "\tmovf _a, W",
-                                 "\tmovwf " + NEW, "\tmovf _x, W", "\tmovwf " + NEW, control(-1), "label_0000"};
+    const Lines expected_head = {"\tmovlw D'8'", "\tmovwf " + NEW, "\tclrf " + NEW, "\tmovf _a, W", "\tmovwf " + NEW,
+                                 "\tmovf _x, W", "\tmovwf " + NEW, control(-1),     "label_0000"};
     EXPECT_EQ(Lines(emitted.begin(), emitted.begin() + 9), expected_head);
     const Lines expected_divisor = {control(+2), "\tmovf " + NEW + ", W", control(-3), "\tsubwf " + NEW + ", F"};
     EXPECT_EQ(Lines(emitted.begin() + 13, emitted.begin() + 17), expected_divisor);
@@ -538,10 +682,29 @@ TEST_F(MulDivListing, PendingIncrementsAroundTheOperation) {
     tail16.insert(tail16.end(), inc_b16.begin(), inc_b16.end());
     const std::vector<Case> cases = {
         {"a++ * b", '*', true, UO_POST_INC, UO_NONE, 8, {"\tclrf " + NEW}, {control(-2), "\tincf _a, F"}},
-        {"++a * b", '*', true, UO_PRE_INC, UO_NONE, 8, {"\tincf _a, F", "\tclrf " + NEW}, {"\tmovf " + NEW + ", W", control(-2)}},
-        {"++a * b--", '*', false, UO_PRE_INC, UO_POST_DEC, 8, {"\tincf _a, F", "\tmovf _a, W"},
+        {"++a * b",
+         '*',
+         true,
+         UO_PRE_INC,
+         UO_NONE,
+         8,
+         {"\tincf _a, F", "\tclrf " + NEW},
+         {"\tmovf " + NEW + ", W", control(-2)}},
+        {"++a * b--",
+         '*',
+         false,
+         UO_PRE_INC,
+         UO_POST_DEC,
+         8,
+         {"\tincf _a, F", "\tmovf _a, W"},
          {"\tmovf __md__tmp1, W", "\tdecf _b, F"}},
-        {"--a / ++b", '/', true, UO_PRE_DEC, UO_PRE_INC, 8, {"\tdecf _a, F", "\tincf _b, F", "\tmovlw D'8'"},
+        {"--a / ++b",
+         '/',
+         true,
+         UO_PRE_DEC,
+         UO_PRE_INC,
+         8,
+         {"\tdecf _a, F", "\tincf _b, F", "\tmovlw D'8'"},
          {"\tmovf " + NEW + ", W", control(-3)}},
         {"a-- % b++ at 16 bits", '%', false, UO_POST_DEC, UO_POST_INC, 16, {"\tmovf _a, W"}, tail16},
     };
@@ -568,11 +731,9 @@ TEST_F(MulDivListing, WidthsAndLabels) {
         int labels;
     };
     const std::vector<Case> cases = {
-        {"char * char", '*', 8, 8, 16, 1},   {"char * int", '*', 8, 16, 16, 2},
-        {"int * int", '*', 16, 16, 16, 2},   {"char / char", '/', 8, 8, 8, 2},
-        {"char / int", '/', 8, 16, 8, 2},    {"int / char", '/', 16, 8, 16, 2},
-        {"char % char", '%', 8, 8, 8, 2},    {"char % int", '%', 8, 16, 8, 2},
-        {"int % int", '%', 16, 16, 16, 2},
+        {"char * char", '*', 8, 8, 16, 1}, {"char * int", '*', 8, 16, 16, 2}, {"int * int", '*', 16, 16, 16, 2},
+        {"char / char", '/', 8, 8, 8, 2},  {"char / int", '/', 8, 16, 8, 2},  {"int / char", '/', 16, 8, 16, 2},
+        {"char % char", '%', 8, 8, 8, 2},  {"char % int", '%', 8, 16, 8, 2},  {"int % int", '%', 16, 16, 16, 2},
     };
     for (bool inline_code : {true, false}) {
         use_chip("PIC16F84");

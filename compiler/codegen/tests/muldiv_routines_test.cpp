@@ -95,8 +95,7 @@ TEST_F(MulDivRoutines, WorkCellsAreMadeWhenACallFormFirstNeedsThem) {
          {}},
         {"_mul8 uses cells 0 to 2", [&] { multiply(var("_a", 8), var("_b", 8), false); }, {0, 1, 2}},
         {"_div8 adds cell 3", [&] { divide(var("_a", 8), var("_b", 8), false, false); }, {0, 1, 2, 3}},
-        {"_mul16 adds cells 4 to 6", [&] { multiply(var("_a", 16), var("_b", 8), false); },
-         {0, 1, 2, 3, 4, 5, 6}},
+        {"_mul16 adds cells 4 to 6", [&] { multiply(var("_a", 16), var("_b", 8), false); }, {0, 1, 2, 3, 4, 5, 6}},
         {"_divr16 adds none", [&] { divide(var("_a", 16), var("_b", 8), true, false); }, {0, 1, 2, 3, 4, 5, 6}},
     };
     for (const Step& step : steps) {
@@ -118,8 +117,8 @@ TEST_F(MulDivRoutines, WorkCellsAreMadeWhenACallFormFirstNeedsThem) {
     std::vector<std::string> order;
     for (CListNode* node = next_node(compiler().table()); node; node = next_node(node))
         if (const CVariable* v = CNamedList::variable_at(node)) order.emplace_back(v->name());
-    EXPECT_EQ(order, (std::vector<std::string>{"__md__tmp0", "__md__tmp1", "__md__tmp2", "__md__tmp3",
-                                               "__md__tmp4", "__md__tmp5", "__md__tmp6"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"__md__tmp0", "__md__tmp1", "__md__tmp2", "__md__tmp3", "__md__tmp4",
+                                               "__md__tmp5", "__md__tmp6"}));
     EXPECT_TRUE(reports().empty());
 }
 
@@ -241,8 +240,8 @@ TEST_F(MulDivRoutines, OperandsOfAnUnknownKindAreReported) {
         CExprOp* good = var("_g", c.width);
         CExprOp* left = c.bad_left ? bad : good;
         CExprOp* right = c.bad_left ? good : bad;
-        CExprOp* r = c.op == '*' ? multiply(left, right, c.inline_code)
-                                 : divide(left, right, c.op == '%', c.inline_code);
+        CExprOp* r =
+            c.op == '*' ? multiply(left, right, c.inline_code) : divide(left, right, c.op == '%', c.inline_code);
         EXPECT_EQ(reports(), Lines{c.report});
         EXPECT_EQ(report_state().had_errors, 1);
         EXPECT_EQ(r->opcode, OP_CODE);

@@ -45,8 +45,8 @@ struct Expr {
         DIV,
         MOD,
     } kind;
-    std::string name;  // the variable's assembler name
-    int width = 8;     // of a variable
+    std::string name;         // the variable's assembler name
+    int width = 8;            // of a variable
     std::uint32_t value = 0;  // a variable's start value, a constant
     std::int32_t uo = UO_NONE;
     ExprPtr left, right;
@@ -82,31 +82,31 @@ struct Value {
 // takes their pending changes.
 Value evaluate(const Expr& e, std::map<std::string, std::uint32_t>& vars) {
     switch (e.kind) {
-        case Expr::VAR: {
-            std::uint32_t& v = vars[e.name];
-            if (e.uo == UO_PRE_INC) v = (v + 1) & mask(e.width);
-            if (e.uo == UO_PRE_DEC) v = (v - 1) & mask(e.width);
-            const Value out{v, e.width};
-            if (e.uo == UO_POST_INC) v = (v + 1) & mask(e.width);
-            if (e.uo == UO_POST_DEC) v = (v - 1) & mask(e.width);
-            return out;
-        }
-        case Expr::CONST: return {e.value, e.value < 256 ? 8 : 16};
-        case Expr::CODE8:
-        case Expr::CODE16: return {vars[e.name] & mask(e.width), e.width};
-        case Expr::MUL: {
-            const Value a = evaluate(*e.left, vars), b = evaluate(*e.right, vars);
-            return {(a.value * b.value) & 0xFFFF, 16};
-        }
-        case Expr::DIV:
-        case Expr::MOD: {
-            const Value a = evaluate(*e.left, vars), b = evaluate(*e.right, vars);
-            const int n = a.width == 8 && b.width == 8 ? 8 : 16;
-            const std::uint32_t q = b.value == 0 ? mask(n) : a.value / b.value;
-            const std::uint32_t r = b.value == 0 ? a.value : a.value % b.value;
-            const int width = a.width == 8 ? 8 : 16;
-            return {(e.kind == Expr::DIV ? q : r) & mask(width), width};
-        }
+    case Expr::VAR: {
+        std::uint32_t& v = vars[e.name];
+        if (e.uo == UO_PRE_INC) v = (v + 1) & mask(e.width);
+        if (e.uo == UO_PRE_DEC) v = (v - 1) & mask(e.width);
+        const Value out{v, e.width};
+        if (e.uo == UO_POST_INC) v = (v + 1) & mask(e.width);
+        if (e.uo == UO_POST_DEC) v = (v - 1) & mask(e.width);
+        return out;
+    }
+    case Expr::CONST: return {e.value, e.value < 256 ? 8 : 16};
+    case Expr::CODE8:
+    case Expr::CODE16: return {vars[e.name] & mask(e.width), e.width};
+    case Expr::MUL: {
+        const Value a = evaluate(*e.left, vars), b = evaluate(*e.right, vars);
+        return {(a.value * b.value) & 0xFFFF, 16};
+    }
+    case Expr::DIV:
+    case Expr::MOD: {
+        const Value a = evaluate(*e.left, vars), b = evaluate(*e.right, vars);
+        const int n = a.width == 8 && b.width == 8 ? 8 : 16;
+        const std::uint32_t q = b.value == 0 ? mask(n) : a.value / b.value;
+        const std::uint32_t r = b.value == 0 ? a.value : a.value % b.value;
+        const int width = a.width == 8 ? 8 : 16;
+        return {(e.kind == Expr::DIV ? q : r) & mask(width), width};
+    }
     }
     return {0, 8};
 }
@@ -199,8 +199,8 @@ public:
             }
         }
         unsigned shared = m_chip.shared_first;
-        for (const char* cell : {"__int_save_cont_W", "__int_save_cont_STATUS", "__int_save_cont_FSR",
-                                 "__int_save_cont_PCLATH"})
+        for (const char* cell :
+             {"__int_save_cont_W", "__int_save_cont_STATUS", "__int_save_cont_FSR", "__int_save_cont_PCLATH"})
             declare(cell, shared++);
 
         std::string out = std::string("\tinclude \"") + m_chip.include + "\"\n" + m_equ;
@@ -289,25 +289,25 @@ protected:
     // operand.
     CExprOp* generate(const Expr& e) {
         switch (e.kind) {
-            case Expr::VAR: return var(e.name.c_str(), static_cast<std::uint16_t>(e.width), e.uo);
-            case Expr::CONST: return konst(e.value);
-            case Expr::CODE8:
-                return code({"\tmovf " + e.name + ", W", "\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T----, W"}, 8);
-            case Expr::CODE16:
-                return code({"\tmovf " + e.name + "+1, W", "\tmovwf _code_tmp_T++++", tmp_control_line(-1),
-                             "\tmovf " + e.name + ", W"},
-                            16);
-            case Expr::MUL:
-            case Expr::DIV:
-            case Expr::MOD: {
-                CExprOp* a = generate(*e.left);
-                CExprOp* b = generate(*e.right);
-                CExprOp* r = e.kind == Expr::MUL ? multiply(a, b, inline_code())
-                                                 : divide(a, b, e.kind == Expr::MOD, inline_code());
-                EXPECT_EQ(a->opcode, OP_NONE);
-                EXPECT_EQ(b->opcode, OP_NONE);
-                return as_operand(r);
-            }
+        case Expr::VAR: return var(e.name.c_str(), static_cast<std::uint16_t>(e.width), e.uo);
+        case Expr::CONST: return konst(e.value);
+        case Expr::CODE8:
+            return code({"\tmovf " + e.name + ", W", "\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T----, W"}, 8);
+        case Expr::CODE16:
+            return code({"\tmovf " + e.name + "+1, W", "\tmovwf _code_tmp_T++++", tmp_control_line(-1),
+                         "\tmovf " + e.name + ", W"},
+                        16);
+        case Expr::MUL:
+        case Expr::DIV:
+        case Expr::MOD: {
+            CExprOp* a = generate(*e.left);
+            CExprOp* b = generate(*e.right);
+            CExprOp* r =
+                e.kind == Expr::MUL ? multiply(a, b, inline_code()) : divide(a, b, e.kind == Expr::MOD, inline_code());
+            EXPECT_EQ(a->opcode, OP_NONE);
+            EXPECT_EQ(b->opcode, OP_NONE);
+            return as_operand(r);
+        }
         }
         return nullptr;
     }
@@ -382,8 +382,7 @@ protected:
         }
     }
 
-    void run_and_check(Program& program, const std::vector<Check>& checks,
-                       std::vector<zek_test::Var> extra = {}) {
+    void run_and_check(Program& program, const std::vector<Check>& checks, std::vector<zek_test::Var> extra = {}) {
         ASSERT_TRUE(reports().empty()) << reports()[0];
         const std::string text = program.text(compiler(), target());
         m_text = text;
@@ -407,11 +406,11 @@ std::string pair_name(const char* op, std::uint32_t a, std::uint32_t b) {
 std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(int width, int spread) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     if (width == 8)
-        out = {{0, 0},   {0, 1},   {1, 0},    {1, 1},   {0, 255}, {255, 0}, {1, 255},  {255, 1},
+        out = {{0, 0},     {0, 1},   {1, 0},   {1, 1},   {0, 255}, {255, 0},   {1, 255},  {255, 1},
                {255, 255}, {200, 7}, {7, 200}, {128, 2}, {2, 128}, {254, 255}, {240, 15}, {17, 16}};
     else
-        out = {{0, 0},         {65535, 256}, {65535, 65535}, {65535, 1},     {1, 65535},    {256, 256},
-               {256, 255},     {255, 256},   {300, 0},       {65535, 0},     {40000, 3},    {1000, 1000},
+        out = {{0, 0},         {65535, 256}, {65535, 65535}, {65535, 1},     {1, 65535},  {256, 256},
+               {256, 255},     {255, 256},   {300, 0},       {65535, 0},     {40000, 3},  {1000, 1000},
                {32768, 32769}, {32768, 2},   {65534, 65535}, {50000, 60000}, {12345, 678}};
     std::uint32_t seed = width == 8 ? 12345u : 777u;
     for (int i = 0; i < spread; ++i) {
@@ -471,8 +470,8 @@ TEST_P(MulDivRun, IntProductsQuotientsAndRemainders) {
 
 TEST_P(MulDivRun, MixedWidthsAndConstants) {
     std::vector<Case> cases;
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> mixed = {
-        {0, 0}, {255, 65535}, {200, 300}, {7, 256}, {255, 0}, {1, 1}, {128, 513}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> mixed = {{0, 0},   {255, 65535}, {200, 300}, {7, 256},
+                                                                        {255, 0}, {1, 1},       {128, 513}};
     for (const auto& [c, i] : mixed) {
         cases.push_back(check("char * int", mul(v8("_a", c), v16("_b", i))));
         cases.push_back(check("int * char", mul(v16("_b", i), v8("_a", c))));
@@ -518,16 +517,15 @@ TEST_P(MulDivRun, OperationsInsideLargerExpressions) {
               (255u * 254u) % 323u),
         check("(a / b) * (c % d)", mul(div(v8("_a", 200), v8("_b", 7)), mod(v8("_c", 200), v8("_d", 7))), 112),
         check("a / (b % c)", div(v8("_a", 200), mod(v8("_b", 47), v8("_c", 10))), 28),
-        check("a % (b / c) at 16 bits", mod(v16("_a", 65535), div(v16("_b", 65535), v8("_c", 255))),
-              65535 % 257),
+        check("a % (b / c) at 16 bits", mod(v16("_a", 65535), div(v16("_b", 65535), v8("_c", 255))), 65535 % 257),
         check("((a * b) / c) % d", mod(div(mul(v8("_a", 99), v8("_b", 98)), v8("_c", 5)), v8("_d", 100)),
               (99 * 98 / 5) % 100),
-        check("a * (b / (c * d))", mul(v8("_a", 3), div(v16("_b", 50000), mul(v8("_c", 2), v8("_d", 5)))),
-              15000),
+        check("a * (b / (c * d))", mul(v8("_a", 3), div(v16("_b", 50000), mul(v8("_c", 2), v8("_d", 5)))), 15000),
         check("a++ * b", mul(variable("_a", 8, 9, UO_POST_INC), v8("_b", 9)), 81),
         check("++a * b", mul(variable("_a", 8, 9, UO_PRE_INC), v8("_b", 9)), 90),
         check("a / b--", div(v8("_a", 100), variable("_b", 8, 10, UO_POST_DEC)), 10),
-        check("--a % ++b at 16 bits", mod(variable("_a", 16, 1001, UO_PRE_DEC), variable("_b", 16, 255, UO_PRE_INC)), 232),
+        check("--a % ++b at 16 bits", mod(variable("_a", 16, 1001, UO_PRE_DEC), variable("_b", 16, 255, UO_PRE_INC)),
+              232),
         check("a-- * b++ at 16 bits", mul(variable("_a", 16, 256, UO_POST_DEC), variable("_b", 16, 65535, UO_POST_INC)),
               (256u * 65535u) & 0xFFFF),
     };
@@ -589,12 +587,12 @@ TEST_P(MulDivRun, OperationsInAnInterruptBesideTheMainCode) {
     load_variable(m, target(), "_ib", 16, 54321);
     std::vector<Check> checks;
     ASSERT_TRUE(add_case(program, checks, check("a * b before", mul(v16("_a", 4321), v16("_b", 1234))), 0));
-    m.insert(m.end(), {"\tbsf STATUS, RP0", "\tmovlw 0xC1", "\tmovwf OPTION_REG", "\tbcf STATUS, RP0",
-                       "\tclrf TMR0", "\tmovlw 0xA0", "\tmovwf INTCON"});
+    m.insert(m.end(), {"\tbsf STATUS, RP0", "\tmovlw 0xC1", "\tmovwf OPTION_REG", "\tbcf STATUS, RP0", "\tclrf TMR0",
+                       "\tmovlw 0xA0", "\tmovwf INTCON"});
     if (!inline_code()) {
         // Wait for the interrupt; it switches itself off.
-        m.insert(m.end(), {"wait_for_interrupt", "\tmovf _icount, F", "\tbtfsc STATUS, Z",
-                           "\tgoto wait_for_interrupt"});
+        m.insert(m.end(),
+                 {"wait_for_interrupt", "\tmovf _icount, F", "\tbtfsc STATUS, Z", "\tgoto wait_for_interrupt"});
     }
     const std::vector<Case> cases = {
         check("a * b", mul(v16("_a", 65535), v16("_b", 65535)), 1),
@@ -603,8 +601,7 @@ TEST_P(MulDivRun, OperationsInAnInterruptBesideTheMainCode) {
         check("a * b, chars", mul(v8("_a", 255), v8("_b", 254)), 64770),
         check("a / b, chars", div(v8("_a", 200), v8("_b", 7)), 28),
         check("a % b, chars", mod(v8("_a", 200), v8("_b", 7)), 4),
-        check("(a * b) / (c % d)", div(mul(v8("_a", 250), v8("_b", 251)), mod(v8("_c", 100), v8("_d", 33))),
-              62750),
+        check("(a * b) / (c % d)", div(mul(v8("_a", 250), v8("_b", 251)), mod(v8("_c", 100), v8("_d", 33))), 62750),
         check("a * (b / c)", mul(v16("_a", 300), div(v16("_b", 60000), v8("_c", 250))), 72000 & 0xFFFF),
     };
     // The cases again and again, so that the interrupt comes often inside them.
@@ -626,8 +623,7 @@ TEST_P(MulDivRun, OperationsInAnInterruptBesideTheMainCode) {
 
 const ChipLayout* const CHIPS[] = {&F84, &F877};
 
-INSTANTIATE_TEST_SUITE_P(ChipsAndForms, MulDivRun,
-                         ::testing::Combine(::testing::ValuesIn(CHIPS), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(ChipsAndForms, MulDivRun, ::testing::Combine(::testing::ValuesIn(CHIPS), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<MulDivRun::ParamType>& param) {
                              std::string name = std::get<0>(param.param)->name;
                              name += std::get<1>(param.param) ? "_Inline" : "_Calls";

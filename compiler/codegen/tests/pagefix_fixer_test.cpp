@@ -29,13 +29,11 @@ TEST(PicPageFixer, RecognisesSkipsAndInstructions) {
         int instruction;
     };
     const std::vector<Case> cases = {
-        {"\tbtfss STATUS, Z", 1, 1}, {"\tbtfsc _x, 3", 1, 1},   {"\tdecfsz _n, 1", 1, 1},
-        {"\tincfsz _n, F", 1, 1},    {"\tBTFSC STATUS, C", 1, 0}, {"\tbtfsc\t_x,1", 1, 1},
-        {"\tbtfsc", 1, 1},           {"\tbtfscx _x, 1", 0, 0},  {" btfsc _x, 1", 0, 1},
-        {"\tdecf _n, F", 0, 1},      {"\tgoto label_0001", 0, 1}, {"\tpage 2048", 0, 1},
-        {"\tmovlw D'3'", 0, 1},      {"\tnop;note", 0, 1},      {"\tbank 1", 0, 0},
-        {"\tirp _x", 0, 0},          {"\tORG 0x800", 0, 0},     {"label_0001", 0, 0},
-        {"\t; comment", 0, 0},       {"", 0, 0},
+        {"\tbtfss STATUS, Z", 1, 1}, {"\tbtfsc _x, 3", 1, 1}, {"\tdecfsz _n, 1", 1, 1},    {"\tincfsz _n, F", 1, 1},
+        {"\tBTFSC STATUS, C", 1, 0}, {"\tbtfsc\t_x,1", 1, 1}, {"\tbtfsc", 1, 1},           {"\tbtfscx _x, 1", 0, 0},
+        {" btfsc _x, 1", 0, 1},      {"\tdecf _n, F", 0, 1},  {"\tgoto label_0001", 0, 1}, {"\tpage 2048", 0, 1},
+        {"\tmovlw D'3'", 0, 1},      {"\tnop;note", 0, 1},    {"\tbank 1", 0, 0},          {"\tirp _x", 0, 0},
+        {"\tORG 0x800", 0, 0},       {"label_0001", 0, 0},    {"\t; comment", 0, 0},       {"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -116,24 +114,23 @@ TEST_F(PageFixerReports, APageLineServesTheJumpBehindIt) {
     CAsmLineList list;
     fill(list, {
                    "\tORG 0",
-                   "\tpage 0",              // 0
-                   "\tcall far",            // 2
-                   "\tpage 0",              // 3
-                   "\tbtfsc STATUS, Z",     // 5
-                   "\tbtfss STATUS, C",     // 6
-                   "\tgoto far+3",          // 7
-                   "\tpage 0",              // 8
-                   "\tgoto $-1",            // 10
-                   "\tpage 0",              // 11
-                   "\tgoto $+2100",         // 13
-                   "\tpage 0",              // 14
-                   "\tgoto nowhere",        // 16
-                   "\tpage 0",              // 17
-                   "\tcall nothing",        // 19
-                   "\tpage 0",              // 20
-                   "\tmovlw 1",             // 22
-                   "\tORG 0x1000",
-                   "far",
+                   "\tpage 0",           // 0
+                   "\tcall far",         // 2
+                   "\tpage 0",           // 3
+                   "\tbtfsc STATUS, Z",  // 5
+                   "\tbtfss STATUS, C",  // 6
+                   "\tgoto far+3",       // 7
+                   "\tpage 0",           // 8
+                   "\tgoto $-1",         // 10
+                   "\tpage 0",           // 11
+                   "\tgoto $+2100",      // 13
+                   "\tpage 0",           // 14
+                   "\tgoto nowhere",     // 16
+                   "\tpage 0",           // 17
+                   "\tcall nothing",     // 19
+                   "\tpage 0",           // 20
+                   "\tmovlw 1",          // 22
+                   "\tORG 0x1000",      "far",
                });
     CLabelTable labels;
     fixer.compute_label_addresses(labels, list);
@@ -143,8 +140,7 @@ TEST_F(PageFixerReports, APageLineServesTheJumpBehindIt) {
         int expected;  // -1: none
     };
     const std::vector<Case> cases = {
-        {0, 0, 0x1000}, {1, 3, 0x1000}, {2, 8, 0}, {3, 11, 0x800},
-        {4, 14, -1},    {5, 17, -1},    {6, 20, -1},
+        {0, 0, 0x1000}, {1, 3, 0x1000}, {2, 8, 0}, {3, 11, 0x800}, {4, 14, -1}, {5, 17, -1}, {6, 20, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page_line);
@@ -173,8 +169,7 @@ struct FixCase {
 // Shown by a failing case instead of its bytes.
 inline void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 
-class PageFixing : public target_test::ReportCollector,
-                   public ::testing::WithParamInterface<FixCase> {};
+class PageFixing : public target_test::ReportCollector, public ::testing::WithParamInterface<FixCase> {};
 
 TEST_P(PageFixing, SettlesThePageLines) {
     const FixCase& c = GetParam();
@@ -202,114 +197,157 @@ TEST_P(PageFixing, SettlesThePageLines) {
 }
 
 const FixCase FIX_CASES[] = {
-    {"CallIntoAnotherPage", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tcall _far", "\tgoto $",
-      "\tORG 0x800", "_far", "\treturn"},
+    {"CallIntoAnotherPage",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tcall _far", "\tgoto $", "\tORG 0x800", "_far",
+      "\treturn"},
      // The call selects the callee's page and the caller's page afterwards;
      // code placed by an org line in a later page selects its page.
-     {"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tpage 2048", "\tcall _far",
-      "\tpage 0   ", "\tgoto $", "\tORG 0x800", "_far", "\tpage 2048", "\treturn"},
+     {"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tpage 2048", "\tcall _far", "\tpage 0   ",
+      "\tgoto $", "\tORG 0x800", "_far", "\tpage 2048", "\treturn"},
      {}},
-    {"CallsInOnePage", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall arr000", "\tcall _near", "\tgoto $",
-      "arr000", "\tretlw 1", "_near", "\treturn"},
+    {"CallsInOnePage",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall arr000", "\tcall _near", "\tgoto $", "arr000",
+      "\tretlw 1", "_near", "\treturn"},
      // A constant table in page 0 is called without a page line after it;
      // every other call gets one even when the page does not change.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall arr000", "\tcall _near", "\tpage 0   ",
-      "\tgoto $", "arr000", "\tretlw 1", "_near", "\treturn"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall arr000", "\tcall _near", "\tpage 0   ", "\tgoto $",
+      "arr000", "\tretlw 1", "_near", "\treturn"},
      {}},
-    {"SkippedJumpIntoAnotherPage", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tbtfsc STATUS, Z", "\tgoto far",
-      "\tgoto $", "\tORG 0x800", "far", "\tgoto far"},
+    {"SkippedJumpIntoAnotherPage",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tbtfsc STATUS, Z", "\tgoto far", "\tgoto $",
+      "\tORG 0x800", "far", "\tgoto far"},
      // In front of the skip, and the page of the code after the jump behind it.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tpage 2048", "\tbtfsc STATUS, Z",
-      "\tgoto far", "\tpage 0   ", "\tgoto $", "\tORG 0x800", "far", "\tgoto far"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tpage 2048", "\tbtfsc STATUS, Z", "\tgoto far",
+      "\tpage 0   ", "\tgoto $", "\tORG 0x800", "far", "\tgoto far"},
      {}},
-    {"ThreeSkipsBeforeAJump", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tbtfsc STATUS, Z",
-      "\tbtfss STATUS, C", "\tbtfsc STATUS, DC", "\tgoto far", "\tgoto $", "\tORG 0x800", "far",
-      "\tgoto far"},
+    {"ThreeSkipsBeforeAJump",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tbtfsc STATUS, Z", "\tbtfss STATUS, C",
+      "\tbtfsc STATUS, DC", "\tgoto far", "\tgoto $", "\tORG 0x800", "far", "\tgoto far"},
      // In front of the whole chain: after the third skip the page line would
      // be what that skip skips.
      {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "\tpage 2048", "\tbtfsc STATUS, Z",
-      "\tbtfss STATUS, C", "\tbtfsc STATUS, DC", "\tgoto far", "\tpage 0   ", "\tgoto $", "\tORG 0x800",
-      "far", "\tgoto far"},
-     {}},
-    {"LabelInFrontOfASkippedJump", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "wait_here", "\tbtfsc STATUS, Z",
-      "\tgoto far", "\tgoto wait_here", "\tORG 0x800", "far", "\tgoto far"},
-     // Behind the label: a jump to the label selects the page as well.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "wait_here", "\tpage 2048",
-      "\tbtfsc STATUS, Z", "\tgoto far", "\tpage 0   ", "\tgoto wait_here", "\tORG 0x800", "far",
+      "\tbtfss STATUS, C", "\tbtfsc STATUS, DC", "\tgoto far", "\tpage 0   ", "\tgoto $", "\tORG 0x800", "far",
       "\tgoto far"},
      {}},
-    {"CodeRunsOnIntoTheNextPage", "PIC16F877", 0x2000, false,
+    {"LabelInFrontOfASkippedJump",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "wait_here", "\tbtfsc STATUS, Z", "\tgoto far",
+      "\tgoto wait_here", "\tORG 0x800", "far", "\tgoto far"},
+     // Behind the label: a jump to the label selects the page as well.
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tmovf _x, W", "wait_here", "\tpage 2048", "\tbtfsc STATUS, Z",
+      "\tgoto far", "\tpage 0   ", "\tgoto wait_here", "\tORG 0x800", "far", "\tgoto far"},
+     {}},
+    {"CodeRunsOnIntoTheNextPage",
+     "PIC16F877",
+     0x2000,
+     false,
      {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tnop", "\tgoto $"},
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tpage 2048",
-      "\tnop", "\tgoto $"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tpage 2048", "\tnop",
+      "\tgoto $"},
      {}},
-    {"ARunOnIntoAGuardedInstruction", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tbtfsc STATUS, Z",
+    {"ARunOnIntoAGuardedInstruction",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tbtfsc STATUS, Z", "\tincf _x, F",
+      "\tgoto $"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tpage 2048", "\tbtfsc STATUS, Z",
       "\tincf _x, F", "\tgoto $"},
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tpage 2048",
-      "\tbtfsc STATUS, Z", "\tincf _x, F", "\tgoto $"},
      {}},
-    {"NoRunOnLinesBeforeTheStartLabel", "PIC16F877", 0x2000, false,
+    {"NoRunOnLinesBeforeTheStartLabel",
+     "PIC16F877",
+     0x2000,
+     false,
      {"\tORG 0", "\tORG 0x7FE", "\tnop", "\tnop", "\tnop", "start__code", "\tnop", "\tgoto $"},
      // The run-on at 0x800 comes before the start label and is left alone;
      // the first instruction after the label selects its page.
-     {"\tORG 0", "\tORG 0x7FE", "\tnop", "\tnop", "\tnop", "start__code", "\tpage 2048", "\tnop",
-      "\tgoto $"},
+     {"\tORG 0", "\tORG 0x7FE", "\tnop", "\tnop", "\tnop", "start__code", "\tpage 2048", "\tnop", "\tgoto $"},
      {}},
-    {"CodeThatFillsAPageUpToAnOrgLine", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tORG 0x800",
-      "far", "\tretlw 0"},
+    {"CodeThatFillsAPageUpToAnOrgLine",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tORG 0x800", "far",
+      "\tretlw 0"},
      // The org line is no code that runs on into page 1: no page line in
      // front of it, which would overlap what the org line places at 0x800.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tORG 0x800",
-      "far", "\tpage 2048", "\tretlw 0"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x7FE", "\tnop", "\tnop", "\tORG 0x800", "far",
+      "\tpage 2048", "\tretlw 0"},
      {}},
-    {"JumpToALabelPlusAnOffset", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tgoto table+12", "\tgoto table+1", "\tORG 0x7F8",
-      "table", "\tretlw 0"},
+    {"JumpToALabelPlusAnOffset",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tgoto table+12", "\tgoto table+1", "\tORG 0x7F8", "table",
+      "\tretlw 0"},
      // The second jump's target lies in its own page.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 2048", "\tgoto table+12", "\tgoto table+1",
-      "\tORG 0x7F8", "table", "\tretlw 0"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 2048", "\tgoto table+12", "\tgoto table+1", "\tORG 0x7F8",
+      "table", "\tretlw 0"},
      {}},
-    {"APageLineInFrontOfALabelMovesBehindIt", "PIC16F877", 0x2000, false,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 0", "here", "\tgoto far", "\tORG 0x800",
-      "far", "\tgoto here"},
-     {"\tORG 0", "\tgoto start__code", "start__code", "here", "\tpage 2048", "\tgoto far", "\tORG 0x800",
-      "far", "\tpage 0   ", "\tgoto here"},
+    {"APageLineInFrontOfALabelMovesBehindIt",
+     "PIC16F877",
+     0x2000,
+     false,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 0", "here", "\tgoto far", "\tORG 0x800", "far",
+      "\tgoto here"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "here", "\tpage 2048", "\tgoto far", "\tORG 0x800", "far",
+      "\tpage 0   ", "\tgoto here"},
      {}},
-    {"UnknownLabels", "PIC16F877", 0x2000, false,
+    {"UnknownLabels",
+     "PIC16F877",
+     0x2000,
+     false,
      {"\tORG 0", "\tgoto start__code", "start__code", "\tgoto nowhere", "\tcall _ghost", "\tgoto $"},
      // No page line for the jump; the call to an unknown routine gets the one
      // after it, without a message.
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tgoto nowhere", "\tcall _ghost", "\tpage 0   ",
-      "\tgoto $"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tgoto nowhere", "\tcall _ghost", "\tpage 0   ", "\tgoto $"},
      {"assembler error: Can't find label 'nowhere'"}},
-    {"OrgBelowTheAddressReached", "PIC16F877", 0x2000, false,
+    {"OrgBelowTheAddressReached",
+     "PIC16F877",
+     0x2000,
+     false,
      {"\tORG 0", "\tgoto start__code", "\tORG 0x20", "start__code", "\tnop", "\tORG 2", "\tgoto $"},
      {"\tORG 0", "\tgoto start__code", "\tORG 0x20", "start__code", "\tnop", "\tORG 2", "\tgoto $"},
      {"assembler error: Location of '2' already occupied or not valid"}},
-    {"TwelveBitPages", "PIC16C57", 2048, true,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall _far", "\tgoto $", "\tORG 0x200", "_far",
-      "\tretlw 0"},
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 512 ", "\tcall _far", "\tpage 0   ",
-      "\tgoto $", "\tORG 0x200", "_far", "\tpage 512 ", "\tretlw 0"},
+    {"TwelveBitPages",
+     "PIC16C57",
+     2048,
+     true,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tcall _far", "\tgoto $", "\tORG 0x200", "_far", "\tretlw 0"},
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tpage 512 ", "\tcall _far", "\tpage 0   ", "\tgoto $",
+      "\tORG 0x200", "_far", "\tpage 512 ", "\tretlw 0"},
      {}},
-    {"OneWordPageLines", "PIC12C509", 1024, true,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tgoto far", "\tORG 0x200",
-      "far", "\tretlw 0"},
+    {"OneWordPageLines",
+     "PIC12C509",
+     1024,
+     true,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tgoto far", "\tORG 0x200", "far",
+      "\tretlw 0"},
      // The page line in front of the jump is one word, so the jump still
      // ends before 0x200 (two words would run into the org line).
      {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tpage 512 ", "\tgoto far",
       "\tORG 0x200", "far", "\tpage 512 ", "\tretlw 0"},
      {}},
-    {"TwoWordPageLinesRunIntoTheOrg", "PIC16C57", 2048, true,
-     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tgoto far", "\tORG 0x200",
-      "far", "\tretlw 0"},
+    {"TwoWordPageLinesRunIntoTheOrg",
+     "PIC16C57",
+     2048,
+     true,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tgoto far", "\tORG 0x200", "far",
+      "\tretlw 0"},
      {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FD", "\tnop", "\tpage 512 ", "\tgoto far",
       "\tORG 0x200", "far", "\tpage 512 ", "\tretlw 0"},
      {"assembler error: Location of '512' already occupied or not valid"}},
@@ -322,8 +360,8 @@ TEST(PageFixingCount, CountsInsertedLinesAndWordsAtPageCrossings) {
     DeviceScope chip("PIC16F877");
     CPICPageFixer fixer(0x2000);
     CAsmLineList list;
-    fill(list, {"\tORG 0", "\tgoto start__code", "start__code", "\tcall _far", "\tORG 0x7FF", "\tnop",
-                "\tnop", "\tORG 0x1000", "_far", "\treturn"});
+    fill(list, {"\tORG 0", "\tgoto start__code", "start__code", "\tcall _far", "\tORG 0x7FF", "\tnop", "\tnop",
+                "\tORG 0x1000", "_far", "\treturn"});
     // Before and after the call 1 each; the run-on at 0x800 the 2 words of
     // its page line; the org line into page 2 another 2.
     EXPECT_EQ(fixer.fix_pages(list, 0), 6);

@@ -74,18 +74,18 @@ protected:
     void SetUp() override {
         fill(list, {
                        "\tinclude \"p16f877.inc\"",  // 0
-                       "\tORG 0",                     // 1
-                       "",                            // 2
-                       "\tclrf PCLATH",               // 3
-                       "label_0001",                  // 4
-                       "; a comment",                 // 5
-                       "\t; an indented comment",     // 6
-                       "\tbank 1",                    // 7
-                       "\tmovwf _x",                  // 8
-                       " movf _x, W",                 // 9: blank-led instruction
-                       "\tORG 0x800",                 // 10
-                       "start__code",                 // 11
-                       "\tgoto $",                    // 12
+                       "\tORG 0",                    // 1
+                       "",                           // 2
+                       "\tclrf PCLATH",              // 3
+                       "label_0001",                 // 4
+                       "; a comment",                // 5
+                       "\t; an indented comment",    // 6
+                       "\tbank 1",                   // 7
+                       "\tmovwf _x",                 // 8
+                       " movf _x, W",                // 9: blank-led instruction
+                       "\tORG 0x800",                // 10
+                       "start__code",                // 11
+                       "\tgoto $",                   // 12
                    });
     }
     CListNode* at(int i) const {
@@ -106,11 +106,10 @@ TEST_F(AnalyserLines, EveryWalkStepsToTheLineItLooksFor) {
         int expected;  // -1: null
     };
     const std::vector<Case> cases = {
-        {"instruction", 2, 3},  {"instruction", 3, 8},   {"instruction", 8, 9},
-        {"instruction", 9, 10}, {"instruction", 10, 12}, {"instruction", 12, -1},
-        {"label", 0, 4},        {"label", 4, 11},        {"label", 11, -1},
-        {"significant", 2, 3},  {"significant", 3, 4},   {"significant", 4, 7},
-        {"significant", 8, 10}, {"significant", 12, -1},
+        {"instruction", 2, 3},   {"instruction", 3, 8},   {"instruction", 8, 9}, {"instruction", 9, 10},
+        {"instruction", 10, 12}, {"instruction", 12, -1}, {"label", 0, 4},       {"label", 4, 11},
+        {"label", 11, -1},       {"significant", 2, 3},   {"significant", 3, 4}, {"significant", 4, 7},
+        {"significant", 8, 10},  {"significant", 12, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.walk) + " from " + std::to_string(c.from));
@@ -185,13 +184,13 @@ TEST(LabelAddresses, WordsAreCountedFromTheOrgLines) {
                    "start__code",    // 1
                    "\tgoto $",       // 1
                    "\tORG 0x800",
-                   "\tmovlw 1",      // 0x800
-                   "\tmovwf _x",     // 0x801
-                   "label_0007",     // 0x802
-                   "\tpage 0",       // 0x802, two words
-                   "after_page",     // 0x804
-                   "\tORG 4100",     // decimal
-                   "decimal",        // 4100
+                   "\tmovlw 1",   // 0x800
+                   "\tmovwf _x",  // 0x801
+                   "label_0007",  // 0x802
+                   "\tpage 0",    // 0x802, two words
+                   "after_page",  // 0x804
+                   "\tORG 4100",  // decimal
+                   "decimal",     // 4100
                });
     CLabelTable labels;
     fixer.compute_label_addresses(labels, list);
@@ -227,12 +226,12 @@ TEST_F(UnknownOpcodes, AreReportedInTheFirstPassOnly) {
     CAsmLineList list;
     fill(list, {
                    "\tORG 0",
-                   "\tfrob _x, 3",          // warned, counts no word
-                   "\tfrob",                // one word alone: no warning
-                   "\tEND",                 // END: no warning
-                   "\tENDM x",              // begins with END: no warning
-                   "\tCONST equ 5",         // equ: no warning
-                   "\tMOVWF _x",            // mnemonics are compared case-sensitively
+                   "\tfrob _x, 3",   // warned, counts no word
+                   "\tfrob",         // one word alone: no warning
+                   "\tEND",          // END: no warning
+                   "\tENDM x",       // begins with END: no warning
+                   "\tCONST equ 5",  // equ: no warning
+                   "\tMOVWF _x",     // mnemonics are compared case-sensitively
                    "here",
                });
     CLabelTable labels;
@@ -274,9 +273,8 @@ TEST(TargetPage, IsTheTargetsPageWhenItDiffers) {
         int from, to, expected;
     };
     const std::vector<Case> cases = {
-        {0x010, 0x900, 0x800}, {0x810, 0x900, 0x800}, {0x900, 0x010, 0x000},
-        {0x010, 0x020, 0x000}, {0x010, 0x1900, 0x1800}, {0x1FFF, 0x0, 0x0},
-        {0x010, -3, 0x000},  // a backward relative jump past 0
+        {0x010, 0x900, 0x800},   {0x810, 0x900, 0x800}, {0x900, 0x010, 0x000}, {0x010, 0x020, 0x000},
+        {0x010, 0x1900, 0x1800}, {0x1FFF, 0x0, 0x0},    {0x010, -3, 0x000},  // a backward relative jump past 0
         {0x810, -3, 0x000},
     };
     for (const Case& c : cases) {

@@ -46,7 +46,11 @@ TEST(TargetIncrements, PendingChangesOfVariableOperands) {
         {"--v before", OP_VAR, UO_PRE_DEC, 8, true, {"\tdecf _v, F"}},
         {"++w before, 16 bits", OP_VAR, UO_PRE_INC, 16, true, {"\tincf _v, F", "\tbtfsc STATUS, Z", "\tincf _v+1, F"}},
         {"v++ after", OP_VAR, UO_POST_INC, 8, false, {"\tincf _v, F"}},
-        {"w-- after, 16 bits", OP_VAR, UO_POST_DEC, 16, false,
+        {"w-- after, 16 bits",
+         OP_VAR,
+         UO_POST_DEC,
+         16,
+         false,
          {"\tmovf _v, F", "\tbtfsc STATUS, Z", "\tdecf _v+1, F", "\tdecf _v, F"}},
         {"v++ is not a prefix change", OP_VAR, UO_POST_INC, 8, true, {}},
         {"v-- is not a prefix change", OP_VAR, UO_POST_DEC, 8, true, {}},
@@ -103,8 +107,8 @@ TEST(TargetIncrements, LinesOverwriteWhatStandsAtTheirPositions) {
     CExprOp result(OP_ADD, 0, UO_NONE);
     for (int i = 0; i < 5; ++i) result.lines.at(i)->assign(("\told " + std::to_string(i)).c_str());
     EXPECT_EQ(target.append_increment(&operand, &result, 1), 4);
-    EXPECT_EQ(record_lines(result), (Lines{"\told 0", "\tincf _w, F", "\tbtfsc STATUS, Z",
-                                           "\tincf _w+1, F", "\told 4"}));
+    EXPECT_EQ(record_lines(result),
+              (Lines{"\told 0", "\tincf _w, F", "\tbtfsc STATUS, Z", "\tincf _w+1, F", "\told 4"}));
 }
 
 TEST(TargetExprOp, ConstructorWidths) {

@@ -13,8 +13,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Resolves the lines of one function; control lines disappear.
-Lines resolve_all(const Lines& lines, int base = 0, int* live_after = nullptr,
-                  int* peak = nullptr) {
+Lines resolve_all(const Lines& lines, int base = 0, int* live_after = nullptr, int* peak = nullptr) {
     CTempNumbering numbering(base);
     Lines out;
     for (std::string line : lines) {
@@ -44,14 +43,10 @@ TEST(TargetTemporaries, ControlLinesAreRecognisedByTextSignAndDigit) {
         int delta;
     };
     const std::vector<Case> cases = {
-        {"$$$tmp_var_cntrl_str+1", true, 1},
-        {"$$$tmp_var_cntrl_str-1\r\n", true, -1},
-        {"$$$tmp_var_cntrl_str+3", true, 3},
-        {"\t$$$tmp_var_cntrl_str-2", true, -2},
-        {"$$$tmp_var_cntrl_str", false, 0},
-        {"$$$tmp_var_cntrl_str*1", false, 0},
-        {"$$$tmp_var_cntrl_str+x", false, 0},
-        {"\tmovwf _code_tmp_T++++", false, 0},
+        {"$$$tmp_var_cntrl_str+1", true, 1},  {"$$$tmp_var_cntrl_str-1\r\n", true, -1},
+        {"$$$tmp_var_cntrl_str+3", true, 3},  {"\t$$$tmp_var_cntrl_str-2", true, -2},
+        {"$$$tmp_var_cntrl_str", false, 0},   {"$$$tmp_var_cntrl_str*1", false, 0},
+        {"$$$tmp_var_cntrl_str+x", false, 0}, {"\tmovwf _code_tmp_T++++", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -76,37 +71,43 @@ TEST(TargetTemporaries, LiveCounterRules) {
         {"taken and released in turn, always the same cell",
          {"\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T----, W", "\tmovwf _code_tmp_T++++",
           "\tmovf _code_tmp_T----, W", "\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T----, W"},
-         {"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W", "\tmovwf _code_tmp_0000",
-          "\tmovf _code_tmp_0000, W", "\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W"},
-         0, 1},
+         {"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W", "\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W",
+          "\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W"},
+         0,
+         1},
         {"nested takes, released in reverse order",
-         {"\tmovwf _code_tmp_T++++", "\tmovwf _code_tmp_T++++", "\tmovwf _code_tmp_T++++",
-          "\taddwf _code_tmp_T----, W", "\taddwf _code_tmp_T----, W", "\taddwf _code_tmp_T----, W"},
-         {"\tmovwf _code_tmp_0000", "\tmovwf _code_tmp_0001", "\tmovwf _code_tmp_0002",
-          "\taddwf _code_tmp_0002, W", "\taddwf _code_tmp_0001, W", "\taddwf _code_tmp_0000, W"},
-         0, 3},
+         {"\tmovwf _code_tmp_T++++", "\tmovwf _code_tmp_T++++", "\tmovwf _code_tmp_T++++", "\taddwf _code_tmp_T----, W",
+          "\taddwf _code_tmp_T----, W", "\taddwf _code_tmp_T----, W"},
+         {"\tmovwf _code_tmp_0000", "\tmovwf _code_tmp_0001", "\tmovwf _code_tmp_0002", "\taddwf _code_tmp_0002, W",
+          "\taddwf _code_tmp_0001, W", "\taddwf _code_tmp_0000, W"},
+         0,
+         3},
         {"==== names the most recent without releasing it",
          {"\tmovwf _code_tmp_T++++", "\tincf _code_tmp_T====, F", "\tmovf _code_tmp_T----, W"},
          {"\tmovwf _code_tmp_0000", "\tincf _code_tmp_0000, F", "\tmovf _code_tmp_0000, W"},
-         0, 1},
+         0,
+         1},
         {"control lines move the counter and go: -1 leaves the byte in the first free "
          "temporary, +1 makes it the most recent again",
-         {"\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "$$$tmp_var_cntrl_str+1",
-          "\tmovf _code_tmp_T----, W"},
+         {"\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "$$$tmp_var_cntrl_str+1", "\tmovf _code_tmp_T----, W"},
          {"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W"},
-         0, 1},
+         0,
+         1},
         {"a control line of more than one",
          {"$$$tmp_var_cntrl_str+3", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-4"},
          {"\tmovwf _code_tmp_0003"},
-         0, 4},
+         0,
+         4},
         {"one line with a take and a release: take first",
          {"\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T++++, W ; _code_tmp_T----"},
          {"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0001, W ; _code_tmp_0001"},
-         1, 2},
+         1,
+         2},
         {"interrupt temporaries count the same way",
          {"\tmovwf _intr_tmp_T++++", "\tmovf _intr_tmp_T----, W"},
          {"\tmovwf _intr_tmp_0000", "\tmovf _intr_tmp_0000, W"},
-         0, 1},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,8 +151,8 @@ TEST(TargetTemporaries, ComplementToTempLeavesTheHighByteInTheFirstFreeTemporary
     lines.push_back("\tmovf _code_tmp_T++++, W");
     int live = -1;
     const Lines out = resolve_all(lines, 0, &live);
-    EXPECT_EQ(out, (Lines{"\tmovwf _code_tmp_0000", "\tcomf _w+1, W", "\tmovwf _code_tmp_0001",
-                          "\tcomf _w, W", "\tmovwf _r", "\tmovf _code_tmp_0001, W"}));
+    EXPECT_EQ(out, (Lines{"\tmovwf _code_tmp_0000", "\tcomf _w+1, W", "\tmovwf _code_tmp_0001", "\tcomf _w, W",
+                          "\tmovwf _r", "\tmovf _code_tmp_0001, W"}));
     EXPECT_EQ(live, 2);
 }
 
@@ -164,8 +165,8 @@ TEST(TargetTemporaries, CarryStepControlLineFallsBetweenTheLastTwoLines) {
     int live = -1;
     const Lines out = resolve_all(lines, 0, &live);
     // The control line is gone, so the skip of incfsz still lands on addwf.
-    EXPECT_EQ(out, (Lines{"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W", "\tbtfsc STATUS, C",
-                          "\tincfsz _b+1, W", "\taddwf _a+1, F", "\tmovwf _code_tmp_0000"}));
+    EXPECT_EQ(out, (Lines{"\tmovwf _code_tmp_0000", "\tmovf _code_tmp_0000, W", "\tbtfsc STATUS, C", "\tincfsz _b+1, W",
+                          "\taddwf _a+1, F", "\tmovwf _code_tmp_0000"}));
     EXPECT_EQ(live, 1);
 }
 

@@ -126,8 +126,7 @@ using ProgramScope = ConnectionScope<CProgramQueries, &CCodegenState::program, c
 // A test's own compile, connected for the length of a scope.
 class ConnectedCompile : public TestCompile {
 public:
-    explicit ConnectedCompile(CTarget* target = nullptr, int first_label = 0)
-        : TestCompile(target, first_label) {}
+    explicit ConnectedCompile(CTarget* target = nullptr, int first_label = 0) : TestCompile(target, first_label) {}
 
 private:
     CompileScope m_scope{*this};

@@ -58,7 +58,8 @@ std::map<std::string, int> catalogue_registers(const CDeviceInfo& device) {
 }
 
 TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
-    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER)) << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
+    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER))
+        << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
     int compared = 0;
     for (const CDeviceInfo& device : g_device_table) {
         if (!is_fourteen_bit(device)) continue;

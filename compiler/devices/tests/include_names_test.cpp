@@ -19,15 +19,31 @@ struct NameCase {
 
 TEST(IncludeNames, EachChipHasTheNamesOfItsOwnIncludeFile) {
     const std::vector<NameCase> cases = {
-        {"PIC16F84", "RP0", 1},      {"PIC16F84", "T0IF", 1},      {"PIC16F84", "GIE", 1},
-        {"PIC16F84", "EEIF", 1},     {"PIC16F84", "rp0", 0},       {"PIC16F84", "ADON", 0},
-        {"PIC16F84", "zz", 0},       {"PIC16F84", "", 0},          {"PIC16F877", "ADON", 1},
-        {"PIC16F877", "TXIF", 1},    {"PIC16C54", "PA0", 1},       {"PIC16C54", "RP0", 0},
-        {"PIC16C54", "PORTC", 0},    {"PIC16C57", "PORTC", 1},     {"PIC16C55", "PORTC", 1},
-        {"PIC12C508", "GPWUF", 1},   {"PIC12C508", "GIE", 0},      {"PIC12C671", "GIE", 1},
-        {"PIC16C641", "C", 1},       {"SX28AC", "C", 0},           {"SX52BD", "Z", 0},
+        {"PIC16F84", "RP0", 1},
+        {"PIC16F84", "T0IF", 1},
+        {"PIC16F84", "GIE", 1},
+        {"PIC16F84", "EEIF", 1},
+        {"PIC16F84", "rp0", 0},
+        {"PIC16F84", "ADON", 0},
+        {"PIC16F84", "zz", 0},
+        {"PIC16F84", "", 0},
+        {"PIC16F877", "ADON", 1},
+        {"PIC16F877", "TXIF", 1},
+        {"PIC16C54", "PA0", 1},
+        {"PIC16C54", "RP0", 0},
+        {"PIC16C54", "PORTC", 0},
+        {"PIC16C57", "PORTC", 1},
+        {"PIC16C55", "PORTC", 1},
+        {"PIC12C508", "GPWUF", 1},
+        {"PIC12C508", "GIE", 0},
+        {"PIC12C671", "GIE", 1},
+        {"PIC16C641", "C", 1},
+        {"SX28AC", "C", 0},
+        {"SX52BD", "Z", 0},
         // The first and the last name of the table.
-        {"PIC16F877", "ACKDT", 1},   {"PIC16F877", "_XT_OSC", 1},  {"PIC16F877", "~", 0},
+        {"PIC16F877", "ACKDT", 1},
+        {"PIC16F877", "_XT_OSC", 1},
+        {"PIC16F877", "~", 0},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.name);
@@ -72,10 +88,10 @@ TEST(IncludeNames, TheChipsOwnFileIsKnownByItsFileNameCaseAside) {
 TEST(IncludeNames, GpasmDefinesTheSameNamesForEveryChip) {
     ZEK_REQUIRE_GPUTILS();
     const std::vector<std::string> names = {
-        "C",     "Z",      "RP0",   "RP1",   "IRP",   "PA0",   "PA2",   "GIE",   "T0IF",    "T0IE",
-        "PEIE",  "EEIF",   "RBIF",  "PORTC", "PORTD", "TRISC", "ADON",  "GO",    "TXIF",    "RCIF",
-        "CMIF",  "GPWUF",  "GP0",   "OSCCAL", "LCDEN", "SSPEN", "TMR1ON", "CCP1IF", "_CP_OFF", "_XT_OSC",
-        "rp0",   "Rp0",    "zz",    "STATUS_", "EEDATA", "PCLATH", "OPTION_REG", "NOT_PD", "PD", "TO",
+        "C",    "Z",     "RP0",  "RP1",     "IRP",    "PA0",    "PA2",        "GIE",    "T0IF",    "T0IE",
+        "PEIE", "EEIF",  "RBIF", "PORTC",   "PORTD",  "TRISC",  "ADON",       "GO",     "TXIF",    "RCIF",
+        "CMIF", "GPWUF", "GP0",  "OSCCAL",  "LCDEN",  "SSPEN",  "TMR1ON",     "CCP1IF", "_CP_OFF", "_XT_OSC",
+        "rp0",  "Rp0",   "zz",   "STATUS_", "EEDATA", "PCLATH", "OPTION_REG", "NOT_PD", "PD",      "TO",
     };
     int chips_checked = 0;
     for (const CDeviceInfo& chip : g_device_table) {

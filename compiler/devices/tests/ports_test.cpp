@@ -39,7 +39,8 @@ std::map<std::string, int> header_port_registers(const std::string& path) {
 }
 
 TEST(ChipPorts, EveryPicHasThePortsOfItsAssemblerHeader) {
-    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER)) << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
+    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER))
+        << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
     int compared = 0;
     for (const CDeviceInfo& device : g_device_table) {
         if (device.family != FAMILY_PIC) continue;
@@ -66,9 +67,9 @@ TEST(ChipPorts, EveryPicHasThePortsOfItsAssemblerHeader) {
 
 TEST(ChipPorts, TheChipsWithoutAHeaderAndTheSxChips) {
     const std::map<std::string, std::string> expected = {
-        {"PIC16C52", "AB"}, {"PIC16CR56", "AB"}, {"PIC16C58", "AB"},    {"PIC16CR57", "ABC"},
-        {"PIC16C641", "ABC"}, {"PIC16C661", "ABC"}, {"SX18AC", "AB"},  {"SX18(old)", "AB"},
-        {"SX28AC", "ABC"},  {"SX28(old)", "ABC"}, {"SX48BD", "ABC"},   {"SX52BD", "ABC"},
+        {"PIC16C52", "AB"},   {"PIC16CR56", "AB"},  {"PIC16C58", "AB"}, {"PIC16CR57", "ABC"},
+        {"PIC16C641", "ABC"}, {"PIC16C661", "ABC"}, {"SX18AC", "AB"},   {"SX18(old)", "AB"},
+        {"SX28AC", "ABC"},    {"SX28(old)", "ABC"}, {"SX48BD", "ABC"},  {"SX52BD", "ABC"},
     };
     for (const auto& [chip, ports] : expected) {
         SCOPED_TRACE(chip);

@@ -12,8 +12,7 @@
 
 namespace {
 
-std::unique_ptr<CRamMap> map_of(const char* chip)
-{
+std::unique_ptr<CRamMap> map_of(const char* chip) {
     const CDeviceInfo* device = find_device_by_name(chip);
     if (device == nullptr) {
         ADD_FAILURE() << "no chip " << chip;
@@ -23,12 +22,10 @@ std::unique_ptr<CRamMap> map_of(const char* chip)
 }
 
 // Every cell of every bank, bank by bank.
-std::vector<int> all_cells(const CRamMap& map, int banks)
-{
+std::vector<int> all_cells(const CRamMap& map, int banks) {
     std::vector<int> cells;
     for (int b = 0; b < banks; ++b) {
-        for (int c = 0; c < map.bank_size(); ++c)
-            cells.push_back(map.cell_value(b, c));
+        for (int c = 0; c < map.bank_size(); ++c) cells.push_back(map.cell_value(b, c));
     }
     return cells;
 }
@@ -55,46 +52,92 @@ struct Layout {
 const std::vector<Layout> kLayouts = {
     {"SX28", 8, 32, 8, 32, 8, 8, {}, {"SX18AC", "SX28AC", "SX18(old)", "SX28(old)"}, {}},
     // The even banks above 0 have no bank line of their own.
-    {"SX52", 0, 16, 16, 16, 0, 0,
+    {"SX52",
+     0,
+     16,
+     16,
+     16,
+     0,
+     0,
      {{2, 0, 15}, {4, 0, 15}, {6, 0, 15}, {8, 0, 15}, {10, 0, 15}, {12, 0, 15}, {14, 0, 15}},
-     {"SX48BD", "SX52BD"}, {}},
+     {"SX48BD", "SX52BD"},
+     {}},
     {"12C508", 7, 32, 1, 32, 0, 0, {}, {"PIC12C508", "PIC12C508A", "PIC12CE518"}, {}},
-    {"12C509", 7, 32, 2, 32, 7, 9, {},
-     {"PIC12C509", "PIC12C509A", "PIC12CR509A", "PIC12CE519"}, {}},
-    {"16C54", 8, 32, 1, 32, 0, 0, {},
-     {"PIC16C52", "PIC16C54", "PIC16CR54", "PIC16C55", "PIC16C56", "PIC16CR56"}, {}},
+    {"12C509", 7, 32, 2, 32, 7, 9, {}, {"PIC12C509", "PIC12C509A", "PIC12CR509A", "PIC12CE519"}, {}},
+    {"16C54", 8, 32, 1, 32, 0, 0, {}, {"PIC16C52", "PIC16C54", "PIC16CR54", "PIC16C55", "PIC16C56", "PIC16CR56"}, {}},
     {"16C57", 8, 32, 4, 32, 8, 8, {}, {"PIC16C57", "PIC16CR57", "PIC16C505"}, {}},
     {"16C58", 7, 32, 4, 32, 7, 9, {}, {"PIC16C58", "PIC16CR58"}, {}},
-    {"16C84", 12, 48, 2, 128, 12, 36, {},
+    {"16C84",
+     12,
+     48,
+     2,
+     128,
+     12,
+     36,
+     {},
      {"PIC16C84", "PIC16F83", "PIC16CR83", "PIC16C71", "PIC16C710", "PIC16C61"},
      {0, 93, 1000, 0xFFFFFFFFu}},
     {"16F84", 12, 80, 2, 128, 12, 68, {}, {"PIC16F84", "PIC16F84A", "PIC16CR84", "PIC16C711"}, {}},
-    {"16C72", 32, 128, 2, 128, 0, 0, {{1, 64, 127}},
-     {"PIC16C72", "PIC16C72A", "PIC16CR72", "PIC16C62B", "PIC16C715", "PIC16C712", "PIC16C716",
-      "PIC16C622", "PIC16C62", "PIC16C62A", "PIC16CR62", "PIC16C64", "PIC16C64A", "PIC16CR64"},
+    {"16C72",
+     32,
+     128,
+     2,
+     128,
+     0,
+     0,
+     {{1, 64, 127}},
+     {"PIC16C72", "PIC16C72A", "PIC16CR72", "PIC16C62B", "PIC16C715", "PIC16C712", "PIC16C716", "PIC16C622", "PIC16C62",
+      "PIC16C62A", "PIC16CR62", "PIC16C64", "PIC16C64A", "PIC16CR64"},
      {}},
-    {"16C73", 32, 128, 2, 128, 0, 0, {},
-     {"PIC16C73", "PIC16C73A", "PIC16C73B", "PIC16C74", "PIC16C74A", "PIC16C74B", "PIC16C63",
-      "PIC16C63A", "PIC16CR63", "PIC16C65", "PIC16C65A", "PIC16C65B", "PIC16CR65"},
+    {"16C73",
+     32,
+     128,
+     2,
+     128,
+     0,
+     0,
+     {},
+     {"PIC16C73", "PIC16C73A", "PIC16C73B", "PIC16C74", "PIC16C74A", "PIC16C74B", "PIC16C63", "PIC16C63A", "PIC16CR63",
+      "PIC16C65", "PIC16C65A", "PIC16C65B", "PIC16CR65"},
      {}},
-    {"16C77", 16, 128, 4, 128, 112, 16, {{0, 16, 31}, {1, 16, 31}},
-     {"PIC16C76", "PIC16C77", "PIC16F876", "PIC16F877", "PIC16C66", "PIC16C67"}, {}},
+    {"16C77",
+     16,
+     128,
+     4,
+     128,
+     112,
+     16,
+     {{0, 16, 31}, {1, 16, 31}},
+     {"PIC16C76", "PIC16C77", "PIC16F876", "PIC16F877", "PIC16C66", "PIC16C67"},
+     {}},
     {"16F874", 32, 128, 4, 128, 0, 0, {{2, 32, 127}, {3, 32, 127}}, {"PIC16F873", "PIC16F874"}, {}},
-    {"16C924", 32, 128, 2, 128, 112, 16, {},
-     {"PIC16C923", "PIC16C924", "PIC16C642", "PIC16C662"}, {}},
+    {"16C924", 32, 128, 2, 128, 112, 16, {}, {"PIC16C923", "PIC16C924", "PIC16C642", "PIC16C662"}, {}},
     {"16C774", 32, 128, 3, 128, 112, 16, {}, {"PIC16C773", "PIC16C774"}, {}},
-    {"16CE624", 32, 128, 1, 128, 32, 96, {},
-     {"PIC16CE623", "PIC16CE624", "PIC16C620A", "PIC16CR620A", "PIC16C621A"}, {}},
+    {"16CE624",
+     32,
+     128,
+     1,
+     128,
+     32,
+     96,
+     {},
+     {"PIC16CE623", "PIC16CE624", "PIC16C620A", "PIC16CR620A", "PIC16C621A"},
+     {}},
     {"16C621", 32, 112, 1, 128, 32, 80, {}, {"PIC16C620", "PIC16C621"}, {}},
-    {"16C622A", 32, 128, 2, 128, 112, 16, {{1, 64, 111}},
-     {"PIC16CE625", "PIC16C622A", "PIC16C641", "PIC16C661", "PIC12C671", "PIC12C672",
-      "PIC12CE673", "PIC12CE674"},
+    {"16C622A",
+     32,
+     128,
+     2,
+     128,
+     112,
+     16,
+     {{1, 64, 111}},
+     {"PIC16CE625", "PIC16C622A", "PIC16C641", "PIC16C661", "PIC12C671", "PIC12C672", "PIC12CE673", "PIC12CE674"},
      {}},
     {"16F628", 32, 128, 3, 128, 112, 16, {{2, 80, 111}}, {"PIC16F627", "PIC16F628"}, {}},
 };
 
-TEST(RamMapLayouts, EveryChipGetsItsLayout)
-{
+TEST(RamMapLayouts, EveryChipGetsItsLayout) {
     std::size_t chips = 0;
     for (const Layout& layout : kLayouts) {
         std::vector<std::uint32_t> ids = layout.other_ids;
@@ -115,8 +158,7 @@ TEST(RamMapLayouts, EveryChipGetsItsLayout)
             EXPECT_EQ(map->stride(), layout.stride);
             EXPECT_EQ(map->shared_start(), layout.shared_start);
             EXPECT_EQ(map->shared_size(), layout.shared_size);
-            EXPECT_EQ(dynamic_cast<CSX52RamMap*>(map.get()) != nullptr,
-                      std::string(layout.key) == "SX52");
+            EXPECT_EQ(dynamic_cast<CSX52RamMap*>(map.get()) != nullptr, std::string(layout.key) == "SX52");
 
             std::vector<int> expected;
             for (int b = 0; b < layout.banks; ++b) {
@@ -131,8 +173,7 @@ TEST(RamMapLayouts, EveryChipGetsItsLayout)
             EXPECT_EQ(map->cell_value(layout.banks, 0), -1);
             EXPECT_EQ(map->cell_value(0, layout.bank_size), -1);
             for (int b = 0; b < layout.banks; ++b) {
-                for (int c = 0; c < layout.bank_size; ++c)
-                    EXPECT_EQ(map->cell_released(b, c), 0);
+                for (int c = 0; c < layout.bank_size; ++c) EXPECT_EQ(map->cell_released(b, c), 0);
             }
         }
     }
@@ -140,13 +181,11 @@ TEST(RamMapLayouts, EveryChipGetsItsLayout)
 }
 
 // Asks for one cell at a time at level 1 and marks it, until nothing fits.
-std::vector<int> fill_one_by_one(CRamMap& map)
-{
+std::vector<int> fill_one_by_one(CRamMap& map) {
     std::vector<int> order;
     for (int guard = 0; guard < 4096; ++guard) {
         const int address = map.find_free_run(1, 1);
-        if (address == 0)
-            break;
+        if (address == 0) break;
         order.push_back(address);
         if (map.mark_cells(address, 1, 1) != 1) {
             ADD_FAILURE() << "cannot mark " << address;
@@ -156,24 +195,19 @@ std::vector<int> fill_one_by_one(CRamMap& map)
     return order;
 }
 
-std::vector<int> range(int first, int last)
-{
+std::vector<int> range(int first, int last) {
     std::vector<int> r;
-    for (int a = first; a <= last; ++a)
-        r.push_back(a);
+    for (int a = first; a <= last; ++a) r.push_back(a);
     return r;
 }
 
-std::vector<int> join(std::initializer_list<std::vector<int>> parts)
-{
+std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
-    for (const std::vector<int>& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
+    for (const std::vector<int>& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-TEST(RamMapSearch, OrderOfPlacementUntilFull)
-{
+TEST(RamMapSearch, OrderOfPlacementUntilFull) {
     struct Case {
         const char* chip;
         std::vector<int> order;
@@ -181,22 +215,19 @@ TEST(RamMapSearch, OrderOfPlacementUntilFull)
     const std::vector<Case> cases = {
         // The shared cells first, then each bank's own cells.
         {"PIC12C509", join({range(7, 15), range(0x10, 0x1F), range(0x30, 0x3F)})},
-        {"PIC16C58", join({range(7, 15), range(0x10, 0x1F), range(0x30, 0x3F), range(0x50, 0x5F),
-                           range(0x70, 0x7F)})},
+        {"PIC16C58", join({range(7, 15), range(0x10, 0x1F), range(0x30, 0x3F), range(0x50, 0x5F), range(0x70, 0x7F)})},
         // Banks 0 and 1 from cell 32, banks 2 and 3 from cell 16; 112-127 shared.
-        {"PIC16C77", join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF),
-                           range(0x110, 0x16F), range(0x190, 0x1EF)})},
+        {"PIC16C77",
+         join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF), range(0x110, 0x16F), range(0x190, 0x1EF)})},
         // All usable cells are shared.
         {"PIC16F84", range(12, 79)},
         {"PIC12C508", range(7, 31)},
         {"PIC16C72", join({range(0x20, 0x7F), range(0xA0, 0xBF)})},
-        {"PIC16F628", join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF),
-                            range(0x120, 0x14F)})},
+        {"PIC16F628", join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF), range(0x120, 0x14F)})},
         // Bank 0 from cell 10, then the banks the bank lines reach (the upper
         // half of each 32-cell window) whole.
-        {"SX52BD", join({range(10, 15), range(0x10, 0x1F), range(0x30, 0x3F), range(0x50, 0x5F),
-                         range(0x70, 0x7F), range(0x90, 0x9F), range(0xB0, 0xBF), range(0xD0, 0xDF),
-                         range(0xF0, 0xFF)})},
+        {"SX52BD", join({range(10, 15), range(0x10, 0x1F), range(0x30, 0x3F), range(0x50, 0x5F), range(0x70, 0x7F),
+                         range(0x90, 0x9F), range(0xB0, 0xBF), range(0xD0, 0xDF), range(0xF0, 0xFF)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);
@@ -206,8 +237,7 @@ TEST(RamMapSearch, OrderOfPlacementUntilFull)
     }
 }
 
-TEST(RamMapSearch, PIC16F84VariablesChangeBothBanks)
-{
+TEST(RamMapSearch, PIC16F84VariablesChangeBothBanks) {
     std::unique_ptr<CRamMap> map = map_of("PIC16F84");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->find_free_run(1, 1), 12);
@@ -227,8 +257,7 @@ TEST(RamMapSearch, PIC16F84VariablesChangeBothBanks)
     EXPECT_EQ(map->find_free_run(2, 3), 15);
 }
 
-TEST(RamMapSearch, SX52SearchStartsInBank0AtCell10)
-{
+TEST(RamMapSearch, SX52SearchStartsInBank0AtCell10) {
     std::unique_ptr<CRamMap> map = map_of("SX52BD");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->lowest_level(0, 10), 255);  // free, but never searched
@@ -264,8 +293,7 @@ TEST(RamMapSearch, SX52SearchStartsInBank0AtCell10)
     EXPECT_EQ(map->cell_value(0, 10), 1);
 }
 
-TEST(RamMapSearch, RunMayStartBelowTheSharedRegionAndReachIntoIt)
-{
+TEST(RamMapSearch, RunMayStartBelowTheSharedRegionAndReachIntoIt) {
     std::unique_ptr<CRamMap> map = map_of("PIC16C77");
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->mark_cells(32, 101 - 32, 1), 1);
@@ -282,8 +310,7 @@ TEST(RamMapSearch, RunMayStartBelowTheSharedRegionAndReachIntoIt)
     EXPECT_EQ(map->find_free_run(1, 1), 118);
 }
 
-TEST(RamMapSearch, BankSearchNeverStartsInsideTheSharedRegion)
-{
+TEST(RamMapSearch, BankSearchNeverStartsInsideTheSharedRegion) {
     // Ten cells do not fit into the nine shared ones of the PIC12C509; the
     // bank search passes over the shared start cells 7 to 15.
     std::unique_ptr<CRamMap> map = map_of("PIC12C509");
@@ -303,8 +330,7 @@ struct FirstRegisterCase {
     int first_run;  // find_free_run (1, 1) afterwards
 };
 
-TEST(RamMapFirstRegister, MovesTheSearchAndCutsTheSharedRegion)
-{
+TEST(RamMapFirstRegister, MovesTheSearchAndCutsTheSharedRegion) {
     const std::vector<FirstRegisterCase> cases = {
         {"PIC16F84", 32, 32, 32, 48, 32},
         {"PIC16F84", 12, 12, 12, 68, 12},
@@ -337,8 +363,7 @@ TEST(RamMapFirstRegister, MovesTheSearchAndCutsTheSharedRegion)
     EXPECT_EQ(first_register(nullptr), 0);
 }
 
-TEST(RamMapFirstRegister, CutSharedRegionDecidesInShared)
-{
+TEST(RamMapFirstRegister, CutSharedRegionDecidesInShared) {
     std::unique_ptr<CRamMap> map = map_of("PIC16F84");
     ASSERT_NE(map, nullptr);
     map->set_first_register(32);
@@ -354,8 +379,7 @@ TEST(RamMapFirstRegister, CutSharedRegionDecidesInShared)
 
 // The back end's placement of the functions of one call level after another:
 // each function's run is marked and released, the level re-levelled at its end.
-TEST(RamMapLevels, FunctionsOfOneLevelShareCellsDeeperOnesDoNot)
-{
+TEST(RamMapLevels, FunctionsOfOneLevelShareCellsDeeperOnesDoNot) {
     for (const char* chip : {"PIC16F84", "PIC16C73", "PIC16C77", "PIC12C509", "SX52BD"}) {
         SCOPED_TRACE(chip);
         std::unique_ptr<CRamMap> map = map_of(chip);
@@ -386,8 +410,7 @@ TEST(RamMapLevels, FunctionsOfOneLevelShareCellsDeeperOnesDoNot)
     }
 }
 
-TEST(RamMapLevels, ReleaseAndRelevel)
-{
+TEST(RamMapLevels, ReleaseAndRelevel) {
     std::unique_ptr<CRamMap> map = map_of("PIC16C73");
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->mark_cells(40, 2, 3), 1);
@@ -421,13 +444,11 @@ TEST(RamMapLevels, ReleaseAndRelevel)
     EXPECT_EQ(map->cell_value(1, 50), 5);
 }
 
-TEST(RamMapLevels, ReleaseFreesOnlyBank0CopyOfASharedCell)
-{
+TEST(RamMapLevels, ReleaseFreesOnlyBank0CopyOfASharedCell) {
     std::unique_ptr<CRamMap> map = map_of("PIC16C77");
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->mark_cells(112, 1, 3), 1);
-    for (int bank = 0; bank < 4; ++bank)
-        ASSERT_EQ(map->cell_value(bank, 112), 3);
+    for (int bank = 0; bank < 4; ++bank) ASSERT_EQ(map->cell_value(bank, 112), 3);
 
     map->release_level(3);
     EXPECT_EQ(map->cell_value(0, 112), 255);
@@ -442,8 +463,7 @@ TEST(RamMapLevels, ReleaseFreesOnlyBank0CopyOfASharedCell)
     EXPECT_EQ(map->lowest_level(0x180 + 112, 1), 3);
     EXPECT_EQ(map->mark_cells(0x180 + 112, 1, 3), 0);
     EXPECT_EQ(map->mark_cells(112, 1, 3), 1);
-    for (int bank = 0; bank < 4; ++bank)
-        EXPECT_EQ(map->cell_value(bank, 112), 3) << bank;
+    for (int bank = 0; bank < 4; ++bank) EXPECT_EQ(map->cell_value(bank, 112), 3) << bank;
 
     map->release_level(3);
     map->relevel_released(3);
@@ -453,8 +473,7 @@ TEST(RamMapLevels, ReleaseFreesOnlyBank0CopyOfASharedCell)
     }
 }
 
-TEST(RamMapLevels, LevelsThatOwnNothingChangeNothing)
-{
+TEST(RamMapLevels, LevelsThatOwnNothingChangeNothing) {
     std::unique_ptr<CRamMap> map = map_of("PIC16C77");
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->mark_cells(40, 1, 0), 1);  // a variable at a fixed address
@@ -465,12 +484,10 @@ TEST(RamMapLevels, LevelsThatOwnNothingChangeNothing)
         map->relevel_released(level);
         EXPECT_EQ(all_cells(*map, 4), before) << level;
     }
-    for (int cell = 0; cell < 128; ++cell)
-        EXPECT_EQ(map->cell_released(0, cell), 0);
+    for (int cell = 0; cell < 128; ++cell) EXPECT_EQ(map->cell_released(0, cell), 0);
 }
 
-TEST(RamMapMarking, MarkAndReserveCellByCell)
-{
+TEST(RamMapMarking, MarkAndReserveCellByCell) {
     std::unique_ptr<CRamMap> map = map_of("PIC16F84");
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->mark_cells(14, 1, 1), 1);
@@ -499,8 +516,7 @@ TEST(RamMapMarking, MarkAndReserveCellByCell)
     EXPECT_EQ(map->cell_value(1, 29), 0);
 }
 
-TEST(RamMapMarking, LowestLevelOfARun)
-{
+TEST(RamMapMarking, LowestLevelOfARun) {
     std::unique_ptr<CRamMap> map = map_of("PIC16C72");
     ASSERT_NE(map, nullptr);
     map->mark_cells(40, 1, 7);
@@ -509,23 +525,21 @@ TEST(RamMapMarking, LowestLevelOfARun)
     EXPECT_EQ(map->lowest_level(38, 3), 7);
     EXPECT_EQ(map->lowest_level(38, 4), 3);
     EXPECT_EQ(map->lowest_level(40, 0), 255);
-    EXPECT_EQ(map->lowest_level(30, 4), 0);     // below the first register
+    EXPECT_EQ(map->lowest_level(30, 4), 0);  // below the first register
     EXPECT_EQ(map->lowest_level(0xBF, 1), 255);
-    EXPECT_EQ(map->lowest_level(0xBF, 2), 0);   // the hole of bank 1
+    EXPECT_EQ(map->lowest_level(0xBF, 2), 0);  // the hole of bank 1
     EXPECT_EQ(map->lowest_level(0xFF, 1), 0);
 }
 
-TEST(RamMapMarking, RunsOutsideTheMapFail)
-{
+TEST(RamMapMarking, RunsOutsideTheMapFail) {
     struct Case {
         int address;
         int size;
     };
     // PIC16F84: cells 0 to 79 of banks 0 and 1, stride 128.
     const std::vector<Case> cases = {
-        {80, 1},      {79, 2},       {127, 1},       {0x80 + 79, 2}, {256, 1},
-        {0x7FFF, 1},  {-1, 1},       {-128, 1},      {12, -1},       {12, 81},
-        {12, INT_MAX}, {INT_MAX, 1}, {INT_MIN, 1},   {INT_MIN, INT_MIN},
+        {80, 1},   {79, 2},  {127, 1}, {0x80 + 79, 2}, {256, 1},     {0x7FFF, 1},  {-1, 1},
+        {-128, 1}, {12, -1}, {12, 81}, {12, INT_MAX},  {INT_MAX, 1}, {INT_MIN, 1}, {INT_MIN, INT_MIN},
     };
     std::unique_ptr<CRamMap> map = map_of("PIC16F84");
     ASSERT_NE(map, nullptr);
@@ -543,8 +557,7 @@ TEST(RamMapMarking, RunsOutsideTheMapFail)
     EXPECT_EQ(all_cells(*map, 2), before);
 
     // Requests that fit nowhere.
-    for (int size : {0, -1, 69, 81, INT_MAX, INT_MIN})
-        EXPECT_EQ(map->find_free_run(size, 1), 0) << size;
+    for (int size : {0, -1, 69, 81, INT_MAX, INT_MIN}) EXPECT_EQ(map->find_free_run(size, 1), 0) << size;
     EXPECT_EQ(map->find_free_run(1, -1), 0);
     EXPECT_EQ(map->find_free_run(1, 255), 0);
     EXPECT_EQ(map->find_free_run(68, 1), 12);
@@ -556,12 +569,10 @@ TEST(RamMapMarking, RunsOutsideTheMapFail)
         EXPECT_EQ(sx->mark_cells(c.address, c.size, 1), 0) << c.address;
         EXPECT_EQ(sx->reserve_cells(c.address, c.size), 0) << c.address;
     }
-    for (int size : {0, -1, 17, INT_MAX})
-        EXPECT_EQ(sx->find_free_run(size, 1), 0) << size;
+    for (int size : {0, -1, 17, INT_MAX}) EXPECT_EQ(sx->find_free_run(size, 1), 0) << size;
 }
 
-TEST(RamMapQueries, InSharedAndBankOf)
-{
+TEST(RamMapQueries, InSharedAndBankOf) {
     struct Case {
         const char* chip;
         int address;
@@ -569,12 +580,11 @@ TEST(RamMapQueries, InSharedAndBankOf)
         int bank;
     };
     const std::vector<Case> cases = {
-        {"PIC16F84", 0x0C, 1, 0},  {"PIC16F84", 0x4F, 1, 0},  {"PIC16F84", 0x50, 0, 0},
-        {"PIC16F84", 0x0B, 0, 0},  {"PIC16F84", 0x8C, 0, 1},  {"PIC16F84", -1, 0, 0},
-        {"PIC16C77", 0x70, 1, 0},  {"PIC16C77", 0xF0, 0, 1},  {"PIC16C77", 0x1F0, 0, 3},
-        {"PIC16F628", 0x150, 0, 2}, {"SX28AC", 0x08, 1, 0},   {"SX28AC", 0x28, 0, 1},
-        {"SX28AC", 0xFF, 0, 7},    {"SX52BD", 0x0A, 0, 0},    {"SX52BD", 0xFF, 0, 15},
-        {"PIC16C58", 0x0F, 1, 0},  {"PIC16C58", 0x10, 0, 0},  {"PIC16C58", 0x6F, 0, 3},
+        {"PIC16F84", 0x0C, 1, 0},  {"PIC16F84", 0x4F, 1, 0},   {"PIC16F84", 0x50, 0, 0}, {"PIC16F84", 0x0B, 0, 0},
+        {"PIC16F84", 0x8C, 0, 1},  {"PIC16F84", -1, 0, 0},     {"PIC16C77", 0x70, 1, 0}, {"PIC16C77", 0xF0, 0, 1},
+        {"PIC16C77", 0x1F0, 0, 3}, {"PIC16F628", 0x150, 0, 2}, {"SX28AC", 0x08, 1, 0},   {"SX28AC", 0x28, 0, 1},
+        {"SX28AC", 0xFF, 0, 7},    {"SX52BD", 0x0A, 0, 0},     {"SX52BD", 0xFF, 0, 15},  {"PIC16C58", 0x0F, 1, 0},
+        {"PIC16C58", 0x10, 0, 0},  {"PIC16C58", 0x6F, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.address));
@@ -595,8 +605,7 @@ TEST(RamMapQueries, InSharedAndBankOf)
 // A map whose chip constructor never ran has no banks and no stride.
 class BareMap : public ::testing::Test, public COutputSink {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         report_state().command_line_mode = 0;
         report_state().output_window = this;
     }
@@ -606,16 +615,14 @@ protected:
     std::vector<std::string> m_lines;
 };
 
-TEST_F(BareMap, LowestLevelReportsGeneralError)
-{
+TEST_F(BareMap, LowestLevelReportsGeneralError) {
     CRamMap map;
     EXPECT_EQ(map.lowest_level(12, 1), 1);
     EXPECT_EQ(report_state().had_errors, 1);
     EXPECT_EQ(m_lines, std::vector<std::string>{"assembler error: General error"});
 }
 
-TEST_F(BareMap, EveryOperationFailsQuietly)
-{
+TEST_F(BareMap, EveryOperationFailsQuietly) {
     CRamMap map;
     EXPECT_EQ(map.find_free_run(1, 1), 0);
     EXPECT_EQ(map.mark_cells(0, 1, 1), 0);

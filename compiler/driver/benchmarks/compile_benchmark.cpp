@@ -58,10 +58,10 @@ namespace fs = std::filesystem;
 constexpr int TARGET_LINES = 20000;
 constexpr const char* CHIP = "PIC16F877";
 constexpr const char* GPASM_CHIP = "16f877";
-constexpr int GLOBALS = 128;     // char globals, plus WORDS int globals
+constexpr int GLOBALS = 128;  // char globals, plus WORDS int globals
 constexpr int WORDS = 16;
-constexpr int GROUPS = 16;       // head functions that main calls
-constexpr int CALLED = 64;       // members called by the heads (4 per group)
+constexpr int GROUPS = 16;  // head functions that main calls
+constexpr int CALLED = 64;  // members called by the heads (4 per group)
 
 // ---------------------------------------------------------------------------
 // The program
@@ -171,8 +171,10 @@ std::string generate_program(int target_lines, std::size_t target_bytes = 0) {
         return target_bytes ? fixed_bytes + steps.size() < target_bytes : fixed + count_lines(steps) < target_lines;
     };
     while (m < CALLED || short_of_target()) {
-        if (m == CALLED) steps += "// ----------------------------------------------------------------\n"
-                                  "// The library: steps of other configurations, not called here.\n\n";
+        if (m == CALLED)
+            steps +=
+                "// ----------------------------------------------------------------\n"
+                "// The library: steps of other configurations, not called here.\n\n";
         steps += member(m++);
     }
     return s + steps + heads + tail;
@@ -356,8 +358,7 @@ std::string operator_chain(int operands, char op) {
 
 std::string string_literals(int count) {
     std::string s;
-    for (int i = 0; i < count; ++i)
-        s += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
+    for (int i = 0; i < count; ++i) s += "const char *s" + std::to_string(i) + " = \"str" + std::to_string(i) + "\";\n";
     return s + "void main(void)\n{\n}\n";
 }
 
@@ -443,7 +444,12 @@ BENCHMARK(BM_OperatorChain)
 void BM_StringLiterals(benchmark::State& state) {
     run_zekw_on(state, string_literals(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_StringLiterals)->ArgName("literals")->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StringLiterals)
+    ->ArgName("literals")
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_ManyGlobals(benchmark::State& state) { run_zekw_on(state, many_globals(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ManyGlobals)
@@ -542,10 +548,8 @@ void BM_StartUp(benchmark::State& state) {
     const bool empty = state.range(0) == 0;
     const std::string program = empty ? std::string("void main(void)\n{\n}\n") : thousand_line_program();
     std::ofstream(base + "/prog.c", std::ios::binary) << program;
-    const std::vector<std::string> zekw = {g_setup.zekw, empty ? "-PPIC16F84" : "-PPIC16F877", "-oprog.asm",
-                                           "prog.c"};
-    const std::vector<std::string> gpasm = {"gpasm", "-p", empty ? "16f84" : "16f877", "-o", "prog.hex",
-                                            "prog.asm"};
+    const std::vector<std::string> zekw = {g_setup.zekw, empty ? "-PPIC16F84" : "-PPIC16F877", "-oprog.asm", "prog.c"};
+    const std::vector<std::string> gpasm = {"gpasm", "-p", empty ? "16f84" : "16f877", "-o", "prog.hex", "prog.asm"};
     std::vector<double> zekw_ms, gpasm_ms, zekw_cpu_ms, gpasm_cpu_ms;
     for (auto _ : state) {
         const Child compiled = run_child(zekw, base, base);
@@ -573,7 +577,13 @@ void BM_StartUp(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(base, ec);
 }
-BENCHMARK(BM_StartUp)->ArgName("program")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_StartUp)
+    ->ArgName("program")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(41);
 
 // Why the benchmark cannot run, or empty when it can: the tools are there
 // and zekw compiles the generated program.

@@ -160,8 +160,7 @@ TEST_F(CompileContexts, CompilesOnFourThreadsAtOnceGiveWhatEachGivesAlone) {
     for (std::size_t t = 0; t < n; ++t)
         threads.emplace_back([&, t] {
             for (std::size_t k = 0; k < n; ++k)
-                exit_codes[t][k] =
-                    compile_command_line(command_line(programs[(t + k) % n], folders[t][k]).c_str());
+                exit_codes[t][k] = compile_command_line(command_line(programs[(t + k) % n], folders[t][k]).c_str());
         });
     for (std::thread& thread : threads) thread.join();
     for (std::size_t t = 0; t < n; ++t)
@@ -213,7 +212,7 @@ TEST(CompileContextsDeathTest, ThePartsStateOutsideACompileAborts) {
         bool in_session;
     };
     const std::vector<Part> parts = {
-        {"options", [] { (void)options_state(); }, false},  {"codegen", [] { (void)codegen_state(); }, false},
+        {"options", [] { (void)options_state(); }, false},   {"codegen", [] { (void)codegen_state(); }, false},
         {"compiler", [] { (void)compiler_state(); }, false}, {"defines", [] { (void)define_state(); }, false},
         {"lexer", [] { (void)lexer_state(); }, false},       {"parser", [] { (void)parser_state(); }, false},
         {"driver", [] { (void)driver_state(); }, false},     {"symbols", [] { (void)symbol_state(); }, false},

@@ -47,11 +47,9 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
     };
     const std::vector<Case> cases = {
         {"unknown chip", "-PPIC16F999", MAIN, "\r\nUnknown chip 'PIC16F999' in the switch -P"},
-        {"chip without PIC", "-P16F84", MAIN,
-         "\r\nUnknown chip '16F84' in the switch -P (did you mean PIC16F84?)"},
+        {"chip without PIC", "-P16F84", MAIN, "\r\nUnknown chip '16F84' in the switch -P (did you mean PIC16F84?)"},
         {"empty chip switch", "-P", MAIN, "\r\nThe switch -P names no chip (it is written like -PPIC16F84)"},
-        {"unknown after known", "-PPIC16F84 -pPIC16F8", MAIN,
-         "\r\nUnknown chip 'PIC16F8' in the switch -P"},
+        {"unknown after known", "-PPIC16F84 -pPIC16F8", MAIN, "\r\nUnknown chip 'PIC16F8' in the switch -P"},
         {"array larger than any bank", "-PPIC16F877", "char big[200];\n" + MAIN,
          "\r\nprog.c\r\nassembler error: Not enough RAM"
          "\r\nThe array 'big' needs 200 bytes in one RAM bank, but no bank has so many free bytes in a row "
@@ -91,8 +89,9 @@ TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {
     zek_test::write_file("prog.c", MAIN);
     ASSERT_EQ(compile_command_line("-oprog.scn prog.c"), 0);
     zek_test::assemble_sx_zekw_output("SX52BD", "prog.scn");
-    EXPECT_EQ(zek_test::read_file("prog.err"),
-              "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
+    EXPECT_EQ(
+        zek_test::read_file("prog.err"),
+        "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
     EXPECT_NE(zek_test::read_file("prog.scn").find("\r\nstart\r\n"), std::string::npos);
     EXPECT_EQ(compiler_state().current_compiler, nullptr);
 }

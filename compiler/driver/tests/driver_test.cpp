@@ -187,18 +187,17 @@ TEST_F(ScanTest, InputCountAndFieldSizesAreEnforced) {
         CCommandLine fits;
         EXPECT_EQ(scan_command_line((prefix + name255 + " a.c").c_str(), &fits), SCAN_OK) << prefix;
         CCommandLine too_long;
-        EXPECT_EQ(scan_command_line((prefix + name256 + " a.c").c_str(), &too_long), SCAN_NAME_TOO_LONG)
-            << prefix;
+        EXPECT_EQ(scan_command_line((prefix + name256 + " a.c").c_str(), &too_long), SCAN_NAME_TOO_LONG) << prefix;
         EXPECT_EQ(too_long.m_too_long, name256);
     }
 }
 
 TEST(TargetChoice, EachChipGetsItsCodeGenerator) {
     const std::vector<std::pair<const char*, TargetKind>> cases = {
-        {"SX28AC", TargetKind::SX},         {"SX52BD", TargetKind::SX},
+        {"SX28AC", TargetKind::SX},           {"SX52BD", TargetKind::SX},
         {"PIC12C508", TargetKind::PIC12C5XX}, {"PIC12CE519", TargetKind::PIC12C5XX},
-        {"PIC16C54", TargetKind::PIC16C5X},  {"PIC16C505", TargetKind::PIC16C5X},
-        {"PIC12C671", TargetKind::PIC14},    {"PIC16F84", TargetKind::PIC14},
+        {"PIC16C54", TargetKind::PIC16C5X},   {"PIC16C505", TargetKind::PIC16C5X},
+        {"PIC12C671", TargetKind::PIC14},     {"PIC16F84", TargetKind::PIC14},
         {"PIC16F877", TargetKind::PIC14},
     };
     for (const auto& [name, kind] : cases) {

@@ -30,17 +30,45 @@ const char B_C[] = "#define N 5\nchar b;\n";
 // Their library, written out byte by byte.
 std::string two_source_library() {
     const std::string a_image = std::string("\0\0\0\x03", 4) + std::string("\0\0\0\x0c", 4) +
-                                std::string("\0\0\0\x01" "a\0", 6) + std::string("\0\0\0\x04", 4);
-    const std::string b_image = std::string("\0\0\0\x04", 4) + std::string("\0\0\0\x33" "N\0" "5\0", 8) +
-                                std::string("\0\0\0\x0c", 4) + std::string("\0\0\0\x01" "b\0", 6) +
+                                std::string(
+                                    "\0\0\0\x01"
+                                    "a\0",
+                                    6) +
+                                std::string("\0\0\0\x04", 4);
+    const std::string b_image = std::string("\0\0\0\x04", 4) +
+                                std::string(
+                                    "\0\0\0\x33"
+                                    "N\0"
+                                    "5\0",
+                                    8) +
+                                std::string("\0\0\0\x0c", 4) +
+                                std::string(
+                                    "\0\0\0\x01"
+                                    "b\0",
+                                    6) +
                                 std::string("\0\0\0\x04", 4);
     return std::string("Zek", 3) +
            // Version record: kind 2, length 4, checksum 2, the number 2.
-           std::string("\x02\0\0\0" "\x04\0\0\0" "\x02" "\x02\0\0\0", 13) +
+           std::string(
+               "\x02\0\0\0"
+               "\x04\0\0\0"
+               "\x02"
+               "\x02\0\0\0",
+               13) +
            // Code record of a.c: kind 6, length 18, checksum 0x75 (3+12+1+'a'+4).
-           std::string("\x06\0\0\0" "\x12\0\0\0" "\x75", 9) + a_image +
+           std::string(
+               "\x06\0\0\0"
+               "\x12\0\0\0"
+               "\x75",
+               9) +
+           a_image +
            // Code record of b.c: kind 6, length 26, checksum 0x2D (4+0x33+'N'+'5'+12+1+'b'+4, 8 bits).
-           std::string("\x06\0\0\0" "\x1a\0\0\0" "\x2d", 9) + b_image +
+           std::string(
+               "\x06\0\0\0"
+               "\x1a\0\0\0"
+               "\x2d",
+               9) +
+           b_image +
            // End marker.
            std::string("\x01\0\0\0", 4);
 }
@@ -153,8 +181,9 @@ TEST_F(LibraryDriver, ErrorsInsideALibraryAreReportedInTheLibraryForm) {
     zek_test::write_file("prog.c", "void main(void)\n{\n f();\n}\n");
     zek_test::write_file("prog.asm", "an older program");
     EXPECT_EQ(run("-PPIC16F84 -DBROKEN -oprog.asm foo.lib prog.c"), 1);
-    EXPECT_EQ(err("prog"), "\r\nfoo.lib\r\nline (library): Parameter name was not given\r\nprog.c\r\n"
-                           "line    3: Unexpected identifier 'f'");
+    EXPECT_EQ(err("prog"),
+              "\r\nfoo.lib\r\nline (library): Parameter name was not given\r\nprog.c\r\n"
+              "line    3: Unexpected identifier 'f'");
     EXPECT_FALSE(platform::file_exists("prog.asm"));
 }
 

@@ -38,10 +38,14 @@ constexpr unsigned WIDENED = 0x0101;
 std::string program() {
     return "char r_scale;\nchar r_pick1;\nchar r_pick2;\nint r_widen;\n"
            "void main(void)\n{\n"
-           " r_scale = scale(" + std::to_string(SCALED) + ");\n"
+           " r_scale = scale(" +
+           std::to_string(SCALED) +
+           ");\n"
            " r_pick1 = pick(9, 4);\n"
            " r_pick2 = pick(2, 200);\n"
-           " r_widen = widen(" + std::to_string(WIDENED) + ");\n"
+           " r_widen = widen(" +
+           std::to_string(WIDENED) +
+           ");\n"
            " accumulate(5);\n"
            " accumulate(r_scale);\n" +
            e2e::stop_loop() + "}\n";
@@ -58,9 +62,9 @@ TEST_F(LibraryRun, AProgramRunsTheFunctionsOfTheLibraryItNames) {
 
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
-    const zek_test::RunResult r = zek_test::compile_and_run(
-        "PIC16F84", program(), {dir() + "/foo.lib"},
-        {"_r_scale", "_r_pick1", "_r_pick2", zek_test::word("_r_widen"), "_acc"}, options);
+    const zek_test::RunResult r =
+        zek_test::compile_and_run("PIC16F84", program(), {dir() + "/foo.lib"},
+                                  {"_r_scale", "_r_pick1", "_r_pick2", zek_test::word("_r_widen"), "_acc"}, options);
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_r_scale"], (SCALED * 3) & 0xFFu);
     EXPECT_EQ(r["_r_pick1"], 9u);

@@ -137,9 +137,9 @@ public:
 
         const std::string regs = register_header();
         const std::string config = config_header();
-        const int fixed_lines = count_lines(main_file()) + count_lines(config) + count_lines(regs) +
-                                MODULES * (count_lines(module_file(0, 0)) + count_lines(module_header(0)) +
-                                           count_lines(regs));
+        const int fixed_lines =
+            count_lines(main_file()) + count_lines(config) + count_lines(regs) +
+            MODULES * (count_lines(module_file(0, 0)) + count_lines(module_header(0)) + count_lines(regs));
         const int per_function = count_lines(module_function(0, 0));
         const int functions = (TARGET_LINES - fixed_lines) / (MODULES * per_function);
 
@@ -217,9 +217,8 @@ private:
 };
 
 void set_lines_counter(benchmark::State& state, int lines) {
-    state.counters["lines_per_second"] =
-        benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["lines_per_second"] = benchmark::Counter(
+        static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["lines"] = lines;
 }
 

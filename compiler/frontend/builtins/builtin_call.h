@@ -16,8 +16,7 @@ struct CCompileOptions;
 class CBuiltinCall {
 public:
     // The cursor stands on the token after the name.
-    CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
-                 CTarget* target);
+    CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name, CTarget* target);
 
     CBlock* block() const { return m_block; }
     CListNode** cursor() const { return m_cursor; }

@@ -163,7 +163,7 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     if (!control) return not_implemented(call);
     if (name && !bit_name_text(call, name, bit)) return 0;
     call.append(enable ? call.target()->emit_set_bit_named(control, bit.c_str())
-                        : call.target()->emit_clear_bit_named(control, bit.c_str()));
+                       : call.target()->emit_clear_bit_named(control, bit.c_str()));
     return 1;
 }
 
@@ -279,7 +279,7 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
         return call.fail("Number expected");
     if (!call.close()) return 0;
     call.append(set ? call.target()->emit_set_bit_named(reg.c_str(), bit.c_str())
-                     : call.target()->emit_clear_bit_named(reg.c_str(), bit.c_str()));
+                    : call.target()->emit_clear_bit_named(reg.c_str(), bit.c_str()));
     return 1;
 }
 
@@ -367,9 +367,7 @@ int CBuiltinCall::fail(const char* message) {
     return 0;
 }
 
-void CBuiltinCall::append(CLineArrayPtr lines) {
-    append_lines(*m_block->ensure_lines(), std::move(lines), "\r\n", 1);
-}
+void CBuiltinCall::append(CLineArrayPtr lines) { append_lines(*m_block->ensure_lines(), std::move(lines), "\r\n", 1); }
 
 int CBuiltinCall::not_available() {
     report_not_available(m_line, m_name);
@@ -445,26 +443,26 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
     CBuiltinCall call(block, cursor, options, b->name, target);
     if (chip_lacks_port(call, b->port)) return 0;
     switch (b->kind) {
-        case K::SET_TRIS: return compile_set_tris(call, b->port);
-        case K::ENABLE_INTERRUPT: return compile_interrupt_switch(call, true);
-        case K::DISABLE_INTERRUPT: return compile_interrupt_switch(call, false);
-        case K::OUTPUT_PORT: return compile_output_port(call, b->port);
-        case K::OUTPUT_LOW: return compile_output_pin(call, b->port, false);
-        case K::OUTPUT_HIGH: return compile_output_pin(call, b->port, true);
-        case K::INPUT_PORT: return compile_input_port(call, b->port);
-        case K::INPUT_PIN: return compile_input_pin(call, b->port);
-        case K::SET_BIT: return compile_bit_switch(call, true);
-        case K::CLEAR_BIT: return compile_bit_switch(call, false);
-        case K::SLEEP: return compile_instruction(call, &CTargetBuiltins::instruction_sleep);
-        case K::NOP: return compile_instruction(call, &CTargetBuiltins::instruction_nop);
-        case K::CLEAR_WDT: return compile_instruction(call, &CTargetBuiltins::instruction_clear_watchdog);
-        case K::SET_MODE: return compile_set_mode(call);
-        case K::SET_OPTION: return compile_set_option(call);
-        // The built-ins that call a routine the compiler writes.
-        case K::PUTCHAR: return compile_putchar_call(call);
-        case K::GETCHAR: return compile_getchar_call(call);
-        case K::DELAY: return compile_delay_call(call);
-        case K::BCD: return compile_bcd_call(call);
+    case K::SET_TRIS: return compile_set_tris(call, b->port);
+    case K::ENABLE_INTERRUPT: return compile_interrupt_switch(call, true);
+    case K::DISABLE_INTERRUPT: return compile_interrupt_switch(call, false);
+    case K::OUTPUT_PORT: return compile_output_port(call, b->port);
+    case K::OUTPUT_LOW: return compile_output_pin(call, b->port, false);
+    case K::OUTPUT_HIGH: return compile_output_pin(call, b->port, true);
+    case K::INPUT_PORT: return compile_input_port(call, b->port);
+    case K::INPUT_PIN: return compile_input_pin(call, b->port);
+    case K::SET_BIT: return compile_bit_switch(call, true);
+    case K::CLEAR_BIT: return compile_bit_switch(call, false);
+    case K::SLEEP: return compile_instruction(call, &CTargetBuiltins::instruction_sleep);
+    case K::NOP: return compile_instruction(call, &CTargetBuiltins::instruction_nop);
+    case K::CLEAR_WDT: return compile_instruction(call, &CTargetBuiltins::instruction_clear_watchdog);
+    case K::SET_MODE: return compile_set_mode(call);
+    case K::SET_OPTION: return compile_set_option(call);
+    // The built-ins that call a routine the compiler writes.
+    case K::PUTCHAR: return compile_putchar_call(call);
+    case K::GETCHAR: return compile_getchar_call(call);
+    case K::DELAY: return compile_delay_call(call);
+    case K::BCD: return compile_bcd_call(call);
     }
     return 0;
 }

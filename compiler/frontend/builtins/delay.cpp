@@ -32,9 +32,7 @@ std::int64_t rounded(double x) { return static_cast<std::int64_t>(std::floor(x +
 // The cycles of a call besides the routine's own: the load and store of the
 // argument (with the store's bank selection on an SX), the call and the
 // return, and what the chip adds to a call.
-std::int64_t call_cycles_around() {
-    return 2 + timed_bank_cycles() + 2 * jump_cycles() + routine_call_extra_cycles();
-}
+std::int64_t call_cycles_around() { return 2 + timed_bank_cycles() + 2 * jump_cycles() + routine_call_extra_cycles(); }
 
 // What the last pass of a loop (its skip that skips, two cycles, and the nop
 // after the jump back) lasts less than the others (the decrement and the
@@ -227,11 +225,8 @@ int loop_form(CDelayFunction* f, CRoutineLines& out) {
 
 CDelayFunction::CDelayFunction(const char* name, double cycles_per_unit, std::uint16_t call_overhead,
                                std::uint16_t loop_overhead, std::uint16_t inner_loop_cost)
-    : CFunction(name, 1, TYPE_VOID, nullptr),
-      m_cycles_per_unit(cycles_per_unit),
-      m_call_overhead(call_overhead),
-      m_loop_overhead(loop_overhead),
-      m_inner_loop_cost(inner_loop_cost) {
+    : CFunction(name, 1, TYPE_VOID, nullptr), m_cycles_per_unit(cycles_per_unit), m_call_overhead(call_overhead),
+      m_loop_overhead(loop_overhead), m_inner_loop_cost(inner_loop_cost) {
     set_param(0, CParamRecord(TYPE_CHAR));
     set_timing_critical(1);
     set_cycle_counted();
@@ -405,7 +400,8 @@ int compile_delay_call(CBuiltinCall& call) {
         // keeps fewer than 8 bits would wrap into a delay of about 256 times
         // the routine's step; the shortest delay the routine makes comes instead.
         if ((value & 0xFF) < minimum) {
-            const char* text = message_ring().format_str("Parameter value of %s must be between %d and 255", call.name());
+            const char* text =
+                message_ring().format_str("Parameter value of %s must be between %d and 255", call.name());
             report_warning(call.line(), message_ring().format_int(text, minimum));
             if (!call.open() || !call.close()) return 0;
             CRoutineLines(*call.block()).load_const(minimum);

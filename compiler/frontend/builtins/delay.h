@@ -34,8 +34,8 @@ class CBlock;
 // the post pass must not insert page instructions into it.
 class CDelayFunction : public CFunction {
 public:
-    CDelayFunction(const char* name, double cycles_per_unit, std::uint16_t call_overhead,
-                   std::uint16_t loop_overhead, std::uint16_t inner_loop_cost);
+    CDelayFunction(const char* name, double cycles_per_unit, std::uint16_t call_overhead, std::uint16_t loop_overhead,
+                   std::uint16_t inner_loop_cost);
     ~CDelayFunction() override;
 
     double cycles_per_unit() const { return m_cycles_per_unit; }

@@ -202,9 +202,7 @@ void CRoutineLines::clear_bit(const std::string& name, std::uint16_t bit) {
     emit_clear_bit(name.c_str(), bit, *m_body.ensure_lines());
 }
 
-void CRoutineLines::dec_skip_zero(const std::string& name) {
-    emit_dec_skip_zero(name.c_str(), *m_body.ensure_lines());
-}
+void CRoutineLines::dec_skip_zero(const std::string& name) { emit_dec_skip_zero(name.c_str(), *m_body.ensure_lines()); }
 
 void CRoutineLines::store_w_timed(const std::string& name) {
     timed_bank_slot();

@@ -136,9 +136,9 @@ CBitLoops bit_loops() {
 
 // What a bit of the serial line lasts, and the waits that fill it.
 struct CSerialTiming {
-    std::int64_t bit = 0;          // instruction cycles of one bit
-    std::int64_t full = 0;         // the wait in each bit, its call included
-    std::int64_t half = 0;         // the receive routine's wait after a start edge
+    std::int64_t bit = 0;   // instruction cycles of one bit
+    std::int64_t full = 0;  // the wait in each bit, its call included
+    std::int64_t half = 0;  // the receive routine's wait after a start edge
 };
 
 // Clocks of one instruction cycle: four on a PIC, and on an SX out of turbo
@@ -539,7 +539,8 @@ int CGetcharFunction::generate_body() {
     // that it skips, nor into the counted cycles.
     const int keep_bank = is_pic_family() ? 1 : 0;
     auto bit_seven = [&](bool one) {
-        append_lines(list, one ? target()->emit_set_bit(received.c_str(), 7) : target()->emit_clear_bit(received.c_str(), 7),
+        append_lines(list,
+                     one ? target()->emit_set_bit(received.c_str(), 7) : target()->emit_clear_bit(received.c_str(), 7),
                      "\r\n", keep_bank);
     };
 
@@ -614,9 +615,7 @@ int ensure_routine(const char* name) {
     return routine->generate_body();
 }
 
-void add_routine_call(CBlock* block, const char* name) {
-    CRoutineLines(*block).call(name);
-}
+void add_routine_call(CBlock* block, const char* name) { CRoutineLines(*block).call(name); }
 
 }  // namespace
 

@@ -38,10 +38,13 @@ const char* plain_variable_name(const CVariable* variable) {
     return name[0] == '_' ? name + 1 : name;
 }
 
-std::uint32_t current_device_family() { return device_state().current_device ? device_state().current_device->family : FAMILY_SX; }
+std::uint32_t current_device_family() {
+    return device_state().current_device ? device_state().current_device->family : FAMILY_SX;
+}
 
 int is_twelve_bit_chip() {
-    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device) ? 1 : 0;
+    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device) ? 1
+                                                                                                                   : 0;
 }
 
 int is_helper_routine_name(const char* name) {
@@ -113,8 +116,7 @@ int CCompiler::define_predefined_macros() {
     for (int n = 0; n < number; ++n) {
         char key[32];
         std::snprintf(key, sizeof key, "DEF_%d", n);
-        std::string name =
-            platform::get_profile_string("Defines", key, "", SETTINGS_FILE, DEFINE_ENTRY_BUFFER);
+        std::string name = platform::get_profile_string("Defines", key, "", SETTINGS_FILE, DEFINE_ENTRY_BUFFER);
         m_define_list->define_macro(name.c_str(), "");
     }
     return 1;
@@ -196,9 +198,7 @@ int CCompiler::add_function(CFunction* function) {
     return m_functions->add_function(function) ? 1 : 0;
 }
 
-CFunction* CCompiler::find_function(const char* name) const {
-    return find_in_function_list(m_functions, name);
-}
+CFunction* CCompiler::find_function(const char* name) const { return find_in_function_list(m_functions, name); }
 
 CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
     if (CVariable* v = find_symbol(name, flag)) return v;

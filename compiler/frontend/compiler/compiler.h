@@ -81,8 +81,8 @@ public:
 
     // Reads one function header from the cursor (on the token after the
     // name) and the prototype's ';' or the definition's body. 1 or 0.
-    int define_function(CListNode** cursor, const char* name, const CCompileOptions* options,
-                        std::uint32_t result_type, int extern_flag);
+    int define_function(CListNode** cursor, const char* name, const CCompileOptions* options, std::uint32_t result_type,
+                        int extern_flag);
 
     // Appends the function to the function list, which owns it from then
     // on: 1, or 0 when no node could be made (the caller still owns it).
@@ -120,9 +120,7 @@ public:
 
     // Instructions saved by optimisations.
     std::uint16_t instructions_saved() const { return m_instructions_saved; }
-    void add_instructions_saved(int n) {
-        m_instructions_saved = static_cast<std::uint16_t>(m_instructions_saved + n);
-    }
+    void add_instructions_saved(int n) { m_instructions_saved = static_cast<std::uint16_t>(m_instructions_saved + n); }
 
     // The line of the last token the top-level parse read: where a fault at
     // the end of the tokens is reported.
@@ -150,9 +148,8 @@ private:
     void enter_registers();
     // Keeps the text of the unit's asm blocks for asm_text_mentions.
     void note_asm_words(const CListNode* first);
-    int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before,
-                            CListNode* echo_after, const CCompileOptions* options, bool is_interrupt,
-                            const CParamList& params);
+    int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before, CListNode* echo_after,
+                            const CCompileOptions* options, bool is_interrupt, const CParamList& params);
 
     std::uint16_t m_instructions_saved = 0;
     CTarget* m_target;

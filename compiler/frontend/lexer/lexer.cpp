@@ -127,8 +127,8 @@ private:
     LexResult char_constant();
     LexResult string_literal();
     LexResult word(std::uint32_t* previous_kind, MacroChain& chain, bool* restart);
-    LexResult macro(const std::string& name, const char* value, std::uint32_t* previous_kind,
-                    MacroChain& chain, bool* restart);
+    LexResult macro(const std::string& name, const char* value, std::uint32_t* previous_kind, MacroChain& chain,
+                    bool* restart);
     LexResult directive();
     LexResult asm_block(bool with_tab);
     LexResult define_or_pragma(const std::string& word, std::int32_t token_line);
@@ -262,10 +262,14 @@ LexResult Lexer::number(char c) {
         for (;;) {
             char h = *m_p;
             int d;
-            if (is_digit(h)) d = h - '0';
-            else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
-            else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
-            else break;
+            if (is_digit(h))
+                d = h - '0';
+            else if (h >= 'a' && h <= 'f')
+                d = h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F')
+                d = h - 'A' + 10;
+            else
+                break;
             value = static_cast<std::uint16_t>(value * 16 + d);
             ++m_p;
         }
@@ -392,7 +396,8 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
 
     if (w == "asm" || w == "asm:") return asm_block(w == "asm");
 
-    const CDefineEntry* macro_entry = define_state().define_table ? define_state().define_table->find_live_macro(w) : nullptr;
+    const CDefineEntry* macro_entry =
+        define_state().define_table ? define_state().define_table->find_live_macro(w) : nullptr;
     if (!macro_entry) {
         fill_text(TK_IDENT, w);
         return LEX_TOKEN;
@@ -402,8 +407,8 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
     return macro(std::string(w), value, previous_kind, chain, restart);
 }
 
-LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t* previous_kind,
-                       MacroChain& chain, bool* restart) {
+LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t* previous_kind, MacroChain& chain,
+                       bool* restart) {
     for (int i = 0; i < chain.depth; ++i) {
         if (name == chain.names[i]) {
             report_error(*m_line, message_ring().format_str("Recursive macro '%s'", name.c_str()));

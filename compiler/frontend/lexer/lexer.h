@@ -10,8 +10,8 @@
 // The echo of C source lines into the token list (-SRC), shared with the
 // preprocessor, which sets and moves it; the lexer only advances it.
 struct CLexerState {
-    int echo_source = 0;                   // echo on
-    const char* echo_position = nullptr;   // start of the next line to echo, or null (paused)
+    int echo_source = 0;                  // echo on
+    const char* echo_position = nullptr;  // start of the next line to echo, or null (paused)
 };
 
 // The echo state of the compile running on this thread.

@@ -208,7 +208,7 @@ private:
     Slab* m_slabs = nullptr;  // newest first
     char* m_next = nullptr;   // the next uncut block of the newest slab
     char* m_end = nullptr;
-    std::size_t m_live = 0;   // blocks taken and not given back
+    std::size_t m_live = 0;  // blocks taken and not given back
 };
 
 thread_local constinit BlockPool<sizeof(CToken), alignof(CToken)> t_token_pool;
@@ -300,7 +300,7 @@ std::unique_ptr<std::uint8_t[]> CToken::serialise(std::size_t* size, int write) 
     case Layout::Nothing: break;
     case Layout::Value: n += 2; break;
     case Layout::Text: n += text_size(m_text); break;
-    case Layout::AsmLines: n += 2; break;                    // no lines
+    case Layout::AsmLines: n += 2; break;                      // no lines
     case Layout::TwoTexts: n += text_size(m_text) + 1; break;  // empty value
     }
     if (size) *size = n;

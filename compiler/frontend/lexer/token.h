@@ -164,7 +164,7 @@ private:
 // value) token.
 class CDefineToken : public CToken {
 public:
-    CDefineToken();                                 // TK_DEFINE
+    CDefineToken();                                    // TK_DEFINE
     explicit CDefineToken(std::uint32_t pragma_kind);  // 87 to 95
 
     std::unique_ptr<std::uint8_t[]> serialise(std::size_t* size, int write) const override;

@@ -18,9 +18,7 @@ namespace {
 
 const char LIBRARY_MAGIC[3] = {'Z', 'e', 'k'};
 
-void report_plain(const char* format, const char* path) {
-    report_error(-1, message_ring().format_str(format, path));
-}
+void report_plain(const char* format, const char* path) { report_error(-1, message_ring().format_str(format, path)); }
 
 // Appends one code record holding the image to the end of the library.
 int append_code_image(const char* path, const std::uint8_t* image, std::size_t size) {
@@ -50,8 +48,7 @@ bool is_ordinary_file(const char* path) {
 // Compiles one code record's token list as a unit of the compiler: its
 // macros and conditions first, then the tokens that remain, with reports in
 // the library's form.
-void compile_library_unit(CTokenList& stored, CCompiler& compiler, CCompileOptions* options,
-                          CUnitCounters* counters) {
+void compile_library_unit(CTokenList& stored, CCompiler& compiler, CCompileOptions* options, CUnitCounters* counters) {
     replace_define_table(&define_state().define_table, compiler.define_list());
     CConditionStack stack;
     std::unique_ptr<CTokenList> unit = preprocess_token_list(&stored, 1, &stack);
@@ -182,7 +179,7 @@ int append_library_record(const char* path, const CTokenList& list) {
     return append_code_image(path, image.get(), size);
 }
 
-int import_library(const char* output_library, const char* input_path, CCompiler& compiler,
-                   CCompileOptions* options, CUnitCounters* counters, LibraryReader reader) {
+int import_library(const char* output_library, const char* input_path, CCompiler& compiler, CCompileOptions* options,
+                   CUnitCounters* counters, LibraryReader reader) {
     return LibraryImport(output_library, input_path, reader).run(compiler, options, counters);
 }

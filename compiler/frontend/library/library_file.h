@@ -39,11 +39,11 @@ int append_library_record(const char* path, const CTokenList& list);
 
 // The outcome of reading a library.
 enum LibraryImportResult : int {
-    LIBRARY_IMPORTED = 1,        // read and compiled up to the end marker
-    LIBRARY_DAMAGED = 2,         // no library, a damaged record or token list, too many records
-    LIBRARY_TOO_NEW = 3,         // the version is above LIBRARY_FORMAT_VERSION
-    LIBRARY_UNOPENABLE = 4,      // the file cannot be opened
-    LIBRARY_APPEND_FAILED = 5,   // a code record could not be added to the output library
+    LIBRARY_IMPORTED = 1,       // read and compiled up to the end marker
+    LIBRARY_DAMAGED = 2,        // no library, a damaged record or token list, too many records
+    LIBRARY_TOO_NEW = 3,        // the version is above LIBRARY_FORMAT_VERSION
+    LIBRARY_UNOPENABLE = 4,     // the file cannot be opened
+    LIBRARY_APPEND_FAILED = 5,  // a code record could not be added to the output library
 };
 
 // Who reads the library, which decides what is reported. The development
@@ -57,6 +57,5 @@ enum class LibraryReader { Environment, CommandLine };
 // library given, each code record is first appended to it as it stands. A
 // progress line with the path comes first; errors in the library's code are
 // reported in the library's form (no line) and fail the compile.
-int import_library(const char* output_library, const char* input_path, CCompiler& compiler,
-                   CCompileOptions* options, CUnitCounters* counters,
-                   LibraryReader reader = LibraryReader::Environment);
+int import_library(const char* output_library, const char* input_path, CCompiler& compiler, CCompileOptions* options,
+                   CUnitCounters* counters, LibraryReader reader = LibraryReader::Environment);

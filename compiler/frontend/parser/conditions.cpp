@@ -42,8 +42,8 @@ int three_tokens(CListNode* start, std::uint32_t terminator, std::uint32_t op, C
     return 1;
 }
 
-int match_two_variables(CListNode* start, CBlock* block, std::uint32_t terminator, std::uint32_t op,
-                        CVariable** a, CVariable** b) {
+int match_two_variables(CListNode* start, CBlock* block, std::uint32_t terminator, std::uint32_t op, CVariable** a,
+                        CVariable** b) {
     CListNode *x = nullptr, *y = nullptr;
     if (!three_tokens(start, terminator, op, &x, &y)) return 0;
     CVariable* va = plain_variable(block, x);
@@ -86,18 +86,15 @@ int match_var_ne_var(CListNode* start, CBlock* block, std::uint32_t terminator, 
     return match_two_variables(start, block, terminator, TK_NE, a, b);
 }
 
-int match_var_eq_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                       std::uint16_t* value) {
+int match_var_eq_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* value) {
     return match_variable_and_number(start, block, terminator, TK_EQ, v, value);
 }
 
-int match_var_ne_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                       std::uint16_t* value) {
+int match_var_ne_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* value) {
     return match_variable_and_number(start, block, terminator, TK_NE, v, value);
 }
 
-int match_bit_test(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                   std::uint16_t* mask) {
+int match_bit_test(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* mask) {
     CVariable* found = nullptr;
     std::uint16_t m = 0;
     if (!match_variable_and_number(start, block, terminator, TK_AMP, &found, &m)) return 0;

@@ -19,13 +19,10 @@ struct CCompileOptions;
 int match_var_eq_var(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** a, CVariable** b);
 int match_var_ne_var(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** a, CVariable** b);
 //   v == c / v != c, a variable and a number in either order;
-int match_var_eq_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                       std::uint16_t* value);
-int match_var_ne_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                       std::uint16_t* value);
+int match_var_eq_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* value);
+int match_var_ne_const(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* value);
 //   v & m / m & v, v 8 bits wide and m one of 1, 2, 4, ... 128.
-int match_bit_test(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v,
-                   std::uint16_t* mask);
+int match_bit_test(CListNode* start, CBlock* block, std::uint32_t terminator, CVariable** v, std::uint16_t* mask);
 
 // Reads the keyword at the cursor, '(', the expression and ')': the value is
 // left in W (a 16-bit value with its high byte in the first free temporary)

@@ -482,8 +482,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
 }
 
 int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, const char* exit_label,
-                 const char* next_test, CStr* body_label, std::uint16_t width, int is_default,
-                 int* ended_in_jump) {
+                 const char* next_test, CStr* body_label, std::uint16_t width, int is_default, int* ended_in_jump) {
     *ended_in_jump = 0;
     CTarget* target = current_target();
     if (!*cursor || !target) {
@@ -607,8 +606,8 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
             if (value && value->m_kind == TK_NUMBER) {
                 // Only the first of two equal labels could ever be reached.
                 if (std::find(seen.begin(), seen.end(), value->m_value) != seen.end())
-                    report_error(value->m_line,
-                                 message_ring().format_int("Duplicate 'case' value %d in the 'switch'", value->m_value));
+                    report_error(value->m_line, message_ring().format_int("Duplicate 'case' value %d in the 'switch'",
+                                                                          value->m_value));
                 else
                     seen.push_back(value->m_value);
             }

@@ -41,5 +41,4 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
 // `default`. *ended_in_jump is set when the body ends in a `break`. 1, or 0
 // after a fault.
 int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, const char* exit_label,
-                 const char* next_test, CStr* body_label, std::uint16_t width, int is_default,
-                 int* ended_in_jump);
+                 const char* next_test, CStr* body_label, std::uint16_t width, int is_default, int* ended_in_jump);

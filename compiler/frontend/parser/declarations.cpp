@@ -35,7 +35,9 @@ int line_of(const CListNode* node, int fallback) {
     return t ? t->m_line : fallback;
 }
 
-CTarget* the_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
+CTarget* the_target() {
+    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+}
 
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
@@ -114,8 +116,7 @@ int parse_number_list(CBlock* block, CListNode** cursor, int dimension, const ch
 }
 
 // `{ n, n, ... }` of a RAM array, from the '{'; the cursor ends after the '}'.
-int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array,
-                            int dimension) {
+int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array, int dimension) {
     if (kind_of(*cursor) != TK_LBRACE) {
         report_error(line_of(*cursor, -2), "Error in array definition");
         return 0;
@@ -176,8 +177,8 @@ void copy_lines(CAsmLineList& out, const CAsmLineList* lines) {
 
 }  // namespace
 
-int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
-                           const CCompileOptions* options, int const_flag, int extern_flag) {
+int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** cursor, const CCompileOptions* options,
+                           int const_flag, int extern_flag) {
     if (!*cursor) {
         report_error(-2, "Unexpected end of file");
         return 0;
@@ -207,8 +208,8 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
     }
 }
 
-int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
-                     const CCompileOptions* options, int const_flag, int extern_flag) {
+int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor, const CCompileOptions* options,
+                     int const_flag, int extern_flag) {
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
     int stars = 0;
@@ -238,12 +239,12 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
         }
         const std::uint16_t width = type_kind == TK_CHAR ? 8 : 16;
         if (!const_flag)
-            variable = stars ? static_cast<CVariable*>(new CConstVariable(name, 1))
+            variable = stars     ? static_cast<CVariable*>(new CConstVariable(name, 1))
                        : bracket ? new CInitScalarVariable(8, name)
                                  : new CVariable(width, name, nullptr);
         else
-            variable = (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1))
-                                          : new CArrayVariable(8, name);
+            variable =
+                (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1)) : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
         if (block != compiler_state().current_compiler && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
@@ -322,23 +323,23 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
     }
 
     switch (t->m_kind) {
-        case TK_COMMA:
-        case TK_SEMICOLON: return 1;
-        case TK_ASSIGN: {
-            if (!variable) {
-                report_error(t->m_line, message_ring().format_str("Unexpected '%s'", "="));
-                return 0;
-            }
-            if (extern_flag || variable->is_extern()) {
-                report_error(t->m_line, "Extern variable can not been initialised");
-                return 0;
-            }
-            if (!step(block, cursor)) return 0;
-            // The name as the table knows it (a register keeps its own).
-            const char* name = variable->name()[0] == '_' ? variable->name() + 1 : variable->name();
-            return assign_variable(block, cursor, variable->bit_width(), name, options, 1, 0);
+    case TK_COMMA:
+    case TK_SEMICOLON: return 1;
+    case TK_ASSIGN: {
+        if (!variable) {
+            report_error(t->m_line, message_ring().format_str("Unexpected '%s'", "="));
+            return 0;
         }
-        default: report_error(t->m_line, "General error"); return 0;
+        if (extern_flag || variable->is_extern()) {
+            report_error(t->m_line, "Extern variable can not been initialised");
+            return 0;
+        }
+        if (!step(block, cursor)) return 0;
+        // The name as the table knows it (a register keeps its own).
+        const char* name = variable->name()[0] == '_' ? variable->name() + 1 : variable->name();
+        return assign_variable(block, cursor, variable->bit_width(), name, options, 1, 0);
+    }
+    default: report_error(t->m_line, "General error"); return 0;
     }
 }
 
@@ -419,8 +420,8 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         return 0;
     }
     if (variable->is_array()) {
-        report_error(line, message_ring().format_str("Variable '%s' was declared as const. It can not be assigned",
-                                                     name));
+        report_error(line,
+                     message_ring().format_str("Variable '%s' was declared as const. It can not be assigned", name));
         return 0;
     }
     const char* table = variable->table_name();
@@ -482,8 +483,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         }
         if (!step(block, cursor)) return 0;
     } else if (opt_level != 0 && kind_of(*cursor) == TK_NUMBER &&
-               (kind_of(peek_next_token(*cursor)) == TK_COMMA ||
-                kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) &&
+               (kind_of(peek_next_token(*cursor)) == TK_COMMA || kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) &&
                (token_of(*cursor)->m_value == 0 || variable->bit_width() == 16)) {
         // A constant into a scalar: each byte cleared or loaded and stored.
         const std::uint16_t value = token_of(*cursor)->m_value;
@@ -554,8 +554,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     const bool address_first = next_node(&address) != nullptr;
     // The code that runs between the store to FSR and the store through it.
     CAsmLineList after_address;
-    if (lines_mention_fsr(expression->lines()) ||
-        (address_first && lines_may_change_fsr(expression->lines(), block))) {
+    if (lines_mention_fsr(expression->lines()) || (address_first && lines_may_change_fsr(expression->lines(), block))) {
         copy_lines(out, expression->lines());
         append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
         copy_lines(out, &address);

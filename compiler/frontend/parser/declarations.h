@@ -20,11 +20,11 @@ struct CCompileOptions;
 // The declaration list at the cursor (on the first token after the type
 // word) into the block: 1 when it was read up to and past its ';', 0 after a
 // fault (reported).
-int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
-                           const CCompileOptions* options, int const_flag, int extern_flag);
+int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** cursor, const CCompileOptions* options,
+                           int const_flag, int extern_flag);
 // One declarator of the list; the cursor ends on the ',' or ';' after it.
-int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
-                     const CCompileOptions* options, int const_flag, int extern_flag);
+int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor, const CCompileOptions* options,
+                     int const_flag, int extern_flag);
 
 // The initialiser of a constant scalar (`= 5`) or, with the bracket flag, of
 // a constant array (the cursor after its '['): the value goes into the

@@ -89,60 +89,62 @@ void CExpression::delete_op_list() {
 
 CExprOp* CExpression::leaf_record(const CExprNode* node) {
     switch (node->m_kind) {
-        case static_cast<std::int32_t>(TK_NUMBER): return new CExprOp(OP_CONST, node->m_value, UO_NONE);
-        case NODE_CODE: {
-            auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-            auto& text = const_cast<CStrArray&>(node->m_text);
-            const int n = line_count(text);
-            // Grow the record's lines once, then fill them.
-            if (n > 0 && !r->lines.at(n)) {
-                delete r;
-                report_error(m_line, "Expression is too long");
-                return nullptr;
-            }
-            for (int i = 0; i < n; ++i) r->lines.at(i)->assign(text.at(i)->c_str());
-            if (node->m_width) r->width = node->m_width;
-            return r;
+    case static_cast<std::int32_t>(TK_NUMBER): return new CExprOp(OP_CONST, node->m_value, UO_NONE);
+    case NODE_CODE: {
+        auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
+        auto& text = const_cast<CStrArray&>(node->m_text);
+        const int n = line_count(text);
+        // Grow the record's lines once, then fill them.
+        if (n > 0 && !r->lines.at(n)) {
+            delete r;
+            report_error(m_line, "Expression is too long");
+            return nullptr;
         }
-        case static_cast<std::int32_t>(TK_IDENT): {
-            const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
-            // A name that is a function's decorated name stands for its call.
-            if (name[0] == '_' && compiler_state().current_compiler) {
-                if (const CFunction* f = compiler_state().current_compiler->find_function(name + 1)) {
-                    auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                    if (CTarget* target = compiler_state().current_compiler->target()) {
-                        std::string call;
-                        target->line_call(f->decorated_name(), call);
-                        r->lines.at(0)->assign(call.c_str());
-                        if (CLineArrayPtr result = target->emit_load_call_result())
-                            for (std::size_t i = 0; i < result->lines().size(); ++i)
-                                r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
-                    }
-                    return r;
+        for (int i = 0; i < n; ++i) r->lines.at(i)->assign(text.at(i)->c_str());
+        if (node->m_width) r->width = node->m_width;
+        return r;
+    }
+    case static_cast<std::int32_t>(TK_IDENT): {
+        const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+        // A name that is a function's decorated name stands for its call.
+        if (name[0] == '_' && compiler_state().current_compiler) {
+            if (const CFunction* f = compiler_state().current_compiler->find_function(name + 1)) {
+                auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
+                if (CTarget* target = compiler_state().current_compiler->target()) {
+                    std::string call;
+                    target->line_call(f->decorated_name(), call);
+                    r->lines.at(0)->assign(call.c_str());
+                    if (CLineArrayPtr result = target->emit_load_call_result())
+                        for (std::size_t i = 0; i < result->lines().size(); ++i)
+                            r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
                 }
+                return r;
             }
-            const CVariable* v = find_symbol(name[0] == '_' ? name + 1 : name, 0);
-            if (!v) return nullptr;
-            auto* r = new CExprOp(OP_VAR, 0, node->m_uo);
-            r->width = v->bit_width();
-            r->lines.at(0)->assign(v->table_name());
-            return r;
         }
-        default: return nullptr;
+        const CVariable* v = find_symbol(name[0] == '_' ? name + 1 : name, 0);
+        if (!v) return nullptr;
+        auto* r = new CExprOp(OP_VAR, 0, node->m_uo);
+        r->width = v->bit_width();
+        r->lines.at(0)->assign(v->table_name());
+        return r;
+    }
+    default: return nullptr;
     }
 }
 
 CExprOp* CExpression::operator_record(const CExprNode* node) {
     const CExprNode* x = node->m_op1;
     const CExprNode* y = node->m_op2;
-    const bool unary = node->m_kind == static_cast<std::int32_t>(TK_TILDE) ||
-                       node->m_kind == static_cast<std::int32_t>(TK_NOT);
+    const bool unary =
+        node->m_kind == static_cast<std::int32_t>(TK_TILDE) || node->m_kind == static_cast<std::int32_t>(TK_NOT);
     const bool folds = unary ? (x && x->m_kind == static_cast<std::int32_t>(TK_NUMBER))
                              : (x && y && x->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
                                 y->m_kind == static_cast<std::int32_t>(TK_NUMBER));
     const std::uint32_t a = folds ? x->m_value : 0;
     const std::uint32_t b = folds && !unary ? y->m_value : 0;
-    auto constant = [](std::uint32_t v) { return new CExprOp(OP_CONST, static_cast<std::int32_t>(v & 0xFFFFu), UO_NONE); };
+    auto constant = [](std::uint32_t v) {
+        return new CExprOp(OP_CONST, static_cast<std::int32_t>(v & 0xFFFFu), UO_NONE);
+    };
     auto op = [](std::int32_t code) { return new CExprOp(code, 0, UO_NONE); };
     auto divide_by_zero = [] {
         report_error(-2, "Divide by Zero");
@@ -150,36 +152,36 @@ CExprOp* CExpression::operator_record(const CExprNode* node) {
     };
 
     switch (static_cast<std::uint32_t>(node->m_kind)) {
-        case TK_PLUS: return folds ? constant(a + b) : op(OP_ADD);
-        case TK_MINUS: return folds ? constant(a - b) : op(OP_SUB);
-        case TK_STAR: return folds ? constant(a * b) : op(OP_MUL);
-        case TK_SLASH:
-            if (!folds) return op(OP_DIV);
-            return b == 0 ? divide_by_zero() : constant(a / b);
-        case TK_PERCENT:
-            if (!folds) return op(OP_MOD);
-            return b == 0 ? divide_by_zero() : constant(a % b);
-        case TK_TILDE: return folds ? constant(~a) : op(OP_COMP);
-        case TK_NOT: return folds ? constant(a == 0 ? 1 : 0) : op(OP_L_NOT);
-        case TK_AMP: return folds ? constant(a & b) : op(OP_AND);
-        case TK_PIPE: return folds ? constant(a | b) : op(OP_OR);
-        case TK_CARET: return folds ? constant(a ^ b) : op(OP_XOR);
-        case TK_AND_AND: return folds ? constant(a && b ? 1 : 0) : op(OP_L_AND);
-        case TK_OR_OR: return folds ? constant(a || b ? 1 : 0) : op(OP_L_OR);
-        case TK_GE: return folds ? constant(a >= b ? 1 : 0) : op(OP_GE);
-        case TK_LE: return folds ? constant(a <= b ? 1 : 0) : op(OP_LE);
-        case TK_LT: return folds ? constant(a < b ? 1 : 0) : op(OP_LT);
-        case TK_GT: return folds ? constant(a > b ? 1 : 0) : op(OP_GT);
-        case TK_EQ: return folds ? constant(a == b ? 1 : 0) : op(OP_EQ);
-        case TK_NE: return folds ? constant(a != b ? 1 : 0) : op(OP_NE);
-        case TK_SHL: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL);
-        case TK_SHR: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR);
-        case TK_SHL_ASSIGN: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL_ASSIGN);
-        case TK_SHR_ASSIGN: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR_ASSIGN);
-        case TK_AND_ASSIGN: return folds ? constant(a & b) : op(OP_AND_ASSIGN);
-        case TK_OR_ASSIGN: return folds ? constant(a | b) : op(OP_OR_ASSIGN);
-        case TK_XOR_ASSIGN: return folds ? constant(a ^ b) : op(OP_XOR_ASSIGN);
-        default: return nullptr;
+    case TK_PLUS: return folds ? constant(a + b) : op(OP_ADD);
+    case TK_MINUS: return folds ? constant(a - b) : op(OP_SUB);
+    case TK_STAR: return folds ? constant(a * b) : op(OP_MUL);
+    case TK_SLASH:
+        if (!folds) return op(OP_DIV);
+        return b == 0 ? divide_by_zero() : constant(a / b);
+    case TK_PERCENT:
+        if (!folds) return op(OP_MOD);
+        return b == 0 ? divide_by_zero() : constant(a % b);
+    case TK_TILDE: return folds ? constant(~a) : op(OP_COMP);
+    case TK_NOT: return folds ? constant(a == 0 ? 1 : 0) : op(OP_L_NOT);
+    case TK_AMP: return folds ? constant(a & b) : op(OP_AND);
+    case TK_PIPE: return folds ? constant(a | b) : op(OP_OR);
+    case TK_CARET: return folds ? constant(a ^ b) : op(OP_XOR);
+    case TK_AND_AND: return folds ? constant(a && b ? 1 : 0) : op(OP_L_AND);
+    case TK_OR_OR: return folds ? constant(a || b ? 1 : 0) : op(OP_L_OR);
+    case TK_GE: return folds ? constant(a >= b ? 1 : 0) : op(OP_GE);
+    case TK_LE: return folds ? constant(a <= b ? 1 : 0) : op(OP_LE);
+    case TK_LT: return folds ? constant(a < b ? 1 : 0) : op(OP_LT);
+    case TK_GT: return folds ? constant(a > b ? 1 : 0) : op(OP_GT);
+    case TK_EQ: return folds ? constant(a == b ? 1 : 0) : op(OP_EQ);
+    case TK_NE: return folds ? constant(a != b ? 1 : 0) : op(OP_NE);
+    case TK_SHL: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL);
+    case TK_SHR: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR);
+    case TK_SHL_ASSIGN: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL_ASSIGN);
+    case TK_SHR_ASSIGN: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR_ASSIGN);
+    case TK_AND_ASSIGN: return folds ? constant(a & b) : op(OP_AND_ASSIGN);
+    case TK_OR_ASSIGN: return folds ? constant(a | b) : op(OP_OR_ASSIGN);
+    case TK_XOR_ASSIGN: return folds ? constant(a ^ b) : op(OP_XOR_ASSIGN);
+    default: return nullptr;
     }
 }
 
@@ -206,12 +208,11 @@ void CExpression::build_op_list(CExprNode* root) {
             if (CExprOp* r = operator_record(n)) add_record(r);
             continue;
         }
-        const bool unary = n->m_kind == static_cast<std::int32_t>(TK_TILDE) ||
-                           n->m_kind == static_cast<std::int32_t>(TK_NOT);
-        const bool folds =
-            unary ? (n->m_op1 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER))
-                  : (n->m_op1 && n->m_op2 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
-                     n->m_op2->m_kind == static_cast<std::int32_t>(TK_NUMBER));
+        const bool unary =
+            n->m_kind == static_cast<std::int32_t>(TK_TILDE) || n->m_kind == static_cast<std::int32_t>(TK_NOT);
+        const bool folds = unary ? (n->m_op1 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER))
+                                 : (n->m_op1 && n->m_op2 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
+                                    n->m_op2->m_kind == static_cast<std::int32_t>(TK_NUMBER));
         pending.push_back({n, true});
         if (folds) continue;
         if (n->m_op2) pending.push_back({n->m_op2, false});
@@ -219,8 +220,7 @@ void CExpression::build_op_list(CExprNode* root) {
     }
 }
 
-bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options,
-                         bool is_root) {
+bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root) {
     CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target) {
         report_error(m_line, "General error");
@@ -236,41 +236,41 @@ bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptio
         return false;
     }
     switch (code) {
-        case OP_ADD: target->gen_add(a, b, r, w, line); break;
-        case OP_SUB: target->gen_subtract(a, b, r, w, line); break;
-        case OP_MUL: target->gen_multiply(a, b, r, options, w, line); break;
-        case OP_DIV: target->gen_divide(a, b, r, options, w, line, 0); break;
-        case OP_MOD: target->gen_divide(a, b, r, options, w, line, 1); break;
-        case OP_AND:
-        case OP_OR:
-        case OP_XOR: target->gen_bitwise_op(a, b, r, code, w, line); break;
-        case OP_L_AND: target->gen_logical_and(a, b, r, code, w, line); break;
-        case OP_L_OR: target->gen_logical_or(a, b, r, code, w, line); break;
-        case OP_GE: target->gen_compare_no_borrow(a, b, r, w, line); break;
-        case OP_LE: target->gen_compare_no_borrow(b, a, r, w, line); break;
-        case OP_LT: target->gen_compare_borrow(a, b, r, w, line); break;
-        case OP_GT: target->gen_compare_borrow(b, a, r, w, line); break;
-        case OP_EQ:
-        case OP_NE: {
-            // The target may shorten a test against 0 so that it leaves the
-            // tested value itself for "true". That serves a condition, never
-            // a value that is stored or computed with: there the result must
-            // be 1 or 0.
-            std::int16_t level = options.m_opt_level;
-            if (!(m_truth_value_only && is_root) && level > 1) level = 1;
-            target->gen_equality(a, b, r, code, level, w, line);
-            break;
-        }
-        case OP_SHL: target->gen_shift_left(a, b, r, w, line); break;
-        case OP_SHR: target->gen_shift_right(a, b, r, w, line); break;
-        case OP_SHL_ASSIGN: target->gen_shift_left_assign(a, b, r, w, line); break;
-        case OP_SHR_ASSIGN: target->gen_shift_right_assign(a, b, r, w, line); break;
-        case OP_AND_ASSIGN:
-        case OP_OR_ASSIGN:
-        case OP_XOR_ASSIGN: target->gen_bitwise_assign(a, b, r, code, w, line); break;
-        case OP_L_NOT: target->gen_logical_not(a, nullptr, r, code, w, line); break;
-        case OP_COMP: target->gen_negate(a, nullptr, r, code, w, line); break;
-        default: report_error(m_line, "General error"); return false;
+    case OP_ADD: target->gen_add(a, b, r, w, line); break;
+    case OP_SUB: target->gen_subtract(a, b, r, w, line); break;
+    case OP_MUL: target->gen_multiply(a, b, r, options, w, line); break;
+    case OP_DIV: target->gen_divide(a, b, r, options, w, line, 0); break;
+    case OP_MOD: target->gen_divide(a, b, r, options, w, line, 1); break;
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR: target->gen_bitwise_op(a, b, r, code, w, line); break;
+    case OP_L_AND: target->gen_logical_and(a, b, r, code, w, line); break;
+    case OP_L_OR: target->gen_logical_or(a, b, r, code, w, line); break;
+    case OP_GE: target->gen_compare_no_borrow(a, b, r, w, line); break;
+    case OP_LE: target->gen_compare_no_borrow(b, a, r, w, line); break;
+    case OP_LT: target->gen_compare_borrow(a, b, r, w, line); break;
+    case OP_GT: target->gen_compare_borrow(b, a, r, w, line); break;
+    case OP_EQ:
+    case OP_NE: {
+        // The target may shorten a test against 0 so that it leaves the
+        // tested value itself for "true". That serves a condition, never
+        // a value that is stored or computed with: there the result must
+        // be 1 or 0.
+        std::int16_t level = options.m_opt_level;
+        if (!(m_truth_value_only && is_root) && level > 1) level = 1;
+        target->gen_equality(a, b, r, code, level, w, line);
+        break;
+    }
+    case OP_SHL: target->gen_shift_left(a, b, r, w, line); break;
+    case OP_SHR: target->gen_shift_right(a, b, r, w, line); break;
+    case OP_SHL_ASSIGN: target->gen_shift_left_assign(a, b, r, w, line); break;
+    case OP_SHR_ASSIGN: target->gen_shift_right_assign(a, b, r, w, line); break;
+    case OP_AND_ASSIGN:
+    case OP_OR_ASSIGN:
+    case OP_XOR_ASSIGN: target->gen_bitwise_assign(a, b, r, code, w, line); break;
+    case OP_L_NOT: target->gen_logical_not(a, nullptr, r, code, w, line); break;
+    case OP_COMP: target->gen_negate(a, nullptr, r, code, w, line); break;
+    default: report_error(m_line, "General error"); return false;
     }
     if (a->opcode != OP_NONE || (!unary && b->opcode != OP_NONE)) {
         report_error(m_line, "General error");
@@ -308,11 +308,11 @@ void CExpression::generate(const CCompileOptions* options_in) {
     for (std::size_t i = 0; i < m_op_list.size(); ++i) {
         CExprOp* r = m_op_list[i];
         switch (r->opcode) {
-            case OP_NONE: continue;
-            case OP_VAR:
-            case OP_CONST:
-            case OP_CODE: live.push_back(r); continue;
-            default: break;
+        case OP_NONE: continue;
+        case OP_VAR:
+        case OP_CONST:
+        case OP_CODE: live.push_back(r); continue;
+        default: break;
         }
         const bool unary = r->opcode == OP_L_NOT || r->opcode == OP_COMP;
         m_operand1 = nullptr;

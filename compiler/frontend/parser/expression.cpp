@@ -47,9 +47,8 @@ public:
 };
 
 const std::uint32_t LOGICAL_OPS[] = {TK_AND_AND, TK_OR_OR};
-const std::uint32_t RELATIONAL_OPS[] = {TK_GE,         TK_LE,         TK_LT,        TK_GT,
-                                        TK_EQ,         TK_NE,         TK_SHL_ASSIGN, TK_SHR_ASSIGN,
-                                        TK_AND_ASSIGN, TK_OR_ASSIGN,  TK_XOR_ASSIGN};
+const std::uint32_t RELATIONAL_OPS[] = {TK_GE,         TK_LE,         TK_LT,         TK_GT,        TK_EQ,        TK_NE,
+                                        TK_SHL_ASSIGN, TK_SHR_ASSIGN, TK_AND_ASSIGN, TK_OR_ASSIGN, TK_XOR_ASSIGN};
 const std::uint32_t BITWISE_OPS[] = {TK_AMP, TK_PIPE, TK_CARET};
 const std::uint32_t SHIFT_OPS[] = {TK_SHL, TK_SHR};
 const std::uint32_t ADDITIVE_OPS[] = {TK_PLUS, TK_MINUS};
@@ -67,12 +66,10 @@ CParserState& parser_state() { return CCurrentState<CParserState>::get(); }
 
 // ---------------------------------------------------------------- the tree
 
-CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value,
-                     std::int32_t uo)
+CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value, std::int32_t uo)
     : m_op1(op1), m_op2(op2), m_kind(kind), m_value(value), m_uo(uo), m_width(0) {}
 
-CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text,
-                     std::int32_t uo)
+CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text, std::int32_t uo)
     : m_op1(op1), m_op2(op2), m_kind(kind), m_value(0), m_uo(uo), m_width(0) {
     m_text.at(0)->assign(text);
 }
@@ -114,9 +111,7 @@ CExpression::CExpression(CNamedList* table, CBlock* parent, std::uint16_t width,
 
 CExpression::~CExpression() { delete_op_list(); }
 
-int CExpression::parse(CListNode** cursor, const CCompileOptions* options) {
-    return compile(cursor, options);
-}
+int CExpression::parse(CListNode** cursor, const CCompileOptions* options) { return compile(cursor, options); }
 
 void CExpression::fail(int line, const char* text) {
     report_error(line, text);
@@ -175,16 +170,15 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
     return 1;
 }
 
-CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptions* options,
-                                         std::uint16_t width, int* ok) {
+CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptions* options, std::uint16_t width,
+                                         int* ok) {
     auto* nested = new CExpression(new CNamedList(nullptr), this, width, line_of(*cursor, m_line));
     nested->m_measure_only = m_measure_only;
     *ok = nested->compile(cursor, options);
     return nested;
 }
 
-std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptions* options,
-                                            int* parsed) {
+std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptions* options, int* parsed) {
     if (parsed) *parsed = 0;
     if (!node) {
         report_error(-1, "Unexpected end of file");
@@ -203,8 +197,7 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
     return width;
 }
 
-std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
-                                       const CCompileOptions* options,
+std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
                                        std::uint16_t deref_count, int* parsed) {
     CExpression scratch(new CNamedList(nullptr), block, 0, line_of(node, 0));
     scratch.set_deref_count(deref_count);
@@ -259,8 +252,7 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
             delete_tree(right);
             return nullptr;
         }
-        tree = new CExprNode(tree, right, static_cast<std::int32_t>(op), static_cast<std::uint16_t>(0),
-                             UO_NONE);
+        tree = new CExprNode(tree, right, static_cast<std::int32_t>(op), static_cast<std::uint16_t>(0), UO_NONE);
     }
     return tree;
 }
@@ -271,14 +263,14 @@ CExprNode* CExpression::parse_logical(CListNode** cursor, const CCompileOptions*
     const CToken* t = token_of(*cursor);
     if (!t) return tree;
     switch (t->m_kind) {
-        case TK_COMMA:
-        case TK_SEMICOLON:
-            if (m_paren_depth == 0) return tree;
-            fail(t->m_line, "General error");
-            break;
-        case TK_RPAREN:
-        case TK_RBRACKET: return tree;
-        default: fail(t->m_line, "Unexpected type"); break;
+    case TK_COMMA:
+    case TK_SEMICOLON:
+        if (m_paren_depth == 0) return tree;
+        fail(t->m_line, "General error");
+        break;
+    case TK_RPAREN:
+    case TK_RBRACKET: return tree;
+    default: fail(t->m_line, "Unexpected type"); break;
     }
     delete_tree(tree);
     return nullptr;
@@ -313,11 +305,11 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
     }
     std::int32_t prefix = UO_NONE;
     switch (t->m_kind) {
-        case TK_TILDE: prefix = UO_COMP; break;
-        case TK_INC: prefix = UO_PRE_INC; break;
-        case TK_DEC: prefix = UO_PRE_DEC; break;
-        case TK_NOT: prefix = UO_L_NOT; break;
-        default: break;
+    case TK_TILDE: prefix = UO_COMP; break;
+    case TK_INC: prefix = UO_PRE_INC; break;
+    case TK_DEC: prefix = UO_PRE_DEC; break;
+    case TK_NOT: prefix = UO_L_NOT; break;
+    default: break;
     }
     if (prefix != UO_NONE) {
         const int line = t->m_line;
@@ -333,8 +325,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             fail(t->m_line, "Unexpected unar operation");
             return nullptr;
         }
-        const std::uint16_t value =
-            prefix == UO_COMP ? static_cast<std::uint16_t>(~t->m_value) : t->m_value;
+        const std::uint16_t value = prefix == UO_COMP ? static_cast<std::uint16_t>(~t->m_value) : t->m_value;
         auto* node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_NUMBER), value, UO_NONE);
         const int line = t->m_line;
         if (!advance_token(this, cursor)) {
@@ -358,13 +349,13 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
         ++m_paren_depth;
         CExprNode* tree = parse_expression(cursor, options);
         if (tree && prefix == UO_L_NOT) {
-            tree = new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_NOT),
-                                 static_cast<std::uint16_t>(0), UO_NONE);
+            tree =
+                new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_NOT), static_cast<std::uint16_t>(0), UO_NONE);
             tree->m_width = 8;
         } else if (tree && prefix == UO_COMP) {
             const std::uint16_t inner = result_width(tree);
-            tree = new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_TILDE),
-                                 static_cast<std::uint16_t>(0), UO_NONE);
+            tree = new CExprNode(tree, nullptr, static_cast<std::int32_t>(TK_TILDE), static_cast<std::uint16_t>(0),
+                                 UO_NONE);
             tree->m_width = inner;
         }
         --m_paren_depth;
@@ -403,7 +394,9 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
                 delete_tree(node);
                 return nullptr;
             }
-        } else if (CFunction* f = compiler_state().current_compiler ? compiler_state().current_compiler->find_function(name) : nullptr) {
+        } else if (CFunction* f = compiler_state().current_compiler
+                                      ? compiler_state().current_compiler->find_function(name)
+                                      : nullptr) {
             if (prefix != UO_NONE) {
                 fail(t->m_line, "Unexpected unar operation");
                 return nullptr;
@@ -475,8 +468,7 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
     return node;
 }
 
-CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor,
-                                            const CCompileOptions* options) {
+CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
     CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     int line = line_of(*cursor, m_line);
     if (!target) {
@@ -570,14 +562,11 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
     if (added && node->m_width == 16) {
         // The high byte comes back in __ret__hibyte: into the first free
         // temporary with it, the low byte back into W.
-        added = node->add_line(tmp_control_line(1).c_str()) &&
-                add_lines(node, target->emit_store_w(TMP_NEW, 0)) &&
+        added = node->add_line(tmp_control_line(1).c_str()) && add_lines(node, target->emit_store_w(TMP_NEW, 0)) &&
                 node->add_line(tmp_control_line(-1).c_str()) &&
                 add_lines(node, target->emit_load_w("__ret__hibyte", 0)) &&
-                add_lines(node, target->emit_store_w(TMP_RELEASE, 0)) &&
-                node->add_line(tmp_control_line(2).c_str()) &&
-                add_lines(node, target->emit_load_w(TMP_RELEASE, 0)) &&
-                node->add_line(tmp_control_line(-1).c_str());
+                add_lines(node, target->emit_store_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(2).c_str()) &&
+                add_lines(node, target->emit_load_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(-1).c_str());
     }
     if (!added) return give_up(m_line, m_error ? nullptr : "Expression is too long");
     return node;

@@ -50,11 +50,9 @@ inline constexpr int MAX_EXPRESSION_NESTING = 128;
 class CExprNode {
 public:
     // Width 0; m_text keeps its two empty items.
-    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value,
-              std::int32_t uo);
+    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value, std::int32_t uo);
     // The text goes into item 0 of m_text; width 0.
-    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text,
-              std::int32_t uo);
+    CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text, std::int32_t uo);
     // Destroys the node's own text only; delete_tree deletes a whole tree.
     ~CExprNode() = default;
     CExprNode(const CExprNode&) = delete;
@@ -66,16 +64,16 @@ public:
     // The number of lines before the first empty item.
     int line_count() const;
 
-    CExprNode* m_op1;        // owned; null for leaves
-    CExprNode* m_op2;        // owned; null for leaves and unary nodes
+    CExprNode* m_op1;  // owned; null for leaves
+    CExprNode* m_op2;  // owned; null for leaves and unary nodes
     std::int32_t m_kind;
-    std::uint16_t m_value;   // a constant node's value
+    std::uint16_t m_value;  // a constant node's value
     CStrArray m_text;
-    std::int32_t m_uo;       // UO_ value
-    std::uint16_t m_width;   // 0 when not set, else 8 or 16
+    std::int32_t m_uo;      // UO_ value
+    std::uint16_t m_width;  // 0 when not set, else 8 or 16
 
 private:
-    int m_line_count = 0;    // lines added by add_line
+    int m_line_count = 0;  // lines added by add_line
 };
 
 // Deletes a whole tree (null is nothing): m_op1's subtree, m_op2's subtree,
@@ -122,8 +120,7 @@ public:
     // the cursor (errors are reported as usual) and gives result_width of the
     // tree, or 0 when nothing parsed. With no node: "Unexpected end of file"
     // as a plain line, 0.
-    std::uint16_t expression_width(CListNode* node, const CCompileOptions* options,
-                                   int* parsed = nullptr);
+    std::uint16_t expression_width(CListNode* node, const CCompileOptions* options, int* parsed = nullptr);
     // The width a tree predicts: 0, 8 or 16.
     std::uint16_t result_width(const CExprNode* node) const;
 
@@ -141,10 +138,10 @@ public:
     // The operand readers: the cursor stands on the variable's name and is
     // left on the operand's last token (the name, a postfix operator or the
     // ']'). prefix: UO_NONE, UO_PRE_INC, UO_PRE_DEC, UO_COMP or UO_L_NOT.
-    CExprNode* parse_variable(CVariable* variable, CListNode** cursor,
-                              const CCompileOptions* options, std::int32_t prefix);
-    CExprNode* parse_program_constant(CVariable* variable, CListNode** cursor,
-                                      const CCompileOptions* options, std::int32_t prefix);
+    CExprNode* parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
+                              std::int32_t prefix);
+    CExprNode* parse_program_constant(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
+                                      std::int32_t prefix);
 
     // Appends the records of the tree to the operation list, children first;
     // operators of two constants fold into one constant record.
@@ -159,17 +156,15 @@ public:
 private:
     // A binary level: operands from next, operators from ops.
     using Level = CExprNode* (CExpression::*)(CListNode**, const CCompileOptions*);
-    CExprNode* parse_binary(CListNode** cursor, const CCompileOptions* options, Level next,
-                            const std::uint32_t* ops, int op_count);
-    CExprNode* parse_function_call(CFunction* function, CListNode** cursor,
-                                   const CCompileOptions* options);
+    CExprNode* parse_binary(CListNode** cursor, const CCompileOptions* options, Level next, const std::uint32_t* ops,
+                            int op_count);
+    CExprNode* parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options);
     // A built-in's call (the cursor on its name, left after the call's ')')
     // as a code node with the lines it compiled to; type: its result type.
     CExprNode* parse_builtin_call(const char* name, std::uint32_t type, CListNode** cursor,
                                   const CCompileOptions* options);
     // A nested expression (an index or an argument) compiled on the cursor.
-    CExpression* compile_nested(CListNode** cursor, const CCompileOptions* options,
-                                std::uint16_t width, int* ok);
+    CExpression* compile_nested(CListNode** cursor, const CCompileOptions* options, std::uint16_t width, int* ok);
     // Adds the target's lines to the node (line ends dropped). False when
     // the node cannot take them.
     bool add_lines(CExprNode* node, CLineArrayPtr lines);
@@ -181,8 +176,7 @@ private:
     CExprOp* leaf_record(const CExprNode* node);
     CExprOp* operator_record(const CExprNode* node);
     // One reduction; false when generation has to stop.
-    bool reduce(CExprOp* op, CExprOp* a, CExprOp* b, const CCompileOptions& options,
-                bool is_root);
+    bool reduce(CExprOp* op, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root);
     void finish_lone_operand(CExprOp* op);
     void adjust_width(CExprOp* op);
 
@@ -205,7 +199,5 @@ private:
 // The width a compile of the expression at the node would give, measured by a
 // scratch expression in the block: 0, 8 or 16. *parsed (may be null) tells
 // whether the expression parsed at all (its faults are reported when not).
-std::uint16_t measure_expression_width(CBlock* block, CListNode* node,
-                                       const CCompileOptions* options,
+std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
                                        std::uint16_t deref_count, int* parsed = nullptr);
-

@@ -55,9 +55,9 @@ CVariable* match_decrement(CListNode* start, CBlock* block, std::uint32_t termin
     return match_step(start, block, terminator, TK_DEC);
 }
 
-int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options,
-                             int skip_first, int short_form, std::uint16_t deref_count,
-                             std::uint16_t* width, std::uint32_t terminator) {
+int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
+                             int short_form, std::uint16_t deref_count, std::uint16_t* width,
+                             std::uint32_t terminator) {
     CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     if (!target || !*cursor) return 0;
     if (skip_first) {
@@ -79,22 +79,22 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
     const CToken* first = token_of(*cursor);
     const int first_line = first->m_line;
     switch (first->m_kind) {
-        case TK_IDENT: {
-            const char* name = first->m_text.c_str();
-            if (!block->find_symbol(name, 0) && !compiler_state().current_compiler->find_function(name) &&
-                !builtin_result_type(name)) {
-                report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
-                return 0;
-            }
-            break;
+    case TK_IDENT: {
+        const char* name = first->m_text.c_str();
+        if (!block->find_symbol(name, 0) && !compiler_state().current_compiler->find_function(name) &&
+            !builtin_result_type(name)) {
+            report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
+            return 0;
         }
-        case TK_NUMBER:
-        case TK_LPAREN:
-        case TK_TILDE:
-        case TK_INC:
-        case TK_DEC:
-        case TK_NOT: break;
-        default: report_error(first_line, "General error"); return 0;
+        break;
+    }
+    case TK_NUMBER:
+    case TK_LPAREN:
+    case TK_TILDE:
+    case TK_INC:
+    case TK_DEC:
+    case TK_NOT: break;
+    default: report_error(first_line, "General error"); return 0;
     }
 
     std::uint16_t w = width ? *width : 0;
@@ -135,7 +135,6 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
         return 0;
     }
     CAsmLineList& out = *block->ensure_lines();
-    for (CListNode* n = next_node(expression.lines()); n; n = next_node(n))
-        out.add_line(CAsmLineList::line_text(n));
+    for (CListNode* n = next_node(expression.lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
     return 1;
 }

@@ -23,9 +23,8 @@ struct CCompileOptions;
 //   terminator:  the token kind that must follow the expression for the
 //                short form (0: never the short form).
 // 1, or 0 after a fault (reported).
-int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options,
-                             int skip_first, int short_form, std::uint16_t deref_count,
-                             std::uint16_t* width, std::uint32_t terminator);
+int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
+                             int short_form, std::uint16_t deref_count, std::uint16_t* width, std::uint32_t terminator);
 
 // A plain variable followed by the operator, or the operator followed by a
 // plain variable, then a token of the terminator kind: the variable, or null.

@@ -97,8 +97,7 @@ int fail_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, 
 
 // The terminator that must end a statement: consumed. 1, or 0 after a fault
 // (reported).
-int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line,
-                  const char* message) {
+int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line, const char* message) {
     const CToken* end = token_of(*cursor);
     if (!end) {
         report_error(line, "Unexpected end of file");
@@ -119,45 +118,45 @@ int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, i
 // How a token that cannot begin a statement is written in its report.
 std::string written_token(const CToken& t) {
     switch (t.m_kind) {
-        case TK_NUMBER: return std::to_string(t.m_value);
-        case TK_STRING: return std::string("\"") + t.m_text.c_str() + "\"";
-        case TK_COMMA: return ",";
-        case TK_ASSIGN: return "=";
-        case TK_RPAREN: return ")";
-        case TK_RBRACE: return "}";
-        case TK_LBRACKET: return "[";
-        case TK_RBRACKET: return "]";
-        case TK_ELSE: return "else";
-        case TK_BREAK: return "break";
-        case TK_CONTINUE: return "continue";
-        case TK_CASE: return "case";
-        case TK_DEFAULT: return "default";
-        case TK_EXTERN: return "extern";
-        case TK_PLUS: return "+";
-        case TK_MINUS: return "-";
-        case TK_SLASH: return "/";
-        case TK_PERCENT: return "%";
-        case TK_AMP: return "&";
-        case TK_PIPE: return "|";
-        case TK_CARET: return "^";
-        case TK_AND_AND: return "&&";
-        case TK_OR_OR: return "||";
-        case TK_GE: return ">=";
-        case TK_LE: return "<=";
-        case TK_LT: return "<";
-        case TK_GT: return ">";
-        case TK_EQ: return "==";
-        case TK_NE: return "!=";
-        case TK_SHL: return "<<";
-        case TK_SHR: return ">>";
-        case TK_SHL_ASSIGN: return "<<=";
-        case TK_SHR_ASSIGN: return ">>=";
-        case TK_AND_ASSIGN: return "&=";
-        case TK_OR_ASSIGN: return "|=";
-        case TK_XOR_ASSIGN: return "^=";
-        case TK_COLON: return ":";
-        case TK_AT: return "@";
-        default: break;
+    case TK_NUMBER: return std::to_string(t.m_value);
+    case TK_STRING: return std::string("\"") + t.m_text.c_str() + "\"";
+    case TK_COMMA: return ",";
+    case TK_ASSIGN: return "=";
+    case TK_RPAREN: return ")";
+    case TK_RBRACE: return "}";
+    case TK_LBRACKET: return "[";
+    case TK_RBRACKET: return "]";
+    case TK_ELSE: return "else";
+    case TK_BREAK: return "break";
+    case TK_CONTINUE: return "continue";
+    case TK_CASE: return "case";
+    case TK_DEFAULT: return "default";
+    case TK_EXTERN: return "extern";
+    case TK_PLUS: return "+";
+    case TK_MINUS: return "-";
+    case TK_SLASH: return "/";
+    case TK_PERCENT: return "%";
+    case TK_AMP: return "&";
+    case TK_PIPE: return "|";
+    case TK_CARET: return "^";
+    case TK_AND_AND: return "&&";
+    case TK_OR_OR: return "||";
+    case TK_GE: return ">=";
+    case TK_LE: return "<=";
+    case TK_LT: return "<";
+    case TK_GT: return ">";
+    case TK_EQ: return "==";
+    case TK_NE: return "!=";
+    case TK_SHL: return "<<";
+    case TK_SHR: return ">>";
+    case TK_SHL_ASSIGN: return "<<=";
+    case TK_SHR_ASSIGN: return ">>=";
+    case TK_AND_ASSIGN: return "&=";
+    case TK_OR_ASSIGN: return "|=";
+    case TK_XOR_ASSIGN: return "^=";
+    case TK_COLON: return ":";
+    case TK_AT: return "@";
+    default: break;
     }
     if (t.m_text.length() > 0) return t.m_text.c_str();
     const char* name = token_kind_name(t.m_kind);
@@ -169,7 +168,9 @@ bool is_keyword(std::uint32_t kind) {
            kind == TK_EXTERN;
 }
 
-CTarget* current_compiler_target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
+CTarget* current_compiler_target() {
+    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+}
 
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
@@ -325,7 +326,8 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
         return 0;
     }
     if (table->pointer_number() == -1)
-        table->set_pointer_number(static_cast<std::int16_t>(compiler_state().current_compiler->next_const_table_number()));
+        table->set_pointer_number(
+            static_cast<std::int16_t>(compiler_state().current_compiler->next_const_table_number()));
     const int entry = target->const_dispatch_entry_size();
     std::string load;
     target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
@@ -384,9 +386,9 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
         if (kind_of(*cursor) != TK_RPAREN) {
             char declared[120];
             callee->signature_text(declared, sizeof declared);
-            report_error(line_of(*cursor, line),
-                         message_ring().format_str("Error in function call. The function was declared as '%s'",
-                                                   declared));
+            report_error(
+                line_of(*cursor, line),
+                message_ring().format_str("Error in function call. The function was declared as '%s'", declared));
             return 0;
         }
     }
@@ -429,13 +431,13 @@ CFunctionBody::~CFunctionBody() {
         while (stack->count() > 0) delete static_cast<CStr*>(stack->pop_pointer());
 }
 
-int CFunctionBody::parse(CListNode** cursor, const CCompileOptions* options) {
-    return compile(cursor, options);
-}
+int CFunctionBody::parse(CListNode** cursor, const CCompileOptions* options) { return compile(cursor, options); }
 
 int CFunctionBody::add_variable(CVariable* variable) {
     if (!variable) return 0;
-    if (compiler_state().current_compiler && compiler_state().current_compiler->find_function(plain_variable_name(variable))) return 0;
+    if (compiler_state().current_compiler &&
+        compiler_state().current_compiler->find_function(plain_variable_name(variable)))
+        return 0;
     return CBlock::add_variable(variable);
 }
 
@@ -540,8 +542,7 @@ void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
         if (!v || v->is_placeholder() || v->is_array() || v->is_extern()) continue;
         const CBlock* code = v->owned_object();
         if (code && code->lines()) {
-            for (CListNode* l = next_node(code->lines()); l; l = next_node(l))
-                out.add_line(CAsmLineList::line_text(l));
+            for (CListNode* l = next_node(code->lines()); l; l = next_node(l)) out.add_line(CAsmLineList::line_text(l));
             if (v->store_flag()) {
                 emit_store_w(v->table_name(), out, 0);
                 if (v->bit_width() == 16) {
@@ -566,8 +567,8 @@ void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
     }
 }
 
-int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
-                      std::uint16_t* width, std::uint32_t terminator) {
+int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,
+                      std::uint32_t terminator) {
     if (is_source_line(*cursor)) {
         block->set_pending_source_line(*cursor);
         *cursor = skip_source_lines(*cursor);
@@ -583,228 +584,233 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
         line = t->m_line;
         const std::uint32_t kind = t->m_kind;
         switch (kind) {
-            case TK_IDENT: {
-                if (terminator == TK_SEMICOLON) {
-                    CListNode* start = *cursor;
-                    int error = 0;
-                    if (compile_increment_statement(block, cursor, 0, &error)) {
-                        advance_token(block, cursor);
-                        return 1;
-                    }
-                    if (error) {
-                        if (error == 1) report_error(line, "General error");
-                        return fail_statement(block, cursor, terminator, line);
-                    }
-                    *cursor = start;
-                }
-                const std::string name = t->m_text.c_str();
-                if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
-                    return fail_statement(block, cursor, terminator, line);
-                return end_statement(block, cursor, terminator, line, "Invalid last token");
-            }
-            case TK_TILDE:
-            case TK_NOT: {
-                // The operator is the name, which no variable has.
-                const std::string name = t->m_text.length() ? t->m_text.c_str() : kind == TK_TILDE ? "~" : "!";
-                if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
-                    return fail_statement(block, cursor, terminator, line);
-                return end_statement(block, cursor, terminator, line, "Invalid last token");
-            }
-            case TK_INC:
-            case TK_DEC: {
+        case TK_IDENT: {
+            if (terminator == TK_SEMICOLON) {
                 CListNode* start = *cursor;
-                if (terminator == TK_SEMICOLON) {
-                    if (!advance_token(block, cursor)) {
-                        report_error(line, "Unexpected end of file");
-                        return 0;
-                    }
-                    int error = 0;
-                    if (compile_increment_statement(block, cursor, kind, &error)) {
-                        advance_token(block, cursor);
-                        return 1;
-                    }
-                    if (error) {
-                        if (error == 1) report_error(line, "General error");
-                        return fail_statement(block, cursor, terminator, line);
-                    }
-                    *cursor = start;
-                }
-                const CToken* name = token_of(peek_next_token(*cursor));
-                if (!name) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                if (name->m_kind != TK_IDENT) {
-                    report_error(name->m_line, "Variable or function expected");
-                    return fail_statement(block, cursor, terminator, line);
-                }
-                const std::string text = name->m_text.c_str();
-                if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
-                    return fail_statement(block, cursor, terminator, line);
-                return end_statement(block, cursor, terminator, line, "Invalid last token.");
-            }
-            case TK_STAR: {
-                CListNode* start = *cursor;
-                CListNode* n = start;
-                while (n && kind_of(n) == TK_STAR) n = peek_next_token(n);
-                const CToken* name = token_of(n);
-                if (!name) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                if (name->m_kind != TK_IDENT) {
-                    report_error(name->m_line, "Identifier expected");
-                    return fail_statement(block, cursor, terminator, line);
-                }
-                const std::string text = name->m_text.c_str();
-                if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
-                    return fail_statement(block, cursor, terminator, line);
-                return end_statement(block, cursor, terminator, line, "Invalid last token");
-            }
-            case TK_SEMICOLON: advance_token(block, cursor); return 1;
-            case TK_RPAREN:
-                // The empty step of a `for`; a ')' of its own ends nothing.
-                if (terminator != TK_RPAREN) return refuse_statement(block, cursor, terminator);
-                advance_token(block, cursor);
-                return 1;
-            case TK_LPAREN:
-                // The parenthesis is dropped; what follows is the statement.
-                advance_token(block, cursor);
-                continue;
-            case TK_RBRACE: return 1;
-            case TK_CHAR:
-            case TK_INT: {
-                if (!advance_token(block, cursor)) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                const CToken* name = token_of(*cursor);
-                if (name->m_kind != TK_IDENT) {
-                    report_error(name->m_line, "Variable or function expected");
-                    return skip_failed_statement(block, cursor, line);
-                }
-                if (!parse_declaration_list(block, kind, cursor, options, 0, 0))
-                    return skip_failed_statement(block, cursor, line);
-                return 1;
-            }
-            case TK_VOID:
-                report_error(line, message_ring().format_str("Unexpected type '%s'", "void"));
-                return skip_failed_statement(block, cursor, line);
-            case TK_CONST: {
-                // At the end of the tokens the statement fails: the body
-                // then ends without a second report.
-                if (!advance_token(block, cursor)) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                const CToken* type = token_of(*cursor);
-                if (type->m_kind != TK_CHAR && type->m_kind != TK_INT) {
-                    report_error(type->m_line, "Type expected");
-                    return skip_failed_statement(block, cursor, line);
-                }
-                if (!advance_token(block, cursor)) {
-                    report_error(type->m_line, "Unexpected end of file");
-                    return 0;
-                }
-                if (kind_of(*cursor) == TK_LPAREN) {
-                    report_error(token_of(*cursor)->m_line, "General error");
-                    return skip_failed_statement(block, cursor, line);
-                }
-                if (!parse_declaration_list(block, type->m_kind, cursor, options, 1, 0))
-                    return skip_failed_statement(block, cursor, line);
-                return 1;
-            }
-            case TK_RETURN: {
-                if (!compile_return(block, cursor, options)) return fail_statement(block, cursor, terminator, line);
-                const CToken* end = token_of(*cursor);
-                if (!end || end->m_kind != terminator) {
-                    report_error(end ? end->m_line : line, "Invalid last token");
-                    return fail_statement(block, cursor, terminator, line);
-                }
-                advance_token(block, cursor);
-                return 1;
-            }
-            case TK_ASM: {
-                const auto* asm_token = static_cast<const CAsmToken*>(t);
-                for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n)) {
-                    const char* text = CAsmToken::line_at(n);
-                    if (!text) continue;
-                    if (std::strlen(text) > MAX_ASM_STATEMENT_LINE) {
-                        std::string cut(text, MAX_ASM_STATEMENT_LINE);
-                        cut += "\r\n";
-                        block->add_line_copy(cut.c_str());
-                    } else {
-                        block->add_line_copy(text);
-                    }
-                }
-                advance_token(block, cursor);
-                return 1;
-            }
-            case TK_INCLUDE:
-            case TK_DEFINE:
-            case TK_UNDEF:
-            case TK_IFDEF:
-            case TK_IFNDEF:
-            case TK_PP_ELSE:
-            case TK_ENDIF: advance_token(block, cursor); return 1;
-            case TK_IF:
-            case TK_WHILE:
-            case TK_FOR:
-            case TK_SWITCH:
-            case TK_LBRACE: {
-                CListNode* start = *cursor;
-                StatementNesting nesting;
-                if (nesting.too_deep()) {
-                    // Passed over as a whole, with one report.
-                    report_error(line, "Statement is nested too deeply");
-                    return skip_failed_compound(block, cursor, start);
-                }
-                int ok = 0;
-                if (kind == TK_IF) ok = compile_if(block, cursor, options);
-                else if (kind == TK_WHILE) ok = compile_while(block, cursor, options);
-                else if (kind == TK_FOR) ok = compile_for(block, cursor, options);
-                else if (kind == TK_SWITCH) ok = compile_switch(block, cursor, options);
-                else ok = compile_nested_block(block, cursor, options);
-                if (ok) return 1;
-                return skip_failed_compound(block, cursor, start);
-            }
-            case TK_LABEL:
-                record_label(block, t, false);
-                block->add_code_line(t->m_text.c_str());
-                if (!advance_token(block, cursor)) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                // The statement that follows the label.
-                continue;
-            case TK_GOTO: {
-                CTarget* target = current_compiler_target();
-                if (!target) return 0;
-                record_label(block, t, true);
-                std::string jump;
-                target->line_goto(t->m_text.c_str(), jump);
-                block->add_code_line(jump.c_str());
-                if (!advance_token(block, cursor)) {
-                    report_error(line, "Unexpected end of file");
-                    return 0;
-                }
-                if (kind_of(*cursor) != TK_SEMICOLON) {
-                    report_error(line_of(*cursor, line), "Missing ';' after 'goto'");
-                    return fail_statement(block, cursor, terminator, line);
-                }
-                advance_token(block, cursor);
-                return 1;
-            }
-            default:
-                if (is_pragma_kind(kind)) {
+                int error = 0;
+                if (compile_increment_statement(block, cursor, 0, &error)) {
                     advance_token(block, cursor);
                     return 1;
                 }
-                // `break`, `continue`, `case` and `default` are taken by the
-                // loop or switch around the statement; where there is none,
-                // its compiler reports them.
-                if (kind == TK_BREAK || kind == TK_CONTINUE || kind == TK_CASE || kind == TK_DEFAULT) return 0;
-                return refuse_statement(block, cursor, terminator);
+                if (error) {
+                    if (error == 1) report_error(line, "General error");
+                    return fail_statement(block, cursor, terminator, line);
+                }
+                *cursor = start;
+            }
+            const std::string name = t->m_text.c_str();
+            if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
+                return fail_statement(block, cursor, terminator, line);
+            return end_statement(block, cursor, terminator, line, "Invalid last token");
+        }
+        case TK_TILDE:
+        case TK_NOT: {
+            // The operator is the name, which no variable has.
+            const std::string name = t->m_text.length() ? t->m_text.c_str() : kind == TK_TILDE ? "~" : "!";
+            if (!compile_expression_statement(block, cursor, options, name.c_str(), width, terminator))
+                return fail_statement(block, cursor, terminator, line);
+            return end_statement(block, cursor, terminator, line, "Invalid last token");
+        }
+        case TK_INC:
+        case TK_DEC: {
+            CListNode* start = *cursor;
+            if (terminator == TK_SEMICOLON) {
+                if (!advance_token(block, cursor)) {
+                    report_error(line, "Unexpected end of file");
+                    return 0;
+                }
+                int error = 0;
+                if (compile_increment_statement(block, cursor, kind, &error)) {
+                    advance_token(block, cursor);
+                    return 1;
+                }
+                if (error) {
+                    if (error == 1) report_error(line, "General error");
+                    return fail_statement(block, cursor, terminator, line);
+                }
+                *cursor = start;
+            }
+            const CToken* name = token_of(peek_next_token(*cursor));
+            if (!name) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            if (name->m_kind != TK_IDENT) {
+                report_error(name->m_line, "Variable or function expected");
+                return fail_statement(block, cursor, terminator, line);
+            }
+            const std::string text = name->m_text.c_str();
+            if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
+                return fail_statement(block, cursor, terminator, line);
+            return end_statement(block, cursor, terminator, line, "Invalid last token.");
+        }
+        case TK_STAR: {
+            CListNode* start = *cursor;
+            CListNode* n = start;
+            while (n && kind_of(n) == TK_STAR) n = peek_next_token(n);
+            const CToken* name = token_of(n);
+            if (!name) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            if (name->m_kind != TK_IDENT) {
+                report_error(name->m_line, "Identifier expected");
+                return fail_statement(block, cursor, terminator, line);
+            }
+            const std::string text = name->m_text.c_str();
+            if (!compile_expression_statement(block, cursor, options, text.c_str(), nullptr, terminator))
+                return fail_statement(block, cursor, terminator, line);
+            return end_statement(block, cursor, terminator, line, "Invalid last token");
+        }
+        case TK_SEMICOLON: advance_token(block, cursor); return 1;
+        case TK_RPAREN:
+            // The empty step of a `for`; a ')' of its own ends nothing.
+            if (terminator != TK_RPAREN) return refuse_statement(block, cursor, terminator);
+            advance_token(block, cursor);
+            return 1;
+        case TK_LPAREN:
+            // The parenthesis is dropped; what follows is the statement.
+            advance_token(block, cursor);
+            continue;
+        case TK_RBRACE: return 1;
+        case TK_CHAR:
+        case TK_INT: {
+            if (!advance_token(block, cursor)) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            const CToken* name = token_of(*cursor);
+            if (name->m_kind != TK_IDENT) {
+                report_error(name->m_line, "Variable or function expected");
+                return skip_failed_statement(block, cursor, line);
+            }
+            if (!parse_declaration_list(block, kind, cursor, options, 0, 0))
+                return skip_failed_statement(block, cursor, line);
+            return 1;
+        }
+        case TK_VOID:
+            report_error(line, message_ring().format_str("Unexpected type '%s'", "void"));
+            return skip_failed_statement(block, cursor, line);
+        case TK_CONST: {
+            // At the end of the tokens the statement fails: the body
+            // then ends without a second report.
+            if (!advance_token(block, cursor)) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            const CToken* type = token_of(*cursor);
+            if (type->m_kind != TK_CHAR && type->m_kind != TK_INT) {
+                report_error(type->m_line, "Type expected");
+                return skip_failed_statement(block, cursor, line);
+            }
+            if (!advance_token(block, cursor)) {
+                report_error(type->m_line, "Unexpected end of file");
+                return 0;
+            }
+            if (kind_of(*cursor) == TK_LPAREN) {
+                report_error(token_of(*cursor)->m_line, "General error");
+                return skip_failed_statement(block, cursor, line);
+            }
+            if (!parse_declaration_list(block, type->m_kind, cursor, options, 1, 0))
+                return skip_failed_statement(block, cursor, line);
+            return 1;
+        }
+        case TK_RETURN: {
+            if (!compile_return(block, cursor, options)) return fail_statement(block, cursor, terminator, line);
+            const CToken* end = token_of(*cursor);
+            if (!end || end->m_kind != terminator) {
+                report_error(end ? end->m_line : line, "Invalid last token");
+                return fail_statement(block, cursor, terminator, line);
+            }
+            advance_token(block, cursor);
+            return 1;
+        }
+        case TK_ASM: {
+            const auto* asm_token = static_cast<const CAsmToken*>(t);
+            for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n)) {
+                const char* text = CAsmToken::line_at(n);
+                if (!text) continue;
+                if (std::strlen(text) > MAX_ASM_STATEMENT_LINE) {
+                    std::string cut(text, MAX_ASM_STATEMENT_LINE);
+                    cut += "\r\n";
+                    block->add_line_copy(cut.c_str());
+                } else {
+                    block->add_line_copy(text);
+                }
+            }
+            advance_token(block, cursor);
+            return 1;
+        }
+        case TK_INCLUDE:
+        case TK_DEFINE:
+        case TK_UNDEF:
+        case TK_IFDEF:
+        case TK_IFNDEF:
+        case TK_PP_ELSE:
+        case TK_ENDIF: advance_token(block, cursor); return 1;
+        case TK_IF:
+        case TK_WHILE:
+        case TK_FOR:
+        case TK_SWITCH:
+        case TK_LBRACE: {
+            CListNode* start = *cursor;
+            StatementNesting nesting;
+            if (nesting.too_deep()) {
+                // Passed over as a whole, with one report.
+                report_error(line, "Statement is nested too deeply");
+                return skip_failed_compound(block, cursor, start);
+            }
+            int ok = 0;
+            if (kind == TK_IF)
+                ok = compile_if(block, cursor, options);
+            else if (kind == TK_WHILE)
+                ok = compile_while(block, cursor, options);
+            else if (kind == TK_FOR)
+                ok = compile_for(block, cursor, options);
+            else if (kind == TK_SWITCH)
+                ok = compile_switch(block, cursor, options);
+            else
+                ok = compile_nested_block(block, cursor, options);
+            if (ok) return 1;
+            return skip_failed_compound(block, cursor, start);
+        }
+        case TK_LABEL:
+            record_label(block, t, false);
+            block->add_code_line(t->m_text.c_str());
+            if (!advance_token(block, cursor)) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            // The statement that follows the label.
+            continue;
+        case TK_GOTO: {
+            CTarget* target = current_compiler_target();
+            if (!target) return 0;
+            record_label(block, t, true);
+            std::string jump;
+            target->line_goto(t->m_text.c_str(), jump);
+            block->add_code_line(jump.c_str());
+            if (!advance_token(block, cursor)) {
+                report_error(line, "Unexpected end of file");
+                return 0;
+            }
+            if (kind_of(*cursor) != TK_SEMICOLON) {
+                report_error(line_of(*cursor, line), "Missing ';' after 'goto'");
+                return fail_statement(block, cursor, terminator, line);
+            }
+            advance_token(block, cursor);
+            return 1;
+        }
+        default:
+            if (is_pragma_kind(kind)) {
+                advance_token(block, cursor);
+                return 1;
+            }
+            // `break`, `continue`, `case` and `default` are taken by the
+            // loop or switch around the statement; where there is none,
+            // its compiler reports them.
+            if (kind == TK_BREAK || kind == TK_CONTINUE || kind == TK_CASE || kind == TK_DEFAULT) return 0;
+            return refuse_statement(block, cursor, terminator);
         }
     }
 }
@@ -823,8 +829,8 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const int opt_level = options ? options->m_opt_level : 2;
     if (returns_value) {
         if (t->m_kind == TK_SEMICOLON) {
-            report_error(t->m_line, message_ring().format_str("The function '%s' must return a value",
-                                                              function->plain_name()));
+            report_error(t->m_line,
+                         message_ring().format_str("The function '%s' must return a value", function->plain_name()));
             return 0;
         }
         const bool is_char = function->result_type() == TYPE_CHAR;
@@ -911,8 +917,8 @@ int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t
     return 1;
 }
 
-int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options,
-                                 const char* name, std::uint16_t* width, std::uint32_t terminator) {
+int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
+                                 std::uint16_t* width, std::uint32_t terminator) {
     CListNode* first = *cursor;
     const int line = line_of(first, 0);
     std::uint16_t deref = 0;
@@ -938,7 +944,9 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         const std::uint32_t k = kind_of(n);
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
-            if (CFunction* callee = compiler_state().current_compiler ? compiler_state().current_compiler->find_function(name) : nullptr) {
+            if (CFunction* callee = compiler_state().current_compiler
+                                        ? compiler_state().current_compiler->find_function(name)
+                                        : nullptr) {
                 // A delay routine that an earlier call made takes each later
                 // call as the built-in, which knows the routine's smallest
                 // argument.
@@ -1024,24 +1032,24 @@ int skip_statement(CBlock* block, CListNode** cursor, int* last_line) {
         if (kind == TK_RBRACE && braces == 0) return 1;  // the enclosing block's end
         advance_token(block, cursor);
         switch (kind) {
-            case TK_LPAREN: ++parens; break;
-            case TK_RPAREN:
-                if (parens > 0) --parens;
-                break;
-            case TK_LBRACE: ++braces; break;
-            case TK_RBRACE:
-                if (--braces == 0 && parens == 0) {
-                    if (kind_of(*cursor) != TK_ELSE) return 1;
-                    advance_token(block, cursor);
-                }
-                break;
-            case TK_SEMICOLON:
-                if (braces == 0 && parens == 0) {
-                    if (kind_of(*cursor) != TK_ELSE) return 1;
-                    advance_token(block, cursor);
-                }
-                break;
-            default: break;
+        case TK_LPAREN: ++parens; break;
+        case TK_RPAREN:
+            if (parens > 0) --parens;
+            break;
+        case TK_LBRACE: ++braces; break;
+        case TK_RBRACE:
+            if (--braces == 0 && parens == 0) {
+                if (kind_of(*cursor) != TK_ELSE) return 1;
+                advance_token(block, cursor);
+            }
+            break;
+        case TK_SEMICOLON:
+            if (braces == 0 && parens == 0) {
+                if (kind_of(*cursor) != TK_ELSE) return 1;
+                advance_token(block, cursor);
+            }
+            break;
+        default: break;
         }
     }
     return 0;

@@ -72,8 +72,8 @@ private:
 // over; 0 after a fault that could not be passed over (at the end of the
 // tokens, in the step of a `for`), and, without a report, at `break`,
 // `continue`, `case` and `default`, which the caller takes or refuses.
-int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
-                      std::uint16_t* width, std::uint32_t terminator);
+int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,
+                      std::uint32_t terminator);
 
 // A `const char*` argument of a call: a string literal or the name of a
 // constant array, passed as the number of its hidden table in the reading
@@ -102,8 +102,8 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
 // call. width: null, or the width of the value (in and out). The cursor ends
 // on the terminator, which is left for the caller. 1, or 0 after a fault
 // (reported).
-int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options,
-                                 const char* name, std::uint16_t* width, std::uint32_t terminator);
+int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
+                                 std::uint16_t* width, std::uint32_t terminator);
 // `x++;` `x--;` (op 0), or, with op TK_INC or TK_DEC, the `x;` after that
 // operator: the one increment or decrement, the cursor left on the ';'. 1
 // when handled; 0 with *error 0 when the statement has another shape (the

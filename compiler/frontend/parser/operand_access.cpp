@@ -48,8 +48,8 @@ std::uint16_t index_levels(const CVariable* variable) {
     return static_cast<const CConstArray*>(variable)->index_levels();
 }
 
-CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
-                                       const CCompileOptions* options, std::int32_t prefix) {
+CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
+                                       std::int32_t prefix) {
     CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
@@ -68,8 +68,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
             node = new_code_node(width, UO_L_NOT);
             add_lines(node, target->emit_bool_from_var(table, width));
         } else if (!variable->is_const() || m_deref_count == 0) {
-            node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_IDENT), variable->name(),
-                                 prefix);
+            node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_IDENT), variable->name(), prefix);
         } else {
             // *p: the pointer's own symbol is the address.
             node = new_code_node(8);
@@ -130,8 +129,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
             delete index;
             return give_up(line, nullptr);
         }
-        for (CListNode* l = next_node(index->lines()); l; l = next_node(l))
-            node->add_line(CAsmLineList::line_text(l));
+        for (CListNode* l = next_node(index->lines()); l; l = next_node(l)) node->add_line(CAsmLineList::line_text(l));
         delete index;
     }
     if (kind_of(*cursor) != TK_RBRACKET)
@@ -165,8 +163,8 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor,
     return node;
 }
 
-CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor,
-                                               const CCompileOptions* options, std::int32_t prefix) {
+CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
+                                               std::int32_t prefix) {
     CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
     const int line = line_of(*cursor, m_line);
     if (!target) {
@@ -270,52 +268,53 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
     std::uint16_t widest = 0;
     while (node) {
         switch (static_cast<std::uint32_t>(node->m_kind)) {
-            case TK_EQ:
-            case TK_NE:
-            case TK_LT:
-            case TK_GT:
-            case TK_LE:
-            case TK_GE:
-            case TK_AND_AND:
-            case TK_OR_OR:
-            case TK_NOT: return std::max<std::uint16_t>(widest, 8);
-            case TK_PLUS:
-            case TK_STAR: return 16;
-            case TK_MINUS:
-            case TK_SLASH:
-            case TK_PERCENT:
-            case TK_SHL:
-            case TK_SHR:
-            case TK_SHL_ASSIGN:
-            case TK_SHR_ASSIGN:
-            case TK_AND_ASSIGN:
-            case TK_OR_ASSIGN:
-            case TK_XOR_ASSIGN: node = node->m_op1; continue;
-            case TK_AMP:
-            case TK_PIPE:
-            case TK_CARET:
-                widest = std::max(widest, result_width(node->m_op2));
-                node = node->m_op1;
-                continue;
-            case TK_TILDE: return std::max(widest, node->m_width);
-            case TK_NUMBER: return std::max<std::uint16_t>(widest, node->m_value < 256 ? 8 : 16);
-            case TK_IDENT: {
-                const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
-                const char* plain = name[0] == '_' ? name + 1 : name;
-                std::uint16_t w = 0;
-                if (const CVariable* v = find_symbol(plain, 0)) {
-                    w = v->bit_width();
-                } else if (const CFunction* f =
-                               compiler_state().current_compiler ? compiler_state().current_compiler->find_function(plain) : nullptr) {
-                    w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
-                } else if (std::uint32_t type = builtin_result_type(plain)) {
-                    w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;
-                }
-                return std::max(widest, w);
+        case TK_EQ:
+        case TK_NE:
+        case TK_LT:
+        case TK_GT:
+        case TK_LE:
+        case TK_GE:
+        case TK_AND_AND:
+        case TK_OR_OR:
+        case TK_NOT: return std::max<std::uint16_t>(widest, 8);
+        case TK_PLUS:
+        case TK_STAR: return 16;
+        case TK_MINUS:
+        case TK_SLASH:
+        case TK_PERCENT:
+        case TK_SHL:
+        case TK_SHR:
+        case TK_SHL_ASSIGN:
+        case TK_SHR_ASSIGN:
+        case TK_AND_ASSIGN:
+        case TK_OR_ASSIGN:
+        case TK_XOR_ASSIGN: node = node->m_op1; continue;
+        case TK_AMP:
+        case TK_PIPE:
+        case TK_CARET:
+            widest = std::max(widest, result_width(node->m_op2));
+            node = node->m_op1;
+            continue;
+        case TK_TILDE: return std::max(widest, node->m_width);
+        case TK_NUMBER: return std::max<std::uint16_t>(widest, node->m_value < 256 ? 8 : 16);
+        case TK_IDENT: {
+            const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+            const char* plain = name[0] == '_' ? name + 1 : name;
+            std::uint16_t w = 0;
+            if (const CVariable* v = find_symbol(plain, 0)) {
+                w = v->bit_width();
+            } else if (const CFunction* f = compiler_state().current_compiler
+                                                ? compiler_state().current_compiler->find_function(plain)
+                                                : nullptr) {
+                w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
+            } else if (std::uint32_t type = builtin_result_type(plain)) {
+                w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;
             }
-            default:
-                if (node->m_kind == NODE_CODE) return std::max(widest, node->m_width);
-                return widest;
+            return std::max(widest, w);
+        }
+        default:
+            if (node->m_kind == NODE_CODE) return std::max(widest, node->m_width);
+            return widest;
         }
     }
     return widest;

@@ -34,8 +34,8 @@ void CSourceLabels::check_gotos(const char* function) {
         if (g.function != function) continue;
         const auto found = m_labels.find(g.name);
         if (found != m_labels.end() && found->second.function == function) continue;
-        std::string text = "The label '" + std::string(plain(g.name)) + "' of 'goto' is not defined in function '" +
-                           function + "'";
+        std::string text =
+            "The label '" + std::string(plain(g.name)) + "' of 'goto' is not defined in function '" + function + "'";
         report_error(g.line, text.c_str());
     }
     m_gotos.clear();

@@ -43,8 +43,7 @@ std::uint32_t kind_of(const CListNode* node) {
 // for the parse loop. Remembers the line of the token left behind.
 CListNode* step(CCompiler* compiler, CListNode** cursor) {
     if (!*cursor) return nullptr;
-    if (const CToken* t = token_of(*cursor); t && t->m_kind != TK_SOURCE_LINE)
-        compiler->set_last_line(t->m_line);
+    if (const CToken* t = token_of(*cursor); t && t->m_kind != TK_SOURCE_LINE) compiler->set_last_line(t->m_line);
     *cursor = (*cursor)->next();
     return *cursor;
 }
@@ -92,8 +91,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
     }
     for (;;) {
         if (params.count >= MAX_PARAMETERS) {
-            report_at(*cursor,
-                      message_ring().format_int("Function can have at most %d parameters", MAX_PARAMETERS));
+            report_at(*cursor, message_ring().format_int("Function can have at most %d parameters", MAX_PARAMETERS));
             return 0;
         }
         CParamRecord& r = params.records[params.count];
@@ -236,132 +234,130 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
         const int was_extern = extern_flag;
         extern_flag = 0;
         switch (kind) {
-            case TK_IDENT: {
-                const char* name = t->m_text.c_str();
-                step(this, cursor);
-                if (!define_function(cursor, name, options, TYPE_CHAR, was_extern)) return 0;
+        case TK_IDENT: {
+            const char* name = t->m_text.c_str();
+            step(this, cursor);
+            if (!define_function(cursor, name, options, TYPE_CHAR, was_extern)) return 0;
+            break;
+        }
+        case TK_VOID: {
+            if (!step(this, cursor)) {
+                report_error(last_line(), "Unexpected end of file");
                 break;
             }
-            case TK_VOID: {
-                if (!step(this, cursor)) {
-                    report_error(last_line(), "Unexpected end of file");
-                    break;
-                }
-                const CToken* name = token_of(*cursor);
-                if (name->m_kind != TK_IDENT) {
-                    report_error(name->m_line, "Function expected");
-                    // The rest of the declaration would only give more reports.
-                    skip_statement(this, cursor);
-                    break;
-                }
-                step(this, cursor);
-                if (!define_function(cursor, name->m_text.c_str(), options, TYPE_VOID, was_extern)) return 0;
-                break;
-            }
-            case TK_CHAR:
-            case TK_INT: {
-                if (!step(this, cursor)) {
-                    report_error(last_line(), "Unexpected end of file");
-                    break;
-                }
-                const CToken* next = token_of(*cursor);
-                if (next->m_kind == TK_IDENT) {
-                    CListNode* after = skip_source_lines((*cursor)->next());
-                    if (!after) {
-                        report_error(next->m_line, "Unexpected end of file");
-                        *cursor = nullptr;
-                        break;
-                    }
-                    if (kind_of(after) == TK_LPAREN) {
-                        set_last_line(next->m_line);
-                        *cursor = after;
-                        if (!define_function(cursor, next->m_text.c_str(), options, kind, was_extern))
-                            return 0;
-                        break;
-                    }
-                    flush_source_lines(this);
-                    if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
-                    break;
-                }
-                if (next->m_kind == TK_STAR) {
-                    flush_source_lines(this);
-                    if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
-                    break;
-                }
-                report_error(next->m_line, "Variable or function expected");
+            const CToken* name = token_of(*cursor);
+            if (name->m_kind != TK_IDENT) {
+                report_error(name->m_line, "Function expected");
                 // The rest of the declaration would only give more reports.
                 skip_statement(this, cursor);
                 break;
             }
-            case TK_CONST: {
-                if (!step(this, cursor)) {
-                    report_error(last_line(), "Unexpected end of file");
-                    break;
-                }
-                const CToken* type = token_of(*cursor);
-                if (type->m_kind != TK_CHAR && type->m_kind != TK_INT) {
-                    report_error(type->m_line, "Type expected");
-                    return 0;
-                }
-                if (!step(this, cursor)) {
-                    report_error(last_line(), "Unexpected end of file");
-                    break;
-                }
-                if (kind_of(*cursor) == TK_LPAREN) {
-                    report_at(*cursor, "General error");
-                    return 0;
-                }
-                flush_source_lines(this);
-                if (!parse_declaration_list(this, type->m_kind, cursor, options, 1, was_extern)) return 0;
+            step(this, cursor);
+            if (!define_function(cursor, name->m_text.c_str(), options, TYPE_VOID, was_extern)) return 0;
+            break;
+        }
+        case TK_CHAR:
+        case TK_INT: {
+            if (!step(this, cursor)) {
+                report_error(last_line(), "Unexpected end of file");
                 break;
             }
-            case TK_ASM: {
-                const auto* asm_token = static_cast<const CAsmToken*>(t);
-                for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n))
-                    if (const char* line = CAsmToken::line_at(n)) add_line_copy(line);
-                step(this, cursor);
+            const CToken* next = token_of(*cursor);
+            if (next->m_kind == TK_IDENT) {
+                CListNode* after = skip_source_lines((*cursor)->next());
+                if (!after) {
+                    report_error(next->m_line, "Unexpected end of file");
+                    *cursor = nullptr;
+                    break;
+                }
+                if (kind_of(after) == TK_LPAREN) {
+                    set_last_line(next->m_line);
+                    *cursor = after;
+                    if (!define_function(cursor, next->m_text.c_str(), options, kind, was_extern)) return 0;
+                    break;
+                }
+                flush_source_lines(this);
+                if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
                 break;
             }
-            case TK_EXTERN:
-                if (was_extern)
-                    report_error(t->m_line, message_ring().format_str("Unexpected keyword '%s'", "extern"));
-                extern_flag = 1;
-                step(this, cursor);
-                break;
-            case TK_LABEL:
-                report_error(t->m_line, "Wrong place for label");
-                step(this, cursor);
-                break;
-            case TK_GOTO:
-                report_error(t->m_line, "Wrong place for 'goto'");
-                if (!step(this, cursor)) {
-                    report_error(last_line(), "Unexpected end of file");
-                    return 0;
-                }
-                if (kind_of(*cursor) != TK_SEMICOLON) {
-                    report_at(*cursor, "General error");
-                    return 0;
-                }
-                step(this, cursor);
-                break;
-            case TK_INCLUDE:
-            case TK_DEFINE:
-            case TK_UNDEF:
-            case TK_IFDEF:
-            case TK_IFNDEF:
-            case TK_PP_ELSE:
-            case TK_ENDIF: step(this, cursor); break;
-            case TK_SOURCE_LINE:
+            if (next->m_kind == TK_STAR) {
                 flush_source_lines(this);
-                set_pending_source_line(*cursor);
-                *cursor = skip_source_lines(*cursor);
+                if (!parse_declaration_list(this, kind, cursor, options, 0, was_extern)) return 0;
                 break;
-            default:
-                // A library keeps its #pragma lines as tokens, which reach
-                // the parser unprocessed when the library is used.
-                if (!is_pragma_kind(kind)) report_error(t->m_line, "General error");
-                step(this, cursor);
+            }
+            report_error(next->m_line, "Variable or function expected");
+            // The rest of the declaration would only give more reports.
+            skip_statement(this, cursor);
+            break;
+        }
+        case TK_CONST: {
+            if (!step(this, cursor)) {
+                report_error(last_line(), "Unexpected end of file");
                 break;
+            }
+            const CToken* type = token_of(*cursor);
+            if (type->m_kind != TK_CHAR && type->m_kind != TK_INT) {
+                report_error(type->m_line, "Type expected");
+                return 0;
+            }
+            if (!step(this, cursor)) {
+                report_error(last_line(), "Unexpected end of file");
+                break;
+            }
+            if (kind_of(*cursor) == TK_LPAREN) {
+                report_at(*cursor, "General error");
+                return 0;
+            }
+            flush_source_lines(this);
+            if (!parse_declaration_list(this, type->m_kind, cursor, options, 1, was_extern)) return 0;
+            break;
+        }
+        case TK_ASM: {
+            const auto* asm_token = static_cast<const CAsmToken*>(t);
+            for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n))
+                if (const char* line = CAsmToken::line_at(n)) add_line_copy(line);
+            step(this, cursor);
+            break;
+        }
+        case TK_EXTERN:
+            if (was_extern) report_error(t->m_line, message_ring().format_str("Unexpected keyword '%s'", "extern"));
+            extern_flag = 1;
+            step(this, cursor);
+            break;
+        case TK_LABEL:
+            report_error(t->m_line, "Wrong place for label");
+            step(this, cursor);
+            break;
+        case TK_GOTO:
+            report_error(t->m_line, "Wrong place for 'goto'");
+            if (!step(this, cursor)) {
+                report_error(last_line(), "Unexpected end of file");
+                return 0;
+            }
+            if (kind_of(*cursor) != TK_SEMICOLON) {
+                report_at(*cursor, "General error");
+                return 0;
+            }
+            step(this, cursor);
+            break;
+        case TK_INCLUDE:
+        case TK_DEFINE:
+        case TK_UNDEF:
+        case TK_IFDEF:
+        case TK_IFNDEF:
+        case TK_PP_ELSE:
+        case TK_ENDIF: step(this, cursor); break;
+        case TK_SOURCE_LINE:
+            flush_source_lines(this);
+            set_pending_source_line(*cursor);
+            *cursor = skip_source_lines(*cursor);
+            break;
+        default:
+            // A library keeps its #pragma lines as tokens, which reach
+            // the parser unprocessed when the library is used.
+            if (!is_pragma_kind(kind)) report_error(t->m_line, "General error");
+            step(this, cursor);
+            break;
         }
     }
     flush_source_lines(this);
@@ -381,9 +377,8 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         return 0;
     }
     if (is_helper_routine_name(name)) {
-        report_error(name_line,
-                     message_ring().format_str(
-                         "The name '%s' is reserved. It can not be used as a function name", name));
+        report_error(name_line, message_ring().format_str(
+                                    "The name '%s' is reserved. It can not be used as a function name", name));
         return 0;
     }
     const bool is_interrupt = std::strcmp(name, "interrupt") == 0;
@@ -456,8 +451,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
                 delete made;
             }
         }
-        if (function && params.fixed_address != NO_FIXED_ADDRESS)
-            function->set_fixed_address(params.fixed_address);
+        if (function && params.fixed_address != NO_FIXED_ADDRESS) function->set_fixed_address(params.fixed_address);
         step(this, cursor);
         return 1;
     }
@@ -489,9 +483,9 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     }
 
     if (!function) {
-        CFunction* made =
-            is_interrupt ? new CFunction(name, 1, TYPE_VOID, nullptr)
-                         : new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
+        CFunction* made = is_interrupt
+                              ? new CFunction(name, 1, TYPE_VOID, nullptr)
+                              : new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
         if (!is_interrupt)
             for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
         if (!add_function(made)) {
@@ -501,8 +495,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         }
         function = made;
     }
-    if (!is_interrupt && params.fixed_address != NO_FIXED_ADDRESS)
-        function->set_fixed_address(params.fixed_address);
+    if (!is_interrupt && params.fixed_address != NO_FIXED_ADDRESS) function->set_fixed_address(params.fixed_address);
     // A definition is no longer an extern declaration.
     function->set_extern_flag(0);
 
@@ -526,9 +519,8 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
                 report_error(t->m_line, message_ring().format_str("Unexpected type '%s'", "void"));
                 break;
             }
-            CVariable* v = r.const_flag
-                               ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
-                               : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
+            CVariable* v = r.const_flag ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
+                                        : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
             v->set_array_extent(1);
             if (is_mode_register_name(r.name.c_str())) v->take_program_name();
             // Named before it joins the table, which then keeps the name.
@@ -564,8 +556,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         }
     } else if (std::strcmp(name, "main") != 0 && target) {
         const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
-        const bool ends_in_jump =
-            options && options->m_opt_level == 2 && last && target->is_jump_line(last);
+        const bool ends_in_jump = options && options->m_opt_level == 2 && last && target->is_jump_line(last);
         // A last jump or return that a skip can step over still needs the
         // return behind it.
         const bool always_leaves = last && (target->is_return_line(last) || ends_in_jump) &&

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // The state of one open region.
-inline constexpr std::uint16_t COND_INACTIVE = 0;     // a false branch; #else makes it active
-inline constexpr std::uint16_t COND_ACTIVE = 1;       // its tokens are kept
+inline constexpr std::uint16_t COND_INACTIVE = 0;      // a false branch; #else makes it active
+inline constexpr std::uint16_t COND_ACTIVE = 1;        // its tokens are kept
 inline constexpr std::uint16_t COND_SKIPPED = 0xFFFF;  // inside an inactive region; #else changes nothing
 
 class CConditionStack {

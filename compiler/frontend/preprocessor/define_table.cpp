@@ -23,9 +23,7 @@ const PragmaKey PRAGMA_KEYS[] = {
     {"CLOCK_FREQ", TK_PRAGMA_CLOCK_FREQ},     {"TURBO_MODE", TK_PRAGMA_TURBO_MODE},
 };
 
-bool is_known_pragma_kind(std::uint32_t kind) {
-    return kind >= TK_PRAGMA_RS232_TXPORT && kind <= TK_PRAGMA_TURBO_MODE;
-}
+bool is_known_pragma_kind(std::uint32_t kind) { return kind >= TK_PRAGMA_RS232_TXPORT && kind <= TK_PRAGMA_TURBO_MODE; }
 
 // FNV-1a: names are short, and most look-ups find nothing.
 std::uint64_t name_hash(std::string_view name) {

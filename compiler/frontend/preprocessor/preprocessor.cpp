@@ -142,8 +142,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 return 0;
             }
             if (paused && main_text) lexer_state().echo_position = nullptr;
-        } else if ((kind == TK_PP_ELSE || kind == TK_ENDIF) && !library_flag &&
-                   is_stray(kind, stack, token->m_line)) {
+        } else if ((kind == TK_PP_ELSE || kind == TK_ENDIF) && !library_flag && is_stray(kind, stack, token->m_line)) {
             return 0;
         } else if (kind == TK_PP_ELSE && !library_flag) {
             else_condition(stack);
@@ -268,7 +267,8 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     // The text ends at its first NUL byte: a file that holds one would lose
     // what follows without a word.
     if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
-        int nul_line = static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+        int nul_line =
+            static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
         report_error(nul_line, message_ring().format_str("The input file '%s' holds a NUL byte", path));
         return nullptr;
     }

@@ -9,20 +9,19 @@ namespace {
 
 const char* type_word(std::uint32_t type) {
     switch (type) {
-        case TYPE_VOID: return "void ";
-        case TYPE_CHAR: return "char ";
-        case TYPE_SHORT: return "short ";
-        case TYPE_INT: return "int ";
-        case TYPE_LONG: return "long ";
-        default: return "";
+    case TYPE_VOID: return "void ";
+    case TYPE_CHAR: return "char ";
+    case TYPE_SHORT: return "short ";
+    case TYPE_INT: return "int ";
+    case TYPE_LONG: return "long ";
+    default: return "";
     }
 }
 
 bool is_entry_name(const char* name) {
     auto same = [name](const char* word) {
         std::size_t n = std::strlen(word);
-        return std::strlen(name) == n &&
-               compare_prefix_nocase(name, word, static_cast<std::uint16_t>(n)) == 0;
+        return std::strlen(name) == n && compare_prefix_nocase(name, word, static_cast<std::uint16_t>(n)) == 0;
     };
     return same("main") || same("interrupt");
 }

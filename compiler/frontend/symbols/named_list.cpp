@@ -178,9 +178,7 @@ CVariable* CNamedList::find_variable(const char* text, int flag, bool is_registe
     return found;
 }
 
-CListNode* CNamedList::node_named(const char* name) const {
-    return names_in_form(CNameForm::Name).find(key_of(name));
-}
+CListNode* CNamedList::node_named(const char* name) const { return names_in_form(CNameForm::Name).find(key_of(name)); }
 
 int CNamedList::add_variable_to_table(CVariable* variable) {
     if (!variable) return 0;

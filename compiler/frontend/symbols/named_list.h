@@ -105,7 +105,7 @@ private:
         void grow();
         std::vector<Slot> m_slots;  // a power of two of them, or none
         std::size_t m_used = 0;
-        int m_shift = 32;           // 32 less the bits of the slot count
+        int m_shift = 32;  // 32 less the bits of the slot count
     };
 
     // The first node of each name, in each form. The index is made current

@@ -89,8 +89,7 @@ int is_predefined_register(const char* name) {
 namespace {
 
 const CRegisterEntry PIC12_ENTERED[] = {
-    {"TMR0", 1}, {"PCL", 2},   {"STATUS", 3}, {"FSR", 4},
-    {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6},  {"C5X_tmp", -1},
+    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6}, {"C5X_tmp", -1},
 };
 const CRegisterEntry SX_ENTERED[] = {
     {"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0},
@@ -114,7 +113,8 @@ const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo*
 int is_entered_register_name(const char* name) {
     if (!name || !device_state().current_device) return 0;
     int count = 0;
-    const CRegisterEntry* r = entered_registers(device_state().current_device->family, device_state().current_device, &count);
+    const CRegisterEntry* r =
+        entered_registers(device_state().current_device->family, device_state().current_device, &count);
     for (int i = 0; i < count; ++i)
         if (compare_exact(r[i].name, name) == 0) return 1;
     return 0;

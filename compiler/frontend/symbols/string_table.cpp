@@ -83,8 +83,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     CTarget* target = compiler_state().current_compiler->target();
     const int number = compiler_state().current_compiler->next_string_table_number();
     // A target that reads program memory directly needs no computed jump.
-    CLineArrayPtr native =
-        options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
+    CLineArrayPtr native = options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
     if (native && !compiler_state().current_compiler->find_symbol("_const_ptr__param00", 0)) {
         auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
         if (!compiler_state().current_compiler->add_variable(pointer)) delete pointer;

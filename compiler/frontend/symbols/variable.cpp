@@ -51,9 +51,7 @@ void CVariable::take_program_name() {
     copy_field(m_name + 1, sizeof m_name - 1, declared);
 }
 
-CVariable::CVariable() : m_is_placeholder(1), m_bit_width(0) {
-    copy_field(m_name, sizeof m_name, PLACEHOLDER_NAME);
-}
+CVariable::CVariable() : m_is_placeholder(1), m_bit_width(0) { copy_field(m_name, sizeof m_name, PLACEHOLDER_NAME); }
 
 CVariable::~CVariable() { delete m_owned; }
 
@@ -72,8 +70,7 @@ void CVariable::set_owned_object(CBlock* owned) {
     m_owned = owned;
 }
 
-CArrayVariable::CArrayVariable(std::uint16_t bit_width, const char* name)
-    : CVariable(bit_width, name, nullptr) {
+CArrayVariable::CArrayVariable(std::uint16_t bit_width, const char* name) : CVariable(bit_width, name, nullptr) {
     set_is_array(1);
 }
 
@@ -113,8 +110,7 @@ void CInitVariable::add_empty_value_texts(int up_to_count) {
     while (value_text_count() < up_to_count) add_value_text("");
 }
 
-CInitScalarVariable::CInitScalarVariable(std::uint16_t bit_width, const char* name)
-    : CInitVariable(bit_width, name) {
+CInitScalarVariable::CInitScalarVariable(std::uint16_t bit_width, const char* name) : CInitVariable(bit_width, name) {
     set_is_array(0);
 }
 

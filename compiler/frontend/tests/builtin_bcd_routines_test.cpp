@@ -47,35 +47,40 @@ protected:
 };
 
 std::vector<std::string> pic_char_to_bcd(bool twelve_bit) {
-    std::vector<std::string> lines = {
-        "__zek_char_to_bcd", "",
-        "\trrf " + P + ", W", "\tmovwf " + NEW,
-        "\trrf " + CUR + ", W", "\tandlw D'63'", "\taddwf " + P + ", W", "\tmovwf " + CUR,
-        "\trrf " + CUR + ", W", "\tandlw D'127'", "\taddwf " + P + ", W", "\tmovwf " + CUR,
-        "\trrf " + CUR + ", W", "\tandlw D'127'", "\tmovwf " + CUR,
-        "\trrf " + CUR + ", F",
-        "\trrf " + CUR + ", W", "\tandlw D'63'", "\taddwf " + P + ", W", "\tmovwf " + CUR,
-        "\trrf " + CUR + ", W", "\tandlw D'127'", "\taddwf " + P + ", W", "\tmovwf " + CUR,
-        "\tswapf " + CUR + ", W", "\tandlw D'15'", "\tmovwf " + CUR, "\tmovwf " + NEW,
-        "\trlf " + CUR + ", F",
-        "\trlf " + REL + ", W", "\tandlw D'252'", "\taddwf " + CUR + ", W", "\tmovwf " + NEW,
-        "\trlf " + CUR + ", W", "\tandlw D'254'",
-        "\tsubwf " + P + ", W", "\tmovwf " + REL,
-        "\tswapf " + CUR + ", W", "\tandlw D'240'", "\taddwf " + NEW + ", W",
-        "$$$tmp_var_cntrl_str-2"};
+    std::vector<std::string> lines = {"__zek_char_to_bcd",      "",
+                                      "\trrf " + P + ", W",     "\tmovwf " + NEW,
+                                      "\trrf " + CUR + ", W",   "\tandlw D'63'",
+                                      "\taddwf " + P + ", W",   "\tmovwf " + CUR,
+                                      "\trrf " + CUR + ", W",   "\tandlw D'127'",
+                                      "\taddwf " + P + ", W",   "\tmovwf " + CUR,
+                                      "\trrf " + CUR + ", W",   "\tandlw D'127'",
+                                      "\tmovwf " + CUR,         "\trrf " + CUR + ", F",
+                                      "\trrf " + CUR + ", W",   "\tandlw D'63'",
+                                      "\taddwf " + P + ", W",   "\tmovwf " + CUR,
+                                      "\trrf " + CUR + ", W",   "\tandlw D'127'",
+                                      "\taddwf " + P + ", W",   "\tmovwf " + CUR,
+                                      "\tswapf " + CUR + ", W", "\tandlw D'15'",
+                                      "\tmovwf " + CUR,         "\tmovwf " + NEW,
+                                      "\trlf " + CUR + ", F",   "\trlf " + REL + ", W",
+                                      "\tandlw D'252'",         "\taddwf " + CUR + ", W",
+                                      "\tmovwf " + NEW,         "\trlf " + CUR + ", W",
+                                      "\tandlw D'254'",         "\tsubwf " + P + ", W",
+                                      "\tmovwf " + REL,         "\tswapf " + CUR + ", W",
+                                      "\tandlw D'240'",         "\taddwf " + NEW + ", W",
+                                      "$$$tmp_var_cntrl_str-2"};
     if (twelve_bit) lines.push_back("\tmovwf _C5X_tmp");
     lines.push_back("\treturn");
     return lines;
 }
 
 std::vector<std::string> pic_bcd_to_char(bool twelve_bit) {
-    std::vector<std::string> lines = {
-        "__zek_bcd_to_char", "",
-        "\tswapf " + Q + ", W", "\tandlw D'15'", "\tmovwf " + NEW,
-        "\taddwf " + CUR + ", W", "\taddwf " + CUR + ", W", "\taddwf " + CUR + ", W",
-        "\taddwf " + CUR + ", F",
-        "\trlf " + CUR + ", F", "\tbcf " + CUR + ", 0",
-        "\tmovf " + Q + ", W", "\tandlw D'15'", "\taddwf " + REL + ", W"};
+    std::vector<std::string> lines = {"__zek_bcd_to_char",      "",
+                                      "\tswapf " + Q + ", W",   "\tandlw D'15'",
+                                      "\tmovwf " + NEW,         "\taddwf " + CUR + ", W",
+                                      "\taddwf " + CUR + ", W", "\taddwf " + CUR + ", W",
+                                      "\taddwf " + CUR + ", F", "\trlf " + CUR + ", F",
+                                      "\tbcf " + CUR + ", 0",   "\tmovf " + Q + ", W",
+                                      "\tandlw D'15'",          "\taddwf " + REL + ", W"};
     if (twelve_bit) lines.push_back("\tmovwf _C5X_tmp");
     lines.push_back("\treturn");
     return lines;
@@ -111,29 +116,57 @@ TEST_F(BcdRoutines, TwelveBitPicKeepsTheResultInItsCell) {
 
 TEST_F(BcdRoutines, SxBodies) {
     start_chip("SX28AC", new zek_test::SXSyntaxTarget);
-    EXPECT_EQ(call("char_to_bcd", "_zek_char_to_bcd"),
-              with_ends({"__zek_char_to_bcd", "\tbank " + P,
-                         "\tmov w, >>" + P, "\tmov " + NEW + ", w",
-                         "\tmov w, >>" + CUR, "\tand w, #63", "\tbank " + P, "\tadd w, " + P, "\tmov " + CUR + ", w",
-                         "\tmov w, >>" + CUR, "\tand w, #127", "\tbank " + P, "\tadd w, " + P, "\tmov " + CUR + ", w",
-                         "\tmov w, >>" + CUR, "\tand w, #127", "\tmov " + CUR + ", w",
-                         "\trr " + CUR,
-                         "\tmov w, >>" + CUR, "\tand w, #63", "\tbank " + P, "\tadd w, " + P, "\tmov " + CUR + ", w",
-                         "\tmov w, >>" + CUR, "\tand w, #127", "\tbank " + P, "\tadd w, " + P, "\tmov " + CUR + ", w",
-                         "\tmov w, <>" + CUR, "\tand w, #15", "\tmov " + CUR + ", w", "\tmov " + NEW + ", w",
-                         "\trl " + CUR,
-                         "\tmov w, <<" + REL, "\tand w, #252", "\tadd w, " + CUR, "\tmov " + NEW + ", w",
-                         "\tmov w, <<" + CUR, "\tand w, #254",
-                         "\tmov w, " + P + " - w", "\tmov " + REL + ", w",
-                         "\tmov w, <>" + CUR, "\tand w, #240", "\tadd w, " + NEW,
-                         "$$$tmp_var_cntrl_str-2", "\tret"}));
+    EXPECT_EQ(call("char_to_bcd", "_zek_char_to_bcd"), with_ends({"__zek_char_to_bcd",
+                                                                  "\tbank " + P,
+                                                                  "\tmov w, >>" + P,
+                                                                  "\tmov " + NEW + ", w",
+                                                                  "\tmov w, >>" + CUR,
+                                                                  "\tand w, #63",
+                                                                  "\tbank " + P,
+                                                                  "\tadd w, " + P,
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\tmov w, >>" + CUR,
+                                                                  "\tand w, #127",
+                                                                  "\tbank " + P,
+                                                                  "\tadd w, " + P,
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\tmov w, >>" + CUR,
+                                                                  "\tand w, #127",
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\trr " + CUR,
+                                                                  "\tmov w, >>" + CUR,
+                                                                  "\tand w, #63",
+                                                                  "\tbank " + P,
+                                                                  "\tadd w, " + P,
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\tmov w, >>" + CUR,
+                                                                  "\tand w, #127",
+                                                                  "\tbank " + P,
+                                                                  "\tadd w, " + P,
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\tmov w, <>" + CUR,
+                                                                  "\tand w, #15",
+                                                                  "\tmov " + CUR + ", w",
+                                                                  "\tmov " + NEW + ", w",
+                                                                  "\trl " + CUR,
+                                                                  "\tmov w, <<" + REL,
+                                                                  "\tand w, #252",
+                                                                  "\tadd w, " + CUR,
+                                                                  "\tmov " + NEW + ", w",
+                                                                  "\tmov w, <<" + CUR,
+                                                                  "\tand w, #254",
+                                                                  "\tmov w, " + P + " - w",
+                                                                  "\tmov " + REL + ", w",
+                                                                  "\tmov w, <>" + CUR,
+                                                                  "\tand w, #240",
+                                                                  "\tadd w, " + NEW,
+                                                                  "$$$tmp_var_cntrl_str-2",
+                                                                  "\tret"}));
     EXPECT_EQ(call("bcd_to_char", "_zek_bcd_to_char"),
-              with_ends({"__zek_bcd_to_char", "\tbank " + Q,
-                         "\tmov w, <>" + Q, "\tand w, #15", "\tmov " + NEW + ", w",
-                         "\tadd w, " + CUR, "\tadd w, " + CUR, "\tadd w, " + CUR,
-                         "\tadd " + CUR + ", w",
-                         "\trl " + CUR, "\tclrb " + CUR + ".0",
-                         "\tbank " + Q, "\tmov w, " + Q, "\tand w, #15", "\tadd w, " + REL, "\tret"}));
+              with_ends({"__zek_bcd_to_char", "\tbank " + Q, "\tmov w, <>" + Q, "\tand w, #15", "\tmov " + NEW + ", w",
+                         "\tadd w, " + CUR, "\tadd w, " + CUR, "\tadd w, " + CUR, "\tadd " + CUR + ", w", "\trl " + CUR,
+                         "\tclrb " + CUR + ".0", "\tbank " + Q, "\tmov w, " + Q, "\tand w, #15", "\tadd w, " + REL,
+                         "\tret"}));
     EXPECT_EQ(zek_test::lines_of(block().lines()),
               with_ends({"\tbank " + P, "\tmov " + P + ", w", "\tcall __zek_char_to_bcd", "\tbank " + Q,
                          "\tmov " + Q + ", w", "\tcall __zek_bcd_to_char"}));

@@ -36,7 +36,9 @@ protected:
         const auto* f = dynamic_cast<const CDelayFunction*>(function(name));
         return f ? f->minimum_argument() : 0;
     }
-    static std::vector<std::string> nops(int n) { return std::vector<std::string>(static_cast<std::size_t>(n), "\tnop"); }
+    static std::vector<std::string> nops(int n) {
+        return std::vector<std::string>(static_cast<std::size_t>(n), "\tnop");
+    }
     static std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> all;
         for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -62,11 +64,12 @@ TEST_F(DelayRoutines, DelayUsAtTheDefaultFourMegahertzIsTheShortForm) {
 // nops of padding.
 TEST_F(DelayRoutines, DelayMsAtFourMegahertzIsTheLoopForm) {
     start("PIC16F84", nullptr, {{"CLOCK_FREQ", "4000000"}});
-    EXPECT_EQ(make("delay_ms"),
-              join({{"_delay_ms", "label_0000", "\tmovlw D'142'", "\tmovwf param00_delay_ms+1"}, nops(2),
-                    {"label_0001"}, nops(4),
-                    {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0001", "\tnop", "\tdecfsz param00_delay_ms, 1",
-                     "\tgoto label_0000", "\tnop", "\treturn"}}));
+    EXPECT_EQ(make("delay_ms"), join({{"_delay_ms", "label_0000", "\tmovlw D'142'", "\tmovwf param00_delay_ms+1"},
+                                      nops(2),
+                                      {"label_0001"},
+                                      nops(4),
+                                      {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0001", "\tnop",
+                                       "\tdecfsz param00_delay_ms, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(parameter_width("delay_ms"), 16);
     EXPECT_NE(function("delay_ms")->is_timing_critical(), 0u);
@@ -75,9 +78,9 @@ TEST_F(DelayRoutines, DelayMsAtFourMegahertzIsTheLoopForm) {
 // Five cycles per microsecond: no shift, two passes of overhead, two nops.
 TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
     start("PIC16F84", nullptr, {{"CLOCK_FREQ", "20000000"}});
-    EXPECT_EQ(make("delay_us"),
-              join({{"_delay_us", "\tmovlw D'2'", "\tsubwf param00_delay_us, 1", "label_0000"}, nops(2),
-                    {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
+    EXPECT_EQ(make("delay_us"), join({{"_delay_us", "\tmovlw D'2'", "\tsubwf param00_delay_us, 1", "label_0000"},
+                                      nops(2),
+                                      {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
     // 2 - 2 passes would leave a count of 0, which runs 256 passes: 3 is the
     // smallest argument.
     EXPECT_EQ(minimum("delay_us"), 3u);
@@ -86,11 +89,12 @@ TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
     EXPECT_EQ(us->cycles_per_unit(), 5.0);
 
     // 5000 cycles per millisecond: T = 4995 = 27 * 185 exactly, n = 24.
-    EXPECT_EQ(make("delay_ms"),
-              join({{"_delay_ms", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"}, nops(1),
-                    {"label_0002"}, nops(24),
-                    {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0002", "\tnop", "\tdecfsz param00_delay_ms, 1",
-                     "\tgoto label_0001", "\tnop", "\treturn"}}));
+    EXPECT_EQ(make("delay_ms"), join({{"_delay_ms", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"},
+                                      nops(1),
+                                      {"label_0002"},
+                                      nops(24),
+                                      {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0002", "\tnop",
+                                       "\tdecfsz param00_delay_ms, 1", "\tgoto label_0001", "\tnop", "\treturn"}}));
 }
 
 // On a chip of several code pages each call runs 4 cycles of page selection
@@ -101,14 +105,19 @@ TEST_F(DelayRoutines, AtTwentyMegahertzDelayUsHasFiveCyclesPerMicrosecond) {
 // and jumps into the inner loop: 2 + 22 + 2 + 184 * 27 + 3 = 5001 - 4.
 TEST_F(DelayRoutines, OnAPagedChipTheBodiesCountThePageSelectionAroundTheCall) {
     start("PIC16F877", nullptr, {{"CLOCK_FREQ", "20000000"}});
-    EXPECT_EQ(make("delay_us"),
-              join({{"_delay_us", "\tmovlw D'3'", "\tsubwf param00_delay_us, 1"}, nops(1), {"label_0000"}, nops(2),
-                    {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
+    EXPECT_EQ(make("delay_us"), join({{"_delay_us", "\tmovlw D'3'", "\tsubwf param00_delay_us, 1"},
+                                      nops(1),
+                                      {"label_0000"},
+                                      nops(2),
+                                      {"\tdecfsz param00_delay_us, 1", "\tgoto label_0000", "\tnop", "\treturn"}}));
     EXPECT_EQ(minimum("delay_us"), 4u);
     EXPECT_EQ(make("delay_ms"),
-              join({{"_delay_ms", "\tmovlw D'184'", "\tmovwf param00_delay_ms+1"}, nops(22),
-                    {"\tgoto label_0002", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"}, nops(1),
-                    {"label_0002"}, nops(24),
+              join({{"_delay_ms", "\tmovlw D'184'", "\tmovwf param00_delay_ms+1"},
+                    nops(22),
+                    {"\tgoto label_0002", "label_0001", "\tmovlw D'185'", "\tmovwf param00_delay_ms+1"},
+                    nops(1),
+                    {"label_0002"},
+                    nops(24),
                     {"\tdecfsz param00_delay_ms+1, 1", "\tgoto label_0002", "\tnop", "\tdecfsz param00_delay_ms, 1",
                      "\tgoto label_0001", "\tnop", "\treturn"}}));
 }
@@ -145,8 +154,9 @@ TEST_F(DelayRoutines, SxShortFormWithoutTurbo) {
     start("SX28AC", new zek_test::SXSyntaxTarget, {{"CLOCK_FREQ", "4000000"}, {"TURBO_MODE", "0"}});
     EXPECT_EQ(make("delay_us"),
               join({{"_delay_us", "\tnop ;_remove_if_next_bank_", "\tbank param00_delay_us", "\trr param00_delay_us",
-                     "\trr param00_delay_us", "\tmov w, #63", "\tand param00_delay_us, w", "\tmov w, #4", "\tsub param00_delay_us, w",
-                     "label_0000", "\tnop", "\tdecsz param00_delay_us", "\tjmp label_0000", "\tnop", "\tret"}}));
+                     "\trr param00_delay_us", "\tmov w, #63", "\tand param00_delay_us, w", "\tmov w, #4",
+                     "\tsub param00_delay_us, w", "label_0000", "\tnop", "\tdecsz param00_delay_us", "\tjmp label_0000",
+                     "\tnop", "\tret"}}));
     EXPECT_EQ(minimum("delay_us"), 20u);
 }
 
@@ -181,12 +191,12 @@ TEST(DelayLoopChoice, FindsTheNearestLoopOfAtMost32NopsAndCountsBelow256) {
         double T, c;
         int found, n, k;
     } cases[] = {
-        {995, 3, 1, 4, 142},   // error 1; no exact pair from n = 3 on
-        {4995, 3, 1, 24, 185}, // exact at n = 24, after n = 19 with error 1
-        {44, 4, 1, 0, 11},     // exact at once
-        {5, 3, 1, 2, 1},       // 5 = 1 * (2 + 3)
-        {7, 3, 1, 4, 1},       // error 1 at n = 0 (2 passes of 3), then exact at n = 4
-        {49994, 4, 0, 0, 0},   // would start at n = 195
+        {995, 3, 1, 4, 142},    // error 1; no exact pair from n = 3 on
+        {4995, 3, 1, 24, 185},  // exact at n = 24, after n = 19 with error 1
+        {44, 4, 1, 0, 11},      // exact at once
+        {5, 3, 1, 2, 1},        // 5 = 1 * (2 + 3)
+        {7, 3, 1, 4, 1},        // error 1 at n = 0 (2 passes of 3), then exact at n = 4
+        {49994, 4, 0, 0, 0},    // would start at n = 195
         // A count of 0 would run 256 passes: such a loop is never chosen.
         {2, 3, 0, 0, 0},
     };

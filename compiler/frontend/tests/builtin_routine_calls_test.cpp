@@ -46,8 +46,9 @@ TEST_F(RoutineCalls, DelaySMakesDelaySAndDelayMsOnceAndLaterCallsOnlyCall) {
 }
 
 TEST_F(RoutineCalls, ASecondDelayOrBcdCallAddsOnlyTheCallLines) {
-    compile("char x;\nvoid main()\n{\n delay_us(100);\n x = char_to_bcd(x);\n delay_us(x);\n"
-            " x = char_to_bcd(7);\n x = bcd_to_char(x);\n}\n");
+    compile(
+        "char x;\nvoid main()\n{\n delay_us(100);\n x = char_to_bcd(x);\n delay_us(x);\n"
+        " x = char_to_bcd(7);\n x = bcd_to_char(x);\n}\n");
     // 100 is above delay_us's smallest argument, 16; of x nothing is known.
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(function_names(), (std::vector<std::string>{"main", "delay_us", "_zek_char_to_bcd", "_zek_bcd_to_char"}));

@@ -42,9 +42,9 @@ struct DelayCall {
 struct ClockCase {
     const char* chip;
     std::uint32_t clock;
-    unsigned us_cycles;   // cycles per microsecond
-    unsigned pass_units;  // microseconds per pass of delay_us's loop
-    unsigned us_minimum;  // the smallest argument delay_us takes
+    unsigned us_cycles;     // cycles per microsecond
+    unsigned pass_units;    // microseconds per pass of delay_us's loop
+    unsigned us_minimum;    // the smallest argument delay_us takes
     unsigned s_call_extra;  // cycles that a call of delay_s adds on this chip
 };
 
@@ -66,10 +66,9 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
     const ClockCase& c = GetParam();
     const unsigned m = c.us_minimum;
     const std::vector<DelayCall> calls = {
-        {"delay_us", m},      {"delay_us", m + 1},  {"delay_us", m + 2},  {"delay_us", m + 3},
-        {"delay_us", 100},    {"delay_us", 254},    {"delay_us", 255},    {"delay_ms", 1},
-        {"delay_ms", 2},      {"delay_ms", 10},     {"delay_ms", 100},    {"delay_ms", 255},
-        {"delay_s", 1},
+        {"delay_us", m},   {"delay_us", m + 1}, {"delay_us", m + 2}, {"delay_us", m + 3}, {"delay_us", 100},
+        {"delay_us", 254}, {"delay_us", 255},   {"delay_ms", 1},     {"delay_ms", 2},     {"delay_ms", 10},
+        {"delay_ms", 100}, {"delay_ms", 255},   {"delay_s", 1},
     };
     zek_test::RunOptions options;
     for (std::size_t i = 0; i <= calls.size(); ++i) options.cycle_marks.push_back("mark" + std::to_string(i));
@@ -106,22 +105,21 @@ TEST_P(DelayTiming, CallsTakeTheTimeAskedWithinTheRoutinesBounds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, DelayTiming,
-                         ::testing::Values(ClockCase{"PIC16F84", 4000000, 1, 4, 16, 0},
-                                           ClockCase{"PIC16F84", 20000000, 5, 1, 3, 0},
-                                           ClockCase{"PIC16F877", 4000000, 1, 4, 20, 2},
-                                           ClockCase{"PIC16F877", 20000000, 5, 1, 4, 2}),
-                         [](const auto& param_info) {
-                             return std::string(param_info.param.chip) + "_" + std::to_string(param_info.param.clock / 1000000) +
-                                    "MHz";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, DelayTiming,
+    ::testing::Values(ClockCase{"PIC16F84", 4000000, 1, 4, 16, 0}, ClockCase{"PIC16F84", 20000000, 5, 1, 3, 0},
+                      ClockCase{"PIC16F877", 4000000, 1, 4, 20, 2}, ClockCase{"PIC16F877", 20000000, 5, 1, 4, 2}),
+    [](const auto& param_info) {
+        return std::string(param_info.param.chip) + "_" + std::to_string(param_info.param.clock / 1000000) + "MHz";
+    });
 
 // Every value of two digits to packed BCD and back, against a table made
 // here: the mismatches are counted, the first of each kept.
 std::string bcd_program() {
     std::string table;
     for (unsigned v = 0; v < 100; ++v) table += (v ? ", " : "") + std::to_string((v / 10) * 16 + v % 10);
-    return "const char expected[] = {" + table + "};\n"
+    return "const char expected[] = {" + table +
+           "};\n"
            "char i;\nchar b;\nchar back;\nchar bad_bcd;\nchar bad_back;\nchar first_bcd;\nchar first_back;\n"
            "char last;\n"
            "void main()\n{\n"

@@ -31,8 +31,8 @@ namespace {
 // pin), C on the PIC16F877 (whose port A starts as analog inputs).
 struct RunChip {
     const char* name;
-    char second_port;       // 'a' or 'c'
-    unsigned second_mask;   // the pins of that port that read back what is driven
+    char second_port;      // 'a' or 'c'
+    unsigned second_mask;  // the pins of that port that read back what is driven
 };
 
 // One port's checks: for n = 0 to 9 a computed pin set alone (h) and
@@ -130,11 +130,11 @@ TEST_P(BuiltinsRun, PortsPinsDirectionsAndInterruptsDoWhatTheBuiltinsSay) {
             }
         }
     }
-    EXPECT_EQ(r.sim.ram[0x86], 0xF0);  // TRISB
+    EXPECT_EQ(r.sim.ram[0x86], 0xF0);         // TRISB
     EXPECT_EQ(r.sim.ram[0x85] & 0x1F, 0x00);  // TRISA
     EXPECT_EQ(r.sim.ram[0x06] & 0x0F, 0x06);  // PORTB: the pins driven
     if (chip.second_port == 'c') {
-        EXPECT_EQ(r.sim.ram[0x87], 0x3C);  // TRISC, in bank 1
+        EXPECT_EQ(r.sim.ram[0x87], 0x3C);         // TRISC, in bank 1
         EXPECT_EQ(r.sim.ram[0x07] & 0xC3, 0x81);  // PORTC
     }
     // The interrupt ran while both bits let it, and stopped when either was

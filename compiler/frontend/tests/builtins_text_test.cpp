@@ -55,8 +55,10 @@ Lines pin_chain(const std::string& load, const std::string& op, const std::strin
         const std::string next = label(i + 1);
         out.insert(out.end(), {"\tsublw D'" + std::to_string(i) + "'", "\tbtfss STATUS, Z", "\tgoto " + next,
                                "\t" + op + " " + port + ", " + std::to_string(i)});
-        if (i < 7) out.insert(out.end(), {"\tgoto " + label(0), next, "\tmovf _code_tmp_T====, W"});
-        else out.push_back(next);
+        if (i < 7)
+            out.insert(out.end(), {"\tgoto " + label(0), next, "\tmovf _code_tmp_T====, W"});
+        else
+            out.push_back(next);
     }
     out.insert(out.end(), {label(0), "$$$tmp_var_cntrl_str-1"});
     return out;
@@ -77,7 +79,8 @@ TEST_F(Builtins, EachGivesItsLinesOnTheFourteenBitPic) {
         {"output_high_port_a(3);", {"\tbsf PORTA, 3"}},
         {"output_low_port_c(7);", {"\tbcf PORTC, 7"}},
         {"output_high_port_b(n);", pin_chain("\tmovf _n, W", "bsf", "PORTB")},
-        {"output_low_port_a(n & 7);", [] {
+        {"output_low_port_a(n & 7);",
+         [] {
              Lines l = pin_chain("\tmovf _n, W", "bcf", "PORTA");
              l.insert(l.begin() + 1, "\tandlw D'7'");
              return l;
@@ -251,8 +254,8 @@ TEST_F(Builtins, APortTheChipLacksIsRefusedNamingTheBuiltin) {
 }
 
 TEST_F(Builtins, AProgramsOwnFunctionOfABuiltinsNameWins) {
-    const std::string own = std::string(kDeclarations) + "void nop(void)\n{\n x = 1;\n}\n" +
-                            "char input_port_a(void)\n{\n return 3;\n}\n";
+    const std::string own =
+        std::string(kDeclarations) + "void nop(void)\n{\n x = 1;\n}\n" + "char input_port_a(void)\n{\n return 3;\n}\n";
     std::remove("test.err");
     m_options.m_opt_level = 2;
     compile(own + "void m(void)\n{\nnop();\nn = input_port_a();\n}\n");
@@ -329,10 +332,19 @@ TEST_F(Builtins, TheTwelveBitPicsHaveTheirOwnForms) {
         {"PIC16C57", "x = input_pin_port_c(4);", {"\tclrw", "\tbtfsc PORTC, D'4'", "\tmovlw D'1'", "\tmovwf _x"}, {}},
         {"PIC16C54", "set_option(x);", {"\tmovf _x, W", "\toption"}, {}},
         {"PIC16C54", "clear_wdt();", {"\tclrwdt"}, {}},
-        {"PIC16C54", "enable_interrupt(GIE);", {}, {"Warning: The function 'enable_interrupt' is not implemented for this target"}},
+        {"PIC16C54",
+         "enable_interrupt(GIE);",
+         {},
+         {"Warning: The function 'enable_interrupt' is not implemented for this target"}},
         {"PIC16C54", "set_mode(1);", {}, {"Warning: The function 'set_mode' is not implemented for this target"}},
-        {"PIC16C54", "set_tris_c(x);", {}, {kLine + std::string("The chip PIC16C54 has no port C: set_tris_c cannot be compiled")}},
-        {"PIC16C505", "set_tris_a(x);", {}, {kLine + std::string("The chip PIC16C505 has no port A: set_tris_a cannot be compiled")}},
+        {"PIC16C54",
+         "set_tris_c(x);",
+         {},
+         {kLine + std::string("The chip PIC16C54 has no port C: set_tris_c cannot be compiled")}},
+        {"PIC16C505",
+         "set_tris_a(x);",
+         {},
+         {kLine + std::string("The chip PIC16C505 has no port A: set_tris_a cannot be compiled")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.text);

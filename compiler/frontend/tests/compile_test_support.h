@@ -39,7 +39,9 @@ public:
         buffer = std::string(name) + "+" + std::to_string(index);
     }
     void line_load_address(const char* name, std::string& buffer) override { line_load_const_text(name, buffer); }
-    void line_bank_for_var(const char* name, CStr& out) override { out.assign(("\tbank " + std::string(name)).c_str()); }
+    void line_bank_for_var(const char* name, CStr& out) override {
+        out.assign(("\tbank " + std::string(name)).c_str());
+    }
     void line_bank_for_fsr(const char* name, CStr& out) override {
         out.assign(("\tbankfsr " + std::string(name)).c_str());
     }
@@ -55,10 +57,10 @@ public:
         std::snprintf(table, sizeof table, "arr%03d_", static_cast<int>(number));
         const std::string t = table;
         auto lines = std::make_unique<CLineArray>();
-        for (const std::string& line : std::initializer_list<std::string>
-             {"\tmov __const_ptr__param00, w", "\tmov w, #" + t, "\tadd __const_ptr__param00, w",
-              "\tmov w, #" + t + "/256", "\tsnb 3.0", "\tmov w, #" + t + "/256+1", "\tmov m, w",
-              "\tmov w, __const_ptr__param00", "\tiread", "\tretp"})
+        for (const std::string& line : std::initializer_list<std::string>{
+                 "\tmov __const_ptr__param00, w", "\tmov w, #" + t, "\tadd __const_ptr__param00, w",
+                 "\tmov w, #" + t + "/256", "\tsnb 3.0", "\tmov w, #" + t + "/256+1", "\tmov m, w",
+                 "\tmov w, __const_ptr__param00", "\tiread", "\tretp"})
             lines->add(line + "\r\n");
         return lines;
     }

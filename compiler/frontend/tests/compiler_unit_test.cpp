@@ -41,8 +41,7 @@ public:
 class PredefinedMacros : public CompilerFixture {};
 
 TEST_F(PredefinedMacros, FamilyMacroAndSettingsEntriesFollowTheTwoFixedOnes) {
-    EXPECT_EQ(macro_names(make_compiler().define_list()),
-              (std::vector<std::string>{"_ZEK_", "_EXT_VERSION_", "_PIC"}));
+    EXPECT_EQ(macro_names(make_compiler().define_list()), (std::vector<std::string>{"_ZEK_", "_EXT_VERSION_", "_PIC"}));
     EXPECT_EQ(macro_names(make_compiler(new zek_test::SXFamilyTarget).define_list()),
               (std::vector<std::string>{"_ZEK_", "_EXT_VERSION_", "_SX"}));
 
@@ -129,14 +128,8 @@ TEST_F(PredefinedRegisters, EachFamilyEntersItsOwn) {
     init_compile_options(&m_options);
     make_compiler(new zek_test::SXFamilyTarget);
     compile("");
-    EXPECT_EQ(registers(), (Regs{{"RTCC", 1},
-                                 {"PC", 2},
-                                 {"STATUS", 3},
-                                 {"FSR", 4},
-                                 {"RA", 5},
-                                 {"RB", 6},
-                                 {"RC", 7},
-                                 {"INDF", 0}}));
+    EXPECT_EQ(registers(),
+              (Regs{{"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0}}));
     EXPECT_EQ(m_options.m_default_interrupt, 1);
     EXPECT_EQ(compiler().is_entered_register("RA"), 1);
     EXPECT_EQ(compiler().is_entered_register("ra"), 0);
@@ -206,9 +199,8 @@ TEST_F(CompileUnits, TurboModeIsIgnoredWithAWarningPerUnitOnThePic) {
     compile("#pragma TURBO_MODE 1\nchar x;\n");
     compile("char y;\n");
     compile("#pragma TURBO_MODE 1\n");
-    EXPECT_EQ(reports(),
-              (std::vector<std::string>{"Warning: #pragma TURBO_MODE ignored for the PIC target",
-                                        "Warning: #pragma TURBO_MODE ignored for the PIC target"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: #pragma TURBO_MODE ignored for the PIC target",
+                                                   "Warning: #pragma TURBO_MODE ignored for the PIC target"}));
     EXPECT_EQ(report_state().had_errors, 0);
     EXPECT_EQ(define_state().define_table, nullptr);
 

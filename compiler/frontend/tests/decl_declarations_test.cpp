@@ -47,8 +47,8 @@ TEST_F(Declarations, RamArraysCarryTheLoadAndStoreOfEachElement) {
     EXPECT_EQ(a->element_count(), 4);
     EXPECT_EQ(value_texts(a), with_ends({"\tmovlw D'1'", "\tmovwf _a", "\tmovlw D'2'", "\tmovwf _a+D'1'",
                                          "\tmovlw D'0'", "\tmovwf _a+D'2'", "\tmovlw D'0'", "\tmovwf _a+D'3'"}));
-    EXPECT_EQ(value_texts(global("b")), with_ends({"\tmovlw D'7'", "\tmovwf _b", "\tmovlw D'65'",
-                                                   "\tmovwf _b+D'1'", "\tmovlw D'16'", "\tmovwf _b+D'2'"}));
+    EXPECT_EQ(value_texts(global("b")), with_ends({"\tmovlw D'7'", "\tmovwf _b", "\tmovlw D'65'", "\tmovwf _b+D'1'",
+                                                   "\tmovlw D'16'", "\tmovwf _b+D'2'"}));
     CVariable* c = global("c");
     EXPECT_EQ(c->element_count(), 3);
     EXPECT_EQ(value_texts(c), (Lines(6, "")));
@@ -65,8 +65,9 @@ TEST_F(Declarations, SurplusElementsAreReportedAndNeverStoredPastTheArray) {
 }
 
 TEST_F(Declarations, ConstantsAndConstantTables) {
-    unit("const char k = 5;\nconst char t[] = {1, 2, 3};\nconst char u[4] = {9};\n"
-         "const char *s = \"ab\";\nconst char *r = \"ab\";\nconst char *q = t;\nconst char big[] = {300};\n");
+    unit(
+        "const char k = 5;\nconst char t[] = {1, 2, 3};\nconst char u[4] = {9};\n"
+        "const char *s = \"ab\";\nconst char *r = \"ab\";\nconst char *q = t;\nconst char big[] = {300};\n");
     EXPECT_TRUE(reports().empty());
     auto* k = dynamic_cast<CArrayVariable*>(global("k"));
     ASSERT_NE(k, nullptr);
@@ -98,8 +99,7 @@ TEST_F(Declarations, ConstantsAndConstantTables) {
     // An entry returns the low byte, and that is the value a constant index
     // reads.
     auto* big = dynamic_cast<CConstArray*>(global("big"));
-    EXPECT_EQ(value_texts(find_hidden_table(big->table_number())),
-              with_ends({"\taddwf PCL, F", "\tretlw D'44'"}));
+    EXPECT_EQ(value_texts(find_hidden_table(big->table_number())), with_ends({"\taddwf PCL, F", "\tretlw D'44'"}));
     EXPECT_EQ(big->table_value(0), 44u);
 }
 
@@ -109,8 +109,7 @@ TEST_F(Declarations, LocalConstantsMoveToTheProgram) {
     ASSERT_NE(global("k"), nullptr);
     EXPECT_STREQ(global("k")->table_name(), "_k_f");
     EXPECT_NE(global("t"), nullptr);
-    EXPECT_EQ(body("f"), with_ends({"_f", "\tcall _k_f", "\tmovwf _x_f", "\tmovlw D'5'", "\tmovwf _x_f",
-                                    "\treturn"}));
+    EXPECT_EQ(body("f"), with_ends({"_f", "\tcall _k_f", "\tmovwf _x_f", "\tmovlw D'5'", "\tmovwf _x_f", "\treturn"}));
 }
 
 TEST_F(Declarations, PointersAndFixedAddresses) {

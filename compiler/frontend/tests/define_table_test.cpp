@@ -70,7 +70,8 @@ TEST_F(DefineTableTest, TheFirstValueOfAKnownPragmaStaysInForce) {
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "8000000", 2);
     EXPECT_EQ(reports, Strings{"Warning in line 3: Redefinition of '#pragma CLOCK_FREQ 8000000'"});
     EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
-    EXPECT_EQ(entries(define_state().define_table), (Strings{"=4000000/93", "RS232_BAUD=9600/92", "CLOCK_FREQ=4000000/93"}));
+    EXPECT_EQ(entries(define_state().define_table),
+              (Strings{"=4000000/93", "RS232_BAUD=9600/92", "CLOCK_FREQ=4000000/93"}));
     // A third value is refused against the copy, which is alive.
     record_pragma(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "1", 5);
     EXPECT_EQ(reports.size(), 2u);
@@ -99,7 +100,8 @@ TEST_F(DefineTableTest, PragmasCarryOverToTheNextSourceMacrosDoNot) {
     CDefineTable* second = replace_define_table(&define_state().define_table, &define_list);
     EXPECT_EQ(second, define_state().define_table);
     // Fresh macros first, then every pragma entry of the old table, dead ones too.
-    EXPECT_EQ(entries(define_state().define_table), (Strings{"_ZEK_=", "CMD=1", "=4000000/93", "CLOCK_FREQ=4000000/93"}));
+    EXPECT_EQ(entries(define_state().define_table),
+              (Strings{"_ZEK_=", "CMD=1", "=4000000/93", "CLOCK_FREQ=4000000/93"}));
     EXPECT_EQ(find_macro(define_state().define_table, "LOCAL"), nullptr);
     EXPECT_STREQ(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), "4000000");
 
@@ -119,7 +121,8 @@ TEST_F(DefineTableTest, IterationSeparatesMacrosFromPragmas) {
     Strings macros, pragmas;
     for (CListNode* n = define_state().define_table->first_macro(); n; n = define_state().define_table->next_macro(n))
         macros.push_back(CDefineTable::entry_at(n)->m_name.c_str());
-    for (CListNode* n = define_state().define_table->first_pragma_entry(); n; n = define_state().define_table->next_pragma_entry(n))
+    for (CListNode* n = define_state().define_table->first_pragma_entry(); n;
+         n = define_state().define_table->next_pragma_entry(n))
         pragmas.push_back(CDefineTable::entry_at(n)->m_name.c_str());
     EXPECT_EQ(macros, (Strings{"A", "B"}));
     EXPECT_EQ(pragmas, (Strings{"TURBO_MODE", "X"}));

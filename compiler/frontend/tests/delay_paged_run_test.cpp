@@ -26,9 +26,15 @@ struct DelayCall {
 // The calls, from the smallest argument that delay_us takes on a paged chip
 // at the clock (one pass more than on a chip of one page) to the largest.
 std::vector<DelayCall> delay_calls(unsigned us_minimum) {
-    return {{"delay_us", us_minimum},     {"delay_us", us_minimum + 1}, {"delay_us", us_minimum + 2},
-            {"delay_us", us_minimum + 3}, {"delay_us", 100},            {"delay_us", 255},
-            {"delay_ms", 1},              {"delay_ms", 2},              {"delay_ms", 255}};
+    return {{"delay_us", us_minimum},
+            {"delay_us", us_minimum + 1},
+            {"delay_us", us_minimum + 2},
+            {"delay_us", us_minimum + 3},
+            {"delay_us", 100},
+            {"delay_us", 255},
+            {"delay_ms", 1},
+            {"delay_ms", 2},
+            {"delay_ms", 255}};
 }
 
 // One call between the marks before_<i> and after_<i>.
@@ -82,7 +88,8 @@ std::vector<std::uint64_t> call_cycles(const char* chip, const std::string& prog
     std::vector<std::uint64_t> cycles;
     if (!r.ok()) return cycles;
     for (std::size_t i = 0; i < calls; ++i)
-        cycles.push_back(r.sim.cycles_at("after_" + std::to_string(i)) - r.sim.cycles_at("before_" + std::to_string(i)));
+        cycles.push_back(r.sim.cycles_at("after_" + std::to_string(i)) -
+                         r.sim.cycles_at("before_" + std::to_string(i)));
     return cycles;
 }
 
@@ -116,15 +123,13 @@ TEST_P(PagedDelay, CallsFromEveryPageTakeTheCyclesOfAOnePageChip) {
                                        << c.chip << ", called from page " << i % (c.pages - 1) + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, PagedDelay,
-                         ::testing::Values(PagedCase{"PIC16F877", 4, 4000000, 20},
-                                           PagedCase{"PIC16F877", 4, 20000000, 4},
-                                           PagedCase{"PIC16F876", 4, 4000000, 20},
-                                           PagedCase{"PIC16F876", 4, 20000000, 4}),
-                         [](const auto& param_info) {
-                             return std::string(param_info.param.chip) + "_" +
-                                    std::to_string(param_info.param.clock / 1000000) + "MHz";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Chips, PagedDelay,
+    ::testing::Values(PagedCase{"PIC16F877", 4, 4000000, 20}, PagedCase{"PIC16F877", 4, 20000000, 4},
+                      PagedCase{"PIC16F876", 4, 4000000, 20}, PagedCase{"PIC16F876", 4, 20000000, 4}),
+    [](const auto& param_info) {
+        return std::string(param_info.param.chip) + "_" + std::to_string(param_info.param.clock / 1000000) + "MHz";
+    });
 
 // ---------------------------------------------------------------------------
 // Arguments below the smallest one
@@ -145,8 +150,8 @@ TEST_P(SmallDelay, ANumberBelowTheSmallestArgumentTakesTheShortestDelayAndIsWarn
     ZEK_REQUIRE_GPUTILS();
     const SmallCase& c = GetParam();
     const unsigned m = c.us_minimum;
-    const std::vector<DelayCall> calls = {{"delay_us", m - 1}, {"delay_us", m},     {"delay_us", m + 1},
-                                          {"delay_us", 1},     {"delay_us", 0},     {"delay_us", m + 4},
+    const std::vector<DelayCall> calls = {{"delay_us", m - 1}, {"delay_us", m}, {"delay_us", m + 1},
+                                          {"delay_us", 1},     {"delay_us", 0}, {"delay_us", m + 4},
                                           {"delay_ms", 0},     {"delay_ms", 1}};
     const std::string program = one_page_program(c.clock, calls);
     std::string messages;

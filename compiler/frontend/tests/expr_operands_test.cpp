@@ -21,8 +21,7 @@ const char DECLARATIONS[] =
     "const char k = 7;\nchar f(char a)\n{\n return a;\n}\nint g(int b)\n{\n return b;\n}\n";
 
 // The lines that put the high byte of a 16-bit value into w.
-const char* const STORE_W[] = {"\tmovwf _w", "\tmovf _code_tmp_T++++, W", "\tmovwf _w+D'1'",
-                               "$$$tmp_var_cntrl_str-1"};
+const char* const STORE_W[] = {"\tmovwf _w", "\tmovf _code_tmp_T++++, W", "\tmovwf _w+D'1'", "$$$tmp_var_cntrl_str-1"};
 
 struct Case {
     const char* statement;
@@ -54,22 +53,21 @@ TEST_F(Operands, ConstantsAndVariablesAlone) {
         {"c = 2 - 3;", {"\tmovlw D'255'", "\tmovwf _c"}, {"Warning in line 18: Truncation from 16-bit to 8-bit"}},
         // 300 + 1 in 16 bits: the high byte waits in the first free temporary.
         {"w = 300 + 1;",
-         {"\tmovlw D'1'", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'45'", STORE_W[0],
-          STORE_W[1], STORE_W[2], STORE_W[3]},
+         {"\tmovlw D'1'", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'45'", STORE_W[0], STORE_W[1],
+          STORE_W[2], STORE_W[3]},
          {}},
         // An 8-bit constant in 16 bits gets a cleared high byte.
         {"w = 5 + 0;",
-         {"\tclrf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'5'", STORE_W[0], STORE_W[1],
-          STORE_W[2], STORE_W[3]},
+         {"\tclrf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'5'", STORE_W[0], STORE_W[1], STORE_W[2],
+          STORE_W[3]},
          {}},
         {"c = x;", {"\tmovf _x, W", "\tmovwf _c"}, {}},
         {"w = c;",
-         {"\tmovf _c, W", "\tclrf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", STORE_W[0], STORE_W[1],
-          STORE_W[2], STORE_W[3]},
+         {"\tmovf _c, W", "\tclrf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", STORE_W[0], STORE_W[1], STORE_W[2],
+          STORE_W[3]},
          {}},
         {"c = w;",
-         {"\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovf _w, W",
-          "\tmovwf _c"},
+         {"\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovf _w, W", "\tmovwf _c"},
          {"Warning in line 18: Possible truncation to 8-bit"}},
         {"w = v;",
          {"\tmovf _v+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovf _v, W", STORE_W[0],
@@ -82,8 +80,8 @@ TEST_F(Operands, ConstantsAndVariablesAlone) {
         {"c = --x;", {"\tdecf _x, F", "\tmovf _x, W", "\tmovwf _c"}, {}},
         {"c = ~x;", {"\tcomf _x, W", "\tmovwf _c"}, {}},
         {"w = ~v;",
-         {"\tcomf _v+1, W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tcomf _v, W", STORE_W[0],
-          STORE_W[1], STORE_W[2], STORE_W[3]},
+         {"\tcomf _v+1, W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tcomf _v, W", STORE_W[0], STORE_W[1],
+          STORE_W[2], STORE_W[3]},
          {}},
         // ~5 is a 16-bit constant.
         {"w = ~5;",
@@ -141,13 +139,13 @@ TEST_F(Operands, ArrayElements) {
         {"buf[i] = 0;", {"\tmovf _i, W", "\taddlw _buf", "\tmovwf FSR", "\tmovlw D'0'", "\tmovwf INDF"}, {}},
         // The value uses FSR itself: it waits in a temporary while FSR is set.
         {"buf[i] = buf[j];",
-         {"\tmovf _j, W", "\taddlw _buf", "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _code_tmp_T++++",
-          "\tmovf _i, W", "\taddlw _buf", "\tmovwf FSR", "\tmovf _code_tmp_T----, W", "\tmovwf INDF"},
+         {"\tmovf _j, W", "\taddlw _buf", "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _code_tmp_T++++", "\tmovf _i, W",
+          "\taddlw _buf", "\tmovwf FSR", "\tmovf _code_tmp_T----, W", "\tmovwf INDF"},
          {}},
         // A 16-bit index is cut to 8 bits.
         {"c = buf[w];",
-         {"\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovf _w, W",
-          "\taddlw _buf", "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _c"},
+         {"\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovf _w, W", "\taddlw _buf",
+          "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _c"},
          {"Warning in line 18: Possible truncation to 8-bit"}},
     });
 }
@@ -174,8 +172,8 @@ TEST_F(Operands, PointersAndProgramMemory) {
         // a D'' number, which the assembler would refuse).
         {"*p = c;", {"\tmovlw _p", "\tmovwf FSR", "\tmovf _c, W", "\tmovwf INDF"}, {}},
         {"*p = buf[i];",
-         {"\tmovf _i, W", "\taddlw _buf", "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _code_tmp_T++++",
-          "\tmovlw _p", "\tmovwf FSR", "\tmovf _code_tmp_T----, W", "\tmovwf INDF"},
+         {"\tmovf _i, W", "\taddlw _buf", "\tmovwf FSR", "\tmovf INDF, W", "\tmovwf _code_tmp_T++++", "\tmovlw _p",
+          "\tmovwf FSR", "\tmovf _code_tmp_T----, W", "\tmovwf INDF"},
          {}},
         // Without '*' a pointer is read like a scalar.
         {"c = p;", {"\tmovf _p, W", "\tmovwf _c"}, {}},
@@ -201,11 +199,26 @@ TEST_F(Operands, CallsInsideExpressions) {
     check({
         {"c = f(5);", {"\tmovlw D'5'", "\tmovwf param00_f", "\tcall _f", "\tmovwf _c"}, {}},
         {"w = g(300);",
-         {"\tmovlw D'1'", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'44'",
-          "\tmovwf param00_g", "\tmovf _code_tmp_T++++, W", "$$$tmp_var_cntrl_str-1", "\tmovwf param00_g+1",
-          "\tcall _g", "$$$tmp_var_cntrl_str+1", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1",
-          "\tmovf __ret__hibyte, W", "\tmovwf _code_tmp_T----", "$$$tmp_var_cntrl_str+2",
-          "\tmovf _code_tmp_T----, W", "$$$tmp_var_cntrl_str-1", STORE_W[0], STORE_W[1], STORE_W[2],
+         {"\tmovlw D'1'",
+          "\tmovwf _code_tmp_T++++",
+          "$$$tmp_var_cntrl_str-1",
+          "\tmovlw D'44'",
+          "\tmovwf param00_g",
+          "\tmovf _code_tmp_T++++, W",
+          "$$$tmp_var_cntrl_str-1",
+          "\tmovwf param00_g+1",
+          "\tcall _g",
+          "$$$tmp_var_cntrl_str+1",
+          "\tmovwf _code_tmp_T++++",
+          "$$$tmp_var_cntrl_str-1",
+          "\tmovf __ret__hibyte, W",
+          "\tmovwf _code_tmp_T----",
+          "$$$tmp_var_cntrl_str+2",
+          "\tmovf _code_tmp_T----, W",
+          "$$$tmp_var_cntrl_str-1",
+          STORE_W[0],
+          STORE_W[1],
+          STORE_W[2],
           STORE_W[3]},
          {}},
     });

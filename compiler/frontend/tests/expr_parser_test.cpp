@@ -122,8 +122,8 @@ TEST_F(Expressions, StoredComparisonsAreOneOrZeroAtEveryLevel) {
         m_options.m_opt_level = level;
         auto* target = new RecordingTarget;
         statement_lines(DECLARATIONS, " c = (a != 0);\n w = (a == b) + (a != 0);", target);
-        EXPECT_EQ(target->equality_levels, (std::vector<int>{level > 1 ? 1 : level, level > 1 ? 1 : level,
-                                                              level > 1 ? 1 : level}));
+        EXPECT_EQ(target->equality_levels,
+                  (std::vector<int>{level > 1 ? 1 : level, level > 1 ? 1 : level, level > 1 ? 1 : level}));
     }
     // A value only tested for zero may be shortened at the whole expression,
     // never inside it.
@@ -157,16 +157,43 @@ TEST_F(Expressions, ConstantFolding) {
         unsigned value;
     };
     const std::vector<Case> cases = {
-        {"1 + 2", 3},        {"2 - 3", 65535},   {"300 * 300", 24464}, {"7 / 2", 3},     {"7 % 4", 3},
-        {"~5", 65530},       {"!(5)", 0},        {"!(0)", 1},          {"6 & 3", 2},     {"6 | 3", 7},
-        {"6 ^ 3", 5},        {"1 && 0", 0},      {"2 && 3", 1},        {"0 || 0", 0},    {"0 || 7", 1},
-        {"3 >= 3", 1},       {"3 <= 2", 0},      {"2 < 3", 1},         {"3 > 2", 1},     {"3 == 3", 1},
-        {"3 != 3", 0},       {"65535 > 1", 1},   {"32768 < 1", 0},     {"1 << 4", 16},   {"256 >> 4", 16},
-        {"255 << 1", 510},   {"256 << 7", 32768}, {"32768 >> 15", 1},
+        {"1 + 2", 3},
+        {"2 - 3", 65535},
+        {"300 * 300", 24464},
+        {"7 / 2", 3},
+        {"7 % 4", 3},
+        {"~5", 65530},
+        {"!(5)", 0},
+        {"!(0)", 1},
+        {"6 & 3", 2},
+        {"6 | 3", 7},
+        {"6 ^ 3", 5},
+        {"1 && 0", 0},
+        {"2 && 3", 1},
+        {"0 || 0", 0},
+        {"0 || 7", 1},
+        {"3 >= 3", 1},
+        {"3 <= 2", 0},
+        {"2 < 3", 1},
+        {"3 > 2", 1},
+        {"3 == 3", 1},
+        {"3 != 3", 0},
+        {"65535 > 1", 1},
+        {"32768 < 1", 0},
+        {"1 << 4", 16},
+        {"256 >> 4", 16},
+        {"255 << 1", 510},
+        {"256 << 7", 32768},
+        {"32768 >> 15", 1},
         // A count that reaches the constant's width shifts everything out
         // (8 bits below 256, else 16), also past 31.
-        {"1 << 8", 0},       {"128 >> 8", 0},    {"256 << 8", 0},      {"32768 >> 16", 0},
-        {"1 << 33", 0},      {"32768 >> 33", 0}, {"4096 << 40", 0},
+        {"1 << 8", 0},
+        {"128 >> 8", 0},
+        {"256 << 8", 0},
+        {"32768 >> 16", 0},
+        {"1 << 33", 0},
+        {"32768 >> 33", 0},
+        {"4096 << 40", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);

@@ -196,8 +196,8 @@ TEST_P(ExpressionsRun, StoresAndOperandsOfEveryKind) {
     ZEK_REQUIRE_GPUTILS();
     const bool banks = std::string(GetParam()) == "PIC16F877";
     std::vector<zek_test::Var> vars;
-    for (const char* name : {"_a", "_b", "_i", "_x", "_y", "_h", "_p", "_c1", "_c2", "_c3", "_c4", "_c5", "_c6",
-                             "_c7", "_c8", "_gi", "_loc_main"})
+    for (const char* name : {"_a", "_b", "_i", "_x", "_y", "_h", "_p", "_c1", "_c2", "_c3", "_c4", "_c5", "_c6", "_c7",
+                             "_c8", "_gi", "_loc_main"})
         vars.emplace_back(name);
     for (const char* name : {"_w", "_v", "_n", "_m", "_w1", "_w2", "_w3", "_w4", "_w5", "_gw", "_gz"})
         vars.push_back(zek_test::word(name));
@@ -211,7 +211,7 @@ TEST_P(ExpressionsRun, StoresAndOperandsOfEveryKind) {
     EXPECT_EQ(r["_a"], A);
     EXPECT_EQ(r["_b"], 89u);  // ++buf[3]
     EXPECT_EQ(r["_w"], 301u);
-    EXPECT_EQ(r["_v"], A);    // a char into an int: high byte 0
+    EXPECT_EQ(r["_v"], A);  // a char into an int: high byte 0
     EXPECT_EQ(r["_x"], lo(301));
     EXPECT_EQ(r["_c1"], lo(2 - 3));
     EXPECT_EQ(r["_w1"], 0u);  // 1 << 8 of an 8-bit constant

@@ -21,31 +21,31 @@ namespace zek_test {
 // become OP_NONE, as the real generators leave them.
 class RecordingTarget : public CPICTarget {
 public:
-    std::vector<std::string> calls;  // every generator line, in call order
+    std::vector<std::string> calls;    // every generator line, in call order
     std::vector<int> equality_levels;  // the optimisation level of each gen_equality
 
     static std::string describe(CExprOp* op) {
         switch (op->opcode) {
-            case OP_VAR: {
-                std::string name = op->lines.at(0)->c_str();
-                switch (op->uo) {
-                    case UO_PRE_INC: return "++" + name;
-                    case UO_PRE_DEC: return "--" + name;
-                    case UO_POST_INC: return name + "++";
-                    case UO_POST_DEC: return name + "--";
-                    default: return name;
-                }
+        case OP_VAR: {
+            std::string name = op->lines.at(0)->c_str();
+            switch (op->uo) {
+            case UO_PRE_INC: return "++" + name;
+            case UO_PRE_DEC: return "--" + name;
+            case UO_POST_INC: return name + "++";
+            case UO_POST_DEC: return name + "--";
+            default: return name;
             }
-            case OP_CONST: return std::to_string(static_cast<std::uint16_t>(op->value));
-            case OP_CODE: {
-                std::string out;
-                for (int i = 0; i < op->lines.count() && op->lines.at(i)->length() > 0; ++i) {
-                    if (!out.empty()) out += "|";
-                    out += op->lines.at(i)->c_str();
-                }
-                return out;
+        }
+        case OP_CONST: return std::to_string(static_cast<std::uint16_t>(op->value));
+        case OP_CODE: {
+            std::string out;
+            for (int i = 0; i < op->lines.count() && op->lines.at(i)->length() > 0; ++i) {
+                if (!out.empty()) out += "|";
+                out += op->lines.at(i)->c_str();
             }
-            default: return "?";
+            return out;
+        }
+        default: return "?";
         }
     }
 
@@ -58,24 +58,20 @@ public:
         if (b) b->opcode = OP_NONE;
         calls.push_back(text);
     }
-    static std::uint16_t wider(CExprOp* a, CExprOp* b) {
-        return a->width == 16 || b->width == 16 ? 16 : 8;
-    }
+    static std::uint16_t wider(CExprOp* a, CExprOp* b) { return a->width == 16 || b->width == 16 ? 16 : 8; }
 
-    void gen_equality(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::int16_t level,
-                      std::uint16_t, std::int32_t) override {
+    void gen_equality(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::int16_t level, std::uint16_t,
+                      std::int32_t) override {
         equality_levels.push_back(level);
         record(op == OP_EQ ? "EQ" : "NE", a, b, r, 8);
     }
     void gen_negate(CExprOp* a, CExprOp*, CExprOp* r, std::int32_t, std::uint16_t, std::int32_t) override {
         record("COMP", a, nullptr, r, a->width);
     }
-    void gen_bitwise_op(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::uint16_t,
-                        std::int32_t) override {
+    void gen_bitwise_op(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::uint16_t, std::int32_t) override {
         record(op == OP_AND ? "AND" : op == OP_OR ? "OR" : "XOR", a, b, r, wider(a, b));
     }
-    void gen_bitwise_assign(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::uint16_t,
-                            std::int32_t) override {
+    void gen_bitwise_assign(CExprOp* a, CExprOp* b, CExprOp* r, std::int32_t op, std::uint16_t, std::int32_t) override {
         record(op == OP_AND_ASSIGN ? "AND=" : op == OP_OR_ASSIGN ? "OR=" : "XOR=", a, b, r, a->width);
     }
     void gen_logical_not(CExprOp* a, CExprOp*, CExprOp* r, std::int32_t, std::uint16_t, std::int32_t) override {
@@ -103,8 +99,8 @@ public:
                       std::int32_t) override {
         record("MUL", a, b, r, 16);
     }
-    void gen_divide(CExprOp* a, CExprOp* b, CExprOp* r, const CCompileOptions&, std::uint16_t,
-                    std::int32_t, std::int32_t remainder) override {
+    void gen_divide(CExprOp* a, CExprOp* b, CExprOp* r, const CCompileOptions&, std::uint16_t, std::int32_t,
+                    std::int32_t remainder) override {
         record(remainder ? "MOD" : "DIV", a, b, r, a->width);
     }
     void gen_shift_left(CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t, std::int32_t) override {
@@ -132,8 +128,8 @@ class StatementFixture : public CompilerFixture {
 protected:
     // The declarations, then `void s(void) { <statements> }`: the lines of s
     // between its label and its return.
-    std::vector<std::string> statement_lines(const std::string& declarations,
-                                             const std::string& statements, CTarget* target = nullptr) {
+    std::vector<std::string> statement_lines(const std::string& declarations, const std::string& statements,
+                                             CTarget* target = nullptr) {
         make_compiler(target);
         m_counters = CUnitCounters{};
         std::remove("test.err");

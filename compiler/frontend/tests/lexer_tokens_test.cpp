@@ -92,8 +92,8 @@ TEST_F(LexerTest, KeywordsLabelsAndDroppedWords) {
         {"Char IF do struct _x9", {"IDENT Char", "IDENT IF", "IDENT do", "IDENT struct", "IDENT _x9"}},
         // Words of a keyword's length, or holding one, are identifiers.
         {"fi iff chars cha whilE int8 voids cas returns extern_ gotos asmx",
-         {"IDENT fi", "IDENT iff", "IDENT chars", "IDENT cha", "IDENT whilE", "IDENT int8", "IDENT voids",
-          "IDENT cas", "IDENT returns", "IDENT extern_", "IDENT gotos", "IDENT asmx"}},
+         {"IDENT fi", "IDENT iff", "IDENT chars", "IDENT cha", "IDENT whilE", "IDENT int8", "IDENT voids", "IDENT cas",
+          "IDENT returns", "IDENT extern_", "IDENT gotos", "IDENT asmx"}},
         {"end:", {"LABEL _end"}},
         {"end :", {"IDENT end", "COLON"}},
         {"case x:", {"CASE", "IDENT x", "COLON"}},
@@ -113,12 +113,10 @@ TEST_F(LexerTest, OperatorsTakeTheLongestForm) {
     expect_cases({
         {", ; = ( ) { } [ ]",
          {"COMMA", "SEMICOLON", "ASSIGN", "LPAREN", "RPAREN", "LBRACE", "RBRACE", "LBRACKET", "RBRACKET"}},
-        {"+ - * / % ~ ++ -- & | ^", {"PLUS", "MINUS", "STAR", "SLASH", "PERCENT", "TILDE", "INC", "DEC", "AMP",
-                                    "PIPE", "CARET"}},
-        {"&& || >= <= < > == != ! : @", {"AND_AND", "OR_OR", "GE", "LE", "LT", "GT", "EQ", "NE", "NOT", "COLON",
-                                         "AT"}},
-        {"<< >> <<= >>= &= |= ^=", {"SHL", "SHR", "SHL_ASSIGN", "SHR_ASSIGN", "AND_ASSIGN", "OR_ASSIGN",
-                                    "XOR_ASSIGN"}},
+        {"+ - * / % ~ ++ -- & | ^",
+         {"PLUS", "MINUS", "STAR", "SLASH", "PERCENT", "TILDE", "INC", "DEC", "AMP", "PIPE", "CARET"}},
+        {"&& || >= <= < > == != ! : @", {"AND_AND", "OR_OR", "GE", "LE", "LT", "GT", "EQ", "NE", "NOT", "COLON", "AT"}},
+        {"<< >> <<= >>= &= |= ^=", {"SHL", "SHR", "SHL_ASSIGN", "SHR_ASSIGN", "AND_ASSIGN", "OR_ASSIGN", "XOR_ASSIGN"}},
         {">>=>=>", {"SHR_ASSIGN", "GE", "GT"}},
         {"a+=1", {"IDENT a", "PLUS", "ASSIGN", "NUMBER 1"}},
         {"x---y", {"IDENT x", "DEC", "MINUS", "IDENT y"}},
@@ -200,8 +198,7 @@ TEST_F(LexerTest, DirectiveLines) {
         // Only the first word is the value; the rest of the line is code.
         {"#define X 1 2", {"DEFINE X=1", "NUMBER 2"}},
         {"#define F(x) x", {"DEFINE F(x)=x"}},
-        {"#undef A\n#ifdef B\n#ifndef C\n#else\n#endif",
-         {"UNDEF A", "IFDEF B", "IFNDEF C", "PP_ELSE", "ENDIF"}},
+        {"#undef A\n#ifdef B\n#ifndef C\n#else\n#endif", {"UNDEF A", "IFDEF B", "IFNDEF C", "PP_ELSE", "ENDIF"}},
         {"#endif // done\n#else x", {"ENDIF", "PP_ELSE", "IDENT x"}},
         {"#include \"a.h\"", {"INCLUDE a.h"}},
         {"#include <my file.h>", {"INCLUDE my file.h"}},
@@ -261,8 +258,9 @@ TEST_F(LexerTest, ErrorsEndTheText) {
         {"#if A\nx", {}, {"line ???: Unknown preprocessor directive '#if'"}},
         {"# define A", {}, {"line ???: Unknown preprocessor directive '#'"}},
         {"#defineX 1\n", {"DEFINE 1="}, {}},
-        {"#error " , {}, {"line ???: Unknown preprocessor directive '#error'"}},
-        {"#abcdefghijklmnopqrstuvwxyzabcdefghij", {},
+        {"#error ", {}, {"line ???: Unknown preprocessor directive '#error'"}},
+        {"#abcdefghijklmnopqrstuvwxyzabcdefghij",
+         {},
          {"line ???: Unknown preprocessor directive '#abcdefghijklmnopqrstuvwxyzabcde...'"}},
         // A malformed #include is an error; it never ends the text silently.
         {"\n#include a.h\nx", {}, {"line    2: Invalid #include directive"}},
@@ -305,7 +303,8 @@ TEST_F(LexerTest, MacroChainsAreBounded) {
     // M0 -> M1 -> ... -> Mn -> 5
     auto chain = [](int n) {
         for (int i = 0; i < n; ++i)
-            define_state().define_table->define_macro(("M" + std::to_string(i)).c_str(), ("M" + std::to_string(i + 1)).c_str());
+            define_state().define_table->define_macro(("M" + std::to_string(i)).c_str(),
+                                                      ("M" + std::to_string(i + 1)).c_str());
         define_state().define_table->define_macro(("M" + std::to_string(n)).c_str(), "5");
     };
     chain(MAX_MACRO_NESTING - 1);
@@ -321,9 +320,10 @@ TEST_F(LexerTest, MacroChainsAreBounded) {
 TEST_F(LexerTest, DirectivesAtTheVeryEndNeverReadPastTheText) {
     // Each of these stops at the terminator (the sanitizer build checks that
     // nothing behind it is read).
-    for (const char* text : {"goto", "goto ", "#define", "#define ", "#define A", "#pragma", "#pragma X",
-                             "#undef", "#ifdef", "#ifndef ", "'\\", "\"\\", "'", "\"", "asm", "asm {", "asm { nop",
-                             "/*", "/* *", "//", "0x", "1", "#"}) {
+    for (const char* text :
+         {"goto",      "goto ",    "#define", "#define ", "#define A", "#pragma", "#pragma X", "#undef",
+          "#ifdef",    "#ifndef ", "'\\",     "\"\\",     "'",         "\"",      "asm",       "asm {",
+          "asm { nop", "/*",       "/* *",    "//",       "0x",        "1",       "#"}) {
         SCOPED_TRACE(text);
         auto run = lex_all(text);
         EXPECT_EQ(run.stopped_at, std::strlen(text));

@@ -39,9 +39,8 @@ std::string numbered_functions_library(int count) {
 TEST_F(LibraryImport, EveryCodeRecordIsCompiledAsOneUnitOfTheProgram) {
     // The second unit calls the function of the first; a global of a unit
     // joins the program's variables.
-    const std::vector<Tok> caller = {punct(12), ident("g"), punct(4),
-                                     punct(13), ident("h"), punct(6), punct(13), punct(7), punct(8),
-                                     ident("f"), punct(6), punct(7), punct(4), punct(9)};
+    const std::vector<Tok> caller = {punct(12), ident("g"), punct(4),   punct(13), ident("h"), punct(6), punct(13),
+                                     punct(7),  punct(8),   ident("f"), punct(6),  punct(7),   punct(4), punct(9)};
     EXPECT_EQ(import_bytes(library({code_record(empty_function("f")), code_record(caller)})), LIBRARY_IMPORTED);
     EXPECT_TRUE(has_function("f"));
     EXPECT_TRUE(has_function("h"));
@@ -55,11 +54,25 @@ TEST_F(LibraryImport, TheLibrarysMacrosAndConditionsTakeEffectAndItsPragmasAreSk
     // #define N 5 / #ifdef N / char yes; / #else / char no; / #endif /
     // #pragma CLOCK_FREQ 4000000 / char v[N]; with an #include of a file that
     // is not there, which a library never reads.
-    const std::vector<Tok> tokens = {
-        {51, 0, {"N", "5"}}, {53, 0, {"N"}}, punct(12), ident("yes"), punct(4), punct(55),
-        punct(12), ident("no"), punct(4), punct(56), {93, 0, {"CLOCK_FREQ", "4000000"}},
-        {95, 0, {"OTHER", "1"}}, {50, 0, {"missing.h"}},
-        punct(12), ident("v"), punct(10), ident("N"), punct(11), punct(4)};
+    const std::vector<Tok> tokens = {{51, 0, {"N", "5"}},
+                                     {53, 0, {"N"}},
+                                     punct(12),
+                                     ident("yes"),
+                                     punct(4),
+                                     punct(55),
+                                     punct(12),
+                                     ident("no"),
+                                     punct(4),
+                                     punct(56),
+                                     {93, 0, {"CLOCK_FREQ", "4000000"}},
+                                     {95, 0, {"OTHER", "1"}},
+                                     {50, 0, {"missing.h"}},
+                                     punct(12),
+                                     ident("v"),
+                                     punct(10),
+                                     ident("N"),
+                                     punct(11),
+                                     punct(4)};
     EXPECT_EQ(import_bytes(library({code_record(tokens)})), LIBRARY_IMPORTED);
     EXPECT_EQ(reports(), std::vector<std::string>{"in.lib"});
     EXPECT_EQ(report_state().had_errors, 0);
@@ -148,8 +161,8 @@ TEST_F(LibraryImport, FilesThatCannotBeOpenedOrAreNoLibrary) {
 }
 
 TEST_F(LibraryImport, EveryCutOfALibraryIsRefusedAsDamaged) {
-    const std::vector<Tok> tokens = {{51, 0, {"N", "5"}}, {45, 0, {"\tnop\r\n", "\tclrw\r\n"}}, number(0x1234),
-                                     punct(12), ident("c"), punct(4)};
+    const std::vector<Tok> tokens = {
+        {51, 0, {"N", "5"}}, {45, 0, {"\tnop\r\n", "\tclrw\r\n"}}, number(0x1234), punct(12), ident("c"), punct(4)};
     const std::string whole = library({code_record(tokens), code_record(empty_function("f"))});
     for (std::size_t n = 0; n < whole.size(); ++n) {
         SCOPED_TRACE(n);
@@ -161,8 +174,13 @@ TEST_F(LibraryImport, EveryCutOfALibraryIsRefusedAsDamaged) {
 }
 
 TEST_F(LibraryImport, EveryChangedByteIsReadOrRefusedNeverMisread) {
-    const std::vector<Tok> tokens = {{51, 0, {"N", "5"}}, {45, 0, {"\tnop\r\n"}}, number(0x1234), {93, 0, {"K", "1"}},
-                                     punct(12), ident("c"), punct(4)};
+    const std::vector<Tok> tokens = {{51, 0, {"N", "5"}},
+                                     {45, 0, {"\tnop\r\n"}},
+                                     number(0x1234),
+                                     {93, 0, {"K", "1"}},
+                                     punct(12),
+                                     ident("c"),
+                                     punct(4)};
     const std::string image = token_image(tokens);
     const std::string head = "Zek" + version_record(2);
     const std::string whole = head + record(6, image) + END_MARKER;
@@ -173,8 +191,7 @@ TEST_F(LibraryImport, EveryChangedByteIsReadOrRefusedNeverMisread) {
             bytes[at] = static_cast<char>(bytes[at] ^ change);
             make_compiler();
             const int result = import_bytes(bytes);
-            EXPECT_TRUE(result == LIBRARY_IMPORTED || result == LIBRARY_DAMAGED || result == LIBRARY_TOO_NEW)
-                << result;
+            EXPECT_TRUE(result == LIBRARY_IMPORTED || result == LIBRARY_DAMAGED || result == LIBRARY_TOO_NEW) << result;
             EXPECT_EQ(report_state().in_library, 0);
         }
     }

@@ -26,7 +26,14 @@ enum class Fields { None, Value, OneText, TwoTexts, Lines };
 inline Fields fields_of(std::uint32_t kind) {
     switch (kind) {
     case 2: return Fields::Value;
-    case 1: case 47: case 48: case 49: case 50: case 53: case 54: case 57: return Fields::OneText;
+    case 1:
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 53:
+    case 54:
+    case 57: return Fields::OneText;
     case 45: return Fields::Lines;
     case 51: return Fields::TwoTexts;
     default: return kind >= 87 && kind <= 95 ? Fields::TwoTexts : Fields::None;
@@ -99,7 +106,7 @@ struct ReadRecord {
 };
 
 struct ReadLibrary {
-    std::string error;  // empty when the whole file was read up to its end marker
+    std::string error;                // empty when the whole file was read up to its end marker
     std::vector<ReadRecord> records;  // the version record included
 };
 
@@ -157,8 +164,10 @@ inline bool read_tokens(const std::string& data, std::vector<Tok>* tokens) {
         if (f == Fields::Value || f == Fields::Lines) {
             if (!in.left(2)) return false;
             const std::uint16_t v = in.be16();
-            if (f == Fields::Value) t.value = v;
-            else texts = v;
+            if (f == Fields::Value)
+                t.value = v;
+            else
+                texts = v;
         }
         for (std::size_t k = 0; k < texts; ++k) {
             std::string s;

@@ -105,8 +105,8 @@ TEST_F(PreprocessorBadInput, BytesAbove127AreBlanksBetweenTokens) {
 
 TEST_F(PreprocessorBadInput, ASourceWithANulByteIsRefused) {
     // Nothing after a NUL would be read: the file is refused at the NUL's line.
-    for (const std::string& text : {std::string("char x;\n") + '\0' + "#include \"none.h\"\n$\n",
-                                    std::string("char x;\n/* a") + '\0' + "*/\n"}) {
+    for (const std::string& text :
+         {std::string("char x;\n") + '\0' + "#include \"none.h\"\n$\n", std::string("char x;\n/* a") + '\0' + "*/\n"}) {
         Outcome o = compile(text);
         EXPECT_EQ(o.exit_code, 1);
         EXPECT_EQ(o.error_file, "\r\nline    2: The input file 'prog.c' holds a NUL byte");

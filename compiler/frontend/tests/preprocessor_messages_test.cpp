@@ -99,7 +99,8 @@ TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("d.c", "#define BAR\n");
     zek_test::write_file("e.c", "#ifndef BAR\n#include \"no.h\"\n#endif\n");
     EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm a.c d.c e.c"), 1);
-    const std::string missing = "\r\nline    2: Can not find input file 'no.h'\r\nline    2: Can't open include file no.h";
+    const std::string missing =
+        "\r\nline    2: Can not find input file 'no.h'\r\nline    2: Can't open include file no.h";
     EXPECT_EQ(zek_test::read_file("prog.err"), "\r\na.c" + missing + "\r\nd.c\r\ne.c" + missing);
 }
 

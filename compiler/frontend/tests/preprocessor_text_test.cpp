@@ -199,9 +199,8 @@ TEST_F(PreprocessorTest, EchoedSourceLinesComeBeforeTheirTokens) {
                                              "IDENT b", "SOURCE_LINE \t;;;;;;;;c\r\n", "IDENT c"}));
     // Included texts add no echo lines.
     zek_test::write_file("e.h", "q\nr");
-    EXPECT_EQ(tokens_of("#include \"e.h\"\nz"),
-              (Strings{"SOURCE_LINE \t;;;;;;;;#include \"e.h\"\r\n", "IDENT q", "IDENT r",
-                       "SOURCE_LINE \t;;;;;;;;z\r\n", "IDENT z"}));
+    EXPECT_EQ(tokens_of("#include \"e.h\"\nz"), (Strings{"SOURCE_LINE \t;;;;;;;;#include \"e.h\"\r\n", "IDENT q",
+                                                         "IDENT r", "SOURCE_LINE \t;;;;;;;;z\r\n", "IDENT z"}));
     // An inactive region pauses the echo; its #else and #endif restart it.
     EXPECT_EQ(tokens_of("#ifdef NO\nx\n#else\ny\n#endif\nz"),
               (Strings{"SOURCE_LINE \t;;;;;;;;#ifdef NO\r\n", "SOURCE_LINE \t;;;;;;;;#else\r\n",
@@ -244,8 +243,7 @@ TEST_F(PreprocessorTest, LibraryFormKeepsDirectivesThatTakeEffectWhenUsed) {
     replace_define_table(&define_state().define_table, nullptr);
     CConditionStack stack;
     auto used = preprocess_token_list(stored.get(), 1, &stack);
-    EXPECT_EQ(describe_list(*used),
-              (Strings{"NUMBER 5", "INCLUDE x.h", "PRAGMA_CLOCK_FREQ CLOCK_FREQ=1", "NUMBER 5"}));
+    EXPECT_EQ(describe_list(*used), (Strings{"NUMBER 5", "INCLUDE x.h", "PRAGMA_CLOCK_FREQ CLOCK_FREQ=1", "NUMBER 5"}));
     for (CListNode* n = stored->head(); n; n = n->next()) EXPECT_EQ(CTokenList::token_at(n), nullptr);
     EXPECT_EQ(reports, Strings{});
 }

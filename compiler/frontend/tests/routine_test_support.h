@@ -39,9 +39,7 @@ public:
     CLineArrayPtr emit_clear_bit(const char* name, std::uint16_t bit) override {
         return banked(name, std::string("\tclrb ") + name + "." + std::to_string(bit));
     }
-    CLineArrayPtr emit_dec_skip_zero(const char* name) override {
-        return banked(name, std::string("\tdecsz ") + name);
-    }
+    CLineArrayPtr emit_dec_skip_zero(const char* name) override { return banked(name, std::string("\tdecsz ") + name); }
 
 private:
     // Temporaries get no bank line: a placeholder in it would be counted as a

@@ -99,11 +99,11 @@ struct TransmitCase {
     const char* what;
     const char* chip;
     std::string pragmas;
-    const char* port;   // the register as the C program names it
+    const char* port;  // the register as the C program names it
     const char* tris;
     const char* gpsim_port;
     int pin;
-    int idle;           // the line's idle level on the pin
+    int idle;  // the line's idle level on the pin
 };
 
 class Rs232Transmit : public ::testing::TestWithParam<TransmitCase> {};
@@ -114,8 +114,8 @@ TEST_P(Rs232Transmit, StartBitEightDataBitsLsbFirstAndStopBitEachOneBitTimeLong)
     zek_test::RunOptions options;
     options.max_cycles = 20000;
     options.log_writes = {c.gpsim_port};
-    auto r = zek_test::compile_and_run(c.chip, transmit_program(c.pragmas, c.port, c.tris, c.idle ? 0xFF : 0),
-                                       {}, {"_done"}, options);
+    auto r = zek_test::compile_and_run(c.chip, transmit_program(c.pragmas, c.port, c.tris, c.idle ? 0xFF : 0), {},
+                                       {"_done"}, options);
     ASSERT_TRUE(r.ok()) << r.error << r.compiler_messages;
     EXPECT_EQ(r["_done"], 1u);
 
@@ -125,11 +125,11 @@ TEST_P(Rs232Transmit, StartBitEightDataBitsLsbFirstAndStopBitEachOneBitTimeLong)
     EXPECT_EQ(decode_frames(levels, c.idle), (std::vector<int>{0x55, 0xA3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, Rs232Transmit,
-    ::testing::Values(TransmitCase{"defaults", "PIC16F84", "", "PORTA", "TRISA", "porta", 2, 1},
-                      TransmitCase{"inverted", "PIC16F84", "#pragma TRUE_RS232 0\n", "PORTA", "TRISA", "porta", 2, 0}),
-    [](const auto& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Chips, Rs232Transmit,
+                         ::testing::Values(TransmitCase{"defaults", "PIC16F84", "", "PORTA", "TRISA", "porta", 2, 1},
+                                           TransmitCase{"inverted", "PIC16F84", "#pragma TRUE_RS232 0\n", "PORTA",
+                                                        "TRISA", "porta", 2, 0}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // Chips with several code pages and RAM banks: the page instructions around
 // the call of the bit delay and the second bank bit of the pin's bank
@@ -145,8 +145,8 @@ const std::string kBankFillers = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     PagedChips, Rs232Transmit,
-    ::testing::Values(TransmitCase{"portb", "PIC16F877", "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n",
-                                   "PORTB", "TRISB", "portb", 5, 1},
+    ::testing::Values(TransmitCase{"portb", "PIC16F877", "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n", "PORTB",
+                                   "TRISB", "portb", 5, 1},
                       TransmitCase{"filled_banks", "PIC16F877",
                                    "#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 5\n" + kBankFillers, "PORTB",
                                    "TRISB", "portb", 5, 1},
@@ -170,7 +170,8 @@ std::vector<std::pair<std::uint64_t, int>> frames_on_line(const std::vector<int>
         bits.push_back(1);
         for (std::size_t i = 0; i < bits.size(); ++i) {
             const int level = idle ? bits[i] : 1 - bits[i];
-            changes.push_back({static_cast<std::uint64_t>(std::llround(start + static_cast<double>(i) * kBitCycles)), level});
+            changes.push_back(
+                {static_cast<std::uint64_t>(std::llround(start + static_cast<double>(i) * kBitCycles)), level});
         }
         start += 11 * kBitCycles;
     }
@@ -206,13 +207,13 @@ TEST_P(Rs232Receive, BytesSentAtTheBaudRateAreReadIntoRam) {
     EXPECT_EQ(r["_r3"], 0xFFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, Rs232Receive,
-    ::testing::Values(ReceiveCase{"defaults", "PIC16F84", "", "porta1", 1},
-                      ReceiveCase{"inverted", "PIC16F84", "#pragma TRUE_RS232 0\n", "porta1", 0},
-                      ReceiveCase{"portb", "PIC16F877", "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n",
-                                  "portb0", 1}),
-    [](const auto& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Chips, Rs232Receive,
+                         ::testing::Values(ReceiveCase{"defaults", "PIC16F84", "", "porta1", 1},
+                                           ReceiveCase{"inverted", "PIC16F84", "#pragma TRUE_RS232 0\n", "porta1", 0},
+                                           ReceiveCase{"portb", "PIC16F877",
+                                                       "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n", "portb0",
+                                                       1}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // ---------------------------------------------------------------------------
 // Bit times across baud rates and clocks
@@ -299,7 +300,8 @@ std::vector<SerialCase> serial_cases() {
     std::vector<SerialCase> cases;
     for (const char* chip : {"PIC16F84", "PIC16F877", "PIC16C54", "PIC16C56"})
         for (std::uint32_t clock : {4000000u, 10000000u, 20000000u})
-            for (std::uint32_t baud : {2400u, 4800u, 9600u, 19200u, 38400u}) cases.push_back({chip, clock, baud, nullptr});
+            for (std::uint32_t baud : {2400u, 4800u, 9600u, 19200u, 38400u})
+                cases.push_back({chip, clock, baud, nullptr});
     cases.push_back({"PIC16F84", 20000000, 57600, nullptr});
     cases.push_back({"PIC16F877", 20000000, 115200, nullptr});
     cases.push_back({"PIC16F84", 20000000, 250000, nullptr});

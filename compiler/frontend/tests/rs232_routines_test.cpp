@@ -104,14 +104,10 @@ const Lines kDefaultPutchar = {
 };
 
 const Lines kDefaultDelay = {
-    "__zek_rs232_delay",
-    "\tnop",
-    "\tmovlw D'29'",
-    "\tmovwf _rs232_delay_counter",
-    "label_0003",
-    "\tdecfsz _rs232_delay_counter, 1",
-    "\tgoto label_0003",
-    "\treturn",
+    "__zek_rs232_delay", "\tnop",
+    "\tmovlw D'29'",     "\tmovwf _rs232_delay_counter",
+    "label_0003",        "\tdecfsz _rs232_delay_counter, 1",
+    "\tgoto label_0003", "\treturn",
 };
 
 const Lines kDefaultGetchar = {
@@ -145,14 +141,10 @@ const Lines kDefaultGetchar = {
 };
 
 const Lines kDefaultHalfDelay = {
-    "__zek_rs232_delay2",
-    "\tnop",
-    "\tmovlw D'15'",
-    "\tmovwf _rs232_delay_counter",
-    "label_0005",
-    "\tdecfsz _rs232_delay_counter, 1",
-    "\tgoto label_0005",
-    "\treturn",
+    "__zek_rs232_delay2", "\tnop",
+    "\tmovlw D'15'",      "\tmovwf _rs232_delay_counter",
+    "label_0005",         "\tdecfsz _rs232_delay_counter, 1",
+    "\tgoto label_0005",  "\treturn",
 };
 
 TEST_F(Rs232Routines, PicDefaultsAtFourMegahertz) {
@@ -188,8 +180,9 @@ TEST_F(Rs232Routines, PutcharAloneMakesNoReceiveRoutineAndNoHalfBitDelay) {
 // TRUE_RS232 0 turns every pin instruction and both idle tests around; the
 // pins and the transmit port come from their pragmas.
 TEST_F(Rs232Routines, InvertedPolarityAndPinsFromPragmas) {
-    pragmas("#pragma TRUE_RS232 0\n#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 7\n"
-            "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n");
+    pragmas(
+        "#pragma TRUE_RS232 0\n#pragma RS232_TXPORT PORTB\n#pragma RS232_TXPIN 7\n"
+        "#pragma RS232_RXPORT PORTB\n#pragma RS232_RXPIN 0\n");
     ASSERT_EQ(make_putchar(), 1);
     ASSERT_EQ(make_getchar(), 1);
     EXPECT_EQ(body("_zek_putchar"), crlf({
@@ -307,13 +300,29 @@ TEST_F(Rs232Routines, ABudgetTooSmallForOnePassIsSpentInNops) {
 TEST_F(Rs232Routines, FastClocksChainDelayUsCalls) {
     pragmas("#pragma CLOCK_FREQ 20000000\n#pragma RS232_BAUD 2400\n");
     ASSERT_EQ(make_getchar(), 1);
-    const Lines bit = {"\tmovlw D'255'", "\tmovwf param00_delay_us", "\tcall _delay_us",
-                       "\tmovlw D'160'", "\tmovwf param00_delay_us", "\tcall _delay_us",
-                       "\tnop",          "\tnop",                    "\tnop",
+    const Lines bit = {"\tmovlw D'255'",
+                       "\tmovwf param00_delay_us",
+                       "\tcall _delay_us",
+                       "\tmovlw D'160'",
+                       "\tmovwf param00_delay_us",
+                       "\tcall _delay_us",
+                       "\tnop",
+                       "\tnop",
+                       "\tnop",
                        "\tnop"};
-    Lines expected = {"__zek_getchar", "\tmovlw D'8'", "\tmovwf _counter__zek_getchar", "\tclrf _ret__zek_getchar",
-                      "label_0000", "\tbtfsc PORTA, 1", "\tgoto label_0000", "\tmovlw D'208'",
-                      "\tmovwf param00_delay_us", "\tcall _delay_us", "\tnop", "\tnop", "\tbtfsc PORTA, 1",
+    Lines expected = {"__zek_getchar",
+                      "\tmovlw D'8'",
+                      "\tmovwf _counter__zek_getchar",
+                      "\tclrf _ret__zek_getchar",
+                      "label_0000",
+                      "\tbtfsc PORTA, 1",
+                      "\tgoto label_0000",
+                      "\tmovlw D'208'",
+                      "\tmovwf param00_delay_us",
+                      "\tcall _delay_us",
+                      "\tnop",
+                      "\tnop",
+                      "\tbtfsc PORTA, 1",
                       "\tgoto label_0000"};
     const std::size_t head = expected.size();
     expected.push_back("label_");  // the label after delay_us's own
@@ -371,27 +380,56 @@ TEST_F(Rs232Routines, SxWithoutTurboCountsFourClocksAnInstruction) {
     ASSERT_EQ(make_putchar(), 1);
     ASSERT_EQ(make_getchar(), 1);
     const std::string slot = "\tnop ;_remove_if_next_bank_";
-    Lines putchar_lines = {"__zek_putchar", "\tmovwf _data__zek_putchar", "\tmovlw D'9'",
-                           "\tmovwf _counter__zek_putchar", "\tbcf ra, 2", "\tnop", "\tnop", "label_0000",
-                           "\tcall __zek_rs232_delay", slot, "\tdecfsz _counter__zek_putchar, 1", "\tgoto label_0001"};
+    Lines putchar_lines = {"__zek_putchar",
+                           "\tmovwf _data__zek_putchar",
+                           "\tmovlw D'9'",
+                           "\tmovwf _counter__zek_putchar",
+                           "\tbcf ra, 2",
+                           "\tnop",
+                           "\tnop",
+                           "label_0000",
+                           "\tcall __zek_rs232_delay",
+                           slot,
+                           "\tdecfsz _counter__zek_putchar, 1",
+                           "\tgoto label_0001"};
     // The stop bit: six nops in place of the way to a data bit's level, then
     // a whole bit up to the caller's next instruction.
     for (int i = 0; i < 6; ++i) putchar_lines.push_back("\tnop");
     putchar_lines.insert(putchar_lines.end(), {"\tbsf ra, 2", "\tcall __zek_rs232_delay"});
     for (int i = 0; i < 8; ++i) putchar_lines.push_back("\tnop");
-    putchar_lines.insert(putchar_lines.end(),
-                         {"\treturn", "label_0001", slot, "\trrf _data__zek_putchar, F", "\tbtfss STATUS, C",
-                          "\tgoto label_0002", "\tnop", "\tbsf ra, 2", "\tgoto label_0000", "label_0002", "\tbcf ra, 2",
-                          "\tgoto label_0000"});
+    putchar_lines.insert(putchar_lines.end(), {"\treturn", "label_0001", slot, "\trrf _data__zek_putchar, F",
+                                               "\tbtfss STATUS, C", "\tgoto label_0002", "\tnop", "\tbsf ra, 2",
+                                               "\tgoto label_0000", "label_0002", "\tbcf ra, 2", "\tgoto label_0000"});
     EXPECT_EQ(body("_zek_putchar"), crlf(putchar_lines));
-    EXPECT_EQ(body("_zek_getchar"),
-              crlf({"__zek_getchar", "\tmovlw D'8'", "\tmovwf _counter__zek_getchar", "\tclrf _ret__zek_getchar",
-                    "label_0004", "\tbtfsc ra, 1", "\tgoto label_0004", "\tcall __zek_rs232_delay2", "\tbtfsc ra, 1",
-                    "\tgoto label_0004", "label_0006", "\tcall __zek_rs232_delay", "\tnop", "\tnop", "\tnop", slot,
-                    "\trrf _ret__zek_getchar, F", "\tbcf _ret__zek_getchar, 7", "\tsnb ra.1",
-                    "\tbsf _ret__zek_getchar, 7", slot, "\tdecfsz _counter__zek_getchar, 1", "\tgoto label_0006",
-                    "\tcall __zek_rs232_delay", "\tnop", "\tnop", "\tnop", "\tmovf _ret__zek_getchar, W",
-                    "\treturn"}));
+    EXPECT_EQ(body("_zek_getchar"), crlf({"__zek_getchar",
+                                          "\tmovlw D'8'",
+                                          "\tmovwf _counter__zek_getchar",
+                                          "\tclrf _ret__zek_getchar",
+                                          "label_0004",
+                                          "\tbtfsc ra, 1",
+                                          "\tgoto label_0004",
+                                          "\tcall __zek_rs232_delay2",
+                                          "\tbtfsc ra, 1",
+                                          "\tgoto label_0004",
+                                          "label_0006",
+                                          "\tcall __zek_rs232_delay",
+                                          "\tnop",
+                                          "\tnop",
+                                          "\tnop",
+                                          slot,
+                                          "\trrf _ret__zek_getchar, F",
+                                          "\tbcf _ret__zek_getchar, 7",
+                                          "\tsnb ra.1",
+                                          "\tbsf _ret__zek_getchar, 7",
+                                          slot,
+                                          "\tdecfsz _counter__zek_getchar, 1",
+                                          "\tgoto label_0006",
+                                          "\tcall __zek_rs232_delay",
+                                          "\tnop",
+                                          "\tnop",
+                                          "\tnop",
+                                          "\tmovf _ret__zek_getchar, W",
+                                          "\treturn"}));
     EXPECT_EQ(body("_zek_rs232_delay"),
               crlf({"__zek_rs232_delay", "\tnop", "\tnop", "\tmovlw D'27'", slot, "\tmovwf _rs232_delay_counter",
                     "label_0003", "\tdecfsz _rs232_delay_counter, 1", "\tgoto label_0003", "\treturn"}));
@@ -533,10 +571,19 @@ TEST_F(Rs232Routines, BitTimeInWholeMicrosecondsOrRefused) {
         std::int32_t bit_time;
     };
     const std::vector<Case> cases = {
-        {9600, 104}, {2400, 417}, {2001, 500}, {19200, 52}, {76800, 13}, {1000000, 1},
+        {9600, 104},
+        {2400, 417},
+        {2001, 500},
+        {19200, 52},
+        {76800, 13},
+        {1000000, 1},
         // 2000 or less: too slow; above 2000000: too fast; 115200 is 8.68 us,
         // 9 is 3.7 % off.
-        {2000, -1}, {1200, -1}, {0, -1}, {2000001, -1}, {115200, -1},
+        {2000, -1},
+        {1200, -1},
+        {0, -1},
+        {2000001, -1},
+        {115200, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(rs232_bit_time_us(c.baud), c.bit_time) << c.baud;
 }
@@ -559,8 +606,10 @@ TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
         {"#pragma RS232_BAUD 115200\n", true,
          "line    1: Can't reach RS232 baudrate 115200 with a clock of 4000000 Hz"},
         // 10 us a bit passes, but 10 cycles are fewer than the bit loop's own 11.
-        {"#pragma RS232_BAUD 100000\n", false, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
-        {"#pragma RS232_BAUD 100000\n", true, "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
+        {"#pragma RS232_BAUD 100000\n", false,
+         "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
+        {"#pragma RS232_BAUD 100000\n", true,
+         "line    1: Can't reach RS232 baudrate 100000 with a clock of 4000000 Hz"},
         // 3 clocks a microsecond are no whole instruction.
         {"#pragma CLOCK_FREQ 3686400\n", false, "line    1: Can't generate rs232 code with current parameters"},
         {"#pragma CLOCK_FREQ 999999\n", true, "line    1: Can't generate rs232 code with current parameters"},

@@ -56,9 +56,9 @@ TEST_F(StatementMessages, CallsLabelsAndGotoGiveTheirLines) {
          {"\tmovlw D'3'", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1", "\tmovlw D'232'", "\tmovwf param00_h",
           "\tmovf _code_tmp_T++++, W", "$$$tmp_var_cntrl_str-1", "\tmovwf param00_h+D'1'", "\tcall _h"}},
         {"k(x, w);",
-         {"\tmovf _x, W", "\tmovwf param00_k", "\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++",
-          "$$$tmp_var_cntrl_str-1", "\tmovf _w, W", "\tmovwf param01_k", "\tmovf _code_tmp_T++++, W",
-          "$$$tmp_var_cntrl_str-1", "\tmovwf param01_k+D'1'", "\tcall _k"}},
+         {"\tmovf _x, W", "\tmovwf param00_k", "\tmovf _w+D'1', W", "\tmovwf _code_tmp_T++++", "$$$tmp_var_cntrl_str-1",
+          "\tmovf _w, W", "\tmovwf param01_k", "\tmovf _code_tmp_T++++, W", "$$$tmp_var_cntrl_str-1",
+          "\tmovwf param01_k+D'1'", "\tcall _k"}},
         // `const char*` arguments: the table's number, given at its first
         // use as an argument, times 8 (one entry of the reading code).
         {"s(\"ab\"); s(\"cd\"); s(\"ab\"); s(p); t(2, \"cd\");",

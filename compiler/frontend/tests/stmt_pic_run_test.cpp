@@ -120,11 +120,17 @@ AlgorithmResults run_on_host() {
     std::uint8_t trace = 0;
     while (state != 9) {
         switch (state) {
-            case 0: trace += 1; state = 3; break;
-            case 1: trace += 10; [[fallthrough]];
-            case 2: trace += 100; state = 4; break;
-            case 3: state = 9; break;
-            default: state = 0;
+        case 0:
+            trace += 1;
+            state = 3;
+            break;
+        case 1: trace += 10; [[fallthrough]];
+        case 2:
+            trace += 100;
+            state = 4;
+            break;
+        case 3: state = 9; break;
+        default: state = 0;
         }
         ++r.steps;
     }
@@ -148,8 +154,7 @@ void run_algorithms(const char* chip, const std::vector<std::string>& switches) 
     for (const char* name : {"_found", "_pos", "_cnt", "_bits", "_trace", "_steps", "_pairs", "_evens"})
         vars.emplace_back(name);
     vars.push_back(zek_test::word("_total"));
-    zek_test::RunResult r =
-        zek_test::compile_and_run(chip, std::string(kAlgorithms) + kStop + "}\n", switches, vars);
+    zek_test::RunResult r = zek_test::compile_and_run(chip, std::string(kAlgorithms) + kStop + "}\n", switches, vars);
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     const AlgorithmResults host = run_on_host();
     for (int n = 0; n < 8; ++n) EXPECT_EQ(r["_s" + std::to_string(n)], host.sorted[n]) << n;
@@ -384,8 +389,7 @@ void main(void)
     arr002 = slen("hello") + arr000;
     res = arr000;
 )";
-    zek_test::RunResult r =
-        zek_test::compile_and_run(GetParam(), program + kStop + "}\n", {}, {"_arr002", "_res"});
+    zek_test::RunResult r = zek_test::compile_and_run(GetParam(), program + kStop + "}\n", {}, {"_arr002", "_res"});
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     EXPECT_EQ(r["_arr002"], 8u);
     EXPECT_EQ(r["_res"], 3u);
@@ -462,8 +466,7 @@ TEST_P(InterruptRun, ATimerInterruptCountsWhileMainKeepsItsRegisters) {
     const auto [chip, level] = GetParam();
     std::vector<zek_test::Var> vars;
     for (const char* name : {"_ticks", "_errs", "_passes", "_spare"}) vars.emplace_back(name);
-    zek_test::RunResult r =
-        zek_test::compile_and_run(chip, std::string(kInterrupt) + kStop + "}\n", {level}, vars);
+    zek_test::RunResult r = zek_test::compile_and_run(chip, std::string(kInterrupt) + kStop + "}\n", {level}, vars);
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     EXPECT_EQ(r["_ticks"], 30u);
     EXPECT_EQ(r["_spare"], 33u);

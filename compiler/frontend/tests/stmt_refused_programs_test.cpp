@@ -97,7 +97,8 @@ TEST_F(RefusedPrograms, EachFaultIsReportedOnceAndNoAssemblyIsLeft) {
         // A label value twice, also written another way, and on 16 bits.
         {"switch (x) {\ncase 1: y = 1; break;\ncase 2: break;\ncase 1: y = 2;\n}",
          {"line    8: Duplicate 'case' value 1 in the 'switch'"}},
-        {"switch (x) { case 'A': case 66:\n case 65: y = 2; }", {"line    6: Duplicate 'case' value 65 in the 'switch'"}},
+        {"switch (x) { case 'A': case 66:\n case 65: y = 2; }",
+         {"line    6: Duplicate 'case' value 65 in the 'switch'"}},
         {"switch (w) { case 1000: y = 1; break;\n case 0x3E8: y = 2; }",
          {"line    6: Duplicate 'case' value 1000 in the 'switch'"}},
         {"switch (x) { case 1: y = 1; default: y = 2;\n default: y = 3; }",

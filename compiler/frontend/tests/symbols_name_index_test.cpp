@@ -44,9 +44,9 @@ CListNode* nth_node(const CNamedList& table, int index) {
     return n;
 }
 
-const std::vector<std::string> kTexts = {"x",   "_x",      "y",     "_y",      "z",      "x_f",   "y_f",
-                                         "z_f", "_x_f",    "renamed", "_renamed", "STATUS", "status", "w",
-                                         "w_f", "zombie", "_zombie", "other",   "q",      "q_f"};
+const std::vector<std::string> kTexts = {"x",   "_x",     "y",       "_y",       "z",      "x_f",    "y_f",
+                                         "z_f", "_x_f",   "renamed", "_renamed", "STATUS", "status", "w",
+                                         "w_f", "zombie", "_zombie", "other",    "q",      "q_f"};
 
 class NameIndex : public CompilerFixture {};
 
@@ -70,8 +70,7 @@ TEST_F(NameIndex, LookUpsAnswerAsAWalkOfTheListAfterEachChange) {
              ASSERT_TRUE(t.find_variable("w", 0));
              ASSERT_TRUE(t.add_variable_to_table(plain("w")));
          }},
-        {"a new table name",
-         [](CNamedList& t) { t.find_variable("x", 0)->set_table_name("renamed"); }},
+        {"a new table name", [](CNamedList& t) { t.find_variable("x", 0)->set_table_name("renamed"); }},
         {"a new table name that an earlier entry's name shares",
          [](CNamedList& t) { t.find_variable("y", 0)->set_table_name("x_f"); }},
         {"a variable put into a node",
@@ -93,7 +92,8 @@ TEST_F(NameIndex, LookUpsAnswerAsAWalkOfTheListAfterEachChange) {
              delete CNamedList::variable_at(first);
              delete first;
          }},
-        {"emptied", [](CNamedList& t) {
+        {"emptied",
+         [](CNamedList& t) {
              CListNode* n = t.head();
              t.set_head(nullptr);
              while (n) {

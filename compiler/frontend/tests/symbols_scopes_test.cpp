@@ -52,8 +52,7 @@ TEST(FunctionSymbols, UseCountNamesAndParameterRecords) {
 
 TEST(FunctionSymbols, SignatureTextNamesEveryParameter) {
     auto make = [](const char* name, std::vector<CParamRecord> records) {
-        auto f =
-            std::make_unique<CFunction>(name, static_cast<std::int16_t>(records.size()), TYPE_VOID, nullptr);
+        auto f = std::make_unique<CFunction>(name, static_cast<std::int16_t>(records.size()), TYPE_VOID, nullptr);
         for (std::size_t i = 0; i < records.size(); ++i) f->set_param(static_cast<int>(i), records[i]);
         return f;
     };
@@ -67,8 +66,8 @@ TEST(FunctionSymbols, SignatureTextNamesEveryParameter) {
     std::vector<Case> cases;
     cases.push_back({make("f", {}), "f( void )"});
     cases.push_back({make("g", {CParamRecord(TYPE_CHAR), CParamRecord(TYPE_SHORT)}), "g( char , short )"});
-    cases.push_back({make("h", {CParamRecord(TYPE_INT), CParamRecord(TYPE_LONG), text}),
-                     "h( int , long , const char *)"});
+    cases.push_back(
+        {make("h", {CParamRecord(TYPE_INT), CParamRecord(TYPE_LONG), text}), "h( int , long , const char *)"});
     for (const Case& c : cases) {
         char buffer[128];
         c.f->signature_text(buffer, sizeof buffer);

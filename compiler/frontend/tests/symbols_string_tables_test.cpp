@@ -39,9 +39,8 @@ TEST_F(StringTables, AStringBecomesARetlwTableAndIsShared) {
     EXPECT_EQ(s3.table_number(), 1);
     EXPECT_EQ(c.string_table_counter(), 2);
     // A backslash is passed over and the character after it taken.
-    EXPECT_EQ(value_texts(*find_hidden_table(1)),
-              (std::vector<std::string>{"\taddwf PCL, F\r\n", "\tretlw D'120'\r\n", "\tretlw D'121'\r\n",
-                                        "\tretlw D'0'\r\n"}));
+    EXPECT_EQ(value_texts(*find_hidden_table(1)), (std::vector<std::string>{"\taddwf PCL, F\r\n", "\tretlw D'120'\r\n",
+                                                                            "\tretlw D'121'\r\n", "\tretlw D'0'\r\n"}));
 
     EXPECT_EQ(s1.table_value(0), 65u);
     EXPECT_EQ(s1.table_value(1), 66u);
@@ -66,8 +65,7 @@ TEST_F(StringTables, AnEmptyStringDoesNotTakeANumericTable) {
     CConstArray empty("e", 1);
     ASSERT_EQ(empty.build_string_table(1, "", &m_options), 1);
     EXPECT_EQ(empty.table_number(), 1);
-    EXPECT_EQ(value_texts(*find_hidden_table(1)),
-              (std::vector<std::string>{"\taddwf PCL, F\r\n", "\tretlw D'0'\r\n"}));
+    EXPECT_EQ(value_texts(*find_hidden_table(1)), (std::vector<std::string>{"\taddwf PCL, F\r\n", "\tretlw D'0'\r\n"}));
     EXPECT_EQ(empty.table_value(0), 0u);
     EXPECT_EQ(empty.table_value(1), NO_TABLE_VALUE);
 

@@ -225,9 +225,8 @@ TEST_F(VariableTables, ValueTextsAreCheckedAgainstTheirCount) {
     EXPECT_EQ(table.append_value_text("t", 2), 0);
     EXPECT_EQ(table.append_value_text("t", -1), 0);
     EXPECT_EQ(table.value_text(2), nullptr);
-    EXPECT_EQ(reports(),
-              (std::vector<std::string>{"line    1: Internal error #v1", "line    1: Internal error #v2",
-                                        "line    1: Internal error #v2"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"line    1: Internal error #v1", "line    1: Internal error #v2",
+                                                   "line    1: Internal error #v2"}));
 
     CInitScalarVariable array(8, "a");
     EXPECT_EQ(array.resize_elements(3), 1);
@@ -244,10 +243,9 @@ TEST(RegisterNames, EachFamilyHasItsList) {
         int is_register;
     };
     const std::vector<Case> cases = {
-        {FAMILY_PIC, "TMR0", 1},   {FAMILY_PIC, "OPTION_REG", 1}, {FAMILY_PIC, "INDF", 1},
-        {FAMILY_PIC, "tmr0", 0},   {FAMILY_PIC, "RTCC", 0},       {FAMILY_PIC, "C5X_tmp", 0},
-        {FAMILY_PIC, "", 0},       {FAMILY_SX, "RTCC", 1},        {FAMILY_SX, "rtcc", 0},
-        {FAMILY_SX, "rb", 1},      {FAMILY_SX, "!rc", 1},         {FAMILY_SX, "m", 1},
+        {FAMILY_PIC, "TMR0", 1},   {FAMILY_PIC, "OPTION_REG", 1}, {FAMILY_PIC, "INDF", 1}, {FAMILY_PIC, "tmr0", 0},
+        {FAMILY_PIC, "RTCC", 0},   {FAMILY_PIC, "C5X_tmp", 0},    {FAMILY_PIC, "", 0},     {FAMILY_SX, "RTCC", 1},
+        {FAMILY_SX, "rtcc", 0},    {FAMILY_SX, "rb", 1},          {FAMILY_SX, "!rc", 1},   {FAMILY_SX, "m", 1},
         {FAMILY_SX, "!option", 1}, {FAMILY_SX, "RAx", 0},         {FAMILY_SX, "PORTA", 0},
     };
     for (const Case& c : cases)

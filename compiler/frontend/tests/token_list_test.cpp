@@ -71,8 +71,8 @@ TEST(TokenListImage, WorkedExamples) {
         a->add_line("\tnop\r\n");
         a->add_line("\tclrw\r\n");
         list.append_token(a);
-        EXPECT_EQ(image_of(list), join({bytes({0, 0, 0, 1, 0, 0, 0, 45, 0, 2}), text_bytes("\tnop\r\n"),
-                                        text_bytes("\tclrw\r\n")}));
+        EXPECT_EQ(image_of(list),
+                  join({bytes({0, 0, 0, 1, 0, 0, 0, 45, 0, 2}), text_bytes("\tnop\r\n"), text_bytes("\tclrw\r\n")}));
     }
     {
         CTokenList list;
@@ -94,17 +94,13 @@ TEST(TokenListImage, EachKindHasItsLayout) {
     list.append_token(make(TK_UNDEF, "A"));
     list.append_token(make(TK_COMMA, "", ','));
     list.append_token(make_define(TK_PRAGMA_CLOCK_FREQ, "CLOCK_FREQ", "4000000"));
-    Bytes expected = join({bytes({0, 0, 0, 10}),
-                           bytes({0, 0, 0, 47}), text_bytes("hi"),
-                           bytes({0, 0, 0, 48}), text_bytes("_l"),
-                           bytes({0, 0, 0, 49}), text_bytes("_l"),
-                           bytes({0, 0, 0, 50}), text_bytes("a.h"),
-                           bytes({0, 0, 0, 53}), text_bytes("A"),
-                           bytes({0, 0, 0, 54}), text_bytes("B"),
-                           bytes({0, 0, 0, 57}), text_bytes("\t;;;;;;;;x\r\n"),
-                           bytes({0, 0, 0, 52}),
-                           bytes({0, 0, 0, 3}),
-                           bytes({0, 0, 0, 93}), text_bytes("CLOCK_FREQ"), text_bytes("4000000")});
+    Bytes expected = join({bytes({0, 0, 0, 10}),     bytes({0, 0, 0, 47}), text_bytes("hi"),
+                           bytes({0, 0, 0, 48}),     text_bytes("_l"),     bytes({0, 0, 0, 49}),
+                           text_bytes("_l"),         bytes({0, 0, 0, 50}), text_bytes("a.h"),
+                           bytes({0, 0, 0, 53}),     text_bytes("A"),      bytes({0, 0, 0, 54}),
+                           text_bytes("B"),          bytes({0, 0, 0, 57}), text_bytes("\t;;;;;;;;x\r\n"),
+                           bytes({0, 0, 0, 52}),     bytes({0, 0, 0, 3}),  bytes({0, 0, 0, 93}),
+                           text_bytes("CLOCK_FREQ"), text_bytes("4000000")});
     Bytes image = image_of(list);
     EXPECT_EQ(image, expected);
 

@@ -71,8 +71,7 @@ TEST_F(BadInput, TruncatedUnits) {
         {"void f(void)\n{\n const", {"line    3: Unexpected end of file"}},
         {"void f(void)\n{\n const char", {"line    3: Unexpected end of file"}},
         {"void f(void)\n{\n (", {"line    3: Unexpected end of file"}},
-        {"void f(void)\n{\n x = 1",
-         {"line    3: Undefined identifier 'x'", "line    3: Unexpected end of file"}},
+        {"void f(void)\n{\n x = 1", {"line    3: Undefined identifier 'x'", "line    3: Unexpected end of file"}},
         {"goto end;\ngoto x",
          {"line    1: Wrong place for 'goto'", "line    2: Wrong place for 'goto'",
           "line    2: Unexpected end of file"}},
@@ -99,8 +98,7 @@ TEST_F(BadInput, MalformedHeadersAndUnknownTypes) {
         {"char x;\nchar x;\n", {"line    2: Redefinition of variable x"}},
         {"void _mul8(void)\n{\n}\n",
          {"line    1: The name '_mul8' is reserved. It can not be used as a function name"}},
-        {"char _divr16(void);\n",
-         {"line    1: The name '_divr16' is reserved. It can not be used as a function name"}},
+        {"char _divr16(void);\n", {"line    1: The name '_divr16' is reserved. It can not be used as a function name"}},
         {"void f(void)\n{\n float y;\n void z;\n const float w;\n char 5;\n char q; char q;\n}\n",
          {"line    3: Undefined identifier 'float'", "line    4: Unexpected type 'void'", "line    5: Type expected",
           "line    6: Variable or function expected", "line    7: Redefinition of variable q"}},
@@ -130,8 +128,8 @@ TEST_F(BadInput, ListsAndNamesBeyondTheirFields) {
     report_state().had_errors = 0;
     const std::string local36(36, 'm');
     const std::string param36(36, 'p');
-    compile("void f(" + parameters(32) + ")\n{\n}\nvoid " + name36 + "(char " + param36 + ")\n{\n char " +
-            local36 + ";\n}\n");
+    compile("void f(" + parameters(32) + ")\n{\n}\nvoid " + name36 + "(char " + param36 + ")\n{\n char " + local36 +
+            ";\n}\n");
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(report_state().had_errors, 0);
     CVariable* last = function("f")->body()->table()->find_variable("a31", 0);
@@ -141,8 +139,7 @@ TEST_F(BadInput, ListsAndNamesBeyondTheirFields) {
     ASSERT_NE(locals->find_variable(param36.c_str(), 0), nullptr);
     ASSERT_NE(locals->find_variable(local36.c_str(), 0), nullptr);
     EXPECT_EQ(std::string(locals->find_variable(param36.c_str(), 0)->table_name()), "param00_" + name36);
-    EXPECT_EQ(std::string(locals->find_variable(local36.c_str(), 0)->table_name()),
-              "_" + local36 + "_" + name36);
+    EXPECT_EQ(std::string(locals->find_variable(local36.c_str(), 0)->table_name()), "_" + local36 + "_" + name36);
 }
 
 TEST_F(BadInput, AnAsmLineIsCutToItsBuffer) {

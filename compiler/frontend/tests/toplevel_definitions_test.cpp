@@ -93,12 +93,10 @@ TEST_F(Definitions, TheConstCharPointerParameter) {
     const std::vector<Case> cases = {
         {"void f(const char *s)\n{\n}\n", {}},
         {"void f(char a, const char *s)\n{\n}\n", {}},
-        {"void f(const char *s, char a)\n{\n}\n",
-         {"line    1: Function can have only one 'const char*' parameter"}},
+        {"void f(const char *s, char a)\n{\n}\n", {"line    1: Function can have only one 'const char*' parameter"}},
         {"void f(char *p)\n{\n}\n", {"line    1: Function can not have pointer as a parameter"}},
         {"void f(const char **p)\n{\n}\n", {"line    1: Only one pointer level supported"}},
-        {"void f(const int *p)\n{\n}\n",
-         {"line    1: Function can have only 'const char*' pointer parameter type"}},
+        {"void f(const int *p)\n{\n}\n", {"line    1: Function can have only 'const char*' pointer parameter type"}},
         {"void f(const char s)\n{\n}\n", {"line    1: 'const char*' parameter expected"}},
     };
     for (const Case& c : cases) {
@@ -237,8 +235,7 @@ TEST_F(InterruptFunction, SavesAndRestoresTheContextInSharedRam) {
     // A return statement restores the context itself: no second return.
     make_compiler();
     compile("void interrupt(void)\n{\n return;\n}\n");
-    EXPECT_EQ(body("interrupt"),
-              joined({{"_interrupt\r\n"}, SAVE_CONTEXT, RESTORE_CONTEXT, {"\tretfie\r\n"}}));
+    EXPECT_EQ(body("interrupt"), joined({{"_interrupt\r\n"}, SAVE_CONTEXT, RESTORE_CONTEXT, {"\tretfie\r\n"}}));
 }
 
 TEST_F(InterruptFunction, WithoutSavingOrWithoutSharedRam) {
@@ -287,9 +284,8 @@ TEST_F(InterruptFunction, PagedChipsClearPclathOnEntry) {
     ASSERT_NE(paged, nullptr);
     use_chip(paged);
     compile("void interrupt(void)\n{\n}\n");
-    EXPECT_EQ(
-        body("interrupt"),
-        joined({{"_interrupt\r\n"}, SAVE_CONTEXT, {"\tclrf PCLATH\r\n"}, RESTORE_CONTEXT, {"\tretfie\r\n"}}));
+    EXPECT_EQ(body("interrupt"),
+              joined({{"_interrupt\r\n"}, SAVE_CONTEXT, {"\tclrf PCLATH\r\n"}, RESTORE_CONTEXT, {"\tretfie\r\n"}}));
 }
 
 TEST_F(InterruptFunction, FaultsOfItsHeader) {
@@ -371,9 +367,8 @@ TEST_F(GlobalDeclarations, AnInitialisedExternEndsTheUnit) {
 
 TEST_F(GlobalDeclarations, TopLevelFaultsThatDoNotEndTheUnit) {
     compile("extern extern char a;\nend:\ngoto end;\n}\nchar b;\n");
-    EXPECT_EQ(reports(),
-              (Reports{"line    1: Unexpected keyword 'extern'", "line    2: Wrong place for label",
-                       "line    3: Wrong place for 'goto'", "line    4: General error"}));
+    EXPECT_EQ(reports(), (Reports{"line    1: Unexpected keyword 'extern'", "line    2: Wrong place for label",
+                                  "line    3: Wrong place for 'goto'", "line    4: General error"}));
     EXPECT_EQ(global("a")->is_extern(), 1);
     EXPECT_NE(global("b"), nullptr);
 }
@@ -389,8 +384,8 @@ TEST_F(SourceEcho, EchoedLinesStandBeforeTheCodeOfTheirFunction) {
     // The lines before the header stand before the label; those of the
     // header's other lines and of the brace after it.
     EXPECT_EQ(body("f"), (Lines{"\t;;;;;;;;void f(char a,\r\n", "_f\r\n", "\t;;;;;;;;  int b) @ 0x10\r\n",
-                                "\t;;;;;;;;{\r\n", "\t;;;;;;;;  asm nop\r\n", "\tnop\r\n",
-                                "\t;;;;;;;;  return;\r\n", "\treturn\r\n", "\t;;;;;;;;}\r\n"}));
+                                "\t;;;;;;;;{\r\n", "\t;;;;;;;;  asm nop\r\n", "\tnop\r\n", "\t;;;;;;;;  return;\r\n",
+                                "\treturn\r\n", "\t;;;;;;;;}\r\n"}));
     EXPECT_EQ(body("main"),
               (Lines{"\t;;;;;;;;void main(void)\r\n", "_main\r\n", "\t;;;;;;;;{\r\n", "\t;;;;;;;;}\r\n"}));
     // The lines of the global declarations go with the global lines.

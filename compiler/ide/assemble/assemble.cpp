@@ -67,8 +67,8 @@ CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& f
         const std::string def = setup.sx_family ? std::string() : default_assembler_command(chip.id);
         setup.assembler = platform::get_profile_string(chip.name, "Assembler", def, file, SETTING_BUFFER);
     }
-    setup.programmer = platform::get_profile_string(setup.sx_family ? "SXTools" : "Tools", "Programmer", "", file,
-                                                    SETTING_BUFFER);
+    setup.programmer =
+        platform::get_profile_string(setup.sx_family ? "SXTools" : "Tools", "Programmer", "", file, SETTING_BUFFER);
     setup.program_after_build = platform::get_profile_int("Build options", "Program", 0, file) != 0;
     return setup;
 }
@@ -159,11 +159,11 @@ void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool bui
     if (result.outcome == platform::ProcessResult::Outcome::TimedOut || result.cancelled) {
         // Half-written outputs of a stopped run must not pass for results.
         for (const std::string* path : {&m_files.listing, &m_files.errors, &m_files.hex}) platform::remove_file(*path);
-        m_reporter.report_line(
-            result.cancelled
-                ? "The assembler '" + trimmed + "' was stopped; its output files were deleted"
-                : "The assembler '" + trimmed + "' did not end within " + std::to_string(m_options.timeout_ms) +
-                      " ms and was stopped; its output files were deleted");
+        m_reporter.report_line(result.cancelled
+                                   ? "The assembler '" + trimmed + "' was stopped; its output files were deleted"
+                                   : "The assembler '" + trimmed + "' did not end within " +
+                                         std::to_string(m_options.timeout_ms) +
+                                         " ms and was stopped; its output files were deleted");
         return;
     }
     finish_assembling(build);

@@ -37,9 +37,9 @@ public:
 // The settings the steps read for the current chip.
 struct CAssembleSetup {
     bool sx_family = false;
-    bool internal = false;          // [SXTools] Internal: SX chips assembled inside
-    std::string assembler;          // the command line, or for internal assembling the plug-in ("_": none)
-    std::string programmer;         // [Tools] or [SXTools] Programmer
+    bool internal = false;             // [SXTools] Internal: SX chips assembled inside
+    std::string assembler;             // the command line, or for internal assembling the plug-in ("_": none)
+    std::string programmer;            // [Tools] or [SXTools] Programmer
     bool program_after_build = false;  // [Build options] Program
 };
 

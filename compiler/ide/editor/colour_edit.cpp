@@ -37,32 +37,21 @@ LRESULT CColorEdit::window_proc(std::uint32_t message, WPARAM wparam, LPARAM lpa
     case WM_CUT:
     case WM_PASTE:
     case WM_UNDO:
-    case EM_REPLACESEL:
-        view->m_text_length = -1;
-        break;
-    default:
-        break;
+    case EM_REPLACESEL: view->m_text_length = -1; break;
+    default: break;
     }
 
     switch (message) {
-    case WM_CREATE:
-        return 0;
-    case WM_DESTROY:
-        destroy();
-        return 0;
-    case WM_SETFOCUS:
-        return view->on_set_focus(wparam, lparam);
-    case WM_KILLFOCUS:
-        return view->on_kill_focus(wparam, lparam);
-    case WM_SETTEXT:
-        return view->on_set_text(wparam, lparam);
-    case WM_GETTEXT:
-        return view->on_get_text(wparam, lparam);
-    case WM_GETTEXTLENGTH:
-        return view->on_get_text_length(wparam, lparam);
+    case WM_CREATE: return 0;
+    case WM_DESTROY: destroy(); return 0;
+    case WM_SETFOCUS: return view->on_set_focus(wparam, lparam);
+    case WM_KILLFOCUS: return view->on_kill_focus(wparam, lparam);
+    case WM_SETTEXT: return view->on_set_text(wparam, lparam);
+    case WM_GETTEXT: return view->on_get_text(wparam, lparam);
+    case WM_GETTEXTLENGTH: return view->on_get_text_length(wparam, lparam);
     case WM_PAINT: {
         const std::pair<std::uint32_t*, int> bars[] = {{&view->m_vscroll_state, SB_VERT},
-                                                        {&view->m_hscroll_state, SB_HORZ}};
+                                                       {&view->m_hscroll_state, SB_HORZ}};
         for (const auto& [state, bar] : bars) {
             if (*state == 1 || *state == 0) {
                 m_host.show_scroll_bar(bar, *state == 1);
@@ -71,70 +60,40 @@ LRESULT CColorEdit::window_proc(std::uint32_t message, WPARAM wparam, LPARAM lpa
         }
         return view->on_paint(wparam, lparam);
     }
-    case WM_SYSCOLORCHANGE:
-        return view->on_sys_color_change(wparam, lparam);
-    case WM_SETFONT:
-        return view->on_set_font(wparam, lparam);
-    case WM_KEYDOWN:
-        return view->on_key_down(wparam, lparam);
-    case WM_CHAR:
-        return view->on_char(wparam, lparam);
-    case WM_TIMER:
-        return view->on_timer(wparam, lparam);
-    case WM_VSCROLL:
-        return view->on_vscroll(wparam, lparam);
-    case WM_MOUSEMOVE:
-        return view->on_mouse_move(wparam, lparam);
-    case WM_LBUTTONDOWN:
-        return view->on_lbutton_down(wparam, lparam);
-    case WM_LBUTTONUP:
-        return view->on_lbutton_up(wparam, lparam);
-    case WM_RBUTTONDOWN:
-        return view->on_rbutton_down(wparam, lparam);
-    case WM_CUT:
-        return view->on_cut(wparam, lparam);
-    case WM_COPY:
-        return view->on_copy(wparam, lparam);
-    case WM_PASTE:
-        return view->on_paste(wparam, lparam);
-    case WM_UNDO:
-        return view->on_undo(wparam, lparam);
-    case EM_GETSEL:
-        return view->on_get_sel(wparam, lparam);
+    case WM_SYSCOLORCHANGE: return view->on_sys_color_change(wparam, lparam);
+    case WM_SETFONT: return view->on_set_font(wparam, lparam);
+    case WM_KEYDOWN: return view->on_key_down(wparam, lparam);
+    case WM_CHAR: return view->on_char(wparam, lparam);
+    case WM_TIMER: return view->on_timer(wparam, lparam);
+    case WM_VSCROLL: return view->on_vscroll(wparam, lparam);
+    case WM_MOUSEMOVE: return view->on_mouse_move(wparam, lparam);
+    case WM_LBUTTONDOWN: return view->on_lbutton_down(wparam, lparam);
+    case WM_LBUTTONUP: return view->on_lbutton_up(wparam, lparam);
+    case WM_RBUTTONDOWN: return view->on_rbutton_down(wparam, lparam);
+    case WM_CUT: return view->on_cut(wparam, lparam);
+    case WM_COPY: return view->on_copy(wparam, lparam);
+    case WM_PASTE: return view->on_paste(wparam, lparam);
+    case WM_UNDO: return view->on_undo(wparam, lparam);
+    case EM_GETSEL: return view->on_get_sel(wparam, lparam);
     case EM_SETSEL: {
         CHARRANGE range{static_cast<std::int32_t>(wparam), static_cast<std::int32_t>(lparam)};
         return view->on_ex_set_sel(0, reinterpret_cast<LPARAM>(&range));
     }
-    case EM_SCROLLCARET:
-        return view->on_scroll_caret(wparam, lparam);
-    case EM_GETLINECOUNT:
-        return view->line_count();
-    case EM_LINEINDEX:
-        return view->on_line_index(wparam, lparam);
-    case EM_LINELENGTH:
-        return view->on_line_length(wparam, lparam);
-    case EM_REPLACESEL:
-        return view->on_replace_sel(wparam, lparam);
-    case EM_GETLINE:
-        return view->on_get_line(wparam, lparam);
-    case EM_LINEFROMCHAR:
-        return view->on_line_from_char(wparam, lparam);
-    case EM_CHARFROMPOS:
-        return view->on_char_from_pos(wparam, lparam);
-    case EM_EXGETSEL:
-        return view->on_ex_get_sel(wparam, lparam);
-    case EM_EXLINEFROMCHAR:
-        return view->on_ex_line_from_char(wparam, lparam);
-    case EM_EXSETSEL:
-        return view->on_ex_set_sel(wparam, lparam);
-    case EM_FINDTEXT:
-        return view->on_find_text(wparam, lparam);
-    case EM_HIDESELECTION:
-        return view->on_hide_selection(wparam, lparam);
-    case EM_GETTEXTRANGE:
-        return view->on_get_text_range(wparam, lparam);
-    case EM_SETBKGNDCOLOR:
-        return view->on_set_bk_color(wparam, lparam);
+    case EM_SCROLLCARET: return view->on_scroll_caret(wparam, lparam);
+    case EM_GETLINECOUNT: return view->line_count();
+    case EM_LINEINDEX: return view->on_line_index(wparam, lparam);
+    case EM_LINELENGTH: return view->on_line_length(wparam, lparam);
+    case EM_REPLACESEL: return view->on_replace_sel(wparam, lparam);
+    case EM_GETLINE: return view->on_get_line(wparam, lparam);
+    case EM_LINEFROMCHAR: return view->on_line_from_char(wparam, lparam);
+    case EM_CHARFROMPOS: return view->on_char_from_pos(wparam, lparam);
+    case EM_EXGETSEL: return view->on_ex_get_sel(wparam, lparam);
+    case EM_EXLINEFROMCHAR: return view->on_ex_line_from_char(wparam, lparam);
+    case EM_EXSETSEL: return view->on_ex_set_sel(wparam, lparam);
+    case EM_FINDTEXT: return view->on_find_text(wparam, lparam);
+    case EM_HIDESELECTION: return view->on_hide_selection(wparam, lparam);
+    case EM_GETTEXTRANGE: return view->on_get_text_range(wparam, lparam);
+    case EM_SETBKGNDCOLOR: return view->on_set_bk_color(wparam, lparam);
     case EM_SETCHARFORMAT: {
         if (lparam == 0) {
             return 0;
@@ -163,10 +122,8 @@ LRESULT CColorEdit::window_proc(std::uint32_t message, WPARAM wparam, LPARAM lpa
         const auto* request = reinterpret_cast<const CColorRangeRequest*>(lparam);
         return view->apply_color(request->format.crTextColor, request->range);
     }
-    case EM_VISIBLELINECOUNT:
-        return view->visible_line_count();
-    default:
-        return 0;
+    case EM_VISIBLELINECOUNT: return view->visible_line_count();
+    default: return 0;
     }
 }
 

@@ -141,8 +141,8 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
     const bool whole_line = sel_from == 0 && sel_to == -1;
     auto draw_columns = [&](std::int32_t a, std::int32_t b, COLORREF colour) {
         if (b > a) {
-            dc.draw_text(a * w, rect.top, std::string_view(m_text).substr(static_cast<std::size_t>(a),
-                                                                              static_cast<std::size_t>(b - a)),
+            dc.draw_text(a * w, rect.top,
+                         std::string_view(m_text).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)),
                          colour, background);
         }
     };

@@ -311,9 +311,11 @@ LRESULT CReadOnlyView::on_timer(WPARAM wparam, LPARAM) {
     std::int32_t y = 0;
     m_host.cursor_pos(x, y);
     WPARAM keys = 0;
-    const std::pair<std::uint32_t, std::uint32_t> flags[] = {{VK_LBUTTON, MK_LBUTTON}, {VK_MBUTTON, MK_MBUTTON},
-                                                              {VK_RBUTTON, MK_RBUTTON}, {VK_SHIFT, MK_SHIFT},
-                                                              {VK_CONTROL, MK_CONTROL}};
+    const std::pair<std::uint32_t, std::uint32_t> flags[] = {{VK_LBUTTON, MK_LBUTTON},
+                                                             {VK_MBUTTON, MK_MBUTTON},
+                                                             {VK_RBUTTON, MK_RBUTTON},
+                                                             {VK_SHIFT, MK_SHIFT},
+                                                             {VK_CONTROL, MK_CONTROL}};
     for (const auto& [key, flag] : flags) {
         if (m_host.key_held(key)) {
             keys |= flag;
@@ -443,8 +445,7 @@ LRESULT CReadOnlyView::on_key_down(WPARAM wparam, LPARAM lparam) {
             if (p.m_col < std::max(kMaxColumn, line != nullptr ? line->length() : 0)) {
                 ++p.m_col;
             }
-        } else if (static_cast<std::int64_t>(p.m_col) * m_char_width <
-                   m_host.client_rect().right - m_char_width) {
+        } else if (static_cast<std::int64_t>(p.m_col) * m_char_width < m_host.client_rect().right - m_char_width) {
             ++p.m_col;
         }
         apply();
@@ -458,8 +459,7 @@ LRESULT CReadOnlyView::on_key_down(WPARAM wparam, LPARAM lparam) {
             m_host.post_to_self(WM_VSCROLL, SB_LINEDOWN, 0);
         }
         return 0;
-    default:
-        return CTextView::on_key_down(wparam, lparam);
+    default: return CTextView::on_key_down(wparam, lparam);
     }
 }
 
@@ -580,8 +580,7 @@ LRESULT CReadOnlyView::on_find_text(WPARAM wparam, LPARAM lparam) {
         if (cp_min >= start + len) {
             continue;
         }
-        for (std::int64_t k = std::max<std::int64_t>(cp_min - start, 0); k + n <= len && start + k + n <= cp_max;
-             ++k) {
+        for (std::int64_t k = std::max<std::int64_t>(cp_min - start, 0); k + n <= len && start + k + n <= cp_max; ++k) {
             if (text.compare(static_cast<std::size_t>(k), what.size(), what) == 0) {
                 found = start + k;
                 if (down) {
@@ -620,8 +619,8 @@ LRESULT CReadOnlyView::on_get_text_range(WPARAM, LPARAM lparam) {
     std::int64_t count = 0;
     char* out = request->lpstrText;
     auto put = [&](std::string_view bytes) {
-        const auto room = static_cast<std::size_t>(std::min<std::int64_t>(
-            capacity - count, static_cast<std::int64_t>(bytes.size())));
+        const auto room =
+            static_cast<std::size_t>(std::min<std::int64_t>(capacity - count, static_cast<std::int64_t>(bytes.size())));
         std::memcpy(out + count, bytes.data(), room);
         count += static_cast<std::int64_t>(room);
     };
@@ -641,9 +640,9 @@ LRESULT CReadOnlyView::on_get_text_range(WPARAM, LPARAM lparam) {
                 last = last.substr(0, static_cast<std::size_t>(cp_max - start));
             }
             if (i == first) {
-                last = from >= 0 && from < len ? last.substr(std::min<std::size_t>(static_cast<std::size_t>(from),
-                                                                                    last.size()))
-                                               : std::string_view();
+                last = from >= 0 && from < len
+                           ? last.substr(std::min<std::size_t>(static_cast<std::size_t>(from), last.size()))
+                           : std::string_view();
             }
             put(last);
             put(std::string_view("\0", 1));

@@ -122,8 +122,7 @@ void CSourceView::type_char(unsigned char c) {
             return;
         }
         const std::string& old_text = line->text();
-        const auto indent =
-            static_cast<std::int32_t>(std::min(old_text.find_first_not_of(' '), old_text.size()));
+        const auto indent = static_cast<std::int32_t>(std::min(old_text.find_first_not_of(' '), old_text.size()));
         const std::int32_t col = start.m_col;
         const std::int32_t len = line->length();
         // The blanks that keep the new line at the old one's indentation.

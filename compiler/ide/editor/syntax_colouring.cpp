@@ -11,22 +11,62 @@
 namespace {
 
 constexpr std::array<std::string_view, 30> kKeywords = {
-    "void",   "char",   "short",   "int",      "long",    "return",  "if",      "else",    "while",   "for",
-    "break",  "continue", "const", "extern",   "goto",    "asm:",    "asm",     "#ifdef",  "#ifndef", "#define",
-    "#undef", "#include", "#else", "#endif",   "switch",  "case",    "default", "static",  "unsigned", "#pragma"};
+    "void",   "char",     "short", "int",    "long",   "return", "if",      "else",   "while",    "for",
+    "break",  "continue", "const", "extern", "goto",   "asm:",   "asm",     "#ifdef", "#ifndef",  "#define",
+    "#undef", "#include", "#else", "#endif", "switch", "case",   "default", "static", "unsigned", "#pragma"};
 
-constexpr std::array<std::string_view, 52> kBuiltins = {
-    "set_tris_a",        "set_tris_b",        "set_tris_c",         "enable_interrupt",   "disable_interrupt",
-    "output_port_a",     "output_port_b",     "output_port_c",      "output_low_port_a",  "output_low_port_b",
-    "output_low_port_c", "output_high_port_a", "output_high_port_b", "output_high_port_c", "input_port_a",
-    "input_port_b",      "input_port_c",      "input_pin_port_a",   "input_pin_port_b",   "input_pin_port_c",
-    "set_bit",           "clear_bit",         "sleep",              "set_mode",           "set_option",
-    "nop",               "clear_wdt",         "TMR0",               "PCL",                "STATUS",
-    "FSR",               "PORTA",             "PORTB",              "EEDATA",             "EEADR",
-    "PCLATH",            "INTCON",            "OPTION_REG",         "TRISA",              "TRISB",
-    "EECON1",            "EECON2",            "RTCC",               "PC",                 "INDF",
-    "putchar",           "getchar",           "delay_s",            "delay_ms",           "delay_us",
-    "char_to_bcd",       "bcd_to_char"};
+constexpr std::array<std::string_view, 52> kBuiltins = {"set_tris_a",
+                                                        "set_tris_b",
+                                                        "set_tris_c",
+                                                        "enable_interrupt",
+                                                        "disable_interrupt",
+                                                        "output_port_a",
+                                                        "output_port_b",
+                                                        "output_port_c",
+                                                        "output_low_port_a",
+                                                        "output_low_port_b",
+                                                        "output_low_port_c",
+                                                        "output_high_port_a",
+                                                        "output_high_port_b",
+                                                        "output_high_port_c",
+                                                        "input_port_a",
+                                                        "input_port_b",
+                                                        "input_port_c",
+                                                        "input_pin_port_a",
+                                                        "input_pin_port_b",
+                                                        "input_pin_port_c",
+                                                        "set_bit",
+                                                        "clear_bit",
+                                                        "sleep",
+                                                        "set_mode",
+                                                        "set_option",
+                                                        "nop",
+                                                        "clear_wdt",
+                                                        "TMR0",
+                                                        "PCL",
+                                                        "STATUS",
+                                                        "FSR",
+                                                        "PORTA",
+                                                        "PORTB",
+                                                        "EEDATA",
+                                                        "EEADR",
+                                                        "PCLATH",
+                                                        "INTCON",
+                                                        "OPTION_REG",
+                                                        "TRISA",
+                                                        "TRISB",
+                                                        "EECON1",
+                                                        "EECON2",
+                                                        "RTCC",
+                                                        "PC",
+                                                        "INDF",
+                                                        "putchar",
+                                                        "getchar",
+                                                        "delay_s",
+                                                        "delay_ms",
+                                                        "delay_us",
+                                                        "char_to_bcd",
+                                                        "bcd_to_char"};
 
 constexpr std::int64_t kNone = -1;
 
@@ -44,10 +84,8 @@ bool is_word_start(std::string_view text, std::int64_t i) {
     case ';':
     case '{':
     case '!':
-    case '~':
-        return true;
-    default:
-        break;
+    case '~': return true;
+    default: break;
     }
     return i >= 2 && text.substr(static_cast<std::size_t>(i - 2), 2) == "*/";
 }
@@ -146,9 +184,7 @@ public:
         const std::int64_t at = first("*/", p);
         return at == kNone ? size() : at + 2;
     }
-    char at(std::int64_t i) const {
-        return i >= 0 && i < size() ? m_text[static_cast<std::size_t>(i)] : '\0';
-    }
+    char at(std::int64_t i) const { return i >= 0 && i < size() ? m_text[static_cast<std::size_t>(i)] : '\0'; }
     bool pair_at(std::int64_t i, char a, char b) const { return at(i) == a && at(i + 1) == b; }
     // The start of the line after the last CR at or before p (past its LF).
     std::int64_t line_start(std::int64_t p) const {
@@ -860,8 +896,9 @@ LRESULT paste_recolour(CMessageTarget& edit, const CColourFormats& formats, CCli
         change.removed.pop_back();
     }
     change.inserted = static_cast<std::int64_t>(held.size());
-    if (text.compare(static_cast<std::size_t>(std::min<std::int64_t>(change.at, static_cast<std::int64_t>(text.size()))),
-                     held.size(), held) != 0) {
+    if (text.compare(
+            static_cast<std::size_t>(std::min<std::int64_t>(change.at, static_cast<std::int64_t>(text.size()))),
+            held.size(), held) != 0) {
         range = whole_text(text);
         found = 1;
     } else {

@@ -9,21 +9,16 @@ namespace {
 
 std::string_view break_of(CLineEnd end) {
     switch (end) {
-    case CLineEnd::lf:
-        return "\n";
-    case CLineEnd::cr:
-        return "\r";
-    case CLineEnd::crlf:
-        break;
+    case CLineEnd::lf: return "\n";
+    case CLineEnd::cr: return "\r";
+    case CLineEnd::crlf: break;
     }
     return "\r\n";
 }
 
 }  // namespace
 
-CTextView::CTextView(CEditHost& host, COLORREF background) : m_host(host), m_bk_color(background) {
-    measure_font();
-}
+CTextView::CTextView(CEditHost& host, COLORREF background) : m_host(host), m_bk_color(background) { measure_font(); }
 
 CTextView::~CTextView() = default;
 
@@ -356,8 +351,7 @@ LRESULT CTextView::on_vscroll(WPARAM wparam, LPARAM) {
             invalidate_all();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     m_host.post_to_parent(WM_USER, 0, 0);
     return 0;
@@ -367,26 +361,13 @@ LRESULT CTextView::on_key_down(WPARAM wparam, LPARAM) {
     const bool ctrl = m_host.key_held(VK_CONTROL);
     std::uint32_t code = 0xFFFFFFFF;
     switch (static_cast<std::uint32_t>(wparam)) {
-    case VK_PRIOR:
-        code = SB_PAGEUP;
-        break;
-    case VK_NEXT:
-        code = SB_PAGEDOWN;
-        break;
-    case VK_END:
-        code = ctrl ? SB_BOTTOM : 0xFFFFFFFF;
-        break;
-    case VK_HOME:
-        code = ctrl ? SB_TOP : 0xFFFFFFFF;
-        break;
-    case VK_UP:
-        code = SB_LINEUP;
-        break;
-    case VK_DOWN:
-        code = SB_LINEDOWN;
-        break;
-    default:
-        break;
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_END: code = ctrl ? SB_BOTTOM : 0xFFFFFFFF; break;
+    case VK_HOME: code = ctrl ? SB_TOP : 0xFFFFFFFF; break;
+    case VK_UP: code = SB_LINEUP; break;
+    case VK_DOWN: code = SB_LINEDOWN; break;
+    default: break;
     }
     if (code != 0xFFFFFFFF) {
         m_host.post_to_self(WM_VSCROLL, code, 0);

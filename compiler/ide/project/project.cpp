@@ -62,8 +62,7 @@ std::string project_file_path(const std::string& path) {
 }
 
 std::string project_output_name(const std::string& project_path, bool sx_family) {
-    return project_path.substr(0, project_path.size() >= 3 ? project_path.size() - 3 : 0) +
-           (sx_family ? "SCN" : "ASM");
+    return project_path.substr(0, project_path.size() >= 3 ? project_path.size() - 3 : 0) + (sx_family ? "SCN" : "ASM");
 }
 
 std::string project_frame_title(const std::string& project_path) {
@@ -148,8 +147,10 @@ bool CProject::load_project() {
         } else if (kind == CRecord::KIND_TEXT || kind == CRecord::KIND_OUTPUT_NAME) {
             const std::string text = record.text();
             if (text.size() > PROJECT_PATH_MAX) return false;
-            if (kind == CRecord::KIND_TEXT) add_project_file(text);
-            else m_output_name = text;
+            if (kind == CRecord::KIND_TEXT)
+                add_project_file(text);
+            else
+                m_output_name = text;
         } else if (kind == CRecord::KIND_PROJECT_TYPE) {
             const std::optional<std::uint32_t> type = record_number(record);
             if (!type) return false;

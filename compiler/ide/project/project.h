@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr std::uint32_t PROJECT_PROGRAM = 1;   // the output is an assembly file
-inline constexpr std::uint32_t PROJECT_LIBRARY = 2;   // the output is a library file
+inline constexpr std::uint32_t PROJECT_PROGRAM = 1;  // the output is an assembly file
+inline constexpr std::uint32_t PROJECT_LIBRARY = 2;  // the output is a library file
 // The newest project file format this program reads and the one it writes.
 inline constexpr std::uint32_t PROJECT_FORMAT_VERSION = 1;
 // A load fails once a record is read after this many others (at most 513

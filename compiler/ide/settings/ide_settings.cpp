@@ -6,9 +6,22 @@
 #include "compiler/ide/settings/settings_file.h"
 
 const std::array<CRgb, 16> g_palette = {{
-    {0, 0, 0},     {128, 128, 128}, {255, 255, 255}, {192, 192, 192}, {0, 0, 128},   {0, 0, 255},
-    {0, 128, 0},   {0, 255, 0},     {0, 128, 128},   {0, 255, 255},   {128, 0, 0},   {255, 0, 0},
-    {128, 0, 128}, {255, 0, 255},   {128, 128, 0},   {255, 255, 0},
+    {0, 0, 0},
+    {128, 128, 128},
+    {255, 255, 255},
+    {192, 192, 192},
+    {0, 0, 128},
+    {0, 0, 255},
+    {0, 128, 0},
+    {0, 255, 0},
+    {0, 128, 128},
+    {0, 255, 255},
+    {128, 0, 0},
+    {255, 0, 0},
+    {128, 0, 128},
+    {255, 0, 255},
+    {128, 128, 0},
+    {255, 255, 0},
 }};
 
 int palette_index(const CRgb& colour) {
@@ -23,8 +36,10 @@ struct CColourKey {
     int CColourSettings::*field;
 };
 const CColourKey COLOUR_KEYS[] = {
-    {"Text", &CColourSettings::text},       {"CKeyWord", &CColourSettings::keyword},
-    {"Comment", &CColourSettings::comment}, {"BuiltIn", &CColourSettings::builtin},
+    {"Text", &CColourSettings::text},
+    {"CKeyWord", &CColourSettings::keyword},
+    {"Comment", &CColourSettings::comment},
+    {"BuiltIn", &CColourSettings::builtin},
     {"Background", &CColourSettings::background},
 };
 

@@ -53,8 +53,8 @@ int open_development_environment(int& argc, char** argv, const std::string& star
     if (library.open(ENVIRONMENT_LIBRARY, std::string(), platform::PluginLibrary::Unload::AtExit))
         entry = reinterpret_cast<EnvironmentEntry>(library.symbol(ENVIRONMENT_ENTRY));
     if (entry == nullptr) {
-        const std::string why = library.is_open() ? std::string("it has no entry ") + ENVIRONMENT_ENTRY
-                                                  : library.problem();
+        const std::string why =
+            library.is_open() ? std::string("it has no entry ") + ENVIRONMENT_ENTRY : library.problem();
         std::fprintf(stderr, "zekw: the development environment cannot be started: %s (%s)\n", ENVIRONMENT_LIBRARY,
                      why.c_str());
         return 1;

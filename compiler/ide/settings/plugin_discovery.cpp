@@ -86,7 +86,9 @@ bool read_exported_symbols(const std::string& path, std::vector<std::string>& na
     case platform::ReadResult::TooLarge: problem = "larger than any plug-in"; return false;
     default: problem = "cannot be read"; return false;
     }
-    if (image.size() < 16 || image.compare(0, 4, "\x7f" "ELF") != 0) {
+    if (image.size() < 16 || image.compare(0, 4,
+                                           "\x7f"
+                                           "ELF") != 0) {
         problem = "not an ELF file";
         return false;
     }

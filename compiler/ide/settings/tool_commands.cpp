@@ -11,7 +11,7 @@ std::string title_without_extension(const std::string& title) {
 }
 
 std::optional<std::vector<std::string>> simulator_words(const std::string& command, const std::string* name,
-                                                         std::string& problem) {
+                                                        std::string& problem) {
     auto words = platform::split_command_line(command, &problem);
     if (!words) return std::nullopt;
     for (std::size_t i = 0; i < words->size(); ++i) {

@@ -18,7 +18,7 @@ std::string title_without_extension(const std::string& title);
 // window has the focus) the command ends before the placeholder. Nothing
 // (with problem set) for an empty or unbalanced command.
 std::optional<std::vector<std::string>> simulator_words(const std::string& command, const std::string* name,
-                                                         std::string& problem);
+                                                        std::string& problem);
 
 // Our help page: zek.htm in [Zek] Directory when it is set, else in the program folder.
 std::string help_page_path(const std::string& zek_directory, const std::string& program_folder);

@@ -78,8 +78,7 @@ std::string fresh_output_path() {
         .string();
 }
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          std::chrono::milliseconds limit,
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd, std::chrono::milliseconds limit,
                           const std::vector<std::pair<std::string, std::string>>& env_set = {}) {
     ProcessResult r;
     platform::ProcessOptions options;
@@ -149,10 +148,14 @@ std::optional<std::uint32_t> parse_number(std::string_view s, int radix) {
     std::uint64_t v = 0;
     for (char c : s) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (d >= radix) return std::nullopt;
         v = v * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
         if (v > 0xFFFFFFFFu) return std::nullopt;
@@ -167,11 +170,11 @@ std::optional<std::uint32_t> parse_asm_number(std::string_view s) {
     if (s.size() > 3 && s[1] == '\'' && s.back() == '\'') {
         std::string_view digits = s.substr(2, s.size() - 3);
         switch (std::toupper(static_cast<unsigned char>(s[0]))) {
-            case 'H': return parse_number(digits, 16);
-            case 'D': return parse_number(digits, 10);
-            case 'B': return parse_number(digits, 2);
-            case 'O': return parse_number(digits, 8);
-            default: return std::nullopt;
+        case 'H': return parse_number(digits, 16);
+        case 'D': return parse_number(digits, 10);
+        case 'B': return parse_number(digits, 2);
+        case 'O': return parse_number(digits, 8);
+        default: return std::nullopt;
         }
     }
     return parse_number(s, 16);
@@ -307,8 +310,10 @@ const std::pair<const char*, const char*> kRevisionNames[] = {
 
 std::string without_prefix(std::string_view chip) {
     std::string c = lower(chip);
-    if (c.rfind("pic", 0) == 0) c.erase(0, 3);
-    else if (c.rfind("p", 0) == 0) c.erase(0, 1);
+    if (c.rfind("pic", 0) == 0)
+        c.erase(0, 3);
+    else if (c.rfind("p", 0) == 0)
+        c.erase(0, 1);
     return c;
 }
 
@@ -343,7 +348,8 @@ std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_vie
     // Port C stands at 7 on the 28-pin chips and the PIC16C505.
     const bool port_c = name == "16c55" || name == "16c57" || name == "16cr57b" || name == "16c505";
     std::vector<unsigned> banks = {0};
-    if (name == "16c57" || name == "16cr57b" || name == "16c58b" || name == "16cr58b") banks = {0, 1, 2, 3};
+    if (name == "16c57" || name == "16cr57b" || name == "16c58b" || name == "16cr58b")
+        banks = {0, 1, 2, 3};
     else if (name == "16c505" || name == "12c509" || name == "12c509a" || name == "12cr509a" || name == "12ce519")
         banks = {0, 1};
     std::vector<std::pair<unsigned, unsigned>> cells;
@@ -369,8 +375,8 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text) {
             while (!word.empty() && word.back() == ',') word.remove_suffix(1);
             for (const char* bad : kWords)
                 if (word == bad)
-                    return "line " + std::to_string(number) + " uses " + bad + ", which the 12-bit core lacks: " +
-                           std::string(line);
+                    return "line " + std::to_string(number) + " uses " + bad +
+                           ", which the 12-bit core lacks: " + std::string(line);
         }
     }
     return {};
@@ -411,8 +417,8 @@ RunFolder::~RunFolder() {
 
 bool read_cod_file(const std::string& path, CodFile& out, std::string& error) {
     constexpr std::size_t kBlock = 512;
-    constexpr std::size_t kProcessor = 0x1C5;     // length byte, then up to 8 characters
-    constexpr std::size_t kLongSymbols = 0x1CE;   // first and last block, 16-bit little-endian
+    constexpr std::size_t kProcessor = 0x1C5;    // length byte, then up to 8 characters
+    constexpr std::size_t kLongSymbols = 0x1CE;  // first and last block, 16-bit little-endian
     bool found = false;
     std::string data = slurp(path, &found);
     if (!found) {
@@ -446,7 +452,8 @@ bool read_cod_file(const std::string& path, CodFile& out, std::string& error) {
             }
             std::string name = data.substr(at + 1, name_len);
             std::size_t v = at + 1 + name_len + 2;  // after the 16-bit type
-            std::uint32_t value = static_cast<std::uint32_t>(byte(v)) << 24 | static_cast<std::uint32_t>(byte(v + 1)) << 16 |
+            std::uint32_t value = static_cast<std::uint32_t>(byte(v)) << 24 |
+                                  static_cast<std::uint32_t>(byte(v + 1)) << 16 |
                                   static_cast<std::uint32_t>(byte(v + 2)) << 8 | byte(v + 3);
             out.symbols[name] = value;
             at = v + 4;
@@ -561,7 +568,8 @@ unsigned SimResult::operator[](const std::string& name) const {
 std::uint64_t SimResult::cycles_at(const std::string& label) const {
     for (const CycleMark& m : marks)
         if (m.label == label) return m.cycles;
-    ADD_FAILURE() << "the run did not pause at the cycle mark '" << label << "'" << (error.empty() ? "" : ": ") << error;
+    ADD_FAILURE() << "the run did not pause at the cycle mark '" << label << "'" << (error.empty() ? "" : ": ")
+                  << error;
     return 0;
 }
 
@@ -683,8 +691,9 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     cmds += "break c " + std::to_string(max_cycles - 1) + "\n";
     // At each pause: the cycles so far and where the run stands.
     for (const auto& [address, label] : mark_labels) cmds += "break e " + hex(address) + "\n";
-    const std::size_t pauses =
-        mark_labels.empty() ? 0 : options.cycle_mark_stops ? options.cycle_mark_stops : options.cycle_marks.size();
+    const std::size_t pauses = mark_labels.empty()        ? 0
+                               : options.cycle_mark_stops ? options.cycle_mark_stops
+                                                          : options.cycle_marks.size();
     for (std::size_t i = 0; i < pauses; ++i) cmds += "run\necho " + kMarkPause + "\ncycles\npc\n";
     cmds += "run\n";
     if (!options.log_writes.empty()) cmds += "log off\n";
@@ -780,7 +789,8 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     const std::size_t loaded = r.output.find(kMarkLoaded);
     const std::size_t parse_error = std::string_view(r.output).substr(0, loaded).find("***ERROR");
     if (!options.keep_watchdog && loaded != std::string::npos && parse_error != std::string::npos) {
-        r.error = "gpsim could not turn the watchdog off:\n" + first_lines(std::string_view(r.output).substr(parse_error), 2);
+        r.error =
+            "gpsim could not turn the watchdog off:\n" + first_lines(std::string_view(r.output).substr(parse_error), 2);
         return r;
     }
     // The logged registers and the stimuli: gpsim refuses a name it does not
@@ -813,7 +823,8 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     r.ok = r.error.empty();
     r.reached = r.pc == r.stop_address;
     if (!r.reached) {
-        std::string where = stop.label.empty() ? hex(r.stop_address) : "'" + stop.label + "' (" + hex(r.stop_address) + ")";
+        std::string where =
+            stop.label.empty() ? hex(r.stop_address) : "'" + stop.label + "' (" + hex(r.stop_address) + ")";
         r.error += "the stop " + where + " was not reached: " +
                    (r.cycles >= max_cycles ? "cycle limit of " + std::to_string(max_cycles) + " hit"
                                            : "gpsim stopped after " + std::to_string(r.cycles) + " cycles") +
@@ -856,8 +867,9 @@ RunResult run_program(std::string_view chip, std::string_view asm_text, const st
     return r;
 }
 
-RunResult compile_and_run(std::string_view chip, std::string_view c_source, const std::vector<std::string>& zekw_switches,
-                          const std::vector<Var>& vars, const RunOptions& options) {
+RunResult compile_and_run(std::string_view chip, std::string_view c_source,
+                          const std::vector<std::string>& zekw_switches, const std::vector<Var>& vars,
+                          const RunOptions& options) {
     RunResult r;
     auto folder = std::make_shared<RunFolder>();
     r.assembly.folder = folder;

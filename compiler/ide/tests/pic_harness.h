@@ -67,8 +67,9 @@ bool have_gputils();
 // A test that needs gpasm and gpsim (or another tool) fails at once, naming
 // what is missing, when it is not on PATH: tools/install-deps installs them,
 // and a test that cannot check anything must not pass as skipped.
-#define ZEK_REQUIRE_GPUTILS() \
-    ASSERT_TRUE(zek_test::have_gputils()) << "gpasm or gpsim is not on PATH: tools/install-deps installs gputils and gpsim"
+#define ZEK_REQUIRE_GPUTILS()             \
+    ASSERT_TRUE(zek_test::have_gputils()) \
+        << "gpasm or gpsim is not on PATH: tools/install-deps installs gputils and gpsim"
 #define ZEK_REQUIRE_TOOL(program) \
     ASSERT_TRUE(zek_test::tool_available(program)) << program << " is not on PATH: tools/install-deps installs it"
 
@@ -111,15 +112,15 @@ ToolRun run_tool(const std::vector<std::string>& argv, const std::string& folder
 // Assembling
 
 struct Assembly {
-    bool ok = false;         // gpasm ended with 0 and wrote the .hex and .cod files
-    std::string messages;    // all that gpasm printed (errors, warnings, messages)
-    std::string error;       // why ok is false: gpasm's error lines, or what went wrong
+    bool ok = false;       // gpasm ended with 0 and wrote the .hex and .cod files
+    std::string messages;  // all that gpasm printed (errors, warnings, messages)
+    std::string error;     // why ok is false: gpasm's error lines, or what went wrong
     std::string asm_path;
     std::string hex_path;
     std::string cod_path;
     std::string lst_path;
-    std::string processor;   // as the .cod file names it, e.g. "16f84"
-    Symbols symbols;         // the .cod file's symbol table (labels, equ, cblock names)
+    std::string processor;              // as the .cod file names it, e.g. "16f84"
+    Symbols symbols;                    // the .cod file's symbol table (labels, equ, cblock names)
     std::shared_ptr<RunFolder> folder;  // owns the files when the harness made the folder
 };
 
@@ -188,12 +189,12 @@ struct PinStimulus {
 
 // One write of a logged register, as gpsim's log records it.
 struct RegisterWrite {
-    std::uint64_t cycle = 0;   // the instruction cycle of the writing instruction
-    std::uint32_t pc = 0;      // its address
-    std::string name;          // the register as gpsim names it, e.g. "porta"
+    std::uint64_t cycle = 0;  // the instruction cycle of the writing instruction
+    std::uint32_t pc = 0;     // its address
+    std::string name;         // the register as gpsim names it, e.g. "porta"
     std::uint32_t address = 0;
-    unsigned value = 0;        // the value written
-    unsigned before = 0;       // the value the register held before
+    unsigned value = 0;   // the value written
+    unsigned before = 0;  // the value the register held before
 };
 
 struct SimOptions {
@@ -237,11 +238,11 @@ struct SimResult {
     std::uint32_t pc = 0;      // where the program stopped
     std::uint32_t stop_address = 0;
     std::map<std::string, unsigned> values;  // name -> value read
-    std::vector<CycleMark> marks;  // the pauses at cycle marks, in the order they came
-    std::vector<int> ram;      // 0x200 cells: the value, or -1 where gpsim shows no register
-    std::vector<RegisterWrite> writes;  // the writes of SimOptions::log_writes, in order
-    std::string error;         // why ok or reached is false
-    std::string output;        // all that gpsim printed
+    std::vector<CycleMark> marks;            // the pauses at cycle marks, in the order they came
+    std::vector<int> ram;                    // 0x200 cells: the value, or -1 where gpsim shows no register
+    std::vector<RegisterWrite> writes;       // the writes of SimOptions::log_writes, in order
+    std::string error;                       // why ok or reached is false
+    std::string output;                      // all that gpsim printed
     std::chrono::milliseconds wall_time{0};
 
     bool passed() const { return ok && reached; }
@@ -256,9 +257,8 @@ struct SimResult {
 // until the stop point (before the instruction there runs) or until
 // max_cycles instruction cycles have run (one more when a two-cycle
 // instruction is under way; max_cycles is at least 2), then reads vars.
-SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const Stop& stop,
-                   std::uint64_t max_cycles, const std::vector<Var>& vars,
-                   const SimOptions& options = {});
+SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const Stop& stop, std::uint64_t max_cycles,
+                   const std::vector<Var>& vars, const SimOptions& options = {});
 
 // ---------------------------------------------------------------------------
 // Both, and the compiler in front

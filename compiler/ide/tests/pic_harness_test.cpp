@@ -311,8 +311,9 @@ TEST(HarnessSimulate, EndlessLoopIsStoppedByTheCycleLimitAndReportedNotReached) 
         EXPECT_FALSE(r.sim.timed_out);
         EXPECT_EQ(r.sim.cycles, limit);
         EXPECT_EQ(r["count"], limit / 5);
-        EXPECT_NE(r.error.find("'end_of_test' (0x004) was not reached: cycle limit of " + std::to_string(limit) + " hit"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.error.find("'end_of_test' (0x004) was not reached: cycle limit of " + std::to_string(limit) + " hit"),
+            std::string::npos)
             << r.error;
     }
 }
@@ -495,14 +496,14 @@ TEST_P(HarnessAssemblyErrors, FailWithGpasmsMessageAndNoRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarnessAssemblyErrors,
-    ::testing::Values(
-        AsmErrorCase{"UndefinedSymbol", "PIC16F84", "\tmovlw 1\n\tmovwf nowhere\n\tend\n",
-                     "test.asm:2:Error[113]   Symbol not previously defined: \"nowhere\""},
-        AsmErrorCase{"UnknownOpcode", "PIC16F84", "\tmovlw 1\r\n\tbogus 3\r\n\tend\r\n",
-                     "test.asm:2:Error[181]   Unknown opcode: \"bogus\""},
-        AsmErrorCase{"SymbolsAreCaseSensitive", "PIC16F877", "counter equ 0x20\n\tclrf Counter\n\tend\n",
-                     "Symbol not previously defined: \"Counter\""},
-        AsmErrorCase{"UnknownChip", "PIC16F999", "\tnop\n\tend\n", "Didn't find any processor named: 16f999"}),
+    ::testing::Values(AsmErrorCase{"UndefinedSymbol", "PIC16F84", "\tmovlw 1\n\tmovwf nowhere\n\tend\n",
+                                   "test.asm:2:Error[113]   Symbol not previously defined: \"nowhere\""},
+                      AsmErrorCase{"UnknownOpcode", "PIC16F84", "\tmovlw 1\r\n\tbogus 3\r\n\tend\r\n",
+                                   "test.asm:2:Error[181]   Unknown opcode: \"bogus\""},
+                      AsmErrorCase{"SymbolsAreCaseSensitive", "PIC16F877", "counter equ 0x20\n\tclrf Counter\n\tend\n",
+                                   "Symbol not previously defined: \"Counter\""},
+                      AsmErrorCase{"UnknownChip", "PIC16F999", "\tnop\n\tend\n",
+                                   "Didn't find any processor named: 16f999"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(HarnessAssemble, OutputsOfAnEarlierAssemblyDoNotSurviveAFailedOne) {
@@ -539,11 +540,11 @@ TEST(HarnessAssemble, MissingToolsAreReportedNotCrashedOn) {
 
 struct SimErrorCase {
     const char* label;
-    const char* chip;       // the chip given to simulate
+    const char* chip;  // the chip given to simulate
     zek_test::Stop stop;
     std::vector<Var> vars;
     const char* message;
-    bool runs;              // whether gpsim got to run
+    bool runs;  // whether gpsim got to run
 };
 
 void PrintTo(const SimErrorCase& c, std::ostream* os) { *os << c.label; }
@@ -580,16 +581,32 @@ TEST_P(HarnessSimulateErrors, ReportedCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarnessSimulateErrors,
     ::testing::Values(
-        SimErrorCase{"UnknownStopLabel", "PIC16F84", "the_end", {"ok_var"},
-                     "the stop label 'the_end' is not a symbol of the program", false},
-        SimErrorCase{"UnknownName", "PIC16F84", "end_of_test", {"ok_var", "nothing"},
-                     "'nothing' is not a symbol of the program", false},
+        SimErrorCase{"UnknownStopLabel",
+                     "PIC16F84",
+                     "the_end",
+                     {"ok_var"},
+                     "the stop label 'the_end' is not a symbol of the program",
+                     false},
+        SimErrorCase{"UnknownName",
+                     "PIC16F84",
+                     "end_of_test",
+                     {"ok_var", "nothing"},
+                     "'nothing' is not a symbol of the program",
+                     false},
         SimErrorCase{"BeyondRam", "PIC16F84", "end_of_test", {"far"}, "'far' at 0x200 is not in RAM", false},
-        SimErrorCase{"ThreeBytes", "PIC16F84", "end_of_test", {word("gap"), Var("far", 3)},
-                     "'far': only 1 or 2 bytes can be read", false},
+        SimErrorCase{"ThreeBytes",
+                     "PIC16F84",
+                     "end_of_test",
+                     {word("gap"), Var("far", 3)},
+                     "'far': only 1 or 2 bytes can be read",
+                     false},
         SimErrorCase{"OtherChip", "PIC16F877", "end_of_test", {"ok_var"}, "is for 16f84, not 16f877", false},
-        SimErrorCase{"NoRegisterThere", "PIC16F84", "end_of_test", {"ok_var", "gap"},
-                     "'gap' at 0x050 is not a RAM cell of the 16f84", true}),
+        SimErrorCase{"NoRegisterThere",
+                     "PIC16F84",
+                     "end_of_test",
+                     {"ok_var", "gap"},
+                     "'gap' at 0x050 is not a RAM cell of the 16f84",
+                     true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(HarnessSimulate, MissingProgramFiles) {
@@ -631,16 +648,13 @@ TEST(HarnessNames, ChipNamesForEachTool) {
         const char* gpasm;
         const char* gpsim;
     };
-    for (const Case& c : {Case{"PIC16F84", "PIC16F84", "16f84", "p16f84"},
-                          Case{"pic16f877", "PIC16F877", "16f877", "p16f877"},
-                          Case{"16F628", "PIC16F628", "16f628", "p16f628"},
-                          Case{"p16f84a", "PIC16F84A", "16f84a", "p16f84a"},
-                          Case{"PIC12C508", "PIC12C508", "12c508", "p12c508"},
-                          // Chips that the tools know by a later revision's name.
-                          Case{"PIC16CR56", "PIC16CR56", "16cr56a", "p16cr56a"},
-                          Case{"16cr57b", "PIC16CR57", "16cr57b", "p16cr57b"},
-                          Case{"PIC16C58", "PIC16C58", "16c58b", "p16c58b"},
-                          Case{"PIC16CR58", "PIC16CR58", "16cr58b", "p16cr58b"}}) {
+    for (const Case& c :
+         {Case{"PIC16F84", "PIC16F84", "16f84", "p16f84"}, Case{"pic16f877", "PIC16F877", "16f877", "p16f877"},
+          Case{"16F628", "PIC16F628", "16f628", "p16f628"}, Case{"p16f84a", "PIC16F84A", "16f84a", "p16f84a"},
+          Case{"PIC12C508", "PIC12C508", "12c508", "p12c508"},
+          // Chips that the tools know by a later revision's name.
+          Case{"PIC16CR56", "PIC16CR56", "16cr56a", "p16cr56a"}, Case{"16cr57b", "PIC16CR57", "16cr57b", "p16cr57b"},
+          Case{"PIC16C58", "PIC16C58", "16c58b", "p16c58b"}, Case{"PIC16CR58", "PIC16CR58", "16cr58b", "p16cr58b"}}) {
         EXPECT_EQ(zek_test::chip_compiler_name(c.given), c.compiler) << c.given;
         EXPECT_EQ(zek_test::chip_gpasm_name(c.given), c.gpasm) << c.given;
         EXPECT_EQ(zek_test::chip_gpsim_name(c.given), c.gpsim) << c.given;
@@ -676,8 +690,9 @@ TEST(HarnessNames, TwelveBitInstructionFaults) {
 // pattern before the run, on every bank the chip has.
 TEST(HarnessSimulate, TwelveBitRamStartsNonZero) {
     ZEK_REQUIRE_GPUTILS();
-    const char* program = "\tinclude \"p12c509.inc\"\ncell0 equ 0x10\ncell1 equ 0x3F\nhere equ 0x11\n"
-                          "\tORG 0\n\tmovlw 0x42\n\tmovwf here\nend_of_test\n\tgoto end_of_test\n\tend\n";
+    const char* program =
+        "\tinclude \"p12c509.inc\"\ncell0 equ 0x10\ncell1 equ 0x3F\nhere equ 0x11\n"
+        "\tORG 0\n\tmovlw 0x42\n\tmovwf here\nend_of_test\n\tgoto end_of_test\n\tend\n";
     zek_test::RunResult r = zek_test::run_program("PIC12C509", program, {"cell0", "cell1", "here"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_NE(r["cell0"], 0u);
@@ -706,8 +721,8 @@ TEST(HarnessNames, EquLines) {
         "Mixed equ 0x1ff\n"
         "n equ 0xzz\n"
         "o equ";
-    zek_test::Symbols expected = {{"a", 0x2a}, {"b", 0x1f}, {"c", 31},  {"d", 5},
-                                  {"e", 12},   {"f", 0x20}, {"g", 0x21}, {"l", 0x7f}, {"Mixed", 0x1ff}};
+    zek_test::Symbols expected = {{"a", 0x2a}, {"b", 0x1f}, {"c", 31},   {"d", 5},        {"e", 12},
+                                  {"f", 0x20}, {"g", 0x21}, {"l", 0x7f}, {"Mixed", 0x1ff}};
     EXPECT_EQ(zek_test::read_equ_symbols(text), expected);
 }
 
@@ -740,7 +755,7 @@ TEST(HarnessNames, CodFilesWellAndBadlyFormed) {
     std::string no_symbols = cod_image(1);
     std::string outside = good.substr(0, 1024);
     std::string crossing = good;
-    put_symbol(crossing, 1024, std::string(255, 'a'), 1);  // up to 1024 + 262
+    put_symbol(crossing, 1024, std::string(255, 'a'), 1);        // up to 1024 + 262
     put_symbol(crossing, 1024 + 262, std::string(255, 'b'), 2);  // past 1536
     std::string backwards = good;
     backwards[0x1d0] = 0;

@@ -53,18 +53,18 @@ bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words
         if ((sum & 0xFF) != 0) return bad("checksum does not match");
         const unsigned address = b[1] << 8 | b[2];
         switch (b[3]) {
-            case 0:
-                for (unsigned i = 0; i < b[0]; ++i) {
-                    const unsigned long at = base + address + i;
-                    if (at >= 0x20000) return bad("address past the 64K words a 12-bit chip could have");
-                    if (bytes_at.size() <= at) bytes_at.resize(at + 1, -1);
-                    bytes_at[at] = static_cast<int>(b[4 + i]);
-                }
-                break;
-            case 1: ended = true; break;
-            case 2: base = static_cast<unsigned long>(b[4] << 8 | b[5]) << 4; break;
-            case 4: base = static_cast<unsigned long>(b[4] << 8 | b[5]) << 16; break;
-            default: break;  // start addresses mean nothing here
+        case 0:
+            for (unsigned i = 0; i < b[0]; ++i) {
+                const unsigned long at = base + address + i;
+                if (at >= 0x20000) return bad("address past the 64K words a 12-bit chip could have");
+                if (bytes_at.size() <= at) bytes_at.resize(at + 1, -1);
+                bytes_at[at] = static_cast<int>(b[4 + i]);
+            }
+            break;
+        case 1: ended = true; break;
+        case 2: base = static_cast<unsigned long>(b[4] << 8 | b[5]) << 4; break;
+        case 4: base = static_cast<unsigned long>(b[4] << 8 | b[5]) << 16; break;
+        default: break;  // start addresses mean nothing here
         }
     }
     if (!ended) {
@@ -87,13 +87,51 @@ bool read_hex_words(std::string_view hex_text, std::vector<std::uint16_t>& words
 // The instruction set
 
 enum class SxModel::Op : std::uint8_t {
-    Nop, Option, Sleep, ClrWdt, PortControl, Ret, RetP, RetI, RetIW, Page, Bank,
-    MovFW, ClrW, IRead, MovWM, MovMW, Mode, ClrF,
+    Nop,
+    Option,
+    Sleep,
+    ClrWdt,
+    PortControl,
+    Ret,
+    RetP,
+    RetI,
+    RetIW,
+    Page,
+    Bank,
+    MovFW,
+    ClrW,
+    IRead,
+    MovWM,
+    MovMW,
+    Mode,
+    ClrF,
     // Register file operations; bit 0x20 of the word sends the result to the
     // register (set) or to W (clear).
-    Sub, Dec, Or, And, Xor, Add, Mov, Not, Inc, DecSz, Rr, Rl, Swap, IncSz,
-    ClrB, SetB, Snb, Sb,
-    RetW, Call, Jmp, MovLit, OrLit, AndLit, XorLit,
+    Sub,
+    Dec,
+    Or,
+    And,
+    Xor,
+    Add,
+    Mov,
+    Not,
+    Inc,
+    DecSz,
+    Rr,
+    Rl,
+    Swap,
+    IncSz,
+    ClrB,
+    SetB,
+    Snb,
+    Sb,
+    RetW,
+    Call,
+    Jmp,
+    MovLit,
+    OrLit,
+    AndLit,
+    XorLit,
 };
 
 struct SxModel::OpRow {
@@ -214,8 +252,9 @@ bool SxModel::load_program_words_of_hex(std::string_view hex_text, std::string* 
 bool SxModel::load_words(const std::vector<std::uint16_t>& words, std::string* error) {
     for (std::size_t i = m_program.size(); i < words.size(); ++i) {
         if (words[i] != 0xFFF) {
-            if (error) *error = "word at " + std::to_string(i) + " lies past the " +
-                                std::to_string(m_program.size()) + " words of program memory";
+            if (error)
+                *error = "word at " + std::to_string(i) + " lies past the " + std::to_string(m_program.size()) +
+                         " words of program memory";
             return false;
         }
     }
@@ -250,9 +289,7 @@ void SxModel::interrupt() {
     m_pc = 0;
 }
 
-std::uint8_t SxModel::port_control(unsigned mode, unsigned port) const {
-    return m_port_control[mode & 15][port & 7];
-}
+std::uint8_t SxModel::port_control(unsigned mode, unsigned port) const { return m_port_control[mode & 15][port & 7]; }
 
 int SxModel::file_cell(unsigned f) const {
     f &= 31;
@@ -283,11 +320,11 @@ std::uint8_t SxModel::read_file(unsigned f) const {
         return v;
     }
     switch (-cell - 1) {
-        case 1: return m_rtcc;
-        case 2: return static_cast<std::uint8_t>(m_pc & 0xFF);
-        case 3: return m_status;
-        case 4: return m_fsr;
-        default: return 0;  // INDF through INDF
+    case 1: return m_rtcc;
+    case 2: return static_cast<std::uint8_t>(m_pc & 0xFF);
+    case 3: return m_status;
+    case 4: return m_fsr;
+    default: return 0;  // INDF through INDF
     }
 }
 
@@ -300,15 +337,15 @@ void SxModel::write_file(unsigned f, std::uint8_t v) {
         return;
     }
     switch (-cell - 1) {
-        case 1: m_rtcc = v; break;
-        // A write to PC: bit 8 cleared, bits 11-9 from the page bits.
-        case 2:
-            m_pc = ((static_cast<unsigned>(m_status >> 5) << 9) | v) & (memory_words() - 1);
-            m_pc_written = true;
-            break;
-        case 3: m_status = static_cast<std::uint8_t>((v & ~(kTO | kPD)) | (m_status & (kTO | kPD))); break;
-        case 4: m_fsr = v; break;
-        default: break;
+    case 1: m_rtcc = v; break;
+    // A write to PC: bit 8 cleared, bits 11-9 from the page bits.
+    case 2:
+        m_pc = ((static_cast<unsigned>(m_status >> 5) << 9) | v) & (memory_words() - 1);
+        m_pc_written = true;
+        break;
+    case 3: m_status = static_cast<std::uint8_t>((v & ~(kTO | kPD)) | (m_status & (kTO | kPD))); break;
+    case 4: m_fsr = v; break;
+    default: break;
     }
 }
 
@@ -330,8 +367,10 @@ std::uint8_t SxModel::variable(unsigned address) const {
 }
 
 void SxModel::set_flag(unsigned bit, bool on) {
-    if (on) m_status = static_cast<std::uint8_t>(m_status | (1u << bit));
-    else m_status = static_cast<std::uint8_t>(m_status & ~(1u << bit));
+    if (on)
+        m_status = static_cast<std::uint8_t>(m_status | (1u << bit));
+    else
+        m_status = static_cast<std::uint8_t>(m_status & ~(1u << bit));
 }
 
 // jmp takes 9 bits and call 8 (bit 8 cleared); the bits above come from the
@@ -386,19 +425,19 @@ unsigned SxModel::clocks_of(Op op, bool pc_moved) const {
     const unsigned jump = m_turbo ? 3 : 2;
     unsigned cycles = 1;
     switch (op) {
-        case Op::Jmp:
-        case Op::Call:
-        case Op::Ret:
-        case Op::RetP:
-        case Op::RetW:
-        case Op::RetI:
-        case Op::RetIW: cycles = jump; break;
-        case Op::IRead: cycles = 4; break;
-        case Op::DecSz:
-        case Op::IncSz:
-        case Op::Snb:
-        case Op::Sb: cycles = pc_moved ? 2 : 1; break;
-        default: cycles = m_pc_written ? jump : 1; break;
+    case Op::Jmp:
+    case Op::Call:
+    case Op::Ret:
+    case Op::RetP:
+    case Op::RetW:
+    case Op::RetI:
+    case Op::RetIW: cycles = jump; break;
+    case Op::IRead: cycles = 4; break;
+    case Op::DecSz:
+    case Op::IncSz:
+    case Op::Snb:
+    case Op::Sb: cycles = pc_moved ? 2 : 1; break;
+    default: cycles = m_pc_written ? jump : 1; break;
     }
     return m_turbo ? cycles : 4 * cycles;
 }
@@ -415,8 +454,10 @@ bool SxModel::execute(const OpRow& row_ref, unsigned word, Stop* stop) {
     const std::uint8_t fv = reads_file ? read_file(f) : 0;
     const bool carry = (m_status & 1u) != 0;
     auto result = [&](unsigned v) {
-        if (to_file) write_file(f, static_cast<std::uint8_t>(v));
-        else m_w = static_cast<std::uint8_t>(v);
+        if (to_file)
+            write_file(f, static_cast<std::uint8_t>(v));
+        else
+            m_w = static_cast<std::uint8_t>(v);
     };
     auto result_z = [&](unsigned v) {
         result(v);
@@ -424,124 +465,124 @@ bool SxModel::execute(const OpRow& row_ref, unsigned word, Stop* stop) {
     };
     unsigned back = 0;
     switch (row->op) {
-        case Op::Nop: break;
-        case Op::Option: m_option = m_w; break;
-        case Op::Sleep:
-            m_status = static_cast<std::uint8_t>((m_status | kTO) & ~kPD);
-            if (stop) *stop = Stop::Sleep;
-            return false;
-        case Op::ClrWdt: m_status |= kTO | kPD; break;
-        case Op::PortControl: m_port_control[m_m & 15][word & 7] = m_w; break;
-        case Op::Ret:
-            if (!pop(back, stop)) return false;
-            m_pc = back;
-            break;
-        case Op::RetP:
-            if (!pop(back, stop)) return false;
-            m_pc = back;
-            m_status = static_cast<std::uint8_t>((m_status & 0x1F) | ((back >> 9) & 7) << 5);
-            break;
-        case Op::RetIW:
-            m_rtcc = static_cast<std::uint8_t>(m_rtcc + m_w);
-            [[fallthrough]];
-        case Op::RetI:
-            m_w = m_shadow_w;
-            m_status = m_shadow_status;
-            m_fsr = m_shadow_fsr;
-            m_pc = m_shadow_pc;
-            break;
-        case Op::Page: m_status = static_cast<std::uint8_t>((m_status & 0x1F) | (word & 7) << 5); break;
-        case Op::Bank:
-            // SX18/28: FSR bits 7-5; SX48/52: FSR bits 6-4 (bit 7 kept).
-            if (m_sx52) m_fsr = static_cast<std::uint8_t>((m_fsr & 0x8F) | (word & 7) << 4);
-            else m_fsr = static_cast<std::uint8_t>((m_fsr & 0x1F) | (word & 7) << 5);
-            break;
-        case Op::MovFW: write_file(f, m_w); break;
-        case Op::ClrW:
-            m_w = 0;
-            set_flag(kZ, true);
-            break;
-        case Op::IRead: {
-            const unsigned w12 = m_program[(static_cast<unsigned>(m_m & 15) << 8 | m_w) & (memory_words() - 1)];
-            m_w = static_cast<std::uint8_t>(w12 & 0xFF);
-            m_m = static_cast<std::uint8_t>((w12 >> 8) & 15);
-            break;
-        }
-        case Op::MovWM: m_w = m_m; break;
-        case Op::MovMW: m_m = static_cast<std::uint8_t>(m_w & 15); break;
-        case Op::Mode: m_m = static_cast<std::uint8_t>(word & 15); break;
-        case Op::ClrF:
-            write_file(f, 0);
-            set_flag(kZ, true);
-            break;
-        case Op::Sub: {
-            // f - W, as f + ~W + 1; with CARRYX the 1 is the carry (no borrow).
-            const unsigned in = m_carryx ? (carry ? 1u : 0u) : 1u;
-            const unsigned notw = ~static_cast<unsigned>(m_w) & 0xFF;
-            set_flag(kC, fv + notw + in > 0xFF);
-            set_flag(kDC, (fv & 15u) + (notw & 15u) + in > 15);
-            result_z(fv + notw + in);
-            break;
-        }
-        case Op::Add: {
-            const unsigned in = m_carryx && carry ? 1u : 0u;
-            set_flag(kC, fv + m_w + in > 0xFF);
-            set_flag(kDC, (fv & 15u) + (m_w & 15u) + in > 15);
-            result_z(fv + m_w + in);
-            break;
-        }
-        case Op::Dec: result_z(fv - 1u); break;
-        case Op::Inc: result_z(fv + 1u); break;
-        case Op::Or: result_z(fv | m_w); break;
-        case Op::And: result_z(fv & m_w); break;
-        case Op::Xor: result_z(fv ^ m_w); break;
-        case Op::Mov: result_z(fv); break;
-        case Op::Not: result_z(~fv & 0xFFu); break;
-        case Op::DecSz:
-        case Op::IncSz: {
-            const unsigned v = (row->op == Op::DecSz ? fv - 1u : fv + 1u) & 0xFF;
-            result(v);
-            if (v == 0) m_pc = (m_pc + 1) & (memory_words() - 1);
-            break;
-        }
-        case Op::Rr:
-            set_flag(kC, (fv & 1) != 0);
-            result(static_cast<unsigned>(fv >> 1) | (carry ? 0x80u : 0u));
-            break;
-        case Op::Rl:
-            set_flag(kC, (fv & 0x80) != 0);
-            result(static_cast<unsigned>(fv << 1) | (carry ? 1u : 0u));
-            break;
-        case Op::Swap: result(static_cast<unsigned>((fv << 4) | (fv >> 4))); break;
-        case Op::ClrB: write_file(f, static_cast<std::uint8_t>(fv & ~(1u << bit))); break;
-        case Op::SetB: write_file(f, static_cast<std::uint8_t>(fv | (1u << bit))); break;
-        case Op::Snb:
-        case Op::Sb:
-            if (((fv >> bit) & 1u) == (row->op == Op::Sb ? 1u : 0u)) m_pc = (m_pc + 1) & (memory_words() - 1);
-            break;
-        case Op::RetW:
-            if (!pop(back, stop)) return false;
-            m_w = k;
-            m_pc = back;
-            break;
-        case Op::Call:
-            if (!push(m_pc, stop)) return false;
-            jump_to(k, 8);
-            break;
-        case Op::Jmp: jump_to(word, 9); break;
-        case Op::MovLit: m_w = k; break;
-        case Op::OrLit:
-            m_w |= k;
-            set_flag(kZ, m_w == 0);
-            break;
-        case Op::AndLit:
-            m_w &= k;
-            set_flag(kZ, m_w == 0);
-            break;
-        case Op::XorLit:
-            m_w ^= k;
-            set_flag(kZ, m_w == 0);
-            break;
+    case Op::Nop: break;
+    case Op::Option: m_option = m_w; break;
+    case Op::Sleep:
+        m_status = static_cast<std::uint8_t>((m_status | kTO) & ~kPD);
+        if (stop) *stop = Stop::Sleep;
+        return false;
+    case Op::ClrWdt: m_status |= kTO | kPD; break;
+    case Op::PortControl: m_port_control[m_m & 15][word & 7] = m_w; break;
+    case Op::Ret:
+        if (!pop(back, stop)) return false;
+        m_pc = back;
+        break;
+    case Op::RetP:
+        if (!pop(back, stop)) return false;
+        m_pc = back;
+        m_status = static_cast<std::uint8_t>((m_status & 0x1F) | ((back >> 9) & 7) << 5);
+        break;
+    case Op::RetIW: m_rtcc = static_cast<std::uint8_t>(m_rtcc + m_w); [[fallthrough]];
+    case Op::RetI:
+        m_w = m_shadow_w;
+        m_status = m_shadow_status;
+        m_fsr = m_shadow_fsr;
+        m_pc = m_shadow_pc;
+        break;
+    case Op::Page: m_status = static_cast<std::uint8_t>((m_status & 0x1F) | (word & 7) << 5); break;
+    case Op::Bank:
+        // SX18/28: FSR bits 7-5; SX48/52: FSR bits 6-4 (bit 7 kept).
+        if (m_sx52)
+            m_fsr = static_cast<std::uint8_t>((m_fsr & 0x8F) | (word & 7) << 4);
+        else
+            m_fsr = static_cast<std::uint8_t>((m_fsr & 0x1F) | (word & 7) << 5);
+        break;
+    case Op::MovFW: write_file(f, m_w); break;
+    case Op::ClrW:
+        m_w = 0;
+        set_flag(kZ, true);
+        break;
+    case Op::IRead: {
+        const unsigned w12 = m_program[(static_cast<unsigned>(m_m & 15) << 8 | m_w) & (memory_words() - 1)];
+        m_w = static_cast<std::uint8_t>(w12 & 0xFF);
+        m_m = static_cast<std::uint8_t>((w12 >> 8) & 15);
+        break;
+    }
+    case Op::MovWM: m_w = m_m; break;
+    case Op::MovMW: m_m = static_cast<std::uint8_t>(m_w & 15); break;
+    case Op::Mode: m_m = static_cast<std::uint8_t>(word & 15); break;
+    case Op::ClrF:
+        write_file(f, 0);
+        set_flag(kZ, true);
+        break;
+    case Op::Sub: {
+        // f - W, as f + ~W + 1; with CARRYX the 1 is the carry (no borrow).
+        const unsigned in = m_carryx ? (carry ? 1u : 0u) : 1u;
+        const unsigned notw = ~static_cast<unsigned>(m_w) & 0xFF;
+        set_flag(kC, fv + notw + in > 0xFF);
+        set_flag(kDC, (fv & 15u) + (notw & 15u) + in > 15);
+        result_z(fv + notw + in);
+        break;
+    }
+    case Op::Add: {
+        const unsigned in = m_carryx && carry ? 1u : 0u;
+        set_flag(kC, fv + m_w + in > 0xFF);
+        set_flag(kDC, (fv & 15u) + (m_w & 15u) + in > 15);
+        result_z(fv + m_w + in);
+        break;
+    }
+    case Op::Dec: result_z(fv - 1u); break;
+    case Op::Inc: result_z(fv + 1u); break;
+    case Op::Or: result_z(fv | m_w); break;
+    case Op::And: result_z(fv & m_w); break;
+    case Op::Xor: result_z(fv ^ m_w); break;
+    case Op::Mov: result_z(fv); break;
+    case Op::Not: result_z(~fv & 0xFFu); break;
+    case Op::DecSz:
+    case Op::IncSz: {
+        const unsigned v = (row->op == Op::DecSz ? fv - 1u : fv + 1u) & 0xFF;
+        result(v);
+        if (v == 0) m_pc = (m_pc + 1) & (memory_words() - 1);
+        break;
+    }
+    case Op::Rr:
+        set_flag(kC, (fv & 1) != 0);
+        result(static_cast<unsigned>(fv >> 1) | (carry ? 0x80u : 0u));
+        break;
+    case Op::Rl:
+        set_flag(kC, (fv & 0x80) != 0);
+        result(static_cast<unsigned>(fv << 1) | (carry ? 1u : 0u));
+        break;
+    case Op::Swap: result(static_cast<unsigned>((fv << 4) | (fv >> 4))); break;
+    case Op::ClrB: write_file(f, static_cast<std::uint8_t>(fv & ~(1u << bit))); break;
+    case Op::SetB: write_file(f, static_cast<std::uint8_t>(fv | (1u << bit))); break;
+    case Op::Snb:
+    case Op::Sb:
+        if (((fv >> bit) & 1u) == (row->op == Op::Sb ? 1u : 0u)) m_pc = (m_pc + 1) & (memory_words() - 1);
+        break;
+    case Op::RetW:
+        if (!pop(back, stop)) return false;
+        m_w = k;
+        m_pc = back;
+        break;
+    case Op::Call:
+        if (!push(m_pc, stop)) return false;
+        jump_to(k, 8);
+        break;
+    case Op::Jmp: jump_to(word, 9); break;
+    case Op::MovLit: m_w = k; break;
+    case Op::OrLit:
+        m_w |= k;
+        set_flag(kZ, m_w == 0);
+        break;
+    case Op::AndLit:
+        m_w &= k;
+        set_flag(kZ, m_w == 0);
+        break;
+    case Op::XorLit:
+        m_w ^= k;
+        set_flag(kZ, m_w == 0);
+        break;
     }
     return true;
 }
@@ -570,15 +611,15 @@ SxModel::RunResult SxModel::run(std::uint64_t max_steps, long stop_address) {
         if (!went_on) {
             r.stop = why;
             switch (why) {
-                case Stop::StackOverflow: r.error = "a call with all eight stack levels in use" + where(); break;
-                case Stop::StackUnderflow: r.error = "a return with an empty stack" + where(); break;
-                case Stop::NoInstruction: {
-                    std::ostringstream s;
-                    s << "no SX instruction has the word 0x" << std::hex << m_program[m_pc];
-                    r.error = s.str() + where();
-                    break;
-                }
-                default: r.error = "sleep" + where(); break;
+            case Stop::StackOverflow: r.error = "a call with all eight stack levels in use" + where(); break;
+            case Stop::StackUnderflow: r.error = "a return with an empty stack" + where(); break;
+            case Stop::NoInstruction: {
+                std::ostringstream s;
+                s << "no SX instruction has the word 0x" << std::hex << m_program[m_pc];
+                r.error = s.str() + where();
+                break;
+            }
+            default: r.error = "sleep" + where(); break;
             }
             return r;
         }
@@ -593,8 +634,8 @@ long SxRun::symbol(const std::string& name) const {
     return it == assembly.assembly.symbols.end() ? -1 : static_cast<long>(it->second);
 }
 
-SxRun run_scn(std::string_view chip, std::string_view scn_text, const std::string& stop_label,
-              std::uint64_t max_steps, std::uint8_t poison) {
+SxRun run_scn(std::string_view chip, std::string_view scn_text, const std::string& stop_label, std::uint64_t max_steps,
+              std::uint8_t poison) {
     SxRun r;
     r.assembly = assemble_scn(chip, scn_text);
     if (!r.assembly.ok()) {

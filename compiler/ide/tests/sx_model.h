@@ -166,7 +166,7 @@ private:
     bool execute(const OpRow& row, unsigned word, Stop* stop);
     unsigned clocks_of(Op op, bool pc_moved) const;
 
-    int file_cell(unsigned f) const;       // index into m_ram of a register file, -1 for none
+    int file_cell(unsigned f) const;  // index into m_ram of a register file, -1 for none
     int address_cell(unsigned address) const;
     std::uint8_t read_file(unsigned f) const;
     void write_file(unsigned f, std::uint8_t v);

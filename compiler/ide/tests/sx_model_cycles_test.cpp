@@ -50,22 +50,36 @@ struct CycleCase {
 
 TEST(SxModelCycles, InstructionsTakeTheDataSheetsClocks) {
     const std::vector<CycleCase> cases = {
-        {"plain instructions, bank and page: one each", {nop(), mov_w_lit(5), page(0), bank(0), mov_f_w(kCell)}, 5,
-         true, 5, 20},
+        {"plain instructions, bank and page: one each",
+         {nop(), mov_w_lit(5), page(0), bank(0), mov_f_w(kCell)},
+         5,
+         true,
+         5,
+         20},
         {"jmp: three", {jmp(2), nop(), nop()}, 3, true, 3 + 1, 8 + 4},
         {"call and ret: three each", {call(3), nop(), nop(), ret()}, 1, true, 3 + 3, 8 + 8},
         {"retp and retw: three each", {call(4), call(5), nop(), nop(), retp(), retw(9)}, 2, true, 3 + 3 + 3 + 3, 32},
         {"iread: four", {mov_w_lit(0), iread()}, 2, true, 1 + 4, 4 + 16},
         {"a write to PC: three", {mov_w_lit(3), mov_f_w(2), nop(), nop()}, 4, true, 1 + 3 + 1, 4 + 8 + 4},
         // decsz of 1 skips the jump (two); of 2 it runs on into the jump.
-        {"decsz that skips: two", {mov_w_lit(1), mov_f_w(kCell), decsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1, 4 + 4 + 8 + 4},
+        {"decsz that skips: two",
+         {mov_w_lit(1), mov_f_w(kCell), decsz(kCell), jmp(7), nop()},
+         5,
+         true,
+         1 + 1 + 2 + 1,
+         4 + 4 + 8 + 4},
         {"decsz that does not skip, then the jump",
          {mov_w_lit(2), mov_f_w(kCell), decsz(kCell), jmp(5), nop(), nop()},
          6,
          true,
          1 + 1 + 1 + 3 + 1,
          4 + 4 + 4 + 8 + 4},
-        {"incsz that skips: two", {mov_w_lit(255), mov_f_w(kCell), incsz(kCell), jmp(7), nop()}, 5, true, 1 + 1 + 2 + 1, 20},
+        {"incsz that skips: two",
+         {mov_w_lit(255), mov_f_w(kCell), incsz(kCell), jmp(7), nop()},
+         5,
+         true,
+         1 + 1 + 2 + 1,
+         20},
         // The pin read through the port's input: snb skips a low pin, sb a
         // high one.
         {"snb of a low pin skips: two", {snb(kRa, 1), jmp(4), nop(), nop()}, 3, false, 2 + 1, 8 + 4},
@@ -101,8 +115,8 @@ TEST(SxModelCycles, InstructionsTakeTheDataSheetsClocks) {
 TEST(SxModelCycles, PortWritesCarryTheirClock) {
     SxModel m("SX28AC");
     std::string error;
-    ASSERT_TRUE(m.load_words({nop(), jmp(2), clrb(kRa, 2), mov_w_lit(0x5A), mov_f_w(6), mov_f_w(8), setb(kRa, 2)},
-                             &error))
+    ASSERT_TRUE(
+        m.load_words({nop(), jmp(2), clrb(kRa, 2), mov_w_lit(0x5A), mov_f_w(6), mov_f_w(8), setb(kRa, 2)}, &error))
         << error;
     m.set_pc(0);
     m.set_ram(kRa, 0xFF);

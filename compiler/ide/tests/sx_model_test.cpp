@@ -53,14 +53,18 @@ std::string pic_program(const Pic& pic, const std::string& body) {
     return "\tradix dec\n"
            "\torg 0\n"
            "main\n"
-           "\tmovlw " + mask + "\n"
+           "\tmovlw " +
+           mask +
+           "\n"
            "\tmovwf 4\n"
            "clear_banks\n"
            "\tbtfsc 4,4\n"
            "\tclrf 0\n"
            "\tdecf 4,1\n"
            "\tmovf 4,0\n"
-           "\tandlw " + mask + "\n"
+           "\tandlw " +
+           mask +
+           "\n"
            "\txorlw 15\n"
            "\tbtfss 3,2\n"
            "\tgoto clear_banks\n"
@@ -68,7 +72,9 @@ std::string pic_program(const Pic& pic, const std::string& body) {
            "\tclrf 0\n"
            "\tdecf 4,1\n"
            "\tmovf 4,0\n"
-           "\tandlw " + mask + "\n"
+           "\tandlw " +
+           mask +
+           "\n"
            "\txorlw 7\n"
            "\tbtfss 3,2\n"
            "\tgoto clear_globals\n"
@@ -77,7 +83,9 @@ std::string pic_program(const Pic& pic, const std::string& body) {
            "\tmovwf 31\n"
            "end_of_test\n"
            "\tgoto end_of_test\n"
-           "\torg " + std::to_string(pic.memory_words - 1) + "\n"
+           "\torg " +
+           std::to_string(pic.memory_words - 1) +
+           "\n"
            "\tgoto main\n"
            "\tend\n";
 }
@@ -167,8 +175,7 @@ void compare_with_gpsim(const Pic& pic, const SharedCase* cases, std::size_t cou
         model.poison_ram(0x5A);
         const auto r = model.run(100000, gpsim.assembly.symbols.at("end_of_test"));
         ASSERT_TRUE(r.reached) << r.error;
-        for (unsigned a : pic.registers)
-            EXPECT_EQ(model.ram(a), gpsim.sim.ram[a]) << "register 0x" << std::hex << a;
+        for (unsigned a : pic.registers) EXPECT_EQ(model.ram(a), gpsim.sim.ram[a]) << "register 0x" << std::hex << a;
     }
 }
 
@@ -384,8 +391,7 @@ TEST(SxModel, SxInstructionsAndLayoutGiveHandWorkedValues) {
             const auto after = m.run(10000, r.symbol("end_of_test"));
             ASSERT_TRUE(after.reached) << after.error;
         }
-        for (const auto& [address, value] : c.ram)
-            EXPECT_EQ(m.ram(address), value) << "RAM 0x" << std::hex << address;
+        for (const auto& [address, value] : c.ram) EXPECT_EQ(m.ram(address), value) << "RAM 0x" << std::hex << address;
         if (c.w >= 0) {
             EXPECT_EQ(m.w(), c.w);
         }
@@ -403,11 +409,12 @@ TEST(SxModel, RunsEndOnFaultsAndBudgets) {
         const char* error;
     };
     const Case cases[] = {
-        {"ninth_call", "start\n\tmov w,#9\n\tmov 8,w\n\tcall rec\nend_of_test\n\tjmp end_of_test\n"
-                       "rec\n\tdecsz 8\n\tcall rec\n\tret\n",
+        {"ninth_call",
+         "start\n\tmov w,#9\n\tmov 8,w\n\tcall rec\nend_of_test\n\tjmp end_of_test\n"
+         "rec\n\tdecsz 8\n\tcall rec\n\tret\n",
          SxModel::Stop::StackOverflow, "a call with all eight stack levels in use at 0x"},
-        {"return_without_call", "start\n\tnop\n\tretp\nend_of_test\n\tjmp end_of_test\n",
-         SxModel::Stop::StackUnderflow, "a return with an empty stack at 0x"},
+        {"return_without_call", "start\n\tnop\n\tretp\nend_of_test\n\tjmp end_of_test\n", SxModel::Stop::StackUnderflow,
+         "a return with an empty stack at 0x"},
         {"sleep", "start\n\tsleep\nend_of_test\n\tjmp end_of_test\n", SxModel::Stop::Sleep, "sleep at 0x"},
         {"endless_loop", "start\n\tjmp start\nend_of_test\n\tjmp end_of_test\n", SxModel::Stop::Steps,
          "the step budget of 1000 ran out at 0x"},
@@ -510,30 +517,50 @@ TEST(SxModel, BankLinesAndFsrFollowTheDataSheets) {
     struct Case {
         const char* name;
         const char* chip;
-        std::vector<std::uint16_t> words;  // run from 0; the model stops behind the last
-        unsigned fsr;                      // FSR afterwards
+        std::vector<std::uint16_t> words;      // run from 0; the model stops behind the last
+        unsigned fsr;                          // FSR afterwards
         std::map<unsigned, std::uint8_t> ram;  // by address (SX48/52: the address FSR names)
         int w = -1;
     };
     const std::vector<Case> cases = {
-        {"sx28_bank_writes_bits_7_to_5", "SX28AC",
-         {load_w(0x35), store_w(kFsr), bank_word(2)}, 0x55, {}},
-        {"sx28_bank_keeps_bit_4_clear_so_indf_reaches_a_global", "SX28AC",
-         {load_w(0x0A), store_w(kFsr), bank_word(3), load_w(9), store_w(kIndf)}, 0x6A, {{0x0A, 9}}},
-        {"sx28_direct_and_indirect_meet_in_one_register", "SX28AC",
-         {bank_word(1), load_w(7), store_w(0x11), load_w(0x31), store_w(kFsr), read_f(kIndf)}, 0x31, {{0x31, 7}}, 7},
-        {"sx28_indirect_store_then_a_bank_line_moves_fsr_to_another_window", "SX28AC",
-         {load_w(0x52), store_w(kFsr), bank_word(1), load_w(3), store_w(kIndf)}, 0x32, {{0x32, 3}, {0x52, 0xA5}}},
-        {"sx52_bank_writes_bits_6_to_4_and_keeps_bit_7", "SX52BD",
-         {load_w(0x8A), store_w(kFsr), bank_word(3)}, 0xBA, {}},
-        {"sx52_bank_line_k_reaches_the_sixteen_registers_at_k_times_16", "SX52BD",
+        {"sx28_bank_writes_bits_7_to_5", "SX28AC", {load_w(0x35), store_w(kFsr), bank_word(2)}, 0x55, {}},
+        {"sx28_bank_keeps_bit_4_clear_so_indf_reaches_a_global",
+         "SX28AC",
+         {load_w(0x0A), store_w(kFsr), bank_word(3), load_w(9), store_w(kIndf)},
+         0x6A,
+         {{0x0A, 9}}},
+        {"sx28_direct_and_indirect_meet_in_one_register",
+         "SX28AC",
+         {bank_word(1), load_w(7), store_w(0x11), load_w(0x31), store_w(kFsr), read_f(kIndf)},
+         0x31,
+         {{0x31, 7}},
+         7},
+        {"sx28_indirect_store_then_a_bank_line_moves_fsr_to_another_window",
+         "SX28AC",
+         {load_w(0x52), store_w(kFsr), bank_word(1), load_w(3), store_w(kIndf)},
+         0x32,
+         {{0x32, 3}, {0x52, 0xA5}}},
+        {"sx52_bank_writes_bits_6_to_4_and_keeps_bit_7",
+         "SX52BD",
+         {load_w(0x8A), store_w(kFsr), bank_word(3)},
+         0xBA,
+         {}},
+        {"sx52_bank_line_k_reaches_the_sixteen_registers_at_k_times_16",
+         "SX52BD",
          {load_w(0x05), store_w(kFsr), bank_word(3), load_w(4), store_w(0x12), load_w(0x32), store_w(kFsr),
           read_f(kIndf)},
-         0x32, {{0x32, 4}}, 4},
-        {"sx52_fsr_below_16_reaches_a_global_register", "SX52BD",
-         {load_w(0x0B), store_w(kFsr), load_w(6), store_w(kIndf)}, 0x0B, {{0x0B, 6}}},
-        {"sx52_fsr_with_bit_7_reaches_the_upper_banks", "SX52BD",
-         {load_w(0x9C), store_w(kFsr), load_w(8), store_w(kIndf), bank_word(1), load_w(2), store_w(0x1C)}, 0x9C,
+         0x32,
+         {{0x32, 4}},
+         4},
+        {"sx52_fsr_below_16_reaches_a_global_register",
+         "SX52BD",
+         {load_w(0x0B), store_w(kFsr), load_w(6), store_w(kIndf)},
+         0x0B,
+         {{0x0B, 6}}},
+        {"sx52_fsr_with_bit_7_reaches_the_upper_banks",
+         "SX52BD",
+         {load_w(0x9C), store_w(kFsr), load_w(8), store_w(kIndf), bank_word(1), load_w(2), store_w(0x1C)},
+         0x9C,
          {{0x9C, 2}, {0x1C, 0xA5}}},
     };
     for (const Case& c : cases) {

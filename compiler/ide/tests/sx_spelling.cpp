@@ -19,16 +19,16 @@ namespace {
 // How the operands of a native form are read (the internal assembler's rules).
 enum class Operand {
     None,
-    Register,      // a register file: number, register name or EQU name, "+n"; 0 to 31
-    Literal8,      // a decimal literal, low 8 bits
-    Literal4,      // a decimal literal, low 4 bits
-    LiteralOrName, // "_name" is an EQU name (cut to 0-31), anything else a decimal literal
-    Bit,           // register "." bit
-    Port,          // the letter after "!r"
-    Bank,          // "010h" .. "0F0h"
-    Page,          // a word address, decimal
-    Jump,          // "$", "$+n", "$-n", label, label+n, label-n
-    Call,          // label, label+n
+    Register,       // a register file: number, register name or EQU name, "+n"; 0 to 31
+    Literal8,       // a decimal literal, low 8 bits
+    Literal4,       // a decimal literal, low 4 bits
+    LiteralOrName,  // "_name" is an EQU name (cut to 0-31), anything else a decimal literal
+    Bit,            // register "." bit
+    Port,           // the letter after "!r"
+    Bank,           // "010h" .. "0F0h"
+    Page,           // a word address, decimal
+    Jump,           // "$", "$+n", "$-n", label, label+n, label-n
+    Call,           // label, label+n
 };
 
 // One native form: the pattern as the internal assembler matches it, how its
@@ -119,19 +119,16 @@ struct DeviceKeyword {
     int clear_pages;  // FUSEX bits 1-0 cleared
 };
 constexpr DeviceKeyword kDeviceKeywords[] = {
-    {"osc4mhz", 0, 0},   {"osc2mhz", 0, 0},   {"osc1mhz", 0, 0},        {"osc500khz", 0, 0},
-    {"osc250khz", 0, 0}, {"osc125khz", 0, 0}, {"osc62khz", 0, 0},       {"osc31khz", 0, 0},
-    {"osc128khz", 0, 0}, {"osc32khz", 0, 0},  {"pages1", 0, 3},         {"pages2", 1, 2},
-    {"pages4", 2, 1},    {"pages8", 3, 0},    {"banks1", 0, 0},         {"banks2", 0, 0},
-    {"banks4", 0, 0},    {"banks8", 0, 0},    {"oschs", 0, 0},          {"osclp", 0, 0},
-    {"oscrc", 0, 0},     {"oscxtmin", 0, 0},  {"oscxt1", 0, 0},         {"oscxt2", 0, 0},
-    {"oscxt3", 0, 0},    {"oscxt4", 0, 0},    {"oscxt5", 0, 0},         {"oscxtmax", 0, 0},
-    {"oscxt", 0, 0},     {"turbo", 0, 0},     {"stackx_optionx", 0, 0}, {"stackx", 0, 0},
-    {"carryx", 0, 0},    {"insync", 0, 0},    {"watchdog", 0, 0},       {"protect", 0, 0},
-    {"optionx", 0, 0},   {"bor40", 0, 0},     {"bor42", 0, 0},          {"bor26", 0, 0},
-    {"bor22", 0, 0},     {"pins18", 0, 0},    {"pins28", 0, 0},         {"pins40", 0, 0},
-    {"pins64", 0, 0},    {"sx28l", 3, 0},     {"sx28ac", 3, 0},         {"sx18l", 3, 0},
-    {"sx18ac", 3, 0},
+    {"osc4mhz", 0, 0},        {"osc2mhz", 0, 0},  {"osc1mhz", 0, 0},  {"osc500khz", 0, 0}, {"osc250khz", 0, 0},
+    {"osc125khz", 0, 0},      {"osc62khz", 0, 0}, {"osc31khz", 0, 0}, {"osc128khz", 0, 0}, {"osc32khz", 0, 0},
+    {"pages1", 0, 3},         {"pages2", 1, 2},   {"pages4", 2, 1},   {"pages8", 3, 0},    {"banks1", 0, 0},
+    {"banks2", 0, 0},         {"banks4", 0, 0},   {"banks8", 0, 0},   {"oschs", 0, 0},     {"osclp", 0, 0},
+    {"oscrc", 0, 0},          {"oscxtmin", 0, 0}, {"oscxt1", 0, 0},   {"oscxt2", 0, 0},    {"oscxt3", 0, 0},
+    {"oscxt4", 0, 0},         {"oscxt5", 0, 0},   {"oscxtmax", 0, 0}, {"oscxt", 0, 0},     {"turbo", 0, 0},
+    {"stackx_optionx", 0, 0}, {"stackx", 0, 0},   {"carryx", 0, 0},   {"insync", 0, 0},    {"watchdog", 0, 0},
+    {"protect", 0, 0},        {"optionx", 0, 0},  {"bor40", 0, 0},    {"bor42", 0, 0},     {"bor26", 0, 0},
+    {"bor22", 0, 0},          {"pins18", 0, 0},   {"pins28", 0, 0},   {"pins40", 0, 0},    {"pins64", 0, 0},
+    {"sx28l", 3, 0},          {"sx28ac", 3, 0},   {"sx18l", 3, 0},    {"sx18ac", 3, 0},
 };
 
 bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -229,9 +226,12 @@ bool match_form(std::string_view line, const char* pattern, std::string& op1, st
         if (*t == '\0') break;
         const char c = *t;
         bool same;
-        if (c >= 'a' && c <= 'z') same = c == *p;
-        else if (c >= 'A' && c <= 'Z') same = c == *p - 32;
-        else same = c == *p;
+        if (c >= 'a' && c <= 'z')
+            same = c == *p;
+        else if (c >= 'A' && c <= 'Z')
+            same = c == *p - 32;
+        else
+            same = c == *p;
         if (!same) break;
         ++t;
         ++p;
@@ -253,8 +253,8 @@ private:
     bool instruction(std::size_t index, std::string_view text, std::string& out);
     bool register_operand(std::size_t index, const std::string& op, std::string& out);
     bool jump_operand(std::size_t index, const std::string& op, bool call, std::string& out);
-    bool spell_operand(std::size_t index, Operand rule, const std::string& op1, const std::string& op2,
-                       std::string& a, std::string& b);
+    bool spell_operand(std::size_t index, Operand rule, const std::string& op1, const std::string& op2, std::string& a,
+                       std::string& b);
     unsigned memory_words() const;
     bool old_part() const { return m_chip == "sx18(old)" || m_chip == "sx28(old)"; }
 
@@ -266,7 +266,7 @@ private:
     unsigned m_fusex_pages = 0;             // FUSEX bits 1-0
     bool m_carryx = false;
     bool m_turbo = false;
-    unsigned m_address = 0;                 // the code region's address counter
+    unsigned m_address = 0;  // the code region's address counter
     std::string m_error;
 };
 
@@ -304,8 +304,8 @@ bool Speller::device_line(std::size_t index, std::string_view keywords) {
             while (end < keywords.size() && !blank(keywords[end]) && keywords[end] != ',') ++end;
             return fail(index, "unknown DEVICE keyword '" + std::string(keywords.substr(i, end - i)) + "'");
         }
-        m_fusex_pages = (m_fusex_pages | static_cast<unsigned>(found->set_pages)) &
-                        ~static_cast<unsigned>(found->clear_pages);
+        m_fusex_pages =
+            (m_fusex_pages | static_cast<unsigned>(found->set_pages)) & ~static_cast<unsigned>(found->clear_pages);
         if (std::strcmp(found->name, "carryx") == 0) m_carryx = true;
         if (std::strcmp(found->name, "turbo") == 0) m_turbo = true;
         i += std::strlen(found->name);
@@ -417,46 +417,44 @@ bool Speller::jump_operand(std::size_t index, const std::string& op, bool call, 
 bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& op1, const std::string& op2,
                             std::string& a, std::string& b) {
     switch (rule) {
-        case Operand::None: return true;
-        case Operand::Register: return register_operand(index, op1, a);
-        case Operand::Literal8: a = std::to_string(parse_decimal(op1) & 0xFF); return true;
-        case Operand::Literal4: a = std::to_string(parse_decimal(op1) & 0xF); return true;
-        case Operand::LiteralOrName:
-            if (!op1.empty() && op1[0] == '_') {
-                // A register number cut to 0-31, not the literal the name holds.
-                if (!register_operand(index, op1, a)) return false;
-                if (!std::isdigit(static_cast<unsigned char>(a[0]))) a = "(" + a + ")&31";
-                return true;
-            }
-            a = std::to_string(parse_decimal(op1) & 0xFF);
-            return true;
-        case Operand::Bit:
-            b = std::to_string(parse_decimal(op2) & 7);
-            return register_operand(index, op1, a);
-        case Operand::Port: {
-            const unsigned char c = op1.empty() ? 0 : static_cast<unsigned char>(op1[0]);
-            const int port = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
-            a = std::to_string(port);
+    case Operand::None: return true;
+    case Operand::Register: return register_operand(index, op1, a);
+    case Operand::Literal8: a = std::to_string(parse_decimal(op1) & 0xFF); return true;
+    case Operand::Literal4: a = std::to_string(parse_decimal(op1) & 0xF); return true;
+    case Operand::LiteralOrName:
+        if (!op1.empty() && op1[0] == '_') {
+            // A register number cut to 0-31, not the literal the name holds.
+            if (!register_operand(index, op1, a)) return false;
+            if (!std::isdigit(static_cast<unsigned char>(a[0]))) a = "(" + a + ")&31";
             return true;
         }
-        case Operand::Bank: {
-            static constexpr const char* kBanks[] = {"010h", "030h", "050h", "070h", "090h", "0B0h", "0D0h", "0F0h"};
-            unsigned k = 0;
-            for (unsigned i = 0; i < 8; ++i)
-                if (op1.compare(0, 4, kBanks[i]) == 0) k = i;
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "0x%02X", k * 32 + 16);
-            a = buffer;
-            return true;
-        }
-        case Operand::Page: {
-            const unsigned address = parse_decimal(op1);
-            if (address / 512 > 7) return fail(index, "page operand past the eighth page");
-            a = std::to_string(address);
-            return true;
-        }
-        case Operand::Jump: return jump_operand(index, op1, false, a);
-        case Operand::Call: return jump_operand(index, op1, true, a);
+        a = std::to_string(parse_decimal(op1) & 0xFF);
+        return true;
+    case Operand::Bit: b = std::to_string(parse_decimal(op2) & 7); return register_operand(index, op1, a);
+    case Operand::Port: {
+        const unsigned char c = op1.empty() ? 0 : static_cast<unsigned char>(op1[0]);
+        const int port = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
+        a = std::to_string(port);
+        return true;
+    }
+    case Operand::Bank: {
+        static constexpr const char* kBanks[] = {"010h", "030h", "050h", "070h", "090h", "0B0h", "0D0h", "0F0h"};
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (op1.compare(0, 4, kBanks[i]) == 0) k = i;
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "0x%02X", k * 32 + 16);
+        a = buffer;
+        return true;
+    }
+    case Operand::Page: {
+        const unsigned address = parse_decimal(op1);
+        if (address / 512 > 7) return fail(index, "page operand past the eighth page");
+        a = std::to_string(address);
+        return true;
+    }
+    case Operand::Jump: return jump_operand(index, op1, false, a);
+    case Operand::Call: return jump_operand(index, op1, true, a);
     }
     return false;
 }
@@ -564,12 +562,16 @@ SxSpelling Speller::run(std::string_view scn_text) {
         }
     }
 
-    std::string text = "\tradix dec\n; native SX assembly rewritten for gpasm; each instruction keeps its native text as a comment\n";
+    std::string text =
+        "\tradix dec\n; native SX assembly rewritten for gpasm; each instruction keeps its native text as a comment\n";
     for (std::size_t i = 0; i < m_lines.size() && m_error.empty(); ++i) {
         std::string out;
-        if (i < reset) header_line(i, m_lines[i], out);
-        else if (i == reset) out = ";" + m_lines[i] + "\t; the reset jump to start is the last word\n\torg\t0";
-        else code_line(i, m_lines[i], out);
+        if (i < reset)
+            header_line(i, m_lines[i], out);
+        else if (i == reset)
+            out = ";" + m_lines[i] + "\t; the reset jump to start is the last word\n\torg\t0";
+        else
+            code_line(i, m_lines[i], out);
         text += out + "\n";
     }
     if (!m_error.empty()) {
@@ -601,9 +603,7 @@ std::string sx_gpasm_processor(std::string_view chip) {
     return it == kProcessors.end() ? std::string() : it->second;
 }
 
-SxSpelling spell_sx_for_gpasm(std::string_view scn_text, std::string_view chip) {
-    return Speller(chip).run(scn_text);
-}
+SxSpelling spell_sx_for_gpasm(std::string_view scn_text, std::string_view chip) { return Speller(chip).run(scn_text); }
 
 std::string sx_to_gpasm(std::string_view scn_text, std::string* error, std::string_view chip) {
     SxSpelling s = spell_sx_for_gpasm(scn_text, chip);

@@ -47,11 +47,11 @@ void ReporterFixture::SetUp() {
     report_state().had_errors = 0;
     report_state().in_library = 0;
     report_state().output_window = nullptr;
-    platform::set_message_box_handler([this](const std::string& text, const std::string&,
-                                             platform::MessageIcon, platform::MessageButtons) {
-        m_messages.push_back(text);
-        return platform::ANSWER_OK;
-    });
+    platform::set_message_box_handler(
+        [this](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+            m_messages.push_back(text);
+            return platform::ANSWER_OK;
+        });
     ::setenv("XDG_CONFIG_HOME", dir().c_str(), 1);
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd)) m_old_cwd = cwd;

@@ -90,21 +90,21 @@ const char* const GOOD_PROGRAM = "char x;\nvoid main(void)\n{\n    x = 1;\n}\n";
 TEST(ZekwProgram, BadCommandLinesAndInputsAreRefusedWithTheirReason) {
     struct Case {
         const char* name;
-        std::string source;     // written into prog.c (and bad.c gets a faulty program)
+        std::string source;  // written into prog.c (and bad.c gets a faulty program)
         std::string args;
-        std::string error_file; // where the reason must be
+        std::string error_file;  // where the reason must be
         std::string reason;
-        std::string output;     // the assembly that must not be there
+        std::string output;  // the assembly that must not be there
     };
     std::string many;
     for (int i = 0; i < 33; ++i) many += " f" + std::to_string(i) + ".c";
     const std::vector<Case> cases = {
         {"output is the input", GOOD_PROGRAM, "-PPIC16F84 -oprog.c prog.c", "prog.err",
          "\r\nThe output file 'prog.c' is one of the input files", ""},
-        {"output is the failing input", "void main(void)\n{\n    x = ;\n}\n", "-PPIC16F84 -oprog.c prog.c",
-         "prog.err", "\r\nThe output file 'prog.c' is one of the input files", ""},
-        {"output is the input by another name", GOOD_PROGRAM, "-PPIC16F84 -o./sub/../prog.c prog.c",
-         "sub/../prog.err", "\r\nThe output file './sub/../prog.c' is one of the input files", ""},
+        {"output is the failing input", "void main(void)\n{\n    x = ;\n}\n", "-PPIC16F84 -oprog.c prog.c", "prog.err",
+         "\r\nThe output file 'prog.c' is one of the input files", ""},
+        {"output is the input by another name", GOOD_PROGRAM, "-PPIC16F84 -o./sub/../prog.c prog.c", "sub/../prog.err",
+         "\r\nThe output file './sub/../prog.c' is one of the input files", ""},
         {"error file is the input", GOOD_PROGRAM, "-PPIC16F84 -oprog.asm prog.err", "error",
          "The error file 'prog.err' is one of the input files", "prog.asm"},
         {"33 input files", GOOD_PROGRAM, "-PPIC16F84" + many, "f0.err", "\r\nToo many input files.", "f0.asm"},
@@ -121,10 +121,10 @@ TEST(ZekwProgram, BadCommandLinesAndInputsAreRefusedWithTheirReason) {
         {"include over the size limit", "#include \"big.h\"\n" + std::string(GOOD_PROGRAM),
          "-PPIC16F84 -oprog.asm prog.c", "prog.err", "\r\nline    1: The input file 'big.h' is larger than 4 MiB",
          "prog.asm"},
-        {"stray #endif at the end", std::string(GOOD_PROGRAM) + "#endif", "-PPIC16F84 -oprog.asm prog.c",
-         "prog.err", "\r\nline    6: #endif without #ifdef or #ifndef", "prog.asm"},
-        {"stray #else at the end", std::string(GOOD_PROGRAM) + "#else\n", "-PPIC16F84 -oprog.asm prog.c",
-         "prog.err", "\r\nline    6: #else without #ifdef or #ifndef", "prog.asm"},
+        {"stray #endif at the end", std::string(GOOD_PROGRAM) + "#endif", "-PPIC16F84 -oprog.asm prog.c", "prog.err",
+         "\r\nline    6: #endif without #ifdef or #ifndef", "prog.asm"},
+        {"stray #else at the end", std::string(GOOD_PROGRAM) + "#else\n", "-PPIC16F84 -oprog.asm prog.c", "prog.err",
+         "\r\nline    6: #else without #ifdef or #ifndef", "prog.asm"},
         // A global named like the constant table that a later line needs:
         // for a string, a constant array, a string argument.
         {"global named like a string's table", "char arr000;\nconst char *s = \"ab\";\n" + std::string(GOOD_PROGRAM),
@@ -253,8 +253,7 @@ TEST(ZekwProgram, SxBitNamesBecomeTheirBitsInTheHexFile) {
         for (const auto& [name, statements] : {std::pair{"named", c.statements}, std::pair{"numbered", c.numbered}}) {
             zek_test::write_file(dir.path() + "/" + name + ".c",
                                  c.head + "char x;\nvoid main(void)\n{\n" + statements + "\n}\n");
-            const ZekwRun r =
-                run_zekw(dir.path(), "-PSX28AC " + include + "-o" + name + ".scn " + name + ".c");
+            const ZekwRun r = run_zekw(dir.path(), "-PSX28AC " + include + "-o" + name + ".scn " + name + ".c");
             ASSERT_EQ(r.exit_code, 0) << zek_test::read_file(dir.path() + "/" + name + ".err");
         }
         const std::string hex = zek_test::read_file(dir.path() + "/named.hex");
@@ -276,8 +275,7 @@ TEST(ZekwProgram, SxBitNamesBecomeTheirBitsInTheHexFile) {
         zek_test::TempFolder dir;
         const std::string include = c.include.empty() ? "" : "-Imine.inc ";
         if (!c.include.empty()) zek_test::write_file(dir.path() + "/mine.inc", c.include);
-        zek_test::write_file(dir.path() + "/prog.c",
-                             c.head + "char x;\nvoid main(void)\n{\nset_bit(x, MYBIT);\n}\n");
+        zek_test::write_file(dir.path() + "/prog.c", c.head + "char x;\nvoid main(void)\n{\nset_bit(x, MYBIT);\n}\n");
         const ZekwRun r = run_zekw(dir.path(), "-PSX28AC " + include + "-oprog.scn prog.c");
         EXPECT_EQ(r.exit_code, 1);
         const std::string err = zek_test::read_file(dir.path() + "/prog.err");
@@ -348,8 +346,8 @@ TEST(ZekwProgram, WithoutItsWindowLibraryTheEnvironmentSaysSoAndFails) {
     const auto run_open = [&](const std::string& args) {
         return run_command(dir.path(), open + " " + args, {{"QT_QPA_PLATFORM", "offscreen"}});
     };
-    const std::string expected = std::string("zekw: the development environment cannot be started: ") +
-                                 ENVIRONMENT_LIBRARY + " (";
+    const std::string expected =
+        std::string("zekw: the development environment cannot be started: ") + ENVIRONMENT_LIBRARY + " (";
     for (const char* args : {"", "prog.c"}) {
         const ZekwRun missing = run_open(args);
         EXPECT_EQ(missing.exit_code, 1) << args;

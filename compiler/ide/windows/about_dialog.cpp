@@ -63,8 +63,8 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setObjectName("icon");
-    const QIcon program_icon = qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
-                                                           : qApp->windowIcon();
+    const QIcon program_icon =
+        qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : qApp->windowIcon();
     icon->setPixmap(program_icon.pixmap(32, 32));
     auto* version_line = new QLabel(QString("%1 C-compiler version %2").arg(PRODUCT_NAME, version), this);
     version_line->setObjectName("version");

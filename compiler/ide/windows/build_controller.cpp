@@ -131,8 +131,7 @@ bool CBuildController::chip_is_sx() const {
 bool CBuildController::run_project_dialog(CProject& project) {
     if (project_dialog) return project_dialog(project);
     CProjectDialog dialog(
-        project, chip_is_sx(),
-        [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
+        project, chip_is_sx(), [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
         [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -261,16 +260,16 @@ void CBuildController::build_project(bool assemble_after) {
     for (const std::string& path : m_project->sources()) {
         CBuildSource source{path, std::nullopt};
         for (CChildWindow* child : m_frame.children())
-            if (child->kind() == KIND_C && same_path_without_case(child->title(), path)) source.text = child->edit().text();
+            if (child->kind() == KIND_C && same_path_without_case(child->title(), path))
+                source.text = child->edit().text();
         job.sources.push_back(std::move(source));
     }
     // An output elsewhere than the project's folder may be someone else's file.
     if (platform::file_exists(job.output) &&
         !platform::same_file(folder_of(job.output), folder_of(m_project->project_path())) &&
-        platform::message_box("The build replaces the file '" + job.output +
-                                  "', which is outside the project's folder. Replace it?",
-                              "Zek", platform::MessageIcon::Question,
-                              platform::MessageButtons::YesNo) != platform::ANSWER_YES)
+        platform::message_box(
+            "The build replaces the file '" + job.output + "', which is outside the project's folder. Replace it?",
+            "Zek", platform::MessageIcon::Question, platform::MessageButtons::YesNo) != platform::ANSWER_YES)
         return;
     m_frame.show_output_window(nullptr);
     if (job.kind == BuildKind::LibraryProject) {
@@ -300,9 +299,9 @@ void CBuildController::start(CBuildJob job, CChildWindow* owner, bool assemble_a
 
 void CBuildController::finished(const CBuildOutcome& outcome) {
     if (m_thread.joinable()) m_thread.join();
-    if (outcome.succeeded && !outcome.output.empty() && !same_path_without_case(outcome.output.substr(
-                                                           outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0),
-                                                       ".lib")) {
+    if (outcome.succeeded && !outcome.output.empty() &&
+        !same_path_without_case(outcome.output.substr(outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0),
+                                ".lib")) {
         m_asm_window = show_asm_window(outcome.output);
         if (m_assemble_after && m_asm_window && m_deferred_closes.empty() && !m_close_frame) {
             assemble(m_asm_window, true);
@@ -341,9 +340,8 @@ void CBuildController::assemble(CChildWindow* asm_window, bool build) {
     // The assembler runs under the busy state; the frame goes on meanwhile.
     m_assemble_build = build;
     if (!m_frame.busy()) m_frame.command(CMD_BUSY);
-    m_assembler_run = m_asm->start_outside([this](const platform::ProcessResult& result) {
-        m_calls.post([this, result] { assembler_ended(result); });
-    });
+    m_assembler_run = m_asm->start_outside(
+        [this](const platform::ProcessResult& result) { m_calls.post([this, result] { assembler_ended(result); }); });
     if (!m_assembler_run) end_build();
 }
 
@@ -370,7 +368,8 @@ bool CBuildController::uses(const QWidget* window) const {
     if (!m_frame.busy()) return false;
     if (window == &m_frame) return true;
     auto* child = dynamic_cast<const CChildWindow*>(window);
-    if (auto* sub = qobject_cast<const QMdiSubWindow*>(window)) child = dynamic_cast<const CChildWindow*>(sub->widget());
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(window))
+        child = dynamic_cast<const CChildWindow*>(sub->widget());
     if (!child) return false;
     return child == m_owner || child == m_asm_window || dynamic_cast<const COutputWindow*>(child) != nullptr ||
            (m_project && child->kind() == KIND_C && m_project->find_project_file(child->title()));

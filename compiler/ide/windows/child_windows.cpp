@@ -24,9 +24,7 @@ std::string format_path(const char* format, const std::string& path) {
     return message_ring().format_str(format, path.c_str());
 }
 
-void stop_message(const std::string& text) {
-    platform::message_box(text, {}, platform::MessageIcon::Stop);
-}
+void stop_message(const std::string& text) { platform::message_box(text, {}, platform::MessageIcon::Stop); }
 
 QDateTime file_time(const std::string& path) {
     QFileInfo info(QString::fromStdString(path));
@@ -82,9 +80,7 @@ bool CChildWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::MouseButtonRelease:
-        case QEvent::FocusIn:
-            QTimer::singleShot(0, this, [this] { update_caret_line(); });
-            break;
+        case QEvent::FocusIn: QTimer::singleShot(0, this, [this] { update_caret_line(); }); break;
         case QEvent::FocusOut:
             if (m_kind != KIND_TEXT) m_frame.set_status_text(2, QString());
             break;
@@ -106,8 +102,8 @@ bool CFileWindow::load_file(const std::string& path) {
     if (read == platform::ReadResult::Missing) {
         // Opening a name that does not exist makes an empty file of that name.
         platform::File created;
-        read = created.open(path, platform::File::Mode::Create) ? platform::ReadResult::Ok
-                                                                : platform::ReadResult::Failed;
+        read =
+            created.open(path, platform::File::Mode::Create) ? platform::ReadResult::Ok : platform::ReadResult::Failed;
         text.clear();
     }
     if (read != platform::ReadResult::Ok) {
@@ -200,9 +196,9 @@ bool CFileWindow::on_command(int id) {
 
 bool CFileWindow::query_close() {
     if (!modified()) return true;
-    const int answer = platform::message_box(format_path("Would you like to save the changes made in '%s' ?", title()),
-                                             "Zek", platform::MessageIcon::Question,
-                                             platform::MessageButtons::YesNoCancel);
+    const int answer =
+        platform::message_box(format_path("Would you like to save the changes made in '%s' ?", title()), "Zek",
+                              platform::MessageIcon::Question, platform::MessageButtons::YesNoCancel);
     if (answer == platform::ANSWER_CANCEL) return false;
     if (answer == platform::ANSWER_YES) return m_untitled ? save_as() : save_file(title());
     return true;
@@ -231,8 +227,7 @@ void CCSourceWindow::apply_colours() {
                           s.colour(s.colours.builtin), s.colours.syntax_colouring != 0});
 }
 
-CAsmSourceWindow::CAsmSourceWindow(CFrameWindow& frame)
-    : CFileWindow(frame, KIND_ASM, frame.state().main_font, false) {
+CAsmSourceWindow::CAsmSourceWindow(CFrameWindow& frame) : CFileWindow(frame, KIND_ASM, frame.state().main_font, false) {
     edit().set_background(frame.state().background_colour());
 }
 

@@ -43,8 +43,7 @@ public:
         return text.toLatin1().toStdString();
     }
     bool set_text(std::string_view text) override {
-        QGuiApplication::clipboard()->setText(
-            QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         return true;
     }
 };
@@ -57,43 +56,25 @@ std::uint32_t virtual_key(int key) {
         return static_cast<std::uint32_t>('0' + (key - Qt::Key_0));
     }
     switch (key) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-        return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    default:
-        return 0;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
     }
 }
 
@@ -154,8 +135,7 @@ public:
         const QFontMetrics metrics(m_painter.font());
         const int width = metrics.horizontalAdvance(QLatin1Char('0'));
         const QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-        m_painter.fillRect(QRect(x, y, width * static_cast<int>(text.size()), metrics.height()),
-                           to_qcolor(background));
+        m_painter.fillRect(QRect(x, y, width * static_cast<int>(text.size()), metrics.height()), to_qcolor(background));
         m_painter.setPen(to_qcolor(text_colour));
         m_painter.drawText(QPoint(x, y + metrics.ascent()), shown);
     }
@@ -190,31 +170,17 @@ ColourEditView::ColourEditView(std::uint32_t style, QWidget* parent)
         QScrollBar* scroll = verticalScrollBar();
         std::uint32_t code = 0;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = SB_LINEDOWN;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            code = SB_LINEUP;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = SB_PAGEDOWN;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = SB_PAGEUP;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            code = SB_TOP;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            code = SB_BOTTOM;
-            break;
-        case QAbstractSlider::SliderMove:
-            code = SB_THUMBTRACK;
-            break;
-        default:
-            return;
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
         }
-        const WPARAM wparam = static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(code), scroll->sliderPosition()));
+        const WPARAM wparam =
+            static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(code), scroll->sliderPosition()));
         send_message(WM_VSCROLL, wparam, 0);
         if (view() != nullptr) {
             scroll->setSliderPosition(view()->top_line());
@@ -508,20 +474,13 @@ void ColourEditView::post_to_parent(std::uint32_t message, WPARAM wparam, LPARAM
 
 bool ColourEditView::key_held(std::uint32_t key) const {
     switch (key) {
-    case VK_SHIFT:
-        return (m_modifiers & Qt::ShiftModifier) != 0;
-    case VK_CONTROL:
-        return (m_modifiers & Qt::ControlModifier) != 0;
-    case VK_MENU:
-        return (m_modifiers & Qt::AltModifier) != 0;
-    case VK_LBUTTON:
-        return (m_buttons & Qt::LeftButton) != 0;
-    case VK_RBUTTON:
-        return (m_buttons & Qt::RightButton) != 0;
-    case VK_MBUTTON:
-        return (m_buttons & Qt::MiddleButton) != 0;
-    default:
-        return false;
+    case VK_SHIFT: return (m_modifiers & Qt::ShiftModifier) != 0;
+    case VK_CONTROL: return (m_modifiers & Qt::ControlModifier) != 0;
+    case VK_MENU: return (m_modifiers & Qt::AltModifier) != 0;
+    case VK_LBUTTON: return (m_buttons & Qt::LeftButton) != 0;
+    case VK_RBUTTON: return (m_buttons & Qt::RightButton) != 0;
+    case VK_MBUTTON: return (m_buttons & Qt::MiddleButton) != 0;
+    default: return false;
     }
 }
 

@@ -149,10 +149,9 @@ CEditControl::CEditControl(QWidget* parent, bool read_only) : m(std::make_unique
     std::uint32_t style = WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
     if (read_only) style |= ES_READONLY;
     m->view = new ColourEditView(style, parent);
-    m->pass_on = m->view->set_window_proc(
-        [impl = m.get()](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
-            return impl->window_proc(message, wparam, lparam);
-        });
+    m->pass_on = m->view->set_window_proc([impl = m.get()](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+        return impl->window_proc(message, wparam, lparam);
+    });
 }
 
 CEditControl::~CEditControl() = default;
@@ -208,7 +207,8 @@ void CEditControl::select_line(int n) {
     const LRESULT start = m->send(EM_LINEINDEX, static_cast<WPARAM>(n));
     if (start < 0) return;
     const LRESULT length = m->send(EM_LINELENGTH, static_cast<WPARAM>(start));
-    set_selection(*m->view, static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + std::max<LRESULT>(length, 0)));
+    set_selection(*m->view, static_cast<std::int32_t>(start),
+                  static_cast<std::int32_t>(start + std::max<LRESULT>(length, 0)));
     m->send(EM_SCROLLCARET);
 }
 
@@ -236,8 +236,6 @@ void CEditControl::paste() { m->send(WM_PASTE); }
 
 void CEditControl::on_user_edit(std::function<void()> callback) { m->edited = std::move(callback); }
 
-void CEditControl::on_double_click(std::function<void(int line)> callback) {
-    m->double_clicked = std::move(callback);
-}
+void CEditControl::on_double_click(std::function<void(int line)> callback) { m->double_clicked = std::move(callback); }
 
 void CEditControl::enable_c_editing() { m->c_editing = true; }

@@ -26,8 +26,8 @@ std::int32_t text_length(CMessageTarget& edit) { return static_cast<std::int32_t
 std::int32_t search(CMessageTarget& edit, const std::string& text, std::int32_t from, std::int32_t to, bool up) {
     if (text.empty() || from >= to) return -1;
     FINDTEXTA find{{from, to}, text.c_str()};
-    const auto hit = static_cast<std::int32_t>(
-        edit.send_message(EM_FINDTEXT, up ? 0 : FR_DOWN, reinterpret_cast<LPARAM>(&find)));
+    const auto hit =
+        static_cast<std::int32_t>(edit.send_message(EM_FINDTEXT, up ? 0 : FR_DOWN, reinterpret_cast<LPARAM>(&find)));
     if (hit < 0) return -1;
     CHARRANGE found{hit, hit + static_cast<std::int32_t>(text.size())};
     edit.send_message(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&found));

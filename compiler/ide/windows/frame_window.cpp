@@ -57,16 +57,34 @@ struct CMenuTable {
 // dialogs join it when those parts of the environment are there; the colour
 // editor offers no Undo.
 const CMenuTable MAIN_MENUS[] = {
-    {"&File", {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."},
-               {CMD_EXIT, "E&xit"}}},
-    {"&Edit", {{CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_FIND, "&Find..."}, {CMD_REPLACE, "&Replace..."}}},
-    {"&Project", {{CMD_NEW_PROJECT, "&New Project..."}, {CMD_OPEN_PROJECT, "&Open Project..."},
-                  {CMD_EDIT_PROJECT, "&Edit Project..."}, {CMD_TARGET, "&Target..."}}},
-    {"&Compile", {{CMD_BUILD, "&Build"}, {CMD_COMPILE, "&Compile"}, {CMD_ASSEMBLE, "&Assemble"},
-                  {CMD_PROGRAM, "&Program"}, {CMD_SIMULATE, "&Simulate"}}},
-    {"&Options", {{CMD_OPTIONS, "&Options..."}, {CMD_BUILD_OPTIONS, "&Build options..."}, {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
-                  {CMD_OPTIMIZATIONS, "Optimi&zations..."}, {CMD_COLORS, "Co&lors..."}, {CMD_FONT, "&Font..."},
-                  {CMD_WIZARD, "&Wizard..."}, {CMD_DEFAULT_LIBRARIES, "&Default libraries..."}}},
+    {"&File",
+     {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."}, {CMD_EXIT, "E&xit"}}},
+    {"&Edit",
+     {{CMD_CUT, "Cu&t"},
+      {CMD_COPY, "&Copy"},
+      {CMD_PASTE, "&Paste"},
+      {CMD_FIND, "&Find..."},
+      {CMD_REPLACE, "&Replace..."}}},
+    {"&Project",
+     {{CMD_NEW_PROJECT, "&New Project..."},
+      {CMD_OPEN_PROJECT, "&Open Project..."},
+      {CMD_EDIT_PROJECT, "&Edit Project..."},
+      {CMD_TARGET, "&Target..."}}},
+    {"&Compile",
+     {{CMD_BUILD, "&Build"},
+      {CMD_COMPILE, "&Compile"},
+      {CMD_ASSEMBLE, "&Assemble"},
+      {CMD_PROGRAM, "&Program"},
+      {CMD_SIMULATE, "&Simulate"}}},
+    {"&Options",
+     {{CMD_OPTIONS, "&Options..."},
+      {CMD_BUILD_OPTIONS, "&Build options..."},
+      {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
+      {CMD_OPTIMIZATIONS, "Optimi&zations..."},
+      {CMD_COLORS, "Co&lors..."},
+      {CMD_FONT, "&Font..."},
+      {CMD_WIZARD, "&Wizard..."},
+      {CMD_DEFAULT_LIBRARIES, "&Default libraries..."}}},
     {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
     {"&Help", {{CMD_HELP, "&Help"}, {CMD_ABOUT, "&About"}}},
 };
@@ -274,7 +292,8 @@ void CFrameWindow::start(const std::string& program_folder) {
 }
 
 void CFrameWindow::post_command(int id, long long param) {
-    QMetaObject::invokeMethod(this, [this, id, param] { command(id, param); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, param] { command(id, param); }, Qt::QueuedConnection);
 }
 
 QAction* CFrameWindow::action(int id) const {
@@ -392,7 +411,10 @@ bool CFrameWindow::command(int id, long long param) {
     // After the command the states follow what it changed.
     struct CUpdateStates {
         CFrameWindow* frame;
-        ~CUpdateStates() { QMetaObject::invokeMethod(frame, [f = frame] { f->update_command_states(); }, Qt::QueuedConnection); }
+        ~CUpdateStates() {
+            QMetaObject::invokeMethod(
+                frame, [f = frame] { f->update_command_states(); }, Qt::QueuedConnection);
+        }
     } update_states{this};
     if (id == CMD_BUILD || id == CMD_COMPILE || id == CMD_ASSEMBLE || id == CMD_PROGRAM)
         return m_builds->command(id, active_child());
@@ -413,8 +435,9 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_SIMULATE: simulate(); return true;
     case CMD_OPTIONS:
         if (m_state.current_chip) {
-            COptionsDialog dialog(*m_state.current_chip, tool_folder(),
-                                  [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
+            COptionsDialog dialog(
+                *m_state.current_chip, tool_folder(),
+                [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
             enable_context_help(dialog, m_program_folder);
             dialog.exec();
         }
@@ -440,11 +463,10 @@ bool CFrameWindow::frame_command(int id) {
         return true;
     }
     case CMD_DEFAULT_LIBRARIES:
-        CDefaultLibrariesDialog(m_program_folder,
-                                [this](const QStringList& filters, const std::string& start) {
-                                    return file_dialog(true, filters, start);
-                                },
-                                this)
+        CDefaultLibrariesDialog(
+            m_program_folder,
+            [this](const QStringList& filters, const std::string& start) { return file_dialog(true, filters, start); },
+            this)
             .exec();
         return true;
     case CMD_TARGET: target(); return true;
@@ -722,8 +744,9 @@ void CFrameWindow::simulate() {
     if (command.find(NAME_PLACEHOLDER) != std::string::npos) {
         if (CChildWindow* child = active_child()) {
             if (child->kind() == KIND_TEXT) {
-                stop_message(message_ring().format_str("Can't start simulator from '%s' window", child->title().c_str()),
-                             "Error");
+                stop_message(
+                    message_ring().format_str("Can't start simulator from '%s' window", child->title().c_str()),
+                    "Error");
                 return;
             }
             name = title_without_extension(child->title());
@@ -752,22 +775,24 @@ void CFrameWindow::help() {
     std::string problem;
     if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
     // The page is there but nothing could open it: say why.
-    stop_message("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
-                 "Help error");
+    stop_message("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"), "Help error");
 }
 
 void CFrameWindow::colors() {
     CColorsBlock block{m_state.colours.background, m_state.colours.text,    m_state.colours.keyword,
                        m_state.colours.comment,    m_state.colours.builtin, m_state.colours.syntax_colouring};
     const int colouring_before = m_state.colours.syntax_colouring;
-    const bool ok = colors_dialog ? colors_dialog(block) : CColorsDialog(block, m_state.main_font, this).exec() ==
-                                                                 QDialog::Accepted;
+    const bool ok = colors_dialog ? colors_dialog(block)
+                                  : CColorsDialog(block, m_state.main_font, this).exec() == QDialog::Accepted;
     if (!ok) return;
     auto index = [](int i, int def) { return i >= 0 && i < 16 ? i : def; };
     const CColourSettings defaults;
-    m_state.colours = {index(block.text, defaults.text),       index(block.keyword, defaults.keyword),
-                       index(block.comment, defaults.comment), index(block.builtin, defaults.builtin),
-                       index(block.background, defaults.background), block.syntax_colouring ? 1 : 0};
+    m_state.colours = {index(block.text, defaults.text),
+                       index(block.keyword, defaults.keyword),
+                       index(block.comment, defaults.comment),
+                       index(block.builtin, defaults.builtin),
+                       index(block.background, defaults.background),
+                       block.syntax_colouring ? 1 : 0};
     // Kept at once, not only at a clean exit.
     write_colour_settings(m_state.colours);
     const bool colouring_changed = m_state.colours.syntax_colouring != colouring_before;

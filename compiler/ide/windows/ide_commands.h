@@ -41,11 +41,11 @@ enum IdeCommand : int {
     CMD_TILE = 170,
     CMD_CASCADE = 171,
     CMD_ARRANGE_ICONS = 172,
-    CMD_BUSY = 40001,            // a build started: only the busy menu is shown
-    CMD_IDLE = 40002,            // the build ended
+    CMD_BUSY = 40001,  // a build started: only the busy menu is shown
+    CMD_IDLE = 40002,  // the build ended
     CMD_PROJECT_COMPILE = 40003,
     CMD_PROJECT_LINK = 40004,
-    CMD_BUSY_ITEM = 65535,       // the busy menu's only item
+    CMD_BUSY_ITEM = 65535,  // the busy menu's only item
 };
 
 // Window kinds, as the frame and the builds tell the child windows apart.

@@ -12,14 +12,14 @@
 struct CDeviceInfo;
 
 struct CIdeState {
-    CColourSettings colours;  // palette indexes of the editor colours, and the colouring switch
-    CFontSettings font;       // [Font] as read at start and changed by the Font command
-    QFont main_font;          // source windows
-    QFont small_font;         // Listing and Output windows
-    std::string file_buffer;     // the file that the open command opens
-    std::string save_as_buffer;  // filled by the save dialog
-    std::string last_folder;     // [Zek] Path, with its trailing '/'
-    std::string start_file;      // the file named on the command line
+    CColourSettings colours;       // palette indexes of the editor colours, and the colouring switch
+    CFontSettings font;            // [Font] as read at start and changed by the Font command
+    QFont main_font;               // source windows
+    QFont small_font;              // Listing and Output windows
+    std::string file_buffer;       // the file that the open command opens
+    std::string save_as_buffer;    // filled by the save dialog
+    std::string last_folder;       // [Zek] Path, with its trailing '/'
+    std::string start_file;        // the file named on the command line
     bool commands_enabled = true;  // false while a build runs
     const CDeviceInfo* current_chip = nullptr;
 

@@ -81,11 +81,28 @@ void write_flag(const char* section, const char* key, const QCheckBox* box) {
 
 // The help topics of the controls, set as each control's "help_topic".
 enum HelpTopic : int {
-    TOPIC_OK = 100, TOPIC_CANCEL = 101, TOPIC_NATIVE_LOOKUP = 102, TOPIC_INCLUDE = 103, TOPIC_DEFINES = 104,
-    TOPIC_VAR_START = 105, TOPIC_DEFAULT_INTERRUPT = 106, TOPIC_ONE_LOCAL_SPACE = 107, TOPIC_INSERT_SOURCES = 108,
-    TOPIC_SAVE_CONTEXT = 109, TOPIC_BROWSE = 110, TOPIC_ADVANCED = 111, TOPIC_INLINE_MUL_DIV = 112,
-    TOPIC_SMART_CALLS = 113, TOPIC_EXTENDED = 114, TOPIC_ASSEMBLER = 115, TOPIC_PROGRAMMER = 116,
-    TOPIC_SIMULATOR = 117, TOPIC_ALTERNATIVE = 118, TOPIC_SETUP = 119, TOPIC_DEFAULT = 120, TOPIC_PLUGIN = 121,
+    TOPIC_OK = 100,
+    TOPIC_CANCEL = 101,
+    TOPIC_NATIVE_LOOKUP = 102,
+    TOPIC_INCLUDE = 103,
+    TOPIC_DEFINES = 104,
+    TOPIC_VAR_START = 105,
+    TOPIC_DEFAULT_INTERRUPT = 106,
+    TOPIC_ONE_LOCAL_SPACE = 107,
+    TOPIC_INSERT_SOURCES = 108,
+    TOPIC_SAVE_CONTEXT = 109,
+    TOPIC_BROWSE = 110,
+    TOPIC_ADVANCED = 111,
+    TOPIC_INLINE_MUL_DIV = 112,
+    TOPIC_SMART_CALLS = 113,
+    TOPIC_EXTENDED = 114,
+    TOPIC_ASSEMBLER = 115,
+    TOPIC_PROGRAMMER = 116,
+    TOPIC_SIMULATOR = 117,
+    TOPIC_ALTERNATIVE = 118,
+    TOPIC_SETUP = 119,
+    TOPIC_DEFAULT = 120,
+    TOPIC_PLUGIN = 121,
 };
 
 void set_topic(QWidget* control, int topic) { control->setProperty("help_topic", topic); }
@@ -124,7 +141,8 @@ void show_help_topic(int topic, const std::string& program_folder) {
     std::string problem;
     const std::string address = context_help_address(topic, program_folder);
     if (!platform::open_with_desktop(address, problem))
-        platform::message_box("Can't find help file \"" + address + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+        platform::message_box("Can't find help file \"" + address + "\"" +
+                                  (problem.empty() ? "" : " (" + problem + ")"),
                               "Help error", platform::MessageIcon::Stop);
 }
 
@@ -194,8 +212,7 @@ void CBuildOptionsDialog::accept() {
     QDialog::accept();
 }
 
-CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent)
-    : QDialog(parent), m_chip(chip) {
+CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent) : QDialog(parent), m_chip(chip) {
     setWindowTitle("Compile options");
     auto* layout = new QVBoxLayout(this);
     m_one_local_space = check_box(this, "One local variable &space", "one_local_space",
@@ -213,8 +230,7 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
     m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
                         static_cast<int>(VAR_START_FIELD));
-    m_include = field(this, chip_include_setting(chip),
-                      "include", static_cast<int>(PATH_SETTING - 1));
+    m_include = field(this, chip_include_setting(chip), "include", static_cast<int>(PATH_SETTING - 1));
     std::string defines;
     const int count = read_setting_int("Defines", "Number", 0);
     for (int k = 0; k < count; ++k) {
@@ -224,9 +240,12 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     }
     m_defines = field(this, defines, "defines", static_cast<int>(DEFINES_FIELD));
     const std::pair<QWidget*, int> topics[] = {
-        {m_one_local_space, TOPIC_ONE_LOCAL_SPACE}, {m_default_interrupt, TOPIC_DEFAULT_INTERRUPT},
-        {m_insert_sources, TOPIC_INSERT_SOURCES},   {m_save_context, TOPIC_SAVE_CONTEXT},
-        {m_var_start, TOPIC_VAR_START},             {m_include, TOPIC_INCLUDE},
+        {m_one_local_space, TOPIC_ONE_LOCAL_SPACE},
+        {m_default_interrupt, TOPIC_DEFAULT_INTERRUPT},
+        {m_insert_sources, TOPIC_INSERT_SOURCES},
+        {m_save_context, TOPIC_SAVE_CONTEXT},
+        {m_var_start, TOPIC_VAR_START},
+        {m_include, TOPIC_INCLUDE},
         {m_defines, TOPIC_DEFINES},
     };
     auto* advanced = new QPushButton("&Advanced", this);
@@ -352,9 +371,9 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
     layout->addLayout(actions);
     add_buttons(this, layout);
     const std::pair<QWidget*, int> topics[] = {
-        {m_assembler, TOPIC_ASSEMBLER}, {m_programmer, TOPIC_PROGRAMMER}, {m_simulator, TOPIC_SIMULATOR},
-        {m_alternative, TOPIC_ALTERNATIVE}, {m_plugin, TOPIC_PLUGIN}, {m_setup, TOPIC_SETUP},
-        {default_button, TOPIC_DEFAULT}, {m_plugin_browse, TOPIC_BROWSE},
+        {m_assembler, TOPIC_ASSEMBLER},     {m_programmer, TOPIC_PROGRAMMER}, {m_simulator, TOPIC_SIMULATOR},
+        {m_alternative, TOPIC_ALTERNATIVE}, {m_plugin, TOPIC_PLUGIN},         {m_setup, TOPIC_SETUP},
+        {default_button, TOPIC_DEFAULT},    {m_plugin_browse, TOPIC_BROWSE},
     };
     for (const auto& [control, topic] : topics) set_topic(control, topic);
     for (QPushButton* browse : m_tool_browse) set_topic(browse, TOPIC_BROWSE);
@@ -405,8 +424,8 @@ void COptionsDialog::accept() {
 CAdvancedOptionsDialog::CAdvancedOptionsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Advanced options");
     auto* layout = new QVBoxLayout(this);
-    m_native_lookup = check_box(this, "&Native look-up code", "native_lookup",
-                                is_setting_on("Compile options", "NativeConstSX", 0));
+    m_native_lookup =
+        check_box(this, "&Native look-up code", "native_lookup", is_setting_on("Compile options", "NativeConstSX", 0));
     set_topic(m_native_lookup, TOPIC_NATIVE_LOOKUP);
     layout->addWidget(m_native_lookup);
     add_buttons(this, layout);
@@ -446,7 +465,10 @@ COptimizationsDialog::COptimizationsDialog(QWidget* parent) : QDialog(parent) {
 void COptimizationsDialog::accept() {
     write_flag("Optimization", "InlineMulDiv", m_inline_mul_div);
     write_flag("Compile options", "SmartCalls", m_smart_calls);
-    write_setting("Compile options", "Extended", m_extended[0]->isChecked() ? "0" : m_extended[1]->isChecked() ? "1" : "2");
+    write_setting("Compile options", "Extended",
+                  m_extended[0]->isChecked()   ? "0"
+                  : m_extended[1]->isChecked() ? "1"
+                                               : "2");
     QDialog::accept();
 }
 
@@ -471,7 +493,8 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         form->addRow(QString("%1.").arg(n), row);
         connect(browse, &QPushButton::clicked, this, [edit, program_folder, choose_file] {
             std::string start = edit->text().toStdString();
-            if (start.empty()) start = program_folder.empty() ? std::filesystem::current_path().string() : program_folder;
+            if (start.empty())
+                start = program_folder.empty() ? std::filesystem::current_path().string() : program_folder;
             const std::string path = choose_file({"Lib Files(*.lib)", "All Files(*)"}, start);
             if (!path.empty()) edit->setText(QString::fromStdString(path));
         });
@@ -575,12 +598,13 @@ CColorsDialog::CColorsDialog(CColorsBlock& block, const QFont& editor_font, QWid
     auto* swatches = new QGridLayout;
     swatches->setSpacing(4);
     for (int k = 0; k < 16; ++k)
-        swatches->addWidget(new CColourSwatch(k,
-                                              [this](int index) {
-                                                  if (int* chosen = selected_index()) *chosen = index;
-                                                  show_sample();
-                                              },
-                                              this),
+        swatches->addWidget(new CColourSwatch(
+                                k,
+                                [this](int index) {
+                                    if (int* chosen = selected_index()) *chosen = index;
+                                    show_sample();
+                                },
+                                this),
                             k / SWATCHES_PER_ROW, k % SWATCHES_PER_ROW);
     layout->addLayout(swatches);
 

@@ -80,8 +80,8 @@ CProjectDialog::CProjectDialog(CProject& project, bool sx_family,
 }
 
 void CProjectDialog::add_file() {
-    const std::string path = m_choose_file(
-        {"C Files(*.c)", "Lib Files(*.lib)", "Asm Files(*.asm)", "Scn Files(*.scn)", "All Files(*)"});
+    const std::string path =
+        m_choose_file({"C Files(*.c)", "Lib Files(*.lib)", "Asm Files(*.asm)", "Scn Files(*.scn)", "All Files(*)"});
     if (!path.empty()) m_files->addItem(QString::fromStdString(path));
 }
 

@@ -314,8 +314,8 @@ void CWizardDialogs::build_prescaler(CWizardPageDialog& dialog, CWizardSettings&
     dialog.body()->addWidget(group);
     auto* assign = new QHBoxLayout;
     layout->addLayout(assign);
-    const RadioPair destination = radio_pair("Prescaler assigned to TMR0", "Prescaler assigned to the Watchdog",
-                                             "psa", page->watchdog, group, assign);
+    const RadioPair destination = radio_pair("Prescaler assigned to TMR0", "Prescaler assigned to the Watchdog", "psa",
+                                             page->watchdog, group, assign);
     auto* rates = new QHBoxLayout;
     layout->addLayout(rates);
     // Index 0: the watchdog's rates 1:1 to 1:128; index 1: TMR0's 1:2 to 1:256.

@@ -12,14 +12,10 @@
 namespace {
 
 const WizardPageInfo PAGE_INFO[WIZARD_PAGE_COUNT] = {
-    {4790, "Start Gode Generator", "wizard_start_proc"},
-    {4817, "Tasks", "wizard_tasks_proc"},
-    {4770, "Interrupts", "wizard_interrupts_proc"},
-    {4850, "Interrupt handlers", "wizard_handlers_proc"},
-    {4825, "Prescaler", "wizard_prescaler_proc"},
-    {4867, "Timers", "wizard_timers_proc"},
-    {4800, "Port configuration", "wizard_ports_proc"},
-    {4820, "Finish", "wizard_finish_proc"},
+    {4790, "Start Gode Generator", "wizard_start_proc"}, {4817, "Tasks", "wizard_tasks_proc"},
+    {4770, "Interrupts", "wizard_interrupts_proc"},      {4850, "Interrupt handlers", "wizard_handlers_proc"},
+    {4825, "Prescaler", "wizard_prescaler_proc"},        {4867, "Timers", "wizard_timers_proc"},
+    {4800, "Port configuration", "wizard_ports_proc"},   {4820, "Finish", "wizard_finish_proc"},
 };
 
 const char* const CRLF = "\r\n";
@@ -47,14 +43,14 @@ bool wizard_page_shown(WizardPage page, const CWizardSettings& s) {
     const CInterruptSetup& i = s.interrupts;
     const bool irq = s.choices.use_interrupt;
     switch (page) {
-        case WizardPage::Start:
-        case WizardPage::Ports:
-        case WizardPage::Finish: return true;
-        case WizardPage::Tasks: return s.choices.use_task;
-        case WizardPage::Interrupts: return irq;
-        case WizardPage::Handlers: return irq && (i.eeie || i.t0ie || i.inte || i.rbie);
-        case WizardPage::Prescaler: return irq && i.t0ie;
-        case WizardPage::Timers: return irq && i.t0ie && !s.prescaler.psa;
+    case WizardPage::Start:
+    case WizardPage::Ports:
+    case WizardPage::Finish: return true;
+    case WizardPage::Tasks: return s.choices.use_task;
+    case WizardPage::Interrupts: return irq;
+    case WizardPage::Handlers: return irq && (i.eeie || i.t0ie || i.inte || i.rbie);
+    case WizardPage::Prescaler: return irq && i.t0ie;
+    case WizardPage::Timers: return irq && i.t0ie && !s.prescaler.psa;
     }
     return false;
 }
@@ -110,9 +106,7 @@ void store_start_page(const CStartPage& page, CWizardSettings& s) {
     s.choices.pull_up = page.pull_up;
 }
 
-CInterruptsEnabled interrupts_enabled(const CInterruptSetup& setup) {
-    return {setup.gie, setup.t0ie, setup.inte};
-}
+CInterruptsEnabled interrupts_enabled(const CInterruptSetup& setup) { return {setup.gie, setup.t0ie, setup.inte}; }
 
 void store_interrupts_page(const CInterruptSetup& page, CWizardSettings& s) {
     s.interrupts = page;
@@ -216,8 +210,10 @@ bool CTaskListEditor::add(const std::string& name) {
 void CTaskListEditor::remove() {
     if (m_selected < 0) return;
     m_entries.erase(m_entries.begin() + m_selected);
-    if (m_selected > 0) --m_selected;
-    else if (m_entries.empty()) m_selected = -1;
+    if (m_selected > 0)
+        --m_selected;
+    else if (m_entries.empty())
+        m_selected = -1;
 }
 
 void CTaskListEditor::move_up() {

@@ -17,7 +17,7 @@ enum class WizardPage { Start, Tasks, Interrupts, Handlers, Prescaler, Timers, P
 inline constexpr int WIZARD_PAGE_COUNT = 8;
 
 struct WizardPageInfo {
-    int dialog;             // resource id of the page
+    int dialog;  // resource id of the page
     const char* title;
     const char* procedure;  // the page's dialog procedure
 };
@@ -97,10 +97,10 @@ void store_handlers_page(const std::array<std::string, 4>& fields, CWizardSettin
 // Timers page
 
 struct CTimersPageFields {
-    std::string clock;                                   // "Clock rate:" in kHz
-    std::array<std::string, WIZARD_TIMERS> periods;      // "Period:"
-    std::array<bool, WIZARD_TIMERS> seconds{};           // "sec" checked, else "msec"
-    std::array<std::string, WIZARD_TIMERS> handlers;     // "Handler:"
+    std::string clock;                                // "Clock rate:" in kHz
+    std::array<std::string, WIZARD_TIMERS> periods;   // "Period:"
+    std::array<bool, WIZARD_TIMERS> seconds{};        // "sec" checked, else "msec"
+    std::array<std::string, WIZARD_TIMERS> handlers;  // "Handler:"
 };
 
 // What the page shows on opening: a period of 10000 or more as whole

@@ -50,14 +50,14 @@ struct CHandlerNames {
 };
 
 struct CPrescalerSetup {
-    bool psa = false;        // true: the prescaler serves the watchdog
-    std::uint16_t ps = 7;    // rate index 0 to 7
+    bool psa = false;      // true: the prescaler serves the watchdog
+    std::uint16_t ps = 7;  // rate index 0 to 7
 };
 
 struct CTimerSetup {
-    std::array<std::string, WIZARD_TIMERS> names;  // empty: the timer is not used
+    std::array<std::string, WIZARD_TIMERS> names;                           // empty: the timer is not used
     std::array<std::uint32_t, WIZARD_TIMERS> periods{10000, 10000, 10000};  // tenths of a millisecond
-    std::uint32_t clock = 4000;  // oscillator frequency in kHz, never 0
+    std::uint32_t clock = 4000;                                             // oscillator frequency in kHz, never 0
 };
 
 struct CPortSetup {

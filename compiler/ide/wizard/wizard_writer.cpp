@@ -99,28 +99,28 @@ CWizardLines CWizardCGenerator::option_line(std::int16_t value) {
 CWizardLines CWizardCGenerator::interrupt_source(std::uint16_t kind, const std::string& handler) {
     CWizardLines lines;
     switch (kind) {
-        case WIZARD_SOURCE_RBIE:
-        case WIZARD_SOURCE_INTE: {
-            const bool port_change = kind == WIZARD_SOURCE_RBIE;
-            lines.push_back(line(port_change ? "\t//RB Port Change processing" : "\t//RB0/INT Interrupt processing"));
-            lines.push_back(line(port_change ? "\tif( INTCON & 1 )" : "\tif( INTCON & 2 )"));
-            lines.push_back(line("\t{"));
-            lines.push_back(line(port_change ? "\t\tclear_bit( INTCON, 0 );" : "\t\tclear_bit( INTCON, 1 );"));
-            handler_call(lines, handler);
-            lines.push_back(line("\t}"));
-            break;
-        }
-        case WIZARD_SOURCE_EEIE:
-            lines.push_back(line("\t//EEPROM Write Operation processing"));
-            lines.push_back(line("\tset_bit( STATUS, RP0 );"));
-            lines.push_back(line("\tif( EECON1 & 16 )"));
-            lines.push_back(line("\t{"));
-            lines.push_back(line("\t\tclear_bit( EECON1, 4 );"));
-            handler_call(lines, handler);
-            lines.push_back(line("\t}"));
-            lines.push_back(line("\tclear_bit( STATUS, RP0 );"));
-            break;
-        default: break;
+    case WIZARD_SOURCE_RBIE:
+    case WIZARD_SOURCE_INTE: {
+        const bool port_change = kind == WIZARD_SOURCE_RBIE;
+        lines.push_back(line(port_change ? "\t//RB Port Change processing" : "\t//RB0/INT Interrupt processing"));
+        lines.push_back(line(port_change ? "\tif( INTCON & 1 )" : "\tif( INTCON & 2 )"));
+        lines.push_back(line("\t{"));
+        lines.push_back(line(port_change ? "\t\tclear_bit( INTCON, 0 );" : "\t\tclear_bit( INTCON, 1 );"));
+        handler_call(lines, handler);
+        lines.push_back(line("\t}"));
+        break;
+    }
+    case WIZARD_SOURCE_EEIE:
+        lines.push_back(line("\t//EEPROM Write Operation processing"));
+        lines.push_back(line("\tset_bit( STATUS, RP0 );"));
+        lines.push_back(line("\tif( EECON1 & 16 )"));
+        lines.push_back(line("\t{"));
+        lines.push_back(line("\t\tclear_bit( EECON1, 4 );"));
+        handler_call(lines, handler);
+        lines.push_back(line("\t}"));
+        lines.push_back(line("\tclear_bit( STATUS, RP0 );"));
+        break;
+    default: break;
     }
     return lines;
 }
@@ -223,7 +223,8 @@ void write_function_skeletons(std::string& out, CWizardGenerator& generator, con
         task_comments(name);
         if (timers) {
             for (std::size_t t = 0; t < WIZARD_TIMERS; ++t)
-                if (timer_names[t] == name) put(generator.comment_line(numbered("This is the timer %02d handler", t), 0));
+                if (timer_names[t] == name)
+                    put(generator.comment_line(numbered("This is the timer %02d handler", t), 0));
         }
         skeleton(name);
     }
@@ -286,7 +287,8 @@ std::string wizard_file_text(const CWizardSettings& s) {
         put.empty_lines(2);
         put(g.comment_line("Interrupt processing", 1));
         if (irq.eeie) put(g.interrupt_source(WIZARD_SOURCE_EEIE, s.handlers.eeie));
-        if (irq.t0ie) put(g.timer_interrupt(s.handlers.t0ie, s.prescaler.psa ? std::vector<CTimerCounters>() : records));
+        if (irq.t0ie)
+            put(g.timer_interrupt(s.handlers.t0ie, s.prescaler.psa ? std::vector<CTimerCounters>() : records));
         if (irq.inte) put(g.interrupt_source(WIZARD_SOURCE_INTE, s.handlers.inte));
         if (irq.rbie) put(g.interrupt_source(WIZARD_SOURCE_RBIE, s.handlers.rbie));
         put(g.comment_line("Insert your code which should run", 1));

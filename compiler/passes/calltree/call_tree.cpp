@@ -123,8 +123,8 @@ int CCallTree::walk_call_tree(int base, const char* name, int level, int context
     if (code) {
         CFunctionCode* record = m_records ? m_records->find_function_code(name) : nullptr;
         if (!record) return 0;
-        auto on_path = std::find_if(m_path.begin(), m_path.end(),
-                                    [record](const PathEntry& e) { return e.record == record; });
+        auto on_path =
+            std::find_if(m_path.begin(), m_path.end(), [record](const PathEntry& e) { return e.record == record; });
         if (on_path != m_path.end()) {
             std::vector<std::string> cycle;
             for (auto it = on_path; it != m_path.end(); ++it) cycle.push_back(it->name);
@@ -183,8 +183,7 @@ bool CCallTree::check_stack_depth(int stack_levels, const char* chip, bool with_
     const int total = main_use.levels + interrupt_levels;
     if (total <= stack_levels) return true;
     std::string text = "Calls nest " + std::to_string(total) + " levels deep, more than the " +
-                       std::to_string(stack_levels) + "-level hardware stack of the " + (chip ? chip : "chip") +
-                       ": ";
+                       std::to_string(stack_levels) + "-level hardware stack of the " + (chip ? chip : "chip") + ": ";
     text += main_use.chain.empty() ? std::string("main") : chain_text(main_use.chain);
     if (with_interrupt) {
         text += " (" + std::to_string(main_use.levels) + (main_use.levels == 1 ? " level" : " levels") +

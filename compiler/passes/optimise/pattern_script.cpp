@@ -31,12 +31,8 @@ bool is_script_blank(char c) { return (code(c) >= 1 && code(c) <= 32) || code(c)
 // Code 32 or below, the end of the text and the codes 128 to 255 included.
 bool is_low(char c) { return code(c) <= 32; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
-}
-bool begins_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool is_word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_'; }
+bool begins_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 const char* skip_script_blanks(const char* p) {
     while (is_script_blank(*p)) ++p;

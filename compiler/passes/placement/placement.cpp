@@ -27,12 +27,29 @@
 #include "compiler/support/diagnostics.h"
 
 const char* const g_reserved_variable_names[RESERVED_VARIABLE_COUNT] = {
-    "_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH",
-    "_const_ptr__param00", "_const_ptr__PCLATH", "_ret__lobyte", "_const_ptr__W",
-    "C5X_tmp", "_md__tmp0", "_md__tmp1", "_md__tmp2",
-    "_md__tmp3", "_md__tmp4", "_md__tmp5", "_md__tmp6",
-    "_md__isave0", "_md__isave1", "_md__isave2", "_md__isave3",
-    "_md__isave4", "_md__isave5", "_md__isave6",
+    "_int_save_cont_W",
+    "_int_save_cont_STATUS",
+    "_int_save_cont_FSR",
+    "_int_save_cont_PCLATH",
+    "_const_ptr__param00",
+    "_const_ptr__PCLATH",
+    "_ret__lobyte",
+    "_const_ptr__W",
+    "C5X_tmp",
+    "_md__tmp0",
+    "_md__tmp1",
+    "_md__tmp2",
+    "_md__tmp3",
+    "_md__tmp4",
+    "_md__tmp5",
+    "_md__tmp6",
+    "_md__isave0",
+    "_md__isave1",
+    "_md__isave2",
+    "_md__isave3",
+    "_md__isave4",
+    "_md__isave5",
+    "_md__isave6",
 };
 
 namespace {
@@ -172,7 +189,8 @@ std::string describe_variable(const CBlock* block, const CVariable* v) {
     }
     const std::string kind = v->element_count() > 0 ? "array" : "variable";
     const std::string name = std::string("'") + plain_variable_name(v) + "'";
-    if (!compiler_state().current_compiler || block == compiler_state().current_compiler) return "The " + kind + " " + name;
+    if (!compiler_state().current_compiler || block == compiler_state().current_compiler)
+        return "The " + kind + " " + name;
     for (CListNode* n = next_node(compiler_state().current_compiler->function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (f && f->body() == block)
@@ -480,8 +498,8 @@ int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptio
         // One given a fixed address has its place and its line already.
         if (!v || v->address() != ADDRESS_NOT_SET) continue;
         if (compiler->find_function(name))
-            report_error(0, message_ring().format_str(
-                                "The name '%s' is reserved. It can not be used as a function name", name));
+            report_error(
+                0, message_ring().format_str("The name '%s' is reserved. It can not be used as a function name", name));
         const int size = variable_size(v);
         const std::uint16_t address = map->find_free_run(size, LEVEL_PERMANENT);
         if (address == 0) {
@@ -489,8 +507,7 @@ int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptio
             explain_no_room(std::string("The compiler's work cell '") + name + "'", size, LEVEL_PERMANENT);
             return 0;
         }
-        if (i < RESERVED_CONTEXT_COUNT && !map->in_shared(address) && shared_size(map) != 0 &&
-            map->bank_count() > 1) {
+        if (i < RESERVED_CONTEXT_COUNT && !map->in_shared(address) && shared_size(map) != 0 && map->bank_count() > 1) {
             report_context_saves_unplaceable(*map);
             return 0;
         }
@@ -660,8 +677,8 @@ void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const
         const std::uint16_t address = map.find_free_run(size, LEVEL_PERMANENT);
         if (address == 0 || !map.in_shared(address) || !map.in_shared(address + size - 1)) {
             const std::string text = std::string("Timing of '") + entry.routine->plain_name() +
-                                     "' is not exact: its variable '" +
-                                     plain_variable_name(v) + "' is not in shared RAM";
+                                     "' is not exact: its variable '" + plain_variable_name(v) +
+                                     "' is not in shared RAM";
             report_warning(-1, message_ring().put_text(text.c_str()));
             continue;
         }
@@ -718,7 +735,8 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     // STATUS need kept from them. The saves are the first reserved variables
     // placed after them, so they get those cells (or earlier free ones).
     CListNode* at = marker;
-    const std::vector<std::uint16_t> held = hold_shared_cells(*device_state().ram_map, context_save_cells_needed(*compiler));
+    const std::vector<std::uint16_t> held =
+        hold_shared_cells(*device_state().ram_map, context_save_cells_needed(*compiler));
     place_cycle_counted_in_shared(*compiler, fixed, options);
     const int temporaries_placed = place_temporaries(file, records, &at);
     for (std::uint16_t cell : held) device_state().ram_map->free_cells(cell, 1);

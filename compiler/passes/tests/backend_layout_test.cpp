@@ -96,44 +96,43 @@ class BackEndLayout : public BackEndFixture {};
 
 TEST_F(BackEndLayout, OnePageChipWithInterrupt) {
     use_chip("PIC16F84");
-    const std::string expected =
-        BANNER + "\tinclude \"p16F84.inc\"\r\n" + VARIABLES_HEADER +
-        // Temporaries of interrupt code, then of main code; then the
-        // reserved context saves; then the other variables by size class.
-        equ("_intr_tmp_0000", 0x0c) + equ("_code_tmp_0000", 0x0d) + equ("__int_save_cont_W", 0x0e) +
-        equ("__int_save_cont_STATUS", 0x0f) + equ("__int_save_cont_FSR", 0x10) +
-        equ("__int_save_cont_PCLATH", 0x11) + equ("_w", 0x12) + equ("_g", 0x14) + equ("param00_f", 0x15) +
-        equ("_l_f", 0x16) +
-        // Reset and interrupt vectors.
-        "\tORG 0\r\n"
-        "\tgoto start__code\r\n"
-        "\r\n"
-        "\tORG 4\r\n"
-        "_interrupt\r\n"
-        "_interrupt__code\r\n" +
-        CONTEXT_SAVE + "\tcall _helper\r\n" + CONTEXT_RESTORE +
-        "\tretfie\r\n"
-        "_interrupt__end\r\n"
-        "\r\n"
-        // Start-up code and main.
-        "start__code\r\n"
-        "_main__code\r\n"
-        "\tcall _f\r\n"
-        "_main__end\r\n"
-        // The other functions, each label preceded by its "__code" label.
-        "_f__code\r\n"
-        "_f\r\n"
-        "\tmovwf _code_tmp_0000 \r\n"
-        "\tmovf _code_tmp_0000 , W\r\n"
-        "\treturn\r\n"
-        "_f__end\r\n"
-        "_helper__code\r\n"
-        "_helper\r\n"
-        "\tmovwf _intr_tmp_0000 \r\n"
-        "\tmovf _intr_tmp_0000 , W\r\n"
-        "\treturn\r\n"
-        "_helper__end\r\n"
-        "\tEND\r\n";
+    const std::string expected = BANNER + "\tinclude \"p16F84.inc\"\r\n" + VARIABLES_HEADER +
+                                 // Temporaries of interrupt code, then of main code; then the
+                                 // reserved context saves; then the other variables by size class.
+                                 equ("_intr_tmp_0000", 0x0c) + equ("_code_tmp_0000", 0x0d) +
+                                 equ("__int_save_cont_W", 0x0e) + equ("__int_save_cont_STATUS", 0x0f) +
+                                 equ("__int_save_cont_FSR", 0x10) + equ("__int_save_cont_PCLATH", 0x11) +
+                                 equ("_w", 0x12) + equ("_g", 0x14) + equ("param00_f", 0x15) + equ("_l_f", 0x16) +
+                                 // Reset and interrupt vectors.
+                                 "\tORG 0\r\n"
+                                 "\tgoto start__code\r\n"
+                                 "\r\n"
+                                 "\tORG 4\r\n"
+                                 "_interrupt\r\n"
+                                 "_interrupt__code\r\n" +
+                                 CONTEXT_SAVE + "\tcall _helper\r\n" + CONTEXT_RESTORE +
+                                 "\tretfie\r\n"
+                                 "_interrupt__end\r\n"
+                                 "\r\n"
+                                 // Start-up code and main.
+                                 "start__code\r\n"
+                                 "_main__code\r\n"
+                                 "\tcall _f\r\n"
+                                 "_main__end\r\n"
+                                 // The other functions, each label preceded by its "__code" label.
+                                 "_f__code\r\n"
+                                 "_f\r\n"
+                                 "\tmovwf _code_tmp_0000 \r\n"
+                                 "\tmovf _code_tmp_0000 , W\r\n"
+                                 "\treturn\r\n"
+                                 "_f__end\r\n"
+                                 "_helper__code\r\n"
+                                 "_helper\r\n"
+                                 "\tmovwf _intr_tmp_0000 \r\n"
+                                 "\tmovf _intr_tmp_0000 , W\r\n"
+                                 "\treturn\r\n"
+                                 "_helper__end\r\n"
+                                 "\tEND\r\n";
     EXPECT_EQ(build(PROGRAM_WITH_INTERRUPT), expected);
     EXPECT_EQ(error_file(),
               "\r\nWarning: The function 'unused' was not called. Code generation skipped"
@@ -142,37 +141,37 @@ TEST_F(BackEndLayout, OnePageChipWithInterrupt) {
 
 TEST_F(BackEndLayout, PagedChipWithoutInterrupt) {
     use_chip("PIC16F877");
-    const std::string expected =
-        BANNER + "\tinclude \"p16F877.inc\"\r\n" + VARIABLES_HEADER +
-        // The shared region at 0x70 comes first, then bank 0 from 0x20.
-        equ("_code_tmp_0000", 0x70) + equ("_code_tmp_0001", 0x71) + equ("_g", 0x72) + equ("_l_h", 0x73) +
-        "\tORG 0\r\n"
-        "\tclrf PCLATH\r\n"
-        "\tgoto start__code\r\n" +
-        DEFAULT_INTERRUPT +
-        // Entry stubs in page 0 for every function but main.
-        "_f\r\n"
-        "\tgoto _f__code\r\n"
-        "_h\r\n"
-        "\tgoto _h__code\r\n"
-        "start__code\r\n"
-        "_main__code\r\n"
-        "\tcall _f\r\n"
-        "_main__end\r\n"
-        // The entry label itself becomes the "__code" label.
-        "_f__code\r\n"
-        "\tmovwf _code_tmp_0000 \r\n"
-        "\tcall _h\r\n"
-        "\tmovf _code_tmp_0000 , W\r\n"
-        "\treturn\r\n"
-        "_f__end\r\n"
-        // h runs while f keeps one temporary: its own is the next one.
-        "_h__code\r\n"
-        "\tmovwf _code_tmp_0001 \r\n"
-        "\tmovf _code_tmp_0001 , W\r\n"
-        "\treturn\r\n"
-        "_h__end\r\n"
-        "\tEND\r\n";
+    const std::string expected = BANNER + "\tinclude \"p16F877.inc\"\r\n" + VARIABLES_HEADER +
+                                 // The shared region at 0x70 comes first, then bank 0 from 0x20.
+                                 equ("_code_tmp_0000", 0x70) + equ("_code_tmp_0001", 0x71) + equ("_g", 0x72) +
+                                 equ("_l_h", 0x73) +
+                                 "\tORG 0\r\n"
+                                 "\tclrf PCLATH\r\n"
+                                 "\tgoto start__code\r\n" +
+                                 DEFAULT_INTERRUPT +
+                                 // Entry stubs in page 0 for every function but main.
+                                 "_f\r\n"
+                                 "\tgoto _f__code\r\n"
+                                 "_h\r\n"
+                                 "\tgoto _h__code\r\n"
+                                 "start__code\r\n"
+                                 "_main__code\r\n"
+                                 "\tcall _f\r\n"
+                                 "_main__end\r\n"
+                                 // The entry label itself becomes the "__code" label.
+                                 "_f__code\r\n"
+                                 "\tmovwf _code_tmp_0000 \r\n"
+                                 "\tcall _h\r\n"
+                                 "\tmovf _code_tmp_0000 , W\r\n"
+                                 "\treturn\r\n"
+                                 "_f__end\r\n"
+                                 // h runs while f keeps one temporary: its own is the next one.
+                                 "_h__code\r\n"
+                                 "\tmovwf _code_tmp_0001 \r\n"
+                                 "\tmovf _code_tmp_0001 , W\r\n"
+                                 "\treturn\r\n"
+                                 "_h__end\r\n"
+                                 "\tEND\r\n";
     EXPECT_EQ(build(PROGRAM_WITHOUT_INTERRUPT), expected);
     EXPECT_EQ(error_file(), "\r\nOptimized 0 instruction\r\n");
 }
@@ -246,8 +245,9 @@ TEST_F(BackEndLayout, SmartCallsDecideWhetherUncalledFunctionsAreWritten) {
         EXPECT_EQ(text.find("_unused\r\n\tgoto _unused__code\r\n") != std::string::npos, smart == 0);
         EXPECT_EQ(text.find("param00_unused ") != std::string::npos, smart == 0);
         EXPECT_EQ(text.find("_l_unused ") != std::string::npos, smart == 0);
-        const bool warned = error_file().find("Warning: The function 'unused' was not called. Code generation "
-                                              "skipped") != std::string::npos;
+        const bool warned = error_file().find(
+                                "Warning: The function 'unused' was not called. Code generation "
+                                "skipped") != std::string::npos;
         EXPECT_EQ(warned, smart == 1);
     }
 }

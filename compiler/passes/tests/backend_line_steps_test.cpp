@@ -90,8 +90,9 @@ TEST_F(BackEndSteps, ThreadingDependsOnTheOptimisationLevel) {
         m_compiler.reset();
         m_options.m_opt_level = static_cast<std::int16_t>(level);
         const std::string text = build(program);
-        EXPECT_NE(text.find(level == 0 ? "_main__code\r\n\tgoto label_0001\r\n" : "_main__code\r\n\tgoto label_0002\r\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(level == 0 ? "_main__code\r\n\tgoto label_0001\r\n" : "_main__code\r\n\tgoto label_0002\r\n"),
+            std::string::npos)
             << text;
     }
 }
@@ -173,9 +174,9 @@ TEST_F(BackEndSteps, ConstantTablesAndTheirDispatcher) {
 
     CAsmLineList tables;
     write_const_tables(tables, c);
-    EXPECT_EQ(tables.texts(), (Lines{"arr000\r\n", "\taddwf PCL, F\r\n", "\tretlw D'65'\r\n", "\tretlw D'0'\r\n",
-                                     "arr001\r\n", "\taddwf PCL, F\r\n", "\tretlw D'66'\r\n", "\tretlw D'0'\r\n",
-                                     "arr002\r\n"}));
+    EXPECT_EQ(tables.texts(),
+              (Lines{"arr000\r\n", "\taddwf PCL, F\r\n", "\tretlw D'65'\r\n", "\tretlw D'0'\r\n", "arr001\r\n",
+                     "\taddwf PCL, F\r\n", "\tretlw D'66'\r\n", "\tretlw D'0'\r\n", "arr002\r\n"}));
     EXPECT_EQ(reports(), Lines{"line    1: Internal error #g7.1"});
 }
 

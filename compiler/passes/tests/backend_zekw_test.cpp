@@ -46,13 +46,15 @@ TEST_F(BackEndZekw, ABackEndErrorLeavesNoAssemblyFileAndExitsWithOne) {
     const std::vector<Case> cases = {
         {"unknown callee", "void main(void)\n{\n asm call _nothing\n}\n",
          "\r\nassembler error: Function code 'nothing' not found"},
-        {"RAM", many + "void main(void)\n{\n}\n", "\r\nassembler error: Not enough RAM\r\nThe variable 'v68' needs 1 byte, and no RAM is left free"},
+        {"RAM", many + "void main(void)\n{\n}\n",
+         "\r\nassembler error: Not enough RAM\r\nThe variable 'v68' needs 1 byte, and no RAM is left free"},
         {"fixed address", "char x @ 0x60;\nvoid main(void)\n{\n}\n",
          "\r\nassembler error: Location of '_x' already occupied or not valid"},
         // No unit defines the variable, so it has no RAM and no address.
         {"extern char stored", "extern char x;\nvoid main(void)\n{\n x = 0;\n}\n",
          "\r\nassembler error: The variable 'x' is declared extern but defined nowhere in the program"},
-        {"extern int in a loop", "char i;\nextern int total;\nvoid main(void)\n{\n while (i < 8)\n {\n  total = 1;\n  i++;\n }\n}\n",
+        {"extern int in a loop",
+         "char i;\nextern int total;\nvoid main(void)\n{\n while (i < 8)\n {\n  total = 1;\n  i++;\n }\n}\n",
          "\r\nassembler error: The variable 'total' is declared extern but defined nowhere in the program"},
         {"extern const read", "extern const char c;\nchar y;\nvoid main(void)\n{\n y = c;\n}\n",
          "\r\nassembler error: The variable 'c' is declared extern but defined nowhere in the program"},
@@ -96,7 +98,8 @@ TEST_F(BackEndZekw, AnExternVariableTakesItsDefinitionFromAnyUnit) {
         SCOPED_TRACE(c.what);
         zek_test::write_file(dir() + "/prog.c", c.first);
         zek_test::write_file(dir() + "/more.c", c.second);
-        const Command result = zekw(dir(), "-PPIC16F84 -oprog.asm prog.c" + std::string(c.second.empty() ? "" : " more.c"));
+        const Command result =
+            zekw(dir(), "-PPIC16F84 -oprog.asm prog.c" + std::string(c.second.empty() ? "" : " more.c"));
         EXPECT_EQ(result.exit_code, 0) << result.output << zek_test::read_file(dir() + "/prog.err");
         if (result.exit_code == 0 && zek_test::tool_available("gpasm"))
             zek_test::assemble_zekw_output("PIC16F84", dir() + "/prog.asm");
@@ -205,8 +208,7 @@ TEST_F(BackEndZekw, EveryFourteenBitChipAssembles) {
         const Command compiled = zekw(dir(), std::string("-P") + device.name + " " + save_switch + "prog.c");
         ASSERT_EQ(compiled.exit_code, 0) << compiled.output << zek_test::read_file(dir() + "/prog.err");
         const std::string err = zek_test::read_file(dir() + "/prog.err");
-        EXPECT_NE(err.find("Warning: The function 'unused' was not called. Code generation skipped"),
-                  std::string::npos)
+        EXPECT_NE(err.find("Warning: The function 'unused' was not called. Code generation skipped"), std::string::npos)
             << err;
         const zek_test::Assembly assembly = zek_test::assemble_zekw_output(gpasm_name, dir() + "/prog.asm");
         EXPECT_EQ(assembly.messages.find("Error"), std::string::npos) << assembly.messages;

@@ -76,8 +76,7 @@ protected:
         CCallTree counter(c, nullptr, memoise);
         if (start_up) counter.count_calls(start_up, CALL_CONTEXT_MAIN, 2);
         if (main_function) counter.count_calls(function_code_lines(main_function), CALL_CONTEXT_MAIN, 2);
-        if (interrupt_function)
-            counter.count_calls(function_code_lines(interrupt_function), CALL_CONTEXT_INTERRUPT, 2);
+        if (interrupt_function) counter.count_calls(function_code_lines(interrupt_function), CALL_CONTEXT_INTERRUPT, 2);
         m_records = std::make_unique<CFunctionCodeList>(c.function_list(), &m_options);
         m_tree = std::make_unique<CCallTree>(c, m_records.get(), memoise);
         CCallTree& tree = *m_tree;
@@ -398,8 +397,8 @@ std::string random_program(unsigned seed, int n) {
         while (live-- > 0) text += " asm movf _code_tmp_T----, W\n";
         text += "}\n";
     }
-    text += "void interrupt(void)\n{\n asm call _f" + std::to_string(n - 1) + "\n asm call _f" +
-            std::to_string(n / 2) + "\n}\n";
+    text += "void interrupt(void)\n{\n asm call _f" + std::to_string(n - 1) + "\n asm call _f" + std::to_string(n / 2) +
+            "\n}\n";
     text += "void main(void)\n{\n asm call _f0\n asm call _f1\n}\n";
     return text;
 }

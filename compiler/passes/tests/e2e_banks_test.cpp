@@ -65,44 +65,44 @@ std::string write_global(int i, std::vector<unsigned>& final) {
     unsigned result = v;
     const int far = i >= 97 ? i - 97 : -1;  // a global about one bank before this one
     switch (far >= 0 ? i % 16 : i % 14) {
-        case 0: s = " movlw " + hex8(v) + "\n movwf " + g + "\n"; break;
-        case 1: s = " movlw " + hex8(v - 1) + "\n movwf " + g + "\n incf " + g + ", F\n"; break;
-        case 2: s = " movlw " + hex8(v + 1) + "\n movwf " + g + "\n decf " + g + ", F\n"; break;
-        case 3: s = " movlw " + hex8(~v) + "\n movwf " + g + "\n comf " + g + ", F\n"; break;
-        case 4: s = " movlw " + hex8(swap_nibbles(v)) + "\n movwf " + g + "\n swapf " + g + ", F\n"; break;
-        case 5: s = " clrf " + g + "\n movlw " + hex8(v) + "\n iorwf " + g + ", F\n"; break;
-        case 6: s = " movlw " + hex8(v ^ 0x5A) + "\n movwf " + g + "\n movlw 0x5a\n xorwf " + g + ", F\n"; break;
-        case 7: s = " movlw " + hex8(v - 0x21) + "\n movwf " + g + "\n movlw 0x21\n addwf " + g + ", F\n"; break;
-        case 8:
-            s = " movlw " + hex8(v ^ 0x90) + "\n movwf " + g + "\n" + (v & 0x10 ? " bsf " : " bcf ") + g + ", 4\n" +
-                (v & 0x80 ? " bsf " : " bcf ") + g + ", 7\n";
-            break;
-        case 9:
-            s = " movlw " + hex8(v >> 1) + "\n movwf " + g + "\n" + (v & 1 ? " bsf" : " bcf") + " STATUS, C\n";
-            s += " rlf " + g + ", F\n";
-            break;
-        case 10:
-            s = " movlw " + hex8(v << 1 | 1) + "\n movwf " + g + "\n" + (v & 0x80 ? " bsf" : " bcf") + " STATUS, C\n";
-            s += " rrf " + g + ", F\n";
-            break;
-        case 11: s = " movlw " + hex8(v + 1) + "\n movwf " + g + "\n decfsz " + g + ", F\n nop\n"; break;
-        case 12: s = " movlw " + hex8(v + 0x13) + "\n movwf " + g + "\n movlw 0x13\n subwf " + g + ", F\n"; break;
-        case 13: s = " movlw 0xff\n movwf " + g + "\n movlw " + hex8(v) + "\n andwf " + g + ", F\n"; break;
-        case 14: {
-            // A copy from another bank.
-            const std::string from = "_v" + std::to_string(far);
-            s = " movf " + from + ", W\n movwf " + g + "\n";
-            result = final[static_cast<std::size_t>(far)];
-            break;
-        }
-        case 15: {
-            // Instructions on this global guarded by bit tests of one in
-            // another bank: one of the two runs, whatever the bit is.
-            const std::string from = "_v" + std::to_string(far);
-            s = " movlw " + hex8(v - 1) + "\n movwf " + g + "\n btfss " + from + ", 0\n incf " + g + ", F\n btfsc " +
-                from + ", 0\n incf " + g + ", F\n";
-            break;
-        }
+    case 0: s = " movlw " + hex8(v) + "\n movwf " + g + "\n"; break;
+    case 1: s = " movlw " + hex8(v - 1) + "\n movwf " + g + "\n incf " + g + ", F\n"; break;
+    case 2: s = " movlw " + hex8(v + 1) + "\n movwf " + g + "\n decf " + g + ", F\n"; break;
+    case 3: s = " movlw " + hex8(~v) + "\n movwf " + g + "\n comf " + g + ", F\n"; break;
+    case 4: s = " movlw " + hex8(swap_nibbles(v)) + "\n movwf " + g + "\n swapf " + g + ", F\n"; break;
+    case 5: s = " clrf " + g + "\n movlw " + hex8(v) + "\n iorwf " + g + ", F\n"; break;
+    case 6: s = " movlw " + hex8(v ^ 0x5A) + "\n movwf " + g + "\n movlw 0x5a\n xorwf " + g + ", F\n"; break;
+    case 7: s = " movlw " + hex8(v - 0x21) + "\n movwf " + g + "\n movlw 0x21\n addwf " + g + ", F\n"; break;
+    case 8:
+        s = " movlw " + hex8(v ^ 0x90) + "\n movwf " + g + "\n" + (v & 0x10 ? " bsf " : " bcf ") + g + ", 4\n" +
+            (v & 0x80 ? " bsf " : " bcf ") + g + ", 7\n";
+        break;
+    case 9:
+        s = " movlw " + hex8(v >> 1) + "\n movwf " + g + "\n" + (v & 1 ? " bsf" : " bcf") + " STATUS, C\n";
+        s += " rlf " + g + ", F\n";
+        break;
+    case 10:
+        s = " movlw " + hex8(v << 1 | 1) + "\n movwf " + g + "\n" + (v & 0x80 ? " bsf" : " bcf") + " STATUS, C\n";
+        s += " rrf " + g + ", F\n";
+        break;
+    case 11: s = " movlw " + hex8(v + 1) + "\n movwf " + g + "\n decfsz " + g + ", F\n nop\n"; break;
+    case 12: s = " movlw " + hex8(v + 0x13) + "\n movwf " + g + "\n movlw 0x13\n subwf " + g + ", F\n"; break;
+    case 13: s = " movlw 0xff\n movwf " + g + "\n movlw " + hex8(v) + "\n andwf " + g + ", F\n"; break;
+    case 14: {
+        // A copy from another bank.
+        const std::string from = "_v" + std::to_string(far);
+        s = " movf " + from + ", W\n movwf " + g + "\n";
+        result = final[static_cast<std::size_t>(far)];
+        break;
+    }
+    case 15: {
+        // Instructions on this global guarded by bit tests of one in
+        // another bank: one of the two runs, whatever the bit is.
+        const std::string from = "_v" + std::to_string(far);
+        s = " movlw " + hex8(v - 1) + "\n movwf " + g + "\n btfss " + from + ", 0\n incf " + g + ", F\n btfsc " + from +
+            ", 0\n incf " + g + ", F\n";
+        break;
+    }
     }
     final.push_back(result & 0xFF);
     return s;
@@ -130,7 +130,8 @@ Program bank_program(const Chip& chip) {
     for (int k = 0; k < FUNCTIONS; ++k) {
         const std::string f = "put" + std::to_string(k);
         auto local = [&](const char* name) { return std::string("_") + name + "_" + f; };
-        std::string body = "void " + f + "(char p)\n{\n char a;\n char b;\n char c;\n char d;\n char e;\n"
+        std::string body = "void " + f +
+                           "(char p)\n{\n char a;\n char b;\n char c;\n char d;\n char e;\n"
                            " int t;\n asm {\n";
         const int first = k * share;
         const int last = k == FUNCTIONS - 1 ? chip.globals : first + share;
@@ -240,14 +241,15 @@ TEST(RegistersInBankOne, WrittenFromCReachTheirBank) {
         SCOPED_TRACE(chip);
         const std::string source = std::string("char seen;\nchar after;\nvoid main(void)\n{\n") +
                                    " TRISB = 0x0F;\n OPTION_REG = 0x08;\n PORTB = 0xA0;\n seen = TRISB;\n"
-                                   " after = 0x5A;\n" + e2e::stop_loop() + "}\n";
+                                   " after = 0x5A;\n" +
+                                   e2e::stop_loop() + "}\n";
         zek_test::RunOptions options;
         options.stop = e2e::kStop;
         options.max_cycles = 2000;
         const zek_test::RunResult r = zek_test::compile_and_run(chip, source, {}, {"_seen", "_after"}, options);
         ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
-        EXPECT_EQ(r.sim.ram[0x86], 0x0F);   // TRISB
-        EXPECT_EQ(r.sim.ram[0x81], 0x08);   // OPTION_REG
+        EXPECT_EQ(r.sim.ram[0x86], 0x0F);  // TRISB
+        EXPECT_EQ(r.sim.ram[0x81], 0x08);  // OPTION_REG
         EXPECT_EQ(r["_seen"], 0x0Fu);
         EXPECT_EQ(r["_after"], 0x5Au);
     }

@@ -73,8 +73,7 @@ std::vector<Refused> refused_programs() {
          "char n;\nvoid again(void)\n{\n n = n - 1;\n if (n) again();\n}\n"
          "void interrupt(void)\n{\n again();\n}\nvoid main(void)\n{\n}\n",
          std::string("line ???: Recursive call: again -> again") + kRecursionWhy},
-        {"eight nested calls and an interrupt",
-         globals + chain(8, count_up) + kCounterInterrupt + counting_main("200"),
+        {"eight nested calls and an interrupt", globals + chain(8, count_up) + kCounterInterrupt + counting_main("200"),
          depth + "9" + stack + chain_names(8) + " (8 levels)" + entry},
         {"nine nested calls", globals + chain(9, count_up) + counting_main("200"),
          depth + "9" + stack + chain_names(9)},

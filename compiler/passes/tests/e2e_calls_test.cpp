@@ -38,9 +38,7 @@ std::string timer_on(const Chip& chip) {
     return std::string(option) + " clrf TMR0\n movlw 0xA0 ; GIE and T0IE\n movwf INTCON\n";
 }
 
-std::string chip_name(const ::testing::TestParamInfo<Chip>& info) {
-    return std::string(info.param.name);
-}
+std::string chip_name(const ::testing::TestParamInfo<Chip>& info) { return std::string(info.param.name); }
 
 const std::vector<Chip> CHIPS = {{"PIC16F84", 0, false}, {"PIC16F877", 110, true}};
 
@@ -79,11 +77,17 @@ std::string calls_program(const Chip& chip) {
          " movf param00_mix, W\n xorwf param01_mix, W\n movwf _x_mix\n"
          " movf param01_mix, W\n subwf param00_mix, W\n movwf _d_mix\n }\n}\n";
     s += "void outer(char k)\n{\n char o;\n"
-         " asm {\n movf param00_outer, W\n movwf _o_outer\n movwf param00_mix\n movlw " + hex8(OUTER_B) + "\n"
+         " asm {\n movf param00_outer, W\n movwf _o_outer\n movwf param00_mix\n movlw " +
+         hex8(OUTER_B) +
+         "\n"
          " movwf param01_mix\n call _mix ; sum into s\n movf _s_mix, W\n addwf _o_outer, W\n addwf _acc_o, F\n }\n}\n";
     s += "void widen(int v)\n{\n int w;\n"
-         " asm {\n movf param00_widen, W\n addlw " + hex8(WIDEN_ADDEND) + "\n movwf _w_widen\n"
-         " movf param00_widen+1, W\n btfsc STATUS, C\n addlw 0x01\n addlw " + hex8(WIDEN_ADDEND >> 8) + "\n"
+         " asm {\n movf param00_widen, W\n addlw " +
+         hex8(WIDEN_ADDEND) +
+         "\n movwf _w_widen\n"
+         " movf param00_widen+1, W\n btfsc STATUS, C\n addlw 0x01\n addlw " +
+         hex8(WIDEN_ADDEND >> 8) +
+         "\n"
          " movwf _w_widen+1\n movf _w_widen, W\n movwf _total\n movf _w_widen+1, W\n movwf _total+1\n }\n}\n";
     s += "void isr_work(char n)\n{\n char q;\n"
          " asm {\n movf param00_isr_work, W\n movwf _q_isr_work\n addwf _q_isr_work, W\n addlw 0x03\n"
@@ -92,15 +96,20 @@ std::string calls_program(const Chip& chip) {
     s += "void interrupt(void)\n{\n char c;\n"
          " asm {\n bcf INTCON, T0IF\n incf _ticks, F\n movf _ticks, W\n movwf param00_isr_work\n"
          " call _isr_work\n movf _q_isr_work, W\n movwf _c_interrupt\n addwf _isum, F\n"
-         " movf _ticks, W\n xorlw " + hex8(TICKS) + "\n btfsc STATUS, Z\n bcf INTCON, T0IE\n }\n}\n";
+         " movf _ticks, W\n xorlw " +
+         hex8(TICKS) + "\n btfsc STATUS, Z\n bcf INTCON, T0IE\n }\n}\n";
     s += "void main(void)\n{\n char m;\n"
-         " asm {\n incf _main_entries, F\n" + timer_on(chip) + " movlw " + hex8(ROUNDS) + "\n movwf _m_main\n }\n";
+         " asm {\n incf _main_entries, F\n" +
+         timer_on(chip) + " movlw " + hex8(ROUNDS) + "\n movwf _m_main\n }\n";
     s += " asm: e2e_round\n";
-    s += " asm {\n movf _m_main, W\n movwf param00_mix\n movlw " + hex8(MIX_B) + "\n movwf param01_mix\n"
+    s += " asm {\n movf _m_main, W\n movwf param00_mix\n movlw " + hex8(MIX_B) +
+         "\n movwf param01_mix\n"
          " call _mix\n movf _s_mix, W\n addwf _acc_s, F\n movf _x_mix, W\n xorwf _acc_x, F\n"
          " movf _d_mix, W\n addwf _acc_d, F\n movf _m_main, W\n movwf param00_outer\n call _outer\n"
          " decfsz _m_main, F\n goto e2e_round\n movf _ticks, W\n movwf _ticks_after_rounds\n"
-         " movlw " + hex8(WIDEN_ARGUMENT) + "\n movwf param00_widen\n movlw " + hex8(WIDEN_ARGUMENT >> 8) + "\n"
+         " movlw " +
+         hex8(WIDEN_ARGUMENT) + "\n movwf param00_widen\n movlw " + hex8(WIDEN_ARGUMENT >> 8) +
+         "\n"
          " movwf param00_widen+1\n call _widen\n }\n";
     s += " asm: e2e_wait\n asm {\n btfsc INTCON, T0IE\n goto e2e_wait\n }\n";
     s += e2e::stop_loop() + "}\n";
@@ -116,11 +125,27 @@ TEST_P(CallsAndInterrupt, ValuesWrittenByFunctionsReadBackAsComputed) {
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.max_cycles = 60000;
-    const std::vector<zek_test::Var> vars = {
-        "_main_entries", "_ticks", "_isum", "_acc_s", "_acc_x", "_acc_d", "_acc_o", "_ticks_after_rounds",
-        zek_test::word("_total"), "_s_mix", "_x_mix", "_d_mix", "param00_mix", "param01_mix", "_o_outer", "_m_main",
-        zek_test::word("_w_widen"), zek_test::word("param00_widen"), "_q_isr_work", "_c_interrupt",
-        "param00_isr_work"};
+    const std::vector<zek_test::Var> vars = {"_main_entries",
+                                             "_ticks",
+                                             "_isum",
+                                             "_acc_s",
+                                             "_acc_x",
+                                             "_acc_d",
+                                             "_acc_o",
+                                             "_ticks_after_rounds",
+                                             zek_test::word("_total"),
+                                             "_s_mix",
+                                             "_x_mix",
+                                             "_d_mix",
+                                             "param00_mix",
+                                             "param01_mix",
+                                             "_o_outer",
+                                             "_m_main",
+                                             zek_test::word("_w_widen"),
+                                             zek_test::word("param00_widen"),
+                                             "_q_isr_work",
+                                             "_c_interrupt",
+                                             "param00_isr_work"};
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, source, {}, vars, options);
     ASSERT_TRUE(r.ok()) << e2e::why(r) << "\n" << source;
 
@@ -228,7 +253,8 @@ std::string context_program(const Chip& chip) {
     s += hold_function(chip);
     if (chip.paged) s += "void isr_far(void) @ 0x1800\n{\n asm incf _far_count, F\n}\n";
     s += "void interrupt(void)\n{\n asm {\n bcf INTCON, T0IF\n incf _ticks, F\n"
-         " movlw _isr_cell\n movwf FSR\n irp _isr_cell\n movlw " + hex8(ISR_CELL_VALUE) + "\n movwf INDF\n";
+         " movlw _isr_cell\n movwf FSR\n irp _isr_cell\n movlw " +
+         hex8(ISR_CELL_VALUE) + "\n movwf INDF\n";
     if (chip.paged) {
         s += " movlw 0x62\n movwf _up2\n movlw 0x63\n movwf _up3\n call _isr_far\n";
     }
@@ -250,8 +276,8 @@ TEST_P(InterruptContext, WStatusFsrAndPclathAreUnchangedAcrossTheInterrupt) {
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.max_cycles = 20000;
-    std::vector<zek_test::Var> vars = {"_keep_w",      "_keep_status", "_keep_fsr",     "_keep_pclath",
-                                       "_ticks",       "_isr_cell",    "_hold_entries", "_main_entries"};
+    std::vector<zek_test::Var> vars = {"_keep_w", "_keep_status", "_keep_fsr",     "_keep_pclath",
+                                       "_ticks",  "_isr_cell",    "_hold_entries", "_main_entries"};
     if (chip.paged) vars.insert(vars.end(), {"_far_count", "_up1", "_up2", "_up3"});
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, source, {}, vars, options);
     ASSERT_TRUE(r.ok()) << e2e::why(r) << "\n" << source;

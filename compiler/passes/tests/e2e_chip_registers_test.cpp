@@ -55,8 +55,7 @@ TEST_P(EepromThroughPredefinedRegisters, AByteWrittenReadsBack) {
     options.stop = e2e::kStop;
     options.max_cycles = 200000;
     const zek_test::RunResult r = zek_test::compile_and_run(
-        chip.name, std::string(EEPROM_PROGRAM) + e2e::stop_loop() + "}\n", {},
-        {"_got", "_address_seen"}, options);
+        chip.name, std::string(EEPROM_PROGRAM) + e2e::stop_loop() + "}\n", {}, {"_got", "_address_seen"}, options);
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_got"], 0xA7u) << "the byte did not come back from the EEPROM";
     EXPECT_EQ(r["_address_seen"], 5u);
@@ -70,9 +69,7 @@ INSTANTIATE_TEST_SUITE_P(ChipsWithDataEeprom, EepromThroughPredefinedRegisters,
                          ::testing::Values(EepromChip{"PIC16F84", 0x09, 0x08, 0x88},
                                            EepromChip{"PIC16F628", 0x9B, 0x9A, 0x9C},
                                            EepromChip{"PIC16F877", 0x10D, 0x10C, 0x18C}),
-                         [](const ::testing::TestParamInfo<EepromChip>& chip) {
-                             return std::string(chip.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<EepromChip>& chip) { return std::string(chip.param.name); });
 
 // A register the chip does not have is no name at all: its use is refused.
 TEST(PredefinedRegisters, ARegisterTheChipLacksIsAnUndefinedIdentifier) {
@@ -111,8 +108,9 @@ TEST(PredefinedRegisters, ANameTheChipLacksCanNameAVariable) {
     options.stop = e2e::kStop;
     options.max_cycles = 2000;
     const zek_test::RunResult r = zek_test::compile_and_run(
-        "PIC16C73", "char EEDATA;\nchar r;\nvoid main(void)\n{\n EEDATA = 5;\n r = EEDATA + 1;\n" + e2e::stop_loop() + "}\n",
-        {}, {"_EEDATA", "_r"}, options);
+        "PIC16C73",
+        "char EEDATA;\nchar r;\nvoid main(void)\n{\n EEDATA = 5;\n r = EEDATA + 1;\n" + e2e::stop_loop() + "}\n", {},
+        {"_EEDATA", "_r"}, options);
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_EEDATA"], 5u);
     EXPECT_EQ(r["_r"], 6u);

@@ -118,9 +118,10 @@ class DispatcherPastTheFirst256Words : public ::testing::TestWithParam<DispatchC
 
 TEST_P(DispatcherPastTheFirst256Words, ConstCharParametersReadTheirTexts) {
     ZEK_REQUIRE_GPUTILS();
-    std::string s = "char r1;\nchar r2;\nchar r3;\nchar got;\nchar n;\n"
-                    "const char digits[] = { 48, 49, 50, 51, 52 };\n"
-                    "void take(const char* p)\n{\n got = p[n];\n}\n";
+    std::string s =
+        "char r1;\nchar r2;\nchar r3;\nchar got;\nchar n;\n"
+        "const char digits[] = { 48, 49, 50, 51, 52 };\n"
+        "void take(const char* p)\n{\n got = p[n];\n}\n";
     s += "void interrupt(void)\n{\n" + nops(300) + "}\n";
     s += "void main(void)\n{\n n = 1;\n take(\"AB\");\n r1 = got;\n n = 2;\n take(\"CDE\");\n r2 = got;\n"
          " n = 4;\n take(digits);\n r3 = got;\n" +
@@ -156,7 +157,8 @@ TEST(ComputedJumps, CallsParametersAndResultsCrossCodePages) {
     s += "void main(void)\n{\n g1 = low_add(3, 4);\n g2 = high_mul(20, 30);\n g3 = high_chain(10);\n"
          " g4 = high_wide(7);\n if (g1 == 0)\n  filler();\n" +
          e2e::stop_loop() + "}\n";
-    const zek_test::RunResult r = run("PIC16F877", s, {"_g1", zek_test::word("_g2"), "_g3", zek_test::word("_g4"), "_calls"});
+    const zek_test::RunResult r =
+        run("PIC16F877", s, {"_g1", zek_test::word("_g2"), "_g3", zek_test::word("_g4"), "_calls"});
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     const zek_test::Symbols& at = r.assembly.symbols;
     EXPECT_EQ(at.at("_low_add__code") / PAGE, 0u);

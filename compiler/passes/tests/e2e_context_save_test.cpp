@@ -130,12 +130,13 @@ namespace {
 // W's save without a bank selected first, which would change STATUS before
 // its save. The compile is refused rather than written without saving code.
 TEST(ContextSaveRefused, OnAChipWithBanksAndNoSharedRam) {
-    const e2e::Compile c = e2e::compile_only("PIC16F874", "char t;\n"
-                                                          "void interrupt(void)\n{\n"
-                                                          "    t = t + 1;\n"
-                                                          "}\n"
-                                                          "void main(void)\n{\n"
-                                                          "}\n");
+    const e2e::Compile c = e2e::compile_only("PIC16F874",
+                                             "char t;\n"
+                                             "void interrupt(void)\n{\n"
+                                             "    t = t + 1;\n"
+                                             "}\n"
+                                             "void main(void)\n{\n"
+                                             "}\n");
     EXPECT_EQ(c.exit_code, 1) << c.err;
     EXPECT_NE(c.err.find("line    4: The interrupt's context can not be saved on PIC16F874: no RAM is shared by all "
                          "its banks (with -nsc the interrupt function saves it itself)"),

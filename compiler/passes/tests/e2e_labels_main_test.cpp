@@ -83,9 +83,9 @@ TEST_P(GoodLabels, RunRightInGpsimOnOneAndOnSeveralCodePages) {
         zek_test::RunOptions options;
         options.stop = e2e::kStop;
         options.max_cycles = 20000;
-        const zek_test::RunResult r = zek_test::compile_and_run(
-            chip, std::string(kGoodLabels) + e2e::stop_loop() + "}\n", {GetParam()},
-            {"_a", "_b", "_c", "_d", "_e"}, options);
+        const zek_test::RunResult r =
+            zek_test::compile_and_run(chip, std::string(kGoodLabels) + e2e::stop_loop() + "}\n", {GetParam()},
+                                      {"_a", "_b", "_c", "_d", "_e"}, options);
         ASSERT_TRUE(r.ok()) << e2e::why(r);
         EXPECT_EQ(r["_a"], 6u);
         EXPECT_EQ(r["_b"], 2u);

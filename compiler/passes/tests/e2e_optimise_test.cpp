@@ -107,7 +107,8 @@ TEST_P(ConditionsRun, ComparisonsWithExpressionsComputeTheHostsValues) {
         EXPECT_EQ(left, 0);
     else
         EXPECT_GE(left, 7);
-    const zek_test::SimResult run = zek_test::simulate("PIC16F877", c.assembly.cod_path, e2e::kStop, 20000, {"_r", "_b"});
+    const zek_test::SimResult run =
+        zek_test::simulate("PIC16F877", c.assembly.cod_path, e2e::kStop, 20000, {"_r", "_b"});
     ASSERT_TRUE(run.passed()) << run.error;
     EXPECT_EQ(run["_r"], host_r());
     EXPECT_EQ(run["_b"], 4u);
@@ -169,7 +170,8 @@ TEST(PatternScriptCompiles, ScriptsInTheDirectoryOfTheSettingsRewriteTheProgram)
     EXPECT_NE(c.err.find("\nScript 'w'\n (2 matche(s) found)\n"), std::string::npos) << c.err;
 
     // W still holds what was stored: the program computes the same.
-    const zek_test::SimResult run = zek_test::simulate("PIC16F84", c.assembly.cod_path, e2e::kStop, 2000, {"_a", "_x", "_b"});
+    const zek_test::SimResult run =
+        zek_test::simulate("PIC16F84", c.assembly.cod_path, e2e::kStop, 2000, {"_a", "_x", "_b"});
     ASSERT_TRUE(run.passed()) << run.error;
     EXPECT_EQ(run["_a"], 7u);
     EXPECT_EQ(run["_x"], 7u);
@@ -247,11 +249,8 @@ TEST_F(ScriptFolder, TheSettingOrElseTheProgramFolder) {
         std::string folder;
     };
     const Case cases[] = {
-        {"/opt/zek", "/opt/zek/Scripts"},
-        {"/opt/zek/", "/opt/zek/Scripts"},
-        {"\\opt\\zek\\", "/opt/zek/Scripts"},
-        {"tools", program + "/tools/Scripts"},
-        {"", program + "/Scripts"},
+        {"/opt/zek", "/opt/zek/Scripts"},      {"/opt/zek/", "/opt/zek/Scripts"}, {"\\opt\\zek\\", "/opt/zek/Scripts"},
+        {"tools", program + "/tools/Scripts"}, {"", program + "/Scripts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory);

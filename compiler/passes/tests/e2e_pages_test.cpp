@@ -72,15 +72,19 @@ std::string pages_program(const Chip& chip) {
     for (int k = 0; k < chip.functions; ++k) {
         const std::string big = name("big", k);
         s += "void " + big + "(void)\n{\n";
-        s += " asm {\n movlw " + hex8(marker(k)) + "\n movwf _" + name("mark", k) + "\n call _tick\n"
-             " call _low\n goto e2e_" + big + "_jumped\n }\n";
+        s += " asm {\n movlw " + hex8(marker(k)) + "\n movwf _" + name("mark", k) +
+             "\n call _tick\n"
+             " call _low\n goto e2e_" +
+             big + "_jumped\n }\n";
         s += nops(nops_jumped(k));
         s += " asm: e2e_" + big + "_jumped\n";
         s += nops(nops_run(k));
         s += " asm {\n movlw " + hex8(LOOPS) + "\n movwf _loop_count\n }\n";
         s += " asm: e2e_" + big + "_loop\n";
-        s += " asm {\n incf _" + name("mark", k) + ", F\n decfsz _loop_count, F\n goto e2e_" + big + "_loop\n"
-             " movf _ticks, W\n movwf _" + name("seen", k) + "\n }\n}\n";
+        s += " asm {\n incf _" + name("mark", k) + ", F\n decfsz _loop_count, F\n goto e2e_" + big +
+             "_loop\n"
+             " movf _ticks, W\n movwf _" +
+             name("seen", k) + "\n }\n}\n";
     }
     s += "void tick(void)\n{\n asm incf _ticks, F\n}\n";
     if (chip.interrupt) {

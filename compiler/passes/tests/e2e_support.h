@@ -28,9 +28,7 @@ namespace e2e {
 inline constexpr const char* kStop = "e2e_done";
 
 // The end of a main function: the endless loop at kStop.
-inline std::string stop_loop() {
-    return std::string(" asm: ") + kStop + "\n asm goto " + kStop + "\n";
-}
+inline std::string stop_loop() { return std::string(" asm: ") + kStop + "\n asm goto " + kStop + "\n"; }
 
 // "0x%02x" of the low byte: gpasm reads bare numbers as hexadecimal, so every
 // number in the test programs carries its radix.

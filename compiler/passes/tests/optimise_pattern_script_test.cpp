@@ -75,7 +75,8 @@ TEST_F(PatternScripts, AWildcardBindsOneOperandForTheWholeWindow) {
 
 TEST_F(PatternScripts, PatternOperandsMatchExactly) {
     const char script[] = "Pattern:\n1. movlw 1\nAction:\nchange 0 \"\\tmovlw 2\"\n";
-    EXPECT_EQ(run(script, {"\tmovlw 10", "\tmovlw 1", "\tmovlw 1+1"}), (Lines{"\tmovlw 10", "\tmovlw 2", "\tmovlw 1+1"}));
+    EXPECT_EQ(run(script, {"\tmovlw 10", "\tmovlw 1", "\tmovlw 1+1"}),
+              (Lines{"\tmovlw 10", "\tmovlw 2", "\tmovlw 1+1"}));
 }
 
 TEST_F(PatternScripts, MatchPatternLineBindsAndCompares) {
@@ -127,8 +128,7 @@ TEST_F(PatternScripts, NoMatchBeginsRightAfterASkip) {
         const Lines in = {skip, "\tmov x, w", "\tmov w, x"};
         EXPECT_EQ(run(sx, in, FAMILY_SX), in);
     }
-    EXPECT_EQ(run(sx, {"\tsub w, x", "\tmov x, w", "\tmov w, x"}, FAMILY_SX),
-              (Lines{"\tsub w, x", "\tmov x, w"}));
+    EXPECT_EQ(run(sx, {"\tsub w, x", "\tmov x, w", "\tmov w, x"}, FAMILY_SX), (Lines{"\tsub w, x", "\tmov x, w"}));
 }
 
 TEST_F(PatternScripts, TheActions) {
@@ -142,23 +142,31 @@ TEST_F(PatternScripts, TheActions) {
     const Case cases[] = {
         {"delete without a number deletes line 0", "delete\n", {"\tnop", "\tmovwf t", "\tmovf t, W", "\treturn"}},
         {"delete 0 twice deletes the first two lines", "delete 0\ndelete 0\n", {"\tnop", "\tmovf t, W", "\treturn"}},
-        {"delete 3 deletes the line after the window", "delete 3\n", {"\tnop", "\tmovlw 5", "\tmovwf t", "\tmovf t, W"}},
+        {"delete 3 deletes the line after the window",
+         "delete 3\n",
+         {"\tnop", "\tmovlw 5", "\tmovwf t", "\tmovf t, W"}},
         {"delete 4 is out of range", "delete 4\n", in},
-        {"insert 0 goes after the first line", "insert 0 \"\\tclrf %v1%\"\n",
+        {"insert 0 goes after the first line",
+         "insert 0 \"\\tclrf %v1%\"\n",
          {"\tnop", "\tmovlw 5", "\tclrf t", "\tmovwf t", "\tmovf t, W", "\treturn"}},
         {"insert 3 is out of range", "insert 3 \"\\tx\"\n", in},
-        {"change 3 changes the line after the window", "change 3 \"\\tretlw %v0%\"\n",
+        {"change 3 changes the line after the window",
+         "change 3 \"\\tretlw %v0%\"\n",
          {"\tnop", "\tmovlw 5", "\tmovwf t", "\tmovf t, W", "\tretlw 5"}},
-        {"change and escapes", "change 1 \"\\tmovwf \\\"%v1%\\\"\\tx\"\n",
+        {"change and escapes",
+         "change 1 \"\\tmovwf \\\"%v1%\\\"\\tx\"\n",
          {"\tnop", "\tmovlw 5", "\tmovwf \"t\"\tx", "\tmovf t, W", "\treturn"}},
-        {"add goes after the window", "add \"\\tmovlw %v0%\"\n",
+        {"add goes after the window",
+         "add \"\\tmovlw %v0%\"\n",
          {"\tnop", "\tmovlw 5", "\tmovwf t", "\tmovf t, W", "\tmovlw 5", "\treturn"}},
-        {"indexes count the window as the earlier actions left it", "delete 0\nchange 0 \"\\tclrf %v1%\"\n",
+        {"indexes count the window as the earlier actions left it",
+         "delete 0\nchange 0 \"\\tclrf %v1%\"\n",
          {"\tnop", "\tclrf t", "\tmovf t, W", "\treturn"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string script = std::string("Pattern:\n1. movlw %v0%\n2. movwf %v1%\n3. movf %v1%, W\nAction:\n") + c.actions;
+        const std::string script =
+            std::string("Pattern:\n1. movlw %v0%\n2. movwf %v1%\n3. movf %v1%, W\nAction:\n") + c.actions;
         EXPECT_EQ(run(script, in), c.out);
         EXPECT_EQ(reports(), Lines{}) << "no debug line without Debug: on";
     }
@@ -225,8 +233,7 @@ TEST_F(PatternScripts, ABrokenScriptIsReportedAndChangesNothing) {
          "line 2: a '%' that is not a wildcard %v0% to %v15%"},
         {"a wildcard index of 16 in an action", "Pattern:\n1. nop\nAction:\nchange 0 \"\\tmovwf %v16%\"\n",
          "line 4: malformed action"},
-        {"a text that ends in a single backslash", "Pattern:\n1. nop\nAction:\nadd \"\\\n",
-         "line 4: malformed action"},
+        {"a text that ends in a single backslash", "Pattern:\n1. nop\nAction:\nadd \"\\\n", "line 4: malformed action"},
         {"no quote", "Pattern:\n1. nop\nAction:\ninsert 0 nop\n", "line 4: malformed action"},
         {"a word after the number", "Pattern:\n1. nop\nAction:\ndelete 0x\n", "line 4: malformed action"},
         {"no blank after add", "Pattern:\n1. nop\nAction:\nadd\"x\"\n", "line 4: malformed action"},

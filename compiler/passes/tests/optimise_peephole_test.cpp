@@ -89,9 +89,9 @@ TEST(BuiltinPeephole, EveryRuleOfBothFamiliesBecomesOneTest) {
 TEST(BuiltinPeephole, NearMissesAreLeftAlone) {
     struct Miss {
         const char* what;
-        int line;                 // the rule line that is changed
-        const char* pic;          // its text for the PIC rules
-        const char* sx;           // for the SX rules
+        int line;         // the rule line that is changed
+        const char* pic;  // its text for the PIC rules
+        const char* sx;   // for the SX rules
     };
     const Miss misses[] = {
         {"a longer literal", 0, "\tmovlw 10", "\tmov w, #10"},

@@ -51,19 +51,20 @@ TEST_P(CycleCountedPlacement, RoutineVariablesTakeSharedRamOrTheTimingIsWarnedAb
 }
 
 const std::vector<std::string> kRoutineVariables = {"_counter__zek_putchar", "_data__zek_putchar",
-                                                     "_rs232_delay_counter", "param00_delay_us"};
+                                                    "_rs232_delay_counter", "param00_delay_us"};
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, CycleCountedPlacement,
-    ::testing::Values(
-        PlacementCase{"PIC16F877", kRoutineVariables, {}}, PlacementCase{"PIC16F876", kRoutineVariables, {}},
-        PlacementCase{"PIC16F873",
-                      {},
-                      {"Timing of '_zek_putchar' is not exact: its variable 'counter' is not in shared RAM",
-                       "Timing of '_zek_putchar' is not exact: its variable 'data' is not in shared RAM",
-                       "Timing of '_zek_rs232_delay' is not exact: its variable 'rs232_delay_counter' is not in "
-                       "shared RAM",
-                       "Timing of 'delay_us' is not exact: its variable 'param00_delay_us' is not in shared RAM"}}),
+    ::testing::Values(PlacementCase{"PIC16F877", kRoutineVariables, {}},
+                      PlacementCase{"PIC16F876", kRoutineVariables, {}},
+                      PlacementCase{
+                          "PIC16F873",
+                          {},
+                          {"Timing of '_zek_putchar' is not exact: its variable 'counter' is not in shared RAM",
+                           "Timing of '_zek_putchar' is not exact: its variable 'data' is not in shared RAM",
+                           "Timing of '_zek_rs232_delay' is not exact: its variable 'rs232_delay_counter' is not in "
+                           "shared RAM",
+                           "Timing of 'delay_us' is not exact: its variable 'param00_delay_us' is not in shared RAM"}}),
     [](const auto& param_info) { return std::string(param_info.param.chip); });
 
 }  // namespace

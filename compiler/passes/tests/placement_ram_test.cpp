@@ -84,12 +84,29 @@ TEST_F(Placement, BankRamWhenTheSharedRegionIsFull) {
 
 TEST_F(Placement, TheReservedVariablesInOrder) {
     const std::vector<std::string> names = {
-        "_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH",
-        "_const_ptr__param00", "_const_ptr__PCLATH", "_ret__lobyte", "_const_ptr__W",
-        "C5X_tmp", "_md__tmp0", "_md__tmp1", "_md__tmp2",
-        "_md__tmp3", "_md__tmp4", "_md__tmp5", "_md__tmp6",
-        "_md__isave0", "_md__isave1", "_md__isave2", "_md__isave3",
-        "_md__isave4", "_md__isave5", "_md__isave6",
+        "_int_save_cont_W",
+        "_int_save_cont_STATUS",
+        "_int_save_cont_FSR",
+        "_int_save_cont_PCLATH",
+        "_const_ptr__param00",
+        "_const_ptr__PCLATH",
+        "_ret__lobyte",
+        "_const_ptr__W",
+        "C5X_tmp",
+        "_md__tmp0",
+        "_md__tmp1",
+        "_md__tmp2",
+        "_md__tmp3",
+        "_md__tmp4",
+        "_md__tmp5",
+        "_md__tmp6",
+        "_md__isave0",
+        "_md__isave1",
+        "_md__isave2",
+        "_md__isave3",
+        "_md__isave4",
+        "_md__isave5",
+        "_md__isave6",
     };
     ASSERT_EQ(names.size(), static_cast<std::size_t>(RESERVED_VARIABLE_COUNT));
     for (int i = 0; i < RESERVED_VARIABLE_COUNT; ++i) EXPECT_EQ(names[i], g_reserved_variable_names[i]);
@@ -308,8 +325,8 @@ TEST_F(Placement, AReservedNameUsedForAFunction) {
     ASSERT_EQ(compiler().table()->add_variable_to_table(new CVariable(8, "C5X_tmp", nullptr)), 1);
     ASSERT_EQ(compiler().add_function(new CFunction("C5X_tmp", 1, TYPE_VOID, nullptr)), 1);
     EXPECT_EQ(generate(), 0);
-    EXPECT_EQ(reports(),
-              std::vector<std::string>{"line    1: The name 'C5X_tmp' is reserved. It can not be used as a function name"});
+    EXPECT_EQ(reports(), std::vector<std::string>{
+                             "line    1: The name 'C5X_tmp' is reserved. It can not be used as a function name"});
     // The variable is placed all the same; the compile has failed.
     EXPECT_EQ(global("C5X_tmp")->address(), 0x0c);
     EXPECT_FALSE(platform::file_exists("out.asm"));
@@ -318,8 +335,8 @@ TEST_F(Placement, AReservedNameUsedForAFunction) {
 TEST_F(Placement, NamesThatOnlyBeginLikeReservedOnesArePlaced) {
     // Only the whole names of the outermost scope are the reserved
     // variables; others that begin the same way are ordinary variables.
-    const std::map<std::string, unsigned> a = addresses(
-        build("char C5X_tmpx;\nchar _md__tmp0x;\nvoid main(void)\n{\n char C5X_tmp;\n}\n"));
+    const std::map<std::string, unsigned> a =
+        addresses(build("char C5X_tmpx;\nchar _md__tmp0x;\nvoid main(void)\n{\n char C5X_tmp;\n}\n"));
     EXPECT_EQ(a.count("_C5X_tmpx"), 1u);
     EXPECT_EQ(a.count("__md__tmp0x"), 1u);
     EXPECT_EQ(a.count("_C5X_tmp_main"), 1u);
@@ -348,14 +365,16 @@ TEST_F(Placement, NumberingOfTemporaries) {
         " call _called\n movf _code_tmp_T----, W\n movf _code_tmp_T----, W\n }\n"
         "}\n";
     const std::string text = build(program);
-    const std::string seq = "_seq__code\r\n_seq\r\n"
-                            "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n"
-                            "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n"
-                            "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n";
-    const std::string nest = "_nest__code\r\n_nest\r\n"
-                             "\tmovwf _code_tmp_0000 \r\n\tmovwf _code_tmp_0001 \r\n\tmovwf _code_tmp_0002 \r\n"
-                             "\tiorwf _code_tmp_0002 , W\r\n\tmovf _code_tmp_0002 , W\r\n"
-                             "\tmovf _code_tmp_0001 , W\r\n\tmovf _code_tmp_0000 , W\r\n";
+    const std::string seq =
+        "_seq__code\r\n_seq\r\n"
+        "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n"
+        "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n"
+        "\tmovwf _code_tmp_0000 \r\n\tmovf _code_tmp_0000 , W\r\n";
+    const std::string nest =
+        "_nest__code\r\n_nest\r\n"
+        "\tmovwf _code_tmp_0000 \r\n\tmovwf _code_tmp_0001 \r\n\tmovwf _code_tmp_0002 \r\n"
+        "\tiorwf _code_tmp_0002 , W\r\n\tmovf _code_tmp_0002 , W\r\n"
+        "\tmovf _code_tmp_0001 , W\r\n\tmovf _code_tmp_0000 , W\r\n";
     const std::string called = "_called__code\r\n_called\r\n\tmovwf _code_tmp_0002 \r\n\tmovf _code_tmp_0002 , W\r\n";
     for (const std::string& part : {seq, nest, called}) EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_NE(text.find("_main__code\r\n\tcall _seq\r\n\tcall _nest\r\n\tmovwf _code_tmp_0000 \r\n"
@@ -363,7 +382,7 @@ TEST_F(Placement, NumberingOfTemporaries) {
               std::string::npos)
         << text;
     EXPECT_EQ(equ_lines(text), (std::vector<std::string>{equ("_code_tmp_0000", 0x0c), equ("_code_tmp_0001", 0x0d),
-                                                          equ("_code_tmp_0002", 0x0e)}));
+                                                         equ("_code_tmp_0002", 0x0e)}));
 }
 
 TEST_F(Placement, ATemporaryNoInstructionNamesGetsNoRam) {
@@ -376,7 +395,7 @@ TEST_F(Placement, ATemporaryNoInstructionNamesGetsNoRam) {
         " asm $$$tmp_var_cntrl_str-5\n"
         "}\n");
     EXPECT_EQ(equ_lines(text), (std::vector<std::string>{equ("_code_tmp_0000", 0x0c), equ("_code_tmp_0001", 0x0d),
-                                                          equ("_code_tmp_0002", 0x0e), equ("_code_tmp_0004", 0x0f)}));
+                                                         equ("_code_tmp_0002", 0x0e), equ("_code_tmp_0004", 0x0f)}));
     // The control line is gone.
     EXPECT_EQ(text.find("$$$"), std::string::npos);
 }
@@ -561,8 +580,9 @@ std::string live_program(unsigned seed, int n) {
     }
     text += "void interrupt(void)\n{\n char li;\n asm movwf _code_tmp_T++++\n asm call _f" + std::to_string(n - 1) +
             "\n asm movf _code_tmp_T----, W\n}\n";
-    text += "void main(void)\n{\n char lm;\n asm movwf _code_tmp_T++++\n asm call _f0\n asm call _f1\n"
-            " asm movf _code_tmp_T----, W\n}\n";
+    text +=
+        "void main(void)\n{\n char lm;\n asm movwf _code_tmp_T++++\n asm call _f0\n asm call _f1\n"
+        " asm movf _code_tmp_T----, W\n}\n";
     return text;
 }
 
@@ -628,7 +648,8 @@ TEST_F(OneLocalSpace, NoTwoLiveValuesShareACell) {
     for (unsigned seed = 1; checked < 12; ++seed) {
         ASSERT_LT(seed, 200u) << "too few programs fit the hardware stack";
         place(live_program(seed, 9), 0);
-        if (report_state().had_errors && error_file().find("more than the 8-level hardware stack") != std::string::npos) continue;
+        if (report_state().had_errors && error_file().find("more than the 8-level hardware stack") != std::string::npos)
+            continue;
         ++checked;
         for (int one_local_space : {0, 1}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " one local space " + std::to_string(one_local_space));

@@ -44,8 +44,8 @@ std::string without_line_end(const char* line) {
 // not yet merged into its table.
 std::vector<CVariable*> global_variables(CCompiler& compiler) {
     std::vector<CVariable*> out;
-    for (const CList* table : {static_cast<const CList*>(compiler.table()),
-                               static_cast<const CList*>(&compiler.program_variables())})
+    for (const CList* table :
+         {static_cast<const CList*>(compiler.table()), static_cast<const CList*>(&compiler.program_variables())})
         for (CListNode* n = next_node(table); n; n = next_node(n))
             if (CVariable* v = CNamedList::variable_at(n)) out.push_back(v);
     return out;
@@ -162,8 +162,8 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     if (!target || !find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
     const bool pic = is_pic_target(target);
     list.add_line("const_param__code\r\n");
-    if (device_state().current_device && device_state().current_device->family == FAMILY_PIC && !is_pic16c5x_device(device_state().current_device) &&
-        !is_pic12c5xx_device(device_state().current_device))
+    if (device_state().current_device && device_state().current_device->family == FAMILY_PIC &&
+        !is_pic16c5x_device(device_state().current_device) && !is_pic12c5xx_device(device_state().current_device))
         list.add_line("\tclrf PCLATH\r\n");
     CStr bank;
     target->line_bank_for_var(CONST_POINTER, bank);
@@ -217,7 +217,8 @@ void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const
         // The "__code" label as every function has it, then the entry label
         // itself: the routine is called where its code starts.
         list.add_line(f->decorated_name() + std::string("__code") + CRLF);
-        for (CListNode* l = next_node(f->body()->lines()); l; l = next_node(l)) list.add_line(CAsmLineList::line_text(l));
+        for (CListNode* l = next_node(f->body()->lines()); l; l = next_node(l))
+            list.add_line(CAsmLineList::line_text(l));
     }
 }
 
@@ -226,7 +227,8 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
     const bool pic = is_pic_target(target);
     // Without entry stubs a function's code label is added here.
     const CDeviceInfo* chip = device_state().current_device;
-    const bool one_page_pic = pic && chip && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
+    const bool one_page_pic =
+        pic && chip && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;

@@ -48,10 +48,8 @@ TEST(ReportFormats, WarningTexts) {
 
 TEST(ReportFormats, LongTextsAreCutToOneReportLine) {
     std::string huge(5000, 'a');
-    EXPECT_EQ(format_error_file_entry(3, huge.c_str(), false).size(),
-              static_cast<std::size_t>(REPORT_LINE_MAX));
-    EXPECT_EQ(format_output_window_entry(-1, huge.c_str(), false).size(),
-              static_cast<std::size_t>(REPORT_LINE_MAX));
+    EXPECT_EQ(format_error_file_entry(3, huge.c_str(), false).size(), static_cast<std::size_t>(REPORT_LINE_MAX));
+    EXPECT_EQ(format_output_window_entry(-1, huge.c_str(), false).size(), static_cast<std::size_t>(REPORT_LINE_MAX));
     EXPECT_EQ(format_warning_text(3, huge.c_str(), false).size(), static_cast<std::size_t>(REPORT_LINE_MAX));
 }
 
@@ -126,8 +124,7 @@ TEST_F(ErrorFileReports, DevelopmentEnvironmentReportsGoToTheOutputWindow) {
     report_state().output_window = nullptr;
     report_error(1, "lost, but still an error");
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"Linking...", "line   42: Unexpected end of file",
-                                                     "assembler error: Can't find label 'x'",
-                                                     "Warning in line 1: w"}));
+                                                    "assembler error: Can't find label 'x'", "Warning in line 1: w"}));
     EXPECT_EQ(report_state().had_errors, 1);
 }
 

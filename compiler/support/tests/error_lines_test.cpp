@@ -16,14 +16,14 @@ TEST(ErrorLines, ReadsTheNumberAmongTheFourCharactersAfterThePrefix) {
     const Case cases[] = {
         {"line   42: Unexpected end of file", 42},
         {"line 1234: x", 1234},
-        {"line 12345: x", 1234},                  // only four characters are read
+        {"line 12345: x", 1234},  // only four characters are read
         {"line    1: ab", 1},
-        {"line ???: Divide by Zero", 0},         // no digits: no number
+        {"line ???: Divide by Zero", 0},  // no digits: no number
         {"line (library): Unknown name", 0},
         {"Warning in line 7: unused", 7},
-        {"Warning in line 5: 3 items", 53},      // an unpadded number takes the digit after it
+        {"Warning in line 5: 3 items", 53},  // an unpadded number takes the digit after it
         {"Warning in line 120: x", 120},
-        {"line 5:x", -1},                        // shorter than 9 characters
+        {"line 5:x", -1},  // shorter than 9 characters
         {"line 5: x", 5},
         {"Warning: no line", -1},
         {"Warning in a library: x", -1},
@@ -31,7 +31,7 @@ TEST(ErrorLines, ReadsTheNumberAmongTheFourCharactersAfterThePrefix) {
         {"/src/main.c", -1},
         {"", -1},
         {"  line   42: indented", -1},
-        {"lines   42: x", 4},                     // any line that begins with the word is read so
+        {"lines   42: x", 4},  // any line that begins with the word is read so
     };
     for (const Case& c : cases) EXPECT_EQ(error_line_number(c.text), c.number) << c.text;
 }
@@ -65,12 +65,12 @@ TEST(ErrorLines, AProjectsReportGoesToTheFileNamedAboveIt) {
         {3, true, {true, "/p/a.c", 4}},  // the warning above is skipped as well
         {4, true, {true, "/p/a.c", 10}},
         {6, true, {true, "/p/b.c", 2}},
-        {8, true, {}},                   // the line above is empty: no file
-        {4, false, {true, "", 10}},      // without a project: the owner's window
+        {8, true, {}},               // the line above is empty: no file
+        {4, false, {true, "", 10}},  // without a project: the owner's window
         {8, false, {true, "", 6}},
-        {1, true, {}},                   // a file name line points nowhere
+        {1, true, {}},  // a file name line points nowhere
         {9, false, {}},
-        {10, false, {}},                 // past the end
+        {10, false, {}},  // past the end
     };
     for (const Case& c : cases) {
         const CErrorLinePlace place = find_error_line_place(lines, c.clicked, c.project);

@@ -169,18 +169,17 @@ TEST(RecordTest, Checksums) {
     };
     const Case cases[] = {
         {{0x10, 0x20}, 0x30},
-        {{0x80}, 0x80},  // -128
+        {{0x80}, 0x80},        // -128
         {{0xFF, 0xFF}, 0x02},  // sum -2
         {{}, 0x00},
         {{0x7F}, 0x7F},
-        {{0x81}, 0x7F},  // -127
-        {{0x01, 0xFF}, 0x00},  // wraps to 0
-        {{0x40, 0x40}, 0x80},  // 0x80 = -128
+        {{0x81}, 0x7F},            // -127
+        {{0x01, 0xFF}, 0x00},      // wraps to 0
+        {{0x40, 0x40}, 0x80},      // 0x80 = -128
         {Bytes(300, 0x01), 0x2C},  // 300 mod 256 = 44
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CRecord::checksum(c.data.data(), c.data.size()), c.expected)
-            << ::testing::PrintToString(c.data);
+        EXPECT_EQ(CRecord::checksum(c.data.data(), c.data.size()), c.expected) << ::testing::PrintToString(c.data);
     }
 }
 
@@ -257,12 +256,49 @@ TEST_F(RecordFileTest, ByteExactLayout) {
         EXPECT_EQ(end.put_u32(CRecord::KIND_END), 4);
     }
     const Bytes expected = {
-        0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x30, 0x10, 0x20,
+        0x06,
+        0x00,
+        0x00,
+        0x00,
+        0x02,
+        0x00,
+        0x00,
+        0x00,
+        0x30,
+        0x10,
+        0x20,
         // FF+C0+A0+80 = 0x2DF: 0xDF = -33 -> 0x21
-        0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x21, 0xFF, 0xC0, 0xA0, 0x80,
+        0x02,
+        0x00,
+        0x00,
+        0x00,
+        0x04,
+        0x00,
+        0x00,
+        0x00,
+        0x21,
+        0xFF,
+        0xC0,
+        0xA0,
+        0x80,
         // 'a' '.' 'c' NUL: 0x61+0x2E+0x63 = 0xF2 = -14 -> 0x0E
-        0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x0E, 'a', '.', 'c', 0x00,
-        0x01, 0x00, 0x00, 0x00,
+        0x03,
+        0x00,
+        0x00,
+        0x00,
+        0x04,
+        0x00,
+        0x00,
+        0x00,
+        0x0E,
+        'a',
+        '.',
+        'c',
+        0x00,
+        0x01,
+        0x00,
+        0x00,
+        0x00,
     };
     EXPECT_EQ(read_file(p), expected);
 
@@ -282,7 +318,9 @@ TEST_F(RecordFileTest, ByteExactLayout) {
             CRecord any;
             ASSERT_EQ(any.read_from_file(&f), 1);
             EXPECT_EQ(any.kind(), kind);
-            if (kind == CRecord::KIND_TEXT) { EXPECT_STREQ(any.text(), "a.c"); }
+            if (kind == CRecord::KIND_TEXT) {
+                EXPECT_STREQ(any.text(), "a.c");
+            }
             if (kind == 6) {
                 EXPECT_EQ(Bytes(any.data(), any.data() + any.length()), (Bytes{0x10, 0x20}));
             }
@@ -370,7 +408,9 @@ TEST_F(RecordFileTest, TruncatedRecordsGiveZero) {
         ASSERT_TRUE(f.open(p, File::Mode::Read));
         CRecord r;
         EXPECT_EQ(r.read_from_file(&f), 0);
-        if (n > 8) { EXPECT_FALSE(r.has_data()); }  // a short data read keeps no data
+        if (n > 8) {
+            EXPECT_FALSE(r.has_data());
+        }  // a short data read keeps no data
     }
     std::string p = write_file("cut.bin", whole);
     File f;
@@ -404,8 +444,7 @@ TEST(RecordMemoryTest, RoundTripThroughAMemoryStream) {
     CBinStream out(buffer, sizeof buffer);
     CNumberRecord n(0x01020304u);
     EXPECT_EQ(n.write_to_stream(out), 13);
-    EXPECT_EQ(Bytes(buffer, buffer + 13),
-              (Bytes{0, 0, 0, 2, 0, 0, 0, 4, 0x0A, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(Bytes(buffer, buffer + 13), (Bytes{0, 0, 0, 2, 0, 0, 0, 4, 0x0A, 0x04, 0x03, 0x02, 0x01}));
     CBinStream in(static_cast<const void*>(buffer), out.position());
     CNumberRecord back;
     EXPECT_EQ(back.read_from_stream(in), 1);

@@ -117,8 +117,8 @@ TEST(ListTest, PlainListHasNoCountButCountsNodes) {
 TEST(ListTest, InsertAfter) {
     struct Case {
         const char* what;
-        int size;          // list of 1..size before
-        int after_index;   // -1: null position
+        int size;         // list of 1..size before
+        int after_index;  // -1: null position
         std::vector<int> expected;
     };
     const Case cases[] = {
@@ -142,9 +142,13 @@ TEST(ListTest, InsertAfter) {
         expect_shape(list, c.expected);
         if (c.after_index < 0) {
             EXPECT_EQ(list.head(), made);
-            if (old_tail) { EXPECT_EQ(list.tail(), old_tail); }  // the old tail is kept
+            if (old_tail) {
+                EXPECT_EQ(list.tail(), old_tail);
+            }  // the old tail is kept
         }
-        if (c.after_index == c.size - 1 && c.size > 0) { EXPECT_EQ(list.tail(), made); }
+        if (c.after_index == c.size - 1 && c.size > 0) {
+            EXPECT_EQ(list.tail(), made);
+        }
     }
 }
 
@@ -169,7 +173,9 @@ TEST(ListTest, RemoveNode) {
         for (int i = 0; i < c.index; ++i) node = node->next();
         EXPECT_EQ(list.remove_node(node), 1);
         expect_shape(list, c.expected);
-        if (list.tail()) { EXPECT_EQ(list.tail()->next(), nullptr); }
+        if (list.tail()) {
+            EXPECT_EQ(list.tail()->next(), nullptr);
+        }
     }
 }
 

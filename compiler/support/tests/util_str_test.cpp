@@ -48,16 +48,14 @@ TEST(CStrTest, GrowthIsExactNeverDoubling) {
         {"assign 20 chars to a default string", [](CStr& x) { x.assign("abcdefghijklmnopqrst"); },
          "abcdefghijklmnopqrst", 21},
         {"assign a shorter text keeps the buffer", [](CStr& x) { x.assign("ab"); }, "ab", 21},
-        {"append within the room keeps the buffer",
-         [](CStr& x) { x.append("cdefghijklmnopqrst"); }, "abcdefghijklmnopqrst", 21},
-        {"append past the room grows to exactly the new length + 1",
-         [](CStr& x) { x.append("uv"); }, "abcdefghijklmnopqrstuv", 23},
+        {"append within the room keeps the buffer", [](CStr& x) { x.append("cdefghijklmnopqrst"); },
+         "abcdefghijklmnopqrst", 21},
+        {"append past the room grows to exactly the new length + 1", [](CStr& x) { x.append("uv"); },
+         "abcdefghijklmnopqrstuv", 23},
         {"append_char on a full buffer grows to length + 2", [](CStr& x) { x.append_char('w'); },
          "abcdefghijklmnopqrstuvw", 24},
-        {"append_char NUL changes nothing", [](CStr& x) { x.append_char('\0'); },
-         "abcdefghijklmnopqrstuvw", 24},
-        {"append of an empty text changes nothing", [](CStr& x) { x.append(""); },
-         "abcdefghijklmnopqrstuvw", 24},
+        {"append_char NUL changes nothing", [](CStr& x) { x.append_char('\0'); }, "abcdefghijklmnopqrstuvw", 24},
+        {"append of an empty text changes nothing", [](CStr& x) { x.append(""); }, "abcdefghijklmnopqrstuvw", 24},
         {"assign_char keeps a larger buffer", [](CStr& x) { x.assign_char('z'); }, "z", 24},
         {"assign_char NUL empties", [](CStr& x) { x.assign_char('\0'); }, "", 24},
     };
@@ -163,12 +161,11 @@ TEST(CStrTest, Find) {
         int expected;
     };
     const Case cases[] = {
-        {"", 0, -1},        // an empty text is never found
-        {"abc", 0, 0},      {"abc", 1, 3},  {"bc", 4, 4},  // at the very end
-        {"c", 5, 5},        {"abcd", 0, -1},               // longer than the rest
-        {"abc", 4, -1},     {"a", 6, -1},   {"a", 7, -1},  // start at and beyond the end
-        {"x", 0, -1},       {"abcabc", 0, 0}, {"abcabcx", 0, -1},
-        {"a", -3, 0},  // a negative start counts as 0
+        {"", 0, -1},                                                         // an empty text is never found
+        {"abc", 0, 0},  {"abc", 1, 3},    {"bc", 4, 4},                      // at the very end
+        {"c", 5, 5},    {"abcd", 0, -1},                                     // longer than the rest
+        {"abc", 4, -1}, {"a", 6, -1},     {"a", 7, -1},                      // start at and beyond the end
+        {"x", 0, -1},   {"abcabc", 0, 0}, {"abcabcx", 0, -1}, {"a", -3, 0},  // a negative start counts as 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.find(c.pattern, c.start), c.expected) << c.pattern << " from " << c.start;
@@ -279,8 +276,13 @@ TEST(CStrArrayTest, TakeLinesMovesStringsWithoutCopyingThem) {
         {"after two kept", {"p", "q", "old"}, {"a", "b", "c", ""}, 2, 3, {"p", "q", "a", "b", "c"}, {""}},
         {"beyond the count", {"p", ""}, {"a", ""}, 4, 1, {"p", "", "", "", "a"}, {""}},
         {"nothing", {"p", "q"}, {"a", "b"}, 1, 0, {"p", "q"}, {"a", "b"}},
-        {"one kept before many", {"p", "old"}, {"a", "b", "c", "d", "", "s", "t"}, 1, 4,
-         {"p", "a", "b", "c", "d"}, {"", "s", "t"}},
+        {"one kept before many",
+         {"p", "old"},
+         {"a", "b", "c", "d", "", "s", "t"},
+         1,
+         4,
+         {"p", "a", "b", "c", "d"},
+         {"", "s", "t"}},
         {"many kept, one comes", {"p", "q", "r", "old"}, {"a", "", "s"}, 3, 1, {"p", "q", "r", "a"}, {"", "s"}},
     };
     for (const Case& c : cases) {
@@ -372,25 +374,29 @@ TEST(CStrArrayTest, LeadingLinesSeeChangesAfterACount) {
     const std::vector<Case> cases = {
         {"a string emptied", {"a", "b", "c", ""}, [](CStrArray& a, CStrArray&) { a.at(1)->assign(""); }, 1},
         {"the end filled", {"a", "b", "", ""}, [](CStrArray& a, CStrArray&) { a.at(2)->assign("c"); }, 3},
-        {"taken in over counted ones", {"a", "b", "c", ""},
+        {"taken in over counted ones",
+         {"a", "b", "c", ""},
          [](CStrArray& a, CStrArray& o) {
              array_of(&o, {"x", "", "y"});
              a.take_lines(1, o, 1);
          },
          2},
-        {"taken in after an empty one", {"a", "", "c", ""},
+        {"taken in after an empty one",
+         {"a", "", "c", ""},
          [](CStrArray& a, CStrArray& o) {
              array_of(&o, {"x", "y", ""});
              a.take_lines(3, o, 2);
          },
          1},
-        {"taken out", {"a", "b", "", "d", "e", ""},
+        {"taken out",
+         {"a", "b", "", "d", "e", ""},
          [](CStrArray& a, CStrArray& o) {
              o.take_lines(0, a, 2);
              a.at(0)->assign("z");
          },
          3},
-        {"swapped", {"a", "b", "c", ""},
+        {"swapped",
+         {"a", "b", "c", ""},
          [](CStrArray& a, CStrArray& o) {
              array_of(&o, {"x", ""});
              a.swap(o);
@@ -422,17 +428,13 @@ TEST(ComparePrefixTest, Cases) {
         {"-vsfoo", "-vs", 3, 0, 0},  // a text beginning with the switch
         {"-v", "-vs", 3, 1, 1},      // a two-character text against a 3-character switch
         {"-v", "-v", 3, 1, 1},       // equal two-character texts over 3 characters
-        {"-v", "-v", 2, 0, 0},
-        {"abc", "abd", 2, 0, 0},
-        {"abc", "abd", 3, 1, 1},
-        {"", "", 0, 0, 0},           // n = 0 is equal
-        {"x", "y", 0, 0, 0},
-        {"PRAGMA", "pragma", 6, 1, 0},  // same word in upper and in lower case
-        {"Pragma", "pRAGMA", 6, 1, 0},
-        {"ab", "abc", 3, 1, 1},      // a ends first
-        {"abc", "ab", 3, 1, 1},      // b ends first
-        {"[\\", "{|", 2, 1, 1},      // only A-Z are folded
-        {"\xC4x", "\xE4x", 2, 1, 1},  // characters above 127 are not folded
+        {"-v", "-v", 2, 0, 0},         {"abc", "abd", 2, 0, 0},
+        {"abc", "abd", 3, 1, 1},       {"", "", 0, 0, 0},              // n = 0 is equal
+        {"x", "y", 0, 0, 0},           {"PRAGMA", "pragma", 6, 1, 0},  // same word in upper and in lower case
+        {"Pragma", "pRAGMA", 6, 1, 0}, {"ab", "abc", 3, 1, 1},         // a ends first
+        {"abc", "ab", 3, 1, 1},                                        // b ends first
+        {"[\\", "{|", 2, 1, 1},                                        // only A-Z are folded
+        {"\xC4x", "\xE4x", 2, 1, 1},                                   // characters above 127 are not folded
     };
     for (const Case& c : cases) {
         auto n = static_cast<std::uint16_t>(c.n);
@@ -495,11 +497,11 @@ TEST_F(MessageRingTest, FormatStrCutsItsArgument) {
         {forty, "Can not open file '" + forty.substr(0, 32) + "...'"},
         {forty.substr(0, 33), "Can not open file '" + forty.substr(0, 32) + "...'"},
         {forty.substr(0, 32), "Can not open file '" + forty.substr(0, 32) + "'"},  // 32: no cut
-        {"name.c\r\nmore", "Can not open file 'name.c'"},      // ends at the line end
+        {"name.c\r\nmore", "Can not open file 'name.c'"},                          // ends at the line end
         {"line\nend", "Can not open file 'line'"},
-        {"tab\tkept", "Can not open file 'tab\tkept'"},         // a tab stays
+        {"tab\tkept", "Can not open file 'tab\tkept'"},  // a tab stays
         {"bell\x07x", "Can not open file 'bell'"},
-        {"caf\xC3\xA9.c", "Can not open file 'caf'"},           // above 127 ends it
+        {"caf\xC3\xA9.c", "Can not open file 'caf'"},  // above 127 ends it
         {"", "Can not open file ''"},
         // A line end after the 32 characters is cut away with the rest.
         {forty.substr(0, 34) + "\nrest", "Can not open file '" + forty.substr(0, 32) + "...'"},
@@ -507,8 +509,7 @@ TEST_F(MessageRingTest, FormatStrCutsItsArgument) {
         {"abc\n" + forty, "Can not open file 'abc'"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(std::string(ring.format_str("Can not open file '%s'", c.arg.c_str())), c.expected)
-            << c.arg;
+        EXPECT_EQ(std::string(ring.format_str("Can not open file '%s'", c.arg.c_str())), c.expected) << c.arg;
     }
     EXPECT_STREQ(ring.format_str("Can not open file '%s'", nullptr), "Can not open file ''");
 }
@@ -545,11 +546,11 @@ TEST_F(MessageRingTest, ConversionsThatDoNotFitAreCopiedAsText) {
         const char* expected;
     };
     const Case cases[] = {
-        {ring.format_int("%s", 5), "%s"},                   // text wanted, number given
-        {ring.format_str("%d", "x"), "%d"},                 // number wanted, text given
+        {ring.format_int("%s", 5), "%s"},                     // text wanted, number given
+        {ring.format_str("%d", "x"), "%d"},                   // number wanted, text given
         {ring.format_str("%s and %s", "one"), "one and %s"},  // beyond the arguments
         {ring.format2("%d %d %d", 1, 2), "1 2 %d"},
-        {ring.format_int("%f", 1), "%f"},                   // unknown conversions
+        {ring.format_int("%f", 1), "%f"},  // unknown conversions
         {ring.format_int("%n", 1), "%n"},
         {ring.format_int("%p", 1), "%p"},
         {ring.format_int("%*d", 1), "%*d"},
@@ -579,8 +580,7 @@ TEST_F(MessageRingTest, NothingOverrunsASlot) {
 
     // A long format with a number at its end.
     const std::string long_format = std::string(505, '.') + "%d";
-    EXPECT_EQ(std::string(ring.format_int(long_format.c_str(), 123456789)),
-              std::string(505, '.') + "123456");
+    EXPECT_EQ(std::string(ring.format_int(long_format.c_str(), 123456789)), std::string(505, '.') + "123456");
 
     // A long string argument is cut to 35 characters by format_str anyway;
     // a long format around it is cut at 511.

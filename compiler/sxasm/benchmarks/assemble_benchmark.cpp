@@ -146,9 +146,8 @@ void run(benchmark::State& state, bool with_listing) {
         benchmark::DoNotOptimize(words.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["lines_per_second"] =
-        benchmark::Counter(static_cast<double>(p.lines) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["lines_per_second"] = benchmark::Counter(
+        static_cast<double>(p.lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     const double gp = gpasm_ms();
     state.counters["gpasm_ms"] = gp;
     if (gp > 0 && state.iterations() > 0)

@@ -10,9 +10,7 @@ namespace {
 
 class SxAssembler : public AsmFixture {};
 
-std::string program(const std::string& head, const std::string& code) {
-    return head + "\treset start\nstart\n" + code;
-}
+std::string program(const std::string& head, const std::string& code) { return head + "\treset start\nstart\n" + code; }
 
 std::string nops(int n) {
     std::string s;
@@ -36,23 +34,19 @@ const DeviceCase DEVICE_CASES[] = {
     {SX28AC, "\tdevice SX28L, TURBO, XYZ\n", 0x4B8, 0x0F3,
      "\r\nWarning in line 1: Unknown directive XYZ. Directive skipped."},
     {SX28AC, "DEVICE Turbo\n", 0x4B8, 0x4F0, ""},
-    {SX28AC, "\tdevice osc2mhz\n", 0xC98, 0x4F0,
-     "\r\nWarning in line 1: OSC2MHZ not supported for the current target"},
+    {SX28AC, "\tdevice osc2mhz\n", 0xC98, 0x4F0, "\r\nWarning in line 1: OSC2MHZ not supported for the current target"},
     {SX28AC, "\tdevice osc4mhzturbo\n", 0x418, 0x4F0, ""},
     {SX28_OLD, "\tdevice pages4\n", 0xF8A, 0x072, ""},
     {SX28_OLD, "\tdevice oscrc\n", 0xF8B, 0x070, ""},
     {SX28AC, "\tdevice oscrc\n", 0xCF8, 0x4F0, ""},
     {SX28_OLD, "\tdevice banks2\n", 0xF8A, 0x074, ""},
-    {SX28AC, "\tdevice banks2\n", 0xCB8, 0x4F4,
-     "\r\nWarning in line 1: BANKS2 not supported for the current target"},
+    {SX28AC, "\tdevice banks2\n", 0xCB8, 0x4F4, "\r\nWarning in line 1: BANKS2 not supported for the current target"},
     {SX28AC, "\tdevice stackx_optionx\n", 0xCB8, 0x470, ""},
     {SX28_OLD, "\tdevice stackx_optionx\n", 0xF8A, 0x070,
      "\r\nWarning in line 1: STACKX_OPTIONX not supported for the current target"},
-    {SX28AC, "\tdevice stackx\n", 0xCB8, 0x4F0,
-     "\r\nWarning in line 1: STACKX not supported for the current target"},
+    {SX28AC, "\tdevice stackx\n", 0xCB8, 0x4F0, "\r\nWarning in line 1: STACKX not supported for the current target"},
     {SX28AC, "\tdevice oscxt1\n", 0xCD9, 0x4F0, ""},
-    {SX28_OLD, "\tdevice oscxt1\n", 0xFC9, 0x070,
-     "\r\nWarning in line 1: OSCXT1 not supported for the current target"},
+    {SX28_OLD, "\tdevice oscxt1\n", 0xFC9, 0x070, "\r\nWarning in line 1: OSCXT1 not supported for the current target"},
     {SX18_OLD, "\tdevice sx18ac, protect,watchdog\n", 0xF86, 0x473, ""},
 };
 
@@ -72,8 +66,8 @@ TEST_F(SxAssembler, MemorySizeFromTheLowBitsOfFusex) {
         std::uint16_t fusex;
         std::uint16_t words;
     } cases[] = {
-        {SX28_OLD, 0, 512},  {SX28_OLD, 1, 1024}, {SX28_OLD, 2, 2048}, {SX18_OLD, 3, 4096},
-        {SX28AC, 0x4F0, 512}, {SX28AC, 0x4F1, 512}, {SX18AC, 2, 4096}, {SX52BD, 0xFFF, 4096},
+        {SX28_OLD, 0, 512},   {SX28_OLD, 1, 1024},  {SX28_OLD, 2, 2048}, {SX18_OLD, 3, 4096},
+        {SX28AC, 0x4F0, 512}, {SX28AC, 0x4F1, 512}, {SX18AC, 2, 4096},   {SX52BD, 0xFFF, 4096},
     };
     for (const Case& c : cases) {
         use_chip(c.chip);
@@ -164,28 +158,28 @@ TEST_F(SxAssembler, ResetLineJumpsToStartWhateverItNames) {
 }
 
 TEST_F(SxAssembler, LabelsCountWordsOfMnemonicsInAnyCaseAndPageLines) {
-    const Assembled a =
-        assemble(program("", "\tNOP\n\tpage 0\n\tMov W,#1\n\t; note\n\t\n\t  ; spaced note\n\twatch x,8,udec\nhere\n\tjmp here\n"));
+    const Assembled a = assemble(program(
+        "", "\tNOP\n\tpage 0\n\tMov W,#1\n\t; note\n\t\n\t  ; spaced note\n\twatch x,8,udec\nhere\n\tjmp here\n"));
     ASSERT_TRUE(a.ok) << a.errors;
     EXPECT_EQ(a.words[3], 0x8A03);
 }
 
 TEST_F(SxAssembler, ListingShowsWordsAddressesLabelsAndTheFreeFlash) {
-    const Assembled a = assemble("; head\n\treset start\n\nstart\n\tmov w,#10\n\tnot w\nlabel_0001\n\tjmp label_0001\n");
+    const Assembled a =
+        assemble("; head\n\treset start\n\nstart\n\tmov w,#10\n\tnot w\nlabel_0001\n\tjmp label_0001\n");
     ASSERT_TRUE(a.ok) << a.errors;
     const std::string blank10 = "          ";
-    const std::string expected = blank10 + "; head\r\n"
-                                 "01FF A00  \treset start\r\n" +
-                                 blank10 + "\r\n" + blank10 + "start\r\n" +
-                                 "0000 C0A  \tmov w,#10\r\n"
-                                 "0001 FFF  \tnot w\r\n" +
-                                 blank10 + "label_0001\r\n" +
-                                 "0002 A02  \tjmp label_0001\r\n" +
-                                 blank10 + "\r\n" + blank10 + "\r\n" +
-                                 "0002      0001\r\n"
-                                 "0000      start\r\n" +
-                                 blank10 + "\r\n" + blank10 + "\r\n" +
-                                 blank10 + "99% (508 bytes) left free\r\n" + blank10 + "\r\n";
+    const std::string expected =
+        blank10 +
+        "; head\r\n"
+        "01FF A00  \treset start\r\n" +
+        blank10 + "\r\n" + blank10 + "start\r\n" +
+        "0000 C0A  \tmov w,#10\r\n"
+        "0001 FFF  \tnot w\r\n" +
+        blank10 + "label_0001\r\n" + "0002 A02  \tjmp label_0001\r\n" + blank10 + "\r\n" + blank10 + "\r\n" +
+        "0002      0001\r\n"
+        "0000      start\r\n" +
+        blank10 + "\r\n" + blank10 + "\r\n" + blank10 + "99% (508 bytes) left free\r\n" + blank10 + "\r\n";
     EXPECT_EQ(a.listing, expected);
 
     const Assembled hundred = assemble(program("", nops(100)));
@@ -199,8 +193,9 @@ TEST_F(SxAssembler, UnknownOpcodesAndTheLongLineForm) {
 
     const Assembled long_line = assemble(program("", "\tfoo " + std::string(300, 'x') + "\n"));
     EXPECT_FALSE(long_line.ok);
-    EXPECT_EQ(long_line.errors,
-              "\r\nassembler error: Unknown assembler opcode in line:\r\nassembler error:     Too long line. Can't show.");
+    EXPECT_EQ(
+        long_line.errors,
+        "\r\nassembler error: Unknown assembler opcode in line:\r\nassembler error:     Too long line. Can't show.");
 }
 
 TEST_F(SxAssembler, DataLinesOfConstantTablesAreRefused) {

@@ -19,35 +19,64 @@ struct RowCase {
 
 // Operands: _count is an EQU name of value 9; "there" a label at word 58.
 const RowCase ROWS[] = {
-    {0, "and w,#10", "andlw 10"},          {1, "and _count,w", "andwf 9,1"},
-    {2, "AND W,fsr", "andwf 4,0"},         {3, "or w,#255", "iorlw 255"},
-    {4, "or w,status", "iorwf 3,0"},       {5, "or 31,w", "iorwf 31,1"},
-    {6, "xor w,#1", "xorlw 1"},            {7, "xor w,_count+2", "xorwf 11,0"},
-    {8, "xor rb,w", "xorwf 6,1"},          {9, "add 8 , w", "addwf 8,1"},
-    {10, "add w,indf", "addwf 0,0"},       {11, "not w", "xorlw 255"},
-    {12, "not 12", "comf 12,1"},           {13, "clr w", "clrw"},
-    {14, "clr !wdt", "clrwdt"},            {15, "clrb status.0", "bcf 3,0"},
-    {16, "decsz 20", "decfsz 20,1"},       {17, "dec 21", "decf 21,1"},
-    {18, "test 22", "movf 22,1"},          {19, "incsz 23", "incfsz 23,1"},
-    {20, "inc 24", "incf 24,1"},           {21, "jmp there", "goto there"},
-    {22, "rl 25", "rlf 25,1"},             {23, "rr 26", "rrf 26,1"},
-    {24, "call there", "call there"},      {25, "sub 27,w", "subwf 27,1"},
-    {26, "swap 28", "swapf 28,1"},         {27, "nop", "nop"},
-    {28, "clr fsr", "clrf 4"},             {29, "setb ra.7", "bsf 5,7"},
-    {30, "sleep", "sleep"},                {31, "sb 3.2", "btfss 3,2"},
-    {32, "snb rc.5", "btfsc 7,5"},         {33, "bank 0B0h", "bank 0xB0"},
-    {34, "mov w,#_count", "movlw 9"},      {35, "mov w,/10", "comf 10,0"},
-    {36, "mov w,--11", "decf 11,0"},       {37, "mov w,++12", "incf 12,0"},
-    {38, "mov w,<<13", "rlf 13,0"},        {39, "mov w,>>14", "rrf 14,0"},
-    {40, "mov w,<>15", "swapf 15,0"},      {41, "mov w,m", "movmw"},
-    {42, "movsz w,--16", "decfsz 16,0"},   {43, "movsz w,++17", "incfsz 17,0"},
-    {44, "mov m,#3", "mode 3"},            {45, "mov m,w", "movwm"},
-    {46, "mov !rb,w", "tris 6"},           {47, "mov w,18-w", "subwf 18,0"},
-    {48, "mov !option,w", "option"},       {49, "mov 19,w", "movwf 19"},
-    {50, "mov w,rtcc", "movf 1,0"},        {51, "page 1024", "page 1024"},
-    {52, "ret", "return"},                 {53, "retp", "retp"},
-    {54, "reti", "reti"},                  {55, "retiw", "retiw"},
-    {56, "retw 200", "retlw 200"},         {57, "iread", "iread"},
+    {0, "and w,#10", "andlw 10"},
+    {1, "and _count,w", "andwf 9,1"},
+    {2, "AND W,fsr", "andwf 4,0"},
+    {3, "or w,#255", "iorlw 255"},
+    {4, "or w,status", "iorwf 3,0"},
+    {5, "or 31,w", "iorwf 31,1"},
+    {6, "xor w,#1", "xorlw 1"},
+    {7, "xor w,_count+2", "xorwf 11,0"},
+    {8, "xor rb,w", "xorwf 6,1"},
+    {9, "add 8 , w", "addwf 8,1"},
+    {10, "add w,indf", "addwf 0,0"},
+    {11, "not w", "xorlw 255"},
+    {12, "not 12", "comf 12,1"},
+    {13, "clr w", "clrw"},
+    {14, "clr !wdt", "clrwdt"},
+    {15, "clrb status.0", "bcf 3,0"},
+    {16, "decsz 20", "decfsz 20,1"},
+    {17, "dec 21", "decf 21,1"},
+    {18, "test 22", "movf 22,1"},
+    {19, "incsz 23", "incfsz 23,1"},
+    {20, "inc 24", "incf 24,1"},
+    {21, "jmp there", "goto there"},
+    {22, "rl 25", "rlf 25,1"},
+    {23, "rr 26", "rrf 26,1"},
+    {24, "call there", "call there"},
+    {25, "sub 27,w", "subwf 27,1"},
+    {26, "swap 28", "swapf 28,1"},
+    {27, "nop", "nop"},
+    {28, "clr fsr", "clrf 4"},
+    {29, "setb ra.7", "bsf 5,7"},
+    {30, "sleep", "sleep"},
+    {31, "sb 3.2", "btfss 3,2"},
+    {32, "snb rc.5", "btfsc 7,5"},
+    {33, "bank 0B0h", "bank 0xB0"},
+    {34, "mov w,#_count", "movlw 9"},
+    {35, "mov w,/10", "comf 10,0"},
+    {36, "mov w,--11", "decf 11,0"},
+    {37, "mov w,++12", "incf 12,0"},
+    {38, "mov w,<<13", "rlf 13,0"},
+    {39, "mov w,>>14", "rrf 14,0"},
+    {40, "mov w,<>15", "swapf 15,0"},
+    {41, "mov w,m", "movmw"},
+    {42, "movsz w,--16", "decfsz 16,0"},
+    {43, "movsz w,++17", "incfsz 17,0"},
+    {44, "mov m,#3", "mode 3"},
+    {45, "mov m,w", "movwm"},
+    {46, "mov !rb,w", "tris 6"},
+    {47, "mov w,18-w", "subwf 18,0"},
+    {48, "mov !option,w", "option"},
+    {49, "mov 19,w", "movwf 19"},
+    {50, "mov w,rtcc", "movf 1,0"},
+    {51, "page 1024", "page 1024"},
+    {52, "ret", "return"},
+    {53, "retp", "retp"},
+    {54, "reti", "reti"},
+    {55, "retiw", "retiw"},
+    {56, "retw 200", "retlw 200"},
+    {57, "iread", "iread"},
 };
 
 class SxEncoding : public AsmFixture {};
@@ -74,18 +103,17 @@ TEST_F(SxEncoding, EveryRowGivesTheWordGpasmGivesForTheSameInstruction) {
     ASSERT_FALSE(words.empty());
     for (std::size_t i = 0; i < std::size(ROWS); ++i) {
         ASSERT_TRUE(words.count(static_cast<std::uint32_t>(i))) << i;
-        EXPECT_EQ(low12(a.words[i]), words.at(static_cast<std::uint32_t>(i)))
-            << ROWS[i].sx << " / " << ROWS[i].gpasm;
+        EXPECT_EQ(low12(a.words[i]), words.at(static_cast<std::uint32_t>(i))) << ROWS[i].sx << " / " << ROWS[i].gpasm;
         EXPECT_TRUE(a.words[i] & SX_CODE_FLAG) << ROWS[i].sx;
     }
 }
 
 struct WordCase {
     const char* text;
-    std::int32_t address;   // of the instruction
-    std::uint16_t word;     // expected, when no error is expected
-    const char* report;     // expected in the error file ("" for none)
-    bool failed;            // an error (not a warning)
+    std::int32_t address;  // of the instruction
+    std::uint16_t word;    // expected, when no error is expected
+    const char* report;    // expected in the error file ("" for none)
+    bool failed;           // an error (not a warning)
 };
 
 // Labels: loop at 0x205, sub at 288, far at 768, near at 10. EQU names:

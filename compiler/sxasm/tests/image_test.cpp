@@ -33,14 +33,14 @@ TEST_F(SxImage, WordsFuseFusexIdAndTheResetJumpAtTheEndOfTheProgrammedSize) {
         std::uint16_t fusex;
         int size;
     } cases[] = {
-        {SX28_OLD, "pages1", 0x070, 512},  {SX28_OLD, "pages2", 0x071, 1024},
-        {SX28_OLD, "pages4", 0x072, 2048}, {SX28_OLD, "pages8", 0x073, 4096},
-        {SX28AC, "pages1", 0x4F0, 512},    {SX28AC, "pages2", 0x4F1, 512},
+        {SX28_OLD, "pages1", 0x070, 512},  {SX28_OLD, "pages2", 0x071, 1024}, {SX28_OLD, "pages4", 0x072, 2048},
+        {SX28_OLD, "pages8", 0x073, 4096}, {SX28AC, "pages1", 0x4F0, 512},    {SX28AC, "pages2", 0x4F1, 512},
         {SX28AC, "pages4", 0x4F2, 4096},   {SX28AC, "pages8", 0x4F3, 4096},
     };
     for (const Case& c : cases) {
         SXprgImage image;
-        const std::string text = std::string("\tdevice ") + c.pages + "\n\tid 'Q'\n\treset start\n\tnop\n\tclr w\nstart\n\tjmp start\n";
+        const std::string text =
+            std::string("\tdevice ") + c.pages + "\n\tid 'Q'\n\treset start\n\tnop\n\tclr w\nstart\n\tjmp start\n";
         ASSERT_TRUE(image_of(text, c.chip, image)) << c.pages << error_file_text();
         EXPECT_EQ(image[0], 0xFFFF);
         EXPECT_EQ(image[1], c.fusex) << c.pages;
@@ -156,8 +156,10 @@ TEST_F(SxImage, CommandLineStepWritesListingAndHexThatTheToolsRead) {
     const auto theirs = hex_words(zek_test::read_file(dir() + "/g.hex"));
     ASSERT_FALSE(theirs.empty());
     std::string crop;
-    for (const auto& [address, word] : theirs) crop += " " + std::to_string(2 * address) + " " + std::to_string(2 * address + 2);
-    const zek_test::ToolRun cmp = run_tool("srec_cmp " + hex + " -Intel -crop" + crop + " " + dir() + "/g.hex -Intel -crop" + crop);
+    for (const auto& [address, word] : theirs)
+        crop += " " + std::to_string(2 * address) + " " + std::to_string(2 * address + 2);
+    const zek_test::ToolRun cmp =
+        run_tool("srec_cmp " + hex + " -Intel -crop" + crop + " " + dir() + "/g.hex -Intel -crop" + crop);
     EXPECT_EQ(cmp.exit_code, 0) << cmp.output;
 
     // gpdasm reads back program words, ID words, FUSE and FUSEX.

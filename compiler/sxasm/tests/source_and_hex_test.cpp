@@ -17,9 +17,7 @@ std::vector<std::string> texts(const CAsmSourceLines& lines) {
     return out;
 }
 
-std::vector<std::string> split(const std::string& text) {
-    return texts(*split_asm_source(text.data(), text.size()));
-}
+std::vector<std::string> split(const std::string& text) { return texts(*split_asm_source(text.data(), text.size())); }
 
 TEST(SxSourceReader, LineEndsOfEveryKindGiveTheSameLines) {
     const std::vector<std::string> expected = {"a", "", "\tmov w,#1", "\t", "\tb  c", "last"};
@@ -89,13 +87,13 @@ std::string hex_text(const std::vector<std::uint16_t>& words, const std::uint16_
     return text;
 }
 
-const std::uint16_t DEFAULT_IMAGE[19] = {0xFFFF, 0x04F0, 0x0CB8, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
-                                         0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
-                                         0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF};
+const std::uint16_t DEFAULT_IMAGE[19] = {0xFFFF, 0x04F0, 0x0CB8, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
+                                         0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF};
 
-const char* const TAIL = ":20200000FF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FE0\r\n"
-                         ":04202000B80CF00404\r\n"
-                         ":00000001FF\r\n";
+const char* const TAIL =
+    ":20200000FF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0FE0\r\n"
+    ":04202000B80CF00404\r\n"
+    ":00000001FF\r\n";
 
 TEST(SxHexWriter, RecordsAsProgrammersReadThem) {
     std::vector<std::uint16_t> words(4096, 0x0FFF);
@@ -109,11 +107,10 @@ TEST(SxHexWriter, RecordsAsProgrammersReadThem) {
     // A byte sum of 0x20 + 0xE0: the checksum is "00".
     std::vector<std::uint16_t> zero_sum(16, 0);
     zero_sum[0] = 0x00E0;
-    EXPECT_EQ(hex_text(zero_sum, DEFAULT_IMAGE).substr(0, 77),
-              ":20000000E0" + std::string(62, '0') + "00\r\n");
+    EXPECT_EQ(hex_text(zero_sum, DEFAULT_IMAGE).substr(0, 77), ":20000000E0" + std::string(62, '0') + "00\r\n");
 
     // Words that do not fill a record still go out, with their own count.
-    EXPECT_EQ(hex_text({0x0C0A, 0x0A00}, DEFAULT_IMAGE), std::string( ":040000000A0C000ADC\r\n") + TAIL);
+    EXPECT_EQ(hex_text({0x0C0A, 0x0A00}, DEFAULT_IMAGE), std::string(":040000000A0C000ADC\r\n") + TAIL);
 }
 
 TEST(SxHexWriter, WithoutAnOutputNothingIsWritten) {

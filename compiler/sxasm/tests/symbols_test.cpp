@@ -15,9 +15,9 @@ namespace {
 class SxSymbols : public AsmFixture {};
 
 struct SymbolCase {
-    const char* line;      // the instruction, at word 2
-    std::uint16_t word;    // expected when no error is
-    const char* errors;    // the error file's text; "" when the run succeeds
+    const char* line;    // the instruction, at word 2
+    std::uint16_t word;  // expected when no error is
+    const char* errors;  // the error file's text; "" when the run succeeds
 };
 
 // EQU names: FLAG 3, LIMIT 200, FAR 300, PAGE2 1024. The label "there" is

@@ -34,15 +34,20 @@ std::string movlw(unsigned value) { return pic_gen::literal("movlw", value); }
 
 // The low byte of a constant or variable into W.
 void load_low(CGenLines& out, CExprOp* x) {
-    if (x->opcode == OP_CONST) out.add(movlw(lo(x)));
-    else if (x->opcode == OP_VAR) out.add(format("\tmovf %s, W", var_name(x)));
+    if (x->opcode == OP_CONST)
+        out.add(movlw(lo(x)));
+    else if (x->opcode == OP_VAR)
+        out.add(format("\tmovf %s, W", var_name(x)));
 }
 
 // The high byte of a constant or variable into W (0 for an 8-bit one).
 void load_high(CGenLines& out, CExprOp* x) {
-    if (!wide(x)) out.add(movlw(0));
-    else if (x->opcode == OP_CONST) out.add(movlw(hi(x)));
-    else out.add(format("\tmovf %s+1, W", var_name(x)));
+    if (!wide(x))
+        out.add(movlw(0));
+    else if (x->opcode == OP_CONST)
+        out.add(movlw(hi(x)));
+    else
+        out.add(format("\tmovf %s+1, W", var_name(x)));
 }
 
 // The end of every 16-bit difference: the high byte in W goes into the first
@@ -70,11 +75,11 @@ void add_low(CGenLines& out, CExprOp* y) {
 }
 
 void sum_of_two_codes(CGenLines& out, CExprOp* a, CExprOp* b) {
-    out.code(a);                                       // W = low a, t0 = high a
+    out.code(a);  // W = low a, t0 = high a
     out.add(ctl(1, true));
-    out.add(STORE_NEW);                                // t1 = low a
-    out.code(b);                                       // W = low b, t2 = high b
-    out.add(ADD_TO_CURRENT);                           // t1 = low sum
+    out.add(STORE_NEW);       // t1 = low a
+    out.code(b);              // W = low b, t2 = high b
+    out.add(ADD_TO_CURRENT);  // t1 = low sum
     out.add("\tbtfsc STATUS, C");
     out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
     out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
@@ -94,8 +99,10 @@ void sum_with_one_code(CGenLines& out, CExprOp* x, CExprOp* y) {
     } else {
         out.add(ctl(1, true));
         out.add(STORE_NEW);  // t1 = low x
-        if (y->opcode == OP_CONST) out.add(movlw(lo(y)));
-        else out.code(y);
+        if (y->opcode == OP_CONST)
+            out.add(movlw(lo(y)));
+        else
+            out.code(y);
         out.add(ADD_TO_CURRENT);  // t1 = low sum
     }
     out.add(ctl(-2, true));
@@ -126,8 +133,10 @@ void sum_without_wide_code(CGenLines& out, CExprOp* a, CExprOp* b) {
             out.add(ADD_TO_CURRENT);
         }
     }
-    if (a->opcode == OP_CODE) out.code(a);
-    else load_low(out, a);
+    if (a->opcode == OP_CODE)
+        out.code(a);
+    else
+        load_low(out, a);
     add_low(out, b);
     out.add("\tbtfsc STATUS, C");
     out.add(std::string("\tincf ") + TMP_RELEASE);
@@ -156,8 +165,10 @@ void difference8(CTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
             out.code(a);
         }
         out.add(STORE_NEW);
-        if (b->opcode == OP_CODE) out.code(b);
-        else load_low(out, b);
+        if (b->opcode == OP_CODE)
+            out.code(b);
+        else
+            load_low(out, b);
         out.add(SUB_RELEASE);
     }
 }
@@ -249,8 +260,7 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
 
 }  // namespace
 
-void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t,
-                           std::int32_t line) {
+void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, TOP_GEN_ADD, line);
@@ -274,8 +284,8 @@ void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::
     pic_gen::consume(left, right, result, 16);
 }
 
-void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result,
-                                std::uint16_t width, std::int32_t line) {
+void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
+                                std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, TOP_GEN_SUBTRACT, line);

@@ -31,9 +31,7 @@ const std::string SUB_RELEASE = std::string("\tsubwf ") + TMP_RELEASE + ", W";
 
 std::string movlw(unsigned value) { return pic_gen::literal("movlw", value); }
 std::string jump(const std::string& label) { return "\tgoto " + label; }
-std::string load(CExprOp* x, const char* suffix = "") {
-    return format("\tmovf %s%s, W", var_name(x), suffix);
-}
+std::string load(CExprOp* x, const char* suffix = "") { return format("\tmovf %s%s, W", var_name(x), suffix); }
 std::string subtract_from(CExprOp* x, const char* suffix = "") {
     return format("\tsubwf %s%s, W", var_name(x), suffix);
 }
@@ -49,17 +47,22 @@ void zero_high_byte(CGenLines& out, std::uint16_t width) {
 // Both 8-bit: W = a - b, carry clear exactly when a < b.
 void subtract8(CGenLines& out, CExprOp* a, CExprOp* b) {
     const auto load_b = [&]() {
-        if (b->opcode == OP_CODE) out.code(b);
-        else if (b->opcode == OP_CONST) out.add(movlw(lo(b)));
-        else out.add(load(b));
+        if (b->opcode == OP_CODE)
+            out.code(b);
+        else if (b->opcode == OP_CONST)
+            out.add(movlw(lo(b)));
+        else
+            out.add(load(b));
     };
     if (a->opcode == OP_VAR) {
         load_b();
         out.add(subtract_from(a));
         return;
     }
-    if (a->opcode == OP_CONST) out.add(movlw(lo(a)));
-    else out.code(a);
+    if (a->opcode == OP_CONST)
+        out.add(movlw(lo(a)));
+    else
+        out.code(a);
     out.add(STORE_NEW);
     load_b();
     out.add(SUB_RELEASE);
@@ -81,8 +84,10 @@ void constant_below_w(CGenLines& out, unsigned k, const std::string& equal) {
 // a < b at 16 bits, a and b constants or variables.
 void less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, const std::string& low) {
     // b's high byte into W, a's high byte against it.
-    if (b->opcode == OP_CONST) out.add(movlw(hi(b)));
-    else out.add(wide(b) ? load(b, "+1") : movlw(0));
+    if (b->opcode == OP_CONST)
+        out.add(movlw(hi(b)));
+    else
+        out.add(wide(b) ? load(b, "+1") : movlw(0));
     if (a->opcode == OP_CONST) {
         constant_below_w(out, hi(a), low);
         out.add(jump(end));
@@ -103,8 +108,10 @@ void less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, cons
         out.add(jump(end));
     }
     out.add(low);
-    if (b->opcode == OP_CONST) out.add(movlw(lo(b)));
-    else out.add(load(b));
+    if (b->opcode == OP_CONST)
+        out.add(movlw(lo(b)));
+    else
+        out.add(load(b));
     if (a->opcode == OP_CONST) {
         constant_below_w(out, lo(a), end);
     } else {
@@ -121,8 +128,10 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
     // High bytes.
     if (b->opcode == OP_VAR && wide(b)) {
         // W = a's high byte; then high b - high a.
-        if (a->opcode == OP_CONST) out.add(movlw(hi(a)));
-        else out.add(wide(a) ? load(a, "+1") : movlw(0));
+        if (a->opcode == OP_CONST)
+            out.add(movlw(hi(a)));
+        else
+            out.add(wide(a) ? load(a, "+1") : movlw(0));
         out.add(subtract_from(b, "+1"));
         out.add("\tbtfsc STATUS, Z");
         out.add(jump(low));
@@ -133,8 +142,10 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
         out.add(jump(end));
     } else if (b->opcode == OP_VAR) {
         // b's high byte is 0: a is not smaller unless its high byte is 0 too.
-        if (a->opcode == OP_CONST) out.add(movlw(hi(a)));
-        else out.add(load(a, "+1"));
+        if (a->opcode == OP_CONST)
+            out.add(movlw(hi(a)));
+        else
+            out.add(load(a, "+1"));
         out.add("\tandlw D'255'");
         out.add("\tbtfsc STATUS, Z");
         out.add(jump(low));
@@ -182,8 +193,8 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
 }
 
 // The shared frame of the two relations: borrow gives a < b, else a >= b.
-void relation(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width,
-              std::int32_t line, bool borrow) {
+void relation(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
+              bool borrow) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);
     CGenLines out(result, at, borrow ? TOP_GEN_COMPARE_BORROW : TOP_GEN_COMPARE_NO_BORROW, line);
@@ -246,29 +257,29 @@ bool equal8(CGenLines& out, CExprOp*& a, CExprOp*& b, bool equal, std::int16_t o
     if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
     if (is_zero_constant(a) && opt_level >= 2) std::swap(a, b);
     switch (a->opcode) {
-        case OP_CONST: out.add(movlw(lo(a))); break;
-        case OP_VAR: out.add(load(a)); break;
-        case OP_CODE: out.code(a); break;
-        default: pic_gen::error(line, "Code error #e18"); break;
+    case OP_CONST: out.add(movlw(lo(a))); break;
+    case OP_VAR: out.add(load(a)); break;
+    case OP_CODE: out.code(a); break;
+    default: pic_gen::error(line, "Code error #e18"); break;
     }
     switch (b->opcode) {
-        case OP_VAR: out.add(subtract_from(b)); break;
-        case OP_CONST:
-            if (!equal && is_zero_constant(b) && opt_level >= 2) {
-                count_instructions_saved(5);
-                out.add("\tandlw D'255'");
-                return false;
-            }
-            out.add(STORE_NEW);
-            out.add(movlw(lo(b)));
-            out.add(SUB_RELEASE);
-            break;
-        case OP_CODE:
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add(SUB_RELEASE);
-            break;
-        default: pic_gen::error(line, "Code error #e19"); break;
+    case OP_VAR: out.add(subtract_from(b)); break;
+    case OP_CONST:
+        if (!equal && is_zero_constant(b) && opt_level >= 2) {
+            count_instructions_saved(5);
+            out.add("\tandlw D'255'");
+            return false;
+        }
+        out.add(STORE_NEW);
+        out.add(movlw(lo(b)));
+        out.add(SUB_RELEASE);
+        break;
+    case OP_CODE:
+        out.add(STORE_NEW);
+        out.code(b);
+        out.add(SUB_RELEASE);
+        break;
+    default: pic_gen::error(line, "Code error #e19"); break;
     }
     return true;
 }
@@ -277,16 +288,16 @@ bool equal8(CGenLines& out, CExprOp*& a, CExprOp*& b, bool equal, std::int16_t o
 void equal16(CGenLines& out, CExprOp* a, CExprOp* b, bool equal, std::int32_t line) {
     const bool code16 = a->opcode == OP_CODE && wide(a);
     switch (a->opcode) {
-        case OP_VAR: out.add(load(a)); break;
-        case OP_CONST: out.add(movlw(lo(a))); break;
-        case OP_CODE: out.code(a); break;
-        default: pic_gen::error(line, "Code error #pic33"); break;
+    case OP_VAR: out.add(load(a)); break;
+    case OP_CONST: out.add(movlw(lo(a))); break;
+    case OP_CODE: out.code(a); break;
+    default: pic_gen::error(line, "Code error #pic33"); break;
     }
     const std::string high = target_new_label();
     switch (b->opcode) {
-        case OP_VAR: out.add(subtract_from(b)); break;
-        case OP_CONST: constant_minus_w(out, lo(b), code16); break;
-        default: pic_gen::error(line, "Code error #pic34"); break;
+    case OP_VAR: out.add(subtract_from(b)); break;
+    case OP_CONST: constant_minus_w(out, lo(b), code16); break;
+    default: pic_gen::error(line, "Code error #pic34"); break;
     }
     out.add("\tbtfsc STATUS, Z");
     out.add(jump(high));
@@ -295,22 +306,22 @@ void equal16(CGenLines& out, CExprOp* a, CExprOp* b, bool equal, std::int32_t li
     out.add(jump(end));
     out.add(high);
     switch (a->opcode) {
-        case OP_CONST: out.add(movlw(hi(a))); break;
-        case OP_VAR: out.add(wide(a) ? load(a, "+1") : movlw(0)); break;
-        case OP_CODE:
-            if (code16) {
-                out.add(std::string("\tmovf ") + TMP_NEW + ", W");
-                out.add(ctl(-1, false));
-            } else {
-                out.add("\tclrw");
-            }
-            break;
-        default: pic_gen::error(line, "Code error #pic35"); break;
+    case OP_CONST: out.add(movlw(hi(a))); break;
+    case OP_VAR: out.add(wide(a) ? load(a, "+1") : movlw(0)); break;
+    case OP_CODE:
+        if (code16) {
+            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+            out.add(ctl(-1, false));
+        } else {
+            out.add("\tclrw");
+        }
+        break;
+    default: pic_gen::error(line, "Code error #pic35"); break;
     }
     switch (b->opcode) {
-        case OP_CONST: constant_minus_w(out, hi(b), false); break;
-        case OP_VAR: out.add(wide(b) ? subtract_from(b, "+1") : "\tandlw D'255'"); break;
-        default: pic_gen::error(line, "Code error #pic36"); break;
+    case OP_CONST: constant_minus_w(out, hi(b), false); break;
+    case OP_VAR: out.add(wide(b) ? subtract_from(b, "+1") : "\tandlw D'255'"); break;
+    default: pic_gen::error(line, "Code error #pic36"); break;
     }
     out.add(movlw(1));
     out.add(keep_one_skip(equal));
@@ -330,8 +341,8 @@ void CPIC5XTarget::gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp*
     relation(*this, left, right, result, width, line, false);
 }
 
-void CPIC5XTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                std::int16_t opt_level, std::uint16_t width, std::int32_t line) {
+void CPIC5XTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
+                                std::uint16_t width, std::int32_t line) {
     if (op != OP_EQ && op != OP_NE) {
         pic_gen::error(line, "Code error #e17");
         return;

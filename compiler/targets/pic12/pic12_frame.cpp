@@ -25,9 +25,7 @@ const char* const BETA_COMMENT = "\t;------ BETA CODE FOR THIS TARGET ------\r\n
 const char* const RETURN_LINE = "\tretlw 0";
 const char* const RETURN_IN_INTERRUPT = "Internal error #pic15X_3";
 
-std::uint32_t current_chip_id() {
-    return device_state().current_device ? device_state().current_device->id : 0;
-}
+std::uint32_t current_chip_id() { return device_state().current_device ? device_state().current_device->id : 0; }
 
 // The last word of program memory of a PIC16C5X chip, where it starts after
 // reset; 0 for the PIC16C505, which starts at 0; -1 for a chip of another family.
@@ -104,13 +102,9 @@ void CPIC5XTarget::write_interrupt_vector(CAsmFileLines&, const CAsmLineList*) {
     report_assembler_error("Interrupt doesn't exist for this target");
 }
 
-void CPIC5XTarget::write_default_interrupt(CAsmFileLines&) {
-    report_error(0, "Internal error #pic15X_2");
-}
+void CPIC5XTarget::write_default_interrupt(CAsmFileLines&) { report_error(0, "Internal error #pic15X_2"); }
 
-void CPIC12C5XXTarget::write_default_interrupt(CAsmFileLines&) {
-    report_error(0, "Internal error #pic12X_1");
-}
+void CPIC12C5XXTarget::write_default_interrupt(CAsmFileLines&) { report_error(0, "Internal error #pic12X_1"); }
 
 void CPIC5XTarget::write_reset_vector(CAsmFileLines& file) {
     file.add_line(BETA_COMMENT);
@@ -184,8 +178,7 @@ CLineArrayPtr CPIC5XTarget::emit_goto_if_zero(const char* label, std::int32_t is
                             std::string("\tsubwf ") + TMP_RELEASE + ", W", "\tbtfsc STATUS, Z", target, other});
 }
 
-CLineArrayPtr CPIC5XTarget::emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                                   std::uint16_t value) {
+CLineArrayPtr CPIC5XTarget::emit_goto_if_not_const(const char* label, std::int32_t is16, std::uint16_t value) {
     const std::string target = std::string("\tgoto ") + text(label);
     const unsigned lo = value & 0xFFu, hi = static_cast<unsigned>(value) >> 8;
     if (is16)
@@ -205,10 +198,10 @@ CLineArrayPtr CPIC5XTarget::emit_goto_compare16(const char* name, const char* la
     const std::string other = target_new_label();
     if (is16)
         return lines_with_ends({tmp_control_line(1), std::string("\tmovwf ") + TMP_NEW, "\tmovf " + v + "+1, W",
-                                tmp_control_line(-2), std::string("\tsubwf ") + TMP_NEW + ", W",
-                                "\tbtfss STATUS, C", "\tgoto " + other, "\tbtfss STATUS, Z", target,
-                                "\tmovf " + v + ", W", std::string("\tsubwf ") + TMP_NEW + ", W",
-                                tmp_control_line(-2), "\tbtfsc STATUS, C", target, other});
+                                tmp_control_line(-2), std::string("\tsubwf ") + TMP_NEW + ", W", "\tbtfss STATUS, C",
+                                "\tgoto " + other, "\tbtfss STATUS, Z", target, "\tmovf " + v + ", W",
+                                std::string("\tsubwf ") + TMP_NEW + ", W", tmp_control_line(-2), "\tbtfsc STATUS, C",
+                                target, other});
     return lines_with_ends({std::string("\tmovwf ") + TMP_NEW, "\tmovf " + v + ", W",
                             std::string("\tsubwf ") + TMP_RELEASE + ", F", "\tbtfsc STATUS, Z", "\tgoto " + other,
                             "\tbtfsc STATUS, C", target, other});

@@ -28,25 +28,21 @@ public:
     void write_end(CAsmFileLines& file) override;
 
     // The expression generators (CTargetOperations).
-    void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                      std::int16_t opt_level, std::uint16_t width, std::int32_t line) override;
-    void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                 std::int32_t line) override;
-    void gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                      std::int32_t line) override;
-    void gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                            std::uint16_t width, std::int32_t line) override;
-    void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                               std::uint16_t width, std::int32_t line) override;
+    void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
+                      std::uint16_t width, std::int32_t line) override;
+    void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) override;
+    void gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) override;
+    void gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
+                            std::int32_t line) override;
+    void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
+                               std::int32_t line) override;
 
     // Jumps, tests, calls and returns (CTargetControlFlow).
     // Branch sequences; every line ends in "\r\n".
     CLineArrayPtr emit_goto_if_zero(const char* label, std::int32_t is16) override;
-    CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                         std::uint16_t value) override;
+    CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16, std::uint16_t value) override;
     CLineArrayPtr emit_test_zero() override;
-    CLineArrayPtr emit_goto_compare16(const char* name, const char* label,
-                                      std::int32_t is16) override;
+    CLineArrayPtr emit_goto_compare16(const char* name, const char* label, std::int32_t is16) override;
     // "\tretlw 0"; inside interrupt code "Internal error #pic15X_3".
     void line_return_string(CStr& out, std::int32_t interrupt) override;
     void line_return(std::string& buffer, std::int32_t interrupt) override;

@@ -34,9 +34,7 @@ const char* skip_blanks(const char* p) {
     return p;
 }
 
-bool begins_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool begins_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 bool is_org_line(const char* text) {
     return (text[0] == '\t' || text[0] == ' ') && (strncasecmp(skip_blanks(text), "org", 3) == 0) &&

@@ -51,8 +51,7 @@ void add_low(CGenLines& out, CExprOp* b) {
 
 }  // namespace
 
-void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t,
-                         std::int32_t line) {
+void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, TOP_GEN_ADD, line);
@@ -62,17 +61,17 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
     const bool code16_b = b->opcode == OP_CODE && wide(b);
 
     if (code16_a && code16_b) {
-        out.code(a);                                    // W = low a, t0 = high a
-        out.add(ctl(1, true));                          // t0 used
-        out.add(STORE_NEW);                             // t1 = low a
-        out.code(b);                                    // W = low b, t2 = high b
+        out.code(a);                                             // W = low a, t0 = high a
+        out.add(ctl(1, true));                                   // t0 used
+        out.add(STORE_NEW);                                      // t1 = low a
+        out.code(b);                                             // W = low b, t2 = high b
         out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");  // t1 = low sum
         out.add("\tbtfsc STATUS, C");
-        out.add(std::string("\tincf ") + TMP_NEW + ", F");       // t2 = high b + carry
+        out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
         out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
         out.add(ctl(-3, true));
-        out.add(std::string("\taddwf ") + TMP_NEW + ", F");      // t0 = high sum
-        out.add(std::string("\tmovf ") + TMP_NEW + ", W");       // W = low sum
+        out.add(std::string("\taddwf ") + TMP_NEW + ", F");  // t0 = high sum
+        out.add(std::string("\tmovf ") + TMP_NEW + ", W");   // W = low sum
         out.add(ctl(-2, true));
     } else if (code16_a || code16_b) {
         if (!code16_a) std::swap(a, b);
@@ -146,8 +145,7 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
     pic_gen::consume(left, right, result, 16);
 }
 
-void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result,
-                              std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, TOP_GEN_SUBTRACT, line);

@@ -24,29 +24,26 @@ using pic_lines::format;
 namespace {
 
 // "\t<op>lw D'n'" and "\t<op>wf <register>, W".
-std::string with_literal(const char* word, unsigned value) {
-    return format("\t%slw D'%u'", word, value);
-}
+std::string with_literal(const char* word, unsigned value) { return format("\t%slw D'%u'", word, value); }
 std::string with_register(const char* word, const std::string& reg) {
     return format("\t%swf %s, W", word, reg.c_str());
 }
 
 const char* assign_operator_text(std::int32_t op) {
     switch (op) {
-        case OP_AND_ASSIGN: return "&=";
-        case OP_OR_ASSIGN: return "|=";
-        default: return "^=";
+    case OP_AND_ASSIGN: return "&=";
+    case OP_OR_ASSIGN: return "|=";
+    default: return "^=";
     }
 }
 
 }  // namespace
 
-void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                                std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    const char* word = (op == OP_AND || op == OP_OR || op == OP_XOR) ? pic_gen::bitwise_word(op)
-                                                                     : nullptr;
+    const char* word = (op == OP_AND || op == OP_OR || op == OP_XOR) ? pic_gen::bitwise_word(op) : nullptr;
     if (!word) {
         pic_gen::error(line, "Code error #pic3");
         return;
@@ -61,21 +58,21 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
         // Both 8 bits: a code operand comes first.
         if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
         switch (a->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
-            case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
-            case OP_CODE: out.code(a); break;
-            default: pic_gen::error(line, "Code error #pic4"); break;
+        case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+        case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
+        case OP_CODE: out.code(a); break;
+        default: pic_gen::error(line, "Code error #pic4"); break;
         }
         switch (b->opcode) {
-            case OP_VAR: out.add(with_register(word, var_name(b))); break;
-            case OP_CONST: out.add(with_literal(word, lo(b))); break;
-            case OP_CODE:
-                // a waits in a temporary while b's code runs.
-                out.add(std::string("\tmovwf ") + TMP_NEW);
-                out.code(b);
-                out.add(with_register(word, TMP_RELEASE));
-                break;
-            default: pic_gen::error(line, "Code error #pic5"); break;
+        case OP_VAR: out.add(with_register(word, var_name(b))); break;
+        case OP_CONST: out.add(with_literal(word, lo(b))); break;
+        case OP_CODE:
+            // a waits in a temporary while b's code runs.
+            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.code(b);
+            out.add(with_register(word, TMP_RELEASE));
+            break;
+        default: pic_gen::error(line, "Code error #pic5"); break;
         }
         if (width == 16) {
             out.add(std::string("\tclrf ") + TMP_NEW);
@@ -88,50 +85,47 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
         if (b->opcode == OP_CODE) std::swap(a, b);
         // High bytes into the first free temporary.
         switch (a->opcode) {
-            case OP_CONST: out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0"); break;
-            case OP_VAR:
-                out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0");
-                break;
-            case OP_CODE:
-                out.code(a);
-                out.add(ctl(1, false));
-                out.add(std::string("\tmovwf ") + TMP_NEW);
-                if (wide(a)) {
-                    out.add(ctl(-1, false));
-                    out.add(std::string("\tmovf ") + TMP_RELEASE + ", W");
-                } else {
-                    // An 8-bit value has no high byte in a temporary: it is 0.
-                    out.add(ctl(-2, false));
-                    out.add("\tmovlw 0");
-                }
-                break;
-            default: pic_gen::error(line, "Internal error"); break;
+        case OP_CONST: out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0"); break;
+        case OP_VAR: out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0"); break;
+        case OP_CODE:
+            out.code(a);
+            out.add(ctl(1, false));
+            out.add(std::string("\tmovwf ") + TMP_NEW);
+            if (wide(a)) {
+                out.add(ctl(-1, false));
+                out.add(std::string("\tmovf ") + TMP_RELEASE + ", W");
+            } else {
+                // An 8-bit value has no high byte in a temporary: it is 0.
+                out.add(ctl(-2, false));
+                out.add("\tmovlw 0");
+            }
+            break;
+        default: pic_gen::error(line, "Internal error"); break;
         }
         switch (b->opcode) {
-            case OP_CONST: out.add(wide(b) ? with_literal(word, hi(b)) : format("\t%slw 0", word)); break;
-            case OP_VAR:
-                out.add(wide(b) ? with_register(word, std::string(var_name(b)) + "+1")
-                                : format("\t%slw 0", word));
-                break;
-            default: break;
+        case OP_CONST: out.add(wide(b) ? with_literal(word, hi(b)) : format("\t%slw 0", word)); break;
+        case OP_VAR:
+            out.add(wide(b) ? with_register(word, std::string(var_name(b)) + "+1") : format("\t%slw 0", word));
+            break;
+        default: break;
         }
         out.add(std::string("\tmovwf ") + TMP_NEW);
         out.add(ctl(-1, false));
         // Low bytes in W.
         switch (a->opcode) {
-            case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
-            case OP_CODE:
-                out.add(ctl(1, false));
-                out.add(std::string("\tmovf ") + TMP_NEW + ", W");
-                out.add(ctl(-2, false));
-                break;
-            default: break;
+        case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
+        case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+        case OP_CODE:
+            out.add(ctl(1, false));
+            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+            out.add(ctl(-2, false));
+            break;
+        default: break;
         }
         switch (b->opcode) {
-            case OP_CONST: out.add(with_literal(word, lo(b))); break;
-            case OP_VAR: out.add(with_register(word, var_name(b))); break;
-            default: break;
+        case OP_CONST: out.add(with_literal(word, lo(b))); break;
+        case OP_VAR: out.add(with_register(word, var_name(b))); break;
+        default: break;
         }
     }
 
@@ -141,13 +135,12 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
     pic_gen::consume(left, right, result, result_width);
 }
 
-void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result,
-                                    std::int32_t op, std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
+                                    std::uint16_t width, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    const char* word = (op == OP_AND_ASSIGN || op == OP_OR_ASSIGN || op == OP_XOR_ASSIGN)
-                           ? pic_gen::bitwise_word(op)
-                           : nullptr;
+    const char* word =
+        (op == OP_AND_ASSIGN || op == OP_OR_ASSIGN || op == OP_XOR_ASSIGN) ? pic_gen::bitwise_word(op) : nullptr;
     if (!word) {
         pic_gen::error(line, "Code error #pic3");
         return;
@@ -155,8 +148,7 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
     CExprOp* a = left;
     CExprOp* b = right;
     if (a->opcode != OP_VAR) {
-        report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE,
-                                                     assign_operator_text(op)));
+        report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE, assign_operator_text(op)));
         return;
     }
 
@@ -164,10 +156,10 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
     const std::string name = var_name(a);
     if (!wide(a)) {
         switch (b->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(b))); break;
-            case OP_CONST: out.add(pic_gen::literal("movlw", lo(b))); break;
-            case OP_CODE: out.code(b); break;
-            default: pic_gen::error(line, "Code error #pic5"); break;
+        case OP_VAR: out.add(format("\tmovf %s, W", var_name(b))); break;
+        case OP_CONST: out.add(pic_gen::literal("movlw", lo(b))); break;
+        case OP_CODE: out.code(b); break;
+        default: pic_gen::error(line, "Code error #pic5"); break;
         }
         out.add(format("\t%swf %s, F", word, name.c_str()));
         if (width == 16) {

@@ -42,8 +42,7 @@ std::string load_const(unsigned value) { return format("\tmovlw D'%u'", value); 
 
 // The high bytes of a == b for the loop tests: differing high bytes jump to
 // the label. x is the 8-bit one of a mixed pair.
-void compare_high_bytes(CBranchLines& out, const CVariable* x, const CVariable* y,
-                        const std::string& label) {
+void compare_high_bytes(CBranchLines& out, const CVariable* x, const CVariable* y, const std::string& label) {
     if (!is_wide(y)) return;
     if (is_wide(x)) {
         out.add("\tmovf " + name_of(x) + "+1, W");
@@ -82,8 +81,7 @@ CLineArrayPtr CPICTarget::emit_goto_if_zero(const char* label, std::int32_t is16
     return out.take();
 }
 
-CLineArrayPtr CPICTarget::emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                                 std::uint16_t value) {
+CLineArrayPtr CPICTarget::emit_goto_if_not_const(const char* label, std::int32_t is16, std::uint16_t value) {
     CBranchLines out;
     const unsigned lo = value & 0xFFu, hi = static_cast<unsigned>(value) >> 8;
     if (is16) {
@@ -112,8 +110,7 @@ CLineArrayPtr CPICTarget::emit_test_zero() {
     return out.take();
 }
 
-CLineArrayPtr CPICTarget::emit_goto_compare16(const char* name, const char* label,
-                                              std::int32_t is16) {
+CLineArrayPtr CPICTarget::emit_goto_compare16(const char* name, const char* label, std::int32_t is16) {
     CBranchLines out;
     const std::string v = text(name);
     if (!is16) {
@@ -144,8 +141,7 @@ CLineArrayPtr CPICTarget::emit_goto_compare16(const char* name, const char* labe
     return out.take();
 }
 
-CLineArrayPtr CPICTarget::emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask,
-                                                   const char* label) {
+CLineArrayPtr CPICTarget::emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask, const char* label) {
     if (!variable || variable_bit_width(variable) != 8) return nullptr;
     int bit = -1;
     for (int n = 0; n < 8; ++n)
@@ -171,8 +167,7 @@ CLineArrayPtr CPICTarget::emit_loop_compare_var(CVariable* a, CVariable* b, cons
     return out.take();
 }
 
-CLineArrayPtr CPICTarget::emit_loop_compare_const(CVariable* variable, std::uint16_t value,
-                                                  const char* label) {
+CLineArrayPtr CPICTarget::emit_loop_compare_const(CVariable* variable, std::uint16_t value, const char* label) {
     if (!variable) return nullptr;
     CBranchLines out;
     const std::string v = name_of(variable);
@@ -223,8 +218,7 @@ CLineArrayPtr CPICTarget::emit_loop_compare_var2(CVariable* a, CVariable* b, con
     return out.take();
 }
 
-CLineArrayPtr CPICTarget::emit_loop_test_zero(CVariable* variable, std::uint16_t value,
-                                              const char* label) {
+CLineArrayPtr CPICTarget::emit_loop_test_zero(CVariable* variable, std::uint16_t value, const char* label) {
     if (!variable) return nullptr;
     CBranchLines out;
     const std::string v = name_of(variable);

@@ -20,8 +20,8 @@ std::string at_offset(const char* name, std::uint16_t offset) {
 }
 
 // The high-byte step of a 16-bit addition or subtraction after the low bytes.
-CLineArrayPtr carry_step(const char* skip, const char* source, const char* control_suffix,
-                         const char* operation, const char* destination) {
+CLineArrayPtr carry_step(const char* skip, const char* source, const char* control_suffix, const char* operation,
+                         const char* destination) {
     auto lines = make_line_array({skip, format("\tincfsz %s, W", text(source))});
     if (control_suffix) lines->add(std::string(TMP_CONTROL) + control_suffix);
     lines->add(format("\t%s %s, F", operation, text(destination)));
@@ -43,20 +43,16 @@ void CPICTarget::line_goto_string(const char* label, CStr& out) {
     out.assign(format("\tgoto %s", text(label)).c_str());
 }
 
-void CPICTarget::line_goto(const char* label, std::string& buffer) {
-    buffer = format("\tgoto %s", text(label));
+void CPICTarget::line_goto(const char* label, std::string& buffer) { buffer = format("\tgoto %s", text(label)); }
+
+CLineArrayPtr CPICTarget::emit_goto_if_bit_set(const char* name, std::uint16_t bit, const char* label) {
+    return make_line_array(
+        {format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)), format("\tgoto %s", text(label))});
 }
 
-CLineArrayPtr CPICTarget::emit_goto_if_bit_set(const char* name, std::uint16_t bit,
-                                               const char* label) {
-    return make_line_array({format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)),
-                            format("\tgoto %s", text(label))});
-}
-
-CLineArrayPtr CPICTarget::emit_goto_if_bit_clear(const char* name, std::uint16_t bit,
-                                                 const char* label) {
-    return make_line_array({format("\tbtfss %s, %u", text(name), static_cast<unsigned>(bit)),
-                            format("\tgoto %s", text(label))});
+CLineArrayPtr CPICTarget::emit_goto_if_bit_clear(const char* name, std::uint16_t bit, const char* label) {
+    return make_line_array(
+        {format("\tbtfss %s, %u", text(name), static_cast<unsigned>(bit)), format("\tgoto %s", text(label))});
 }
 
 // ---------------------------------------------------------------- loads, stores and clears
@@ -121,8 +117,8 @@ CLineArrayPtr CPICTarget::emit_sub_w_from_var(const char* name) {
 
 CLineArrayPtr CPICTarget::emit_increment(const char* name, std::uint16_t width) {
     if (width != 16) return make_line_array({format("\tincf %s, F", text(name))});
-    return make_line_array({format("\tincf %s, F", text(name)), "\tbtfsc STATUS, Z",
-                            format("\tincf %s+1, F", text(name))});
+    return make_line_array(
+        {format("\tincf %s, F", text(name)), "\tbtfsc STATUS, Z", format("\tincf %s+1, F", text(name))});
 }
 
 CLineArrayPtr CPICTarget::emit_decrement(const char* name, std::uint16_t width) {
@@ -136,17 +132,15 @@ CLineArrayPtr CPICTarget::emit_decrement(const char* name, std::uint16_t width) 
 
 CLineArrayPtr CPICTarget::emit_complement(const char* name, std::uint16_t width) {
     if (width != 16) return make_line_array({format("\tcomf %s, F", text(name))});
-    return make_line_array(
-        {format("\tcomf %s, F", text(name)), format("\tcomf %s+1, F", text(name))});
+    return make_line_array({format("\tcomf %s, F", text(name)), format("\tcomf %s+1, F", text(name))});
 }
 
 CLineArrayPtr CPICTarget::emit_complement_to_temp(const char* name, std::uint16_t width) {
     if (width != 16) return make_line_array({format("\tcomf %s, W", text(name))});
     // The complemented high byte goes into a new temporary, which the control
     // line releases again so that it is the first free one: a 16-bit value in W.
-    return make_line_array({format("\tcomf %s+1, W", text(name)),
-                            std::string("\tmovwf ") + TMP_NEW, tmp_control_line(-1),
-                            format("\tcomf %s, W", text(name))});
+    return make_line_array({format("\tcomf %s+1, W", text(name)), std::string("\tmovwf ") + TMP_NEW,
+                            tmp_control_line(-1), format("\tcomf %s, W", text(name))});
 }
 
 // ---------------------------------------------------------------- rotates, carry, multi-byte steps
@@ -172,13 +166,11 @@ void CPICTarget::line_set_carry(CStr& out) { out.assign("\tbsf STATUS, C"); }
 void CPICTarget::line_clear_carry(CStr& out) { out.assign("\tbcf STATUS, C"); }
 
 CLineArrayPtr CPICTarget::emit_carry_from_bit_clear(const char* name, std::uint16_t bit) {
-    return make_line_array(
-        {format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)), "\tbcf STATUS, C"});
+    return make_line_array({format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)), "\tbcf STATUS, C"});
 }
 
 CLineArrayPtr CPICTarget::emit_carry_from_bit_set(const char* name, std::uint16_t bit) {
-    return make_line_array(
-        {format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)), "\tbsf STATUS, C"});
+    return make_line_array({format("\tbtfsc %s, %u", text(name), static_cast<unsigned>(bit)), "\tbsf STATUS, C"});
 }
 
 CLineArrayPtr CPICTarget::emit_sub_with_borrow(const char* source, const char* control_suffix,
@@ -186,8 +178,7 @@ CLineArrayPtr CPICTarget::emit_sub_with_borrow(const char* source, const char* c
     return carry_step("\tbtfss STATUS, C", source, control_suffix, "subwf", destination);
 }
 
-CLineArrayPtr CPICTarget::emit_add_with_carry(const char* source, const char* control_suffix,
-                                              const char* destination) {
+CLineArrayPtr CPICTarget::emit_add_with_carry(const char* source, const char* control_suffix, const char* destination) {
     return carry_step("\tbtfsc STATUS, C", source, control_suffix, "addwf", destination);
 }
 
@@ -260,17 +251,15 @@ void CPICTarget::line_bank_for_var(const char*, CStr& out) { out.assign(""); }
 CLineArrayPtr CPICTarget::emit_save_context() {
     // W first, nibble-swapped in its own cell; then STATUS, FSR and PCLATH,
     // each swapped into W and stored.
-    return with_line_ends({"\tmovwf __int_save_cont_W", "\tswapf __int_save_cont_W, F",
-                           "\tswapf STATUS, W", "\tmovwf __int_save_cont_STATUS",
-                           "\tswapf FSR, W", "\tmovwf __int_save_cont_FSR", "\tswapf PCLATH, W",
-                           "\tmovwf __int_save_cont_PCLATH"});
+    return with_line_ends({"\tmovwf __int_save_cont_W", "\tswapf __int_save_cont_W, F", "\tswapf STATUS, W",
+                           "\tmovwf __int_save_cont_STATUS", "\tswapf FSR, W", "\tmovwf __int_save_cont_FSR",
+                           "\tswapf PCLATH, W", "\tmovwf __int_save_cont_PCLATH"});
 }
 
 CLineArrayPtr CPICTarget::emit_restore_context() {
     // The last swap brings W back without touching the restored STATUS flags.
-    return with_line_ends({"\tswapf __int_save_cont_PCLATH, W", "\tmovwf PCLATH",
-                           "\tswapf __int_save_cont_FSR, W", "\tmovwf FSR",
-                           "\tswapf __int_save_cont_STATUS, W", "\tmovwf STATUS",
+    return with_line_ends({"\tswapf __int_save_cont_PCLATH, W", "\tmovwf PCLATH", "\tswapf __int_save_cont_FSR, W",
+                           "\tmovwf FSR", "\tswapf __int_save_cont_STATUS, W", "\tmovwf STATUS",
                            "\tswapf __int_save_cont_W, W"});
 }
 
@@ -279,21 +268,20 @@ CLineArrayPtr CPICTarget::emit_restore_context() {
 CLineArrayPtr CPICTarget::emit_const_table_read(const char* table) {
     // Entry i lies at the table's label + 1 + i; the carry of the low part
     // goes into the high part that PCLATH receives.
-    return with_line_ends({format("\taddlw LOW(%s+1)", text(table)),
-                           format("\tmovlw HIGH(%s+1)", text(table)), "\tbtfsc STATUS, C",
-                           "\taddlw 1", "\tmovwf PCLATH"});
+    return with_line_ends({format("\taddlw LOW(%s+1)", text(table)), format("\tmovlw HIGH(%s+1)", text(table)),
+                           "\tbtfsc STATUS, C", "\taddlw 1", "\tmovwf PCLATH"});
 }
 
 CLineArrayPtr CPICTarget::emit_wide_const_table_read(const char* table) {
     // The high byte waits in the first free temporary (h), the low byte is
     // parked in the one after it (l). movf leaves the carry of the low sum
     // alone while h is fetched.
-    return with_line_ends({tmp_control_line(1),                          // h kept
-                           std::string("\tmovwf ") + TMP_NEW,          // l = low byte
-                           format("\taddlw LOW(%s+1)", text(table)),
-                           tmp_control_line(-1), std::string("\tmovf ") + TMP_CURRENT + ", W",  // W = h
-                           "\tbtfsc STATUS, C", "\taddlw 1",
-                           format("\taddlw HIGH(%s+1)", text(table)), "\tmovwf PCLATH",
-                           tmp_control_line(1), std::string("\tmovf ") + TMP_RELEASE + ", W",  // W = l
-                           tmp_control_line(-1)});                       // h released
+    return with_line_ends({tmp_control_line(1),                // h kept
+                           std::string("\tmovwf ") + TMP_NEW,  // l = low byte
+                           format("\taddlw LOW(%s+1)", text(table)), tmp_control_line(-1),
+                           std::string("\tmovf ") + TMP_CURRENT + ", W",  // W = h
+                           "\tbtfsc STATUS, C", "\taddlw 1", format("\taddlw HIGH(%s+1)", text(table)),
+                           "\tmovwf PCLATH", tmp_control_line(1),
+                           std::string("\tmovf ") + TMP_RELEASE + ", W",  // W = l
+                           tmp_control_line(-1)});                        // h released
 }

@@ -41,9 +41,7 @@ void CPICTarget::element_operand(const char* name, std::int32_t index, std::stri
     buffer = format("%s+D'%d'", text(name), static_cast<int>(index));
 }
 
-void CPICTarget::line_load_address(const char* name, std::string& buffer) {
-    buffer = format("\tmovlw %s", text(name));
-}
+void CPICTarget::line_load_address(const char* name, std::string& buffer) { buffer = format("\tmovlw %s", text(name)); }
 
 void CPICTarget::line_indirect_bank_for_var(const char* name, CStr& out) {
     out.assign(has_more_than_two_banks() ? format("\tirp %s", text(name)).c_str() : "");

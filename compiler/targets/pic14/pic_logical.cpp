@@ -44,8 +44,8 @@ void load_code_high(CGenLines& out) {
 
 }  // namespace
 
-void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t,
-                            std::uint16_t, std::int32_t) {
+void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t, std::uint16_t,
+                            std::int32_t) {
     CExprOp* x = single_operand(operand, none);
     if (!x) {
         pic_gen::error(0, "Code error #target1");
@@ -53,39 +53,39 @@ void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, st
     }
     CGenLines out(result, append_increment(x, result, 0), TOP_GEN_NEGATE, 0);
     switch (x->opcode) {
-        case OP_CONST:
-            if (wide(x)) {
-                out.add(pic_gen::literal("movlw", 255 - hi(x)));
-                out.add(std::string("\tmovwf ") + TMP_NEW);
-                out.add(ctl(-1, true));
-            }
-            out.add(pic_gen::literal("movlw", 255 - lo(x)));
-            break;
-        case OP_VAR:
-            if (wide(x)) {
-                out.add(format("\tcomf %s+1, W", var_name(x)));
-                out.add(std::string("\tmovwf ") + TMP_NEW);
-                out.add(ctl(-1, true));
-            }
-            out.add(format("\tcomf %s, W", var_name(x)));
-            break;
-        case OP_CODE:
-            out.code(x);
-            if (wide(x)) {
-                out.add(std::string("\tcomf ") + TMP_NEW + ", F");
-                out.add(ctl(-1, true));
-            }
-            out.add("\txorlw 0xFF");
-            break;
-        default: break;
+    case OP_CONST:
+        if (wide(x)) {
+            out.add(pic_gen::literal("movlw", 255 - hi(x)));
+            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add(ctl(-1, true));
+        }
+        out.add(pic_gen::literal("movlw", 255 - lo(x)));
+        break;
+    case OP_VAR:
+        if (wide(x)) {
+            out.add(format("\tcomf %s+1, W", var_name(x)));
+            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add(ctl(-1, true));
+        }
+        out.add(format("\tcomf %s, W", var_name(x)));
+        break;
+    case OP_CODE:
+        out.code(x);
+        if (wide(x)) {
+            out.add(std::string("\tcomf ") + TMP_NEW + ", F");
+            out.add(ctl(-1, true));
+        }
+        out.add("\txorlw 0xFF");
+        break;
+    default: break;
     }
     const std::uint16_t at = append_decrement(x, result, out.position());
     pic_gen::end_lines(result, at);
     pic_gen::consume(x, nullptr, result, x->width);
 }
 
-void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t,
-                                 std::uint16_t width, std::int32_t) {
+void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t, std::uint16_t width,
+                                 std::int32_t) {
     CExprOp* x = single_operand(operand, none);
     if (!x) {
         pic_gen::error(0, "Code error #target1");
@@ -93,32 +93,32 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
     }
     CGenLines out(result, append_increment(x, result, 0), TOP_GEN_LOGICAL_NOT, 0);
     switch (x->opcode) {
-        case OP_CONST: out.add(format("\tmovlw D'%d'", pic_gen::const_value(x) == 0 ? 1 : 0)); break;
-        case OP_VAR:
-            out.add("\tmovlw 1");
-            out.add(format("\tmovf %s, F", var_name(x)));
+    case OP_CONST: out.add(format("\tmovlw D'%d'", pic_gen::const_value(x) == 0 ? 1 : 0)); break;
+    case OP_VAR:
+        out.add("\tmovlw 1");
+        out.add(format("\tmovf %s, F", var_name(x)));
+        out.add(SKIP_UNLESS_ZERO);
+        out.add("\tmovlw 0");
+        if (wide(x)) {
+            out.add(format("\tmovf %s+1, F", var_name(x)));
             out.add(SKIP_UNLESS_ZERO);
             out.add("\tmovlw 0");
-            if (wide(x)) {
-                out.add(format("\tmovf %s+1, F", var_name(x)));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add("\tmovlw 0");
-            }
-            break;
-        case OP_CODE:
-            out.code(x);
-            out.add(AND_FF);
-            out.add("\tmovlw 1");
+        }
+        break;
+    case OP_CODE:
+        out.code(x);
+        out.add(AND_FF);
+        out.add("\tmovlw 1");
+        out.add(SKIP_UNLESS_ZERO);
+        out.add("\tmovlw 0");
+        if (wide(x)) {
+            out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+            out.add(ctl(-1, true));
             out.add(SKIP_UNLESS_ZERO);
             out.add("\tmovlw 0");
-            if (wide(x)) {
-                out.add(std::string("\tmovf ") + TMP_NEW + ", F");
-                out.add(ctl(-1, true));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add("\tmovlw 0");
-            }
-            break;
-        default: break;
+        }
+        break;
+    default: break;
     }
     std::uint16_t at = append_decrement(x, result, out.position());
     if (width == 16) {
@@ -131,8 +131,8 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
     pic_gen::consume(x, nullptr, result, 8);
 }
 
-void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t,
-                                 std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
+                                 std::int32_t line) {
     const std::string l1 = target_new_label();
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
@@ -145,25 +145,25 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
         for (int i = 0; i < 2; ++i) {
             CExprOp* x = operands[i];
             switch (x->opcode) {
-                case OP_VAR:
-                    out.add(format("\tmovf %s, W", var_name(x)));
-                    out.add(AND_FF);
-                    out.add(SKIP_IF_ZERO);
+            case OP_VAR:
+                out.add(format("\tmovf %s, W", var_name(x)));
+                out.add(AND_FF);
+                out.add(SKIP_IF_ZERO);
+                out.add(jump(l1));
+                break;
+            case OP_CONST:
+                if (lo(x) == 0) {
+                    out.add("\tmovlw 0");
                     out.add(jump(l1));
-                    break;
-                case OP_CONST:
-                    if (lo(x) == 0) {
-                        out.add("\tmovlw 0");
-                        out.add(jump(l1));
-                    }
-                    break;
-                case OP_CODE:
-                    out.code(x);
-                    out.add(AND_FF);
-                    out.add(SKIP_IF_ZERO);
-                    out.add(jump(l1));
-                    break;
-                default: pic_gen::error(line, errors[i]); break;
+                }
+                break;
+            case OP_CODE:
+                out.code(x);
+                out.add(AND_FF);
+                out.add(SKIP_IF_ZERO);
+                out.add(jump(l1));
+                break;
+            default: pic_gen::error(line, errors[i]); break;
             }
         }
         out.add("\tmovlw 1");
@@ -184,49 +184,49 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
             CExprOp* x = operands[i];
             const std::string& when_true = i == 0 ? l2 : l1;
             switch (x->opcode) {
-                case OP_VAR:
-                    out.add(format("\tmovf %s, F", var_name(x)));
-                    out.add(SKIP_UNLESS_ZERO);
-                    out.add(jump(when_true));
-                    break;
-                case OP_CONST:
-                    if (lo(x) != 0) out.add(jump(when_true));
-                    break;
-                case OP_CODE:
-                    out.code(x);
-                    out.add(AND_FF);
-                    out.add(SKIP_UNLESS_ZERO);
-                    out.add(jump(when_true));
-                    break;
-                default: pic_gen::error(line, errors[2 * i]); break;
+            case OP_VAR:
+                out.add(format("\tmovf %s, F", var_name(x)));
+                out.add(SKIP_UNLESS_ZERO);
+                out.add(jump(when_true));
+                break;
+            case OP_CONST:
+                if (lo(x) != 0) out.add(jump(when_true));
+                break;
+            case OP_CODE:
+                out.code(x);
+                out.add(AND_FF);
+                out.add(SKIP_UNLESS_ZERO);
+                out.add(jump(when_true));
+                break;
+            default: pic_gen::error(line, errors[2 * i]); break;
             }
             switch (x->opcode) {
-                case OP_VAR:
-                    if (wide(x)) {
-                        out.add(format("\tmovf %s+1, W", var_name(x)));
-                        out.add(AND_FF);
-                        out.add(SKIP_IF_ZERO);
-                    } else {
-                        out.add("\tmovlw 0");
-                    }
+            case OP_VAR:
+                if (wide(x)) {
+                    out.add(format("\tmovf %s+1, W", var_name(x)));
+                    out.add(AND_FF);
+                    out.add(SKIP_IF_ZERO);
+                } else {
+                    out.add("\tmovlw 0");
+                }
+                out.add(jump_past(l1));
+                break;
+            case OP_CONST:
+                if (hi(x) == 0) {
+                    out.add("\tmovlw 0");
                     out.add(jump_past(l1));
-                    break;
-                case OP_CONST:
-                    if (hi(x) == 0) {
-                        out.add("\tmovlw 0");
-                        out.add(jump_past(l1));
-                    }
-                    break;
-                case OP_CODE:
-                    if (wide(x)) {
-                        load_code_high(out);
-                        out.add(SKIP_IF_ZERO);
-                    } else {
-                        out.add("\tmovlw 0");
-                    }
-                    out.add(jump_past(l1));
-                    break;
-                default: pic_gen::error(line, errors[2 * i + 1]); break;
+                }
+                break;
+            case OP_CODE:
+                if (wide(x)) {
+                    load_code_high(out);
+                    out.add(SKIP_IF_ZERO);
+                } else {
+                    out.add("\tmovlw 0");
+                }
+                out.add(jump_past(l1));
+                break;
+            default: pic_gen::error(line, errors[2 * i + 1]); break;
             }
             if (i == 0) out.add(l2);
         }
@@ -240,8 +240,8 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
     pic_gen::consume(left, right, result, 8);
 }
 
-void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t,
-                                std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
+                                std::int32_t line) {
     const std::string label = target_new_label();
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
@@ -250,21 +250,21 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
     // a: any non-zero byte makes the result 1 at once.
     const auto test_low_true = [&](CExprOp* x, const char* error) {
         switch (x->opcode) {
-            case OP_VAR:
-                out.add(format("\tmovf %s, F", var_name(x)));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(label));
-                break;
-            case OP_CONST:
-                if (lo(x) != 0) out.add(jump(label));
-                break;
-            case OP_CODE:
-                out.code(x);
-                out.add(AND_FF);
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(label));
-                break;
-            default: pic_gen::error(line, error); break;
+        case OP_VAR:
+            out.add(format("\tmovf %s, F", var_name(x)));
+            out.add(SKIP_UNLESS_ZERO);
+            out.add(jump(label));
+            break;
+        case OP_CONST:
+            if (lo(x) != 0) out.add(jump(label));
+            break;
+        case OP_CODE:
+            out.code(x);
+            out.add(AND_FF);
+            out.add(SKIP_UNLESS_ZERO);
+            out.add(jump(label));
+            break;
+        default: pic_gen::error(line, error); break;
         }
     };
 
@@ -272,25 +272,25 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
         test_low_true(left, "Code error #pic14");
         // b: zero makes the result 0 (W = 0 past "movlw 1"), else it is 1.
         switch (right->opcode) {
-            case OP_VAR:
-                out.add(format("\tmovf %s, W", var_name(right)));
-                out.add(AND_FF);
-                out.add(SKIP_IF_ZERO);
+        case OP_VAR:
+            out.add(format("\tmovf %s, W", var_name(right)));
+            out.add(AND_FF);
+            out.add(SKIP_IF_ZERO);
+            out.add(jump_past(label));
+            break;
+        case OP_CONST:
+            if (lo(right) == 0) {
+                out.add("\tmovlw 0");
                 out.add(jump_past(label));
-                break;
-            case OP_CONST:
-                if (lo(right) == 0) {
-                    out.add("\tmovlw 0");
-                    out.add(jump_past(label));
-                }
-                break;
-            case OP_CODE:
-                out.code(right);
-                out.add(AND_FF);
-                out.add(SKIP_IF_ZERO);
-                out.add(jump_past(label));
-                break;
-            default: pic_gen::error(line, "Code error #pic15"); break;
+            }
+            break;
+        case OP_CODE:
+            out.code(right);
+            out.add(AND_FF);
+            out.add(SKIP_IF_ZERO);
+            out.add(jump_past(label));
+            break;
+        default: pic_gen::error(line, "Code error #pic15"); break;
         }
         out.add(label);
         out.add("\tmovlw 1");
@@ -301,54 +301,54 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
     } else {
         test_low_true(left, "Code error #pic16");
         switch (left->opcode) {
-            case OP_VAR:
-                if (wide(left)) {
-                    out.add(format("\tmovf %s+1, F", var_name(left)));
-                    out.add(SKIP_UNLESS_ZERO);
-                    out.add(jump(label));
-                }
-                break;
-            case OP_CONST:
-                if (hi(left) != 0) out.add(jump(label));
-                break;
-            case OP_CODE:
-                if (wide(left)) {
-                    out.add(std::string("\tmovf ") + TMP_NEW + ", F");
-                    out.add(ctl(-1, true));
-                    out.add(SKIP_UNLESS_ZERO);
-                    out.add(jump(label));
-                }
-                break;
-            default: pic_gen::error(line, "Code error #pic17"); break;
+        case OP_VAR:
+            if (wide(left)) {
+                out.add(format("\tmovf %s+1, F", var_name(left)));
+                out.add(SKIP_UNLESS_ZERO);
+                out.add(jump(label));
+            }
+            break;
+        case OP_CONST:
+            if (hi(left) != 0) out.add(jump(label));
+            break;
+        case OP_CODE:
+            if (wide(left)) {
+                out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+                out.add(ctl(-1, true));
+                out.add(SKIP_UNLESS_ZERO);
+                out.add(jump(label));
+            }
+            break;
+        default: pic_gen::error(line, "Code error #pic17"); break;
         }
         test_low_true(right, "Code error #pic18");
         switch (right->opcode) {
-            case OP_VAR:
-                if (wide(right)) {
-                    out.add(format("\tmovf %s+1, W", var_name(right)));
-                    out.add(AND_FF);
-                    out.add(SKIP_IF_ZERO);
-                } else {
-                    out.add("\tmovlw 0");
-                }
+        case OP_VAR:
+            if (wide(right)) {
+                out.add(format("\tmovf %s+1, W", var_name(right)));
+                out.add(AND_FF);
+                out.add(SKIP_IF_ZERO);
+            } else {
+                out.add("\tmovlw 0");
+            }
+            out.add(jump_past(label));
+            break;
+        case OP_CONST:
+            if (hi(right) == 0) {
+                out.add("\tmovlw 0");
                 out.add(jump_past(label));
-                break;
-            case OP_CONST:
-                if (hi(right) == 0) {
-                    out.add("\tmovlw 0");
-                    out.add(jump_past(label));
-                }
-                break;
-            case OP_CODE:
-                if (wide(right)) {
-                    load_code_high(out);
-                    out.add(SKIP_IF_ZERO);
-                } else {
-                    out.add("\tmovlw 0");
-                }
-                out.add(jump_past(label));
-                break;
-            default: pic_gen::error(line, "Code error #pic19"); break;
+            }
+            break;
+        case OP_CODE:
+            if (wide(right)) {
+                load_code_high(out);
+                out.add(SKIP_IF_ZERO);
+            } else {
+                out.add("\tmovlw 0");
+            }
+            out.add(jump_past(label));
+            break;
+        default: pic_gen::error(line, "Code error #pic19"); break;
         }
         out.add(label);
         out.add("\tmovlw 1");

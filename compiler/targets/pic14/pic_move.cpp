@@ -77,85 +77,85 @@ namespace {
 // One operand's two temporaries, in the order that high_first selects.
 void stage(CGenLines& out, CExprOp* x, bool high_first) {
     switch (x->opcode) {
-        case OP_VAR: {
-            const std::string name = var_name(x);
-            const auto low = [&] {
-                out.add("\tmovf " + name + ", W");
-                out.add(STORE_NEW);
-            };
-            const auto high = [&] {
-                if (!wide(x)) {
-                    out.add(CLEAR_NEW);
-                    return;
-                }
-                out.add("\tmovf " + name + "+1, W");
-                out.add(STORE_NEW);
-            };
-            if (high_first) {
-                high();
-                low();
-            } else {
-                low();
-                high();
-            }
-            break;
-        }
-        case OP_CONST: {
-            const auto low = [&] {
-                if (lo(x) == 0) {
-                    out.add(CLEAR_NEW);
-                    return;
-                }
-                out.add(format("\tmovlw D'%u'", lo(x)));
-                out.add(STORE_NEW);
-            };
-            const auto high = [&] {
-                if (!wide(x)) {
-                    out.add(CLEAR_NEW);
-                    return;
-                }
-                out.add(format("\tmovlw D'%u'", hi(x)));
-                out.add(STORE_NEW);
-            };
-            if (high_first) {
-                high();
-                low();
-            } else {
-                low();
-                high();
-            }
-            break;
-        }
-        case OP_CODE:
-            out.code(x);
+    case OP_VAR: {
+        const std::string name = var_name(x);
+        const auto low = [&] {
+            out.add("\tmovf " + name + ", W");
+            out.add(STORE_NEW);
+        };
+        const auto high = [&] {
             if (!wide(x)) {
-                if (high_first) {
-                    out.add(CLEAR_NEW);
-                    out.add(STORE_NEW);
-                } else {
-                    out.add(STORE_NEW);
-                    out.add(CLEAR_NEW);
-                }
-            } else if (high_first) {
-                // The high byte already waits in the first free temporary.
-                out.add(tmp_control_line(1));
+                out.add(CLEAR_NEW);
+                return;
+            }
+            out.add("\tmovf " + name + "+1, W");
+            out.add(STORE_NEW);
+        };
+        if (high_first) {
+            high();
+            low();
+        } else {
+            low();
+            high();
+        }
+        break;
+    }
+    case OP_CONST: {
+        const auto low = [&] {
+            if (lo(x) == 0) {
+                out.add(CLEAR_NEW);
+                return;
+            }
+            out.add(format("\tmovlw D'%u'", lo(x)));
+            out.add(STORE_NEW);
+        };
+        const auto high = [&] {
+            if (!wide(x)) {
+                out.add(CLEAR_NEW);
+                return;
+            }
+            out.add(format("\tmovlw D'%u'", hi(x)));
+            out.add(STORE_NEW);
+        };
+        if (high_first) {
+            high();
+            low();
+        } else {
+            low();
+            high();
+        }
+        break;
+    }
+    case OP_CODE:
+        out.code(x);
+        if (!wide(x)) {
+            if (high_first) {
+                out.add(CLEAR_NEW);
                 out.add(STORE_NEW);
             } else {
-                // Exchange W with the high byte's temporary, then store it.
-                out.add(std::string("\txorwf ") + TMP_NEW + ", F");
-                out.add(std::string("\txorwf ") + TMP_CURRENT + ", W");
-                out.add(std::string("\txorwf ") + TMP_CURRENT + ", F");
                 out.add(STORE_NEW);
+                out.add(CLEAR_NEW);
             }
-            break;
-        default: break;
+        } else if (high_first) {
+            // The high byte already waits in the first free temporary.
+            out.add(tmp_control_line(1));
+            out.add(STORE_NEW);
+        } else {
+            // Exchange W with the high byte's temporary, then store it.
+            out.add(std::string("\txorwf ") + TMP_NEW + ", F");
+            out.add(std::string("\txorwf ") + TMP_CURRENT + ", W");
+            out.add(std::string("\txorwf ") + TMP_CURRENT + ", F");
+            out.add(STORE_NEW);
+        }
+        break;
+    default: break;
     }
 }
 
 }  // namespace
 
-void CPICTarget::gen_move(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t* position,
-                          std::int32_t line, std::int32_t high_first) {
+void CPICTarget::gen_move(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t* position, std::int32_t line,
+                          std::int32_t high_first) {
     CGenLines out(result, position ? *position : 0, TOP_GEN_MOVE, line);
     CExprOp* const operands[2] = {left, right};
     const char* const errors[2] = {"Code error #pic57", "Code error #pic58"};

@@ -60,10 +60,10 @@ bool operands_fit(CExprOp* op1, CExprOp* op2, const char* assign_text, std::int3
 // The 8-bit operand into W.
 void load_8(CGenLines& out, CExprOp* x) {
     switch (x->opcode) {
-        case OP_VAR: out.add(format("\tmovf %s, W", var_name(x))); break;
-        case OP_CONST: out.add(pic_gen::literal("movlw", lo(x))); break;
-        case OP_CODE: out.code(x); break;
-        default: break;
+    case OP_VAR: out.add(format("\tmovf %s, W", var_name(x))); break;
+    case OP_CONST: out.add(pic_gen::literal("movlw", lo(x))); break;
+    case OP_CODE: out.code(x); break;
+    default: break;
     }
 }
 
@@ -114,8 +114,7 @@ void plain_shift(CGenLines& out, CExprOp* x, unsigned count, bool left, std::uin
             const bool last = i + 1 == p.rotations;
             out.add(ctl(1, true));
             out.add(std::string("\trlf ") + TMP_RELEASE + ", F");
-            out.add(std::string("\trlf ") + TMP_CURRENT +
-                    (last && p.mask_hi() != 255 ? ", W" : ", F"));
+            out.add(std::string("\trlf ") + TMP_CURRENT + (last && p.mask_hi() != 255 ? ", W" : ", F"));
         }
         if (p.mask_hi() != 255) {
             out.add(format("\tandlw D'%u'", p.mask_hi()));
@@ -190,8 +189,8 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
 
 enum class ShiftKind { LEFT, RIGHT, LEFT_ASSIGN, RIGHT_ASSIGN };
 
-void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width,
-           std::int32_t line, ShiftKind kind, int operation) {
+void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width, std::int32_t line,
+           ShiftKind kind, int operation) {
     std::uint16_t at = target.append_increment(op1, result, 0);
     at = target.append_increment(op2, result, at);
     const bool assign = kind == ShiftKind::LEFT_ASSIGN || kind == ShiftKind::RIGHT_ASSIGN;
@@ -213,24 +212,22 @@ void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::ui
 
 }  // namespace
 
-void CPICTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result,
-                                std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                                std::int32_t line) {
     shift(*this, left, count, result, width, line, ShiftKind::LEFT, TOP_GEN_SHIFT_LEFT);
 }
 
-void CPICTarget::gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result,
-                                 std::uint16_t width, std::int32_t line) {
+void CPICTarget::gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                                 std::int32_t line) {
     shift(*this, left, count, result, width, line, ShiftKind::RIGHT, TOP_GEN_SHIFT_RIGHT);
 }
 
-void CPICTarget::gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                                       std::uint16_t width, std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::LEFT_ASSIGN,
-          TOP_GEN_SHIFT_LEFT_ASSIGN);
+void CPICTarget::gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                                       std::int32_t line) {
+    shift(*this, left, count, result, width, line, ShiftKind::LEFT_ASSIGN, TOP_GEN_SHIFT_LEFT_ASSIGN);
 }
 
-void CPICTarget::gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                                        std::uint16_t width, std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::RIGHT_ASSIGN,
-          TOP_GEN_SHIFT_RIGHT_ASSIGN);
+void CPICTarget::gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                                        std::int32_t line) {
+    shift(*this, left, count, result, width, line, ShiftKind::RIGHT_ASSIGN, TOP_GEN_SHIFT_RIGHT_ASSIGN);
 }

@@ -46,8 +46,7 @@ void CPICTarget::write_reset_vector(CAsmFileLines& file) {
     file.add_line("\tgoto start__code\r\n");
 }
 
-void CPICTarget::write_interrupt_vector(CAsmFileLines& file,
-                                        const CAsmLineList* interrupt_code) {
+void CPICTarget::write_interrupt_vector(CAsmFileLines& file, const CAsmLineList* interrupt_code) {
     write_reset_vector(file);
     file.add_line(CRLF);
     file.add_line("\tORG 4\r\n");
@@ -75,8 +74,7 @@ void CPICTarget::write_default_interrupt(CAsmFileLines& file) {
 
 void CPICTarget::write_end(CAsmFileLines& file) { file.add_line("\tEND\r\n"); }
 
-CLineArrayPtr CPICTarget::declare_variable(const char* name, std::uint16_t address,
-                                           std::uint16_t) {
+CLineArrayPtr CPICTarget::declare_variable(const char* name, std::uint16_t address, std::uint16_t) {
     std::string line = text(name);
     if (line.size() < DECLARATION_NAME_FIELD) line.resize(DECLARATION_NAME_FIELD, ' ');
     line += format(" equ 0x%02x", static_cast<unsigned>(address));

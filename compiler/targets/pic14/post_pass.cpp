@@ -55,13 +55,14 @@ const CBitLines PIC14_BITS = {
     {"\tbcf PCLATH, 4", "\tbsf PCLATH, 4"},
 };
 const CBitLines PIC16C5X_BITS = {
-    {"\tbcf FSR, 5", "\tbsf FSR, 5"},         {"\tbcf FSR, 6", "\tbsf FSR, 6"},
-    {nullptr, nullptr},                       {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"},
-    {"\tbcf STATUS, PA1", "\tbsf STATUS, PA1"},
+    {"\tbcf FSR, 5", "\tbsf FSR, 5"},           {"\tbcf FSR, 6", "\tbsf FSR, 6"},           {nullptr, nullptr},
+    {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"}, {"\tbcf STATUS, PA1", "\tbsf STATUS, PA1"},
 };
 const CBitLines PIC12C5XX_BITS = {
-    {"\tbcf FSR, 5", "\tbsf FSR, 5"},         {"\tbcf FSR, 6", "\tbsf FSR, 6"},
-    {nullptr, nullptr},                       {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"},
+    {"\tbcf FSR, 5", "\tbsf FSR, 5"},
+    {"\tbcf FSR, 6", "\tbsf FSR, 6"},
+    {nullptr, nullptr},
+    {"\tbcf STATUS, PA0", "\tbsf STATUS, PA0"},
     {nullptr, nullptr},
 };
 
@@ -74,16 +75,17 @@ std::string with_line_end(const char* text) { return std::string(text) + "\r\n";
 
 bool is_sx_chip(const CDeviceInfo* device) {
     switch (device->id) {
-    case 1: case 2: case 3: case 4: case 87: case 88:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 87:
+    case 88: return true;
+    default: return false;
     }
 }
 
-bool is_twelve_bit(const CDeviceInfo* device) {
-    return is_pic16c5x_device(device) || is_pic12c5xx_device(device);
-}
+bool is_twelve_bit(const CDeviceInfo* device) { return is_pic16c5x_device(device) || is_pic12c5xx_device(device); }
 
 // The name followed by the suffix and then a blank, a control character or
 // the end.
@@ -162,8 +164,8 @@ void CPostPass::remove_redundant_sublw() {
         const char* s = skip_spaces(text_of(sublw));
         if (!begins_with(s, "sublw 0") || !(is_blank_or_end(s[7]) || s[7] == ';')) continue;
         const char* t = skip_spaces(text_of(test));
-        if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") &&
-            !begins_with(t, "btfsc 3, 2") && !begins_with(t, "btfss 3, 2"))
+        if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") && !begins_with(t, "btfsc 3, 2") &&
+            !begins_with(t, "btfss 3, 2"))
             continue;
         // The variable is looked up in every scope of the program: last, for
         // the few loads that the lines above leave.
@@ -247,8 +249,7 @@ bool CPostPass::bank_lines_to_bits() {
             if (begins_with_nocase(operand, "INDF") && is_blank_or_end(operand[4])) tracked = -1;
         } else if (begins_with_nocase(p, "movf") && is_blank(p[4])) {
             const char* operand = skip_spaces(p + 4);
-            if (begins_with_nocase(operand, "INDF") && (is_blank_or_end(operand[4]) || operand[4] == ','))
-                tracked = -1;
+            if (begins_with_nocase(operand, "INDF") && (is_blank_or_end(operand[4]) || operand[4] == ',')) tracked = -1;
         }
     }
     return true;
@@ -336,15 +337,13 @@ void CPostPass::check_timing() {
         CListNode* node = next_node(&m_file);
         while (node && !begins_with_name(text_of(node), code)) node = next_node(node);
         if (!node) continue;
-        const std::string warning =
-            "Timing in '" + name + "' is wrong because of extra 'page' instructions";
+        const std::string warning = "Timing in '" + name + "' is wrong because of extra 'page' instructions";
         for (node = next_node(node); node; node = next_node(node)) {
             const char* text = text_of(node);
             if (begins_with_name(text, end)) break;
             if (!is_blank(text[0])) continue;
             const char* p = skip_blanks(text);
-            if (begins_with(p, "page") && is_blank(p[4]))
-                report_warning(-1, message_ring().put_text(warning.c_str()));
+            if (begins_with(p, "page") && is_blank(p[4])) report_warning(-1, message_ring().put_text(warning.c_str()));
         }
     }
 }

@@ -51,11 +51,11 @@ void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uin
     const bool code16_b = b->opcode == OP_CODE && wide(b);
 
     if (code16_a && code16_b) {
-        out.code(a);              // W = low a, d = high a
+        out.code(a);  // W = low a, d = high a
         out.add(ctl(1, true));
-        out.add(STORE_NEW);       // d+1 = low a
-        out.code(b);              // W = low b, d+2 = high b
-        out.add(ADD_CURRENT);     // d+1 = low sum
+        out.add(STORE_NEW);    // d+1 = low a
+        out.code(b);           // W = low b, d+2 = high b
+        out.add(ADD_CURRENT);  // d+1 = low sum
         out.add("\tsnb 3.0");
         out.add("\tinc _code_tmp_T++++");  // d+2 = high b + carry
         out.add("\tmov w, _code_tmp_T====");
@@ -103,8 +103,10 @@ void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uin
                 out.add(wide(a) ? format("\tmov w,  #%u", hi(a)) : std::string("\tmov w, #0"));
                 out.add(STORE_NEW);
             } else if (a->opcode == OP_VAR) {
-                if (wide(a)) out.banked(var_name(a), load_high(a));
-                else out.add("\tmov w, #0");
+                if (wide(a))
+                    out.banked(var_name(a), load_high(a));
+                else
+                    out.add("\tmov w, #0");
                 out.add(STORE_NEW);
             } else if (a->opcode == OP_CODE) {
                 out.add("\tclr _code_tmp_T++++");
@@ -113,15 +115,20 @@ void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uin
                 out.add(wide(b) ? load_literal(hi(b)) : std::string("\tmov w, #0"));
                 out.add(ADD_CURRENT);
             } else if (b->opcode == OP_VAR) {
-                if (wide(b)) out.banked(var_name(b), load_high(b));
-                else out.add("\tmov w, #0");
+                if (wide(b))
+                    out.banked(var_name(b), load_high(b));
+                else
+                    out.add("\tmov w, #0");
                 out.add(ADD_CURRENT);
             }
         }
         // The low bytes, then the carry into d.
-        if (a->opcode == OP_CONST) out.add(load_literal(lo(a)));
-        else if (a->opcode == OP_VAR) out.banked(var_name(a), format("\tmov w, %s", var_name(a)));
-        else if (a->opcode == OP_CODE) out.code(a);
+        if (a->opcode == OP_CONST)
+            out.add(load_literal(lo(a)));
+        else if (a->opcode == OP_VAR)
+            out.banked(var_name(a), format("\tmov w, %s", var_name(a)));
+        else if (a->opcode == OP_CODE)
+            out.code(a);
         if (b->opcode == OP_CONST) {
             out.add(STORE_NEW);
             out.add(load_literal(lo(b)));
@@ -143,8 +150,7 @@ void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uin
     sx_gen::consume(left, right, result, 16);
 }
 
-void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                             std::int32_t line) {
+void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, line);
@@ -182,13 +188,17 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             subtract_from(a, "");
         } else if (a->opcode == OP_CONST || a->opcode == OP_CODE) {
             // The minuend into a temporary, then the subtrahend into W.
-            if (a->opcode == OP_CONST) out.add(load_literal(lo(a)));
-            else out.code(a);
+            if (a->opcode == OP_CONST)
+                out.add(load_literal(lo(a)));
+            else
+                out.code(a);
             out.add(STORE_NEW);
-            if (b->opcode == OP_CONST) out.add(load_literal(lo(b)));
+            if (b->opcode == OP_CONST)
+                out.add(load_literal(lo(b)));
             else if (b->opcode == OP_VAR)
                 out.lines(emit_load_w(var_name(b), 0));
-            else out.code(b);
+            else
+                out.code(b);
             out.add("\tmov w, _code_tmp_T-----w");
         }
         if (width == 16) {
@@ -205,8 +215,10 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
         out.add(load_literal(hi(b)));
         out.add("\tsb 3.0");
         out.add(load_literal(hi(b) + 1));
-        if (wide(a)) subtract_from(a, "+1");
-        else out.add("\tnot w");
+        if (wide(a))
+            subtract_from(a, "+1");
+        else
+            out.add("\tnot w");
         closing = true;
     } else if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
         // The complement of Y - (X + 1), with X + 1 formed in 16 bits so
@@ -245,8 +257,10 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             out.add("\tsb 3.0");
             out.add("\tmov w, #1");
         }
-        if (wide(a)) subtract_from(a, "+1");
-        else out.add("\tnot w");
+        if (wide(a))
+            subtract_from(a, "+1");
+        else
+            out.add("\tnot w");
         closing = true;
     }
     if (closing) {

@@ -28,13 +28,13 @@ const char* const STORE_NEW = "\tmov _code_tmp_T++++, w";
 // null for any other operation code.
 const char* bitwise_word(std::int32_t op) {
     switch (op) {
-        case OP_AND:
-        case OP_AND_ASSIGN: return "and";
-        case OP_OR:
-        case OP_OR_ASSIGN: return "or";
-        case OP_XOR:
-        case OP_XOR_ASSIGN: return "xor";
-        default: return nullptr;
+    case OP_AND:
+    case OP_AND_ASSIGN: return "and";
+    case OP_OR:
+    case OP_OR_ASSIGN: return "or";
+    case OP_XOR:
+    case OP_XOR_ASSIGN: return "xor";
+    default: return nullptr;
     }
 }
 
@@ -52,8 +52,8 @@ CExprOp* unary_operand(CExprOp* first, CExprOp* second) {
 
 }  // namespace
 
-void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                               std::uint16_t width, std::int32_t line) {
+void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                               std::int32_t line) {
     const char* word = bitwise_word(op);
     if (!word || op > OP_XOR) {
         report_error(0, "Code error #e2");
@@ -69,20 +69,20 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
     if (!wide(a) && !wide(b)) {
         if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
         switch (a->opcode) {
-            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-            case OP_CONST: out.add(load_literal(lo(a))); break;
-            case OP_CODE: out.code(a); break;
-            default: report_error(0, "Code error #e3"); break;
+        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+        case OP_CONST: out.add(load_literal(lo(a))); break;
+        case OP_CODE: out.code(a); break;
+        default: report_error(0, "Code error #e3"); break;
         }
         switch (b->opcode) {
-            case OP_VAR: out.banked(var_name(b), format("\t%s w, %s", word, var_name(b))); break;
-            case OP_CONST: out.add(format("\t%s w, #%u", word, lo(b))); break;
-            case OP_CODE:
-                out.add(STORE_NEW);
-                out.code(b);
-                out.add(format("\t%s w, _code_tmp_T----", word));
-                break;
-            default: report_error(0, "Code error #e4"); break;
+        case OP_VAR: out.banked(var_name(b), format("\t%s w, %s", word, var_name(b))); break;
+        case OP_CONST: out.add(format("\t%s w, #%u", word, lo(b))); break;
+        case OP_CODE:
+            out.add(STORE_NEW);
+            out.code(b);
+            out.add(format("\t%s w, _code_tmp_T----", word));
+            break;
+        default: report_error(0, "Code error #e4"); break;
         }
         if (width == 16) zero_high_byte(out);
     } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
@@ -91,26 +91,28 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
         if (b->opcode == OP_CODE) std::swap(a, b);
         // The high bytes.
         switch (a->opcode) {
-            case OP_CONST: out.add(wide(a) ? load_literal(hi(a)) : std::string("\tmov w, #0")); break;
-            case OP_VAR:
-                if (wide(a)) out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-                else out.add("\tmov w, #0");
-                break;
-            case OP_CODE:
-                // The low byte is parked above the high byte's slot. An 8-bit
-                // value's high byte is 0, whatever that slot holds.
-                out.code(a);
-                out.add(ctl(1, false));
-                out.add("\tmov _code_tmp_T++++, W");
-                if (wide(a)) {
-                    out.add(ctl(-1, false));
-                    out.add("\tmov W, _code_tmp_T----");
-                } else {
-                    out.add(ctl(-2, false));
-                    out.add("\tmov w, #0");
-                }
-                break;
-            default: report_error(line, "General error"); break;
+        case OP_CONST: out.add(wide(a) ? load_literal(hi(a)) : std::string("\tmov w, #0")); break;
+        case OP_VAR:
+            if (wide(a))
+                out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
+            else
+                out.add("\tmov w, #0");
+            break;
+        case OP_CODE:
+            // The low byte is parked above the high byte's slot. An 8-bit
+            // value's high byte is 0, whatever that slot holds.
+            out.code(a);
+            out.add(ctl(1, false));
+            out.add("\tmov _code_tmp_T++++, W");
+            if (wide(a)) {
+                out.add(ctl(-1, false));
+                out.add("\tmov W, _code_tmp_T----");
+            } else {
+                out.add(ctl(-2, false));
+                out.add("\tmov w, #0");
+            }
+            break;
+        default: report_error(line, "General error"); break;
         }
         if (b->opcode == OP_CONST)
             out.add(format("\t%s w, #%u", word, wide(b) ? hi(b) : 0u));
@@ -122,17 +124,19 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
         out.add(ctl(-1, false));
         // The low bytes.
         switch (a->opcode) {
-            case OP_CONST: out.add(load_literal(lo(a))); break;
-            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-            case OP_CODE:
-                out.add(ctl(1, false));
-                out.add("\tmov W, _code_tmp_T++++");
-                out.add(ctl(-2, false));
-                break;
-            default: report_error(line, "General error"); break;
+        case OP_CONST: out.add(load_literal(lo(a))); break;
+        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+        case OP_CODE:
+            out.add(ctl(1, false));
+            out.add("\tmov W, _code_tmp_T++++");
+            out.add(ctl(-2, false));
+            break;
+        default: report_error(line, "General error"); break;
         }
-        if (b->opcode == OP_CONST) out.add(format("\t%s w, #%u", word, lo(b)));
-        else if (b->opcode == OP_VAR) out.banked(var_name(b), format("\t%s w, %s", word, var_name(b)));
+        if (b->opcode == OP_CONST)
+            out.add(format("\t%s w, #%u", word, lo(b)));
+        else if (b->opcode == OP_VAR)
+            out.banked(var_name(b), format("\t%s w, %s", word, var_name(b)));
     }
 
     at = append_decrement(a, result, out.position());
@@ -141,8 +145,8 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
     sx_gen::consume(a, b, result, wide(left) || wide(right) ? 16 : 8);
 }
 
-void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                                   std::uint16_t width, std::int32_t line) {
+void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                                   std::int32_t line) {
     const char* word = bitwise_word(op);
     if (!word || op < OP_AND_ASSIGN) {
         report_error(line, "Code error #pic3");
@@ -161,27 +165,31 @@ void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resul
     const char* name = var_name(a);
     const auto load_low = [&] {
         switch (b->opcode) {
-            case OP_VAR: out.banked(var_name(b), format("\tmov w, %s", var_name(b))); break;
-            case OP_CONST: out.add(load_literal(lo(b))); break;
-            default: report_error(line, "Code error #pic5"); break;
+        case OP_VAR: out.banked(var_name(b), format("\tmov w, %s", var_name(b))); break;
+        case OP_CONST: out.add(load_literal(lo(b))); break;
+        default: report_error(line, "Code error #pic5"); break;
         }
     };
 
     if (!wide(a)) {
-        if (b->opcode == OP_CODE) out.code(b);
-        else load_low();
+        if (b->opcode == OP_CODE)
+            out.code(b);
+        else
+            load_low();
         out.banked(name, format("\t%s %s, w", word, name));
         if (width == 16) zero_high_byte(out);
     } else if (b->opcode == OP_CODE) {
         sx_gen::error(line, sx_gen::TOO_COMPLICATED);
     } else {
         switch (b->opcode) {
-            case OP_VAR:
-                if (wide(b)) out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
-                else out.add("\tmov w, #0");
-                break;
-            case OP_CONST: out.add(load_literal(hi(b))); break;
-            default: report_error(line, "Code error #pic5"); break;
+        case OP_VAR:
+            if (wide(b))
+                out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
+            else
+                out.add("\tmov w, #0");
+            break;
+        case OP_CONST: out.add(load_literal(hi(b))); break;
+        default: report_error(line, "Code error #pic5"); break;
         }
         out.banked(name, format("\t%s %s+1, w", word, name));
         load_low();
@@ -205,33 +213,33 @@ void CSXTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std
     CGenLines out(result, at, line);
     const bool is16 = wide(x);
     switch (x->opcode) {
-        case OP_CONST:
-            if (is16) {
-                out.add(format("\tmov w,#%u", ~hi(x) & 0xFFu));
-                out.add(STORE_NEW);
-                out.add(ctl(-1, true));
-            }
-            out.add(load_literal(~lo(x) & 0xFFu));
-            break;
-        case OP_VAR:
-            if (is16) {
-                out.banked(var_name(x), format("\tmov w, /%s+1", var_name(x)));
-                out.add(STORE_NEW);
-                out.add(ctl(-1, true));
-                out.add(format("\tmov w, /%s", var_name(x)));
-            } else {
-                out.banked(var_name(x), format("\tmov w, /%s", var_name(x)));
-            }
-            break;
-        case OP_CODE:
-            out.code(x);
-            if (is16) {
-                out.add("\tnot _code_tmp_T++++");
-                out.add(ctl(-1, true));
-            }
-            out.add("\txor w, #255");
-            break;
-        default: break;
+    case OP_CONST:
+        if (is16) {
+            out.add(format("\tmov w,#%u", ~hi(x) & 0xFFu));
+            out.add(STORE_NEW);
+            out.add(ctl(-1, true));
+        }
+        out.add(load_literal(~lo(x) & 0xFFu));
+        break;
+    case OP_VAR:
+        if (is16) {
+            out.banked(var_name(x), format("\tmov w, /%s+1", var_name(x)));
+            out.add(STORE_NEW);
+            out.add(ctl(-1, true));
+            out.add(format("\tmov w, /%s", var_name(x)));
+        } else {
+            out.banked(var_name(x), format("\tmov w, /%s", var_name(x)));
+        }
+        break;
+    case OP_CODE:
+        out.code(x);
+        if (is16) {
+            out.add("\tnot _code_tmp_T++++");
+            out.add(ctl(-1, true));
+        }
+        out.add("\txor w, #255");
+        break;
+    default: break;
     }
     // The complement of a byte is a byte: at 16 bits its high byte is 0.
     if (!is16 && width == 16) zero_high_byte(out);

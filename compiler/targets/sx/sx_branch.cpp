@@ -70,8 +70,8 @@ void jump_if_differ(CBranchLines& out, const CVariable* a, const CVariable* b, c
 
 // The two carry chains: the step that carries the borrow or carry of the
 // lower byte into the destination with the operation.
-CLineArrayPtr carry_chain(const char* skip, const char* source, const char* control_suffix,
-                          const char* operation, const char* destination) {
+CLineArrayPtr carry_chain(const char* skip, const char* source, const char* control_suffix, const char* operation,
+                          const char* destination) {
     const std::string p = target_new_label();
     const std::string q = target_new_label();
     auto lines = std::make_unique<CLineArray>();
@@ -282,13 +282,11 @@ CLineArrayPtr CSXTarget::emit_loop_test_zero(CVariable* variable, std::uint16_t 
 
 // ---------------------------------------------------------------- carry chains
 
-CLineArrayPtr CSXTarget::emit_sub_with_borrow(const char* source, const char* control_suffix,
-                                              const char* destination) {
+CLineArrayPtr CSXTarget::emit_sub_with_borrow(const char* source, const char* control_suffix, const char* destination) {
     return carry_chain("\tsb 3.0", source, control_suffix, "sub", destination);
 }
 
-CLineArrayPtr CSXTarget::emit_add_with_carry(const char* source, const char* control_suffix,
-                                             const char* destination) {
+CLineArrayPtr CSXTarget::emit_add_with_carry(const char* source, const char* control_suffix, const char* destination) {
     return carry_chain("\tsnb 3.0", source, control_suffix, "add", destination);
 }
 

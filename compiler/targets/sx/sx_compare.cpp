@@ -43,20 +43,29 @@ bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
     const int ka = a->opcode;
     const int kb = b->opcode;
     if (ka == OP_VAR && (kb == OP_CONST || kb == OP_VAR || kb == OP_CODE)) {
-        if (kb == OP_CONST) out.add(load_literal(lo(b)));
-        else if (kb == OP_VAR) out.lines(target.emit_load_w(var_name(b), 0));
-        else out.code(b);
+        if (kb == OP_CONST)
+            out.add(load_literal(lo(b)));
+        else if (kb == OP_VAR)
+            out.lines(target.emit_load_w(var_name(b), 0));
+        else
+            out.code(b);
         subtract_from(out, a, "");
         return true;
     }
     if ((ka == OP_CONST || ka == OP_CODE) && (kb == OP_CONST || kb == OP_VAR || kb == OP_CODE)) {
-        if (ka == OP_CONST) out.add(load_literal(lo(a)));
-        else out.code(a);
+        if (ka == OP_CONST)
+            out.add(load_literal(lo(a)));
+        else
+            out.code(a);
         out.add(STORE_NEW);
-        if (kb == OP_CONST) out.add(load_literal(lo(b)));
-        else if (kb == OP_VAR && ka == OP_CONST) out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
-        else if (kb == OP_VAR) out.lines(target.emit_load_w(var_name(b), 0));
-        else out.code(b);
+        if (kb == OP_CONST)
+            out.add(load_literal(lo(b)));
+        else if (kb == OP_VAR && ka == OP_CONST)
+            out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+        else if (kb == OP_VAR)
+            out.lines(target.emit_load_w(var_name(b), 0));
+        else
+            out.code(b);
         out.add(SUBTRACT_RELEASE);
         return true;
     }
@@ -65,9 +74,12 @@ bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
 
 // a < b on 16 bits: the high bytes, then on equal high bytes the low bytes.
 void less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, const std::string& low) {
-    if (b->opcode == OP_CONST) out.add(load_literal(hi(b)));
-    else if (wide(b)) out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
-    else out.add("\tmov w, #0");
+    if (b->opcode == OP_CONST)
+        out.add(load_literal(hi(b)));
+    else if (wide(b))
+        out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
+    else
+        out.add("\tmov w, #0");
     if (a->opcode == OP_CONST) {
         out.add(STORE_NEW);
         out.add(load_literal(hi(a)));
@@ -86,8 +98,10 @@ void less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, cons
             out.add(l);
     }
     out.add(low);
-    if (b->opcode == OP_CONST) out.add(load_literal(lo(b)));
-    else out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+    if (b->opcode == OP_CONST)
+        out.add(load_literal(lo(b)));
+    else
+        out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
     if (a->opcode == OP_CONST) {
         out.add(STORE_NEW);
         out.add(load_literal(lo(a)));
@@ -130,8 +144,10 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
         out.add(load_literal(hi(b)));
         against_b_high(a, wide(a), "\tsb 3.0", "\tmov w, #0");
     } else {
-        if (wide(a)) out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-        else out.add("\tmov w, #0");
+        if (wide(a))
+            out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
+        else
+            out.add("\tmov w, #0");
         against_b_high(b, wide(b), "\tsnb 3.0", "\tmov w, #1");
     }
     out.add(low);
@@ -142,8 +158,10 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
                                      std::string("\tsb 3.0"), jump(end), std::string("\tmov w, #0"), jump(end)})
             out.add(l);
     } else {
-        if (b->opcode == OP_CONST) out.add(load_literal(lo(b)));
-        else out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+        if (b->opcode == OP_CONST)
+            out.add(load_literal(lo(b)));
+        else
+            out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
         subtract_from(out, a, "");
         for (const std::string& l :
              {std::string("\tmov w, #1"), std::string("\tsnb 3.0"), jump(end), std::string("\tmov w, #0"), jump(end)})
@@ -206,8 +224,8 @@ void CSXTarget::gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* re
     compare(*this, left, right, result, width, line, false);
 }
 
-void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                             std::int16_t opt_level, std::uint16_t width, std::int32_t line) {
+void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
+                             std::uint16_t width, std::int32_t line) {
     if (op != OP_EQ && op != OP_NE) {
         report_error(line, "Code error #e17");
         return;
@@ -226,32 +244,32 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         const auto is_zero = [](const CExprOp* x) { return x->opcode == OP_CONST && sx_gen::const_value(x) == 0; };
         if (is_zero(a) && opt_level >= 2) std::swap(a, b);
         switch (a->opcode) {
-            case OP_CONST: out.add(load_literal(lo(a))); break;
-            case OP_VAR: out.lines(emit_load_w(var_name(a), 0)); break;
-            case OP_CODE: out.code(a); break;
-            default: report_error(line, "Code error #e18"); break;
+        case OP_CONST: out.add(load_literal(lo(a))); break;
+        case OP_VAR: out.lines(emit_load_w(var_name(a), 0)); break;
+        case OP_CODE: out.code(a); break;
+        default: report_error(line, "Code error #e18"); break;
         }
         bool shortened = false;
         switch (b->opcode) {
-            case OP_VAR: subtract_from(out, b, ""); break;
-            case OP_CONST:
-                if (is_zero(b) && !equal && opt_level >= 2) {
-                    // The value itself answers a condition: non-zero is true.
-                    count_instructions_saved(5);
-                    out.add("\tand w, #255");
-                    shortened = true;
-                } else {
-                    out.add(STORE_NEW);
-                    out.add(load_literal(lo(b)));
-                    out.add(SUBTRACT_RELEASE);
-                }
-                break;
-            case OP_CODE:
+        case OP_VAR: subtract_from(out, b, ""); break;
+        case OP_CONST:
+            if (is_zero(b) && !equal && opt_level >= 2) {
+                // The value itself answers a condition: non-zero is true.
+                count_instructions_saved(5);
+                out.add("\tand w, #255");
+                shortened = true;
+            } else {
                 out.add(STORE_NEW);
-                out.code(b);
+                out.add(load_literal(lo(b)));
                 out.add(SUBTRACT_RELEASE);
-                break;
-            default: report_error(line, "Code error #e19"); break;
+            }
+            break;
+        case OP_CODE:
+            out.add(STORE_NEW);
+            out.code(b);
+            out.add(SUBTRACT_RELEASE);
+            break;
+        default: report_error(line, "Code error #e19"); break;
         }
         if (!shortened) {
             line_load_const(1, text);
@@ -267,23 +285,23 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
         const bool code16 = a->opcode == OP_CODE && wide(a);
         switch (a->opcode) {
-            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-            case OP_CONST: out.add(load_literal(lo(a))); break;
-            case OP_CODE: out.code(a); break;
-            default: report_error(line, "Code error #pic33"); break;
+        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+        case OP_CONST: out.add(load_literal(lo(a))); break;
+        case OP_CODE: out.code(a); break;
+        default: report_error(line, "Code error #pic33"); break;
         }
         const std::string high = target_new_label();
         switch (b->opcode) {
-            case OP_VAR: subtract_from(out, b, ""); break;
-            case OP_CONST:
-                if (code16) out.add(ctl(1, false));
-                out.add(STORE_NEW);
-                out.add(load_literal(lo(b) + 1));
-                out.add(SUBTRACT_RELEASE);
-                if (code16) out.add(ctl(-1, false));
-                out.add("\tnot w");
-                break;
-            default: report_error(line, "Code error #pic34"); break;
+        case OP_VAR: subtract_from(out, b, ""); break;
+        case OP_CONST:
+            if (code16) out.add(ctl(1, false));
+            out.add(STORE_NEW);
+            out.add(load_literal(lo(b) + 1));
+            out.add(SUBTRACT_RELEASE);
+            if (code16) out.add(ctl(-1, false));
+            out.add("\tnot w");
+            break;
+        default: report_error(line, "Code error #pic34"); break;
         }
         out.add("\tsnb 3.2");
         out.add(jump(high));
@@ -292,33 +310,37 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         out.add(jump(end));
         out.add(high);
         switch (a->opcode) {
-            case OP_CONST: out.add(load_literal(hi(a))); break;
-            case OP_VAR:
-                if (wide(a)) out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-                else out.add("\tmov w, #0");
-                break;
-            case OP_CODE:
-                if (code16) {
-                    out.add("\tmov w, _code_tmp_T++++");
-                    out.add(ctl(-1, false));
-                } else {
-                    out.add("\tclr w");
-                }
-                break;
-            default: report_error(line, "Code error #pic35"); break;
+        case OP_CONST: out.add(load_literal(hi(a))); break;
+        case OP_VAR:
+            if (wide(a))
+                out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
+            else
+                out.add("\tmov w, #0");
+            break;
+        case OP_CODE:
+            if (code16) {
+                out.add("\tmov w, _code_tmp_T++++");
+                out.add(ctl(-1, false));
+            } else {
+                out.add("\tclr w");
+            }
+            break;
+        default: report_error(line, "Code error #pic35"); break;
         }
         switch (b->opcode) {
-            case OP_CONST:
-                out.add(STORE_NEW);
-                out.add(load_literal(hi(b) + 1));
-                out.add(SUBTRACT_RELEASE);
-                out.add("\tnot w");
-                break;
-            case OP_VAR:
-                if (wide(b)) subtract_from(out, b, "+1");
-                else out.add("\tand w, #255");
-                break;
-            default: report_error(line, "Code error #pic36"); break;
+        case OP_CONST:
+            out.add(STORE_NEW);
+            out.add(load_literal(hi(b) + 1));
+            out.add(SUBTRACT_RELEASE);
+            out.add("\tnot w");
+            break;
+        case OP_VAR:
+            if (wide(b))
+                subtract_from(out, b, "+1");
+            else
+                out.add("\tand w, #255");
+            break;
+        default: report_error(line, "Code error #pic36"); break;
         }
         out.add("\tmov w, #1");
         out.add(keep_one);

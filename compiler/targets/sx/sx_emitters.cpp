@@ -30,17 +30,15 @@ CLineArrayPtr banked(const char* name, std::initializer_list<std::string> lines)
 
 // W plus a literal, through a temporary; lines end in "\r\n".
 CLineArrayPtr add_literal(const std::string& literal) {
-    return make_line_array({"\tmov _code_tmp_T++++, w\r\n", "\tmov w, #" + literal + "\r\n",
-                            "\tadd w, _code_tmp_T----\r\n"});
+    return make_line_array(
+        {"\tmov _code_tmp_T++++, w\r\n", "\tmov w, #" + literal + "\r\n", "\tadd w, _code_tmp_T----\r\n"});
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- jumps
 
-void CSXTarget::line_goto_string(const char* label, CStr& out) {
-    out.assign(format("\tjmp %s", text(label)).c_str());
-}
+void CSXTarget::line_goto_string(const char* label, CStr& out) { out.assign(format("\tjmp %s", text(label)).c_str()); }
 
 void CSXTarget::line_goto(const char* label, std::string& buffer) { buffer = format("\tjmp %s", text(label)); }
 
@@ -93,18 +91,22 @@ void CSXTarget::line_clear_carry(CStr& out) { out.assign("\tclrb 3.0"); }
 
 // ---------------------------------------------------------------- counting and carries
 
-CLineArrayPtr CSXTarget::emit_dec_skip_zero(const char* name) { return banked(name, {format("\tdecsz %s", text(name))}); }
+CLineArrayPtr CSXTarget::emit_dec_skip_zero(const char* name) {
+    return banked(name, {format("\tdecsz %s", text(name))});
+}
 
-CLineArrayPtr CSXTarget::emit_inc_skip_zero(const char* name) { return banked(name, {format("\tincsz %s", text(name))}); }
+CLineArrayPtr CSXTarget::emit_inc_skip_zero(const char* name) {
+    return banked(name, {format("\tincsz %s", text(name))});
+}
 
 CLineArrayPtr CSXTarget::emit_carry_from_bit_clear(const char* name, std::uint16_t bit) {
-    return banked(name, {format("\tsnb %s.%d", text(name), static_cast<int>(static_cast<std::int16_t>(bit))),
-                         "\tclrb 3.0"});
+    return banked(name,
+                  {format("\tsnb %s.%d", text(name), static_cast<int>(static_cast<std::int16_t>(bit))), "\tclrb 3.0"});
 }
 
 CLineArrayPtr CSXTarget::emit_carry_from_bit_set(const char* name, std::uint16_t bit) {
-    return banked(name, {format("\tsnb %s.%d", text(name), static_cast<int>(static_cast<std::int16_t>(bit))),
-                         "\tsetb 3.0"});
+    return banked(name,
+                  {format("\tsnb %s.%d", text(name), static_cast<int>(static_cast<std::int16_t>(bit))), "\tsetb 3.0"});
 }
 
 CLineArrayPtr CSXTarget::emit_inc_if_carry(const char* name) {
@@ -155,9 +157,13 @@ void CSXTarget::line_and_const(std::uint16_t value, std::string& buffer) {
     buffer = format("\tand w, #%u", low_byte(value));
 }
 
-CLineArrayPtr CSXTarget::emit_add_w_to_var(const char* name) { return banked(name, {format("\tadd %s, w", text(name))}); }
+CLineArrayPtr CSXTarget::emit_add_w_to_var(const char* name) {
+    return banked(name, {format("\tadd %s, w", text(name))});
+}
 
-CLineArrayPtr CSXTarget::emit_add_var_to_w(const char* name) { return banked(name, {format("\tadd w, %s", text(name))}); }
+CLineArrayPtr CSXTarget::emit_add_var_to_w(const char* name) {
+    return banked(name, {format("\tadd w, %s", text(name))});
+}
 
 CLineArrayPtr CSXTarget::emit_add_const(std::int32_t value) { return add_literal(std::to_string(low_byte(value))); }
 
@@ -167,7 +173,9 @@ CLineArrayPtr CSXTarget::emit_add_const2(std::int32_t value) {
     return add_literal(std::to_string(256 - low_byte(value)));
 }
 
-CLineArrayPtr CSXTarget::emit_sub_w_from_var(const char* name) { return banked(name, {format("\tsub %s, w", text(name))}); }
+CLineArrayPtr CSXTarget::emit_sub_w_from_var(const char* name) {
+    return banked(name, {format("\tsub %s, w", text(name))});
+}
 
 CLineArrayPtr CSXTarget::emit_increment(const char* name, std::uint16_t width) {
     auto lines = banked(name, {format("\tinc %s", text(name))});

@@ -30,10 +30,10 @@ std::string jump(const std::string& label) { return "\tjmp " + label; }
 // W = the 8-bit operand; false for a kind without lines.
 bool load8(CGenLines& out, CExprOp* x) {
     switch (x->opcode) {
-        case OP_VAR: out.banked(var_name(x), format("\tmov w, %s", var_name(x))); return true;
-        case OP_CONST: out.add(load_literal(lo(x))); return true;
-        case OP_CODE: out.code(x); return true;
-        default: return false;
+    case OP_VAR: out.banked(var_name(x), format("\tmov w, %s", var_name(x))); return true;
+    case OP_CONST: out.add(load_literal(lo(x))); return true;
+    case OP_CODE: out.code(x); return true;
+    default: return false;
     }
 }
 
@@ -41,21 +41,21 @@ bool load8(CGenLines& out, CExprOp* x) {
 // without lines.
 bool low_nonzero_jump(CGenLines& out, CExprOp* x, const std::string& label) {
     switch (x->opcode) {
-        case OP_VAR:
-            out.banked(var_name(x), format("\ttest %s", var_name(x)));
-            out.add("\tsb 3.2");
-            out.add(jump(label));
-            return true;
-        case OP_CONST:
-            if (lo(x) != 0) out.add(jump(label));
-            return true;
-        case OP_CODE:
-            out.code(x);
-            out.add("\tand w, #255");
-            out.add("\tsb 3.2");
-            out.add(jump(label));
-            return true;
-        default: return false;
+    case OP_VAR:
+        out.banked(var_name(x), format("\ttest %s", var_name(x)));
+        out.add("\tsb 3.2");
+        out.add(jump(label));
+        return true;
+    case OP_CONST:
+        if (lo(x) != 0) out.add(jump(label));
+        return true;
+    case OP_CODE:
+        out.code(x);
+        out.add("\tand w, #255");
+        out.add("\tsb 3.2");
+        out.add(jump(label));
+        return true;
+    default: return false;
     }
 }
 
@@ -64,34 +64,34 @@ bool low_nonzero_jump(CGenLines& out, CExprOp* x, const std::string& label) {
 bool high_zero_jump(CGenLines& out, CExprOp* x, const std::string& label) {
     const bool is16 = wide(x);
     switch (x->opcode) {
-        case OP_VAR:
-            if (is16) {
-                out.banked(var_name(x), format("\tmov w, %s+1", var_name(x)));
-                out.add("\tand w, #255");
-                out.add("\tsnb 3.2");
-            } else {
-                out.add("\tmov w, #0");
-            }
+    case OP_VAR:
+        if (is16) {
+            out.banked(var_name(x), format("\tmov w, %s+1", var_name(x)));
+            out.add("\tand w, #255");
+            out.add("\tsnb 3.2");
+        } else {
+            out.add("\tmov w, #0");
+        }
+        out.add(jump(label));
+        return true;
+    case OP_CONST:
+        if (hi(x) == 0) {
+            out.add("\tmov w, #0");
             out.add(jump(label));
-            return true;
-        case OP_CONST:
-            if (hi(x) == 0) {
-                out.add("\tmov w, #0");
-                out.add(jump(label));
-            }
-            return true;
-        case OP_CODE:
-            if (is16) {
-                out.add("\tmov w, _code_tmp_T++++");
-                out.add(ctl(-1, true));
-                out.add("\tand w, #255");
-                out.add("\tsnb 3.2");
-            } else {
-                out.add("\tmov w, #0");
-            }
-            out.add(jump(label));
-            return true;
-        default: return false;
+        }
+        return true;
+    case OP_CODE:
+        if (is16) {
+            out.add("\tmov w, _code_tmp_T++++");
+            out.add(ctl(-1, true));
+            out.add("\tand w, #255");
+            out.add("\tsnb 3.2");
+        } else {
+            out.add("\tmov w, #0");
+        }
+        out.add(jump(label));
+        return true;
+    default: return false;
     }
 }
 
@@ -112,30 +112,30 @@ void CSXTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result
     std::uint16_t at = append_increment(x, result, 0);
     CGenLines out(result, at, line);
     switch (x->opcode) {
-        case OP_CONST: out.add(load_literal(sx_gen::const_value(x) == 0 ? 1 : 0)); break;
-        case OP_VAR:
-            out.add(format("\tbank %s", var_name(x)));
-            out.add("\tmov w, #1");
-            out.add(format("\ttest %s", var_name(x)));
+    case OP_CONST: out.add(load_literal(sx_gen::const_value(x) == 0 ? 1 : 0)); break;
+    case OP_VAR:
+        out.add(format("\tbank %s", var_name(x)));
+        out.add("\tmov w, #1");
+        out.add(format("\ttest %s", var_name(x)));
+        out.add("\tsb 3.2");
+        out.add("\tmov w, #0");
+        if (wide(x)) {
+            out.add(format("\ttest %s+1", var_name(x)));
             out.add("\tsb 3.2");
             out.add("\tmov w, #0");
-            if (wide(x)) {
-                out.add(format("\ttest %s+1", var_name(x)));
-                out.add("\tsb 3.2");
-                out.add("\tmov w, #0");
-            }
-            break;
-        case OP_CODE:
-            out.code(x);
-            for (const char* l : {"\tand w, #255", "\tmov w, #1", "\tsb 3.2", "\tmov w, #0"}) out.add(l);
-            if (wide(x)) {
-                out.add("\ttest _code_tmp_T++++");
-                out.add(ctl(-1, true));
-                out.add("\tsb 3.2");
-                out.add("\tmov w, #0");
-            }
-            break;
-        default: break;
+        }
+        break;
+    case OP_CODE:
+        out.code(x);
+        for (const char* l : {"\tand w, #255", "\tmov w, #1", "\tsb 3.2", "\tmov w, #0"}) out.add(l);
+        if (wide(x)) {
+            out.add("\ttest _code_tmp_T++++");
+            out.add(ctl(-1, true));
+            out.add("\tsb 3.2");
+            out.add("\tmov w, #0");
+        }
+        break;
+    default: break;
     }
     at = append_decrement(x, result, out.position());
     out.set_position(at);
@@ -144,8 +144,8 @@ void CSXTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result
     sx_gen::consume(x, nullptr, result, 8);
 }
 
-void CSXTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t,
-                                std::uint16_t width, std::int32_t line) {
+void CSXTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
+                                std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
     CGenLines out(result, at, line);
@@ -159,8 +159,8 @@ void CSXTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, 
         const std::string done = target_new_label();
         out.add(jump(done));
         if (!load8(out, b)) report_error(0, "Code error #e8");
-        for (const std::string& l : {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done),
-                                     std::string("\tmov w, #1"), done})
+        for (const std::string& l :
+             {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done), std::string("\tmov w, #1"), done})
             out.add(l);
     } else {
         const std::string one = target_new_label();
@@ -211,25 +211,25 @@ void CSXTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, s
         if (!low_nonzero_jump(out, a, one)) report_error(line, "Code error #pic16");
         // The first operand's high byte: any non-zero bit makes the result 1.
         switch (a->opcode) {
-            case OP_VAR:
-                if (wide(a)) {
-                    out.banked(var_name(a), format("\ttest %s+1", var_name(a)));
-                    out.add("\tsb 3.2");
-                    out.add(jump(one));
-                }
-                break;
-            case OP_CONST:
-                if (hi(a) != 0) out.add(jump(one));
-                break;
-            case OP_CODE:
-                if (wide(a)) {
-                    out.add("\ttest _code_tmp_T++++");
-                    out.add(ctl(-1, true));
-                    out.add("\tsb 3.2");
-                    out.add(jump(one));
-                }
-                break;
-            default: report_error(line, "Code error #pic17"); break;
+        case OP_VAR:
+            if (wide(a)) {
+                out.banked(var_name(a), format("\ttest %s+1", var_name(a)));
+                out.add("\tsb 3.2");
+                out.add(jump(one));
+            }
+            break;
+        case OP_CONST:
+            if (hi(a) != 0) out.add(jump(one));
+            break;
+        case OP_CODE:
+            if (wide(a)) {
+                out.add("\ttest _code_tmp_T++++");
+                out.add(ctl(-1, true));
+                out.add("\tsb 3.2");
+                out.add(jump(one));
+            }
+            break;
+        default: report_error(line, "Code error #pic17"); break;
         }
         if (!low_nonzero_jump(out, b, one)) report_error(line, "Code error #pic18");
         if (!high_zero_jump(out, b, done)) report_error(line, "Code error #pic19");

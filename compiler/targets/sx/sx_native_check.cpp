@@ -68,9 +68,7 @@ const char* data_directive(const char* text) {
 
 }  // namespace
 
-bool is_sx_data_line(const char* text) {
-    return std::strlen(text) >= 8 && begins_with(text, "arr") && text[6] == '_';
-}
+bool is_sx_data_line(const char* text) { return std::strlen(text) >= 8 && begins_with(text, "arr") && text[6] == '_'; }
 
 bool is_sx_data_line_too_long(const char* text) {
     return is_sx_data_line(text) && std::strlen(text) > SX_DATA_LINE_MAX;

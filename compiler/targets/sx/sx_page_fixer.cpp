@@ -14,21 +14,18 @@
 using namespace asm_text;
 
 const CSXPattern sx_pattern_table[SX_PATTERN_COUNT] = {
-    {"and w,#*", 3},     {"and *,w", 1},      {"and w,*", 2},       {"or w,#*", 7},
-    {"or w,*", 6},       {"or *,w", 5},       {"xor w,#*", 10},     {"xor w,*", 9},
-    {"xor *,w", 8},      {"add *,w", 12},     {"add w,*", 13},      {"not w", 60},
-    {"not *", 4},        {"clr w", 14},       {"clr !wdt", 16},     {"clrb *.*", 26},
-    {"decsz *", 18},     {"dec *", 17},       {"test *", 47},       {"incsz *", 20},
-    {"inc *", 19},       {"jmp *", 49},       {"rl *", 21},         {"rr *", 22},
-    {"call *", 48},      {"sub *,w", 23},     {"swap *", 24},       {"nop", 50},
-    {"clr *", 15},       {"setb *.*", 27},    {"sleep", 59},        {"sb *.*", 28},
-    {"snb *.*", 29},     {"bank *", 56},      {"mov w,#*", 33},     {"mov w,/*", 34},
-    {"mov w,--*", 35},   {"mov w,++*", 36},   {"mov w,<<*", 37},    {"mov w,>>*", 38},
-    {"mov w,<>*", 39},   {"mov w,m", 40},     {"movsz w,--*", 41},  {"movsz w,++*", 42},
-    {"mov m,#*", 44},    {"mov m,w", 43},     {"mov !r*,w", 45},    {"mov w,*-w", 32},
-    {"mov !option,w", 46}, {"mov *,w", 30},   {"mov w,*", 31},      {"page *", 58},
-    {"ret", 51},         {"retp", 52},        {"reti", 53},         {"retiw", 54},
-    {"retw *", 55},      {"iread", 57},
+    {"and w,#*", 3},   {"and *,w", 1},    {"and w,*", 2},      {"or w,#*", 7},        {"or w,*", 6},
+    {"or *,w", 5},     {"xor w,#*", 10},  {"xor w,*", 9},      {"xor *,w", 8},        {"add *,w", 12},
+    {"add w,*", 13},   {"not w", 60},     {"not *", 4},        {"clr w", 14},         {"clr !wdt", 16},
+    {"clrb *.*", 26},  {"decsz *", 18},   {"dec *", 17},       {"test *", 47},        {"incsz *", 20},
+    {"inc *", 19},     {"jmp *", 49},     {"rl *", 21},        {"rr *", 22},          {"call *", 48},
+    {"sub *,w", 23},   {"swap *", 24},    {"nop", 50},         {"clr *", 15},         {"setb *.*", 27},
+    {"sleep", 59},     {"sb *.*", 28},    {"snb *.*", 29},     {"bank *", 56},        {"mov w,#*", 33},
+    {"mov w,/*", 34},  {"mov w,--*", 35}, {"mov w,++*", 36},   {"mov w,<<*", 37},     {"mov w,>>*", 38},
+    {"mov w,<>*", 39}, {"mov w,m", 40},   {"movsz w,--*", 41}, {"movsz w,++*", 42},   {"mov m,#*", 44},
+    {"mov m,w", 43},   {"mov !r*,w", 45}, {"mov w,*-w", 32},   {"mov !option,w", 46}, {"mov *,w", 30},
+    {"mov w,*", 31},   {"page *", 58},    {"ret", 51},         {"retp", 52},          {"reti", 53},
+    {"retiw", 54},     {"retw *", 55},    {"iread", 57},
 };
 
 namespace {
@@ -110,9 +107,7 @@ int CSXPageFixer::is_skip_instruction(const CListNode* node) const {
     return 0;
 }
 
-CListNode* CSXPageFixer::first_code_line(const CAsmLineList& list) const {
-    return first_line_after(list, "\treset");
-}
+CListNode* CSXPageFixer::first_code_line(const CAsmLineList& list) const { return first_line_after(list, "\treset"); }
 
 CListNode* CSXPageFixer::next_instruction(const CListNode* node) const {
     for (CListNode* n = next_node(node); n; n = next_node(n))
@@ -167,8 +162,8 @@ CListNode* CSXPageFixer::guarded_from(CListNode* node, CListNode* p1, CListNode*
     return is_skip_instruction(p2) ? p2 : p1;
 }
 
-void CSXPageFixer::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2,
-                                         CListNode*& p3, const CListNode* node) const {
+void CSXPageFixer::previous_instructions(const CAsmLineList& list, CListNode*& p1, CListNode*& p2, CListNode*& p3,
+                                         const CListNode* node) const {
     CListNode* first = first_code_line(list);
     if (!m_index || !node || !first) {
         CAsmAnalyser::previous_instructions(list, p1, p2, p3, node);
@@ -197,8 +192,7 @@ CListNode* CSXPageFixer::previous_node(const CAsmLineList& list, const CListNode
     return m_index ? m_index->previous(node) : CAsmAnalyser::previous_node(list, node);
 }
 
-void CSXPageFixer::labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from,
-                                std::int32_t words) {
+void CSXPageFixer::labels_moved(CLabelTable& labels, CAsmLineList& list, const CListNode* from, std::int32_t words) {
     if (m_shifter && first_code_line(list) == m_first && m_shifter->shift(from, words)) return;
     if (!m_shifter) {
         compute_label_addresses(labels, list);
@@ -219,8 +213,8 @@ void CSXPageFixer::remove_line(CLabelTable& labels, CAsmLineList& list, CListNod
 
 CListNode* CSXPageFixer::insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
                                                 CListNode* after) {
-    CListNode* node =
-        m_index ? m_index->insert_after(make_page_line(page), after) : list.insert_line_after(make_page_line(page), after);
+    CListNode* node = m_index ? m_index->insert_after(make_page_line(page), after)
+                              : list.insert_line_after(make_page_line(page), after);
     labels_moved(labels, list, next_node(node), 1);
     return node;
 }
@@ -230,8 +224,7 @@ CListNode* CSXPageFixer::insert_page_line_before(CLabelTable& labels, CAsmLineLi
     return insert_page_line_after(labels, list, page, previous_node(list, before));
 }
 
-int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node,
-                                       std::int32_t address) {
+int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node, std::int32_t address) {
     if (!node || is_page_line(node)) return 0;
     CListNode *p1, *p2, *p3;
     previous_instructions(list, p1, p2, p3, node);
@@ -352,8 +345,7 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             const std::int32_t after = page_base(address + 1);
             CListNode* next = next_instruction(line);
             if (is_page_line(next)) {
-                if (page_line_operand(next) != after && after != page)
-                    list.set_line(next, make_page_line(after));
+                if (page_line_operand(next) != after && after != page) list.set_line(next, make_page_line(after));
             } else if (after != page || is_call) {
                 walk_from = insert_page_line_after(labels, list, after, line);
                 ++address;

@@ -89,12 +89,10 @@ public:
     // are p1, p2, p3 (nearest first): never between a skip and what it
     // guards. With reuse a page line already there is the answer; without,
     // such a line means none is needed (std::nullopt).
-    CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3,
-                                   int reuse) const override;
+    CInsertPoint page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const override;
     // A page line for the page of `address` in front of the node, where the
     // code runs on into a new page: 1 when it inserted one, else 0.
-    int insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node,
-                             std::int32_t address) override;
+    int insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node, std::int32_t address) override;
     // "\tpage %-4d\r\n" with the page's base address.
     std::string make_page_line(std::int32_t page_address) const override;
     // sx_find_pattern.
@@ -117,10 +115,8 @@ public:
 private:
     // Inserts the page line in front of `before` and gives every label its
     // address anew; the new node.
-    CListNode* insert_page_line_before(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
-                                       CListNode* before);
-    CListNode* insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page,
-                                      CListNode* after);
+    CListNode* insert_page_line_before(CLabelTable& labels, CAsmLineList& list, std::int32_t page, CListNode* before);
+    CListNode* insert_page_line_after(CLabelTable& labels, CAsmLineList& list, std::int32_t page, CListNode* after);
     // Removes the node (a page line being moved) and frees it, moving the
     // labels behind it.
     void remove_line(CLabelTable& labels, CAsmLineList& list, CListNode* node);

@@ -89,8 +89,7 @@ void CSXPostPass::split_labels() {
     if (!node) return;
     for (node = next_node(node); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text) || is_equ_line(text))
-            continue;
+        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text) || is_equ_line(text)) continue;
         const char* rest = skip_blanks(skip_word(text));
         if (*rest == '\0') continue;
         const std::string instruction = "\t" + std::string(rest);
@@ -252,14 +251,13 @@ std::uint16_t sx_code_pages() {
     return static_cast<std::uint16_t>(device->pages);
 }
 
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
-                     const CSXBankLineRemover& remove_bank_lines) {
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines) {
     CSXPageFixer fixer(SX_PROGRAM_WORDS, sx_code_pages());
     sx_post_proceed(file, options, remove_bank_lines, fixer);
 }
 
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
-                     const CSXBankLineRemover& remove_bank_lines, CSXPageFixer& fixer) {
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
+                     CSXPageFixer& fixer) {
     CSXPostPass pass(file, options, remove_bank_lines, fixer);
     pass.run();
 }

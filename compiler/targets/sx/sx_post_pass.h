@@ -33,11 +33,10 @@ using CSXBankLineRemover = std::function<void(CAsmFileLines&)>;
 // A program larger than the chip's program memory (its code and the reset
 // jump) is refused before and after the page fixer runs. The page fixer
 // works with the current chip's number of code pages.
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
-                     const CSXBankLineRemover& remove_bank_lines);
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines);
 // The same with the page fixer given.
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options,
-                     const CSXBankLineRemover& remove_bank_lines, CSXPageFixer& fixer);
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
+                     CSXPageFixer& fixer);
 
 // Marks every bank line that selects the bank selected last with "!remove!":
 // the bank is known from a bank line on until a label or any other line in

@@ -79,16 +79,20 @@ void shift_value(CSXTarget& target, CGenLines& out, CExprOp* a, unsigned n, bool
         return;
     }
     if (!is16) {
-        if (a->opcode == OP_VAR) out.lines(target.emit_load_w(var_name(a), 0));
-        else if (a->opcode == OP_CODE) out.code(a);
+        if (a->opcode == OP_VAR)
+            out.lines(target.emit_load_w(var_name(a), 0));
+        else if (a->opcode == OP_CODE)
+            out.code(a);
         out.add(STORE_NEW);
         for (unsigned i = 1; i <= n; ++i) {
             out.add(format("\t%s _code_tmp_T====", rotate));
             if (i == n) out.add("\tmov w, _code_tmp_T====");
         }
         out.add(format("\tand w, #%u", mask_lo));
-        if (width == 16) out.add("\tclr _code_tmp_T----");
-        else out.add(ctl(-1, true));
+        if (width == 16)
+            out.add("\tclr _code_tmp_T----");
+        else
+            out.add(ctl(-1, true));
         return;
     }
     // High byte in slot d, low byte in slot d + 1.
@@ -204,8 +208,10 @@ void shift(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
     }
     CGenLines out(result, at, line);
     const unsigned n = sx_gen::const_value(b);
-    if (assign) shift_in_place(out, a, n, left);
-    else shift_value(target, out, a, n, left, width);
+    if (assign)
+        shift_in_place(out, a, n, left);
+    else
+        shift_value(target, out, a, n, left, width);
     at = target.append_decrement(a, result, out.position());
     at = target.append_decrement(b, result, at);
     sx_gen::end_lines(result, at);
@@ -214,8 +220,7 @@ void shift(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
 
 }  // namespace
 
-void CSXTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
-                               std::int32_t line) {
+void CSXTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width, std::int32_t line) {
     shift(*this, left, count, result, width, line, true, false);
 }
 

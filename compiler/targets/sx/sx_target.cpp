@@ -46,12 +46,12 @@ bool is_interrupt_entry(const char* line) {
 // 2048 words; SX18L, SX28L and PAGES8 on the later ones 4096).
 const char* default_device_text(std::uint32_t chip_id) {
     switch (chip_id) {
-        case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";
-        case 3: return "SX18L, STACKX_OPTIONX, TURBO";
-        case 4: return "SX28L, STACKX_OPTIONX, TURBO";
-        case 87:
-        case 88: return "PAGES8";
-        default: return "PINS18, PAGES4, BANKS8, TURBO, STACKX";
+    case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";
+    case 3: return "SX18L, STACKX_OPTIONX, TURBO";
+    case 4: return "SX28L, STACKX_OPTIONX, TURBO";
+    case 87:
+    case 88: return "PAGES8";
+    default: return "PINS18, PAGES4, BANKS8, TURBO, STACKX";
     }
 }
 
@@ -198,13 +198,9 @@ std::int32_t CSXTarget::is_interrupt_return_line(const char* line) {
     return line && std::strstr(line, "reti") != nullptr;
 }
 
-std::int32_t CSXTarget::is_return_line(const char* line) {
-    return line && std::strncmp(line, "\tret", 4) == 0;
-}
+std::int32_t CSXTarget::is_return_line(const char* line) { return line && std::strncmp(line, "\tret", 4) == 0; }
 
-std::int32_t CSXTarget::is_jump_line(const char* line) {
-    return line && std::strncmp(line, "\tjmp", 4) == 0;
-}
+std::int32_t CSXTarget::is_jump_line(const char* line) { return line && std::strncmp(line, "\tjmp", 4) == 0; }
 
 std::int32_t CSXTarget::is_skip_mnemonic(const char* mnemonic) {
     static const char* const SKIPS[] = {"sb", "snb", "decsz", "incsz", "movsz"};

@@ -42,45 +42,42 @@ public:
     void write_end(CAsmFileLines& file) override;
 
     // The expression generators (CTargetOperations).
-    void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                      std::int16_t opt_level, std::uint16_t width, std::int32_t line) override;
-    void gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op,
-                    std::uint16_t width, std::int32_t line) override;
-    void gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                        std::uint16_t width, std::int32_t line) override;
-    void gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                            std::uint16_t width, std::int32_t line) override;
-    void gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op,
-                         std::uint16_t width, std::int32_t line) override;
-    void gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                         std::uint16_t width, std::int32_t line) override;
-    void gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
-                        std::uint16_t width, std::int32_t line) override;
-    void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                 std::int32_t line) override;
-    void gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
-                      std::int32_t line) override;
-    void gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                            std::uint16_t width, std::int32_t line) override;
-    void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result,
-                               std::uint16_t width, std::int32_t line) override;
+    void gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
+                      std::uint16_t width, std::int32_t line) override;
+    void gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op, std::uint16_t width,
+                    std::int32_t line) override;
+    void gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                        std::int32_t line) override;
+    void gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                            std::int32_t line) override;
+    void gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t op, std::uint16_t width,
+                         std::int32_t line) override;
+    void gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                         std::int32_t line) override;
+    void gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
+                        std::int32_t line) override;
+    void gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) override;
+    void gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) override;
+    void gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
+                            std::int32_t line) override;
+    void gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
+                               std::int32_t line) override;
     void gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                         std::int32_t line) override;
     void gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                          std::int32_t line) override;
-    void gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                               std::uint16_t width, std::int32_t line) override;
-    void gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result,
-                                std::uint16_t width, std::int32_t line) override;
-    void gen_move(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t* position,
-                  std::int32_t line, std::int32_t high_first) override;
+    void gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                               std::int32_t line) override;
+    void gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
+                                std::int32_t line) override;
+    void gen_move(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t* position, std::int32_t line,
+                  std::int32_t high_first) override;
 
     // Where the data lives (CTargetLayout).
     // The name padded to 31 characters, " equ " and the register within its
     // 32-register window, then the window's comment. A line longer than 255
     // characters is refused with "Name too long" (line 0) and a null result.
-    CLineArrayPtr declare_variable(const char* name, std::uint16_t address,
-                                   std::uint16_t size) override;
+    CLineArrayPtr declare_variable(const char* name, std::uint16_t address, std::uint16_t size) override;
     // From address 16 on.
     std::int32_t is_banked_address(std::uint16_t address) override;
     // The banked upper half of a window of banks 0 to 7: "\tbank 0X0h".
@@ -116,25 +113,18 @@ public:
     // Jumps, tests, calls and returns (CTargetControlFlow).
     void line_goto_string(const char* label, CStr& out) override;
     void line_goto(const char* label, std::string& buffer) override;
-    CLineArrayPtr emit_goto_if_bit_set(const char* name, std::uint16_t bit,
-                                       const char* label) override;
-    CLineArrayPtr emit_goto_if_bit_clear(const char* name, std::uint16_t bit,
-                                         const char* label) override;
+    CLineArrayPtr emit_goto_if_bit_set(const char* name, std::uint16_t bit, const char* label) override;
+    CLineArrayPtr emit_goto_if_bit_clear(const char* name, std::uint16_t bit, const char* label) override;
     CLineArrayPtr emit_goto_if_zero(const char* label, std::int32_t is16) override;
-    CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16,
-                                         std::uint16_t value) override;
+    CLineArrayPtr emit_goto_if_not_const(const char* label, std::int32_t is16, std::uint16_t value) override;
     CLineArrayPtr emit_test_zero() override;
-    CLineArrayPtr emit_goto_compare16(const char* name, const char* label,
-                                      std::int32_t is16) override;
-    CLineArrayPtr emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask,
-                                           const char* label) override;
+    CLineArrayPtr emit_goto_compare16(const char* name, const char* label, std::int32_t is16) override;
+    CLineArrayPtr emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask, const char* label) override;
     CLineArrayPtr emit_loop_compare_var(CVariable* a, CVariable* b, const char* label) override;
-    CLineArrayPtr emit_loop_compare_const(CVariable* variable, std::uint16_t value,
-                                          const char* label) override;
+    CLineArrayPtr emit_loop_compare_const(CVariable* variable, std::uint16_t value, const char* label) override;
     // Jumps when the two are equal, at 8 and 16 bits.
     CLineArrayPtr emit_loop_compare_var2(CVariable* a, CVariable* b, const char* label) override;
-    CLineArrayPtr emit_loop_test_zero(CVariable* variable, std::uint16_t value,
-                                      const char* label) override;
+    CLineArrayPtr emit_loop_test_zero(CVariable* variable, std::uint16_t value, const char* label) override;
     void line_skip_if_zero_clear(CStr& out) override;
     void line_skip_if_zero_set(CStr& out) override;
     void line_skip_if_carry_clear(CStr& out) override;
@@ -183,8 +173,7 @@ public:
     CLineArrayPtr emit_carry_from_bit_set(const char* name, std::uint16_t bit) override;
     CLineArrayPtr emit_sub_with_borrow(const char* source, const char* control_suffix,
                                        const char* destination) override;
-    CLineArrayPtr emit_add_with_carry(const char* source, const char* control_suffix,
-                                      const char* destination) override;
+    CLineArrayPtr emit_add_with_carry(const char* source, const char* control_suffix, const char* destination) override;
     CLineArrayPtr emit_inc_if_carry(const char* name) override;
     CLineArrayPtr emit_add_if_carry(const char* name) override;
     CLineArrayPtr emit_set_bit_named(const char* name, const char* bit_name) override;

@@ -84,8 +84,8 @@ struct MacroRun {
 
 inline MacroRun run_macro(tessarin::ITessarinComponent& component, std::int32_t id, std::vector<std::uint8_t> params) {
     MacroRun run;
-    run.result = component.SimMacroCall(id, tessarin::Variant::bytes(std::move(params)), &run.returned,
-                                        &run.affected, &run.cycles);
+    run.result = component.SimMacroCall(id, tessarin::Variant::bytes(std::move(params)), &run.returned, &run.affected,
+                                        &run.cycles);
     return run;
 }
 

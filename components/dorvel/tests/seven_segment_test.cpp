@@ -112,9 +112,8 @@ TEST(SevenSegmentSimulation, RefusesBadCallsAndChangesNothing) {
     const struct {
         std::int32_t id;
         Variant params;
-    } cases[] = {{0, Variant::bytes({0, 1})},          {0, Variant::bytes({0, 1, 0, 0})},
-                 {0, Variant::longs({0, 1, 0})},       {1, Variant::bytes({0, 1, 0})},
-                 {-1, Variant::bytes({0, 1, 0})},      {0, Variant()}};
+    } cases[] = {{0, Variant::bytes({0, 1})},    {0, Variant::bytes({0, 1, 0, 0})}, {0, Variant::longs({0, 1, 0})},
+                 {1, Variant::bytes({0, 1, 0})}, {-1, Variant::bytes({0, 1, 0})},   {0, Variant()}};
     for (const auto& c : cases) {
         EXPECT_EQ(display.SimMacroCall(c.id, c.params, &ret, &affected, &cycles), E_INVALIDARG) << c.id;
         EXPECT_EQ(cycles, 7);
@@ -174,9 +173,27 @@ TEST(SevenSegmentStorage, ContentsStreamLayout) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     display.GetExtent(&width, &height);
-    const std::vector<std::uint8_t> expected =
-        words({0x300, static_cast<std::uint32_t>(width * 2540 / 96), static_cast<std::uint32_t>(height * 2540 / 96),
-               0, 3, 1, 0, 1, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 0xFFFFFFFFu, 7});
+    const std::vector<std::uint8_t> expected = words({0x300,
+                                                      static_cast<std::uint32_t>(width * 2540 / 96),
+                                                      static_cast<std::uint32_t>(height * 2540 / 96),
+                                                      0,
+                                                      3,
+                                                      1,
+                                                      0,
+                                                      1,
+                                                      1,
+                                                      1,
+                                                      2,
+                                                      1,
+                                                      3,
+                                                      1,
+                                                      4,
+                                                      1,
+                                                      5,
+                                                      1,
+                                                      6,
+                                                      0xFFFFFFFFu,
+                                                      7});
     EXPECT_EQ(storage.streams.at("Contents"), expected);
 
     SevenSegmentDisplay loaded(1);

@@ -42,7 +42,8 @@ TEST(LcdCode, ParametersAndPrivacyOfTheMacros) {
         std::uint16_t type;
         std::vector<std::string> names;
         std::int32_t is_private;
-    } cases[] = {{LcdDisplay::Start, VT_ARRAY | VT_VARIANT, {}, 0},     {LcdDisplay::Clear, VT_ARRAY | VT_VARIANT, {}, 0},
+    } cases[] = {{LcdDisplay::Start, VT_ARRAY | VT_VARIANT, {}, 0},
+                 {LcdDisplay::Clear, VT_ARRAY | VT_VARIANT, {}, 0},
                  {LcdDisplay::PrintASCII, VT_ARRAY | VT_BSTR, {"Character"}, 0},
                  {LcdDisplay::Command, VT_ARRAY | VT_BSTR, {"in"}, -1},
                  {LcdDisplay::RawSend, VT_ARRAY | VT_BSTR, {"in", "mask"}, -1},
@@ -80,13 +81,19 @@ TEST(LcdSimulation, CyclesOfEachMacroAtTheClock) {
         std::vector<std::uint8_t> params;
         std::int32_t cycles;
     } cases[] = {
-        {4000000, LcdDisplay::RawSend, {0x41, 0x10}, 5052}, {4000000, LcdDisplay::Command, {0x01}, 5059},
-        {4000000, LcdDisplay::PrintASCII, {'A'}, 5060},     {4000000, LcdDisplay::PrintNumber, {7}, 5060},
-        {4000000, LcdDisplay::Clear, {}, 12136},            {4000000, LcdDisplay::Start, {}, 39464},
-        {4000000, LcdDisplay::Cursor, {3, 1}, 5083},        {0, LcdDisplay::RawSend, {0x41, 0x10}, 52},
-        {0, LcdDisplay::Start, {}, 464},                    {0, LcdDisplay::Clear, {}, 136},
-        {0, LcdDisplay::Cursor, {0, 0}, 83},                // halves go to the even neighbour
-        {400, LcdDisplay::RawSend, {0, 0}, 52},             {1200, LcdDisplay::RawSend, {0, 0}, 54},
+        {4000000, LcdDisplay::RawSend, {0x41, 0x10}, 5052},
+        {4000000, LcdDisplay::Command, {0x01}, 5059},
+        {4000000, LcdDisplay::PrintASCII, {'A'}, 5060},
+        {4000000, LcdDisplay::PrintNumber, {7}, 5060},
+        {4000000, LcdDisplay::Clear, {}, 12136},
+        {4000000, LcdDisplay::Start, {}, 39464},
+        {4000000, LcdDisplay::Cursor, {3, 1}, 5083},
+        {0, LcdDisplay::RawSend, {0x41, 0x10}, 52},
+        {0, LcdDisplay::Start, {}, 464},
+        {0, LcdDisplay::Clear, {}, 136},
+        {0, LcdDisplay::Cursor, {0, 0}, 83},  // halves go to the even neighbour
+        {400, LcdDisplay::RawSend, {0, 0}, 52},
+        {1200, LcdDisplay::RawSend, {0, 0}, 54},
     };
     for (const auto& c : cases) {
         LcdDisplay lcd;
@@ -151,7 +158,8 @@ TEST(LcdStorage, PinKeysInTheBag) {
     connect_as_desired(lcd);
     lcd.put_Bit(5, -1);
     const std::string bag = saved_bag(lcd);
-    EXPECT_EQ(bag, "Port0=1\nBit0=0\nPort1=1\nBit1=1\nPort2=1\nBit2=2\nPort3=1\nBit3=3\nPort4=1\nBit4=4\nPort5=1\nBit5=-1\n");
+    EXPECT_EQ(
+        bag, "Port0=1\nBit0=0\nPort1=1\nBit1=1\nPort2=1\nBit2=2\nPort3=1\nBit3=3\nPort4=1\nBit4=4\nPort5=1\nBit5=-1\n");
     LcdDisplay loaded;
     ASSERT_EQ(load_bag(loaded, bag), S_OK);
     for (std::size_t i = 0; i < 6; ++i) {

@@ -94,7 +94,8 @@ TEST(LedBankStorage, CountColourAndPinsInTheBag) {
     const struct {
         std::string bag;
         std::int32_t count, colour;
-    } cases[] = {{bag, 2, 3}, {"LEDCount=4\n", 4, LedBank::Red}, {"", 1, LedBank::Red}, {"LEDCount=0\nLEDColour=9\n", 8, 9}};
+    } cases[] = {
+        {bag, 2, 3}, {"LEDCount=4\n", 4, LedBank::Red}, {"", 1, LedBank::Red}, {"LEDCount=0\nLEDColour=9\n", 8, 9}};
     for (const auto& c : cases) {
         LedBank loaded;
         ASSERT_EQ(load_bag(loaded, c.bag), S_OK) << c.bag;

@@ -80,7 +80,7 @@ TEST(SwitchBankPointer, PressesTheSwitchUnderThePointer) {
     SwitchBank bank;
     const struct {
         int x, y, hit;
-    } points[] = {{30, 10, 0}, {54, 17, 0}, {27, -7, 0}, {30, 40, 1}, {26, 10, -1},
+    } points[] = {{30, 10, 0},  {54, 17, 0},  {27, -7, 0},  {30, 40, 1},  {26, 10, -1},
                   {55, 10, -1}, {54, 18, -1}, {40, 227, 7}, {40, 240, -1}};
     for (const auto& p : points) EXPECT_EQ(bank.switch_at(p.x, p.y), p.hit) << p.x << "," << p.y;
     bank.mouse_down(1, 30, 40);

@@ -58,8 +58,7 @@ const LanguageCase kCases[] = {
       "//Périphérique d'affichage 7 Segments mal connecté.\n//Code AfficheDigit indisponible\n"}},
     {kComponentKinds[1].library,
      kComponentKinds[1].class_id,
-     {"Halvor 1 digit 7 segment display unit. Common anode.",
-      "Afficheur 1 digit 7 segments de Halvor. Anode commune."},
+     {"Halvor 1 digit 7 segment display unit. Common anode.", "Afficheur 1 digit 7 segments de Halvor. Anode commune."},
      {{{"ShowDigit", "AfficheDigit"}, {{"Value", "Valeur"}, {"DecimalPoint", "PointDecimal"}}}},
      {{0, k_same("Anode")}, {1, k_same("Segment A")}, {8, {"Segment DP", "Segment PD"}}},
      {"//7 Segment Display Device (1 Digit) not properly connected.\n//Show Digit code unavailable\n",
@@ -151,8 +150,8 @@ TEST(ComponentLanguage, LanguageOfALocaleName) {
         const char* locale;
         tessarin::UiLanguage language;
     } cases[] = {
-        {"fr_FR.UTF-8", tessarin::UiLanguage::French}, {"fr_CA", tessarin::UiLanguage::French},
-        {"fr", tessarin::UiLanguage::French},          {"C", tessarin::UiLanguage::English},
+        {"fr_FR.UTF-8", tessarin::UiLanguage::French},  {"fr_CA", tessarin::UiLanguage::French},
+        {"fr", tessarin::UiLanguage::French},           {"C", tessarin::UiLanguage::English},
         {"en_GB.UTF-8", tessarin::UiLanguage::English}, {"", tessarin::UiLanguage::English},
         {"de_FR", tessarin::UiLanguage::English},       {"POSIX", tessarin::UiLanguage::English},
     };

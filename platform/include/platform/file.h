@@ -24,7 +24,7 @@ public:
         // waiting for the disk, which a compile run for every file of a make
         // file would pay many times over.
         CreateOutput,
-        Append,     // create when missing, every write goes to the end
+        Append,  // create when missing, every write goes to the end
     };
     enum class Whence { Begin, Current, End };
 
@@ -59,7 +59,7 @@ private:
         std::string temporary;  // empty: written in place
         std::string target;
         std::string folder;
-        bool durable = true;  // flushed to the disk before the rename
+        bool durable = true;    // flushed to the disk before the rename
         bool replaces = false;  // a file had the target's name when the save began
     };
     static int open_save(const std::string& path, Saving& saving);
@@ -70,9 +70,9 @@ private:
     Saving m_saving;
 };
 
-bool file_exists(const std::string& path);          // exists and is not a folder
+bool file_exists(const std::string& path);  // exists and is not a folder
 bool folder_exists(const std::string& path);
-bool remove_file(const std::string& path);          // true when it is gone afterwards
+bool remove_file(const std::string& path);  // true when it is gone afterwards
 // True when both paths exist and name the same file (links included).
 bool same_file(const std::string& a, const std::string& b);
 // True when the two paths are one name, whether or not it exists: made

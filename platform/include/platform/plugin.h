@@ -22,8 +22,7 @@ public:
     // Loads the library file_name (a bare name such as "libzekquillet.so")
     // from folder, by default the program folder. A name with a folder in it
     // is refused. False with problem() set when it cannot be loaded.
-    bool open(const std::string& file_name, const std::string& folder = std::string(),
-              Unload unload = Unload::OnClose);
+    bool open(const std::string& file_name, const std::string& folder = std::string(), Unload unload = Unload::OnClose);
     bool is_open() const { return m_handle != nullptr; }
     void close();
     // The address of an export, or null.

@@ -35,8 +35,7 @@ std::uint32_t steady_clock_ms();
 // When no port matches or the device cannot be opened or claimed, the result
 // is a port in the error state whose text names the address, the device and
 // the reason; it touches nothing and reads 0.
-std::unique_ptr<PortIo> open_ppdev_port(std::uint16_t base,
-                                        const std::string& proc_root = "/proc/sys/dev/parport",
+std::unique_ptr<PortIo> open_ppdev_port(std::uint16_t base, const std::string& proc_root = "/proc/sys/dev/parport",
                                         const std::string& dev_root = "/dev");
 
 // Direct port access, only at 0x378, 0x278 and 0x3BC and only when the

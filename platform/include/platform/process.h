@@ -20,8 +20,7 @@ namespace platform {
 // "..." keeps everything but a backslash before ", \, $ or `; outside quotes a
 // backslash keeps the next character. Nothing is expanded. An unclosed quote
 // or a trailing lone backslash gives no words and sets problem.
-std::optional<std::vector<std::string>> split_command_line(const std::string& command,
-                                                           std::string* problem = nullptr);
+std::optional<std::vector<std::string>> split_command_line(const std::string& command, std::string* problem = nullptr);
 
 // The file that starts the program called name, or empty when there is none.
 // A name that ends in ".exe" (in any case) is looked for without that ending
@@ -48,8 +47,8 @@ struct ProcessResult {
     Outcome outcome = Outcome::NotStarted;
     int exit_code = -1;
     int signal = 0;
-    std::string problem;  // why it did not start
-    std::string program;  // the file that was started (or looked for)
+    std::string problem;     // why it did not start
+    std::string program;     // the file that was started (or looked for)
     bool cancelled = false;  // ended (Signalled) because the caller asked for it
 };
 
@@ -84,8 +83,8 @@ public:
     // Starts argv[0] (looked up with find_program) with the other words as
     // its arguments. When it cannot be started, started() is false, result()
     // tells why, and the completion is never called.
-    ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
-               const std::string& program_folder, Completion on_end = {});
+    ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options, const std::string& program_folder,
+               Completion on_end = {});
     ~ProcessRun();
     ProcessRun(const ProcessRun&) = delete;
     ProcessRun& operator=(const ProcessRun&) = delete;

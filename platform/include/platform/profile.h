@@ -15,25 +15,22 @@ namespace platform {
 // The value of key in section, or def when the file, section or key is missing.
 // With buffer_size > 0 the result is cut to buffer_size - 1 characters, as a
 // caller's fixed buffer would hold.
-std::string get_profile_string(const std::string& section, const std::string& key,
-                               const std::string& def, const std::string& file,
-                               std::size_t buffer_size = 0);
+std::string get_profile_string(const std::string& section, const std::string& key, const std::string& def,
+                               const std::string& file, std::size_t buffer_size = 0);
 
 // The value read as an integer: an optional '-', then decimal digits up to the
 // first other character; a value that starts otherwise gives 0. An absent key
 // gives def.
-int get_profile_int(const std::string& section, const std::string& key, int def,
-                    const std::string& file);
+int get_profile_int(const std::string& section, const std::string& key, int def, const std::string& file);
 
 // Sets key in section (both made when missing). Every other line of the file
 // stays as it was. False when the file cannot be written, and for names or a
 // value the file could not hold: a line break anywhere, an empty key, '=' in the
 // key or a key starting with ';' or '[', ']' in the section name.
-bool write_profile_string(const std::string& section, const std::string& key,
-                          const std::string& value, const std::string& file);
+bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,
+                          const std::string& file);
 // Removes one key; false only when the file cannot be written.
-bool delete_profile_key(const std::string& section, const std::string& key,
-                        const std::string& file);
+bool delete_profile_key(const std::string& section, const std::string& key, const std::string& file);
 // Removes a whole section; false only when the file cannot be written.
 bool delete_profile_section(const std::string& section, const std::string& file);
 

@@ -56,8 +56,7 @@ bool registry_key_exists(RegistryRoot root, const std::string& key);
 std::optional<std::string> registry_get_string(RegistryRoot root, const std::string& key, const std::string& value);
 // Sets a text value, making the key when it is missing; false when the file
 // cannot be written.
-bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value,
-                         const std::string& text);
+bool registry_set_string(RegistryRoot root, const std::string& key, const std::string& value, const std::string& text);
 
 // The names of the keys directly below a key, in file order, each once
 // (names compare without regard to case); empty when there are none.

@@ -23,20 +23,20 @@ public:
 
     // Faults a test can ask for.
     struct Faults {
-        bool no_power = false;       // the board is dead: bit 7 reads 0, nothing answers
-        bool contention = false;     // status bit 6 stuck at 1 while D4 is high
-        bool data_logger = false;    // another device answers: bit 6 follows D0, bit 7 is not D4
-        int stuck_address = -1;      // this word never takes a new value
-        int wrong_address = -1;      // this word reads back with bit 0 inverted
-        int fading_address = -1;     // this word loses bit 0 when program mode ends
+        bool no_power = false;     // the board is dead: bit 7 reads 0, nothing answers
+        bool contention = false;   // status bit 6 stuck at 1 while D4 is high
+        bool data_logger = false;  // another device answers: bit 6 follows D0, bit 7 is not D4
+        int stuck_address = -1;    // this word never takes a new value
+        int wrong_address = -1;    // this word reads back with bit 0 inverted
+        int fading_address = -1;   // this word loses bit 0 when program mode ends
     };
 
     // What the chip saw.
     struct Record {
-        int erases = 0;              // bulk erases carried out
-        int words_written = 0;       // program words stored
-        int config_writes = 0;       // configuration-area words stored
-        int short_cycles = 0;        // write cycles refused for being shorter than the minimum
+        int erases = 0;                       // bulk erases carried out
+        int words_written = 0;                // program words stored
+        int config_writes = 0;                // configuration-area words stored
+        int short_cycles = 0;                 // write cycles refused for being shorter than the minimum
         std::uint64_t shortest_cycle_ns = 0;  // shortest write cycle seen (0 when none)
         std::uint64_t first_event_ns = 0;     // time of the first and the last port write
         std::uint64_t last_event_ns = 0;
@@ -59,7 +59,7 @@ public:
     std::uint64_t ns_per_clock_read = 1000;
 
     std::vector<std::uint16_t>& program() { return m_program; }
-    std::vector<std::uint16_t>& config() { return m_config; }   // 0x2000-0x2007
+    std::vector<std::uint16_t>& config() { return m_config; }  // 0x2000-0x2007
     std::uint16_t config_word() const { return m_config[7]; }
     const Record& record() const { return m_record; }
     std::uint8_t data_lines() const { return m_data; }

@@ -69,9 +69,7 @@ public:
     bool remove_storage(const std::string& name);
 
     const std::vector<std::pair<std::string, std::string>>& streams() const { return m_streams; }
-    const std::vector<std::pair<std::string, std::unique_ptr<Storage>>>& storages() const {
-        return m_storages;
-    }
+    const std::vector<std::pair<std::string, std::unique_ptr<Storage>>>& storages() const { return m_storages; }
 
 private:
     ClassId m_class_id;

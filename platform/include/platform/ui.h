@@ -25,8 +25,8 @@ enum MessageAnswer {
 // The caption shown when the caller gives none.
 inline constexpr const char* DEFAULT_MESSAGE_CAPTION = "Error";
 
-using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption,
-                                            MessageIcon icon, MessageButtons buttons)>;
+using MessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, MessageIcon icon, MessageButtons buttons)>;
 
 // Installs the handler for this process; an empty one restores the console form.
 void set_message_box_handler(MessageBoxHandler handler);
@@ -34,8 +34,7 @@ void set_message_box_handler(MessageBoxHandler handler);
 // Shows the message and returns the answer. The console form writes
 // "<caption>: <text>" (line breaks inside the text become blanks) on standard
 // error and answers with the first button (OK, Yes, Retry or Abort).
-int message_box(const std::string& text, const std::string& caption = {},
-                MessageIcon icon = MessageIcon::None,
+int message_box(const std::string& text, const std::string& caption = {}, MessageIcon icon = MessageIcon::None,
                 MessageButtons buttons = MessageButtons::Ok);
 
 // The one line the console form writes for a message box (for tests and logs).

@@ -63,7 +63,7 @@ protected:
     }
     // A started program with a new flowchart on the chip.
     std::unique_ptr<tessarin::CKelvarApp> start_with_new_flowchart(const std::string& chip,
-                                                                ComponentFactory* factory = nullptr) {
+                                                                   ComponentFactory* factory = nullptr) {
         auto app = make_app();
         if (factory != nullptr) app->set_component_factory(factory);
         EXPECT_TRUE(app->init_instance({}));
@@ -396,8 +396,10 @@ TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
             location->compiler_edit->setText(QString::fromStdString(compiler));
             location->assembler_edit->setText("as");
             location->programmer_edit->setText("prog");
-            if (c.ok) location->accept();
-            else location->reject();
+            if (c.ok)
+                location->accept();
+            else
+                location->reject();
         }};
         EXPECT_TRUE(app->get_main_frame()->query_command(tessarin::ID_COMPILER_OPTIONS).enabled) << c.what;
         EXPECT_TRUE(app->get_main_frame()->Execute(tessarin::ID_COMPILER_OPTIONS)) << c.what;

@@ -88,8 +88,8 @@ TEST_F(StartupDialog, LongRecentPathIsShownShortenedYetOpenedWhole) {
         ASSERT_TRUE(document.OnNewDocument());
         ASSERT_TRUE(document.on_save_document(path));
     }
-    ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::RECENT_FILES_KEY, "File1",
-                                              path));
+    ASSERT_TRUE(
+        platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::RECENT_FILES_KEY, "File1", path));
     auto app = make_app();
     std::string shown_text;
     dialog_answers.push_back([&shown_text](QDialog& dialog) {
@@ -118,8 +118,8 @@ struct StartCase {
 TEST_F(StartupDialog, OkWithCreateMakesANewFlowchartWithOpenTheFileDialogCancelNothing) {
     const StartCase cases[] = {
         {"create", app_test::ChooseRadio(CStartupDialog::IDC_CREATE_NEW), true, 0},
-        {"more files", app_test::choose_radio_and_row(CStartupDialog::IDC_OPEN_EXISTING, CStartupDialog::IDC_FILE_LIST, 0),
-         false, 1},
+        {"more files",
+         app_test::choose_radio_and_row(CStartupDialog::IDC_OPEN_EXISTING, CStartupDialog::IDC_FILE_LIST, 0), false, 1},
         {"cancel", [](QDialog& dialog) { dialog.reject(); }, false, 0},
     };
     for (const StartCase& c : cases) {

@@ -218,8 +218,9 @@ TEST_F(FrameWindows, PlacesOfTheWindowsComeBackInTheNextSession) {
 
 TEST_F(FrameWindows, ArrangeSimulationWindowsLinesThemUpAlongTheBottomWithThePicAtTheTopRight) {
     Start("16F877");
-    for (QWidget* window : std::initializer_list<QWidget*>{frame().get_pic_window(), &frame().get_variables_window(),
-                                                           &frame().get_call_stack_window(), &frame().get_analogue_window()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{frame().get_pic_window(), &frame().get_variables_window(),
+                                         &frame().get_call_stack_window(), &frame().get_analogue_window()})
         window->move(5, 5);
     frame().ArrangeSimulationWindows();
     const QRect pic = frame().get_pic_window()->frameGeometry();
@@ -236,8 +237,8 @@ TEST_F(FrameWindows, ArrangeSimulationWindowsLinesThemUpAlongTheBottomWithThePic
     EXPECT_EQ(pic.top(), global(*frame().toolbar()).bottom() + 1);
     EXPECT_LT(pic.right(), frame().frameGeometry().right());
     EXPECT_EQ(call_stack.left(), variables.left() + variables.width() + 1);
-    EXPECT_EQ(analogue.left(),
-              std::min(variables.left() + variables.width() + call_stack.width() + 1, pic.right() + 1 - analogue.width()));
+    EXPECT_EQ(analogue.left(), std::min(variables.left() + variables.width() + call_stack.width() + 1,
+                                        pic.right() + 1 - analogue.width()));
     EXPECT_EQ(variables.bottom(), call_stack.bottom());
     EXPECT_EQ(call_stack.bottom(), analogue.bottom());
     EXPECT_LT(variables.bottom(), global(*frame().statusBar()).top());

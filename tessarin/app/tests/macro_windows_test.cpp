@@ -255,16 +255,16 @@ TEST_F(MacroWindows, StoredPlacesOverTheMenuOrOffTheScreenAreFittedBack) {
                                               "VariablesWindow", "0,0,-1,-1,-1,-1,10,-76,338,34"));
     ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
                                               "CallStackWindow", "0,0,-1,-1,-1,-1,5000,4000,5328,4110"));
-    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
-                                              "PicWindow", "0,1,-1,-1,-1,-1,300,-200,596,54"));
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, "PicWindow",
+                                              "0,1,-1,-1,-1,-1,300,-200,596,54"));
     // A flowchart that is opened keeps the stored places (a new one lines
     // the windows up afresh).
     app = make_app();
     ASSERT_TRUE(app->init_instance({path}));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int below_menu = frame().menuBar()->mapToGlobal(QPoint(0, frame().menuBar()->height())).y();
-    for (QWidget* window : std::initializer_list<QWidget*>{&frame().get_variables_window(), &frame().get_call_stack_window(),
-                                                           frame().get_pic_window()}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             &frame().get_variables_window(), &frame().get_call_stack_window(), frame().get_pic_window()}) {
         const QRect place = window->frameGeometry();
         EXPECT_TRUE(screen.contains(place)) << window->windowTitle().toStdString();
         EXPECT_GE(place.top(), below_menu) << window->windowTitle().toStdString();
@@ -290,7 +290,8 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
                             32941, 32954, 32955, 32956, 59392, 59393, 32779, 32780, 32958, 32795, 32796, 32783, 32787,
                             32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664};
     for (int command : commands) {
-        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""), std::string::npos)
+        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""),
+                  std::string::npos)
             << command;
     }
 }

@@ -25,8 +25,8 @@ TEST(PlacementText, OnlyExactlyTenWholeNumbersAreAPlacement) {
     const ParseCase cases[] = {
         {"0,1,-1,-1,-1,-1,10,20,310,220", true},
         {" 2 , 3 ,-1,-1,-1,-1, 10 ,20,310,220 ", true},
-        {"0,1,-1,-1,-1,-1,10,20,310", false},           // nine numbers
-        {"0,1,-1,-1,-1,-1,10,20,310,220,5", false},     // eleven
+        {"0,1,-1,-1,-1,-1,10,20,310", false},        // nine numbers
+        {"0,1,-1,-1,-1,-1,10,20,310,220,5", false},  // eleven
         {"0,1,-1,-1,-1,-1,10,20,310,x", false},
         {"0,1,-1,-1,-1,-1,10,20,310,", false},
         {"", false},

@@ -65,23 +65,47 @@ struct DisablingRule {
 const std::vector<DisablingRule>& Rules() {
     static const std::vector<DisablingRule> rules = {
         {"No editing, file choice, compile or printing while the flowchart simulates",
-         {tessarin::ID_FILE_NEW,          tessarin::ID_FILE_OPEN,        tessarin::ID_TARGET_PIC,       tessarin::ID_EDIT_CUT,          tessarin::ID_EDIT_COPY,
-          tessarin::ID_EDIT_PASTE,        tessarin::ID_EDIT_DELETE,      tessarin::ID_ICON_PROPERTIES,  tessarin::ID_ICON_CUT,          tessarin::ID_ICON_COPY,
-          tessarin::ID_ICON_PASTE,        tessarin::ID_ICON_DELETE,      tessarin::ID_ICON_PROPERTIES_POPUP, tessarin::ID_MACRO_NEW,   tessarin::ID_MACRO_EDIT,
-          tessarin::ID_MACRO_DESCRIPTION, tessarin::ID_MACRO_EXPORT,     tessarin::ID_MACRO_IMPORT,     tessarin::ID_EDIT_VARIABLES,    tessarin::ID_KEY_MAPPINGS,
-          tessarin::ID_CLOCK_SPEED,       tessarin::ID_COMPILE_TO_PIC,   tessarin::ID_COMPILE_TO_ASM,   tessarin::ID_FILE_PRINT,        tessarin::ID_FILE_PRINT_PREVIEW,
-          tessarin::ID_COMPONENT_DELETE,  tessarin::ID_COMPONENT_CONNECTIONS, tessarin::ID_COMPONENT_PROPERTIES},
+         {tessarin::ID_FILE_NEW,
+          tessarin::ID_FILE_OPEN,
+          tessarin::ID_TARGET_PIC,
+          tessarin::ID_EDIT_CUT,
+          tessarin::ID_EDIT_COPY,
+          tessarin::ID_EDIT_PASTE,
+          tessarin::ID_EDIT_DELETE,
+          tessarin::ID_ICON_PROPERTIES,
+          tessarin::ID_ICON_CUT,
+          tessarin::ID_ICON_COPY,
+          tessarin::ID_ICON_PASTE,
+          tessarin::ID_ICON_DELETE,
+          tessarin::ID_ICON_PROPERTIES_POPUP,
+          tessarin::ID_MACRO_NEW,
+          tessarin::ID_MACRO_EDIT,
+          tessarin::ID_MACRO_DESCRIPTION,
+          tessarin::ID_MACRO_EXPORT,
+          tessarin::ID_MACRO_IMPORT,
+          tessarin::ID_EDIT_VARIABLES,
+          tessarin::ID_KEY_MAPPINGS,
+          tessarin::ID_CLOCK_SPEED,
+          tessarin::ID_COMPILE_TO_PIC,
+          tessarin::ID_COMPILE_TO_ASM,
+          tessarin::ID_FILE_PRINT,
+          tessarin::ID_FILE_PRINT_PREVIEW,
+          tessarin::ID_COMPONENT_DELETE,
+          tessarin::ID_COMPONENT_CONNECTIONS,
+          tessarin::ID_COMPONENT_PROPERTIES},
          [](const ProgramState& s) { return s.simulating; }},
         {"Inserting an icon or a component needs a flowchart window and no simulation",
          [] {
              std::set<int> ids;
              for (int id = tessarin::ID_INSERT_INPUT; id <= tessarin::ID_INSERT_C_CODE; ++id) ids.insert(id);
-             for (int id = tessarin::ID_ADD_COMPONENT_FIRST; id <= tessarin::ID_ADD_COMPONENT_LAST; ++id) ids.insert(id);
+             for (int id = tessarin::ID_ADD_COMPONENT_FIRST; id <= tessarin::ID_ADD_COMPONENT_LAST; ++id)
+                 ids.insert(id);
              return ids;
          }(),
          [](const ProgramState& s) { return s.simulating; }},
         {"Cut, Copy and Delete need selected icons",
-         {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_DELETE, tessarin::ID_ICON_CUT, tessarin::ID_ICON_COPY, tessarin::ID_ICON_DELETE},
+         {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_DELETE, tessarin::ID_ICON_CUT,
+          tessarin::ID_ICON_COPY, tessarin::ID_ICON_DELETE},
          [](const ProgramState& s) { return s.selected_icons == 0; }},
         {"Properties needs exactly one selected icon",
          {tessarin::ID_ICON_PROPERTIES, tessarin::ID_ICON_PROPERTIES_POPUP},
@@ -158,8 +182,8 @@ protected:
         tessarin::FrameSimulation* simulation = app->get_frame_simulation();
         s.simulating = app->IsSimulating();
         s.paused = s.simulating && simulation->is_paused();
-        s.current_selectable =
-            simulation != nullptr && simulation->current_icon() != nullptr && simulation->current_icon()->IsSelectable();
+        s.current_selectable = simulation != nullptr && simulation->current_icon() != nullptr &&
+                               simulation->current_icon()->IsSelectable();
         s.tool_running = app->get_tool_run().is_running();
         s.selected_icons = main().selection().size();
         s.clipboard_has_icons = QtIconClipboard::has_icons();
@@ -181,7 +205,8 @@ protected:
         for (const auto& macro : doc().get_macros()) {
             out << macro->GetName() << ':';
             for (const auto& icon : macro->icons()) {
-                out << ' ' << icon->get_class_name() << icon->IsSelected() << icon->HasBreakpoint() << icon->is_current();
+                out << ' ' << icon->get_class_name() << icon->IsSelected() << icon->HasBreakpoint()
+                    << icon->is_current();
             }
             out << '\n';
         }
@@ -191,7 +216,8 @@ protected:
         for (tessarin::CChildFrame* child : frame().child_frames()) {
             const QRect place = child->geometry();
             out << child->windowTitle().toStdString() << ' ' << int(child->windowState()) << ' ' << place.x() << ','
-                << place.y() << ',' << place.width() << ',' << place.height() << ' ' << (frame().active_child() == child);
+                << place.y() << ',' << place.width() << ',' << place.height() << ' '
+                << (frame().active_child() == child);
             if (auto* kelvar = dynamic_cast<CKelvarView*>(child->widget())) out << " zoom " << kelvar->get_zoom_level();
             out << '\n';
         }
@@ -215,7 +241,8 @@ protected:
         } else {
             if (app->IsSimulating()) frame().Execute(tessarin::ID_SIM_STOP);
             int calculations = 0;
-            for (const auto& icon : main().icons()) calculations += std::string(icon->get_class_name()) == "KVCalculationCmd";
+            for (const auto& icon : main().icons())
+                calculations += std::string(icon->get_class_name()) == "KVCalculationCmd";
             for (; calculations < 2; ++calculations) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
             main().SelectOnly(std::next(main().icons().begin())->get());
             view().on_update();
@@ -227,7 +254,8 @@ protected:
         doc().SetModifiedFlag(true);
         answers = {platform::ANSWER_CANCEL};
         // A copy shows on an empty clipboard.
-        if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_ICON_COPY) QGuiApplication::clipboard()->clear();
+        if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_ICON_COPY)
+            QGuiApplication::clipboard()->clear();
         frame().update_command_ui();
     }
 
@@ -308,15 +336,14 @@ protected:
         EXPECT_NE(snapshot(), before) << what << " did nothing to be seen";
         ASSERT_NE(app->GetDocument(), nullptr) << what << " closed the flowchart despite the Cancel";
     }
-
 };
 
 TEST_F(ProgramCommands, EveryMenuToolbarAndContextMenuCommandActsOrIsDisabledByARule) {
     walk_all(false);
     // What the walk must have shown, command by command (the dialogs by
     // their numbers).
-    for (const char* dialog : {"57606", "57607", "57609", "139", "154", "134", "159", "160", "186", "165", "155",
-                               "156", "100", "173"}) {
+    for (const char* dialog :
+         {"57606", "57607", "57609", "139", "154", "134", "159", "160", "186", "165", "155", "156", "100", "173"}) {
         EXPECT_NE(std::find(dialogs_run.begin(), dialogs_run.end(), dialog), dialogs_run.end()) << dialog;
     }
     EXPECT_EQ(help_shown, std::vector<int>{0});
@@ -346,11 +373,11 @@ TEST_F(ProgramCommands, EachIconsToolboxButtonDropsItsIconIntoTheView) {
 // dialog of the icon's kind.
 TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
     const std::map<int, std::string> dialog_of = {
-        {tessarin::ID_INSERT_INPUT, "162"},      {tessarin::ID_INSERT_INPUT + 1, "163"},
-        {tessarin::ID_INSERT_INPUT + 2, "135"},  {tessarin::ID_INSERT_INPUT + 3, "133"},
-        {tessarin::ID_INSERT_INPUT + 4, "164"},  {tessarin::ID_INSERT_INPUT + 5, "164"},
-        {tessarin::ID_INSERT_INPUT + 6, "185"},  {tessarin::ID_INSERT_INPUT + 7, "131"},
-        {tessarin::ID_INSERT_INPUT + 8, "134"},  {tessarin::ID_INSERT_INPUT + 9, "137"},
+        {tessarin::ID_INSERT_INPUT, "162"},     {tessarin::ID_INSERT_INPUT + 1, "163"},
+        {tessarin::ID_INSERT_INPUT + 2, "135"}, {tessarin::ID_INSERT_INPUT + 3, "133"},
+        {tessarin::ID_INSERT_INPUT + 4, "164"}, {tessarin::ID_INSERT_INPUT + 5, "164"},
+        {tessarin::ID_INSERT_INPUT + 6, "185"}, {tessarin::ID_INSERT_INPUT + 7, "131"},
+        {tessarin::ID_INSERT_INPUT + 8, "134"}, {tessarin::ID_INSERT_INPUT + 9, "137"},
         {tessarin::ID_INSERT_C_CODE, "132"},
     };
     std::map<int, KVCommand*> icons;

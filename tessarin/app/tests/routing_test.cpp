@@ -55,14 +55,10 @@ TEST(CommandRoute, FirstReceiverWithAHandlerRunsAndFirstUpdateHandlerDecides) {
         return std::vector<tessarin::CommandTarget*>{&tables[0], &tables[1], &tables[2], &tables[3], &tables[4]};
     });
     const RouteCase cases[] = {
-        {"handled everywhere", 1, "view", true, false},
-        {"only the application", 2, "application", true, false},
-        {"disabled by the document", 3, "", false, false},
-        {"nobody handles it", 4, "", false, false},
-        {"range in the frame", 11, "frame", true, false},
-        {"range checked by the child", 13, "frame", true, true},
-        {"past the range", 20, "", false, false},
-        {"update handler without a handler", 6, "", true, false},
+        {"handled everywhere", 1, "view", true, false},    {"only the application", 2, "application", true, false},
+        {"disabled by the document", 3, "", false, false}, {"nobody handles it", 4, "", false, false},
+        {"range in the frame", 11, "frame", true, false},  {"range checked by the child", 13, "frame", true, true},
+        {"past the range", 20, "", false, false},          {"update handler without a handler", 6, "", true, false},
     };
     for (const RouteCase& c : cases) {
         ran.clear();

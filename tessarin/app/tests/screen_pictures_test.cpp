@@ -133,11 +133,31 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     }
     app_test::AppFixture::settle();
     save_picture(frame(), "flowchart_every_icon");
-    const std::vector<std::string> expected = {
-        "target",      "variables",   "key_mappings", "pin_connections",  "clock_speed", "compiler_options",
-        "new_macro",   "edit_delete_macro", "macro_description", "export_macro", "print", "print_preview", "about", "startup",
-        "new_variable", "input",      "output",       "delay",            "decision",    "connection_point",
-        "loop",        "macro_call",  "calculation",  "interrupt",        "c_code"};
+    const std::vector<std::string> expected = {"target",
+                                               "variables",
+                                               "key_mappings",
+                                               "pin_connections",
+                                               "clock_speed",
+                                               "compiler_options",
+                                               "new_macro",
+                                               "edit_delete_macro",
+                                               "macro_description",
+                                               "export_macro",
+                                               "print",
+                                               "print_preview",
+                                               "about",
+                                               "startup",
+                                               "new_variable",
+                                               "input",
+                                               "output",
+                                               "delay",
+                                               "decision",
+                                               "connection_point",
+                                               "loop",
+                                               "macro_call",
+                                               "calculation",
+                                               "interrupt",
+                                               "c_code"};
     EXPECT_EQ(pictured, expected);
 }
 

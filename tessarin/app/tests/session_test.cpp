@@ -120,8 +120,8 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         EXPECT_EQ(app->GetDocument(), nullptr);
         EXPECT_TRUE(shown.empty()) << "nothing to ask: the flowchart was saved";
         for (const char* key : {"MainWindow", "PicWindow", "VariablesWindow", "CallStackWindow", "AnalogueWindow"}) {
-            const std::optional<std::string> placement =
-                platform::registry_get_string(platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, key);
+            const std::optional<std::string> placement = platform::registry_get_string(
+                platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY, key);
             EXPECT_TRUE(placement && tessarin::ParsePlacement(*placement)) << key << " saved at exit";
         }
         app->exit_instance();
@@ -428,7 +428,8 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
                 EXPECT_EQ(window->pos(), stored) << c.what;
             } else {
                 EXPECT_EQ(window->frameGeometry().right(), frame.client_area().right()) << c.what;
-                EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1) << c.what;
+                EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1)
+                    << c.what;
             }
             EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
             EXPECT_TRUE(shown.empty()) << c.what;

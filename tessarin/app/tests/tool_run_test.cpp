@@ -119,15 +119,18 @@ protected:
 };
 
 // The fakes' bodies.
-const char COMPILES[] = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
-                        "printf 'CLRF PORTB\\n' > \"$out\"; : > \"${out%.asm}.err\"";
-const char COMPILER_REPORTS[] = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
-                                "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"chart.c($n): error $n\"; done "
-                                "> \"${out%.asm}.err\"";
+const char COMPILES[] =
+    "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+    "printf 'CLRF PORTB\\n' > \"$out\"; : > \"${out%.asm}.err\"";
+const char COMPILER_REPORTS[] =
+    "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+    "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"chart.c($n): error $n\"; done "
+    "> \"${out%.asm}.err\"";
 const char WRITES_NOTHING[] = "exit 0";
 const char ASSEMBLES[] = "for a; do last=\"$a\"; done; printf ':00000001FF\\r\\n' > \"${last%.asm}.HEX\"";
-const char ASSEMBLER_REPORTS[] = "for a; do last=\"$a\"; done; echo 'Error[113] flash.asm 4 : Symbol not previously "
-                                 "defined (PORTX)' > \"${last%.asm}.err\"; exit 1";
+const char ASSEMBLER_REPORTS[] =
+    "for a; do last=\"$a\"; done; echo 'Error[113] flash.asm 4 : Symbol not previously "
+    "defined (PORTX)' > \"${last%.asm}.err\"; exit 1";
 const char PROGRAMS[] = "exit 0";
 const char CANNOT_PROGRAM[] = "exit 1";
 const char MISSING[] = "";  // no such program
@@ -158,8 +161,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
     };
     const Case cases[] = {
         {"no compiler (254)", tessarin::ID_COMPILE_TO_PIC, MISSING, ASSEMBLES, PROGRAMS,
-         "Unable to compile C file using " + missing +
-             " -vs12 -PPIC16F84 " + quoted("-o" + files + ".asm") + " " +
+         "Unable to compile C file using " + missing + " -vs12 -PPIC16F84 " + quoted("-o" + files + ".asm") + " " +
              quoted(files + ".c") + ". Check that the compiler location and options are correct.",
          ""},
         {"compiler errors, first ten lines (255)", tessarin::ID_COMPILE_TO_PIC, COMPILER_REPORTS, ASSEMBLES, PROGRAMS,
@@ -167,8 +169,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
         {"no error file (255 with 256)", tessarin::ID_COMPILE_TO_ASM, WRITES_NOTHING, ASSEMBLES, PROGRAMS,
          compile_failed + "No compilation error information is available." + compile_advice, "zek"},
         {"no assembler (257)", tessarin::ID_COMPILE_TO_PIC, COMPILES, MISSING, PROGRAMS,
-         "Unable to assemble ASM file using " + missing + " /p16F84 " +
-             quoted(files + ".asm") +
+         "Unable to assemble ASM file using " + missing + " /p16F84 " + quoted(files + ".asm") +
              ". Check that the assembler location and options are correct.",
          "zek"},
         {"assembler errors (258)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLER_REPORTS, PROGRAMS,
@@ -176,8 +177,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
          "not previously defined (PORTX)\n",
          "zek asm"},
         {"no programmer (259)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, MISSING,
-         "Unable to transfer the HEX file using " + missing + " -p16F84 " +
-             quoted(files + ".HEX") +
+         "Unable to transfer the HEX file using " + missing + " -p16F84 " + quoted(files + ".HEX") +
              ". Check that the programmer location and options are correct.",
          "zek asm"},
         {"programmer fails (261)", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, CANNOT_PROGRAM,
@@ -251,7 +251,7 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
     ASSERT_TRUE(run_until_ran("prog")) << "the programmer was not started; messages: "
-                                      << (shown.empty() ? "" : shown.front().text);
+                                       << (shown.empty() ? "" : shown.front().text);
     const int ticks_before = ticks;
     const int paints_before = painted.paints;
     QTest::qWait(300);
@@ -261,10 +261,10 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     // The idle-only and Run commands are disabled, in the menu and on the
     // toolbar too; the others stay as they were.
     frame().update_command_ui();
-    for (int id : {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS,
-                   tessarin::ID_SIM_GO, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER,
-                   tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE, tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN,
-                   tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
+    for (int id :
+         {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS, tessarin::ID_SIM_GO,
+          tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER, tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE,
+          tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN, tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Enabled(id));
         for (QAction* entry : {frame().menu_action(id), frame().toolbar_action(id)}) {
@@ -374,8 +374,8 @@ TEST_F(ToolRunFrameTest, ADocumentCloseDuringARunHappensWhenTheRunEnds) {
 TEST_F(ToolRunFrameTest, TheProgramEndedDuringARunEndsTheTool) {
     Fake("zek", COMPILES);
     Fake("asm", ASSEMBLES);
-    Fake("prog", "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done; echo 'not ended' >> '" + log_path() +
-                     "'");
+    Fake("prog",
+         "while [ ! -e '" + release_path() + "' ]; do sleep 0.02; done; echo 'not ended' >> '" + log_path() + "'");
     ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
     Open();
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));

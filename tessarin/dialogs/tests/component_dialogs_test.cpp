@@ -108,9 +108,8 @@ TEST_F(ComponentDialogTest, AComponentCallIsCheckedPartByPart) {
     document->get_variables().AddVariable("RESULT");
     document->AddMacro("SUB", "");
     TestComponent* device = attach_test("FAKE", 1);
-    device->macros = {{"Set", false, {"Where", "What"}, "", false},
-                      {"Hidden", false, {}, "", true},
-                      {"Get", true, {}, "", false}};
+    device->macros = {
+        {"Set", false, {"Where", "What"}, "", false}, {"Hidden", false, {}, "", true}, {"Get", true, {}, "", false}};
     TestComponent* quiet = attach_test("QUIET", 1);
     quiet->macros = {{"Inner", false, {}, "", true}};
 
@@ -134,14 +133,20 @@ TEST_F(ComponentDialogTest, AComponentCallIsCheckedPartByPart) {
         {"Set", " 1 , NOPE", "", "Parameter 2: \n" + unknown, {}, "0"},
         {"Set", "1,,2", "", "", {"1", "2"}, "0"},
         {"Set", " 3 , RESULT ,", "", "", {"3", "RESULT"}, "0"},
-        {"Get", "", "5",
+        {"Get",
+         "",
+         "5",
          "You must either enter an existing variable to assign the macro return value to or leave the field empty to "
          "ignore the return value.",
-         {"3", "RESULT"}, "0"},
-        {"Get", "", "NOPE",
+         {"3", "RESULT"},
+         "0"},
+        {"Get",
+         "",
+         "NOPE",
          "You must either enter an existing variable to assign the macro return value to or leave the field empty to "
          "ignore the return value.",
-         {"3", "RESULT"}, "0"},
+         {"3", "RESULT"},
+         "0"},
         {"Get", "", "256", illegal, {"3", "RESULT"}, "0"},
         {"Get", "", "RESULT", "", {}, "RESULT"},
         {"Get", "", "", "", {}, "0"},
@@ -277,7 +282,8 @@ TEST_F(ComponentDialogTest, KeyMappingsStoreTheElementIndexPlusOne) {
         const char* name;
         std::int32_t element;
     };
-    const Stored stored[] = {{0, "", 0}, {1, "KEYPAD1", 1}, {2, "", 0}, {5, "", 0}, {6, "KEYPAD1", 1}, {9, "Switches1", 8}};
+    const Stored stored[] = {{0, "", 0}, {1, "KEYPAD1", 1}, {2, "", 0},
+                             {5, "", 0}, {6, "KEYPAD1", 1}, {9, "Switches1", 8}};
     for (const Stored& s : stored) {
         EXPECT_EQ(map.GetKeyInstance(s.key), s.name) << s.key;
         EXPECT_EQ(map.GetKeyElement(s.key), s.element) << s.key;
@@ -307,7 +313,8 @@ TEST_F(ComponentDialogTest, PinStatusesNameTheSharedPinAndTheSamePortRule) {
     for (std::int32_t pin = 0; pin < 12; ++pin) connect(display, pin, -1, -1);
     connect(display, 4, 1, 0);  // Segment A on B0
 
-    const std::string unconnected = " is currently unconnected but must be connected for the device to function properly.";
+    const std::string unconnected =
+        " is currently unconnected but must be connected for the device to function properly.";
     CPinConnectionsDialog led_dialog(*document, *document->find_component("LEDs1"));
     EXPECT_EQ(led_dialog.status_label->text().toStdString(), "Pin LED 0" + unconnected);
     EXPECT_EQ(row(led_dialog, 0), "LED 0|Unconnected|Unconnected");

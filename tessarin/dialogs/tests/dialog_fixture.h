@@ -50,8 +50,7 @@ protected:
         m_saved_hooks = dialog_hooks();
         dialog_hooks().run = [this](QDialog& dialog) {
             if (nested.empty()) {
-                ADD_FAILURE() << "a dialog opened that the test did not expect: "
-                              << dialog.windowTitle().toStdString();
+                ADD_FAILURE() << "a dialog opened that the test did not expect: " << dialog.windowTitle().toStdString();
                 return static_cast<int>(QDialog::Rejected);
             }
             auto script = std::move(nested.front());

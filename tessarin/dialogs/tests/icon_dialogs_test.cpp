@@ -56,8 +56,8 @@ protected:
     // Opens the icon's properties; the script fills the dialog and presses
     // OK (the answer is then whether it closed) or Cancel.
     template <class Dialog>
-    bool edit(KVCommand& icon, const std::function<void(Dialog&)>& fill, bool ok = true,
-              const char* picture = nullptr, const std::function<void(Dialog&)>& after_ok = {}) {
+    bool edit(KVCommand& icon, const std::function<void(Dialog&)>& fill, bool ok = true, const char* picture = nullptr,
+              const std::function<void(Dialog&)>& after_ok = {}) {
         nested.push_back([&, fill, ok, picture, after_ok](QDialog& dialog) {
             auto& typed = dynamic_cast<Dialog&>(dialog);
             if (picture) save_picture(typed, picture);
@@ -79,19 +79,25 @@ TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelect
     KVCalculationCmd icon;
     struct Case {
         const char* text;
-        std::string message;          // empty: accepted
+        std::string message;             // empty: accepted
         std::vector<std::string> lines;  // stored (or kept) afterwards
-        int selection_start;          // of the failing line
+        int selection_start;             // of the failing line
         const char* selected;
     };
     const Case cases[] = {
         {"\n  a = 1  \n\n\r\nB = A + 2\n", "", {"A = 1", "B = A + 2"}, -1, ""},
         // The failing text also stands, whole, inside the valid first line.
-        {"COUNT = A = B + 1\n  A = B +\nA = B + ", CALCULATION + "a syntax error.", {"A = 1", "B = A + 2"}, 20,
+        {"COUNT = A = B + 1\n  A = B +\nA = B + ",
+         CALCULATION + "a syntax error.",
+         {"A = 1", "B = A + 2"},
+         20,
          "A = B +"},
-        {"A = 1\nQ = 2", CALCULATION + "an undefined variable. Please choose an existing variable or use the Variables "
-                                       "button to define a new one.",
-         {"A = 1", "B = A + 2"}, 6, "Q = 2"},
+        {"A = 1\nQ = 2",
+         CALCULATION + "an undefined variable. Please choose an existing variable or use the Variables "
+                       "button to define a new one.",
+         {"A = 1", "B = A + 2"},
+         6,
+         "Q = 2"},
         {"A = (1", CALCULATION + "a mismatch of parenthesis pairs.", {"A = 1", "B = A + 2"}, 0, "A = (1"},
         {"A 1", CALCULATION + "no equals sign.", {"A = 1", "B = A + 2"}, 0, "A 1"},
         {"", "", {}, -1, ""},
@@ -100,8 +106,7 @@ TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelect
         int start = -2;
         std::string selected;
         const bool closed = edit<CCalculationDialog>(
-            icon,
-            [&](CCalculationDialog& dialog) { dialog.calculations_edit->setPlainText(c.text); }, true,
+            icon, [&](CCalculationDialog& dialog) { dialog.calculations_edit->setPlainText(c.text); }, true,
             c.lines.size() == 2 && c.message.empty() ? "calculation" : nullptr,
             [&](CCalculationDialog& dialog) {
                 start = dialog.calculations_edit->textCursor().selectionStart();
@@ -129,27 +134,34 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
     };
     const Case cases[] = {
         {"   ", CONDITION + "an empty expression.", nullptr},
-        {"Q > 1", CONDITION + "an undefined variable. Please choose an existing variable or use the Variables button "
-                              "to define a new one.",
+        {"Q > 1",
+         CONDITION + "an undefined variable. Please choose an existing variable or use the Variables button "
+                     "to define a new one.",
          nullptr},
         {"(A > 1", CONDITION + "a mismatch of parenthesis pairs.", nullptr},
         {"  A > 1 AND B = 2  ", "", "A > 1 AND B = 2"},
     };
     for (const Case& c : cases) {
         const std::string before_decision = decision.get_condition();
-        edit<CDecisionDialog>(decision, [&](CDecisionDialog& d) {
-            d.condition_edit->setText(c.condition);
-            d.swap_box->setChecked(true);
-        }, true, c.stored ? "decision" : nullptr);
+        edit<CDecisionDialog>(
+            decision,
+            [&](CDecisionDialog& d) {
+                d.condition_edit->setText(c.condition);
+                d.swap_box->setChecked(true);
+            },
+            true, c.stored ? "decision" : nullptr);
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.condition;
         EXPECT_EQ(decision.get_condition(), c.stored ? c.stored : before_decision) << c.condition;
         EXPECT_EQ(decision.is_swapped(), c.stored != nullptr) << c.condition;
     }
     for (const Case& c : cases) {
-        edit<CLoopDialog>(loop, [&](CLoopDialog& d) {
-            d.condition_edit->setText(c.condition);
-            d.end_radio->setChecked(true);
-        }, true, c.stored ? "loop" : nullptr);
+        edit<CLoopDialog>(
+            loop,
+            [&](CLoopDialog& d) {
+                d.condition_edit->setText(c.condition);
+                d.end_radio->setChecked(true);
+            },
+            true, c.stored ? "loop" : nullptr);
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.condition;
         EXPECT_EQ(loop.tests_at_start(), c.stored == nullptr) << c.condition;
     }
@@ -162,14 +174,14 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
     const std::string kept = "\n\nis kept, but the C compiler cannot take it: ";
     const std::string stops = ". Compile stops at this line until it is changed.";
     KVCalculationCmd icon;
-    EXPECT_TRUE(edit<CCalculationDialog>(icon, [](CCalculationDialog& d) {
-        d.calculations_edit->setPlainText("A = 1\nB = A * 2 - 1\nB = 1 << A");
-    }));
+    EXPECT_TRUE(edit<CCalculationDialog>(
+        icon, [](CCalculationDialog& d) { d.calculations_edit->setPlainText("A = 1\nB = A * 2 - 1\nB = 1 << A"); }));
     EXPECT_EQ(take_messages(),
               Messages{"The line\n\nB = A * 2 - 1" + kept +
                        "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
                        "compiler cannot subtract with it or negate it in the same line; split it into two "
-                       "calculations" + stops});
+                       "calculations" +
+                       stops});
     std::vector<std::string> lines;
     for (const auto& line : icon.get_lines()) lines.push_back(line->GetLineText());
     EXPECT_EQ(lines, (std::vector<std::string>{"A = 1", "B = A * 2 - 1", "B = 1 << A"}));
@@ -180,7 +192,8 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
               Messages{"The line\n\nA + B > 10" + kept +
                        "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
                        "compiler cannot compare it with <, <=, > or >= in the same line; split it into two "
-                       "calculations" + stops});
+                       "calculations" +
+                       stops});
     EXPECT_EQ(decision.get_condition(), "A + B > 10");
 
     KVLoopCmd loop;
@@ -196,20 +209,20 @@ TEST_F(IconDialogTest, DelayAmountsAreConstantsUpTo1000OrExistingVariables) {
         std::string message;
     };
     const Case cases[] = {
-        {"1001", ILLEGAL_1000},
-        {"A23456789012345678901234567890123", ILLEGAL_1000},
-        {"-1", ILLEGAL_1000},
-        {"NOPE", NO_SUCH_VARIABLE},
-        {"1000", ""},
-        {"'A'", ""},
+        {"1001", ILLEGAL_1000}, {"A23456789012345678901234567890123", ILLEGAL_1000},
+        {"-1", ILLEGAL_1000},   {"NOPE", NO_SUCH_VARIABLE},
+        {"1000", ""},           {"'A'", ""},
         {"COUNT", ""},
     };
     for (const Case& c : cases) {
         const std::string before = icon.get_amount().GetText();
-        const bool closed = edit<CDelayDialog>(icon, [&](CDelayDialog& d) {
-            d.amount_box->setEditText(c.typed);
-            d.seconds_radio->setChecked(true);
-        }, true, std::string(c.typed) == "1000" ? "delay" : nullptr);
+        const bool closed = edit<CDelayDialog>(
+            icon,
+            [&](CDelayDialog& d) {
+                d.amount_box->setEditText(c.typed);
+                d.seconds_radio->setChecked(true);
+            },
+            true, std::string(c.typed) == "1000" ? "delay" : nullptr);
         EXPECT_EQ(closed, c.message.empty()) << c.typed;
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.typed;
         EXPECT_EQ(icon.get_amount().GetText(), c.message.empty() ? c.typed : before) << c.typed;
@@ -221,33 +234,38 @@ TEST_F(IconDialogTest, DelayAmountsAreConstantsUpTo1000OrExistingVariables) {
 TEST_F(IconDialogTest, CodeConnectionPointAndDisplayNameKeepWhatWasTyped) {
     KVCCodeCmd code;
     const std::string text = "  x = 1;\n\n\tasm nop\n// end";
-    edit<CCCodeDialog>(code, [&](CCCodeDialog& d) {
-        d.code_edit->setPlainText(QString::fromStdString(text));
-        d.name_edit->setText(QString(80, 'n'));
-    }, true, "c_code");
+    edit<CCCodeDialog>(
+        code,
+        [&](CCCodeDialog& d) {
+            d.code_edit->setPlainText(QString::fromStdString(text));
+            d.name_edit->setText(QString(80, 'n'));
+        },
+        true, "c_code");
     EXPECT_EQ(code.GetCode(), text);
     EXPECT_EQ(code.GetLabel(), std::string(64, 'n')) << "display names hold 64 characters";
 
     KVConPtCmd jump(false, 2);
-    edit<CConnectionPointDialog>(jump, [&](CConnectionPointDialog& d) {
-        EXPECT_EQ(d.letter_box->count(), 26);
-        EXPECT_EQ(d.letter_box->currentText(), "C");
-        EXPECT_EQ(d.letter_box->itemText(25), "Z");
-        d.letter_box->setCurrentIndex(25);
-        d.name_edit->setText(QString(80, 'j'));
-    }, true, "connection_point");
+    edit<CConnectionPointDialog>(
+        jump,
+        [&](CConnectionPointDialog& d) {
+            EXPECT_EQ(d.letter_box->count(), 26);
+            EXPECT_EQ(d.letter_box->currentText(), "C");
+            EXPECT_EQ(d.letter_box->itemText(25), "Z");
+            d.letter_box->setCurrentIndex(25);
+            d.name_edit->setText(QString(80, 'j'));
+        },
+        true, "connection_point");
     EXPECT_EQ(jump.get_letter(), 25);
     EXPECT_EQ(jump.GetLabel(), std::string(80, 'j')) << "the connection point's name has no limit";
 
     KVConPtCmd definition(true, 4);
-    edit<CConnectionPointDialog>(definition, [&](CConnectionPointDialog& d) {
-        EXPECT_TRUE(d.letter_box->isHidden());
-    });
+    edit<CConnectionPointDialog>(definition, [&](CConnectionPointDialog& d) { EXPECT_TRUE(d.letter_box->isHidden()); });
     EXPECT_EQ(definition.get_letter(), 4);
 
     KVDecisionCmd cancelled;
     cancelled.SetLabel("Kept");
-    EXPECT_FALSE(edit<CDecisionDialog>(cancelled, [](CDecisionDialog& d) { d.name_edit->setText("Changed"); }, false));
+    EXPECT_FALSE(edit<CDecisionDialog>(
+        cancelled, [](CDecisionDialog& d) { d.name_edit->setText("Changed"); }, false));
     EXPECT_EQ(cancelled.GetLabel(), "Kept");
 }
 
@@ -259,11 +277,12 @@ TEST_F(IconDialogTest, InputNeedsAVariableAndOutputAConstantOrAVariable) {
         return dialog.result();
     });
     EXPECT_FALSE(input.EditProperties(*empty));
-    EXPECT_EQ(take_messages(),
-              Messages{"Input operations can only be made to variables.  Please choose an existing  variable or use the "
-                       "Variables button to define a new one."});
-    EXPECT_TRUE(edit<CInputDialog>(input, [](CInputDialog& d) { d.operand_box->setCurrentText("COUNT"); }, true,
-                                   "input"));
+    EXPECT_EQ(
+        take_messages(),
+        Messages{"Input operations can only be made to variables.  Please choose an existing  variable or use the "
+                 "Variables button to define a new one."});
+    EXPECT_TRUE(edit<CInputDialog>(
+        input, [](CInputDialog& d) { d.operand_box->setCurrentText("COUNT"); }, true, "input"));
     EXPECT_EQ(input.get_operand().GetText(), "COUNT");
 
     KVOutputCmd output;
@@ -273,8 +292,9 @@ TEST_F(IconDialogTest, InputNeedsAVariableAndOutputAConstantOrAVariable) {
     };
     const Case cases[] = {{"256", ILLEGAL_255}, {"NOPE", NO_SUCH_VARIABLE}, {"255", ""}, {"'z'", ""}, {"B", ""}};
     for (const Case& c : cases) {
-        const bool closed = edit<COutputDialog>(output, [&](COutputDialog& d) { d.operand_box->setEditText(c.typed); },
-                                                true, std::string(c.typed) == "B" ? "output" : nullptr);
+        const bool closed = edit<COutputDialog>(
+            output, [&](COutputDialog& d) { d.operand_box->setEditText(c.typed); }, true,
+            std::string(c.typed) == "B" ? "output" : nullptr);
         EXPECT_EQ(closed, c.message.empty()) << c.typed;
         EXPECT_EQ(take_messages(), c.message.empty() ? Messages{} : Messages{c.message}) << c.typed;
         if (closed) {
@@ -298,8 +318,7 @@ TEST_F(IconDialogTest, PortBitsAndMasksFollowThePortsMask) {
     };
     const Case cases[] = {
         {"bit 7 of port B", [](COutputDialog&) {}, 1, true, false, 0x80},
-        {"bit 3 chosen",
-         [](COutputDialog& d) { d.bit_box->setCurrentIndex(3); }, 1, true, false, 0x08},
+        {"bit 3 chosen", [](COutputDialog& d) { d.bit_box->setCurrentIndex(3); }, 1, true, false, 0x08},
         // Bit 3 exists on port A; the list shrinks to 0..4.
         {"to port A",
          [](COutputDialog& d) {
@@ -335,7 +354,8 @@ TEST_F(IconDialogTest, PortBitsAndMasksFollowThePortsMask) {
          1, false, false, 0},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(edit<COutputDialog>(icon, c.fill, true, std::string(c.what) == "masked port A" ? "output_masked" : nullptr))
+        ASSERT_TRUE(
+            edit<COutputDialog>(icon, c.fill, true, std::string(c.what) == "masked port A" ? "output_masked" : nullptr))
             << c.what;
         EXPECT_EQ(icon.GetPort(), c.port) << c.what;
         EXPECT_EQ(icon.is_one_bit(), c.one_bit) << c.what;
@@ -347,21 +367,24 @@ TEST_F(IconDialogTest, PortBitsAndMasksFollowThePortsMask) {
 TEST_F(IconDialogTest, InterruptShowsTheTimerFrequencyAndStoresItsChoices) {
     document->set_clock(4000000);
     KVInterruptCmd icon;
-    ASSERT_TRUE(edit<CInterruptDialog>(icon, [](CInterruptDialog& d) {
-        EXPECT_EQ(d.clock_label->text(), "4000000 Hz");
-        EXPECT_EQ(d.prescaler_box->count(), 8);
-        EXPECT_EQ(d.prescaler_box->itemText(0), "1 : 2");
-        EXPECT_EQ(d.prescaler_box->itemText(7), "1 : 256");
-        EXPECT_EQ(d.macro_label->text(), "INTERRUPT_TMR0");
-        d.prescaler_box->setCurrentIndex(7);
-        EXPECT_EQ(d.frequency_label->text(), "15.26 Hz");
-        d.source_box->setCurrentIndex(2);
-        EXPECT_FALSE(d.timer_group->isEnabled());
-        EXPECT_EQ(d.macro_label->text(), "INTERRUPT_PORTB");
-        d.prescaler_box->setCurrentIndex(0);
-        EXPECT_EQ(d.frequency_label->text(), "1953 Hz") << "it follows the prescaler while disabled";
-        d.disable_radio->setChecked(true);
-    }, true, "interrupt"));
+    ASSERT_TRUE(edit<CInterruptDialog>(
+        icon,
+        [](CInterruptDialog& d) {
+            EXPECT_EQ(d.clock_label->text(), "4000000 Hz");
+            EXPECT_EQ(d.prescaler_box->count(), 8);
+            EXPECT_EQ(d.prescaler_box->itemText(0), "1 : 2");
+            EXPECT_EQ(d.prescaler_box->itemText(7), "1 : 256");
+            EXPECT_EQ(d.macro_label->text(), "INTERRUPT_TMR0");
+            d.prescaler_box->setCurrentIndex(7);
+            EXPECT_EQ(d.frequency_label->text(), "15.26 Hz");
+            d.source_box->setCurrentIndex(2);
+            EXPECT_FALSE(d.timer_group->isEnabled());
+            EXPECT_EQ(d.macro_label->text(), "INTERRUPT_PORTB");
+            d.prescaler_box->setCurrentIndex(0);
+            EXPECT_EQ(d.frequency_label->text(), "1953 Hz") << "it follows the prescaler while disabled";
+            d.disable_radio->setChecked(true);
+        },
+        true, "interrupt"));
     EXPECT_FALSE(icon.enables());
     EXPECT_EQ(icon.get_source(), 4u);
     EXPECT_EQ(icon.get_prescaler_option(), 0u);

@@ -127,11 +127,21 @@ TEST_F(SettingsDialogTest, ClockDigitsAreCheckedAgainstTheChipsMaximumWithoutOve
         std::int32_t clock;
     };
     const Case cases[] = {
-        {"5000000", false, 0},       {"4000001", false, 0},     {"4294967296", false, 0},
-        {"4294967297", false, 0},    {"8589934592000", false, 0}, {"99999999999999999999999", false, 0},
-        {"", false, 0},              {"1 000", false, 0},       {"1e6", false, 0},
-        {"+100", false, 0},          {"-1", false, 0},          {"0", true, 0},
-        {"1234567", true, 1234567},  {"4000000", true, 4000000}, {"0004000000", true, 4000000},
+        {"5000000", false, 0},
+        {"4000001", false, 0},
+        {"4294967296", false, 0},
+        {"4294967297", false, 0},
+        {"8589934592000", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {"1 000", false, 0},
+        {"1e6", false, 0},
+        {"+100", false, 0},
+        {"-1", false, 0},
+        {"0", true, 0},
+        {"1234567", true, 1234567},
+        {"4000000", true, 4000000},
+        {"0004000000", true, 4000000},
     };
     for (const Case& c : cases) {
         dialog.clock_box->setEditText(c.typed);
@@ -246,8 +256,7 @@ TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
     const char good_assembler[] = "for a; do last=\"$a\"; done; echo ':00000001FF' > \"${last%.asm}.HEX\"";
     const char compiler_errors[] =
         "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done; printf 'bad line\\n' > \"${out%.asm}.err\"; exit 1";
-    const char assembler_errors[] =
-        "for a; do last=\"$a\"; done; printf 'Error 3\\n' > \"${last%.asm}.ERR\"; exit 1";
+    const char assembler_errors[] = "for a; do last=\"$a\"; done; printf 'Error 3\\n' > \"${last%.asm}.ERR\"; exit 1";
     const std::string asm_file = work + "/chart.asm";
     const std::string hex_file = work + "/chart.HEX";
     struct Case {
@@ -263,8 +272,7 @@ TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
     const std::string programmer_path = tools + "/prog";
     const Case cases[] = {
         {"compiler gone", true, nullptr, good_assembler, "exit 0",
-         "Unable to compile C file using " +
-             platform::join_command_line({compiler_path, "-o" + asm_file, c_file}) +
+         "Unable to compile C file using " + platform::join_command_line({compiler_path, "-o" + asm_file, c_file}) +
              ". Check that the compiler location and options are correct."},
         {"compiler errors", true, compiler_errors, good_assembler, "exit 0",
          "Tessarin was unable to compile the flowchart's C code due to the following errors:\nbad line\n\n\nIf your "

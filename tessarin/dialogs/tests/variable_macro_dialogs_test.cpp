@@ -123,10 +123,12 @@ TEST_F(VariableDialogTest, NewVariableNamesAreChecked) {
         {"A2345678901234567890123456789012", ""},
         {"_1", ""},
         {"SUB", ""},  // a macro's name is free for a variable
-        {"MOD", "The variable name supplied is invalid because it uses a reserved word. A variable name cannot use "
-                "any of the following reserved words: MOD, AND, XOR, OR, NOT."},
-        {"NOT", "The variable name supplied is invalid because it uses a reserved word. A variable name cannot use "
-                "any of the following reserved words: MOD, AND, XOR, OR, NOT."},
+        {"MOD",
+         "The variable name supplied is invalid because it uses a reserved word. A variable name cannot use "
+         "any of the following reserved words: MOD, AND, XOR, OR, NOT."},
+        {"NOT",
+         "The variable name supplied is invalid because it uses a reserved word. A variable name cannot use "
+         "any of the following reserved words: MOD, AND, XOR, OR, NOT."},
         {"TAKEN", "The variable name TAKEN already exists. Please choose a unique name."},
     };
     for (const Case& c : cases) {

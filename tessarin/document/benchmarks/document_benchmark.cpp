@@ -10,9 +10,9 @@
 namespace {
 
 // Every kind of icon that can stand any number of times in a macro.
-constexpr int kIconKinds[] = {ID_INSERT_INPUT,      ID_INSERT_OUTPUT,      ID_INSERT_DELAY,
-                              ID_INSERT_DECISION,   ID_INSERT_LOOP,        ID_INSERT_MACRO_CALL,
-                              ID_INSERT_CALCULATION, ID_INSERT_INTERRUPT,  ID_INSERT_C_CODE};
+constexpr int kIconKinds[] = {ID_INSERT_INPUT,       ID_INSERT_OUTPUT,    ID_INSERT_DELAY,
+                              ID_INSERT_DECISION,    ID_INSERT_LOOP,      ID_INSERT_MACRO_CALL,
+                              ID_INSERT_CALCULATION, ID_INSERT_INTERRUPT, ID_INSERT_C_CODE};
 
 std::unique_ptr<CKelvarDoc> large_flowchart(int icons) {
     auto doc = std::make_unique<CKelvarDoc>(ZEK_BIN_DIR);

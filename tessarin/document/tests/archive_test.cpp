@@ -43,13 +43,9 @@ const ClassRegistry& test_classes() {
     return classes;
 }
 
-Archive writer() {
-    return Archive::for_writing(CURRENT_FORMAT_VERSION, test_classes());
-}
+Archive writer() { return Archive::for_writing(CURRENT_FORMAT_VERSION, test_classes()); }
 
-Archive reader(Bytes bytes) {
-    return Archive::for_reading(std::move(bytes), CURRENT_FORMAT_VERSION, test_classes());
-}
+Archive reader(Bytes bytes) { return Archive::for_reading(std::move(bytes), CURRENT_FORMAT_VERSION, test_classes()); }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -59,9 +55,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes Text(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 TEST(ArchiveEncoding, TextsCarryTheirLengthPrefixes) {
     const struct {
@@ -244,14 +238,16 @@ TEST(ArchiveRefusal, DamagedDataGetsAMessageNamingTheFault) {
         Bytes bytes;
         const char* message;
     } cases[] = {
-        {"unknown class", concat({{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, Text("KVSecret")}), "unknown class \"KVSecret\""},
+        {"unknown class", concat({{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, Text("KVSecret")}),
+         "unknown class \"KVSecret\""},
         {"schema 2", concat({{0xFF, 0xFF, 0x02, 0x00, 0x04, 0x00}, Text("Leaf"), {0, 0, 0, 0}}),
          "class Leaf has schema 2"},
         {"class name beyond the data", {0xFF, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 'L'}, "a class name of 65535 characters"},
         {"class never given", {0x05, 0x80}, "a reference to class 5"},
         {"big class never given", {0xFF, 0x7F, 0x00, 0x90, 0x00, 0x80}, "a reference to class 36864"},
         {"object never given", {0x09, 0x00}, "a reference to object 9"},
-        {"count beyond the data", concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
+        {"count beyond the data",
+         concat({{0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}, Text("Node"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
          "a count of 2147483647"},
         {"text beyond the data", {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40, 'a'}, "a text of 1073741824 characters"},
         {"wide text beyond the data", {0xFF, 0xFE, 0xFF, 0x03, 'a', 0, 'b', 0}, "a text of 3 characters"},
@@ -271,8 +267,7 @@ TEST(ArchiveRefusal, DamagedDataGetsAMessageNamingTheFault) {
             }
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const ArchiveError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << c.what << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
             EXPECT_EQ(std::string(error.what()).rfind("archive offset ", 0), 0u) << error.what();
         }
     }
@@ -291,8 +286,7 @@ TEST(ArchiveRefusal, AnObjectIsOwnedOnce) {
         in.read_object();
         ADD_FAILURE() << "a second reference was accepted";
     } catch (const ArchiveError& error) {
-        EXPECT_NE(std::string(error.what()).find("a second reference to object 2"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find("a second reference to object 2"), std::string::npos) << error.what();
     }
 }
 

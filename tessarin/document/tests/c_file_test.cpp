@@ -109,8 +109,8 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     }
 
     doc->set_path_name(m_dir + "/flow.tsf");
-    ASSERT_TRUE(platform::write_whole_file(m_dir + "/flow.c", "an older file that is longer than the new one " +
-                                                                   std::string(2000, 'x')));
+    ASSERT_TRUE(platform::write_whole_file(m_dir + "/flow.c",
+                                           "an older file that is longer than the new one " + std::string(2000, 'x')));
     ASSERT_TRUE(doc->GenerateCFile());
     std::string written;
     ASSERT_TRUE(platform::read_whole_file(m_dir + "/flow.c", written));
@@ -151,8 +151,9 @@ TEST_F(CFileTest, ComponentsGiveInitialisationAndInterruptCodeAndGetTheSettings)
                          "//Interrupt initialisation code\n"),
               std::string::npos)
         << *text;
-    EXPECT_TRUE(text->ends_with("mainendloop: goto mainendloop;\n}\n\n"
-                                "void interrupt(void)\n{\n\tif (intcon & 4)\n\t{\n\t\tportb = 0;\n\t}\n}\n"))
+    EXPECT_TRUE(
+        text->ends_with("mainendloop: goto mainendloop;\n}\n\n"
+                        "void interrupt(void)\n{\n\tif (intcon & 4)\n\t{\n\t\tportb = 0;\n\t}\n}\n"))
         << *text;
     EXPECT_EQ(first->clock, 4000000);
     EXPECT_EQ(first->target, "16F84");

@@ -20,15 +20,11 @@ TEST(CalculationLine, ParseSplitsAtTheFirstEqualsSign) {
         const char* target;      // the target's text afterwards
         const char* expression;  // the expression afterwards
     } cases[] = {
-        {"x = y + 1", EXPR_OK, "x", "y + 1"},
-        {"  x   =   y  ", EXPR_OK, "x", "y"},
-        {"x + 1", EXPR_NO_EQUALS, "0", ""},
-        {"5 = x", EXPR_BAD_TARGET, "5", ""},
-        {"= x", EXPR_SYNTAX, "0", ""},
-        {"q = 1", EXPR_UNDEFINED_VARIABLE, "q", ""},
+        {"x = y + 1", EXPR_OK, "x", "y + 1"}, {"  x   =   y  ", EXPR_OK, "x", "y"},
+        {"x + 1", EXPR_NO_EQUALS, "0", ""},   {"5 = x", EXPR_BAD_TARGET, "5", ""},
+        {"= x", EXPR_SYNTAX, "0", ""},        {"q = 1", EXPR_UNDEFINED_VARIABLE, "q", ""},
         {"x == 1", EXPR_SYNTAX, "x", ""},  // the right side "= 1" goes to the parser
-        {"x = ", EXPR_EMPTY, "x", ""},
-        {"x = z", EXPR_UNDEFINED_VARIABLE, "x", ""},
+        {"x = ", EXPR_EMPTY, "x", ""},        {"x = z", EXPR_UNDEFINED_VARIABLE, "x", ""},
     };
     for (const auto& c : cases) {
         Calculation line;

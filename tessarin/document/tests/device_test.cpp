@@ -21,9 +21,16 @@ using zek_test::write_file;
 std::string device_text(const std::map<std::string, std::string>& changes = {}) {
     std::map<std::string, std::map<std::string, std::string>> sections = {
         {"Device",
-         {{"Pins", "6"}, {"Ports", "2"}, {"ADCPins", "1"}, {"ADCBits", "10"}, {"MaxClock", "20000000"},
-          {"PrescalerBits", "3"}, {"ClockDivider", "4"}, {"TimerOverflow", "256"}}},
-        {"Pins", {{"Pin1", "RA0"}, {"Pin2", "RB0"}, {"Pin3", "RB3"}, {"Pin4", "VSS"}, {"Pin5", "RB7"}, {"Pin6", "VDD"}}},
+         {{"Pins", "6"},
+          {"Ports", "2"},
+          {"ADCPins", "1"},
+          {"ADCBits", "10"},
+          {"MaxClock", "20000000"},
+          {"PrescalerBits", "3"},
+          {"ClockDivider", "4"},
+          {"TimerOverflow", "256"}}},
+        {"Pins",
+         {{"Pin1", "RA0"}, {"Pin2", "RB0"}, {"Pin3", "RB3"}, {"Pin4", "VSS"}, {"Pin5", "RB7"}, {"Pin6", "VDD"}}},
         {"Ports", {{"PortPin1", "0000"}, {"PortPin2", "0100"}, {"PortPin3", "0103"}, {"PortPin5", "0107"}}},
         {"PortMasks", {{"PortMask0", "0x1F"}, {"PortMask1", "ff"}}},
         {"ADCPins", {{"ADC0", "1"}}},
@@ -92,8 +99,12 @@ TEST_F(DeviceFileTest, EdgeCasesOfTheFile) {
         bool loads;
     } cases[] = {
         {"no ADC needs no ADC sections or templates",
-         {{"Device/ADCPins", "0"}, {"Device/ADCBits", "-"}, {"ADCPins/ADC0", "-"}, {"Code/ADCCapture", "-"},
-          {"Code/ADCHigh", "-"}, {"Code/ADCLow", "-"}},
+         {{"Device/ADCPins", "0"},
+          {"Device/ADCBits", "-"},
+          {"ADCPins/ADC0", "-"},
+          {"Code/ADCCapture", "-"},
+          {"Code/ADCHigh", "-"},
+          {"Code/ADCLow", "-"}},
          true},
         {"ADC without ADCBits", {{"Device/ADCBits", "-"}}, false},
         {"ADC pin 0", {{"ADCPins/ADC0", "0"}}, false},
@@ -118,8 +129,11 @@ TEST_F(DeviceFileTest, EdgeCasesOfTheFile) {
         }
     }
     KVDevice d;
-    ASSERT_TRUE(load({{"Ports/PortPin1", "zz"}, {"Defines/Define04", "LOST"}, {"Code/InputCmdMask", "a\\tb\\nc"},
-                      {"Code/OutputCmdMask", long_value}, {"Device/ADCPins", "0"}},
+    ASSERT_TRUE(load({{"Ports/PortPin1", "zz"},
+                      {"Defines/Define04", "LOST"},
+                      {"Code/InputCmdMask", "a\\tb\\nc"},
+                      {"Code/OutputCmdMask", long_value},
+                      {"Device/ADCPins", "0"}},
                      d));
     EXPECT_EQ(d.get_pin_port(0), KVDevice::NO_PORT);
     EXPECT_EQ(d.get_definitions().size(), 2u);  // Define03 is missing: Define04 is not read

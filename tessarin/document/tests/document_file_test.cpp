@@ -40,13 +40,13 @@ void text(Bytes& b, const std::string& s) {
 // The example stream of a new 16F84 flowchart, as the file format spells it.
 Bytes new_16f84_stream() {
     Bytes b;
-    u16(b, 0);           // no components
-    u32(b, 10);          // version
-    text(b, "16F84");    // chip
-    u32(b, 4000000);     // clock
-    u32(b, 0);           // speed index
-    text(b, "");         // configuration text
-    u16(b, 4);           // four macros
+    u16(b, 0);         // no components
+    u32(b, 10);        // version
+    text(b, "16F84");  // chip
+    u32(b, 4000000);   // clock
+    u32(b, 0);         // speed index
+    text(b, "");       // configuration text
+    u16(b, 4);         // four macros
     const char* names[] = {"Main", "INTERRUPT_TMR0", "INTERRUPT_RB0INT", "INTERRUPT_PORTB"};
     for (int m = 0; m < 4; ++m) {
         if (m == 0) {
@@ -239,9 +239,7 @@ struct OldFile {
 // A macro record as a file of the archive's version lays it out.
 class OldLayoutMacro : public KVObject {
 public:
-    explicit OldLayoutMacro(const std::string& description) {
-        m_macro.InitMacro("Main", &description);
-    }
+    explicit OldLayoutMacro(const std::string& description) { m_macro.InitMacro("Main", &description); }
     const char* get_class_name() const override { return "KVFlowline"; }
     void Serialize(Archive& ar) override {
         ar.write_string(m_macro.GetName());

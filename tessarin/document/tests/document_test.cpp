@@ -96,10 +96,10 @@ TEST_F(DocumentTest, NewDocumentNeedsAChip) {
 TEST_F(DocumentTest, TargetChangeRefitsThePinsAndNamesEveryDisconnectedOne) {
     auto doc = document("16F877");
     fake::Component* led = attach(*doc, "LED", 1,
-                                  {{1, 3},     // port B bit 3: B has bit 3 on the 16F84, kept
-                                   {2, 0},     // port C: not on the 16F84, port becomes -1
-                                   {0, 5},     // port A bit 5: A has bits 0-4 there, bit becomes -1
-                                   {-1, 4},    // no port but a bit: port -1 has no bits, bit becomes -1
+                                  {{1, 3},      // port B bit 3: B has bit 3 on the 16F84, kept
+                                   {2, 0},      // port C: not on the 16F84, port becomes -1
+                                   {0, 5},      // port A bit 5: A has bits 0-4 there, bit becomes -1
+                                   {-1, 4},     // no port but a bit: port -1 has no bits, bit becomes -1
                                    {-1, -1}});  // not connected: left alone
     doc->SetModifiedFlag(false);
     requests.target_answers.push_back(std::string("16F84"));
@@ -182,8 +182,9 @@ TEST_F(DocumentTest, AnalogueComponentsAndFewerChannels) {
         EXPECT_TRUE(doc->FitComponentPins(*four, text));
         EXPECT_EQ(pot->pins[0].port, -1);
         EXPECT_EQ(pot->pins[1].port, 3);
-        EXPECT_EQ(text, "Pin 0 of component Pot1 is connected to ADC5 but the new microcontroller only has 4 "
-                        "channel(s).");
+        EXPECT_EQ(text,
+                  "Pin 0 of component Pot1 is connected to ADC5 but the new microcontroller only has 4 "
+                  "channel(s).");
     }
     // No channels at all: the change is refused and no pin of any component changes.
     {
@@ -227,9 +228,10 @@ TEST_F(DocumentTest, ComponentPinCheck) {
         if (c.ok) {
             EXPECT_EQ(text, "") << c.what;
         } else {
-            EXPECT_EQ(text, "One or more pins of component Part7 are not connected to the microcontroller. "
-                            "Simulation and compilation may not behave as expected. Either ensure that all component "
-                            "connections are made or remove the component from the flowchart.")
+            EXPECT_EQ(text,
+                      "One or more pins of component Part7 are not connected to the microcontroller. "
+                      "Simulation and compilation may not behave as expected. Either ensure that all component "
+                      "connections are made or remove the component from the flowchart.")
                 << c.what;
         }
     }
@@ -253,11 +255,8 @@ TEST_F(DocumentTest, MacrosAreAddedFoundAndDeleted) {
         bool deleted;
     };
     const Case cases[] = {
-        {"NO_SUCH_MACRO", false},
-        {"Main", false},  // the main macro is never deleted
-        {"main", false},
-        {"DELAY_LOOP", true},
-        {"INTERRUPT_TMR0", true},
+        {"NO_SUCH_MACRO", false}, {"Main", false},  // the main macro is never deleted
+        {"main", false},          {"DELAY_LOOP", true}, {"INTERRUPT_TMR0", true},
     };
     for (const Case& c : cases) {
         doc->SetModifiedFlag(false);
@@ -346,7 +345,9 @@ TEST_F(DocumentTest, ExportedMacroFilesRoundTripAndClashesAskForAName) {
     // Exactly the flowline's record: no tag before it, nothing after it.
     std::vector<std::uint8_t> record = doc->export_macro_bytes(*macro);
     EXPECT_EQ(bytes, std::string(record.begin(), record.end()));
-    EXPECT_EQ(bytes.substr(0, 6), std::string("\x05" "BLINK", 6));
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x05"
+                                              "BLINK",
+                                              6));
 
     // Into another flowchart: no clash.
     auto other = document("16F877");

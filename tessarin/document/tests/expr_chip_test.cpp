@@ -21,7 +21,7 @@
 namespace {
 
 const char* const kChip = "PIC16F877";
-const char* const kOperators[] = {"+", "-",  "*", "/", "MOD", "<<", ">>", "<",
+const char* const kOperators[] = {"+",  "-", "*",  "/", "MOD", "<<",  ">>", "<",
                                   "<=", ">", ">=", "=", "<>",  "AND", "OR", "XOR"};
 
 // Expressions of two operators in each bracketing, with constants on either
@@ -47,8 +47,7 @@ std::vector<std::string> expression_forms(const std::vector<std::string>& paired
             forms.push_back("NOT (a " + in + " b) " + out + " c");
             forms.push_back("(200 " + in + " 100) " + out + " a");
             if (std::find(paired_with.begin(), paired_with.end(), in) == paired_with.end()) continue;
-            for (const char* other : kComputed)
-                forms.push_back("(a " + in + " b) " + out + " (c " + other + " 2)");
+            for (const char* other : kComputed) forms.push_back("(a " + in + " b) " + out + " (c " + other + " 2)");
         }
     }
     return forms;
@@ -63,8 +62,8 @@ TEST(ExpressionsOnTheChip, TheCheckBeforeACompileStopsWhatTheCompilerRefuses) {
     for (const std::string& form : forms) {
         KVExprParser parser;
         ASSERT_EQ(parser.Parse(form, nullptr), EXPR_OK) << form;
-        source += "\tTSV_r = " + parser.GenerateC(form) + ";\n\tif (" + parser.generate_condition_c(form) +
-                  ") TSV_r = 1;\n";
+        source +=
+            "\tTSV_r = " + parser.GenerateC(form) + ";\n\tif (" + parser.generate_condition_c(form) + ") TSV_r = 1;\n";
     }
     source += "}\n";
     const e2e::Compile compile = e2e::compile_only(kChip, source);
@@ -124,8 +123,8 @@ TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
         for (std::size_t k = first; k < last; ++k) {
             KVExprParser parser;
             source << "\tr" << k << " = " << parser.GenerateC(forms[k]) << ";\n";
-            source << "\tif (" << parser.generate_condition_c(forms[k]) << ") t" << k / 8 << " = t" << k / 8
-                   << " | " << (1 << (k % 8)) << ";\n";
+            source << "\tif (" << parser.generate_condition_c(forms[k]) << ") t" << k / 8 << " = t" << k / 8 << " | "
+                   << (1 << (k % 8)) << ";\n";
             vars.emplace_back("_r" + std::to_string(k));
         }
         for (std::size_t j = first / 8; j <= (last - 1) / 8; ++j) vars.emplace_back("_t" + std::to_string(j));
@@ -150,7 +149,8 @@ TEST_P(ChipValues, TheChipComputesWhatTheSimulationShows) {
 INSTANTIATE_TEST_SUITE_P(ExpressionsOnTheChip, ChipValues, ::testing::Values(Inputs{128, 128, 0}, Inputs{3, 250, 7}),
                          [](const ::testing::TestParamInfo<Inputs>& param_info) {
                              const Inputs& in = param_info.param;
-                             return "a" + std::to_string(in.a) + "b" + std::to_string(in.b) + "c" + std::to_string(in.c);
+                             return "a" + std::to_string(in.a) + "b" + std::to_string(in.b) + "c" +
+                                    std::to_string(in.c);
                          });
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(ExprParserC, FullyBracketedAndKeptToEightBits) {
         {"'z' - 177 = a", "(201 == TSV_a)"},
         {"NOT 0", "255"},
         {"a + 5 / 0", "(TSV_a + 255)"},  // as the chip's routine answers, not the compiler's refusal
-        {"a << 33", "(TSV_a << 1)"},  // the count modulo 32
+        {"a << 33", "(TSV_a << 1)"},     // the count modulo 32
         {"a >> (30 + 10)", "(TSV_a >> 8)"},
     };
     for (const auto& c : cases) {

@@ -200,7 +200,8 @@ private:
         return tessarin::S_OK;
     }
     Macro* macro(std::int32_t id) {
-        return id >= 0 && id < static_cast<std::int32_t>(macros.size()) ? &macros[static_cast<std::size_t>(id)] : nullptr;
+        return id >= 0 && id < static_cast<std::int32_t>(macros.size()) ? &macros[static_cast<std::size_t>(id)]
+                                                                        : nullptr;
     }
     Pin* pin(std::int32_t id) {
         return id >= 0 && id < static_cast<std::int32_t>(pins.size()) ? &pins[static_cast<std::size_t>(id)] : nullptr;

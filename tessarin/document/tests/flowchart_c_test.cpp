@@ -369,15 +369,20 @@ TEST_F(FlowchartCTest, InterruptMacrosFollowTheSourcesUsed) {
     } cases[] = {
         {0, {}, {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "TSM_INTERRUPT_PORTB", "void interrupt(void)"}, nullptr},
         {INT_SOURCE_PORT_B,
-         {"void TSM_INTERRUPT_PORTB();\n", "void TSM_INTERRUPT_PORTB()\n{\n", "void interrupt(void)\n{\n\tif ((INTCON & 0x09)"},
-         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "else"}, nullptr},
+         {"void TSM_INTERRUPT_PORTB();\n", "void TSM_INTERRUPT_PORTB()\n{\n",
+          "void interrupt(void)\n{\n\tif ((INTCON & 0x09)"},
+         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_RB0INT", "else"},
+         nullptr},
         {INT_SOURCE_TIMER | INT_SOURCE_INT_PIN,
          {"void TSM_INTERRUPT_TMR0();\n", "void TSM_INTERRUPT_RB0INT();\n", "}\n\telse if ((INTCON & 0x12)"},
-         {"TSM_INTERRUPT_PORTB"}, nullptr},
+         {"TSM_INTERRUPT_PORTB"},
+         nullptr},
         // Called by an icon, the macro is a function of its own: the
         // interrupt function still follows the sources alone.
-        {0, {"void TSM_INTERRUPT_RB0INT();\n", "void TSM_INTERRUPT_RB0INT()\n{\n", "\tTSM_INTERRUPT_RB0INT();\n"},
-         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_PORTB", "void interrupt(void)"}, "INTERRUPT_RB0INT"},
+        {0,
+         {"void TSM_INTERRUPT_RB0INT();\n", "void TSM_INTERRUPT_RB0INT()\n{\n", "\tTSM_INTERRUPT_RB0INT();\n"},
+         {"TSM_INTERRUPT_TMR0", "TSM_INTERRUPT_PORTB", "void interrupt(void)"},
+         "INTERRUPT_RB0INT"},
     };
     for (const auto& c : cases) {
         requests.target_answers.push_back(std::string("16F84"));

@@ -97,9 +97,7 @@ KVCommand* Icon(KVFlowline& flowline, std::string_view label) {
     return nullptr;
 }
 
-TestBox& Box(KVFlowline& flowline) {
-    return dynamic_cast<TestBox&>(*Icon(flowline, "Box"));
-}
+TestBox& Box(KVFlowline& flowline) { return dynamic_cast<TestBox&>(*Icon(flowline, "Box")); }
 
 std::string Labels(const IconList& icons) {
     std::string text;
@@ -239,19 +237,13 @@ TEST_F(FlowlineTest, IconAtAndFindInsertPointWalkTheCells) {
         const char* icon;
         const char* insert_after;
     } cases[] = {
-        {{0, -10}, "[", "["},
-        {{0, -200}, "A", "A"},
-        {{-125, -150}, "[", "["},  // a cell's lower bound is its own
-        {{424, -299}, "A", "A"},
-        {{425, -200}, "", "A"},  // right edge: outside for hits, inside for insertion
-        {{0, -500}, "Box", "Box"},
-        {{0, -650}, "[branch", "[branch"},
-        {{0, -800}, "C", "C"},
-        {{0, -1100}, "D", "D"},
-        {{0, -1250}, "]", ""},
-        {{200, -10}, "", ""},  // terminals are only 250 wide
-        {{0, -1400}, "", ""},
-        {{-200, -200}, "", ""},
+        {{0, -10}, "[", "["},      {{0, -200}, "A", "A"},
+        {{-125, -150}, "[", "["},                           // a cell's lower bound is its own
+        {{424, -299}, "A", "A"},   {{425, -200}, "", "A"},  // right edge: outside for hits, inside for insertion
+        {{0, -500}, "Box", "Box"}, {{0, -650}, "[branch", "[branch"},
+        {{0, -800}, "C", "C"},     {{0, -1100}, "D", "D"},
+        {{0, -1250}, "]", ""},     {{200, -10}, "", ""},  // terminals are only 250 wide
+        {{0, -1400}, "", ""},      {{-200, -200}, "", ""},
     };
     KVFlowline& branch = Box(*main).branch();
     for (const auto& c : cases) {
@@ -276,12 +268,9 @@ TEST_F(FlowlineTest, DroppedIconsGoAfterTheCellUnderThePoint) {
         bool inserted;
         const char* outline;
     } cases[] = {
-        {{0, -10}, true, "[N|A|B|Box{[C]}|D]"},
-        {{0, -200}, true, "[A|N|B|Box{[C]}|D]"},
-        {{0, -500}, true, "[A|B|Box{[C]}|N|D]"},
-        {{0, -650}, true, "[A|B|Box{[N|C]}|D]"},
-        {{0, -800}, true, "[A|B|Box{[C|N]}|D]"},
-        {{0, -1250}, false, "[A|B|Box{[C]}|D]"},
+        {{0, -10}, true, "[N|A|B|Box{[C]}|D]"},   {{0, -200}, true, "[A|N|B|Box{[C]}|D]"},
+        {{0, -500}, true, "[A|B|Box{[C]}|N|D]"},  {{0, -650}, true, "[A|B|Box{[N|C]}|D]"},
+        {{0, -800}, true, "[A|B|Box{[C|N]}|D]"},  {{0, -1250}, false, "[A|B|Box{[C]}|D]"},
         {{600, -200}, false, "[A|B|Box{[C]}|D]"},
     };
     for (const auto& c : cases) {
@@ -297,9 +286,8 @@ TEST_F(FlowlineTest, DroppedIconsGoAfterTheCellUnderThePoint) {
 TEST_F(FlowlineTest, CreateIconGoesThroughTheFactoryTable) {
     auto main = Macro("A");
     {
-        ScopedIconFactory factory(ID_INSERT_DELAY, [](KVFlowline& into) {
-            return std::make_unique<TestIcon>("for " + into.GetName());
-        });
+        ScopedIconFactory factory(ID_INSERT_DELAY,
+                                  [](KVFlowline& into) { return std::make_unique<TestIcon>("for " + into.GetName()); });
         std::unique_ptr<KVCommand> icon = main->CreateIcon(ID_INSERT_DELAY);
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->GetLabel(), "for Main");
@@ -326,9 +314,9 @@ TEST_F(FlowlineTest, TheTwentySeventhConnectionPointIsRefused) {
     EXPECT_EQ(main->FreeConnectionId(), -1);
     RecordingRequests requests;
     EXPECT_FALSE(main->CreateIcon(ID_INSERT_CONNECTION_DEFINITION));
-    EXPECT_EQ(requests.messages, std::vector<std::string>{
-                                     "Unable to define a new connection point as a maximum of 26 connection points "
-                                     "are allowed."});
+    EXPECT_EQ(requests.messages,
+              std::vector<std::string>{"Unable to define a new connection point as a maximum of 26 connection points "
+                                       "are allowed."});
     // With a letter free the definition takes it.
     main->RemoveIcon(Icon(*main, "Q="));
     std::unique_ptr<KVCommand> icon = main->CreateIcon(ID_INSERT_CONNECTION_DEFINITION);
@@ -380,7 +368,7 @@ TEST_F(FlowlineTest, ClicksSelectAndSetTheInsertionPoint) {
         {{0, -350}, true, true, "B,A", "B", false},
         {{0, -800}, true, true, "C,B,A", "C", false},
         {{0, -350}, true, true, "C,A", "B", false},
-        {{0, -10}, false, true, "", "Main", false},  // the begin terminal: not selectable
+        {{0, -10}, false, true, "", "Main", false},     // the begin terminal: not selectable
         {{0, -1250}, false, false, "", "Main", false},  // the end terminal takes no insertion point
         {{0, -1100}, false, true, "D", "D", true},
         {{2000, -1100}, false, true, "", "D", false},  // the background
@@ -409,10 +397,8 @@ TEST_F(FlowlineTest, RectangleSelectionReachesNestedIcons) {
         KVRect rect;
         const char* selection;
     } cases[] = {
-        {{-200, -160, 600, -190}, "A"},
-        {{600, -160, -200, -320}, "A,B"},  // corners in any order
-        {{-200, -500, 600, -800}, "Box,C"},
-        {{-200, -10, 600, -20}, ""},  // the begin terminal
+        {{-200, -160, 600, -190}, "A"},     {{600, -160, -200, -320}, "A,B"},  // corners in any order
+        {{-200, -500, 600, -800}, "Box,C"}, {{-200, -10, 600, -20}, ""},       // the begin terminal
         {{500, -160, 600, -1100}, ""},
     };
     for (const auto& c : cases) {
@@ -445,12 +431,9 @@ TEST_F(FlowlineTest, PickAndContextMenu) {
         bool icon_commands;
         bool properties;
     } cases[] = {
-        {{0, -200}, true, true, true, true},
-        {{0, -200}, false, true, true, false},
-        {{0, -10}, true, true, false, false},
-        {{0, -500}, true, false, false, false},  // the end terminal
-        {{900, -200}, true, false, false, false},
-        {{-1, -1}, true, true, true, true},
+        {{0, -200}, true, true, true, true},      {{0, -200}, false, true, true, false},
+        {{0, -10}, true, true, false, false},     {{0, -500}, true, false, false, false},  // the end terminal
+        {{900, -200}, true, false, false, false}, {{-1, -1}, true, true, true, true},
         {{-1, -1}, false, true, true, false},
     };
     for (const auto& c : cases) {
@@ -483,7 +466,7 @@ TEST_F(FlowlineTest, DeleteRemovesTheSelectedIconsAndTheirBranches) {
         {{"C"}, "C", true, "[A|B|Box{[]}|D]", false},
         {{"Box", "C"}, "C", true, "[A|B|D]", false},  // the owner and a nested icon together
         {{"Box"}, "B", true, "[A|B|D]", true},
-        {{"R"}, "B", false, "[A|B|Box{[C|R]}|D]", true},  // R refuses
+        {{"R"}, "B", false, "[A|B|Box{[C|R]}|D]", true},    // R refuses
         {{"Box"}, "B", false, "[A|B|Box{[C|R]}|D]", true},  // so does its owner
         {{}, "B", false, "[A|B|Box{[C]}|D]", true},
     };
@@ -511,15 +494,12 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
         bool moved;
         const char* outline;
     } cases[] = {
-        {{"A"}, "D", true, "[B|Box{[C]}|D|A]"},
-        {{"D"}, "[", true, "[D|A|B|Box{[C]}]"},
+        {{"A"}, "D", true, "[B|Box{[C]}|D|A]"},           {{"D"}, "[", true, "[D|A|B|Box{[C]}]"},
         {{"A", "B"}, "C", true, "[Box{[C|B|A]}|D]"},  // newest first
-        {{"D"}, "[branch", true, "[A|B|Box{[D|C]}]"},
-        {{"C"}, "A", true, "[A|C|B|Box{[]}|D]"},
+        {{"D"}, "[branch", true, "[A|B|Box{[D|C]}]"},     {{"C"}, "A", true, "[A|C|B|Box{[]}|D]"},
         {{"Box", "C"}, "D", true, "[A|B|D|Box{[C]}]"},  // C moves inside its box
-        {{"Box"}, "C", false, "[A|B|Box{[C]}|D]"},  // into its own branch
-        {{"B", "Box"}, "Box", false, "[A|B|Box{[C]}|D]"},
-        {{"A"}, "", false, "[A|B|Box{[C]}|D]"},
+        {{"Box"}, "C", false, "[A|B|Box{[C]}|D]"},      // into its own branch
+        {{"B", "Box"}, "Box", false, "[A|B|Box{[C]}|D]"}, {{"A"}, "", false, "[A|B|Box{[C]}|D]"},
     };
     for (const auto& c : cases) {
         auto main = Macro("A B Box( C ) D");
@@ -527,10 +507,10 @@ TEST_F(FlowlineTest, MoveTakesTheSelectionToTheInsertionPoint) {
             main->AddToSelection(Icon(*main, label));
         }
         const std::string ip = c.insert_point;
-        main->SetInsertPoint(ip == "[" ? main->FirstIcon()
+        main->SetInsertPoint(ip == "["         ? main->FirstIcon()
                              : ip == "[branch" ? Box(*main).branch().FirstIcon()
-                             : ip.empty()       ? nullptr
-                                                : Icon(*main, ip));
+                             : ip.empty()      ? nullptr
+                                               : Icon(*main, ip));
         EXPECT_EQ(main->MoveSelectedToInsertPoint(), c.moved) << c.outline;
         EXPECT_EQ(outline(*main), c.outline);
         EXPECT_EQ(main->selection().size(), c.select.size()) << c.outline;
@@ -779,8 +759,8 @@ TEST_F(FlowlineTest, ReadRecordsHoldWhatWasWritten) {
     variables.SetVariableValue("a", 9);
     Archive vars = Archive::for_writing();
     variables.Serialize(vars);
-    const Bytes expected{0x03, 0x00, 0x01, 'C', 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'V', 'a', 'r', 'i', 'a', 'b',
-                         'l', 'e', 0x01, 'C', 0x01, 'a', 0x01, 0x80, 0x01, 'a', 0x01, 'b', 0x01, 0x80, 0x01, 'b'};
+    const Bytes expected{0x03, 0x00, 0x01, 'C', 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'V',  'a', 'r',  'i',  'a',  'b',
+                         'l',  'e',  0x01, 'C', 0x01, 'a',  0x01, 0x80, 0x01, 'a',  0x01, 'b', 0x01, 0x80, 0x01, 'b'};
     EXPECT_EQ(vars.bytes(), expected);
     Archive vars_in = Archive::for_reading(vars.bytes());
     VarManager back;

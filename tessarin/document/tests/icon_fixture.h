@@ -68,7 +68,7 @@ inline std::unique_ptr<KVCCodeCmd> c_code(const std::string& code) {
 }
 
 inline std::unique_ptr<KVDecisionCmd> decision(const std::string& condition, bool swap = false,
-                                                const std::string& macro = "Main") {
+                                               const std::string& macro = "Main") {
     auto icon = std::make_unique<KVDecisionCmd>();
     icon->init_branches(macro);
     icon->set_condition(condition);
@@ -77,7 +77,7 @@ inline std::unique_ptr<KVDecisionCmd> decision(const std::string& condition, boo
 }
 
 inline std::unique_ptr<KVLoopCmd> loop(const std::string& condition, bool at_start = true,
-                                        const std::string& macro = "Main") {
+                                       const std::string& macro = "Main") {
     auto icon = std::make_unique<KVLoopCmd>();
     icon->init_branches(macro);
     icon->set_condition(condition);

@@ -58,8 +58,8 @@ TEST(IconsOnTheChip, TheChipComputesWhatTheIconsSay) {
     KVFlowline main;
     main.InitMacro("Main");
     // RB3 and RB2 are high, RB5 low (see the stimuli below).
-    main.InsertAtEnd(input(1, 3, "count"));             // one bit: the masked value, 8
-    main.InsertAtEnd(input(1, MASKED, "d", 0x24));      // RB5 and RB2: 4
+    main.InsertAtEnd(input(1, 3, "count"));         // one bit: the masked value, 8
+    main.InsertAtEnd(input(1, MASKED, "d", 0x24));  // RB5 and RB2: 4
     main.InsertAtEnd(calculation({"x = 0", "y = 0"}));
     auto counting = loop("x < 5");
     counting->Body().InsertAtEnd(calculation({"x = x + 1"}));

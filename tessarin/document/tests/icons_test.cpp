@@ -45,7 +45,7 @@ struct Bytes {
         } else {
             u16(0x8000 | terminal_class);
         }
-        text(macro).u32(1).u32(0).u32(1);                           // begin, not return, nested
+        text(macro).u32(1).u32(0).u32(1);                                      // begin, not return, nested
         return u16(0x8000 | terminal_class).text(macro).u32(0).u32(0).u32(1);  // the end
     }
 };
@@ -87,7 +87,9 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
         Bytes expected;
     } cases[] = {
         {"calculation",
-         [] { return calculation({"x = y + 1", "z = x"}); },
+         [] {
+             return calculation({"x = y + 1", "z = x"});
+         },
          Bytes()
              .new_class("KVCalculationCmd")
              .text("Calculation")
@@ -112,7 +114,9 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
         {"interrupt", [] { return interrupt(false, 4, 7); },
          Bytes().new_class("KVInterruptCmd").text("Interrupt").u32(0).u32(4).u32(7)},
         {"macro call",
-         [] { return component_call("LCD1", "Print", {"7", "x"}, "r"); },
+         [] {
+             return component_call("LCD1", "Print", {"7", "x"}, "r");
+         },
          Bytes()
              .new_class("KVMacroCallCmd")
              .text("Call Macro")
@@ -138,8 +142,7 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
              .u32(1)
              .empty_branch("M", "low", 0)
              .empty_branch("M", "", 3)},
-        {"loop",
-         [] { return loop("b", false, "M"); },
+        {"loop", [] { return loop("b", false, "M"); },
          Bytes().new_class("KVLoopCmd").text("Loop").text("b").u32(0).empty_branch("M", "", 0)},
     };
     for (const auto& c : cases) {
@@ -156,8 +159,7 @@ TEST(IconRecords, EachClassWritesItsFieldsInTheStoredOrder) {
 }
 
 TEST(IconRecords, StoredFlagsAreTrueForAnyNonZeroValue) {
-    const std::vector<std::uint8_t> bytes =
-        Bytes().new_class("KVInterruptCmd").text("I").u32(0x100).u32(2).u32(0).b;
+    const std::vector<std::uint8_t> bytes = Bytes().new_class("KVInterruptCmd").text("I").u32(0x100).u32(2).u32(0).b;
     const std::unique_ptr<KVCommand> icon = read_icon(bytes);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->GetDisplayText(), "Enable RB0/INT");
@@ -248,7 +250,10 @@ TEST(IconTexts, DisplayTextsAndDefaultLabels) {
         std::string text;
     } cases[] = {
         {[] { return std::make_unique<KVCalculationCmd>(); }, "Calculation", ""},
-        {[] { return calculation({"x = y + 1", "z = x"}); }, "Calculation", "x = y + 1"},
+        {[] {
+             return calculation({"x = y + 1", "z = x"});
+         },
+         "Calculation", "x = y + 1"},
         {[] { return std::make_unique<KVCCodeCmd>(); }, "C Code", "/*Enter C code below these comments"},
         {[] { return c_code("first\r\nsecond"); }, "C Code", "first"},
         {[] { return c_code("one line"); }, "C Code", "one line"},
@@ -262,7 +267,10 @@ TEST(IconTexts, DisplayTextsAndDefaultLabels) {
         {[] { return loop("0123456789abcdefg"); }, "Loop", "While 0123456789abcdef..."},
         {[] { return std::make_unique<KVMacroCallCmd>(); }, "Call Macro", ""},
         {[] { return macro_call("Blink"); }, "Call Macro", "Blink"},
-        {[] { return component_call("D1", "Show", {"5", "v"}); }, "Call Macro", "Show(5, v)"},
+        {[] {
+             return component_call("D1", "Show", {"5", "v"});
+         },
+         "Call Macro", "Show(5, v)"},
         {[] { return component_call("D1", "Clear", {}); }, "Call Macro", "Clear"},
         {[] { return std::make_unique<KVDelayCmd>(); }, "Delay", "1 ms"},
         {[] { return delay("d", false); }, "Delay", "d s"},
@@ -301,8 +309,11 @@ TEST(IconCode, EachIconWritesItsStatements) {
         std::string code;
     } cases[] = {
         {"no lines", [] { return std::make_unique<KVCalculationCmd>(); }, 1, ""},
-        {"two lines", [] { return calculation({"x = y + 1", "z = x"}); }, 1,
-         "\tTSV_x = (TSV_y + 1);\n\tTSV_z = TSV_x;\n"},
+        {"two lines",
+         [] {
+             return calculation({"x = y + 1", "z = x"});
+         },
+         1, "\tTSV_x = (TSV_y + 1);\n\tTSV_z = TSV_x;\n"},
         {"C code with an empty line", [] { return c_code("x=1;\n\ny=2;"); }, 2, "\t\tx=1;\n\n\t\ty=2;\n"},
         {"definition at the outer level", [] { return std::make_unique<KVConPtCmd>(true, 1); }, 1, "TSC_Main_B:\n"},
         {"definition in a branch", [] { return std::make_unique<KVConPtCmd>(true, 1); }, 3, "\t\tTSC_Main_B:\n"},
@@ -341,8 +352,11 @@ TEST(IconCode, EachIconWritesItsStatements) {
          "\twhile(1)\n\t{\n\t\tif (!(TSV_x)) break;\n\t}\n"},
         {"new macro call", [] { return std::make_unique<KVMacroCallCmd>(); }, 1, ""},
         {"flowchart macro", [] { return macro_call("Blink"); }, 1, "\tTSM_Blink();\n"},
-        {"component macro with a result", [] { return component_call("Display1", "ShowDigit", {"5", "v"}, "r"); }, 1,
-         "\tTSV_r = TSD_Display1_ShowDigit(5, TSV_v);\n"},
+        {"component macro with a result",
+         [] {
+             return component_call("Display1", "ShowDigit", {"5", "v"}, "r");
+         },
+         1, "\tTSV_r = TSD_Display1_ShowDigit(5, TSV_v);\n"},
         {"component macro ignoring its result", [] { return component_call("Display1", "Clear", {}, "0"); }, 2,
          "\t\tTSD_Display1_Clear();\n"},
         {"delay 255 ms", [] { return delay("255"); }, 1, "\tdelay_ms(255);\n"},
@@ -407,7 +421,11 @@ TEST(IconQueries, VariableUse) {
         bool uses;
     } cases[] = {
         {"calculation target", [] { return calculation({"x = 1"}); }, "x", true},
-        {"calculation expression of a later line", [] { return calculation({"x = 1", "z = y"}); }, "y", true},
+        {"calculation expression of a later line",
+         [] {
+             return calculation({"x = 1", "z = y"});
+         },
+         "y", true},
         {"calculation", [] { return calculation({"x = 1"}); }, "y", false},
         {"delay variable", [] { return delay("d"); }, "d", true},
         {"delay variable, other case", [] { return delay("d"); }, "D", false},
@@ -416,7 +434,11 @@ TEST(IconQueries, VariableUse) {
         {"output", [] { return output(0, WHOLE, "v"); }, "v", true},
         {"output of a constant", [] { return output(0, WHOLE, "7"); }, "7", false},
         {"component call result", [] { return component_call("D1", "M", {"1"}, "r"); }, "r", true},
-        {"component call parameter", [] { return component_call("D1", "M", {"1", "v"}); }, "v", true},
+        {"component call parameter",
+         [] {
+             return component_call("D1", "M", {"1", "v"});
+         },
+         "v", true},
         {"flowchart call", [] { return macro_call("v"); }, "v", false},
         {"C code", [] { return c_code("TSV_x = 1;"); }, "x", false},
         // The condition of a decision or loop counts as a use.
@@ -478,9 +500,7 @@ TEST(IconQueries, MacroCalls) {
     }
 }
 
-KVCommand* nth(KVFlowline& flowline, int index) {
-    return std::next(flowline.icons().begin(), index)->get();
-}
+KVCommand* nth(KVFlowline& flowline, int index) { return std::next(flowline.icons().begin(), index)->get(); }
 
 // The flowline's searches go on into decisions and loops: they report the
 // icon inside and the branch that holds it, not the outer decision; a
@@ -755,23 +775,34 @@ TEST(BranchGeometry, DroppedIconsGoIntoTheBranchUnderThePoint) {
         std::function<KVFlowline&(Nested&)> branch;
         int position;
     } cases[] = {
-        {"on the lower branch's begin terminal", {0, -150 - 100 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); }, 1},
-        {"on the delay", {0, -150 - 100 - 150 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); }, 2},
-        {"on the right branch's begin terminal", {550 + 100, -150 - 100 - 50},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); }, 1},
+        {"on the lower branch's begin terminal",
+         {0, -150 - 100 - 50},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); },
+         1},
+        {"on the delay",
+         {0, -150 - 100 - 150 - 50},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->lower_branch(); },
+         2},
+        {"on the right branch's begin terminal",
+         {550 + 100, -150 - 100 - 50},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); },
+         1},
         // Below the right branch's terminals, in its column: its end.
-        {"low in the right branch's column", {700, -150 - 400},
-         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); }, 1},
-        {"on the body's output", {0, -750 - 100 - 150 - 50},
-         [](Nested& x) -> KVFlowline& { return x.loop_icon->Body(); }, 2},
+        {"low in the right branch's column",
+         {700, -150 - 400},
+         [](Nested& x) -> KVFlowline& { return x.decision_icon->right_branch(); },
+         1},
+        {"on the body's output",
+         {0, -750 - 100 - 150 - 50},
+         [](Nested& x) -> KVFlowline& { return x.loop_icon->Body(); },
+         2},
         // The loop's cell is 700 high; its end shape ends 50 above the cell's
         // bottom, and the column reaches that far.
-        {"on the loop's end shape: the body's end", {0, -750 - 640},
-         [](Nested& x) -> KVFlowline& { return x.loop_icon->Body(); }, 2},
-        {"below the end shape: after the loop", {0, -750 - 660}, [](Nested& x) -> KVFlowline& { return x.main; },
-         3},
+        {"on the loop's end shape: the body's end",
+         {0, -750 - 640},
+         [](Nested& x) -> KVFlowline& { return x.loop_icon->Body(); },
+         2},
+        {"below the end shape: after the loop", {0, -750 - 660}, [](Nested& x) -> KVFlowline& { return x.main; }, 3},
     };
     for (const auto& c : cases) {
         Nested n;

@@ -65,8 +65,8 @@ TEST(Operand, StoredConstantsAreReadAndWrittenAsTheirValues) {
         const char* text;
         int value;  // -1: refused
     } cases[] = {
-        {"0x10", 16}, {"0x1F", 31}, {"0xff", 255}, {"012", 12}, {"77", 77}, {"'A'", 65}, {"0", 0},
-        {"0X10", -1}, {"09", 9},    {"0x", -1},    {"abc", -1}, {"1 2", -1}, {"", -1},  {"'\\'", -1},
+        {"0x10", 16}, {"0x1F", 31}, {"0xff", 255}, {"012", 12}, {"77", 77},  {"'A'", 65}, {"0", 0},
+        {"0X10", -1}, {"09", 9},    {"0x", -1},    {"abc", -1}, {"1 2", -1}, {"", -1},    {"'\\'", -1},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> record{static_cast<std::uint8_t>(std::string_view(c.text).size())};

@@ -85,12 +85,13 @@ std::string program(const KVDevice& d, const std::string& main_icons, const std:
     text += section;
     d.WriteDirectives(section, 4000000);
     text += section;
-    text += "//Macro function declarations\nvoid TSM_INTERRUPT_TMR0();\nvoid TSM_INTERRUPT_RB0INT();\n"
-            "void TSM_INTERRUPT_PORTB();\n\n\n//Variable declarations\nchar TSV_two;\nchar TSV_zero;\n"
-            "char TSV_ticks;\n" +
-            extra_variables +
-            "\n//Macro implementations\n\nvoid TSM_INTERRUPT_TMR0()\n{\n\tTSV_ticks = (TSV_ticks + 1);\n}\n\n"
-            "void TSM_INTERRUPT_RB0INT()\n{\n}\n\nvoid TSM_INTERRUPT_PORTB()\n{\n}\n\n\nvoid main()\n{\n";
+    text +=
+        "//Macro function declarations\nvoid TSM_INTERRUPT_TMR0();\nvoid TSM_INTERRUPT_RB0INT();\n"
+        "void TSM_INTERRUPT_PORTB();\n\n\n//Variable declarations\nchar TSV_two;\nchar TSV_zero;\n"
+        "char TSV_ticks;\n" +
+        extra_variables +
+        "\n//Macro implementations\n\nvoid TSM_INTERRUPT_TMR0()\n{\n\tTSV_ticks = (TSV_ticks + 1);\n}\n\n"
+        "void TSM_INTERRUPT_RB0INT()\n{\n}\n\nvoid TSM_INTERRUPT_PORTB()\n{\n}\n\n\nvoid main()\n{\n";
     d.WriteInitialisation(section);
     text += section;
     d.WriteInterruptInitialisation(section);
@@ -142,8 +143,8 @@ TEST(ShippedDevices, EveryTemplateRunsOnTheChipAsTheSimulationPredicts) {
             bool on;
             int source;
             std::uint32_t option;
-        } interrupts[] = {{true, INT_SOURCE_TIMER, 5}, {true, INT_SOURCE_INT_PIN, 0}, {true, INT_SOURCE_PORT_B, 0},
-                          {false, INT_SOURCE_INT_PIN, 0}, {false, INT_SOURCE_TIMER, 0}, {true, INT_SOURCE_TIMER, 0}};
+        } interrupts[] = {{true, INT_SOURCE_TIMER, 5},    {true, INT_SOURCE_INT_PIN, 0}, {true, INT_SOURCE_PORT_B, 0},
+                          {false, INT_SOURCE_INT_PIN, 0}, {false, INT_SOURCE_TIMER, 0},  {true, INT_SOURCE_TIMER, 0}};
         for (const auto& i : interrupts) {
             d->MakeInterruptCode(code, i.on, i.source, i.option, 1);
             icons += code;
@@ -152,8 +153,8 @@ TEST(ShippedDevices, EveryTemplateRunsOnTheChipAsTheSimulationPredicts) {
         }
         icons += "\twhile (TSV_ticks == 0) nop();\n";
         if (d->GetADCCount())
-            icons += IndentLines(d->GetADCCaptureCode() + "TSV_zero = " + d->GetADCLowCode() + ";\nTSV_zero = " +
-                                     d->GetADCHighCode() + ";\nTSV_zero = 0;\n",
+            icons += IndentLines(d->GetADCCaptureCode() + "TSV_zero = " + d->GetADCLowCode() +
+                                     ";\nTSV_zero = " + d->GetADCHighCode() + ";\nTSV_zero = 0;\n",
                                  1);
         const std::string source = program(*d, icons, "");
         zek_test::RunOptions options;
@@ -166,7 +167,8 @@ TEST(ShippedDevices, EveryTemplateRunsOnTheChipAsTheSimulationPredicts) {
             // RA4 is open-drain and RA5 input-only on some of these chips: the
             // low four bits of port A say the same.
             const int compared = port == 0 ? 0x0F : d->GetPortMask(port);
-            EXPECT_EQ(run.sim.ram[static_cast<std::size_t>(port_address[port])] & compared, model.GetPort(port) & compared)
+            EXPECT_EQ(run.sim.ram[static_cast<std::size_t>(port_address[port])] & compared,
+                      model.GetPort(port) & compared)
                 << "port " << char('A' + port);
         }
         const int option_reg = run.sim.ram[0x81];
@@ -174,8 +176,9 @@ TEST(ShippedDevices, EveryTemplateRunsOnTheChipAsTheSimulationPredicts) {
         EXPECT_EQ(option_reg & 0x3F, 0);  // timer 0 on the instruction clock, prescaler 1:2
         const int intcon = run.sim.ram[0x0B];
         const unsigned enables = d->get_interrupt_enables();
-        EXPECT_EQ(intcon & 0x38, int((enables & INT_SOURCE_TIMER ? 0x20 : 0) | (enables & INT_SOURCE_INT_PIN ? 0x10 : 0) |
-                                     (enables & INT_SOURCE_PORT_B ? 0x08 : 0)));
+        EXPECT_EQ(intcon & 0x38,
+                  int((enables & INT_SOURCE_TIMER ? 0x20 : 0) | (enables & INT_SOURCE_INT_PIN ? 0x10 : 0) |
+                      (enables & INT_SOURCE_PORT_B ? 0x08 : 0)));
         EXPECT_EQ(intcon & 0x80, 0x80);
     }
 }
@@ -206,7 +209,8 @@ TEST(ShippedDevices, InputTemplatesReadWhatThePinsCarry) {
         std::vector<zek_test::Var> vars;
         for (const auto& in : inputs) vars.emplace_back(std::string("_TSV_") + in.variable);
         icons += "\tTSV_ticks = 1;\n";
-        const zek_test::RunResult run = zek_test::compile_and_run(s.chip, program(*d, icons, variables), {}, vars, options);
+        const zek_test::RunResult run =
+            zek_test::compile_and_run(s.chip, program(*d, icons, variables), {}, vars, options);
         ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
         for (const auto& in : inputs) {
             const unsigned m = in.one_bit || in.masked ? in.mask & 255u : 255u;

@@ -35,11 +35,13 @@ using zek_test::read_file;
 using zek_test::write_file;
 
 // The system's texts as the messages must show them.
-const std::string COMPILE_ERRORS_BEFORE = "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
+const std::string COMPILE_ERRORS_BEFORE =
+    "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
 const std::string COMPILE_ERRORS_AFTER =
     "\n\nIf your flowchart contains C code, please review this carefully. If your flowchart contains no C-code or "
     "you have thoroughly reviewed the code, contact Technical Support.";
-const std::string ASSEMBLE_ERRORS_BEFORE = "Tessarin was unable to assemble the ASM file due to the following errors:\n";
+const std::string ASSEMBLE_ERRORS_BEFORE =
+    "Tessarin was unable to assemble the ASM file due to the following errors:\n";
 const std::string NO_INFORMATION = "No compilation error information is available.";
 const std::string TRANSFER_FAILED =
     "Tessarin was unable to transfer the flowchart to the microcontroller. Check the programmer options and physical "
@@ -76,9 +78,8 @@ Outcome run_to_end(const std::function<std::shared_ptr<ToolRun>(FakeHost&, ToolR
 }
 
 Outcome run_to_end(const ToolRunRequest& request) {
-    return run_to_end([&](FakeHost& host, ToolRun::Finished finished) {
-        return ToolRun::start(request, host, std::move(finished));
-    });
+    return run_to_end(
+        [&](FakeHost& host, ToolRun::Finished finished) { return ToolRun::start(request, host, std::move(finished)); });
 }
 
 // Fake tools are shell scripts in a program folder; each writes its name and
@@ -101,8 +102,8 @@ protected:
 
     void fake(const std::string& name, const std::string& body) {
         const std::string path = m_program + "/" + name;
-        write_file(path, "#!/bin/sh\n{ echo '" + name + "'; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" + log_path() +
-                             "'\n" + body + "\n");
+        write_file(path, "#!/bin/sh\n{ echo '" + name + "'; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" +
+                             log_path() + "'\n" + body + "\n");
         ::chmod(path.c_str(), 0755);
     }
     std::string log_path() const { return m_root.path() + "/log"; }
@@ -179,11 +180,11 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
     struct Case {
         const char* what;
         Goal goal;
-        std::string compiler;    // script body; empty: the setting names a program that is not there
+        std::string compiler;  // script body; empty: the setting names a program that is not there
         std::string assembler;
         std::string programmer;
         End end;
-        std::string message;     // empty: none
+        std::string message;  // empty: none
         const char* ran;
     };
     const Case cases[] = {
@@ -205,12 +206,12 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
         {"assembler errors (in .ERR)", Goal::Pic, GOOD_COMPILER,
          "for a; do last=\"$a\"; done\n"
          "printf 'Error x.asm 3 : Illegal opcode\\r\\nError x.asm 4 : more\\r\\n' > \"${last%.asm}.ERR\"; exit 1",
-         "exit 0", End::Failed,
-         ASSEMBLE_ERRORS_BEFORE + "Error x.asm 3 : Illegal opcode\nError x.asm 4 : more\n", "zekw mpasmwin.exe"},
+         "exit 0", End::Failed, ASSEMBLE_ERRORS_BEFORE + "Error x.asm 3 : Illegal opcode\nError x.asm 4 : more\n",
+         "zekw mpasmwin.exe"},
         // The compiler's error file is not the assembler's report.
         {"assembler leaves nothing", Goal::Pic,
-         std::string(GOOD_COMPILER) + "; echo 'compiler note' > \"${out%.asm}.err\"", "exit 0", "exit 0",
-         End::Failed, ASSEMBLE_ERRORS_BEFORE + NO_INFORMATION, "zekw mpasmwin.exe"},
+         std::string(GOOD_COMPILER) + "; echo 'compiler note' > \"${out%.asm}.err\"", "exit 0", "exit 0", End::Failed,
+         ASSEMBLE_ERRORS_BEFORE + NO_INFORMATION, "zekw mpasmwin.exe"},
         {"HEX but exit code 1", Goal::Pic, GOOD_COMPILER, std::string(GOOD_ASSEMBLER) + "; exit 1", "exit 0",
          End::Failed, ASSEMBLE_ERRORS_BEFORE + NO_INFORMATION, "zekw mpasmwin.exe"},
         {"no programmer", Goal::Pic, GOOD_COMPILER, GOOD_ASSEMBLER, "", End::Failed,
@@ -225,7 +226,8 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
          std::string(GOOD_ASSEMBLER) + "; touch -d '2001-02-03 04:05:06' \"${last%.asm}.HEX\"", "exit 0", End::Stopped,
          "", "zekw mpasmwin.exe"},
         {"HEX of the same second", Goal::Pic, GOOD_COMPILER,
-         std::string(GOOD_ASSEMBLER) + "; touch -d @1700000000.9 \"$last\"; touch -d @1700000000.1 \"${last%.asm}.HEX\"",
+         std::string(GOOD_ASSEMBLER) +
+             "; touch -d @1700000000.9 \"$last\"; touch -d @1700000000.1 \"${last%.asm}.HEX\"",
          "exit 0", End::Done, "", "zekw mpasmwin.exe prog"},
     };
     for (const Case& c : cases) {
@@ -340,9 +342,10 @@ TEST_F(ToolRunTest, AToolStillRunningAtTheTimeLimitIsEndedAndReported) {
     r.timeout_ms = 300;
     const Outcome o = run_to_end(r);
     EXPECT_EQ(o.end, End::Failed);
-    const std::string line = platform::join_command_line(
-        {"zekw", "-vs12", "-PPIC16F84", "-o" + base() + ".asm", c_file()});
-    EXPECT_EQ(o.messages, Words{"The tool started with " + line + " was still running after 300 ms and has been ended."});
+    const std::string line =
+        platform::join_command_line({"zekw", "-vs12", "-PPIC16F84", "-o" + base() + ".asm", c_file()});
+    EXPECT_EQ(o.messages,
+              Words{"The tool started with " + line + " was still running after 300 ms and has been ended."});
     EXPECT_EQ(ran(), "zekw");
     const std::string pid = read_file(m_root.path() + "/pid");
     EXPECT_FALSE(platform::file_exists("/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline"));
@@ -403,8 +406,10 @@ TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
     };
     const Case cases[] = {
         {{setup, "a", "b"}, nullptr, "usage: tessarin_setup [program folder]\n"},
-        {{setup}, "/dev/null/hklm.txt", "tessarin_setup: the tool defaults were not written: cannot create the key "
-                                        "Software\\Halvorco\\Tessarin in /dev/null/hklm.txt\n"},
+        {{setup},
+         "/dev/null/hklm.txt",
+         "tessarin_setup: the tool defaults were not written: cannot create the key "
+         "Software\\Halvorco\\Tessarin in /dev/null/hklm.txt\n"},
     };
     for (const Case& c : cases) {
         if (c.registry) ::setenv("ZEK_REGISTRY_MACHINE", c.registry, 1);
@@ -432,8 +437,9 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
             return command(c_file, "16F84", "", defaults, host, std::move(finished));
         });
     };
-    write_file(c_file, "char TSV_count;\nvoid main()\n{\n    TSV_count = 3;\n    while (1)\n    {\n"
-                       "        TSV_count = TSV_count + 1;\n    }\n}\n");
+    write_file(c_file,
+               "char TSV_count;\nvoid main()\n{\n    TSV_count = 3;\n    while (1)\n    {\n"
+               "        TSV_count = TSV_count + 1;\n    }\n}\n");
     Outcome o = compile(tessarin::CompileToAsm);
     ASSERT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
     const std::string hex = folder + "/chart.HEX";
@@ -442,11 +448,13 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     const platform::ProcessResult info = platform::run_process({"srec_info", hex, "-intel"}, options, "");
     ASSERT_EQ(info.outcome, platform::ProcessResult::Outcome::Exited) << info.problem;
     EXPECT_EQ(info.exit_code, 0) << read_file(options.output_file);
-    EXPECT_NE(read_file(options.output_file).find("Data:   0000 - "), std::string::npos) << read_file(options.output_file);
+    EXPECT_NE(read_file(options.output_file).find("Data:   0000 - "), std::string::npos)
+        << read_file(options.output_file);
 
     // The chip: the same run, then the programmer of the user's settings with the HEX file.
     ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::COMPILER_SETTINGS_KEY,
-                                              "Programmer", platform::quote_for_command_line(m_program + "/prog") + " -q"));
+                                              "Programmer",
+                                              platform::quote_for_command_line(m_program + "/prog") + " -q"));
     o = compile(tessarin::CompileToPic);
     EXPECT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
     EXPECT_EQ(arguments_of("prog"), (Words{"-q", hex}));

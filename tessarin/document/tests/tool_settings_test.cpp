@@ -44,8 +44,8 @@ TEST_F(ToolSettingsTest, TheBuiltInDefaultsHoldWithoutTheMachineWideKey) {
 TEST_F(ToolSettingsTest, EachMachineWideValueThatIsMissingTooLongOrNoTextFallsBackAlone) {
     platform::RegistryKey key;
     ASSERT_TRUE(key.create(RegistryRoot::LocalMachine, "SOFTWARE\\Halvorco\\Tessarin"));
-    ASSERT_TRUE(key.set_string("DefaultCompiler", std::string(300, 'c')));  // longer than 255: ignored
-    ASSERT_TRUE(key.set_string("DefaultInclude", ""));                      // empty is a value
+    ASSERT_TRUE(key.set_string("DefaultCompiler", std::string(300, 'c')));   // longer than 255: ignored
+    ASSERT_TRUE(key.set_string("DefaultInclude", ""));                       // empty is a value
     ASSERT_TRUE(key.set_string("DefaultAssembler", std::string(255, 'a')));  // fits
     ASSERT_TRUE(key.set_dword("DefaultProgrammer", 7));                      // no text
     ASSERT_TRUE(key.set_string("ConfigCommand", "--setup"));

@@ -17,10 +17,10 @@ TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
     // of the 16F84 does not have, so its own wish is never searched for.
     define(CLASS_B, "B", digital({{1, 4}, {0, 5, 0}}));
     ASSERT_NE(Add(CLASS_A), nullptr);
-    EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
-                              "A#0.IsAnalogue", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)",
-                              "A#0.Port(0)=1", "A#0.Bit(0)=0", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)",
-                              "A#0.SamePortAsID(0)", "A#0.ConnectedOK"}));
+    EXPECT_EQ(take_log(),
+              (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount", "A#0.IsAnalogue",
+                   "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0",
+                   "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)", "A#0.ConnectedOK"}));
     KVComponent* b = Add(CLASS_B);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(take_log(),
@@ -53,8 +53,8 @@ TEST_F(HostFixture, LoadingCreatesAndLoadsWithoutPinQuestions) {
 
 struct PinCase {
     const char* name;
-    std::vector<FakePin> first;   // the component already attached
-    std::vector<FakePin> second;  // the one being attached
+    std::vector<FakePin> first;                                   // the component already attached
+    std::vector<FakePin> second;                                  // the one being attached
     std::vector<std::pair<std::int32_t, std::int32_t>> expected;  // port and bit of each of its pins
     bool connected;
 };
@@ -66,7 +66,11 @@ TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
         {"a port beyond the chip is set as it is", {}, {{5, 2}}, {{5, 2}}, true},
         {"a bit the port lacks is set as it is", {}, {{0, 6}}, {{0, 6}}, true},
         {"a follower takes its reference's port", {}, {{1, 1}, {0, 2, 0}}, {{1, 1}, {1, 2}}, true},
-        {"a follower of an unconnected pin stays unconnected", {{1, 1}}, {{1, 1}, {0, 2, 0}}, {{-1, -1}, {-1, -1}}, false},
+        {"a follower of an unconnected pin stays unconnected",
+         {{1, 1}},
+         {{1, 1}, {0, 2, 0}},
+         {{-1, -1}, {-1, -1}},
+         false},
         {"a follower's bit missing on the port leaves it", {}, {{0, 1}, {1, 6, 0}}, {{0, 1}, {-1, -1}}, false},
         {"a follower of a port beyond the chip copies it", {}, {{4, 1}, {0, 6, 0}}, {{4, 1}, {4, 6}}, true},
     };
@@ -98,7 +102,9 @@ TEST_F(HostFixture, AnalogueChannelsAreSharedByNoOne) {
     KVComponent* second = Add(CLASS_ANALOGUE);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const auto pins = [](KVComponent* c) { return static_cast<LoggingComponent*>(c->get_component())->Settings().pins; };
+    const auto pins = [](KVComponent* c) {
+        return static_cast<LoggingComponent*>(c->get_component())->Settings().pins;
+    };
     // Channel 40 is none of the chip's, so no one is ever found on it.
     EXPECT_EQ(pins(first)[0].port, 1);
     EXPECT_EQ(pins(first)[1].port, 40);
@@ -204,9 +210,15 @@ TEST_F(HostFixture, AFailingCallUndoesTheAdditionAndIsReportedOnce) {
     const struct {
         const char* member;
         bool on_attached;  // the component already attached fails
-    } failures[] = {{"MultipleAllowed", true}, {"IsAnalogue", false}, {"PinCount", false},
-                    {"DesiredBit", false},     {"SamePortAsID", false}, {"Port", false},
-                    {"Bit", false},            {"ConnectedOK", false},  {"Port", true}};
+    } failures[] = {{"MultipleAllowed", true},
+                    {"IsAnalogue", false},
+                    {"PinCount", false},
+                    {"DesiredBit", false},
+                    {"SamePortAsID", false},
+                    {"Port", false},
+                    {"Bit", false},
+                    {"ConnectedOK", false},
+                    {"Port", true}};
     for (const auto& f : failures) {
         SCOPED_TRACE(std::string(f.member) + (f.on_attached ? " of the attached one" : ""));
         new_document();
@@ -306,8 +318,10 @@ TEST_F(HostFixture, DigitKeysReachTheMappedElementWhileSimulating) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << (c.down ? " down" : " up"));
         host.set_simulating(c.simulating);
-        if (c.down) host.ForwardKeyDown(c.key, c.flags);
-        else host.ForwardKeyUp(c.key, c.flags);
+        if (c.down)
+            host.ForwardKeyDown(c.key, c.flags);
+        else
+            host.ForwardKeyUp(c.key, c.flags);
         EXPECT_EQ(take_log(), c.expected);
     }
     EXPECT_TRUE(requests.messages.empty());
@@ -344,10 +358,10 @@ TEST_F(HostFixture, SettingsReachAnalogueComponentsWithTheConverterOnly) {
     document.set_clock(4000000);
     take_log();
     ASSERT_TRUE(host.PushComponentSettings());
-    EXPECT_EQ(take_log(), (Log{"A#0.ClockSpeed=4000000", "A#0.IsAnalogue", "A#0.TargetController=16F877",
-                              "N#1.ClockSpeed=4000000", "N#1.IsAnalogue", "N#1.PICAnalogueBits=10",
-                              "N#1.ADCCaptureCode", "N#1.ADCReadHighCode", "N#1.ADCReadLowCode",
-                              "N#1.TargetController=16F877"}));
+    EXPECT_EQ(take_log(),
+              (Log{"A#0.ClockSpeed=4000000", "A#0.IsAnalogue", "A#0.TargetController=16F877", "N#1.ClockSpeed=4000000",
+                   "N#1.IsAnalogue", "N#1.PICAnalogueBits=10", "N#1.ADCCaptureCode", "N#1.ADCReadHighCode",
+                   "N#1.ADCReadLowCode", "N#1.TargetController=16F877"}));
     static_cast<LoggingComponent*>(document.get_components()[1]->get_component())->Settings().failing_member =
         "ClockSpeed";
     EXPECT_FALSE(host.PushComponentSettings());

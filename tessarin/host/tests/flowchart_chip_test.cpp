@@ -54,7 +54,9 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         {"LEDOn(3)", "LEDs", all_on_port_b, {{"LEDOn", {3}, "0"}}, {}, {}},
         {"ShowDigit(0, 8, 1)", "Dorvel4", nullptr, {{"ShowDigit", {0, 8, 1}, "0"}}, {}, {}},
         {"PrintASCII('i')", "LCDDisplay", nullptr, {{"Start", {}, "0"}, {"PrintASCII", {'i'}, "0"}}, {}, {}},
-        {"ReadState", "Switches", three_switches,
+        {"ReadState",
+         "Switches",
+         three_switches,
          {{"ReadState", {0}, "r0"}, {"ReadState", {1}, "r1"}, {"ReadState", {3}, "r2"}},
          {{"porta0", 0, {}}, {"porta1", 1, {}}, {"porta2", 0, {}}},
          {1}},
@@ -74,9 +76,11 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         for (const Call& call : k.calls) {
             std::vector<std::string> arguments;
             for (std::uint8_t a : call.arguments) arguments.push_back(std::to_string(a));
-            main.InsertAtEnd(icon_fixture::component_call(entry->get_display_name(), call.macro, arguments, call.result));
+            main.InsertAtEnd(
+                icon_fixture::component_call(entry->get_display_name(), call.macro, arguments, call.result));
         }
-        main.InsertAtEnd(icon_fixture::c_code("TSV_pa = PORTA;\nTSV_pb = PORTB;\nasm: end_of_test\nasm goto end_of_test"));
+        main.InsertAtEnd(
+            icon_fixture::c_code("TSV_pa = PORTA;\nTSV_pb = PORTB;\nasm: end_of_test\nasm goto end_of_test"));
         const std::optional<std::string> source = document.generate_c_text();
         ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
 

@@ -25,8 +25,10 @@ public:
         ::setenv("ZEK_REGISTRY_CLASSES", m_file.c_str(), 1);
     }
     ~TemporaryClassesRoot() {
-        if (m_previous.empty()) ::unsetenv("ZEK_REGISTRY_CLASSES");
-        else ::setenv("ZEK_REGISTRY_CLASSES", m_previous.c_str(), 1);
+        if (m_previous.empty())
+            ::unsetenv("ZEK_REGISTRY_CLASSES");
+        else
+            ::setenv("ZEK_REGISTRY_CLASSES", m_previous.c_str(), 1);
         platform::remove_folder_tree(m_folder);
     }
     TemporaryClassesRoot(const TemporaryClassesRoot&) = delete;
@@ -36,15 +38,17 @@ public:
     const std::string& File() const { return m_file; }
     // A member of the component category with a ProgID and, unless picture
     // is empty, a "ToolboxBitmap32" value.
-    void add_class(const std::string& clsid, const std::string& prog_id, const std::string& picture = std::string()) const {
+    void add_class(const std::string& clsid, const std::string& prog_id,
+                   const std::string& picture = std::string()) const {
         const std::string key = "CLSID\\" + clsid;
         using platform::RegistryRoot;
         ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ProgID", "", prog_id));
         ASSERT_TRUE(platform::registry_set_string(
-            RegistryRoot::ClassesRoot, key + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText),
-            "", ""));
+            RegistryRoot::ClassesRoot,
+            key + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText), "", ""));
         if (!picture.empty()) {
-            ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ToolboxBitmap32", "", picture));
+            ASSERT_TRUE(
+                platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ToolboxBitmap32", "", picture));
         }
     }
 

@@ -18,7 +18,7 @@ namespace host_test {
 inline const std::string BUILD_CLASSES_ROOT = std::string(ZEK_BIN_DIR) + "/../etc/registry-classes.txt";
 
 struct RealClass {
-    const char* name;      // the component's type name
+    const char* name;  // the component's type name
     const char* class_id;
     const char* library;
 };
@@ -43,8 +43,10 @@ public:
         ::setenv("ZEK_REGISTRY_CLASSES", file.c_str(), 1);
     }
     ~ClassesRootFile() {
-        if (m_previous.empty()) ::unsetenv("ZEK_REGISTRY_CLASSES");
-        else ::setenv("ZEK_REGISTRY_CLASSES", m_previous.c_str(), 1);
+        if (m_previous.empty())
+            ::unsetenv("ZEK_REGISTRY_CLASSES");
+        else
+            ::setenv("ZEK_REGISTRY_CLASSES", m_previous.c_str(), 1);
     }
     ClassesRootFile(const ClassesRootFile&) = delete;
     ClassesRootFile& operator=(const ClassesRootFile&) = delete;

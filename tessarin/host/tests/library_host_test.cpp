@@ -55,9 +55,9 @@ TEST_F(LibraryHostFixture, DorvelAndLedsConnectThemselvesOnThe16F84) {
     ASSERT_NE(display, nullptr);
     // Anodes on RA3..RA0 (the later three follow the first one's port),
     // segments on RB0..RB7.
-    EXPECT_EQ(pins_of(*display), (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                                     {0, 3}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {1, 1},
-                                     {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
+    EXPECT_EQ(pins_of(*display),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                  {0, 3}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
     EXPECT_TRUE(host.AutoConnectPins(*display));
     // The LEDs want RA0..RA7: RA0 is the display's, so the first LED stays
     // unconnected and the others, which follow its port, stay so too.

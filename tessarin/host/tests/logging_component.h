@@ -42,7 +42,9 @@ public:
 
     FakeSettings& Settings() { return s; }
 
-    HRESULT get_MultipleAllowed(std::int32_t* v) override { return answer("MultipleAllowed", "", v, s.multiple_allowed); }
+    HRESULT get_MultipleAllowed(std::int32_t* v) override {
+        return answer("MultipleAllowed", "", v, s.multiple_allowed);
+    }
     HRESULT get_MacroNames(tessarin::Variant* v) override {
         if (failing("MacroNames")) return tessarin::E_FAIL;
         *v = tessarin::Variant::strings({});
@@ -62,14 +64,20 @@ public:
     HRESULT get_InterruptCode(std::string*) override { return note("InterruptCode"); }
     HRESULT get_ExclusiveInterrupts(tessarin::Variant*) override { return note("ExclusiveInterrupts"); }
     HRESULT get_PinName(std::int32_t, std::string*) override { return note("PinName"); }
-    HRESULT get_DesiredPort(std::int32_t p, std::int32_t* v) override { return pin_answer("DesiredPort", p, v, &FakePin::desired_port); }
-    HRESULT get_Direction(std::int32_t p, std::int32_t* v) override { return pin_answer("Direction", p, v, &FakePin::direction); }
+    HRESULT get_DesiredPort(std::int32_t p, std::int32_t* v) override {
+        return pin_answer("DesiredPort", p, v, &FakePin::desired_port);
+    }
+    HRESULT get_Direction(std::int32_t p, std::int32_t* v) override {
+        return pin_answer("Direction", p, v, &FakePin::direction);
+    }
     HRESULT get_PortMandatory(std::int32_t, std::int32_t* v) override { return answer("PortMandatory", "", v, 0); }
     HRESULT get_SamePortAsID(std::int32_t p, std::int32_t* v) override {
         return pin_answer("SamePortAsID", p, v, &FakePin::same_port_as);
     }
     HRESULT get_Description(std::string*) override { return note("Description"); }
-    HRESULT get_DesiredBit(std::int32_t p, std::int32_t* v) override { return pin_answer("DesiredBit", p, v, &FakePin::desired_bit); }
+    HRESULT get_DesiredBit(std::int32_t p, std::int32_t* v) override {
+        return pin_answer("DesiredBit", p, v, &FakePin::desired_bit);
+    }
     HRESULT get_BitMandatory(std::int32_t, std::int32_t* v) override { return answer("BitMandatory", "", v, 0); }
     HRESULT get_Port(std::int32_t p, std::int32_t* v) override { return pin_answer("Port", p, v, &FakePin::port); }
     HRESULT put_Port(std::int32_t p, std::int32_t value) override { return pin_put("Port", p, value, &FakePin::port); }

@@ -9,8 +9,8 @@
 namespace {
 
 using namespace host_test;
-using tessarin_host::ComponentsToolboxEntries;
 using platform::RegistryRoot;
+using tessarin_host::ComponentsToolboxEntries;
 
 // A class id numbered n.
 std::string numbered(int n) {
@@ -26,7 +26,8 @@ protected:
         EXPECT_TRUE(platform::write_whole_file(picture, "/* XPM */ picture"));
     }
     void SetValue(const std::string& clsid, const char* subkey, const std::string& value) {
-        ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, "CLSID\\" + clsid + "\\" + subkey, "", value));
+        ASSERT_TRUE(
+            platform::registry_set_string(RegistryRoot::ClassesRoot, "CLSID\\" + clsid + "\\" + subkey, "", value));
     }
 
     TemporaryClassesRoot classes;
@@ -73,8 +74,12 @@ TEST(ProgIdNames, TypeNamesAndTips) {
         const char* type_name;
         const char* tip;
     } cases[] = {
-        {"Tessarin.Dorvel4.1", "Dorvel4", "Dorvel4"}, {"A.B.C", "B", "B"}, {"Tessarin.LEDs", "LEDs", "LEDs"},
-        {"NoDots", "", "NoDots"},                     {"", "", ""},       {"A..C", "", ""},
+        {"Tessarin.Dorvel4.1", "Dorvel4", "Dorvel4"},
+        {"A.B.C", "B", "B"},
+        {"Tessarin.LEDs", "LEDs", "LEDs"},
+        {"NoDots", "", "NoDots"},
+        {"", "", ""},
+        {"A..C", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tessarin_host::type_name_of_prog_id(c.prog_id), c.type_name) << c.prog_id;

@@ -278,21 +278,30 @@ TEST(SimControl, TheCountdownsPauseAndStopArriveAsCommands) {
 }
 
 TEST(SimControl, CommandsAreEnabledByTheSimulationsState) {
-    const int ids[] = {ID_SIM_RUN, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP, ID_VIEW_CALL_STACK,
-                       ID_VIEW_VARIABLES, ID_VIEW_ANALOGUE_INPUTS, ID_KEY_MAPPINGS, 32959, 57601, 57620};
+    const int ids[] = {
+        ID_SIM_RUN,        ID_SIM_STEP_INTO,        ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP, ID_VIEW_CALL_STACK,
+        ID_VIEW_VARIABLES, ID_VIEW_ANALOGUE_INPUTS, ID_KEY_MAPPINGS,  32959,        57601,       57620};
     const struct {
         const char* state;
         const char* chip;
         std::function<void(Controlled&)> enter;
         std::vector<bool> enabled;  // in the order of ids
     } cases[] = {
-        {"idle", "16F84", [](Controlled&) {},
+        {"idle",
+         "16F84",
+         [](Controlled&) {},
          {true, true, true, false, false, false, false, false, true, true, true, true}},
-        {"halted", "16F84", [](Controlled& s) { s.control.OnSimStepInto(); },
+        {"halted",
+         "16F84",
+         [](Controlled& s) { s.control.OnSimStepInto(); },
          {true, true, true, false, true, true, true, false, false, false, false, false}},
-        {"running", "16F84", [](Controlled& s) { s.control.SimulationGo(); },
+        {"running",
+         "16F84",
+         [](Controlled& s) { s.control.SimulationGo(); },
          {false, false, false, true, true, true, true, false, false, false, false, false}},
-        {"running with ADC channels", "16F877", [](Controlled& s) { s.control.SimulationGo(); },
+        {"running with ADC channels",
+         "16F877",
+         [](Controlled& s) { s.control.SimulationGo(); },
          {false, false, false, true, true, true, true, true, false, false, false, false}},
     };
     for (const auto& c : cases) {
@@ -377,8 +386,8 @@ TEST(PinExchange, DigitalPinsAreReadByDirectionAndAllWritten) {
         fake::Pin pin;
         std::int32_t direction;
         std::int32_t level;
-        std::uint8_t port_b;     // port B after the first step (BEGIN)
-        std::int32_t written;    // the level written to the pin
+        std::uint8_t port_b;   // port B after the first step (BEGIN)
+        std::int32_t written;  // the level written to the pin
     } cases[] = {
         {"an output pin is written but never read", {1, 3}, tessarin::ioOutput, 1, 0x00, 0},
         {"an input pin drives the chip and is written back", {1, 3}, tessarin::ioInput, 1, 0x08, -1},

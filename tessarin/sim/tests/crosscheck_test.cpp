@@ -19,8 +19,8 @@ using namespace sim_test;
 // The variables of the fixtures.
 const std::vector<std::string>& fixture_variables() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> v = {"a",  "b",  "c",  "i",  "j",  "k",  "n",  "count", "d", "e", "v",
-                                      "x",  "y",  "z",  "p1", "p2", "w1", "w2", "w3",    "w4", "w5", "q", "pa"};
+        std::vector<std::string> v = {"a", "b", "c",  "i",  "j",  "k",  "n",  "count", "d",  "e", "v", "x",
+                                      "y", "z", "p1", "p2", "w1", "w2", "w3", "w4",    "w5", "q", "pa"};
         for (int r = 1; r <= 26; ++r) v.push_back("r" + std::to_string(r));
         return v;
     }();
@@ -67,11 +67,15 @@ void build_fixtures(SimDocument& d) {
     // Every operator, each in a form whose values stay within 0..255.
     KVFlowline& ops = d.macro("Ops");
     put(ops, calc({"a = 23", "b = 5", "c = 3"}));
-    put(ops, calc({"r1 = a + b", "r2 = a - b", "r3 = b * c", "r4 = a / b", "r5 = a MOD b", "r6 = b << 2",
-                   "r7 = a >> 1", "r8 = a < b", "r9 = a <= 23", "r10 = a > b", "r11 = b >= 6", "r12 = (b = 5)",
-                   "r13 = a <> b", "r14 = a AND 15", "r15 = a OR 64", "r16 = a XOR b", "r17 = NOT (a < b)",
-                   "r18 = - b + 10", "r19 = (a + b) * 2", "r20 = a * b / c", "r21 = (a > b) AND (c < b)",
-                   "r22 = 'A' + 1", "r23 = 010 + 1", "r24 = 'z' - 0177", "r25 = 09 * a", "r26 = a - 0022"}));
+    put(ops, calc({"r1 = a + b",        "r2 = a - b",        "r3 = b * c",
+                   "r4 = a / b",        "r5 = a MOD b",      "r6 = b << 2",
+                   "r7 = a >> 1",       "r8 = a < b",        "r9 = a <= 23",
+                   "r10 = a > b",       "r11 = b >= 6",      "r12 = (b = 5)",
+                   "r13 = a <> b",      "r14 = a AND 15",    "r15 = a OR 64",
+                   "r16 = a XOR b",     "r17 = NOT (a < b)", "r18 = - b + 10",
+                   "r19 = (a + b) * 2", "r20 = a * b / c",   "r21 = (a > b) AND (c < b)",
+                   "r22 = 'A' + 1",     "r23 = 010 + 1",     "r24 = 'z' - 0177",
+                   "r25 = 09 * a",      "r26 = a - 0022"}));
 
     // Decisions, swapped and not, with a nested one.
     KVFlowline& decide = d.macro("Decide");
@@ -197,8 +201,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
             zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
         ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
 
-        for (const std::string& name : fixture_variables())
-            EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
+        for (const std::string& name : fixture_variables()) EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
         EXPECT_EQ(chip_run["PORTB"], d.doc->GetDevice()->get_ports().GetPort(1));
         // The fixtures did what they are for.
         EXPECT_EQ(d.value("n"), 15);

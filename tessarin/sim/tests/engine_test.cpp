@@ -97,8 +97,8 @@ TEST(EngineTrace, TerminalsCallsAndJumps) {
              test->right_branch().InsertAtEnd(named(std::make_unique<KVConPtCmd>(false, 0), "goA"));
              d.add(d.main(), std::move(test));
          },
-         {"BEGIN Main", "+0 A", "+0 inc", "+E(x + 1)+1 test", "+E(x < 2) goA", "+2 A", "+0 inc",
-          "+E(x + 1)+1 test", "+E(x < 2) END Main", "+0 end"}},
+         {"BEGIN Main", "+0 A", "+0 inc", "+E(x + 1)+1 test", "+E(x < 2) goA", "+2 A", "+0 inc", "+E(x + 1)+1 test",
+          "+E(x < 2) END Main", "+0 end"}},
     });
 }
 
@@ -252,18 +252,36 @@ TEST(EngineTrace, LoopsRunAsTheirTableSays) {
     };
     // +E: the condition's evaluation; +I: the increment's.
     const Case cases[] = {
-        {"while, false at the first test: only the evaluation, the body never runs", true, "x > 0", true,
+        {"while, false at the first test: only the evaluation, the body never runs",
+         true,
+         "x > 0",
+         true,
          {"BEGIN Main", "+0 loop", "+E END Main", "+0 end"}},
-        {"while, true twice: test, body, repeat step of 2 cycles, test ...", true, "x < 2", true,
+        {"while, true twice: test, body, repeat step of 2 cycles, test ...",
+         true,
+         "x < 2",
+         true,
          {"BEGIN Main", "+0 loop", "+E inc", "+I loop", "+2 loop", "+E inc", "+I loop", "+2 loop", "+E END Main",
           "+0 end"}},
-        {"test at the end: the body runs once at 0 cycles before the first test", false, "x > 5", true,
+        {"test at the end: the body runs once at 0 cycles before the first test",
+         false,
+         "x > 5",
+         true,
          {"BEGIN Main", "+0 loop", "+0 inc", "+I loop", "+E END Main", "+0 end"}},
-        {"test at the end, true once: a repeat costs the evaluation and 2", false, "x < 2", true,
+        {"test at the end, true once: a repeat costs the evaluation and 2",
+         false,
+         "x < 2",
+         true,
          {"BEGIN Main", "+0 loop", "+0 inc", "+I loop", "+E+2 loop", "+0 inc", "+I loop", "+E END Main", "+0 end"}},
-        {"an empty body with a true condition alternates a test and a 2-cycle repeat", true, "x < 1", false,
+        {"an empty body with a true condition alternates a test and a 2-cycle repeat",
+         true,
+         "x < 1",
+         false,
          {"BEGIN Main", "+0 loop", "+E loop", "+2 loop", "+E loop", "+2 loop"}},
-        {"an empty body, test at the end: a repeat of 0 cycles, then the tests", false, "x < 1", false,
+        {"an empty body, test at the end: a repeat of 0 cycles, then the tests",
+         false,
+         "x < 1",
+         false,
          {"BEGIN Main", "+0 loop", "+0 loop", "+E+2 loop", "+0 loop", "+E+2 loop"}},
     };
     for (const Case& c : cases) {
@@ -292,8 +310,8 @@ TEST(EngineTrace, DecisionsEnterTheChosenBranchOnlyWhenItHasIcons) {
         bool right_icons;
         const char* stands_on;
     } cases[] = {
-        {false, "1", true, true, "right"},  {false, "0", true, true, "lower"}, {true, "1", true, true, "lower"},
-        {true, "0", true, true, "right"},   {false, "1", true, false, "after"}, {false, "0", false, true, "after"},
+        {false, "1", true, true, "right"}, {false, "0", true, true, "lower"},  {true, "1", true, true, "lower"},
+        {true, "0", true, true, "right"},  {false, "1", true, false, "after"}, {false, "0", false, true, "after"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.condition) + (c.swap ? " swapped" : "") + " -> " + c.stands_on);
@@ -440,7 +458,10 @@ TEST(EngineComponentCall, UnknownNamesCostNothing) {
         const char* macro;
         std::int64_t cycles;
         std::uint8_t y;
-    } cases[] = {{"Box2", "Show", 0, 0}, {"Box1", "Hide", 0, 0}, {"box1", "Show", 0, 0}, {"Box1", "Clear", 2, 0},
+    } cases[] = {{"Box2", "Show", 0, 0},
+                 {"Box1", "Hide", 0, 0},
+                 {"box1", "Show", 0, 0},
+                 {"Box1", "Clear", 2, 0},
                  {"Box1", "Show", 2, 0x5A}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.instance) + "." + c.macro);
@@ -485,8 +506,8 @@ TEST(EngineScreens, RunningFreeStepsUpdateNothing) {
         screens.log.clear();
         run.engine->EngineStep();
         if (c.updates) {
-            EXPECT_EQ(screens.log, (std::vector<std::string>{"variables", "chip", "unmark Calculation",
-                                                             "show Main at a", "mark a"}))
+            EXPECT_EQ(screens.log,
+                      (std::vector<std::string>{"variables", "chip", "unmark Calculation", "show Main at a", "mark a"}))
                 << "the calculation refreshes the variables inside the step";
         } else {
             EXPECT_TRUE(screens.log.empty()) << screens.log.front();

@@ -163,7 +163,7 @@ public:
     tessarin::HRESULT get_SimIODirection(std::int32_t id, std::int32_t* v) override {
         if (id < 0 || id >= static_cast<std::int32_t>(pins.size())) return tessarin::E_INVALIDARG;
         *v = static_cast<std::size_t>(id) < directions.size() ? directions[static_cast<std::size_t>(id)]
-                                                               : tessarin::ioOutput;
+                                                              : tessarin::ioOutput;
         return tessarin::S_OK;
     }
     tessarin::HRESULT StartSimulation() override {

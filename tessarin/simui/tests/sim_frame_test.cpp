@@ -84,8 +84,8 @@ TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
 TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
     // Whatever the steps and the repaints between them take, ticks at 1 ms
     // keep a thousand steps to a second; a tick due already fires at once.
-    using std::chrono::milliseconds;
     using std::chrono::microseconds;
+    using std::chrono::milliseconds;
     const auto now = QtSimTimer::Clock::now();
     EXPECT_EQ(QtSimTimer::interval_until(now - milliseconds(3), now), 0);
     EXPECT_EQ(QtSimTimer::interval_until(now, now), 0);
@@ -205,10 +205,11 @@ TEST_F(SimFrame, EachTimedStepHighlightsTheCurrentIconInsideItsMacrosView) {
 // Whether anything is drawn inside the icon's body in the view's window.
 bool drawn(CKelvarView& view, const KVCommand& icon) {
     const KVRect body = icon.GetIconRect();
-    const QRect area = QRect(view.LogicalToDevice({body.left, body.top}), view.LogicalToDevice({body.right, body.bottom}))
-                           .normalized()
-                           .adjusted(-2, -2, 2, 2)
-                           .intersected(view.viewport()->rect());
+    const QRect area =
+        QRect(view.LogicalToDevice({body.left, body.top}), view.LogicalToDevice({body.right, body.bottom}))
+            .normalized()
+            .adjusted(-2, -2, 2, 2)
+            .intersected(view.viewport()->rect());
     const QImage image = view.viewport()->grab().toImage();
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -343,9 +344,8 @@ TEST_F(SimFrame, DelayCountdownPauseAndStopReachTheRunningSimulation) {
         };
         f.d.doc->set_speed_index(6);
         f.frame->on_command(ID_SIM_RUN);
-        ASSERT_TRUE(run_until([&] {
-            return !f.frame->Control().IsSimulating() || f.frame->Control().IsSimulationHalted();
-        }));
+        ASSERT_TRUE(
+            run_until([&] { return !f.frame->Control().IsSimulating() || f.frame->Control().IsSimulationHalted(); }));
         if (stop) {
             EXPECT_FALSE(f.frame->Control().IsSimulating());
         } else {

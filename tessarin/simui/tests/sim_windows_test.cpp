@@ -25,8 +25,13 @@ TEST_F(SimWindows, DelayCountdownStepsFollowTheDelay) {
         std::int32_t seconds;
         DelaySteps steps;
     } cases[] = {
-        {1, {4, 250}},   {12, {48, 250}}, {13, {50, 260}}, {25, {50, 500}},
-        {0, {0, 0}},     {-5, {0, 0}},    {INT32_MAX, {50, static_cast<int>(std::int64_t{INT32_MAX} * 1000 / 50)}},
+        {1, {4, 250}},
+        {12, {48, 250}},
+        {13, {50, 260}},
+        {25, {50, 500}},
+        {0, {0, 0}},
+        {-5, {0, 0}},
+        {INT32_MAX, {50, static_cast<int>(std::int64_t{INT32_MAX} * 1000 / 50)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.seconds) + " s");
@@ -63,7 +68,9 @@ TEST_F(SimWindows, DelayCountdownButtonsPostTheirCommands) {
         // The wait of the delay icon turns the commands into how it ended.
         DialogWait wait;
         wait.on_open = [&which](CSimDelayDialog& d) {
-            QPushButton* b = which == "pause" ? d.pause_button() : which == "stop" ? d.stop_button() : d.continue_button();
+            QPushButton* b = which == "pause"  ? d.pause_button()
+                             : which == "stop" ? d.stop_button()
+                                               : d.continue_button();
             QTimer::singleShot(0, b, [b] { b->click(); });
         };
         EXPECT_EQ(wait.wait_seconds(3, true), c.end);

@@ -50,10 +50,10 @@ TEST_F(ChipDrawing, EighteenPinsNinePerSideAndColoursFromTheSimulation) {
     device->CopyPortsFrom(ports);
     device->SimulationStopped();  // the last states stay visible
     const QImage after = draw(*device);
-    EXPECT_EQ(stub_colour(after, *device, 5), QColor(255, 0, 0));   // pin 6, RB0
-    EXPECT_EQ(stub_colour(after, *device, 6), QColor(0, 0, 255));   // pin 7, RB1
-    EXPECT_EQ(stub_colour(after, *device, 0), QColor(255, 0, 0));   // pin 1, RA2
-    EXPECT_EQ(stub_colour(after, *device, 4), QColor(Qt::white));   // pin 5, VSS: on no port
+    EXPECT_EQ(stub_colour(after, *device, 5), QColor(255, 0, 0));  // pin 6, RB0
+    EXPECT_EQ(stub_colour(after, *device, 6), QColor(0, 0, 255));  // pin 7, RB1
+    EXPECT_EQ(stub_colour(after, *device, 0), QColor(255, 0, 0));  // pin 1, RA2
+    EXPECT_EQ(stub_colour(after, *device, 4), QColor(Qt::white));  // pin 5, VSS: on no port
     // The pin-1 dot is black; the body white.
     EXPECT_EQ(after.pixelColor(w + 35, 45), QColor(Qt::black));
     EXPECT_EQ(after.pixelColor(w + 70, 120), QColor(Qt::white));

@@ -128,7 +128,8 @@ TEST(FlowchartView, EveryIconAtEachZoomAndScrollIsDrawnInItsRectangleAndSelected
     const std::vector<KVCommand*> icons = every_icon(main);
     KVCommand* deepest = nullptr;  // the macro call inside the innermost decision
     for (KVCommand* icon : icons) {
-        if (const auto* call = dynamic_cast<KVMacroCallCmd*>(icon); call != nullptr && call->get_macro_name() == "Blink") {
+        if (const auto* call = dynamic_cast<KVMacroCallCmd*>(icon);
+            call != nullptr && call->get_macro_name() == "Blink") {
             deepest = icon;
         }
     }
@@ -229,12 +230,18 @@ TEST(FlowchartView, ClicksCtrlClicksAndRubberBandsSelect) {
     const Step steps[] = {
         {"click A", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.a)); }, "A"},
         {"Ctrl-click C", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.c), Qt::ControlModifier); }, "A C"},
-        {"Ctrl-click A again", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.a), Qt::ControlModifier); },
-         "C"},
+        {"Ctrl-click A again", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.a), Qt::ControlModifier); }, "C"},
         {"click B", [](ViewWindow& w, SmallChart& s) { w.click(w.centre(*s.b)); }, "B"},
         {"Ctrl-click the gap keeps the selection",
-         [](ViewWindow& w, SmallChart&) { w.click(w.device({100, -250}), Qt::ControlModifier); }, "B"},
-        {"click the gap", [](ViewWindow& w, SmallChart&) { w.click(w.device({100, -250})); }, ""},
+         [](ViewWindow& w, SmallChart&) {
+             w.click(w.device({100, -250}), Qt::ControlModifier);
+         },
+         "B"},
+        {"click the gap",
+         [](ViewWindow& w, SmallChart&) {
+             w.click(w.device({100, -250}));
+         },
+         ""},
         {"rubber band from the gap over B and C",
          [](ViewWindow& w, SmallChart& s) {
              const KVRect b = s.b->GetIconRect();
@@ -289,11 +296,11 @@ TEST(FlowchartView, EditKeysCutCopyPasteDeleteAndToggleBreakpoints) {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        bool copy_first;     // B copied, then A clicked (the insertion point)
-        const char* after;   // the labels afterwards
+        bool copy_first;    // B copied, then A clicked (the insertion point)
+        const char* after;  // the labels afterwards
         bool on_clipboard;
         bool modified;
-        bool breakpoint;     // on B
+        bool breakpoint;  // on B
     };
     const Case cases[] = {
         {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false, "A B C", true, false, false},
@@ -365,8 +372,8 @@ TEST(FlowchartView, CommandsWithoutASelectionOrAClipboardAreDisabled) {
     clear_clipboard();
     SmallChart chart;
     ViewWindow w(chart.main);
-    for (const int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, ID_ICON_PROPERTIES,
-                         ID_TOGGLE_BREAKPOINT}) {
+    for (const int id :
+         {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, ID_ICON_PROPERTIES, ID_TOGGLE_BREAKPOINT}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(w.view->update_command(id)->enabled);
     }
@@ -452,7 +459,11 @@ TEST(FlowchartView, ContextMenuByRightClickOffersWhatThePointAllows) {
         return KVPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     };
     const Case cases[] = {
-        {"empty space", [](SmallChart&) { return KVPoint{100, -250}; }, false, false, ""},
+        {"empty space",
+         [](SmallChart&) {
+             return KVPoint{100, -250};
+         },
+         false, false, ""},
         {"END terminal", [&](SmallChart& s) { return centre_of(*s.main.icons().back()); }, false, false, ""},
         {"BEGIN terminal", [&](SmallChart& s) { return centre_of(*s.main.icons().front()); }, true, false, ""},
         {"icon B", [&](SmallChart& s) { return centre_of(*s.b); }, true, true, "B"},
@@ -592,8 +603,11 @@ TEST(FlowchartView, ZoomKeysSetTheFactorAndKeepTheLogicalCentre) {
         double factor;
         int checked;
     };
-    const Step steps[] = {{Qt::Key_F3, 0.2, ID_ZOOM_50}, {Qt::Key_F2, 0.1, ID_ZOOM_25}, {Qt::Key_F4, 0.4, ID_ZOOM_100},
-                          {Qt::Key_F4, 0.4, ID_ZOOM_100}, {Qt::Key_F2, 0.1, ID_ZOOM_25}};
+    const Step steps[] = {{Qt::Key_F3, 0.2, ID_ZOOM_50},
+                          {Qt::Key_F2, 0.1, ID_ZOOM_25},
+                          {Qt::Key_F4, 0.4, ID_ZOOM_100},
+                          {Qt::Key_F4, 0.4, ID_ZOOM_100},
+                          {Qt::Key_F2, 0.1, ID_ZOOM_25}};
     SmallChart chart;
     ViewWindow w(chart.main, QSize(500, 400));
     EXPECT_DOUBLE_EQ(w.view->get_zoom_factor(), 0.4);
@@ -740,7 +754,8 @@ TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
         KVSize size;
         int pages;
     };
-    const Case cases[] = {{{1800, 2700}, 1}, {{1900, 2700}, 1}, {{2000, 2700}, 2}, {{1800, 2701}, 2}, {{2000, 5400}, 4}};
+    const Case cases[] = {
+        {{1800, 2700}, 1}, {{1900, 2700}, 1}, {{2000, 2700}, 2}, {{1800, 2701}, 2}, {{2000, 5400}, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.cx << " x " << c.size.cy);
         EXPECT_EQ(lay_out_pages(c.size, {1900, 2700}).page_count(), c.pages);

@@ -42,9 +42,7 @@ QImage draw_icon(KVCommand& icon) {
     return draw([&](QPainter& painter) { DrawIcon(painter, icon); });
 }
 
-QPoint pixel(KVPoint logical) {
-    return kMapping.map(QPointF(logical.x, logical.y)).toPoint();
-}
+QPoint pixel(KVPoint logical) { return kMapping.map(QPointF(logical.x, logical.y)).toPoint(); }
 
 // Whether a pixel within one of the point has the colour (dark: any colour
 // clearly darker than white).
@@ -61,15 +59,9 @@ bool near(const QImage& image, KVPoint logical, const std::function<bool(QColor)
     return false;
 }
 
-bool dark(QColor c) {
-    return c.lightness() < 128 && c.red() < 128;
-}
-bool red(QColor c) {
-    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
-}
-bool white(QColor c) {
-    return c == QColor(Qt::white);
-}
+bool dark(QColor c) { return c.lightness() < 128 && c.red() < 128; }
+bool red(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }
+bool white(QColor c) { return c == QColor(Qt::white); }
 
 bool ink_in(const QImage& image, QRect rect) {
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -96,28 +88,45 @@ std::unique_ptr<KVCommand> terminal(bool begin, bool nested) {
 TEST(IconDrawing, EachKindsOutlineLiesOnTheModelsGeometry) {
     ui_test::ensure_application();
     const std::vector<KindCase> cases = {
-        {"calculation", [] { return calculation({"x = 1"}); }, {{0, -50}, {250, -50}, {125, 0}, {125, -100}, {125, -130}},
+        {"calculation",
+         [] { return calculation({"x = 1"}); },
+         {{0, -50}, {250, -50}, {125, 0}, {125, -100}, {125, -130}},
          {{20, -20}}},
         {"macro call", [] { return macro_call("Blink"); }, {{25, -50}, {225, -50}, {125, 0}}, {{12, -20}}},
-        {"input", [] { return input(1, WHOLE, "x"); }, {{150, 0}, {100, -100}, {25, -50}, {125, -130}},
+        {"input",
+         [] { return input(1, WHOLE, "x"); },
+         {{150, 0}, {100, -100}, {25, -50}, {125, -130}},
          {{5, -5}, {245, -95}}},
         {"output", [] { return output(1, WHOLE, "x"); }, {{150, 0}, {100, -100}, {225, -50}}, {{5, -5}}},
-        {"interrupt", [] { return interrupt(true, 1); }, {{0, -50}, {250, -50}, {125, 0}, {125, -100}},
+        {"interrupt",
+         [] { return interrupt(true, 1); },
+         {{0, -50}, {250, -50}, {125, 0}, {125, -100}},
          {{3, -5}, {247, -95}}},
-        {"decision", [] { return decision("x"); },
+        {"decision",
+         [] { return decision("x"); },
          // diamond corners, the link to the right branch, the lower link to the cell's bottom
          {{0, -50}, {100, 0}, {200, -50}, {100, -100}, {400, -50}, {450, -75}, {300, -400}, {100, -430}},
          {{10, -10}, {190, -90}}},
-        {"loop", [] { return loop("x"); },
-         {{0, -75}, {125, 0}, {250, -75}, {0, -425}, {125, -300}, {125, -530}}, {{5, -5}, {5, -395}}},
-        {"definition", [] { return std::make_unique<KVConPtCmd>(true, 2); }, {{0, -50}, {50, 0}, {125, -140}},
+        {"loop",
+         [] { return loop("x"); },
+         {{0, -75}, {125, 0}, {250, -75}, {0, -425}, {125, -300}, {125, -530}},
+         {{5, -5}, {5, -395}}},
+        {"definition",
+         [] { return std::make_unique<KVConPtCmd>(true, 2); },
+         {{0, -50}, {50, 0}, {125, -140}},
          {{200, -50}}},
-        {"jump", [] { return std::make_unique<KVConPtCmd>(false, 2); }, {{250, -50}, {200, 0}, {125, -30}},
+        {"jump",
+         [] { return std::make_unique<KVConPtCmd>(false, 2); },
+         {{250, -50}, {200, 0}, {125, -30}},
          {{125, -90}, {50, -50}}},
-        {"begin", [] { return terminal(true, false); }, {{125, 0}, {125, -100}, {0, -50}, {250, -50}, {125, -130}},
+        {"begin",
+         [] { return terminal(true, false); },
+         {{125, 0}, {125, -100}, {0, -50}, {250, -50}, {125, -130}},
          {{5, -5}}},
         {"end", [] { return terminal(false, false); }, {{125, 0}, {0, -50}}, {{125, -130}}},
-        {"nested terminal", [] { return terminal(true, true); }, {{125, -20}, {125, -80}, {125, -130}},
+        {"nested terminal",
+         [] { return terminal(true, true); },
+         {{125, -20}, {125, -80}, {125, -130}},
          {{0, -50}, {250, -50}}},
     };
     for (const KindCase& c : cases) {
@@ -240,7 +249,8 @@ TEST(IconDrawing, NestedFlowchartDrawsEveryIconInsideItsRectangle) {
     };
     check(main);
     // The drawing placed the icons where the flowline stacks them.
-    EXPECT_EQ(main.icons().front()->get_position(), (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y}));
+    EXPECT_EQ(main.icons().front()->get_position(),
+              (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y}));
     EXPECT_EQ((*std::next(main.icons().begin()))->get_position(),
               (KVPoint{KVFlowline::VIEW_ORIGIN.x - 125, KVFlowline::VIEW_ORIGIN.y - 150}));
 }

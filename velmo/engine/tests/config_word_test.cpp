@@ -95,14 +95,12 @@ TEST(DeviceList, ListsThatCannotServeAreRefused) {
         {"short default", short_default, "not the 17"},
         {"bit 14", bad_bit, "'cfg14=CP'"},
     };
-    for (const auto& c : cases)
-        EXPECT_NE(velmo::check_device_list(c.lines).find(c.why), std::string::npos) << c.name;
+    for (const auto& c : cases) EXPECT_NE(velmo::check_device_list(c.lines).find(c.why), std::string::npos) << c.name;
 }
 
 TEST(PortText, HexadecimalAfterLowerCaseX) {
-    const std::pair<const char*, unsigned> cases[] = {{"0x378", 888}, {"0X378", 0},  {"378", 0},
-                                                      {"0x", 0},      {"0x37G", 0},  {"0x3bc", 956},
-                                                      {"0x10378", 0x378}};
+    const std::pair<const char*, unsigned> cases[] = {{"0x378", 888}, {"0X378", 0},   {"378", 0},        {"0x", 0},
+                                                      {"0x37G", 0},   {"0x3bc", 956}, {"0x10378", 0x378}};
     for (const auto& [text, value] : cases) EXPECT_EQ(velmo::getPortVal(text), value) << text;
 }
 

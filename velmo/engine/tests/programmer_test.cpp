@@ -170,7 +170,11 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
          "ERROR: Program is larger than [default] program memory space."},
         {"100000 bytes", big, "ERROR: File is bigger than MAX_DATA - please contact technical support"},
         // A file that begins as a HEX file is never sent as a raw file of its text.
-        {"control byte in a record", std::string(":0000\x01" "0001FF\r\n", 14), "line 1: the byte 0x01"},
+        {"control byte in a record",
+         std::string(":0000\x01"
+                     "0001FF\r\n",
+                     14),
+         "line 1: the byte 0x01"},
         {"line without a colon", ":020020000800D6\r\n020020000800D6\r\n:00000001FF\r\n",
          "line 2: Record does not begin with ':'"},
         {"file cut in a record", std::string(SMALL_HEX).substr(0, 36), "line 2: the record is truncated"},
@@ -234,15 +238,16 @@ TEST_F(ProgrammerTest, RunFailuresEndWithMinusOne) {
          "Cable is not connected or the board has no power.", 0},
         {"data logger", [](SimulatedPic& p, velmo::Settings&) { p.faults.data_logger = true; },
          "Failed - Brasket is connected!", 0},
-        {"no port", [](SimulatedPic&, velmo::Settings& s) { s.portVal = 0; }, "Port address is in the wrong format",
-         0},
-        {"failed word", [](SimulatedPic& p, velmo::Settings& s) {
+        {"no port", [](SimulatedPic&, velmo::Settings& s) { s.portVal = 0; }, "Port address is in the wrong format", 0},
+        {"failed word",
+         [](SimulatedPic& p, velmo::Settings& s) {
              p.faults.stuck_address = 1;
              s.Verify = true;
          },
          "Programming failed", 1},
         {"contention", [](SimulatedPic& p, velmo::Settings&) { p.faults.contention = true; }, "RB7 contention", 1},
-        {"write cycle too short", [](SimulatedPic& p, velmo::Settings& s) {
+        {"write cycle too short",
+         [](SimulatedPic& p, velmo::Settings& s) {
              p.min_write_ns = 50'000'000;  // longer than the third, slowest attempt
              s.Verify = true;
          },
@@ -352,8 +357,8 @@ TEST_F(ProgrammerTest, SendFuseWritesOnlyTheConfigurationWord) {
 }
 
 TEST(HexToVal, OnlyUpperCaseDigits) {
-    const std::pair<const char*, int> cases[] = {{"0", 0}, {"9", 9}, {"A", 10}, {"F", 15},
-                                                 {"a", -1}, {"G", -1}, {"", -1}, {"10", -1}};
+    const std::pair<const char*, int> cases[] = {{"0", 0},  {"9", 9},  {"A", 10}, {"F", 15},
+                                                 {"a", -1}, {"G", -1}, {"", -1},  {"10", -1}};
     for (const auto& [text, value] : cases) EXPECT_EQ(velmo::hexToVal(text), value) << text;
 }
 

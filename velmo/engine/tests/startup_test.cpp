@@ -47,9 +47,9 @@ TEST_F(StartupTest, SettingsComeFromUserKeyElseMachineKeyElseDefaults) {
 
     platform::RegistryKey machine;
     ASSERT_TRUE(machine.create(RegistryRoot::LocalMachine, "Software\\Halvorco\\VELMO\\Default\\Configuration"));
-    for (const char* name : {"watchdog", "powerup", "codeProtect", "cfg", "spinVal", "configWord", "checkForCable",
-                             "Version1", "useSpinVal", "IgnoreHEXFuse", "Verify", "BrownOut", "LVP",
-                             "maxPICmemory", "acceptStopProgramming"})
+    for (const char* name :
+         {"watchdog", "powerup", "codeProtect", "cfg", "spinVal", "configWord", "checkForCable", "Version1",
+          "useSpinVal", "IgnoreHEXFuse", "Verify", "BrownOut", "LVP", "maxPICmemory", "acceptStopProgramming"})
         ASSERT_TRUE(machine.set_dword(name, 0));
     ASSERT_TRUE(machine.set_dword("portVal", 0x278));
     EXPECT_EQ(velmo::ReadINIValues(s), "");
@@ -99,11 +99,19 @@ TEST_F(StartupTest, CommandLines) {
     };
     const Case cases[] = {
         {{"-d", "-!d"}, "", false, false, [](const velmo::Settings& s) { EXPECT_FALSE(s.debugMode); }},
-        {{"-v1"}, "", false, false, [](const velmo::Settings& s) {
+        {{"-v1"},
+         "",
+         false,
+         false,
+         [](const velmo::Settings& s) {
              EXPECT_TRUE(s.Version1);
              EXPECT_FALSE(s.checkForCable);
          }},
-        {{"-!v1"}, "", false, false, [](const velmo::Settings& s) {
+        {{"-!v1"},
+         "",
+         false,
+         false,
+         [](const velmo::Settings& s) {
              EXPECT_FALSE(s.Version1);
              EXPECT_TRUE(s.checkForCable);
          }},
@@ -112,7 +120,11 @@ TEST_F(StartupTest, CommandLines) {
         {{"-lpt", "888", "-cs", "1"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 0x278); }},
         {{"-cs", "1", "-lpt", "888"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 888); }},
         {{"-cs", "x"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.PICtype, "[default]"); }},
-        {{"-lpt", "632.9", "-cfg", "16383"}, "", false, false, [](const velmo::Settings& s) {
+        {{"-lpt", "632.9", "-cfg", "16383"},
+         "",
+         false,
+         false,
+         [](const velmo::Settings& s) {
              EXPECT_EQ(s.portVal, 632);
              EXPECT_EQ(s.configWord, 16383);
          }},

@@ -39,11 +39,11 @@ protected:
         setenv("ZEK_REGISTRY_USER", (dir + "/user.txt").c_str(), 1);
         setenv("ZEK_REGISTRY_MACHINE", (dir + "/machine.txt").c_str(), 1);
         settings.exeFolder = dir + "/";
-        platform::set_message_box_handler([this](const std::string& text, const std::string&, platform::MessageIcon,
-                                                 platform::MessageButtons) {
-            messages.push_back(text);
-            return int(platform::ANSWER_NO);
-        });
+        platform::set_message_box_handler(
+            [this](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+                messages.push_back(text);
+                return int(platform::ANSWER_NO);
+            });
     }
     void TearDown() override {
         platform::set_message_box_handler({});
@@ -147,12 +147,12 @@ TEST_F(FormsTest, TheUnattendedRunWaitsForTheOperatorAlone) {
     const std::string path = dir + "/prog.hex";
     ASSERT_TRUE(platform::write_whole_file(path, ":06000000052883018A308F\r\n:00000001FF\r\n"));
     std::vector<int> erases_when_asked;
-    platform::set_message_box_handler([&](const std::string& text, const std::string&, platform::MessageIcon,
-                                          platform::MessageButtons) {
-        messages.push_back(text);
-        erases_when_asked.push_back(chip.record().erases);
-        return int(platform::ANSWER_OK);
-    });
+    platform::set_message_box_handler(
+        [&](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+            messages.push_back(text);
+            erases_when_asked.push_back(chip.record().erases);
+            return int(platform::ANSWER_OK);
+        });
     settings.Version1 = true;
     settings.checkForCable = false;
     velmo::ui::MainWindow window(settings, chip);

@@ -56,7 +56,9 @@ protected:
         return r;
     }
     ProcessRun velmo(const std::string& args) { return run("'" ZEK_BIN_DIR "/velmo' " + args); }
-    void write_chip(const platform::SimulatedPic& pic) { ASSERT_TRUE(platform::write_whole_file(chip_file, pic.save())); }
+    void write_chip(const platform::SimulatedPic& pic) {
+        ASSERT_TRUE(platform::write_whole_file(chip_file, pic.save()));
+    }
     platform::SimulatedPic read_chip() {
         platform::SimulatedPic pic;
         std::string text;
@@ -73,7 +75,9 @@ protected:
     std::string dir, chip_file;
 };
 
-bool tools_present() { return !platform::find_program("gpasm", {}).empty() && !platform::find_program("srec_cat", {}).empty(); }
+bool tools_present() {
+    return !platform::find_program("gpasm", {}).empty() && !platform::find_program("srec_cat", {}).empty();
+}
 
 TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
     if (!tools_present()) GTEST_SKIP() << "gpasm or srec_cat missing";
@@ -99,8 +103,8 @@ TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
     ASSERT_TRUE(platform::read_whole_file(dir + "/image.bin", image));
     ASSERT_EQ(image.size(), 0x4010u);
     auto word_at = [&](std::size_t byte) {
-        return static_cast<std::uint16_t>(((static_cast<unsigned char>(image[byte]) << 8) |
-                                           static_cast<unsigned char>(image[byte + 1])) & 0x3FFF);
+        return static_cast<std::uint16_t>(
+            ((static_cast<unsigned char>(image[byte]) << 8) | static_cast<unsigned char>(image[byte + 1])) & 0x3FFF);
     };
 
     std::string crlf, lower;
@@ -114,7 +118,8 @@ TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
         std::string text;
         bool ignore_fuse;
     };
-    const Case cases[] = {{"lf", hex, false}, {"crlf", crlf, false}, {"lower", lower, false}, {"ignore fuse", hex, true}};
+    const Case cases[] = {
+        {"lf", hex, false}, {"crlf", crlf, false}, {"lower", lower, false}, {"ignore fuse", hex, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::remove_file(chip_file);
@@ -131,8 +136,7 @@ TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
         EXPECT_EQ(r.exit_code, 0) << r.output;
         auto pic = read_chip();
         EXPECT_EQ(pic.record().erases, 1);
-        for (std::size_t k = 0; k < 0x2000; ++k)
-            ASSERT_EQ(pic.program()[k], word_at(2 * k)) << "word " << k;
+        for (std::size_t k = 0; k < 0x2000; ++k) ASSERT_EQ(pic.program()[k], word_at(2 * k)) << "word " << k;
         EXPECT_EQ(pic.config_word(), c.ignore_fuse ? 0x3FF9 : word_at(0x400E));
     }
 }
@@ -157,8 +161,8 @@ TEST_F(VelmoProgramTest, ExitCodes) {
          "Cable is not connected or the board has no power."},
         {"logger", "prog.hex", [](platform::SimulatedPic& p) { p.faults.data_logger = true; }, plain, 255,
          "Failed - Brasket is connected!"},
-        {"logger in debug mode", "-d prog.hex", [](platform::SimulatedPic& p) { p.faults.data_logger = true; },
-         plain, 255, "Brasket is connected. Send anyway?"},
+        {"logger in debug mode", "-d prog.hex", [](platform::SimulatedPic& p) { p.faults.data_logger = true; }, plain,
+         255, "Brasket is connected. Send anyway?"},
         {"failed word", "prog.hex", [](platform::SimulatedPic& p) { p.faults.stuck_address = 1; }, plain, 255,
          "Programming failed"},
         {"verify mismatch", "prog.hex", [](platform::SimulatedPic& p) { p.faults.fading_address = 0; }, plain, 255,

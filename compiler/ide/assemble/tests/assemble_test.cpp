@@ -89,11 +89,12 @@ protected:
     // An assembler that records its arguments and writes a listing, and an
     // error file unless told not to.
     void fake_assembler(bool error_file = true) {
-        script("fakeasm", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/asm.args\"\n"
-                          "last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
-                          "base=\"${last%.*}\"\n"
-                          "printf 'a listing' > \"$base.LST\"\n" +
-                              std::string(error_file ? "printf '' > \"$base.ERR\"\n" : ""));
+        script("fakeasm",
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/asm.args\"\n"
+               "last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
+               "base=\"${last%.*}\"\n"
+               "printf 'a listing' > \"$base.LST\"\n" +
+                   std::string(error_file ? "printf '' > \"$base.ERR\"\n" : ""));
     }
     void fake_plugins() {
         const std::string from = FAKE_SXPRG_DIR;
@@ -204,8 +205,9 @@ TEST_F(AssembleTest, AfterAssemblingTheListingAndErrorsAreShownAndBuildMayProgra
 }
 
 TEST_F(AssembleTest, AHangingAssemblerIsStoppedAndItsOutputsDeleted) {
-    script("hangasm", "base=\"${1%.*}\"\nprintf 'half' > \"$base.LST\"\nprintf 'half' > \"$base.ERR\"\n"
-                      "printf 'half' > \"$base.HEX\"\nexec sleep 30\n");
+    script("hangasm",
+           "base=\"${1%.*}\"\nprintf 'half' > \"$base.LST\"\nprintf 'half' > \"$base.ERR\"\n"
+           "printf 'half' > \"$base.HEX\"\nexec sleep 30\n");
     const std::string source = work + "/slow.asm";
     ASSERT_TRUE(platform::write_whole_file(source, "\tnop\r\n"));
     CAssembleSetup setup;
@@ -241,8 +243,9 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
 }
 
 TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordWithoutBeingWaitedFor) {
-    script("fakeprog", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.tmp\"\n"
-                       "mv \"$(dirname \"$0\")/prog.tmp\" \"$(dirname \"$0\")/prog.args\"\n");
+    script("fakeprog",
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.tmp\"\n"
+           "mv \"$(dirname \"$0\")/prog.tmp\" \"$(dirname \"$0\")/prog.args\"\n");
     CAssembleSetup setup;
     setup.programmer = "fakeprog -p 'two words'";
     CAsmCommands commands(work + "/chip.asm", setup, recorder, options);
@@ -271,16 +274,22 @@ HexImage read_hex(const std::string& text) {
         const std::size_t end = text.find("\r\n", at);
         const std::string line = text.substr(at, end - at);
         at = end == std::string::npos ? text.size() : end + 2;
-        auto byte = [&](std::size_t i) { return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        auto byte = [&](std::size_t i) {
+            return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
         const unsigned count = byte(0), address = byte(1) << 8 | byte(2), type = byte(3);
         if (type != 0) continue;
         for (unsigned i = 0; i < count; i += 2) {
             const unsigned word_address = (address + i) / 2;
             const auto word = static_cast<std::uint16_t>(byte(4 + i) | byte(5 + i) << 8);
-            if (word_address >= 0x1000 && word_address < 0x1010) h.ids.push_back(word);
-            else if (word_address == 0x1010) h.fuse = word;
-            else if (word_address == 0x1011) h.fusex = word;
-            else h.words[word_address] = word;
+            if (word_address >= 0x1000 && word_address < 0x1010)
+                h.ids.push_back(word);
+            else if (word_address == 0x1010)
+                h.fuse = word;
+            else if (word_address == 0x1011)
+                h.fusex = word;
+            else
+                h.words[word_address] = word;
         }
     }
     return h;

@@ -45,8 +45,8 @@ TEST_F(BuildJob, RefusesAProgramWithoutMain) {
     const CBuildJob job = file_job(dir() + "/nomain.c", "char x;\n", "PIC16F84");
     CRecordingSink sink;
     EXPECT_FALSE(run_build(job, &sink).succeeded);
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{dir() + "/nomain.c", "The program has no function 'main'",
-                                                    "Build failed"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::string>{dir() + "/nomain.c", "The program has no function 'main'", "Build failed"}));
     EXPECT_FALSE(platform::file_exists(dir() + "/nomain.ASM"));
 }
 
@@ -89,9 +89,9 @@ TEST_F(BuildJob, SettingsGiveTheCompileOptions) {
     EXPECT_TRUE(defaults.assemble_after);
 
     const std::tuple<const char*, const char*, const char*> keys[] = {
-        {"Compile options", "OneLocalSpace", "1"}, {"Compile options", "DefInterrupt", "0"},
-        {"Compile options", "SaveContext", "0"},   {"Compile options", "SmartCalls", "0"},
-        {"Optimization", "InlineMulDiv", "0"},     {"Compile options", "Extended", "2"},
+        {"Compile options", "OneLocalSpace", "1"},  {"Compile options", "DefInterrupt", "0"},
+        {"Compile options", "SaveContext", "0"},    {"Compile options", "SmartCalls", "0"},
+        {"Optimization", "InlineMulDiv", "0"},      {"Compile options", "Extended", "2"},
         {"Compile options", "InsertCSources", "5"}, {"PIC16F84", "Include", "mine.inc"},
         {"DefLibs", "Library2", "two.lib"},         {"DefLibs", "Library5", "five.lib"},
         {"Build options", "Compile", "0"},          {"Build options", "Assemble", "0"},

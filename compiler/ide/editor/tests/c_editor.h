@@ -64,4 +64,3 @@ struct CEditor {
 
     CColourFormats m_formats;
 };
-

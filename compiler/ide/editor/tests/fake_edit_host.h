@@ -73,9 +73,7 @@ public:
 
     // CEditHost
     EditRect client_rect() const override { return m_client; }
-    void invalidate(const EditRect* rect, bool) override {
-        invalid.push_back(rect != nullptr ? *rect : m_client);
-    }
+    void invalidate(const EditRect* rect, bool) override { invalid.push_back(rect != nullptr ? *rect : m_client); }
     CEditSurface& get_dc() override {
         ++dc_uses;
         return *this;

@@ -70,12 +70,12 @@ TEST(ReadOnlySelection, CopyUsesTheTextThePositionsReach) {
         CTextPos to;
         const char* want;
     } cases[] = {
-        {pos(5, 0), pos(1, 1), "\r\nc"},       // the start right of a line's end
-        {pos(1, 1), pos(9, 1), "de"},          // the end right of it
+        {pos(5, 0), pos(1, 1), "\r\nc"},  // the start right of a line's end
+        {pos(1, 1), pos(9, 1), "de"},     // the end right of it
         {pos(0, 0), pos(1, 2), "ab\r\ncde\r\nf"},
-        {pos(2, 1), pos(0, 0), "ab\r\ncd"},    // dragged backwards
-        {pos(1, 0), pos(1, 0), "<nothing>"},   // empty
-        {pos(4, 0), pos(7, 0), "<nothing>"},   // only beyond the text
+        {pos(2, 1), pos(0, 0), "ab\r\ncd"},   // dragged backwards
+        {pos(1, 0), pos(1, 0), "<nothing>"},  // empty
+        {pos(4, 0), pos(7, 0), "<nothing>"},  // only beyond the text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
@@ -97,12 +97,13 @@ TEST(ReadOnlySearch, FindsDownwardFirstUpwardLastWithinOneLine) {
         WPARAM down;
         LRESULT want;
     } cases[] = {
-        {"b", 0, 4, FR_DOWN, 1}, {"b", 0, 4, 0, 3},        {"b", 0, 3, 0, 1},      {"b", 2, 20, FR_DOWN, 3},
-        {"b", 0, 20, 0, 7},      {"ab", 4, 20, FR_DOWN, 6}, {"bc", 0, 20, FR_DOWN, -1}, {"b\r", 0, 20, FR_DOWN, -1},
-        {"cd", 0, 11, FR_DOWN, -1}, {"cd", 0, 12, FR_DOWN, 10}, {"", 0, 20, FR_DOWN, -1}, {"B", 0, 20, FR_DOWN, -1},
+        {"b", 0, 4, FR_DOWN, 1},    {"b", 0, 4, 0, 3},          {"b", 0, 3, 0, 1},          {"b", 2, 20, FR_DOWN, 3},
+        {"b", 0, 20, 0, 7},         {"ab", 4, 20, FR_DOWN, 6},  {"bc", 0, 20, FR_DOWN, -1}, {"b\r", 0, 20, FR_DOWN, -1},
+        {"cd", 0, 11, FR_DOWN, -1}, {"cd", 0, 12, FR_DOWN, 10}, {"", 0, 20, FR_DOWN, -1},   {"B", 0, 20, FR_DOWN, -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.what << "' in " << c.from << ".." << c.to << (c.down ? " down" : " up"));
+        SCOPED_TRACE(testing::Message() << "'" << c.what << "' in " << c.from << ".." << c.to
+                                        << (c.down ? " down" : " up"));
         FINDTEXTA find{{c.from, c.to}, c.what};
         EXPECT_EQ(e.send(EM_FINDTEXT, c.down, reinterpret_cast<LPARAM>(&find)), c.want);
     }

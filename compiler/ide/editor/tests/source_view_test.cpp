@@ -44,18 +44,62 @@ void run(const EditCase& c) {
 TEST(SourceTyping, CharactersTabsAndEmptyControls) {
     const EditCase cases[] = {
         {"into an empty control", "", [](FakeEdit& e) { e.type("x"); }, {"x"}, pos(1, 0)},
-        {"at column 3 of an empty control", "", [](FakeEdit& e) { e.place(3, 0); e.type("x"); }, {"   x"},
+        {"at column 3 of an empty control",
+         "",
+         [](FakeEdit& e) {
+             e.place(3, 0);
+             e.type("x");
+         },
+         {"   x"},
          pos(4, 0)},
-        {"a tab is one blank", "ab", [](FakeEdit& e) { e.place(2, 0); e.type("\t"); }, {"ab "}, pos(3, 0)},
-        {"beyond the end: blanks first", "ab", [](FakeEdit& e) { e.place(4, 0); e.type("x"); }, {"ab  x"},
+        {"a tab is one blank",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(2, 0);
+             e.type("\t");
+         },
+         {"ab "},
+         pos(3, 0)},
+        {"beyond the end: blanks first",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(4, 0);
+             e.type("x");
+         },
+         {"ab  x"},
          pos(5, 0)},
-        {"bytes above 0x7F are characters", "ab", [](FakeEdit& e) { e.place(1, 0); e.type("\xE9"); },
-         {"a\xE9" "b"}, pos(2, 0)},
-        {"a selection across lines is replaced", "abc\r\ndef", [](FakeEdit& e) { e.select(1, 0, 1, 1); e.type("x"); },
-         {"axef"}, pos(2, 0)},
-        {"a selection in a line is replaced", "abcdef", [](FakeEdit& e) { e.select(1, 0, 4, 0); e.type("x"); },
-         {"axef"}, pos(2, 0)},
-        {"control characters do nothing", "ab", [](FakeEdit& e) { e.place(1, 0); e.type("\x01\x1b"); }, {"ab"},
+        {"bytes above 0x7F are characters",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(1, 0);
+             e.type("\xE9");
+         },
+         {"a\xE9"
+          "b"},
+         pos(2, 0)},
+        {"a selection across lines is replaced",
+         "abc\r\ndef",
+         [](FakeEdit& e) {
+             e.select(1, 0, 1, 1);
+             e.type("x");
+         },
+         {"axef"},
+         pos(2, 0)},
+        {"a selection in a line is replaced",
+         "abcdef",
+         [](FakeEdit& e) {
+             e.select(1, 0, 4, 0);
+             e.type("x");
+         },
+         {"axef"},
+         pos(2, 0)},
+        {"control characters do nothing",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(1, 0);
+             e.type("\x01\x1b");
+         },
+         {"ab"},
          pos(1, 0)},
     };
     for (const EditCase& c : cases) {
@@ -73,14 +117,47 @@ TEST(SourceTyping, CharactersTabsAndEmptyControls) {
 
 TEST(SourceTyping, EnterKeepsTheIndentation) {
     const EditCase cases[] = {
-        {"in the middle", "  int x;", [](FakeEdit& e) { e.place(4, 0); e.type("\r"); }, {"  in", "  t x;"}, pos(2, 1)},
-        {"at column 0 the line moves down whole", "  abc", [](FakeEdit& e) { e.place(0, 0); e.type("\r"); },
-         {"", "  abc"}, pos(2, 1)},
-        {"at the end", "    if", [](FakeEdit& e) { e.place(6, 0); e.type("\r"); }, {"    if", "    "}, pos(4, 1)},
-        {"past the end", "ab", [](FakeEdit& e) { e.place(5, 0); e.type("\r"); }, {"ab", ""}, pos(0, 1)},
+        {"in the middle",
+         "  int x;",
+         [](FakeEdit& e) {
+             e.place(4, 0);
+             e.type("\r");
+         },
+         {"  in", "  t x;"},
+         pos(2, 1)},
+        {"at column 0 the line moves down whole",
+         "  abc",
+         [](FakeEdit& e) {
+             e.place(0, 0);
+             e.type("\r");
+         },
+         {"", "  abc"},
+         pos(2, 1)},
+        {"at the end",
+         "    if",
+         [](FakeEdit& e) {
+             e.place(6, 0);
+             e.type("\r");
+         },
+         {"    if", "    "},
+         pos(4, 1)},
+        {"past the end",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(5, 0);
+             e.type("\r");
+         },
+         {"ab", ""},
+         pos(0, 1)},
         {"in an empty control nothing", "", [](FakeEdit& e) { e.type("\r"); }, {}, pos(0, 0)},
-        {"replacing a selection", "abc\r\ndef", [](FakeEdit& e) { e.select(1, 0, 2, 1); e.type("\r"); },
-         {"a", "f"}, pos(0, 1)},
+        {"replacing a selection",
+         "abc\r\ndef",
+         [](FakeEdit& e) {
+             e.select(1, 0, 2, 1);
+             e.type("\r");
+         },
+         {"a", "f"},
+         pos(0, 1)},
     };
     for (const EditCase& c : cases) {
         run(c);
@@ -110,25 +187,94 @@ TEST(SourceTyping, EnterCarriesTheRunsPastTheIndentation) {
 
 TEST(SourceDeleting, BackspaceAndDeleteJoinLines) {
     const EditCase cases[] = {
-        {"Backspace at column 0 joins to the line above", "ab\r\ncd\r\nef",
-         [](FakeEdit& e) { e.place(0, 2); e.type("\b"); }, {"ab", "cdef"}, pos(2, 1)},
-        {"Backspace at column 0 of line 0", "ab", [](FakeEdit& e) { e.place(0, 0); e.type("\b"); }, {"ab"}, pos(0, 0)},
-        {"Backspace in a line", "abc", [](FakeEdit& e) { e.place(2, 0); e.type("\b"); }, {"ac"}, pos(1, 0)},
-        {"Backspace beyond the end moves only", "ab", [](FakeEdit& e) { e.place(5, 0); e.type("\b"); }, {"ab"},
+        {"Backspace at column 0 joins to the line above",
+         "ab\r\ncd\r\nef",
+         [](FakeEdit& e) {
+             e.place(0, 2);
+             e.type("\b");
+         },
+         {"ab", "cdef"},
+         pos(2, 1)},
+        {"Backspace at column 0 of line 0",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(0, 0);
+             e.type("\b");
+         },
+         {"ab"},
+         pos(0, 0)},
+        {"Backspace in a line",
+         "abc",
+         [](FakeEdit& e) {
+             e.place(2, 0);
+             e.type("\b");
+         },
+         {"ac"},
+         pos(1, 0)},
+        {"Backspace beyond the end moves only",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(5, 0);
+             e.type("\b");
+         },
+         {"ab"},
          pos(4, 0)},
-        {"Backspace deletes a selection", "abc\r\ndef", [](FakeEdit& e) { e.select(2, 0, 1, 1); e.type("\b"); },
-         {"abef"}, pos(2, 0)},
-        {"Delete at the end joins the next line", "ab\r\ncd", [](FakeEdit& e) { e.place(2, 0); e.key(VK_DELETE); },
-         {"abcd"}, pos(2, 0)},
-        {"Delete right of the end joins too, caret stays", "ab\r\ncd",
-         [](FakeEdit& e) { e.place(5, 0); e.key(VK_DELETE); }, {"abcd"}, pos(5, 0)},
-        {"Delete in a line", "abc", [](FakeEdit& e) { e.place(1, 0); e.key(VK_DELETE); }, {"ac"}, pos(1, 0)},
-        {"Delete on the last line's end", "ab", [](FakeEdit& e) { e.place(2, 0); e.key(VK_DELETE); }, {"ab"},
+        {"Backspace deletes a selection",
+         "abc\r\ndef",
+         [](FakeEdit& e) {
+             e.select(2, 0, 1, 1);
+             e.type("\b");
+         },
+         {"abef"},
          pos(2, 0)},
-        {"Ctrl+A then Delete leaves one empty line", "ab\r\ncd\r\nef",
-         [](FakeEdit& e) { e.key('A', {VK_CONTROL}); e.key(VK_DELETE); }, {""}, pos(0, 0)},
-        {"Ctrl+A then Delete on an empty text", "", [](FakeEdit& e) { e.key('A', {VK_CONTROL}); e.key(VK_DELETE); },
-         {}, pos(0, 0)},
+        {"Delete at the end joins the next line",
+         "ab\r\ncd",
+         [](FakeEdit& e) {
+             e.place(2, 0);
+             e.key(VK_DELETE);
+         },
+         {"abcd"},
+         pos(2, 0)},
+        {"Delete right of the end joins too, caret stays",
+         "ab\r\ncd",
+         [](FakeEdit& e) {
+             e.place(5, 0);
+             e.key(VK_DELETE);
+         },
+         {"abcd"},
+         pos(5, 0)},
+        {"Delete in a line",
+         "abc",
+         [](FakeEdit& e) {
+             e.place(1, 0);
+             e.key(VK_DELETE);
+         },
+         {"ac"},
+         pos(1, 0)},
+        {"Delete on the last line's end",
+         "ab",
+         [](FakeEdit& e) {
+             e.place(2, 0);
+             e.key(VK_DELETE);
+         },
+         {"ab"},
+         pos(2, 0)},
+        {"Ctrl+A then Delete leaves one empty line",
+         "ab\r\ncd\r\nef",
+         [](FakeEdit& e) {
+             e.key('A', {VK_CONTROL});
+             e.key(VK_DELETE);
+         },
+         {""},
+         pos(0, 0)},
+        {"Ctrl+A then Delete on an empty text",
+         "",
+         [](FakeEdit& e) {
+             e.key('A', {VK_CONTROL});
+             e.key(VK_DELETE);
+         },
+         {},
+         pos(0, 0)},
     };
     for (const EditCase& c : cases) {
         run(c);
@@ -150,22 +296,68 @@ TEST(SourceClipboard, CutAndPaste) {
         };
     };
     const EditCase cases[] = {
-        {"a paste across a break", "XY", [&](FakeEdit& e) { e.place(1, 0); paste("a\r\nb")(e); }, {"Xa", "bY"},
+        {"a paste across a break",
+         "XY",
+         [&](FakeEdit& e) {
+             e.place(1, 0);
+             paste("a\r\nb")(e);
+         },
+         {"Xa", "bY"},
          pos(1, 1)},
-        {"LF and CR alone break lines too", "XY", [&](FakeEdit& e) { e.place(1, 0); paste("a\nb\rc")(e); },
-         {"Xa", "b", "cY"}, pos(1, 2)},
-        {"a tab is kept in an existing line", "XY", [&](FakeEdit& e) { e.place(1, 0); paste("a\tb")(e); },
-         {"Xa\tbY"}, pos(4, 0)},
-        {"an empty control takes the text as its whole text", "", [&](FakeEdit& e) { paste("a\tb\r\nc")(e); },
-         {"a    b", "c"}, pos(0, 0)},
-        {"a paste replaces the selection", "abcdef", [&](FakeEdit& e) { e.select(1, 0, 5, 0); paste("XY")(e); },
-         {"aXYf"}, pos(3, 0)},
-        {"Shift+Insert pastes", "ab", [](FakeEdit& e) { e.host.clip.m_text = "Q"; e.place(1, 0); e.key(VK_INSERT, {VK_SHIFT}); },
-         {"aQb"}, pos(2, 0)},
-        {"a cut in a line", "abcdef", [](FakeEdit& e) { e.select(1, 0, 3, 0); e.key('X', {VK_CONTROL}); }, {"adef"},
+        {"LF and CR alone break lines too",
+         "XY",
+         [&](FakeEdit& e) {
+             e.place(1, 0);
+             paste("a\nb\rc")(e);
+         },
+         {"Xa", "b", "cY"},
+         pos(1, 2)},
+        {"a tab is kept in an existing line",
+         "XY",
+         [&](FakeEdit& e) {
+             e.place(1, 0);
+             paste("a\tb")(e);
+         },
+         {"Xa\tbY"},
+         pos(4, 0)},
+        {"an empty control takes the text as its whole text",
+         "",
+         [&](FakeEdit& e) { paste("a\tb\r\nc")(e); },
+         {"a    b", "c"},
+         pos(0, 0)},
+        {"a paste replaces the selection",
+         "abcdef",
+         [&](FakeEdit& e) {
+             e.select(1, 0, 5, 0);
+             paste("XY")(e);
+         },
+         {"aXYf"},
+         pos(3, 0)},
+        {"Shift+Insert pastes",
+         "ab",
+         [](FakeEdit& e) {
+             e.host.clip.m_text = "Q";
+             e.place(1, 0);
+             e.key(VK_INSERT, {VK_SHIFT});
+         },
+         {"aQb"},
+         pos(2, 0)},
+        {"a cut in a line",
+         "abcdef",
+         [](FakeEdit& e) {
+             e.select(1, 0, 3, 0);
+             e.key('X', {VK_CONTROL});
+         },
+         {"adef"},
          pos(1, 0)},
-        {"a cut across lines", "abc\r\ndef\r\nghi",
-         [](FakeEdit& e) { e.select(1, 0, 2, 2); e.key('X', {VK_CONTROL}); }, {"ai"}, pos(1, 0)},
+        {"a cut across lines",
+         "abc\r\ndef\r\nghi",
+         [](FakeEdit& e) {
+             e.select(1, 0, 2, 2);
+             e.key('X', {VK_CONTROL});
+         },
+         {"ai"},
+         pos(1, 0)},
     };
     for (const EditCase& c : cases) {
         run(c);
@@ -213,10 +405,31 @@ TEST(SourceUndo, UndoesTheLastTypedCharacterOnce) {
         Lines after;
     } cleared[] = {
         {"a new text", [](FakeEdit& x) { x.set("abcd"); }, {"abcd"}},
-        {"a deletion", [](FakeEdit& x) { x.place(0, 0); x.key(VK_DELETE); }, {"bq"}},
-        {"Enter", [](FakeEdit& x) { x.place(1, 0); x.type("\r"); }, {"a", "bq"}},
-        {"a paste", [](FakeEdit& x) { x.host.clip.m_text = "Z"; x.place(0, 0); x.send(WM_PASTE); }, {"Zabq"}},
-        {"a replaced selection", [](FakeEdit& x) { x.select(0, 0, 1, 0); x.send(EM_REPLACESEL, 0, 0); }, {"bq"}},
+        {"a deletion",
+         [](FakeEdit& x) {
+             x.place(0, 0);
+             x.key(VK_DELETE);
+         },
+         {"bq"}},
+        {"Enter",
+         [](FakeEdit& x) {
+             x.place(1, 0);
+             x.type("\r");
+         },
+         {"a", "bq"}},
+        {"a paste",
+         [](FakeEdit& x) {
+             x.host.clip.m_text = "Z";
+             x.place(0, 0);
+             x.send(WM_PASTE);
+         },
+         {"Zabq"}},
+        {"a replaced selection",
+         [](FakeEdit& x) {
+             x.select(0, 0, 1, 0);
+             x.send(EM_REPLACESEL, 0, 0);
+         },
+         {"bq"}},
     };
     for (const auto& c : cleared) {
         SCOPED_TRACE(c.what);
@@ -235,15 +448,53 @@ TEST(SourceReplace, ReplaceSelInsertsItsText) {
         return [text](FakeEdit& e) { e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); };
     };
     const EditCase cases[] = {
-        {"nothing but the selection goes", "abcdef", [&](FakeEdit& e) { e.select(1, 0, 3, 0); replace("")(e); },
-         {"adef"}, pos(1, 0)},
-        {"its text takes the selection's place", "abcdef", [&](FakeEdit& e) { e.select(1, 0, 3, 0); replace("XY")(e); },
-         {"aXYdef"}, pos(3, 0)},
-        {"at the caret", "ab", [&](FakeEdit& e) { e.place(1, 0); replace("1\r\n2")(e); }, {"a1", "2b"}, pos(1, 1)},
-        {"across lines", "abc\r\ndef", [&](FakeEdit& e) { e.select(1, 0, 2, 1); replace("")(e); }, {"af"}, pos(1, 0)},
-        {"a whole first line", "abc\r\ndef", [&](FakeEdit& e) { e.select(0, 0, 1, 1); replace("")(e); }, {"ef"},
+        {"nothing but the selection goes",
+         "abcdef",
+         [&](FakeEdit& e) {
+             e.select(1, 0, 3, 0);
+             replace("")(e);
+         },
+         {"adef"},
+         pos(1, 0)},
+        {"its text takes the selection's place",
+         "abcdef",
+         [&](FakeEdit& e) {
+             e.select(1, 0, 3, 0);
+             replace("XY")(e);
+         },
+         {"aXYdef"},
+         pos(3, 0)},
+        {"at the caret",
+         "ab",
+         [&](FakeEdit& e) {
+             e.place(1, 0);
+             replace("1\r\n2")(e);
+         },
+         {"a1", "2b"},
+         pos(1, 1)},
+        {"across lines",
+         "abc\r\ndef",
+         [&](FakeEdit& e) {
+             e.select(1, 0, 2, 1);
+             replace("")(e);
+         },
+         {"af"},
+         pos(1, 0)},
+        {"a whole first line",
+         "abc\r\ndef",
+         [&](FakeEdit& e) {
+             e.select(0, 0, 1, 1);
+             replace("")(e);
+         },
+         {"ef"},
          pos(0, 0)},
-        {"a null text", "abc", [](FakeEdit& e) { e.select(0, 0, 1, 0); e.send(EM_REPLACESEL, 0, 0); }, {"bc"},
+        {"a null text",
+         "abc",
+         [](FakeEdit& e) {
+             e.select(0, 0, 1, 0);
+             e.send(EM_REPLACESEL, 0, 0);
+         },
+         {"bc"},
          pos(0, 0)},
     };
     for (const EditCase& c : cases) {
@@ -285,8 +536,8 @@ TEST(SourceRandomEditing, StaysConsistent) {
     e.set("int a;\r\n  /* b */\r\nchar c;");
     std::mt19937 random(2024);
     const char typed[] = {'a', ' ', '/', '*', '\t', '\r', '\b', 'x', '\x01', '\xE9'};
-    const std::uint32_t keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_DELETE,
-                                  'A', 'C', 'V', 'X', VK_INSERT};
+    const std::uint32_t keys[] = {VK_LEFT, VK_RIGHT,  VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR,
+                                  VK_NEXT, VK_DELETE, 'A',   'C',     'V',     'X',    VK_INSERT};
     const char* clips[] = {"", "x", "a\r\nb", "\r\n\r\n", "tab\there\nlf\rcr", "/* c */"};
     for (int step = 0; step < 4000; ++step) {
         const int kind = static_cast<int>(random() % 8);
@@ -299,19 +550,13 @@ TEST(SourceRandomEditing, StaysConsistent) {
         }
         switch (kind) {
         case 0:
-        case 1:
-            e.type(std::string(1, typed[random() % std::size(typed)]));
-            break;
-        case 2:
-            e.key(keys[random() % std::size(keys)], held);
-            break;
+        case 1: e.type(std::string(1, typed[random() % std::size(typed)])); break;
+        case 2: e.key(keys[random() % std::size(keys)], held); break;
         case 3:
             e.host.clip.m_text = clips[random() % std::size(clips)];
             e.send(random() % 2 == 0 ? WM_PASTE : WM_CUT);
             break;
-        case 4:
-            e.send(WM_UNDO);
-            break;
+        case 4: e.send(WM_UNDO); break;
         case 5: {
             const auto x = static_cast<std::int32_t>(random() % 200) - 20;
             const auto y = static_cast<std::int32_t>(random() % 140) - 20;
@@ -319,9 +564,7 @@ TEST(SourceRandomEditing, StaysConsistent) {
             e.send(WM_LBUTTONUP, 0, make_point(x, y));
             break;
         }
-        case 6:
-            e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(clips[random() % std::size(clips)]));
-            break;
+        case 6: e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(clips[random() % std::size(clips)])); break;
         default: {
             const std::int64_t length = e.send(WM_GETTEXTLENGTH);
             const auto a = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));

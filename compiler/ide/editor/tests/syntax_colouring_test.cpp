@@ -31,7 +31,7 @@ std::string colours(const FakeEdit& e) {
                 ++run;
             }
             const COLORREF c = line.runs()[run].m_color;
-            out += c == kFormats.text ? 't'
+            out += c == kFormats.text      ? 't'
                    : c == kFormats.keyword ? 'k'
                    : c == kFormats.comment ? 'c'
                    : c == kFormats.builtin ? 'b'
@@ -56,7 +56,7 @@ TEST(SyntaxColouring, WordsCommentsAndTheWordRule) {
     } cases[] = {
         {"int x;", "kkkttt"},
         {"interrupt", "ttttttttt"},
-        {"a,char", "tttttt"},                 // ',' starts no word
+        {"a,char", "tttttt"},  // ',' starts no word
         {"(char)", "tkkkkt"},
         {"puts(\" int\");", "tttttttkkkttt"},  // a keyword inside a string
         {"PCLATH = PCL;", "tttttttttbbbt"},
@@ -65,9 +65,9 @@ TEST(SyntaxColouring, WordsCommentsAndTheWordRule) {
         {"#include <a.h>", "kkkkkkkktttttt"},
         {"unsigned_x", "tttttttttt"},
         {"asm: x", "kkkktt"},
-        {"x/*abc\r\nint y;", "tccccc|cccccc"},                          // no closer: to the end
+        {"x/*abc\r\nint y;", "tccccc|cccccc"},  // no closer: to the end
         {"a // int\r\nint", "ttcccccc|kkk"},
-        {"/* a\r\n b */int", "cccc|ccccckkk"},                           // a word may start after "*/"
+        {"/* a\r\n b */int", "cccc|ccccckkk"},  // a word may start after "*/"
         {"{int;}while(1)", "tkkkttkkkkkttt"},
         {"if(x) else", "kkttttkkkk"},
     };
@@ -138,7 +138,8 @@ TEST(SyntaxColouring, IncrementalRecolouringMatchesColouringFromScratch) {
         {"deleting inside a block", code, 31, 31, [](CEditor& r) { r.backspace(); }},
         {"'/' after '*' closes a comment", "/* open *\r\nint x;\r\nchar y; */ long z;", 9, 9,
          [](CEditor& r) { r.type('/'); }},
-        {"a closer broken by Backspace", "/* a */ int x;\r\nchar y; */ long z;", 7, 7, [](CEditor& r) { r.backspace(); }},
+        {"a closer broken by Backspace", "/* a */ int x;\r\nchar y; */ long z;", 7, 7,
+         [](CEditor& r) { r.backspace(); }},
         {"a closer broken by Delete", "/* a */ int x;\r\nchar y; */ long z;", 5, 5, [](CEditor& r) { r.del(); }},
         {"an opener broken by Backspace", "int /* a */ x;\r\nchar y;", 6, 6, [](CEditor& r) { r.backspace(); }},
         {"an opener broken by Delete of its '/'", "int /* a */ x;\r\nchar y;", 4, 4, [](CEditor& r) { r.del(); }},
@@ -154,9 +155,12 @@ TEST(SyntaxColouring, IncrementalRecolouringMatchesColouringFromScratch) {
         {"a plain paste", "int a;\r\nchar b;", 8, 8, [](CEditor& r) { r.paste("long x;\r\nint"); }},
         {"a paste that finishes a keyword", "in a;", 2, 2, [](CEditor& r) { r.paste("t"); }},
         {"a paste replacing an opener", "int /* a */ b;\r\nchar c;", 4, 7, [](CEditor& r) { r.paste("x"); }},
-        {"a deleted selection with an opener", "int /* a\r\n*/ char c;", 4, 6, [](CEditor& r) { r.delete_selection(); }},
-        {"a deleted selection joining a keyword", "in--t a;\r\nchar b;", 2, 4, [](CEditor& r) { r.delete_selection(); }},
-        {"a deleted selection across lines", "int a;\r\nchar b;\r\nlong c;", 4, 16, [](CEditor& r) { r.delete_selection(); }},
+        {"a deleted selection with an opener", "int /* a\r\n*/ char c;", 4, 6,
+         [](CEditor& r) { r.delete_selection(); }},
+        {"a deleted selection joining a keyword", "in--t a;\r\nchar b;", 2, 4,
+         [](CEditor& r) { r.delete_selection(); }},
+        {"a deleted selection across lines", "int a;\r\nchar b;\r\nlong c;", 4, 16,
+         [](CEditor& r) { r.delete_selection(); }},
     };
     for (const IncrementalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,32 +237,26 @@ TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
         for (int step = 0; step < 40; ++step) {
             const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
             const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
-            const auto to = std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 6),
-                                                   static_cast<std::int32_t>(length));
+            const auto to =
+                std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 6), static_cast<std::int32_t>(length));
             set_selection(editor.e.edit, at, at);
             const std::string before = editor.e.text();
             switch (random() % 6) {
             case 0:
-            case 1:
-                editor.type(typed[random() % std::size(typed)]);
-                break;
+            case 1: editor.type(typed[random() % std::size(typed)]); break;
             case 2:
                 if (at > 0) {
                     editor.backspace();
                 }
                 break;
-            case 3:
-                editor.del();
-                break;
+            case 3: editor.del(); break;
             case 4:
                 set_selection(editor.e.edit, at, to);
                 if (to > at) {
                     editor.delete_selection();
                 }
                 break;
-            default:
-                editor.paste(pasted[random() % std::size(pasted)]);
-                break;
+            default: editor.paste(pasted[random() % std::size(pasted)]); break;
             }
             const std::string text = editor.e.text();
             ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))

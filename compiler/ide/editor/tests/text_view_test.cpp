@@ -44,13 +44,9 @@ TEST(ColourEditText, GetTextJoinsWithBreaksAndStopsAtTheBuffer) {
         const char* want;
         LRESULT result;
     } cases[] = {
-        {100, "ab\r\nc", 6},
-        {6, "ab\r\nc", 6},
-        {5, "ab\r\n", 5},
+        {100, "ab\r\nc", 6}, {6, "ab\r\nc", 6}, {5, "ab\r\n", 5},
         {4, "ab", 3},  // the break does not fit whole: it is left out
-        {3, "ab", 3},
-        {2, "a", 2},
-        {1, "", 1},
+        {3, "ab", 3},        {2, "a", 2},       {1, "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -80,10 +76,10 @@ TEST(ColourEditText, LineQueriesCountBreaksAsTwo) {
         std::int64_t wparam;
         LRESULT want;
     } cases[] = {
-        {EM_LINEINDEX, 0, 0},     {EM_LINEINDEX, 1, 4},     {EM_LINEINDEX, 2, -1},   {EM_LINEINDEX, -1, -1},
-        {EM_LINEFROMCHAR, 0, 0},  {EM_LINEFROMCHAR, 2, 0},  {EM_LINEFROMCHAR, 3, 0}, {EM_LINEFROMCHAR, 4, 1},
-        {EM_LINEFROMCHAR, 5, 1},  {EM_LINEFROMCHAR, 6, 1},  {EM_LINEFROMCHAR, 7, -1}, {EM_LINEFROMCHAR, -1, -1},
-        {EM_LINELENGTH, 5, 1},    {EM_LINELENGTH, 1, 2},    {EM_LINELENGTH, 7, -1},
+        {EM_LINEINDEX, 0, 0},    {EM_LINEINDEX, 1, 4},    {EM_LINEINDEX, 2, -1},    {EM_LINEINDEX, -1, -1},
+        {EM_LINEFROMCHAR, 0, 0}, {EM_LINEFROMCHAR, 2, 0}, {EM_LINEFROMCHAR, 3, 0},  {EM_LINEFROMCHAR, 4, 1},
+        {EM_LINEFROMCHAR, 5, 1}, {EM_LINEFROMCHAR, 6, 1}, {EM_LINEFROMCHAR, 7, -1}, {EM_LINEFROMCHAR, -1, -1},
+        {EM_LINELENGTH, 5, 1},   {EM_LINELENGTH, 1, 2},   {EM_LINELENGTH, 7, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << std::dec << " " << c.wparam);
@@ -125,8 +121,14 @@ TEST(ColourEditText, LinesAndOffsetsGoPast16Bits) {
 }
 
 TEST(ColourEditText, FileTextKeepsTheLoadedLineEnds) {
-    const char* texts[] = {"int a;\r\nint b;\r\n", "int a;\nint b;\n", "int a;\nint b;", "a\tb\r\n",
-                           "mixed\r\nends\nhere\r", "", "\n\n", "last line without end\r\nx"};
+    const char* texts[] = {"int a;\r\nint b;\r\n",
+                           "int a;\nint b;\n",
+                           "int a;\nint b;",
+                           "a\tb\r\n",
+                           "mixed\r\nends\nhere\r",
+                           "",
+                           "\n\n",
+                           "last line without end\r\nx"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         FakeEdit e;
@@ -161,10 +163,10 @@ TEST(ColourEditScroll, LinesPagesThumbAndEnds) {
         std::int32_t thumb;
         std::int32_t top;
     } steps[] = {
-        {SB_LINEDOWN, 0, 1}, {SB_LINEDOWN, 0, 2}, {SB_LINEUP, 0, 1},     {SB_PAGEDOWN, 0, 5}, {SB_PAGEDOWN, 0, 9},
-        {SB_PAGEDOWN, 0, 9}, {SB_PAGEUP, 0, 5},   {SB_PAGEUP, 0, 1},      {SB_PAGEUP, 0, 0},   {SB_BOTTOM, 0, 6},
-        {SB_TOP, 0, 0},      {SB_THUMBTRACK, 7, 7}, {SB_THUMBPOSITION, 50, 9}, {SB_THUMBTRACK, -3, 0},
-        {SB_LINEUP, 0, 0},   {99, 0, 0},
+        {SB_LINEDOWN, 0, 1},       {SB_LINEDOWN, 0, 2},    {SB_LINEUP, 0, 1}, {SB_PAGEDOWN, 0, 5},
+        {SB_PAGEDOWN, 0, 9},       {SB_PAGEDOWN, 0, 9},    {SB_PAGEUP, 0, 5}, {SB_PAGEUP, 0, 1},
+        {SB_PAGEUP, 0, 0},         {SB_BOTTOM, 0, 6},      {SB_TOP, 0, 0},    {SB_THUMBTRACK, 7, 7},
+        {SB_THUMBPOSITION, 50, 9}, {SB_THUMBTRACK, -3, 0}, {SB_LINEUP, 0, 0}, {99, 0, 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << s.code << " " << s.thumb);
@@ -328,12 +330,9 @@ TEST(ColourEditWindow, ColouringRequestsInARow) {
     EXPECT_EQ(request(e, 5, 6, 0xFF0000), 1);
     EXPECT_EQ(request(e, 55, 59, 0xFF), 1);
     using Runs = std::vector<std::pair<std::int32_t, COLORREF>>;
-    const Runs want[] = {{{0, 0}, {5, 0xFF0000}, {6, 0}},
-                         {{0, 0xFF}, {2, 0}},
-                         {{0, 0xFF00}, {5, 0}},
-                         {{0, 0}},
-                         {{0, 0}},
-                         {{0, 0}, {5, 0xFF}, {9, 0}}};
+    const Runs want[] = {
+        {{0, 0}, {5, 0xFF0000}, {6, 0}}, {{0, 0xFF}, {2, 0}}, {{0, 0xFF00}, {5, 0}}, {{0, 0}}, {{0, 0}},
+        {{0, 0}, {5, 0xFF}, {9, 0}}};
     for (std::int32_t i = 0; i < 6; ++i) {
         Runs got;
         for (const CColorRun& run : e.view().line_at(i)->runs()) {

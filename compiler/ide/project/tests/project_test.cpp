@@ -115,12 +115,21 @@ TEST_F(ProjectTest, TwoFileProjectByteForByte) {
         project.confirm();
     }
     const std::string expected = std::string("Zek", 3) +
-                                 std::string("\x02\0\0\0\x04\0\0\0\x01\x01\0\0\0", 13) +   // version 1
-                                 std::string("\x03\0\0\0\x04\0\0\0\x0E" "a.c\0", 13) +       // source
-                                 std::string("\x03\0\0\0\x06\0\0\0\x39" "b.lib\0", 15) +     // source
-                                 std::string("\x04\0\0\0\x06\0\0\0\x70" "a.ASM\0", 15) +     // output
-                                 std::string("\x05\0\0\0\x04\0\0\0\x01\x01\0\0\0", 13) +   // program
-                                 std::string("\x01\0\0\0", 4);                              // end
+                                 std::string("\x02\0\0\0\x04\0\0\0\x01\x01\0\0\0", 13) +  // version 1
+                                 std::string(
+                                     "\x03\0\0\0\x04\0\0\0\x0E"
+                                     "a.c\0",
+                                     13) +  // source
+                                 std::string(
+                                     "\x03\0\0\0\x06\0\0\0\x39"
+                                     "b.lib\0",
+                                     15) +  // source
+                                 std::string(
+                                     "\x04\0\0\0\x06\0\0\0\x70"
+                                     "a.ASM\0",
+                                     15) +                                                // output
+                                 std::string("\x05\0\0\0\x04\0\0\0\x01\x01\0\0\0", 13) +  // program
+                                 std::string("\x01\0\0\0", 4);                            // end
     const std::string bytes = zek_test::read_file(path("two.Zek"));
     EXPECT_EQ(bytes, expected);
 
@@ -185,8 +194,8 @@ TEST_F(ProjectTest, OpenProjectCreatesAMissingFileAndLoadsAnExistingOne) {
 // A version record above 1: the two-line message, nothing read further, and
 // the file is never written back.
 TEST_F(ProjectTest, NewerVersionIsRefused) {
-    std::string bytes = std::string("Zek", 3) + std::string("\x02\0\0\0\x04\0\0\0\x02\x02\0\0\0", 13) +
-                        std::string("\x01\0\0\0", 4);
+    std::string bytes =
+        std::string("Zek", 3) + std::string("\x02\0\0\0\x04\0\0\0\x02\x02\0\0\0", 13) + std::string("\x01\0\0\0", 4);
     zek_test::write_file(path("v2.Zek"), bytes);
     {
         CProject project(path("v2.Zek"), false);
@@ -253,8 +262,8 @@ TEST_F(ProjectTest, TruncatedOrCorruptFilesStayAsTheyWere) {
     std::string long_length = good;
     long_length[3 + 13 + 4] = '\x7F';  // a length past the end of the file
     damaged.push_back({"length past the end", long_length});
-    std::string short_type = std::string("Zek", 3) + std::string("\x05\0\0\0\x01\0\0\0\x01\x01", 10) +
-                             std::string("\x01\0\0\0", 4);
+    std::string short_type =
+        std::string("Zek", 3) + std::string("\x05\0\0\0\x01\0\0\0\x01\x01", 10) + std::string("\x01\0\0\0", 4);
     damaged.push_back({"short type record", short_type});
 
     for (const auto& [what, bytes] : damaged) {
@@ -268,7 +277,8 @@ TEST_F(ProjectTest, TruncatedOrCorruptFilesStayAsTheyWere) {
     }
     // Files too short for the magic or with another one say so; the others
     // fail silently.
-    for (const Box& box : boxes) EXPECT_EQ(box.text, "It is not a project file or it is corrupted (" + path("bad.Zek") + ")");
+    for (const Box& box : boxes)
+        EXPECT_EQ(box.text, "It is not a project file or it is corrupted (" + path("bad.Zek") + ")");
     EXPECT_EQ(boxes.size(), 4u);  // cuts at 0, 1 and 2, and the bad magic
 }
 

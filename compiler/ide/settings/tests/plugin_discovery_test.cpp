@@ -44,7 +44,9 @@ TEST_F(PluginDiscovery, RefusesForeignAndDamagedFilesWithAReason) {
     const std::pair<std::string, std::string> files[] = {
         {"empty.so", ""},
         {"text.so", "not a library at all\n"},
-        {"magic_only.so", "\x7f" "ELF"},
+        {"magic_only.so",
+         "\x7f"
+         "ELF"},
         {"header_cut.so", plugin.substr(0, 40)},
         {"sections_cut.so", plugin.substr(0, plugin.size() - 200)},
         {"bad_class.so", plugin.substr(0, 4) + "\x07" + plugin.substr(5)},

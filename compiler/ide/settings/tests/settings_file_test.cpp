@@ -40,11 +40,11 @@ TEST_F(SettingsFile, FirstStartAndExitWriteEverySectionOfTheEnvironment) {
     write_exit_settings({"/home/u/src/", read_colour_settings(), font, 5});
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Zek", "Version"},        {"Zek", "Path"},         {"Colors", "Text"},    {"Colors", "CKeyWord"},
-        {"Colors", "Comment"},     {"Colors", "BuiltIn"},   {"Colors", "Background"}, {"Colors", "SynCol"},
-        {"Font", "Size"},          {"Font", "Bold"},        {"Font", "Italic"},    {"Font", "CharSet"},
-        {"Font", "Face"},          {"Font", "SmallSize"},   {"Target", "CurTargetType"},
-        {"Appearance", "Left"},    {"Appearance", "Width"}, {"Appearance", "Style"}, {"SXTools", "Internal"},
+        {"Zek", "Version"},      {"Zek", "Path"},         {"Colors", "Text"},          {"Colors", "CKeyWord"},
+        {"Colors", "Comment"},   {"Colors", "BuiltIn"},   {"Colors", "Background"},    {"Colors", "SynCol"},
+        {"Font", "Size"},        {"Font", "Bold"},        {"Font", "Italic"},          {"Font", "CharSet"},
+        {"Font", "Face"},        {"Font", "SmallSize"},   {"Target", "CurTargetType"}, {"Appearance", "Left"},
+        {"Appearance", "Width"}, {"Appearance", "Style"}, {"SXTools", "Internal"},
     };
     for (const auto& [section, key] : expected)
         EXPECT_NE(read_setting(section, key, "<absent>"), "<absent>") << "[" << section << "] " << key;
@@ -76,12 +76,8 @@ TEST_F(SettingsFile, ColourIndexesOutsideThePaletteReadAsTheirDefaults) {
         CColourSettings expected;
     };
     const Case cases[] = {
-        {nullptr, {0, 5, 6, 10, 2, 0}},
-        {"3", {3, 3, 3, 3, 3, 0}},
-        {"15", {15, 15, 15, 15, 15, 0}},
-        {"16", {0, 5, 6, 10, 2, 0}},
-        {"-1", {0, 5, 6, 10, 2, 0}},
-        {"4000000000", {0, 5, 6, 10, 2, 0}},
+        {nullptr, {0, 5, 6, 10, 2, 0}}, {"3", {3, 3, 3, 3, 3, 0}},   {"15", {15, 15, 15, 15, 15, 0}},
+        {"16", {0, 5, 6, 10, 2, 0}},    {"-1", {0, 5, 6, 10, 2, 0}}, {"4000000000", {0, 5, 6, 10, 2, 0}},
         {"x", {0, 0, 0, 0, 0, 0}},  // not a number reads as 0, which is in the palette
     };
     for (const Case& c : cases) {

@@ -28,19 +28,19 @@ TEST_F(StartChoice, FollowsTheStartTable) {
     const Case cases[] = {
         {"", true, ""},
         {d + "main.c", true, d + "main.c"},
-        {"main.c", true, "main.c"},                       // relative to the current folder
-        {"\"" + d + "main.c\"", true, d + "main.c"},      // quoted: first and last character dropped
-        {"\"" + d + "main.cX", true, d + "main.c"},       // whatever the last character is
+        {"main.c", true, "main.c"},                   // relative to the current folder
+        {"\"" + d + "main.c\"", true, d + "main.c"},  // quoted: first and last character dropped
+        {"\"" + d + "main.cX", true, d + "main.c"},   // whatever the last character is
         {"\"", false, ""},
-        {d + "a b;c.c", true, d + "a b;c.c"},             // blanks and ';' in the one name
-        {d + "missing.c", false, ""},                     // a source that does not exist is compiled
-        {d + "prog.zek", false, ""},                      // project files are compiled
+        {d + "a b;c.c", true, d + "a b;c.c"},  // blanks and ';' in the one name
+        {d + "missing.c", false, ""},          // a source that does not exist is compiled
+        {d + "prog.zek", false, ""},           // project files are compiled
         {d + "PROG.ZEK", false, ""},
         {d + "Prog.Zek", false, ""},
         {d + "prog.zeK", false, ""},
-        {d + "mixed.zEk", true, d + "mixed.zEk"},         // other case mixes open as text
-        {"-p PIC16F84 " + d + "main.c", false, ""},       // switches and inputs
-        {d + "folder.c", false, ""},                      // a folder is no file
+        {d + "mixed.zEk", true, d + "mixed.zEk"},           // other case mixes open as text
+        {"-p PIC16F84 " + d + "main.c", false, ""},         // switches and inputs
+        {d + "folder.c", false, ""},                        // a folder is no file
         {d + "main.c" + std::string(600, ' '), false, ""},  // longer than a start path
     };
     for (const Case& c : cases) {
@@ -58,8 +58,9 @@ TEST_F(StartChoice, NeedsADisplayOfSomeKind) {
         bool available;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, false}, {"", "", "", false},          {":0", nullptr, nullptr, true},
-        {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "offscreen", true},
+        {nullptr, nullptr, nullptr, false},    {"", "", "", false},
+        {":0", nullptr, nullptr, true},        {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "offscreen", true},
     };
     for (const Case& c : cases) EXPECT_EQ(display_available(c.display, c.wayland, c.qpa), c.available);
 }
@@ -79,8 +80,8 @@ ProgramRun run_zekw_without_display(const std::string& dir, const std::string& a
     std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw"};
     const std::optional<std::vector<std::string>> words = platform::split_command_line(args);
     if (words) argv.insert(argv.end(), words->begin(), words->end());
-    const zek_test::ToolRun run = zek_test::run_tool(argv, dir, std::chrono::minutes(1),
-                                                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    const zek_test::ToolRun run = zek_test::run_tool(
+        argv, dir, std::chrono::minutes(1), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     return {run.exit_code, run.output};
 }
 

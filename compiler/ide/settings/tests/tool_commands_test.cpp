@@ -36,7 +36,10 @@ TEST(ToolCommands, SimulatorPlaceholderStaysInsideItsWord) {
 
 TEST(ToolCommands, TitleWithoutExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/src/main.c", "/src/main"}, {"/my.dir/main", "/my.dir/main"}, {"a.b.c", "a.b"}, {"noext", "noext"},
+        {"/src/main.c", "/src/main"},
+        {"/my.dir/main", "/my.dir/main"},
+        {"a.b.c", "a.b"},
+        {"noext", "noext"},
     };
     for (const auto& [title, name] : cases) EXPECT_EQ(title_without_extension(title), name);
 }

@@ -112,9 +112,9 @@ struct Options {
     bool gpasm_server = true;
     bool in_process = false;
     bool fail_on_findings = false;
-    std::string chip;          // -P: one chip only
-    std::string run_file;      // -r
-    std::string minimise_file; // -M
+    std::string chip;           // -P: one chip only
+    std::string run_file;       // -r
+    std::string minimise_file;  // -M
 };
 
 const char* const kChips[] = {"PIC16F84", "PIC16F877", "PIC16F628", "PIC16C73"};
@@ -188,24 +188,36 @@ bool parse_options(int argc, char** argv, Options* o) {
                 }
                 return d;
             };
-            if (a == "-c") o->corpus.push_back(v);
-            else if (a == "-o") o->output = v;
-            else if (a == "-P") o->chip = v;
-            else if (a == "-r") o->run_file = v;
-            else if (a == "-M") o->minimise_file = v;
+            if (a == "-c")
+                o->corpus.push_back(v);
+            else if (a == "-o")
+                o->output = v;
+            else if (a == "-P")
+                o->chip = v;
+            else if (a == "-r")
+                o->run_file = v;
+            else if (a == "-M")
+                o->minimise_file = v;
             else if (a == "-s") {
                 o->seed = std::strtoull(v, &end, 0);
                 o->seed_given = true;
             } else {
                 double d = number();
                 if (d < 0) return false;
-                if (a == "-t") o->seconds = d;
-                else if (a == "-n") o->runs = static_cast<std::uint64_t>(d);
-                else if (a == "-j") o->jobs = std::clamp(static_cast<int>(d), 1, kMaxWorkers);
-                else if (a == "-T") o->hang_seconds = std::max(1, static_cast<int>(d));
-                else if (a == "-S") o->slow_seconds = d;
-                else if (a == "-m") o->memory_mb = static_cast<long>(d);
-                else if (a == "-p") o->progress_seconds = d;
+                if (a == "-t")
+                    o->seconds = d;
+                else if (a == "-n")
+                    o->runs = static_cast<std::uint64_t>(d);
+                else if (a == "-j")
+                    o->jobs = std::clamp(static_cast<int>(d), 1, kMaxWorkers);
+                else if (a == "-T")
+                    o->hang_seconds = std::max(1, static_cast<int>(d));
+                else if (a == "-S")
+                    o->slow_seconds = d;
+                else if (a == "-m")
+                    o->memory_mb = static_cast<long>(d);
+                else if (a == "-p")
+                    o->progress_seconds = d;
             }
         } else {
             std::fprintf(stderr, "zekw_fuzz: unknown option '%s' (-h lists them)\n", a.c_str());
@@ -237,8 +249,10 @@ std::string gpasm_chip_name(const std::string& chip) {
 std::string name_part(const std::string& text) {
     std::string s;
     for (char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c))) s += c;
-        else if (!s.empty() && s.back() != '-') s += '-';
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            s += c;
+        else if (!s.empty() && s.back() != '-')
+            s += '-';
         if (s.size() >= 40) break;
     }
     while (!s.empty() && s.back() == '-') s.pop_back();
@@ -281,32 +295,40 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-bool is_word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // ---------------------------------------------------------------------------
 // Running one compile
 
 enum Kind {
-    K_OK, K_CRASH, K_HANG, K_SLOW, K_MEMORY, K_BAD_EXIT, K_NO_ASM, K_ASM_LEFT, K_NO_REASON, K_GPASM, K_USER_ASM,
+    K_OK,
+    K_CRASH,
+    K_HANG,
+    K_SLOW,
+    K_MEMORY,
+    K_BAD_EXIT,
+    K_NO_ASM,
+    K_ASM_LEFT,
+    K_NO_REASON,
+    K_GPASM,
+    K_USER_ASM,
     K_COUNT
 };
-const char* const kKindNames[K_COUNT] = {"ok",      "crash",    "hang",      "slow",  "memory",
-                                         "bad-exit", "no-asm", "asm-left", "no-reason", "gpasm", "user-asm"};
+const char* const kKindNames[K_COUNT] = {"ok",     "crash",    "hang",      "slow",  "memory",  "bad-exit",
+                                         "no-asm", "asm-left", "no-reason", "gpasm", "user-asm"};
 
 // A child that runs out of memory ends with this code.
 constexpr int kOutOfMemoryExit = 99;
 
 struct Outcome {
     Kind kind = K_OK;
-    int exit_code = -1;       // when the child exited
-    int signal = 0;           // when it was killed
+    int exit_code = -1;  // when the child exited
+    int signal = 0;      // when it was killed
     double seconds = 0;
-    std::string what;         // the message that tells this finding from others of its kind
-    std::string error_file;   // what the compile wrote into its error file
-    std::string messages;     // its standard output and error
-    std::string gpasm;        // gpasm's messages
+    std::string what;             // the message that tells this finding from others of its kind
+    std::string error_file;       // what the compile wrote into its error file
+    std::string messages;         // its standard output and error
+    std::string gpasm;            // gpasm's messages
     std::uint64_t behaviour = 0;  // a fingerprint of the answer, for the pool
 };
 
@@ -526,9 +548,9 @@ public:
             std::fflush(nullptr);
             _exit(rc);
         };
-        int status = m_limits.in_process
-                         ? compile_here(command)
-                         : run_child(m_dir.string(), "messages.txt", m_limits.hang_seconds, m_limits.memory_mb, in_child);
+        int status = m_limits.in_process ? compile_here(command)
+                                         : run_child(m_dir.string(), "messages.txt", m_limits.hang_seconds,
+                                                     m_limits.memory_mb, in_child);
         o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // A compile in this process prints nothing that is kept.
         if (!m_limits.in_process) o.messages = read_file(m_dir / "messages.txt");
@@ -551,10 +573,13 @@ public:
             if (o.exit_code == kOutOfMemoryExit) {
                 o.kind = K_MEMORY;
             } else if (o.exit_code == 0) {
-                if (!have_asm) o.kind = K_NO_ASM;
-                else judge_assembly(chip, input, &o);
+                if (!have_asm)
+                    o.kind = K_NO_ASM;
+                else
+                    judge_assembly(chip, input, &o);
             } else if (o.exit_code == 1) {
-                if (have_asm) o.kind = K_ASM_LEFT;
+                if (have_asm)
+                    o.kind = K_ASM_LEFT;
                 else if (!names_a_reason(o.error_file)) {
                     o.kind = K_NO_REASON;
                     o.what = o.messages.substr(0, o.messages.find('\n'));
@@ -661,10 +686,10 @@ private:
     // the block's doing.
     static bool users_directive_steers(const std::string& assembly, const std::string& input) {
         static const char* const steering[] = {
-            "if",     "ifdef",   "ifndef",   "else",      "elif",       "endif",    "while",    "endw",  "macro",
-            "endm",   "exitm",   "#define",  "#undefine", "#if",        "#ifdef",   "#ifndef",  "#else", "#endif",
-            "radix",  "list",    "nolist",   "processor", "cblock",     "endc",     "end",      "org",   "expand",
-            "noexpand", "errorlevel", "variable", "constant", "set", "local", "#include", "include"};
+            "if",       "ifdef",      "ifndef",   "else",      "elif",   "endif",  "while",    "endw",   "macro",
+            "endm",     "exitm",      "#define",  "#undefine", "#if",    "#ifdef", "#ifndef",  "#else",  "#endif",
+            "radix",    "list",       "nolist",   "processor", "cblock", "endc",   "end",      "org",    "expand",
+            "noexpand", "errorlevel", "variable", "constant",  "set",    "local",  "#include", "include"};
         std::string lower_input = input;
         for (char& c : lower_input) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& line : split_lines(assembly)) {
@@ -672,8 +697,10 @@ private:
             std::size_t at = 0;
             for (int word = 0; word < 2; ++word) {
                 while (at < line.size() && !is_word_char(line[at]) && line[at] != '#') {
-                    if (line[at] == ';') at = line.size();
-                    else ++at;
+                    if (line[at] == ';')
+                        at = line.size();
+                    else
+                        ++at;
                 }
                 std::size_t end = at + (at < line.size() && line[at] == '#' ? 1 : 0);
                 while (end < line.size() && is_word_char(line[end])) ++end;
@@ -743,9 +770,9 @@ private:
         int status;
         std::string messages;
     };
-    std::unordered_set<std::uint64_t> m_accepted;               // outputs gpasm accepted
-    std::unordered_map<std::uint64_t, Verdict> m_refused;        // outputs gpasm refused, and how
-    std::map<std::string, GpasmServer> m_servers;   // by processor
+    std::unordered_set<std::uint64_t> m_accepted;          // outputs gpasm accepted
+    std::unordered_map<std::uint64_t, Verdict> m_refused;  // outputs gpasm refused, and how
+    std::map<std::string, GpasmServer> m_servers;          // by processor
     std::uint64_t m_last_asm_hash = 0;
     bool m_gpasm_may_have_run = false;  // gpasm's files may lie in the folder
     bool m_first_run = true;
@@ -760,39 +787,202 @@ private:
 // Words and lines of the dialect, inserted and substituted at token bounds.
 const char* const kDictionary[] = {
     // keywords and types
-    "char", "int", "short", "long", "void", "const", "unsigned", "static", "extern", "if", "else", "while",
-    "for", "switch", "case", "default", "break", "continue", "return", "goto", "asm", "asm:", "interrupt",
-    "main", "do", "struct", "sizeof",
+    "char",
+    "int",
+    "short",
+    "long",
+    "void",
+    "const",
+    "unsigned",
+    "static",
+    "extern",
+    "if",
+    "else",
+    "while",
+    "for",
+    "switch",
+    "case",
+    "default",
+    "break",
+    "continue",
+    "return",
+    "goto",
+    "asm",
+    "asm:",
+    "interrupt",
+    "main",
+    "do",
+    "struct",
+    "sizeof",
     // operators and punctuation
-    "+", "-", "*", "/", "%", "~", "&", "|", "^", "!", "&&", "||", "<", ">", "<=", ">=", "==", "!=", "<<",
-    ">>", "=", "++", "--", "<<=", ">>=", "&=", "|=", "^=", ",", ";", "(", ")", "{", "}", "[", "]", ":",
-    "@", "?", ".", "\"", "'", "\\", "/*", "*/", "//",
+    "+",
+    "-",
+    "*",
+    "/",
+    "%",
+    "~",
+    "&",
+    "|",
+    "^",
+    "!",
+    "&&",
+    "||",
+    "<",
+    ">",
+    "<=",
+    ">=",
+    "==",
+    "!=",
+    "<<",
+    ">>",
+    "=",
+    "++",
+    "--",
+    "<<=",
+    ">>=",
+    "&=",
+    "|=",
+    "^=",
+    ",",
+    ";",
+    "(",
+    ")",
+    "{",
+    "}",
+    "[",
+    "]",
+    ":",
+    "@",
+    "?",
+    ".",
+    "\"",
+    "'",
+    "\\",
+    "/*",
+    "*/",
+    "//",
     // numbers and constants
-    "0", "1", "7", "8", "255", "256", "65535", "65536", "0x20", "0xFF", "0x7FF", "0x800", "0X1F", "017",
-    "101b", "'a'", "'\\n'", "\"s\"", "\"\"", "\"\\101\"",
+    "0",
+    "1",
+    "7",
+    "8",
+    "255",
+    "256",
+    "65535",
+    "65536",
+    "0x20",
+    "0xFF",
+    "0x7FF",
+    "0x800",
+    "0X1F",
+    "017",
+    "101b",
+    "'a'",
+    "'\\n'",
+    "\"s\"",
+    "\"\"",
+    "\"\\101\"",
     // names the compiler knows
-    "PORTA", "PORTB", "TRISB", "STATUS", "INTCON", "FSR", "INDF", "PCL", "PCLATH", "OPTION_REG", "TMR0", "W",
-    "F", "_mul8", "__ret__hibyte", "param00_f", "x", "y", "t", "f", "L", "delay_ms", "delay_us", "delay_s",
-    "nop", "sleep", "clear_wdt", "putchar", "getchar", "set_bit", "clear_bit", "enable_interrupt",
-    "bcd_to_char", "char_to_bcd", "input_port_a", "output_port_b", "set_tris_b",
+    "PORTA",
+    "PORTB",
+    "TRISB",
+    "STATUS",
+    "INTCON",
+    "FSR",
+    "INDF",
+    "PCL",
+    "PCLATH",
+    "OPTION_REG",
+    "TMR0",
+    "W",
+    "F",
+    "_mul8",
+    "__ret__hibyte",
+    "param00_f",
+    "x",
+    "y",
+    "t",
+    "f",
+    "L",
+    "delay_ms",
+    "delay_us",
+    "delay_s",
+    "nop",
+    "sleep",
+    "clear_wdt",
+    "putchar",
+    "getchar",
+    "set_bit",
+    "clear_bit",
+    "enable_interrupt",
+    "bcd_to_char",
+    "char_to_bcd",
+    "input_port_a",
+    "output_port_b",
+    "set_tris_b",
 };
 
 const char* const kLines[] = {
-    "#define X 1", "#define N 300", "#define E", "#undef X", "#ifdef X", "#ifndef X", "#else", "#endif",
-    "#if 1", "#pragma CLOCK_FREQ 20000000", "#pragma RS232_BAUD 9600", "#pragma TURBO_MODE 1",
-    "#include \"in.c\"", "#include \"missing.h\"", "char x;", "int y;", "char a[4] = {1, 2};",
-    "const char t[] = {1, 2, 3};", "const char *s = \"ab\";", "char *p;", "char r @ 0x20;", "extern char x;",
-    "void f(void) { }", "char g(char a, int b) { return a + b; }", "void interrupt(void) { }",
-    "void main(void) { while (1); }", "f();", "x = g(1, 2);", "x = x + 1;", "y = y * y * y;", "x = t[x];",
-    "x = s[1];", "*p = x;", "x++;", "--y;", "x <<= 2;", "while (1);", "while (x) { x--; }",
-    "for (x = 0; x < 8; x++) { }", "if (x) { } else { }", "switch (x) { case 1: break; default: break; }",
-    "goto L;", "L:", "return;", "return x;", "break;", "continue;", "asm nop", "asm { movlw 1 }",
-    "asm: {\nlab\tnop\n}", "delay_ms(10);", "putchar('a');", "{", "}", "",
+    "#define X 1",
+    "#define N 300",
+    "#define E",
+    "#undef X",
+    "#ifdef X",
+    "#ifndef X",
+    "#else",
+    "#endif",
+    "#if 1",
+    "#pragma CLOCK_FREQ 20000000",
+    "#pragma RS232_BAUD 9600",
+    "#pragma TURBO_MODE 1",
+    "#include \"in.c\"",
+    "#include \"missing.h\"",
+    "char x;",
+    "int y;",
+    "char a[4] = {1, 2};",
+    "const char t[] = {1, 2, 3};",
+    "const char *s = \"ab\";",
+    "char *p;",
+    "char r @ 0x20;",
+    "extern char x;",
+    "void f(void) { }",
+    "char g(char a, int b) { return a + b; }",
+    "void interrupt(void) { }",
+    "void main(void) { while (1); }",
+    "f();",
+    "x = g(1, 2);",
+    "x = x + 1;",
+    "y = y * y * y;",
+    "x = t[x];",
+    "x = s[1];",
+    "*p = x;",
+    "x++;",
+    "--y;",
+    "x <<= 2;",
+    "while (1);",
+    "while (x) { x--; }",
+    "for (x = 0; x < 8; x++) { }",
+    "if (x) { } else { }",
+    "switch (x) { case 1: break; default: break; }",
+    "goto L;",
+    "L:",
+    "return;",
+    "return x;",
+    "break;",
+    "continue;",
+    "asm nop",
+    "asm { movlw 1 }",
+    "asm: {\nlab\tnop\n}",
+    "delay_ms(10);",
+    "putchar('a');",
+    "{",
+    "}",
+    "",
 };
 
-const char* const kInterestingNumbers[] = {"0", "1", "2", "7", "8", "9", "15", "16", "31", "32", "63", "64",
-                                           "127", "128", "255", "256", "257", "4095", "8191", "32767",
-                                           "32768", "65534", "65535", "65536", "99999"};
+const char* const kInterestingNumbers[] = {"0",    "1",     "2",     "7",     "8",     "9",     "15",   "16",  "31",
+                                           "32",   "63",    "64",    "127",   "128",   "255",   "256",  "257", "4095",
+                                           "8191", "32767", "32768", "65534", "65535", "65536", "99999"};
 
 struct Token {
     std::size_t begin, end;
@@ -802,8 +992,8 @@ struct Token {
 // three-character operators, single characters. Blanks are left between tokens.
 std::vector<Token> tokenise(const std::string& s) {
     static const char* const ops3[] = {"<<=", ">>="};
-    static const char* const ops2[] = {"&&", "||", "<=", ">=", "==", "!=", "<<", ">>", "++", "--",
-                                       "&=", "|=", "^=", "//", "/*"};
+    static const char* const ops2[] = {"&&", "||", "<=", ">=", "==", "!=", "<<", ">>",
+                                       "++", "--", "&=", "|=", "^=", "//", "/*"};
     std::vector<Token> t;
     std::size_t i = 0, n = s.size();
     while (i < n) {
@@ -878,8 +1068,10 @@ private:
         case 1: {  // a byte of the dialect's punctuation or any byte
             static const char bytes[] = "{}()[];:,=+-*/%<>!&|^~#'\"\\@?.$ \n\t0123456789_xX\r";
             char c = chance(80) ? bytes[below(sizeof bytes - 1)] : static_cast<char>(below(256));
-            if (s.empty() || chance(50)) s.insert(s.begin() + static_cast<long>(below(s.size() + 1)), c);
-            else s[below(s.size())] = c;
+            if (s.empty() || chance(50))
+                s.insert(s.begin() + static_cast<long>(below(s.size() + 1)), c);
+            else
+                s[below(s.size())] = c;
             break;
         }
         case 2:  // drop a few bytes
@@ -890,8 +1082,9 @@ private:
             break;
         case 3:  // insert a word at a token bound
         case 4: {
-            std::size_t at = tokens.empty() ? 0 : (chance(50) ? tokens[below(tokens.size())].begin
-                                                              : tokens[below(tokens.size())].end);
+            std::size_t at = tokens.empty()
+                                 ? 0
+                                 : (chance(50) ? tokens[below(tokens.size())].begin : tokens[below(tokens.size())].end);
             s.insert(at, " " + word() + " ");
             break;
         }
@@ -899,8 +1092,8 @@ private:
             if (!tokens.empty()) {
                 Token t = tokens[below(tokens.size())];
                 bool number = std::isdigit(static_cast<unsigned char>(s[t.begin]));
-                std::string w = number && chance(70) ? kInterestingNumbers[below(std::size(kInterestingNumbers))]
-                                                     : word();
+                std::string w =
+                    number && chance(70) ? kInterestingNumbers[below(std::size(kInterestingNumbers))] : word();
                 s.replace(t.begin, t.end - t.begin, w);
             }
             break;
@@ -939,8 +1132,7 @@ private:
         case 10:  // insert a line of the dialect
         case 11: {
             std::vector<std::string> lines = split_lines(s);
-            lines.insert(lines.begin() + static_cast<long>(below(lines.size() + 1)),
-                         kLines[below(std::size(kLines))]);
+            lines.insert(lines.begin() + static_cast<long>(below(lines.size() + 1)), kLines[below(std::size(kLines))]);
             s = join(lines);
             break;
         }
@@ -1045,8 +1237,10 @@ std::string describe(const Outcome& o, const std::string& chip) {
     if (!o.what.empty()) s << "what: " << o.what << "\n";
     s << "chip: " << chip << "\n";
     s << "command: zekw -P" << chip << " -oout.asm in.c\n";
-    if (o.signal) s << "signal: " << o.signal << " (" << strsignal(o.signal) << ")\n";
-    else s << "exit code: " << o.exit_code << "\n";
+    if (o.signal)
+        s << "signal: " << o.signal << " (" << strsignal(o.signal) << ")\n";
+    else
+        s << "exit code: " << o.exit_code << "\n";
     s << "seconds: " << o.seconds << "\n";
     s << "--- error file ---\n" << o.error_file << "\n";
     s << "--- standard output and error ---\n" << o.messages << "\n";
@@ -1124,8 +1318,8 @@ struct WorkerSetup {
             save_finding(w.out, o, chip, input, w.index);
         }
         // Inputs that answer in a new way are worth mutating further.
-        if (seen.insert(o.behaviour).second && w.pool.size() < pool_limit && o.kind != K_HANG &&
-            o.kind != K_SLOW && o.kind != K_MEMORY)
+        if (seen.insert(o.behaviour).second && w.pool.size() < pool_limit && o.kind != K_HANG && o.kind != K_SLOW &&
+            o.kind != K_MEMORY)
             w.pool.push_back(input);
     }
     std::fflush(nullptr);
@@ -1230,14 +1424,15 @@ void on_interrupt(int) { g_interrupted = 1; }
 
 void print_progress(double elapsed, bool final) {
     std::uint64_t n = g_shared->executions.load();
-    std::printf("%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu (%.0f s), "
-                "findings: %llu, classes (user-asm too): %d\n",
-                final ? "done: " : "", static_cast<unsigned long long>(n), elapsed, elapsed > 0 ? n / elapsed : 0.0,
-                static_cast<unsigned long long>(g_shared->exit0.load()),
-                static_cast<unsigned long long>(g_shared->exit1.load()),
-                static_cast<unsigned long long>(g_shared->gpasm_runs.load()),
-                static_cast<double>(g_shared->gpasm_microseconds.load()) / 1e6,
-                static_cast<unsigned long long>(g_shared->findings.load()), g_shared->class_count);
+    std::printf(
+        "%s%llu executions in %.0f s (%.0f/s), exit 0: %llu, exit 1: %llu, gpasm runs: %llu (%.0f s), "
+        "findings: %llu, classes (user-asm too): %d\n",
+        final ? "done: " : "", static_cast<unsigned long long>(n), elapsed, elapsed > 0 ? n / elapsed : 0.0,
+        static_cast<unsigned long long>(g_shared->exit0.load()),
+        static_cast<unsigned long long>(g_shared->exit1.load()),
+        static_cast<unsigned long long>(g_shared->gpasm_runs.load()),
+        static_cast<double>(g_shared->gpasm_microseconds.load()) / 1e6,
+        static_cast<unsigned long long>(g_shared->findings.load()), g_shared->class_count);
     std::fflush(stdout);
 }
 
@@ -1290,7 +1485,8 @@ int campaign(Options o) {
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double next_progress = o.progress_seconds;
-    std::size_t running = static_cast<std::size_t>(std::count_if(workers.begin(), workers.end(), [](pid_t p) { return p > 0; }));
+    std::size_t running =
+        static_cast<std::size_t>(std::count_if(workers.begin(), workers.end(), [](pid_t p) { return p > 0; }));
     while (running > 0) {
         usleep(20000);
         int status;

@@ -86,8 +86,7 @@ void BM_FrameBuild(benchmark::State& state) {
         qint64 longest_gap = 0;
         QElapsedTimer since_tick;
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout,
-                         [&] { longest_gap = std::max(longest_gap, since_tick.restart()); });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest_gap = std::max(longest_gap, since_tick.restart()); });
         ticker.start(1);
         // Build from the Output window goes to the project (from the
         // assembly window it would assemble).

@@ -32,10 +32,18 @@ void ensure_application() {
 
 std::string generated_c_file() {
     static const char* const pattern[] = {
-        "/* block comment before a function", "   spanning two lines */", "void function(char value)", "{",
-        "    unsigned char count = value; // counts down", "    while (count != 0) {",
-        "        output_port_b(count);", "        delay_ms(10);", "        count = count - 1;", "    }",
-        "    if (PORTA & 1) return;", "}",
+        "/* block comment before a function",
+        "   spanning two lines */",
+        "void function(char value)",
+        "{",
+        "    unsigned char count = value; // counts down",
+        "    while (count != 0) {",
+        "        output_port_b(count);",
+        "        delay_ms(10);",
+        "        count = count - 1;",
+        "    }",
+        "    if (PORTA & 1) return;",
+        "}",
     };
     std::string text;
     for (int i = 0; i < kLines; ++i) {

@@ -180,8 +180,8 @@ TEST_F(Build, RefusesWhatTheCommandLineRefusesWithTheSameReports) {
 TEST_F(Build, SingleFileEdgeCases) {
     struct Case {
         const char* name;
-        int c_windows;          // C windows open (the first is built)
-        bool from_output;       // Build is given on the Output window
+        int c_windows;     // C windows open (the first is built)
+        bool from_output;  // Build is given on the Output window
         const char* chip;
         const char* settings;   // "section/key=value;..." written before
         const char* edited;     // the first window's text is changed to this (unsaved)
@@ -202,8 +202,7 @@ TEST_F(Build, SingleFileEdgeCases) {
          "Build failed"},
         {"preprocessing fails", 1, false, "PIC16F84", "", "#include \"missing.h\"\nvoid main(void) {}\n", nullptr,
          "Build failed"},
-        {"compile errors", 1, false, "PIC16F84", "", "void main(void) { undeclared = 1; }\n", nullptr,
-         "Build failed"},
+        {"compile errors", 1, false, "PIC16F84", "", "void main(void) { undeclared = 1; }\n", nullptr, "Build failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,8 +219,10 @@ TEST_F(Build, SingleFileEdgeCases) {
         CChildWindow* first = open_c("a.c", GOOD_C);
         for (int i = 1; i < c.c_windows; ++i) open_c("b" + std::to_string(i) + ".c", GOOD_C);
         if (c.edited) first->edit().set_text(c.edited);
-        if (c.from_output) frame->activate(frame->show_output_window(nullptr));
-        else frame->activate(first);
+        if (c.from_output)
+            frame->activate(frame->show_output_window(nullptr));
+        else
+            frame->activate(first);
         frame->command(CMD_BUILD);
         ASSERT_TRUE(wait_for_end());
         EXPECT_FALSE(frame->busy());
@@ -437,9 +438,9 @@ TEST_F(Build, ClosesDuringABuildWaitForItsEnd) {
     struct Case {
         const char* name;
         Target target;
-        bool modified;     // the C window has unsaved changes (the close asks)
-        int reply;         // the answer to the question
-        bool closed;       // the target is closed in the end
+        bool modified;  // the C window has unsaved changes (the close asks)
+        int reply;      // the answer to the question
+        bool closed;    // the target is closed in the end
     };
     const Case cases[] = {
         {"frame", Target::Frame, false, 0, true},
@@ -486,8 +487,9 @@ TEST_F(Build, ClosesDuringABuildWaitForItsEnd) {
 // An assembler that does not end is stopped at the time limit; its outputs
 // are deleted and the Output window says so. The frame goes on meanwhile.
 TEST_F(Build, AHangingAssemblerIsStoppedAtItsTimeLimit) {
-    const std::string script = make_script("hang.sh", "base=\"${1%.*}\"\necho half > \"$base.HEX\"\n"
-                                                      "echo half > \"$base.LST\"\nexec sleep 30\n");
+    const std::string script = make_script("hang.sh",
+                                           "base=\"${1%.*}\"\necho half > \"$base.HEX\"\n"
+                                           "echo half > \"$base.LST\"\nexec sleep 30\n");
     write_setting("PIC16F84", "Assembler", script);
     frame->builds().assembler_timeout_ms = 400;
     int ticks = 0;
@@ -530,15 +532,13 @@ TEST_F(Build, ClosingDuringAnAssemblerRunStopsIt) {
 
 // The assembler gets the file's path as one argument, whatever it holds.
 TEST_F(Build, TheAssemblerGetsThePathAsOneArgument) {
-    const std::string script =
-        make_script("args.sh", "printf '%s\\n' \"$#\" \"$1\" > \"" + dir() + "/args.txt\"\n");
+    const std::string script = make_script("args.sh", "printf '%s\\n' \"$#\" \"$1\" > \"" + dir() + "/args.txt\"\n");
     write_setting("PIC16F84", "Assembler", script);
     const std::string name = "odd name 'q' \"dq\" ;semi/a b;c.c";
     frame->activate(open_c(name, GOOD_C));
     frame->command(CMD_BUILD);
     ASSERT_TRUE(wait_for_end());
-    EXPECT_EQ(zek_test::read_file(dir() + "/args.txt"),
-              "1\n" + dir() + "/odd name 'q' \"dq\" ;semi/a b;c.ASM\n");
+    EXPECT_EQ(zek_test::read_file(dir() + "/args.txt"), "1\n" + dir() + "/odd name 'q' \"dq\" ;semi/a b;c.ASM\n");
 }
 
 // A project of the files (paths below dir()) into output, opened in the frame.
@@ -582,17 +582,19 @@ TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
 
     const std::string f2 = make_file("prog/two.c", "char from_two(void) { return 21; }\n");
     const std::string f3 = make_file("prog/three.c", "char from_three(void) { return 22; }\n");
-    const std::string main_c = make_file(
-        "prog/main.c", "char r_two;\nchar r_three;\nchar r_lib1;\nchar r_lib2;\nchar r_def;\nchar r_main;\n"
-                       "char from_default(void);\n"
-                       "void main(void)\n{\n r_two = from_two();\n r_three = from_three();\n"
-                       " r_lib1 = lib_one();\n r_lib2 = lib_two();\n r_def = from_default();\n r_main = 23;\n" +
-                           e2e_stop() + "}\n");
+    const std::string main_c =
+        make_file("prog/main.c",
+                  "char r_two;\nchar r_three;\nchar r_lib1;\nchar r_lib2;\nchar r_def;\nchar r_main;\n"
+                  "char from_default(void);\n"
+                  "void main(void)\n{\n r_two = from_two();\n r_three = from_three();\n"
+                  " r_lib1 = lib_one();\n r_lib2 = lib_two();\n r_def = from_default();\n r_main = 23;\n" +
+                      e2e_stop() + "}\n");
     open_project(*frame, dir() + "/prog/prog.zek", PROJECT_PROGRAM, dir() + "/prog/prog.ASM",
                  {dir() + "/lib/parts.lib", f2, f3, main_c});
     build_project();
     ASSERT_TRUE(platform::file_exists(dir() + "/prog/prog.HEX")) << output_text();
-    const platform::ProcessResult check = platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
+    const platform::ProcessResult check =
+        platform::run_process({"srec_info", dir() + "/prog/prog.HEX", "-Intel"}, {}, {});
     EXPECT_EQ(check.outcome, platform::ProcessResult::Outcome::Exited);
     EXPECT_EQ(check.exit_code, 0);
     // The listing is shown in a window titled by its path.
@@ -603,9 +605,9 @@ TEST_F(ProjectBuild, LibraryAndProgramProjectsGiveAHexThatRuns) {
 
     zek_test::SimOptions options;
     options.symbols = zek_test::read_equ_symbols(zek_test::read_file(dir() + "/prog/prog.ASM"));
-    const zek_test::SimResult run = zek_test::simulate("PIC16F84", dir() + "/prog/prog.HEX", zek_test::Stop(0x3FF),
-                                                       3000, {"_r_two", "_r_three", "_r_lib1", "_r_lib2", "_r_def",
-                                                              "_r_main"}, options);
+    const zek_test::SimResult run =
+        zek_test::simulate("PIC16F84", dir() + "/prog/prog.HEX", zek_test::Stop(0x3FF), 3000,
+                           {"_r_two", "_r_three", "_r_lib1", "_r_lib2", "_r_def", "_r_main"}, options);
     ASSERT_TRUE(run.ok) << run.error;
     const std::pair<const char*, unsigned> expected[] = {{"_r_two", 21},  {"_r_three", 22}, {"_r_lib1", 31},
                                                          {"_r_lib2", 32}, {"_r_def", 33},   {"_r_main", 23}};
@@ -645,8 +647,8 @@ TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
         std::uint32_t type;
         const char* output;  // below dir(); "../" leaves the project's folder
         bool output_exists;
-        int reply;                   // to the question about an outside output
-        const char* last_line;       // null: no build, no Output line
+        int reply;              // to the question about an outside output
+        const char* last_line;  // null: no build, no Output line
         bool asked;
     };
     const Case cases[] = {
@@ -701,8 +703,10 @@ TEST_F(ProjectBuild, TheProjectDialogChangesTheProjectOnlyOnOk) {
             QTest::keyClicks(output, QString::fromStdString(dir() + "/p.lib"));
             dialog->findChild<QRadioButton*>("library")->setChecked(true);
             save_screenshot(*dialog, "project_dialog");
-            if (ok) dialog->accept();
-            else dialog->reject();
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
         });
         frame->command(CMD_EDIT_PROJECT);
         const CProject& project = *frame->builds().project();
@@ -725,11 +729,11 @@ TEST_F(ProjectBuild, NewAndOpenProject) {
         const char* name;
         int command;
         bool file_exists;
-        bool already_open;      // the chosen file is the open project's
-        int reply;              // to the question (none when the case asks none)
+        bool already_open;  // the chosen file is the open project's
+        int reply;          // to the question (none when the case asks none)
         bool dialog_ok;
-        const char* question;   // the start of the question or message, or null
-        const char* open_after; // the open project's file name in the end, or null
+        const char* question;    // the start of the question or message, or null
+        const char* open_after;  // the open project's file name in the end, or null
     };
     const Case cases[] = {
         {"new", CMD_NEW_PROJECT, false, false, 0, true, nullptr, "new.Zek"},
@@ -741,8 +745,8 @@ TEST_F(ProjectBuild, NewAndOpenProject) {
         {"open", CMD_OPEN_PROJECT, true, false, 0, true, nullptr, "new.Zek"},
         {"open a missing file, Create", CMD_OPEN_PROJECT, false, false, platform::ANSWER_OK, true, "The project '",
          "new.Zek"},
-        {"open a missing file, Cancel", CMD_OPEN_PROJECT, false, false, platform::ANSWER_CANCEL, true,
-         "The project '", "old.Zek"},
+        {"open a missing file, Cancel", CMD_OPEN_PROJECT, false, false, platform::ANSWER_CANCEL, true, "The project '",
+         "old.Zek"},
         {"open, dialog cancelled", CMD_OPEN_PROJECT, true, false, 0, false, nullptr, "old.Zek"},
     };
     for (const Case& c : cases) {

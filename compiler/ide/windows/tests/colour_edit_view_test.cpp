@@ -50,8 +50,8 @@ protected:
         return out;
     }
     // Pixels of exactly one colour inside the cells [col, col + n) of a row.
-    static int pixels_of(const QImage& image, ColourEditView& view, std::int32_t row, std::int32_t col,
-                         std::int32_t n, QColor colour) {
+    static int pixels_of(const QImage& image, ColourEditView& view, std::int32_t row, std::int32_t col, std::int32_t n,
+                         QColor colour) {
         const std::int32_t w = view.view()->char_width();
         const std::int32_t h = view.view()->line_height();
         int count = 0;

@@ -172,12 +172,13 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
         tips.push_back(button->toolTip().toStdString());
         EXPECT_FALSE(button->icon().isNull());
     }
-    EXPECT_EQ(toolbar_ids, (std::vector<int>{CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_BUILD, CMD_COMPILE, CMD_ASSEMBLE,
-                                             CMD_PROGRAM}));
+    EXPECT_EQ(toolbar_ids,
+              (std::vector<int>{CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_BUILD, CMD_COMPILE, CMD_ASSEMBLE, CMD_PROGRAM}));
     EXPECT_EQ(tips, (std::vector<std::string>{"New", "Open", "Save", "Build", "Compile", "Assemble", "Program"}));
 
     // Nothing open: the states alone (running New would open a window).
-    walk("nothing open", [] { return nullptr; }, false);
+    walk(
+        "nothing open", [] { return nullptr; }, false);
     EXPECT_FALSE(frame->action(CMD_SAVE)->isEnabled());
     EXPECT_FALSE(frame->action(CMD_BUILD)->isEnabled());
 
@@ -196,20 +197,27 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
     settle();
     QPointer<CChildWindow> c_front(c_window), asm_front(asm_window);
 
-    walk("C window in front", [&] { return c_front.data(); }, true);
-    walk("assembly window in front", [&] { return asm_front.data(); }, true);
-    walk("Output window in front", [&]() -> CChildWindow* {
-        for (CChildWindow* child : frame->children())
-            if (dynamic_cast<COutputWindow*>(child)) return child;
-        return frame->show_output_window(nullptr);
-    }, true);
+    walk(
+        "C window in front", [&] { return c_front.data(); }, true);
+    walk(
+        "assembly window in front", [&] { return asm_front.data(); }, true);
+    walk(
+        "Output window in front",
+        [&]() -> CChildWindow* {
+            for (CChildWindow* child : frame->children())
+                if (dynamic_cast<COutputWindow*>(child)) return child;
+            return frame->show_output_window(nullptr);
+        },
+        true);
     // Without Compile in the build options only an assembly window builds.
     write_setting("Build options", "Compile", "0");
-    walk("C window in front, Compile off", [&] { return c_front.data(); }, false);
+    walk(
+        "C window in front, Compile off", [&] { return c_front.data(); }, false);
     // Without a programmer or a simulator named, their buttons are off.
     write_setting("Tools", "Programmer", "");
     write_setting("Tools", "Simulator", "");
-    walk("assembly window in front, no tools", [&] { return asm_front.data(); }, false);
+    walk(
+        "assembly window in front, no tools", [&] { return asm_front.data(); }, false);
     EXPECT_FALSE(frame->action(CMD_PROGRAM)->isEnabled());
 
     // The dialogs came up and were answered: the file chooser, the Colors

@@ -34,12 +34,9 @@ TEST_F(Replace, ReplaceAllEndsInBothDirections) {
         int count;
     };
     const Case cases[] = {
-        {"a x a x a", "a", "b", false, 0, "b x b x b", 3},
-        {"a x a x a", "a", "b", false, 2, "a x b x b", 2},
-        {"a a", "a", "aa", false, 0, "aa aa", 2},
-        {"a a a", "a", "aa", true, 5, "aa aa aa", 3},
-        {"a a a", "a", "aa", true, 2, "aa a a", 1},
-        {"ab ab", "ab", "b", true, 5, "b b", 2},
+        {"a x a x a", "a", "b", false, 0, "b x b x b", 3},  {"a x a x a", "a", "b", false, 2, "a x b x b", 2},
+        {"a a", "a", "aa", false, 0, "aa aa", 2},           {"a a a", "a", "aa", true, 5, "aa aa aa", 3},
+        {"a a a", "a", "aa", true, 2, "aa a a", 1},         {"ab ab", "ab", "b", true, 5, "b b", 2},
         {"none here", "zz", "y", false, 0, "none here", 0},
     };
     CChildWindow* window = frame->open_file(make_file("r.c", ""));
@@ -89,16 +86,13 @@ TEST_F(Replace, FindWalksTheMatchesAndSaysWhenThereIsNone) {
         const char* text;
         const char* find;
         bool up;
-        int start;                    // the caret before the first click
+        int start;                   // the caret before the first click
         std::vector<int> positions;  // the selection's start after each click; -1: not found
     };
     const Case cases[] = {
-        {"count counter Count", "count", false, 0, {0, 6, -1}},
-        {"count counter Count", "Count", false, 0, {14, -1}},
-        {"count counter Count", "COUNT", false, 0, {-1}},
-        {"a count b count", "count", true, 15, {10, 2, -1}},
-        {"a count b count", "count", true, 9, {2, -1}},
-        {"a count b count", "count", false, 5, {10, -1}},
+        {"count counter Count", "count", false, 0, {0, 6, -1}}, {"count counter Count", "Count", false, 0, {14, -1}},
+        {"count counter Count", "COUNT", false, 0, {-1}},       {"a count b count", "count", true, 15, {10, 2, -1}},
+        {"a count b count", "count", true, 9, {2, -1}},         {"a count b count", "count", false, 5, {10, -1}},
         {"x = x + x;", "x", true, 10, {8, 4, 0, -1}},
     };
     CChildWindow* window = frame->open_file(make_file("f.c", ""));

@@ -19,8 +19,8 @@ public:
     void TearDown() override { delete application; }
     QApplication* application = nullptr;
 };
-CApplicationEnvironment* const g_environment = static_cast<CApplicationEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new CApplicationEnvironment));
+CApplicationEnvironment* const g_environment =
+    static_cast<CApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new CApplicationEnvironment));
 
 }  // namespace
 
@@ -38,8 +38,8 @@ void FrameFixture::SetUp() {
     ReporterFixture::SetUp();
     test_application();
     report_state().command_line_mode = 0;
-    platform::set_message_box_handler([this](const std::string& text, const std::string& caption,
-                                             platform::MessageIcon, platform::MessageButtons buttons) {
+    platform::set_message_box_handler([this](const std::string& text, const std::string& caption, platform::MessageIcon,
+                                             platform::MessageButtons buttons) {
         asked.push_back({text, caption, buttons});
         if (replies.empty())
             return static_cast<int>(buttons == platform::MessageButtons::YesNo ||

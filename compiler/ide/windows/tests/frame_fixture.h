@@ -28,8 +28,7 @@ QApplication& test_application();
 
 // Runs the windows' thread's events until done() or the time limit; false
 // when the limit came first.
-bool turn_events_until(const std::function<bool()>& done,
-                       std::chrono::seconds limit = std::chrono::seconds(30));
+bool turn_events_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30));
 
 struct AskedQuestion {
     std::string text;

@@ -43,9 +43,7 @@ COLORREF colour_at(const CColorLine& line, std::int32_t column) {
 
 class Frame : public zek_test::FrameFixture {
 protected:
-    CTextView& view_of(CChildWindow* child) {
-        return *static_cast<ColourEditView*>(child->edit().widget())->view();
-    }
+    CTextView& view_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget())->view(); }
     ColourEditView& control_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget()); }
     // Makes the file look changed on disk after it was loaded.
     void touch_later(const std::string& path, const std::string& content) {
@@ -68,8 +66,8 @@ protected:
     }
     // A script that writes its arguments, one a line, into a file.
     std::string recording_script(const std::string& name, const std::string& record) {
-        const std::string path = make_file(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                                     record + "'\n");
+        const std::string path =
+            make_file(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
@@ -77,9 +75,9 @@ protected:
 
 TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
     EXPECT_EQ(frame->windowTitle(), "Zek-plus IDE");
-    for (int id : {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_EXIT, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_SIMULATE,
-                   CMD_COLORS, CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE, CMD_OPTIMIZATIONS, CMD_DEFAULT_LIBRARIES,
-                   CMD_ABOUT})
+    for (int id :
+         {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_EXIT, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_SIMULATE, CMD_COLORS,
+          CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE, CMD_OPTIMIZATIONS, CMD_DEFAULT_LIBRARIES, CMD_ABOUT})
         EXPECT_NE(frame->action(id), nullptr) << id;
     // The project commands and the chip choice share their own menu.
     QMenu* project_menu = nullptr;
@@ -511,8 +509,8 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
     answer(platform::ANSWER_NO);
     frame->check_reload_all();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, "File '" + std::string(message_ring().format_str("%s", path.c_str())) +
-                                 "' was changed. Reload?");
+    EXPECT_EQ(asked[0].text,
+              "File '" + std::string(message_ring().format_str("%s", path.c_str())) + "' was changed. Reload?");
     EXPECT_EQ(asked[0].caption, "File Editor");
     EXPECT_EQ(child->edit().text(), "old\n");
 
@@ -712,18 +710,18 @@ TEST_F(Frame, CWindowsTypeTabsAsBlanksToggleHomeAndHaveNoUndo) {
     ColourEditView& edit = control_of(child);
     edit.setFocus();
     struct Step {
-        std::int32_t caret;       // where the caret is put first
+        std::int32_t caret;  // where the caret is put first
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        std::string text;         // the text afterwards
+        std::string text;  // the text afterwards
         std::int32_t caret_after;
     };
     const Step steps[] = {
         {6, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},  // to the first non-blank
         {4, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 0},  // then to the line start
         {0, Qt::Key_Home, Qt::NoModifier, "    int x;\r\nab", 4},
-        {12, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    ab", 16},  // column 0: four blanks
-        {17, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    a   b", 20},  // column 5: three
+        {12, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    ab", 16},        // column 0: four blanks
+        {17, Qt::Key_Tab, Qt::NoModifier, "    int x;\r\n    a   b", 20},     // column 5: three
         {20, Qt::Key_Z, Qt::ControlModifier, "    int x;\r\n    a   b", 20},  // no undo
     };
     for (const Step& s : steps) {

@@ -27,8 +27,18 @@ namespace {
 
 TEST(CompileOptionsFields, VarStartIsHexadecimalAfterEitherPrefixElseDecimal) {
     const std::pair<const char*, int> cases[] = {
-        {"0x20", 32},  {"0X20", 32},       {"32", 32},     {"0x1G", 1},    {"12ab", 12},        {"", 0},
-        {"x20", 0},    {"0xFFFF", -1},     {"40000", -25536}, {"0x", 0}, {"0x7fff", 32767}, {" 5", 0},
+        {"0x20", 32},
+        {"0X20", 32},
+        {"32", 32},
+        {"0x1G", 1},
+        {"12ab", 12},
+        {"", 0},
+        {"x20", 0},
+        {"0xFFFF", -1},
+        {"40000", -25536},
+        {"0x", 0},
+        {"0x7fff", 32767},
+        {" 5", 0},
         {"000000000000000000017", 0},  // only the field's first 14 characters are read
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(parse_var_start(text), value) << text;
@@ -99,20 +109,23 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
         std::vector<std::tuple<const char*, const char*, const char*>> keys;  // written on OK
     };
     const Case cases[] = {
-        {"build options", CMD_BUILD_OPTIONS,
+        {"build options",
+         CMD_BUILD_OPTIONS,
          [](QDialog& d) {
              d.findChild<QCheckBox*>("assemble")->click();
              d.findChild<QCheckBox*>("program")->click();
          },
          {{"Build options", "Compile", "1"}, {"Build options", "Assemble", "0"}, {"Build options", "Program", "1"}}},
-        {"options", CMD_OPTIONS,
+        {"options",
+         CMD_OPTIONS,
          [](QDialog& d) { d.findChild<QPushButton*>("default")->click(); },
          {{"PIC16F84", "Assembler", "mpasmwin.exe /aINHX8M /p16F84 /rHEX /w2 /q"},
           {"Tools", "Programmer", DEFAULT_PROGRAMMER},
           {"Tools", "Simulator", DEFAULT_SIMULATOR},
           {"SXTools", "Internal", "0"},
           {"SXTools", "InternalDLL", DEFAULT_PLUGIN}}},
-        {"compile options", CMD_COMPILE_OPTIONS,
+        {"compile options",
+         CMD_COMPILE_OPTIONS,
          [](QDialog& d) {
              auto* var_start = d.findChild<QLineEdit*>("var_start");
              var_start->clear();
@@ -127,21 +140,26 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
           {"Defines", "DEF_1", "B"},
           {"Defines", "DEF_2", "C"},
           {"PIC16F84", "Include", "p16F84.inc"}}},
-        {"optimizations", CMD_OPTIMIZATIONS,
+        {"optimizations",
+         CMD_OPTIMIZATIONS,
          [](QDialog& d) {
              d.findChild<QCheckBox*>("smart_calls")->click();
              d.findChild<QRadioButton*>("extended_2")->click();
          },
-         {{"Optimization", "InlineMulDiv", "1"}, {"Compile options", "SmartCalls", "0"},
+         {{"Optimization", "InlineMulDiv", "1"},
+          {"Compile options", "SmartCalls", "0"},
           {"Compile options", "Extended", "2"}}},
-        {"default libraries", CMD_DEFAULT_LIBRARIES,
+        {"default libraries",
+         CMD_DEFAULT_LIBRARIES,
          [&](QDialog& d) {
              QTest::keyClicks(d.findChild<QLineEdit*>("library1"), "first.lib");
              choose(browsed);
              d.findChild<QPushButton*>("library3_browse")->click();
          },
-         {{"DefLibs", "Library1", "first.lib"}, {"DefLibs", "Library2", ""},
-          {"DefLibs", "Library3", browsed.c_str()}, {"DefLibs", "Library5", ""}}},
+         {{"DefLibs", "Library1", "first.lib"},
+          {"DefLibs", "Library2", ""},
+          {"DefLibs", "Library3", browsed.c_str()},
+          {"DefLibs", "Library5", ""}}},
     };
     for (const Case& c : cases)
         for (const bool ok : {false, true}) {
@@ -155,8 +173,10 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
                 std::string shot = std::string(c.name) + "_dialog";
                 std::replace(shot.begin(), shot.end(), ' ', '_');
                 if (ok) save_screenshot(*dialog, shot);
-                if (ok) dialog->accept();
-                else dialog->reject();
+                if (ok)
+                    dialog->accept();
+                else
+                    dialog->reject();
             });
             frame->command(c.command);
             if (!ok) {
@@ -221,7 +241,8 @@ TEST_F(OptionsDialogs, PathAndCommandFieldsShowTheirTextWhole) {
         ASSERT_NE(edit, nullptr) << name;
         ASSERT_FALSE(edit->text().isEmpty()) << name;
         const int room = edit->contentsRect().width() - 8;  // the frame's and the cursor's margins
-        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text())) << name << ": " << edit->text().toStdString();
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << name << ": " << edit->text().toStdString();
     };
     run_dialog(CMD_OPTIONS, [&](QDialog& d) {
         for (const char* name : {"assembler", "programmer", "simulator"}) shown_whole(d, name);
@@ -269,12 +290,9 @@ TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
     fake_desktop_opener();
     write_setting("Zek", "Directory", dir() + "/help dir");
     const std::tuple<int, const char*, int> cases[] = {
-        {CMD_COMPILE_OPTIONS, "include", 103},
-        {CMD_COMPILE_OPTIONS, "var_start", 105},
-        {CMD_OPTIONS, "simulator", 117},
-        {CMD_OPTIMIZATIONS, "inline_mul_div", 112},
-        {CMD_OPTIMIZATIONS, "smart_calls", 113},
-        {CMD_OPTIMIZATIONS, "no_extended", 114},
+        {CMD_COMPILE_OPTIONS, "include", 103},   {CMD_COMPILE_OPTIONS, "var_start", 105},
+        {CMD_OPTIONS, "simulator", 117},         {CMD_OPTIMIZATIONS, "inline_mul_div", 112},
+        {CMD_OPTIMIZATIONS, "smart_calls", 113}, {CMD_OPTIMIZATIONS, "no_extended", 114},
     };
     for (const auto& [command, control, topic] : cases) {
         SCOPED_TRACE(control);
@@ -316,15 +334,19 @@ TEST_F(OptionsDialogs, AdvancedOptionsAreReachedFromTheCompileOptionsOfAnSxChip)
                 native->setFocus();
                 QTest::keyClick(native, Qt::Key_F1);
                 if (ok) save_screenshot(*advanced, "advanced_options_dialog");
-                if (ok) advanced->accept();
-                else advanced->reject();
+                if (ok)
+                    advanced->accept();
+                else
+                    advanced->reject();
             });
             compile.findChild<QPushButton*>("advanced")->click();
             compile.reject();
         });
         EXPECT_EQ(opened(), "file://" + dir() + "/bin/zek.htm#topic102\n");
-        if (ok) EXPECT_EQ(read_setting("Compile options", "NativeConstSX", "?"), "1");
-        else EXPECT_EQ(settings_bytes(), before);
+        if (ok)
+            EXPECT_EQ(read_setting("Compile options", "NativeConstSX", "?"), "1");
+        else
+            EXPECT_EQ(settings_bytes(), before);
     }
     // Shown again as written.
     run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& compile) {
@@ -343,9 +365,8 @@ TEST_F(OptionsDialogs, AdvancedOptionsAreReachedFromTheCompileOptionsOfAnSxChip)
 // else (an absent key reads as 1) the highest; OK writes the level back.
 TEST_F(OptionsDialogs, ExtendedOptimizationLevelSelectsItsButtonAndIsWrittenBack) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {nullptr, "extended_1", "1"}, {"0", "no_extended", "0"}, {"1", "extended_1", "1"},
-        {"2", "extended_2", "2"},     {"7", "extended_2", "2"},  {"-1", "extended_2", "2"},
-        {"abc", "no_extended", "0"},
+        {nullptr, "extended_1", "1"}, {"0", "no_extended", "0"}, {"1", "extended_1", "1"},    {"2", "extended_2", "2"},
+        {"7", "extended_2", "2"},     {"-1", "extended_2", "2"}, {"abc", "no_extended", "0"},
     };
     for (const auto& [stored, button, written] : cases) {
         SCOPED_TRACE(stored ? stored : "absent");
@@ -378,8 +399,8 @@ TEST_F(OptionsDialogs, DefaultLibrariesAreReadAndWrittenFieldByField) {
     const std::string stored[DEFAULT_LIBRARY_COUNT] = {"a.lib", "", dir() + "/with blank/c.lib", "d;e.lib", "last.lib"};
     for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
         write_setting("DefLibs", "Library" + std::to_string(n), stored[n - 1]);
-    choose("");                          // the first browse is cancelled
-    choose(dir() + "/chosen.lib");       // the second chooses
+    choose("");                     // the first browse is cancelled
+    choose(dir() + "/chosen.lib");  // the second chooses
     run_dialog(CMD_DEFAULT_LIBRARIES, [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Default libraries");
         for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
@@ -427,8 +448,10 @@ TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
             EXPECT_EQ(chips->currentText(), "PIC16F84");
             chips->setCurrentIndex(chips->findText("SX28AC"));
             if (ok) save_screenshot(d, "target_dialog");
-            if (ok) d.accept();
-            else d.reject();
+            if (ok)
+                d.accept();
+            else
+                d.reject();
         });
         EXPECT_STREQ(state.current_chip->name, ok ? "SX28AC" : "PIC16F84");
         EXPECT_EQ(frame->status_text(1), ok ? "SX28AC" : "PIC16F84");
@@ -518,8 +541,9 @@ TEST_F(OptionsDialogs, DialogsAreCentredOnTheScreenUnlessTheSettingsSayNo) {
     frame->open_file(make_file("a.c", "int a;\n"));
     frame->move(300, 200);
     settle();
-    const int commands[] = {CMD_ABOUT,      CMD_OPTIONS, CMD_BUILD_OPTIONS, CMD_COMPILE_OPTIONS, CMD_OPTIMIZATIONS,
-                            CMD_DEFAULT_LIBRARIES, CMD_TARGET, CMD_FIND, CMD_REPLACE};
+    const int commands[] = {CMD_ABOUT,           CMD_OPTIONS,       CMD_BUILD_OPTIONS,
+                            CMD_COMPILE_OPTIONS, CMD_OPTIMIZATIONS, CMD_DEFAULT_LIBRARIES,
+                            CMD_TARGET,          CMD_FIND,          CMD_REPLACE};
     for (const char* setting : {static_cast<const char*>(nullptr), "1", "0"}) {
         std::filesystem::remove(settings_file_path());
         if (setting) write_setting("Appearance", "CenterDlg", setting);

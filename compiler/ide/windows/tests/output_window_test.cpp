@@ -68,10 +68,10 @@ TEST_F(Output, ReportsAppearInTheirFormats) {
     report_warning(3, "y");
     report_error(3, "z");
     report_state().in_library = 0;
-    EXPECT_EQ(lines_of(out), (std::vector<std::string>{"No errors", "line   42: Unexpected end of file",
-                                                       "line ???: Divide by Zero", "Warning in line 10: x",
-                                                       "assembler error: Not enough RAM", "Warning in a library: y",
-                                                       "line (library): z"}));
+    EXPECT_EQ(lines_of(out),
+              (std::vector<std::string>{"No errors", "line   42: Unexpected end of file", "line ???: Divide by Zero",
+                                        "Warning in line 10: x", "assembler error: Not enough RAM",
+                                        "Warning in a library: y", "line (library): z"}));
     EXPECT_EQ(report_state().had_errors, 1);
 }
 
@@ -138,13 +138,13 @@ TEST_F(Output, DoubleClickNavigationFollowsTheLineField) {
     COutputWindow* out = frame->show_output_window(owner);
     const std::vector<std::string> report = {
         "Compiling...",                  // 0: a notice, no file
-        "line    5: error in a",          // 1
-        "Warning in line 12: 3 things",   // 2
-        "line ???: Divide by Zero",       // 3
-        b_path,                           // 4: the project build names the file
-        "line   20: error in b",          // 5
-        "Warning in line 7: warning b",   // 6
-        "line   99: beyond the end",      // 7
+        "line    5: error in a",         // 1
+        "Warning in line 12: 3 things",  // 2
+        "line ???: Divide by Zero",      // 3
+        b_path,                          // 4: the project build names the file
+        "line   20: error in b",         // 5
+        "Warning in line 7: warning b",  // 6
+        "line   99: beyond the end",     // 7
     };
     for (const std::string& line : report) out->append_report(line);
     struct Case {
@@ -153,8 +153,12 @@ TEST_F(Output, DoubleClickNavigationFollowsTheLineField) {
         int selected;
     };
     const Case cases[] = {
-        {1, dir() + "/a.c", 4},  {2, dir() + "/a.c", 11}, {3, "", -1},
-        {5, b_path, 19},         {6, b_path, 6},          {0, "", -1},
+        {1, dir() + "/a.c", 4},
+        {2, dir() + "/a.c", 11},
+        {3, "", -1},
+        {5, b_path, 19},
+        {6, b_path, 6},
+        {0, "", -1},
         {4, "", -1},
     };
     for (const Case& c : cases) {

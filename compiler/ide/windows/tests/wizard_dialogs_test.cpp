@@ -70,8 +70,8 @@ protected:
     std::vector<std::string> titles;
 };
 
-const std::vector<std::string> DEFAULT_ORDER = {"Start Gode Generator", "Interrupts", "Interrupt handlers", "Prescaler",
-                                                "Timers", "Port configuration", "Finish"};
+const std::vector<std::string> DEFAULT_ORDER = {
+    "Start Gode Generator", "Interrupts", "Interrupt handlers", "Prescaler", "Timers", "Port configuration", "Finish"};
 
 TEST_F(Wizard, TheDefaultsLeadThroughEveryInterruptPageToTheSummary) {
     std::string summary;
@@ -106,14 +106,14 @@ TEST_F(Wizard, ChoicesChangeTheOrderBothWays) {
             page.findChild<QCheckBox*>("use_interrupt")->setChecked(false);
             page.findChild<QCheckBox*>("use_task")->setChecked(true);
         },
-        click("next"), [](CWizardPageDialog& page) { save_screenshot(page, "wizard_page_tasks"); },
-        click("next"), click("next"), click("back"), click("back"), click("back"),
+        click("next"), [](CWizardPageDialog& page) { save_screenshot(page, "wizard_page_tasks"); }, click("next"),
+        click("next"), click("back"), click("back"), click("back"),
         // Back on the Start page with interrupts again: Next goes to Tasks, then Interrupts.
-        [](CWizardPageDialog& page) { page.findChild<QCheckBox*>("use_interrupt")->setChecked(true); },
-        click("next"), click("next"),
+        [](CWizardPageDialog& page) { page.findChild<QCheckBox*>("use_interrupt")->setChecked(true); }, click("next"),
+        click("next"),
         // No interrupt source: neither handlers nor the prescaler nor timers follow.
-        [](CWizardPageDialog& page) { page.findChild<QCheckBox*>("t0ie")->setChecked(false); },
-        click("next"), click("back"), click("cancel")};
+        [](CWizardPageDialog& page) { page.findChild<QCheckBox*>("t0ie")->setChecked(false); }, click("next"),
+        click("back"), click("cancel")};
     run(script);
     EXPECT_EQ(titles, (std::vector<std::string>{"Start Gode Generator", "Tasks", "Port configuration", "Finish",
                                                 "Port configuration", "Tasks", "Start Gode Generator", "Tasks",
@@ -124,24 +124,25 @@ TEST_F(Wizard, ChoicesChangeTheOrderBothWays) {
 // page; a pin's box flips its bit and its label.
 TEST_F(Wizard, PrescalerAndPortPagesStoreWhatTheyShow) {
     std::string label;
-    std::deque<Step> script{
-        click("next"), click("next"), click("next"),
-        [](CWizardPageDialog& page) {
-            page.findChild<QRadioButton*>("tmr0_rate_1")->click();  // TMR0 1:4
-            page.findChild<QRadioButton*>("psa_1")->click();
-            EXPECT_TRUE(page.findChild<QRadioButton*>("wdt_rate_1")->isChecked());  // watchdog 1:2
-            EXPECT_FALSE(page.findChild<QRadioButton*>("tmr0_rate_1")->isEnabled());
-        },
-        click("next"),
-        [&](CWizardPageDialog& page) {
-            auto* pin = page.findChild<QCheckBox*>("pin_B0");
-            pin->click();
-            label = pin->text().toStdString();
-        },
-        click("cancel")};
+    std::deque<Step> script{click("next"),
+                            click("next"),
+                            click("next"),
+                            [](CWizardPageDialog& page) {
+                                page.findChild<QRadioButton*>("tmr0_rate_1")->click();  // TMR0 1:4
+                                page.findChild<QRadioButton*>("psa_1")->click();
+                                EXPECT_TRUE(page.findChild<QRadioButton*>("wdt_rate_1")->isChecked());  // watchdog 1:2
+                                EXPECT_FALSE(page.findChild<QRadioButton*>("tmr0_rate_1")->isEnabled());
+                            },
+                            click("next"),
+                            [&](CWizardPageDialog& page) {
+                                auto* pin = page.findChild<QCheckBox*>("pin_B0");
+                                pin->click();
+                                label = pin->text().toStdString();
+                            },
+                            click("cancel")};
     run(script);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Start Gode Generator", "Interrupts", "Interrupt handlers",
-                                                "Prescaler", "Port configuration"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Start Gode Generator", "Interrupts", "Interrupt handlers", "Prescaler",
+                                                "Port configuration"}));
     EXPECT_EQ(label, "B0 pin (input)");
     EXPECT_TRUE(wizard_settings().prescaler.psa);
     EXPECT_EQ(wizard_settings().prescaler.ps, 1);
@@ -175,7 +176,11 @@ TEST_F(Wizard, TheTimersPageRefusesBadFields) {
         asked.clear();
         titles.clear();
         std::string still_open;
-        std::deque<Step> script{click("next"), click("next"), click("next"), click("next"), set_text(c.field, c.text),
+        std::deque<Step> script{click("next"),
+                                click("next"),
+                                click("next"),
+                                click("next"),
+                                set_text(c.field, c.text),
                                 [&](CWizardPageDialog& page) {
                                     page.findChild<QPushButton*>(c.button)->click();
                                     still_open = page.isVisible() ? page.windowTitle().toStdString() : "";

@@ -198,9 +198,16 @@ TEST_F(WizardPagesTest, TimersPageFieldsAreReadAsDigitsUpToADot) {
         std::optional<std::uint32_t> value;
     };
     const Case cases[] = {
-        {"4000", 4000u}, {"4000.5", 4000u}, {"", 0u}, {"12.x!", 12u}, {"4k", std::nullopt},
-        {" 40", std::nullopt}, {"-1", std::nullopt}, {"4294967295", 4294967295u},
-        {"4294967296", std::nullopt}, {"99999999999999999999999", std::nullopt},
+        {"4000", 4000u},
+        {"4000.5", 4000u},
+        {"", 0u},
+        {"12.x!", 12u},
+        {"4k", std::nullopt},
+        {" 40", std::nullopt},
+        {"-1", std::nullopt},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(read_wizard_number(c.field), c.value) << '"' << c.field << '"';
 }

@@ -48,10 +48,10 @@ TEST(WizardTimerMath, OverflowCountsAndPeriods) {
         std::uint64_t ticks;
     };
     const Case cases[] = {
-        {10000, 4000, 7, 15},          // 1 s
-        {600000, 4000, 7, 915},        // 60 s
+        {10000, 4000, 7, 15},    // 1 s
+        {600000, 4000, 7, 915},  // 60 s
         {0, 4000, 7, 0},
-        {9, 4000, 0, 0},               // less than a millisecond counts as none
+        {9, 4000, 0, 0},  // less than a millisecond counts as none
         {1540, 4000, 0, 300},
         {1320, 4000, 0, 257},
         {3000, 4000, 7, 4},
@@ -77,9 +77,9 @@ TEST(WizardTimerMath, SplitTicks) {
         std::uint32_t n, d, q;
     };
     const Case cases[] = {
-        {1, 1, 0},       {255, 255, 0},   {256, 2, 128},   {257, 2, 128},   {915, 5, 183},
-        {1000, 4, 250},  {65024, 255, 254}, {65025, 255, 255}, {510, 2, 255},  {511, 7, 73},
-        {70000, 255, 255},  // beyond two counters: split as the largest
+        {1, 1, 0},         {255, 255, 0},     {256, 2, 128}, {257, 2, 128}, {915, 5, 183},     {1000, 4, 250},
+        {65024, 255, 254}, {65025, 255, 255}, {510, 2, 255}, {511, 7, 73},  {70000, 255, 255},  // beyond two counters:
+                                                                                                // split as the largest
     };
     for (const Case& c : cases) {
         const CTickSplit split = split_ticks(c.n);
@@ -121,8 +121,9 @@ TEST(WizardWriter, OneSecondTimerHasOneCounter) {
     EXPECT_TRUE(has(text, "//Variables used for timers\r\nchar tmr_00_cntr;\r\n//If necessary"));
     EXPECT_FALSE(has(text, "cntrL"));
     EXPECT_TRUE(has(text, "\ttmr_00_cntr = 15;\r\n\r\n\t//Hardware Initialization"));
-    EXPECT_TRUE(has(text, "\t\ttmr_00_cntr--;\r\n\t\tif( tmr_00_cntr == 0 )\r\n\t\t{\r\n"
-                          "\t\t\ttmr_00_cntr = 15;\r\n\t\t\tsecond();\r\n\t\t}\r\n\t}\r\n"));
+    EXPECT_TRUE(has(text,
+                    "\t\ttmr_00_cntr--;\r\n\t\tif( tmr_00_cntr == 0 )\r\n\t\t{\r\n"
+                    "\t\t\ttmr_00_cntr = 15;\r\n\t\t\tsecond();\r\n\t\t}\r\n\t}\r\n"));
 }
 
 TEST(WizardWriter, RolesShareOneFunction) {
@@ -135,8 +136,9 @@ TEST(WizardWriter, RolesShareOneFunction) {
     s.tasks.set_task_list({"pins", "loop"});
     const std::string text = wizard_file_text(s);
     EXPECT_EQ(occurrences(text, "void pins( void )"), 1u);
-    EXPECT_TRUE(has(text, "//RB0/INT Interrupt handler\r\n//RB Port Change handler\r\n"
-                          "//This is the task number 00\r\nvoid pins( void )"));
+    EXPECT_TRUE(has(text,
+                    "//RB0/INT Interrupt handler\r\n//RB Port Change handler\r\n"
+                    "//This is the task number 00\r\nvoid pins( void )"));
     EXPECT_EQ(occurrences(text, "\t\tpins();\r\n"), 3u);  // both sources and the loop
     EXPECT_TRUE(has(text, "//This is the task number 01\r\nvoid loop( void )"));
 }
@@ -168,8 +170,8 @@ TEST(WizardWriter, EepromBlockSwitchesBanks) {
     CWizardCGenerator g;
     EXPECT_EQ(g.interrupt_source(WIZARD_SOURCE_EEIE, "ee"),
               (CWizardLines{"\t//EEPROM Write Operation processing\r\n", "\tset_bit( STATUS, RP0 );\r\n",
-                            "\tif( EECON1 & 16 )\r\n", "\t{\r\n", "\t\tclear_bit( EECON1, 4 );\r\n",
-                            "\t\tee();\r\n", "\t}\r\n", "\tclear_bit( STATUS, RP0 );\r\n"}));
+                            "\tif( EECON1 & 16 )\r\n", "\t{\r\n", "\t\tclear_bit( EECON1, 4 );\r\n", "\t\tee();\r\n",
+                            "\t}\r\n", "\tclear_bit( STATUS, RP0 );\r\n"}));
     EXPECT_EQ(g.interrupt_source(WIZARD_SOURCE_INTE, "").size(), 5u);  // no call without a name
     EXPECT_EQ(g.raw_line("x"), CWizardLines{"x\r\n"});
 }
@@ -221,8 +223,8 @@ TEST(WizardProgram, TimerHandlerRunsAtItsCountsPeriod) {
         const char* what;
         std::uint32_t period;  // tenths of a millisecond, at 4000 kHz
         std::uint16_t ps;
-        const char* counters;           // the declarations expected
-        std::uint64_t cycles_between;   // instruction cycles between two calls
+        const char* counters;          // the declarations expected
+        std::uint64_t cycles_between;  // instruction cycles between two calls
     };
     // One overflow takes 256 * 2^(ps+1) instruction cycles.
     const Case cases[] = {
@@ -258,8 +260,8 @@ TEST(WizardProgram, GoldenTasksAndTimersCompile) {
     // Compiles and starts; the run ends at the cycle limit inside the main loop.
     zek_test::RunOptions options;
     options.stop = "_readKeys";
-    const zek_test::RunResult r =
-        zek_test::compile_and_run("PIC16F84", golden("tasks_and_timers.c"), {}, {zek_test::Var("_tmr_01_cntrL")}, options);
+    const zek_test::RunResult r = zek_test::compile_and_run("PIC16F84", golden("tasks_and_timers.c"), {},
+                                                            {zek_test::Var("_tmr_01_cntrL")}, options);
     ASSERT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
     EXPECT_EQ(r["_tmr_01_cntrL"], 183u);
 }

@@ -54,15 +54,24 @@ const std::vector<std::string> kReset12 = {kBeta, "\tORG 0", "\tmovwf OSCCAL", "
 
 const std::vector<Chip>& chips() {
     static const std::vector<Chip> all = {
-        {"PIC16C52", reset_5x(false), tail_5x("0x17F")},  {"PIC16C54", reset_5x(false), tail_5x("0x1FF")},
-        {"PIC16CR54", reset_5x(false), tail_5x("0x1FF")}, {"PIC16C55", reset_5x(false), tail_5x("0x1FF")},
-        {"PIC16C56", reset_5x(false), tail_5x("0x3FF")},  {"PIC16CR56", reset_5x(false), tail_5x("0x3FF")},
-        {"PIC16C57", reset_5x(true), tail_5x("0x7FF")},   {"PIC16CR57", reset_5x(true), tail_5x("0x7FF")},
-        {"PIC16C58", reset_5x(true), tail_5x("0x7FF")},   {"PIC16CR58", reset_5x(true), tail_5x("0x7FF")},
-        {"PIC16C505", reset_5x(false), tail_5x(nullptr)}, {"PIC12C508", kReset12, {"\tEND"}},
-        {"PIC12C508A", kReset12, {"\tEND"}},              {"PIC12C509", kReset12, {"\tEND"}},
-        {"PIC12C509A", kReset12, {"\tEND"}},              {"PIC12CR509A", kReset12, {"\tEND"}},
-        {"PIC12CE518", kReset12, {"\tEND"}},              {"PIC12CE519", kReset12, {"\tEND"}},
+        {"PIC16C52", reset_5x(false), tail_5x("0x17F")},
+        {"PIC16C54", reset_5x(false), tail_5x("0x1FF")},
+        {"PIC16CR54", reset_5x(false), tail_5x("0x1FF")},
+        {"PIC16C55", reset_5x(false), tail_5x("0x1FF")},
+        {"PIC16C56", reset_5x(false), tail_5x("0x3FF")},
+        {"PIC16CR56", reset_5x(false), tail_5x("0x3FF")},
+        {"PIC16C57", reset_5x(true), tail_5x("0x7FF")},
+        {"PIC16CR57", reset_5x(true), tail_5x("0x7FF")},
+        {"PIC16C58", reset_5x(true), tail_5x("0x7FF")},
+        {"PIC16CR58", reset_5x(true), tail_5x("0x7FF")},
+        {"PIC16C505", reset_5x(false), tail_5x(nullptr)},
+        {"PIC12C508", kReset12, {"\tEND"}},
+        {"PIC12C508A", kReset12, {"\tEND"}},
+        {"PIC12C509", kReset12, {"\tEND"}},
+        {"PIC12C509A", kReset12, {"\tEND"}},
+        {"PIC12CR509A", kReset12, {"\tEND"}},
+        {"PIC12CE518", kReset12, {"\tEND"}},
+        {"PIC12CE519", kReset12, {"\tEND"}},
     };
     return all;
 }
@@ -100,8 +109,9 @@ TEST(Pic12Chips, EveryChipCompilesAndAssemblesInBothMulDivForms) {
                                                lines.begin() + static_cast<std::ptrdiff_t>(beta + chip.reset.size())),
                       chip.reset);
             ASSERT_GE(lines.size(), chip.tail.size());
-            EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(chip.tail.size()), lines.end()),
-                      chip.tail);
+            EXPECT_EQ(
+                std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(chip.tail.size()), lines.end()),
+                chip.tail);
         }
     }
 }

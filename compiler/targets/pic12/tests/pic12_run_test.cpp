@@ -54,7 +54,8 @@ void run_cases(const char* chip, const std::vector<Case>& cases, const std::vect
     options.max_cycles = 3000000;
     for (std::size_t first = 0; first < cases.size(); first += per_program) {
         const std::vector<Case> part(cases.begin() + static_cast<std::ptrdiff_t>(first),
-                                     cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), first + per_program)));
+                                     cases.begin() +
+                                         static_cast<std::ptrdiff_t>(std::min(cases.size(), first + per_program)));
         const std::string source = program(part, functions);
         const zek_test::RunResult run = zek_test::compile_and_run(chip, source, switches, {}, options);
         ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source;
@@ -88,12 +89,11 @@ Operand operand(Kind k, unsigned value, bool first) {
     const std::string v8 = first ? "a" : "b";
     const std::string v16 = first ? "x" : "y";
     switch (k) {
-        case Kind::V8: return {v8, v8 + " = " + hex(value & 0xFF) + ";", value & 0xFF, 8};
-        case Kind::V16: return {v16, v16 + " = " + hex(value & 0xFFFF) + ";", value & 0xFFFF, 16};
-        case Kind::K: return {hex(value & 0xFFFF), "", value & 0xFFFF, (value & 0xFFFF) < 256 ? 8 : 16};
-        case Kind::C8: return {"(" + v8 + " ^ 0)", v8 + " = " + hex(value & 0xFF) + ";", value & 0xFF, 8};
-        case Kind::C16:
-            return {"(" + v16 + " ^ 0)", v16 + " = " + hex(value & 0xFFFF) + ";", value & 0xFFFF, 16};
+    case Kind::V8: return {v8, v8 + " = " + hex(value & 0xFF) + ";", value & 0xFF, 8};
+    case Kind::V16: return {v16, v16 + " = " + hex(value & 0xFFFF) + ";", value & 0xFFFF, 16};
+    case Kind::K: return {hex(value & 0xFFFF), "", value & 0xFFFF, (value & 0xFFFF) < 256 ? 8 : 16};
+    case Kind::C8: return {"(" + v8 + " ^ 0)", v8 + " = " + hex(value & 0xFF) + ";", value & 0xFF, 8};
+    case Kind::C16: return {"(" + v16 + " ^ 0)", v16 + " = " + hex(value & 0xFFFF) + ";", value & 0xFFFF, 16};
     }
     return {};
 }
@@ -162,9 +162,9 @@ std::vector<Case> comparison_cases() {
         {"==", [](unsigned l, unsigned r) { return l == r; }}, {"!=", [](unsigned l, unsigned r) { return l != r; }},
     };
     const std::pair<Kind, Kind> kinds[] = {
-        {Kind::V8, Kind::K},   {Kind::K, Kind::V8},   {Kind::V8, Kind::V16}, {Kind::V16, Kind::V8},
-        {Kind::V16, Kind::K},  {Kind::K, Kind::V16},  {Kind::V16, Kind::V16}, {Kind::V8, Kind::V8},
-        {Kind::C8, Kind::V8},  {Kind::V8, Kind::C8},  {Kind::C16, Kind::K},
+        {Kind::V8, Kind::K},  {Kind::K, Kind::V8},  {Kind::V8, Kind::V16},  {Kind::V16, Kind::V8},
+        {Kind::V16, Kind::K}, {Kind::K, Kind::V16}, {Kind::V16, Kind::V16}, {Kind::V8, Kind::V8},
+        {Kind::C8, Kind::V8}, {Kind::V8, Kind::C8}, {Kind::C16, Kind::K},
     };
     const std::pair<unsigned, unsigned> values[] = {
         {255, 256}, {256, 255}, {200, 512}, {255, 255}, {0x1234, 0x1235}, {0x1334, 0x1234}, {5, 200}, {200, 5}, {0, 0},
@@ -197,9 +197,12 @@ std::vector<Case> multiply_divide_cases() {
         unsigned value = 0;
         const bool wide = l.width == 16 || r.width == 16;
         const unsigned mask = wide ? 0xFFFF : 0xFF;
-        if (op[0] == '*') value = l.value * r.value;
-        else if (op[0] == '/') value = r.value == 0 ? mask : l.value / r.value;
-        else value = r.value == 0 ? l.value : l.value % r.value;
+        if (op[0] == '*')
+            value = l.value * r.value;
+        else if (op[0] == '/')
+            value = r.value == 0 ? mask : l.value / r.value;
+        else
+            value = r.value == 0 ? l.value : l.value % r.value;
         // A quotient and a remainder take the dividend's width.
         if (op[0] != '*') value &= l.width == 16 ? 0xFFFF : (wide ? 0xFFFF : 0xFF);
         cases.push_back(binary(l, op, r, value));
@@ -245,8 +248,8 @@ TEST(Pic12Run, AddAndSubtractOverEveryOperandKind) {
 TEST(Pic12Run, CallsAcrossCodePagesAndBankedRam) {
     std::string padding;
     for (int i = 0; i < 520; ++i) padding += " asm nop\n";
-    const std::string functions = "int twice(int v)\n{\n" + padding +
-                                  "    return v + v;\n}\nvoid count()\n{\n    far = far + 1;\n}\n";
+    const std::string functions =
+        "int twice(int v)\n{\n" + padding + "    return v + v;\n}\nvoid count()\n{\n    far = far + 1;\n}\n";
     const std::vector<Case> cases = {
         {"a call to the second page and back", "x = 0x1234; emit(twice(x));", 0x2468},
         {"a second call from the first page", "x = 0x0101; emit(twice(x) + 1);", 0x0203},

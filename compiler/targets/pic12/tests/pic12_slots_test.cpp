@@ -62,8 +62,10 @@ TEST_F(Pic12Slots, InterruptsAreRefusedWithoutLines) {
         clear_reports();
         CAsmFileLines file;
         CAsmLineList code_lines;
-        if (c.vector) c.target->write_interrupt_vector(file, &code_lines);
-        else c.target->write_default_interrupt(file);
+        if (c.vector)
+            c.target->write_interrupt_vector(file, &code_lines);
+        else
+            c.target->write_default_interrupt(file);
         EXPECT_EQ(file.texts(), Lines{});
         EXPECT_EQ(reports(), Lines{c.report});
         EXPECT_EQ(report_state().had_errors, 1);
@@ -105,24 +107,30 @@ TEST_F(Pic12Slots, BranchSequences) {
         Lines expected;
     };
     const std::vector<Case> cases = {
-        {"zero, 8 bits", [&] { return m_5x.emit_goto_if_zero("L", 0); },
+        {"zero, 8 bits",
+         [&] { return m_5x.emit_goto_if_zero("L", 0); },
          {"\tandlw D'255'", "\tbtfsc STATUS, Z", "\tgoto L"}},
-        {"zero, 16 bits", [&] { return m_5x.emit_goto_if_zero("L", 1); },
-         {"\tandlw D'255'", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tsubwf _code_tmp_T----, W",
-          "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"not 0x1234, 16 bits", [&] { return m_5x.emit_goto_if_not_const("L", 1, 0x1234); },
+        {"zero, 16 bits",
+         [&] { return m_5x.emit_goto_if_zero("L", 1); },
+         {"\tandlw D'255'", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tsubwf _code_tmp_T----, W", "\tbtfsc STATUS, Z",
+          "\tgoto L", "label_0007"}},
+        {"not 0x1234, 16 bits",
+         [&] { return m_5x.emit_goto_if_not_const("L", 1, 0x1234); },
          {"\txorlw D'52'", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf _code_tmp_T----, W", "\txorlw D'18'",
           "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"not 200, 8 bits", [&] { return m_5x.emit_goto_if_not_const("L", 0, 200); },
+        {"not 200, 8 bits",
+         [&] { return m_5x.emit_goto_if_not_const("L", 0, 200); },
          {"\txorlw D'200'", "\tbtfss STATUS, Z", "\tgoto L"}},
         {"not 300, 8 bits", [&] { return m_5x.emit_goto_if_not_const("L", 0, 300); }, {"\tgoto L"}},
         {"test zero", [&] { return m_5x.emit_test_zero(); }, {"\tandlw D'255'", "\tbtfss STATUS, Z"}},
-        {"compare, 16 bits", [&] { return m_5x.emit_goto_compare16("_v", "L", 1); },
+        {"compare, 16 bits",
+         [&] { return m_5x.emit_goto_compare16("_v", "L", 1); },
          {gen_test::ctl(1), "\tmovwf _code_tmp_T++++", "\tmovf _v+1, W", gen_test::ctl(-2),
           "\tsubwf _code_tmp_T++++, W", "\tbtfss STATUS, C", "\tgoto label_0008", "\tbtfss STATUS, Z", "\tgoto L",
           "\tmovf _v, W", "\tsubwf _code_tmp_T++++, W", gen_test::ctl(-2), "\tbtfsc STATUS, C", "\tgoto L",
           "label_0008"}},
-        {"compare, 8 bits", [&] { return m_5x.emit_goto_compare16("_v", "L", 0); },
+        {"compare, 8 bits",
+         [&] { return m_5x.emit_goto_compare16("_v", "L", 0); },
          {"\tmovwf _code_tmp_T++++", "\tmovf _v, W", "\tsubwf _code_tmp_T----, F", "\tbtfsc STATUS, Z",
           "\tgoto label_0009", "\tbtfsc STATUS, C", "\tgoto L", "label_0009"}},
     };
@@ -158,12 +166,11 @@ TEST_F(Pic12Gen, SumOfTwoCharsAndSumWithA16BitConstant) {
                      "\tincf _code_tmp_T----"}));
     const Lines code16 = gen_test::load_code("_x", 16);
     Lines expected = code16;
-    for (const std::string& line : {gen_test::ctl_crlf(1), std::string("\tmovwf _code_tmp_T++++"),
-                                    std::string("\tmovlw D'52'"), std::string("\taddwf _code_tmp_T====, F"),
-                                    gen_test::ctl_crlf(-2), std::string("\tbtfsc STATUS, C"),
-                                    std::string("\tincf _code_tmp_T++++, F"), std::string("\tmovlw D'18'"),
-                                    std::string("\taddwf _code_tmp_T====, F"), std::string("\tmovf _code_tmp_T++++, W"),
-                                    gen_test::ctl_crlf(-2)})
+    for (const std::string& line :
+         {gen_test::ctl_crlf(1), std::string("\tmovwf _code_tmp_T++++"), std::string("\tmovlw D'52'"),
+          std::string("\taddwf _code_tmp_T====, F"), gen_test::ctl_crlf(-2), std::string("\tbtfsc STATUS, C"),
+          std::string("\tincf _code_tmp_T++++, F"), std::string("\tmovlw D'18'"),
+          std::string("\taddwf _code_tmp_T====, F"), std::string("\tmovf _code_tmp_T++++, W"), gen_test::ctl_crlf(-2)})
         expected.push_back(line);
     // The constant may stand on either side: the code comes first.
     EXPECT_EQ(generate(add, constant(0x1234), code(code16, 16), 16), expected);
@@ -172,12 +179,12 @@ TEST_F(Pic12Gen, SumOfTwoCharsAndSumWithA16BitConstant) {
 TEST_F(Pic12Gen, ConstantMinusVariableCarriesTheLowByteOf255) {
     // 0x12FF - v = NOT(v - 0x1300): the low byte 0, the high byte 0x13 (plus 1).
     const auto sub = [&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_subtract(a, b, r, 16, 1); };
-    EXPECT_EQ(generate(sub, constant(0x12FF), var("_v", 16), 16),
-              (Lines{"\tmovlw D'0'", "\tsubwf _v, W", "\txorlw D'255'", gen_test::ctl_crlf(1),
-                     "\tmovwf _code_tmp_T++++", "\tmovf _v+1, W", "\tbtfsc STATUS, C", "\tincf _v+1, W",
-                     "\tmovwf _code_tmp_T++++", "\tmovlw D'20'", "\tsubwf _code_tmp_T----, W", "\txorlw D'255'",
-                     gen_test::ctl_crlf(-2), "\tmovwf _code_tmp_T++++", "\tmovf _code_tmp_T++++, W",
-                     gen_test::ctl_crlf(-2)}));
+    EXPECT_EQ(
+        generate(sub, constant(0x12FF), var("_v", 16), 16),
+        (Lines{"\tmovlw D'0'", "\tsubwf _v, W", "\txorlw D'255'", gen_test::ctl_crlf(1), "\tmovwf _code_tmp_T++++",
+               "\tmovf _v+1, W", "\tbtfsc STATUS, C", "\tincf _v+1, W", "\tmovwf _code_tmp_T++++", "\tmovlw D'20'",
+               "\tsubwf _code_tmp_T----, W", "\txorlw D'255'", gen_test::ctl_crlf(-2), "\tmovwf _code_tmp_T++++",
+               "\tmovf _code_tmp_T++++, W", gen_test::ctl_crlf(-2)}));
 }
 
 TEST_F(Pic12Gen, TwoConstantsLoadTheFoldedValue) {
@@ -215,18 +222,18 @@ TEST_F(Pic12Gen, AComparisonUsedAt16BitsHasAZeroHighByte) {
     const auto ends_with_zero_high = [&](const Lines& lines) {
         return lines.size() >= 2 && Lines(lines.end() - 2, lines.end()) == zero_high;
     };
-    EXPECT_TRUE(ends_with_zero_high(generate(
-        [&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_compare_borrow(a, b, r, 16, 1); }, var("_x", 16),
-        var("_y", 16))));
-    EXPECT_TRUE(ends_with_zero_high(generate(
-        [&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_compare_no_borrow(a, b, r, 16, 1); }, var("_x", 16),
-        constant(300))));
-    EXPECT_TRUE(ends_with_zero_high(generate(
-        [&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_equality(a, b, r, OP_NE, 1, 16, 1); }, var("_x", 16),
-        var("_y", 16))));
-    EXPECT_FALSE(ends_with_zero_high(generate(
-        [&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_equality(a, b, r, OP_NE, 1, 8, 1); }, var("_x", 16),
-        var("_y", 16))));
+    EXPECT_TRUE(ends_with_zero_high(
+        generate([&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_compare_borrow(a, b, r, 16, 1); }, var("_x", 16),
+                 var("_y", 16))));
+    EXPECT_TRUE(ends_with_zero_high(
+        generate([&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_compare_no_borrow(a, b, r, 16, 1); }, var("_x", 16),
+                 constant(300))));
+    EXPECT_TRUE(ends_with_zero_high(
+        generate([&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_equality(a, b, r, OP_NE, 1, 16, 1); },
+                 var("_x", 16), var("_y", 16))));
+    EXPECT_FALSE(ends_with_zero_high(
+        generate([&](CExprOp* a, CExprOp* b, CExprOp* r) { m_5x.gen_equality(a, b, r, OP_NE, 1, 8, 1); }, var("_x", 16),
+                 var("_y", 16))));
 }
 
 TEST_F(Pic12Gen, EqualityWithZeroAndTheShortcutAtLevel2) {
@@ -240,8 +247,8 @@ TEST_F(Pic12Gen, EqualityWithZeroAndTheShortcutAtLevel2) {
         Lines expected;
         int saved;
     };
-    const Lines full_eq = {"\tmovf _x, W",   "\tmovwf _code_tmp_T++++", "\tmovlw D'0'", "\tsubwf _code_tmp_T----, W",
-                           "\tmovlw D'1'",   "\tbtfss STATUS, Z",       "\tclrw"};
+    const Lines full_eq = {"\tmovf _x, W", "\tmovwf _code_tmp_T++++", "\tmovlw D'0'", "\tsubwf _code_tmp_T----, W",
+                           "\tmovlw D'1'", "\tbtfss STATUS, Z",       "\tclrw"};
     Lines full_ne = full_eq;
     full_ne[5] = "\tbtfsc STATUS, Z";
     const std::vector<Case> cases = {
@@ -316,9 +323,9 @@ TEST_F(Pic12Reach, CallsAndTablesBeyondTheFirstHalfOfAPageAreRefused) {
          {"\tORG 0", "\tcall f", "\tORG 0x100", "f", "\tretlw 0"},
          {"assembler error: The routine 'f' starts at word 0x100, beyond the first 256 words of its code page, "
           "where a call of this chip cannot reach it"}},
-        {"a call into the first half of the second page",
-         {"\tORG 0", "\tcall f", "\tORG 0x200", "f", "\tretlw 0"}, {}},
-        {"a table that runs into the second half", table_across,
+        {"a call into the first half of the second page", {"\tORG 0", "\tcall f", "\tORG 0x200", "f", "\tretlw 0"}, {}},
+        {"a table that runs into the second half",
+         table_across,
          {"assembler error: The constant table at words 0xFE to 0x101 does not lie in the first 256 words of a "
           "code page, where a computed jump of this chip can reach it"}},
     };

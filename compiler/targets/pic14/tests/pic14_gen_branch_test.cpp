@@ -36,22 +36,29 @@ struct LineCase {
 TEST(Pic14Branch, ConditionLines) {
     CCompileContext context;
     const std::vector<LineCase> cases = {
-        {"goto if zero, 8-bit", [](CPICTarget& t) { return t.emit_goto_if_zero("L", 0); },
+        {"goto if zero, 8-bit",
+         [](CPICTarget& t) { return t.emit_goto_if_zero("L", 0); },
          {"\tsublw 0", "\tbtfsc STATUS, Z", "\tgoto L"}},
-        {"goto if zero, 16-bit", [](CPICTarget& t) { return t.emit_goto_if_zero("L", 1); },
+        {"goto if zero, 16-bit",
+         [](CPICTarget& t) { return t.emit_goto_if_zero("L", 1); },
          {"\tsublw 0", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tsubwf _code_tmp_T----, W", "\tbtfsc STATUS, Z",
           "\tgoto L", "label_0007"}},
-        {"case 5 of an 8-bit value", [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 0, 5); },
+        {"case 5 of an 8-bit value",
+         [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 0, 5); },
          {"\tsublw D'5'", "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"case 300 of an 8-bit value: one jump", [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 0, 300); },
+        {"case 300 of an 8-bit value: one jump",
+         [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 0, 300); },
          {"\tgoto L"}},
-        {"case 0x1234 of a 16-bit value", [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 1, 0x1234); },
+        {"case 0x1234 of a 16-bit value",
+         [](CPICTarget& t) { return t.emit_goto_if_not_const("L", 1, 0x1234); },
          {"\tsublw D'52'", "\tbtfss STATUS, Z", "\tgoto L", "\tmovlw D'18'", "\tsubwf _code_tmp_T----, W",
           "\tbtfss STATUS, Z", "\tgoto L"}},
         {"test zero", [](CPICTarget& t) { return t.emit_test_zero(); }, {"\tsublw 0", "\tbtfss STATUS, Z"}},
-        {"goto compare, 8-bit", [](CPICTarget& t) { return t.emit_goto_compare16("v", "L", 0); },
+        {"goto compare, 8-bit",
+         [](CPICTarget& t) { return t.emit_goto_compare16("v", "L", 0); },
          {"\tsubwf v, W", "\tbtfss STATUS, C", "\tgoto L"}},
-        {"goto compare, 16-bit", [](CPICTarget& t) { return t.emit_goto_compare16("v", "L", 1); },
+        {"goto compare, 16-bit",
+         [](CPICTarget& t) { return t.emit_goto_compare16("v", "L", 1); },
          {ctl(1), "\tmovwf _code_tmp_T++++", "\tmovf v+1, W", ctl(-2), "\tsubwf _code_tmp_T++++, W",
           "\tbtfss STATUS, C", "\tgoto label_0007", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf v, W",
           "\tsubwf _code_tmp_T++++, W", ctl(-2), "\tbtfsc STATUS, C", "\tgoto L", "label_0007"}},
@@ -72,50 +79,67 @@ TEST(Pic14Branch, LoopTestLines) {
     CVariable* v = v16.get();
     CVariable* w = w16.get();
     const std::vector<LineCase> cases = {
-        {"bit 7 of x", [x](CPICTarget& t) { return t.emit_goto_if_bit_n_clear(x, 0x80, "L"); },
+        {"bit 7 of x",
+         [x](CPICTarget& t) { return t.emit_goto_if_bit_n_clear(x, 0x80, "L"); },
          {"\tbtfss _x, 7", "\tgoto L"}},
-        {"bit 0 of x", [x](CPICTarget& t) { return t.emit_goto_if_bit_n_clear(x, 1, "L"); },
+        {"bit 0 of x",
+         [x](CPICTarget& t) { return t.emit_goto_if_bit_n_clear(x, 1, "L"); },
          {"\tbtfss _x, 0", "\tgoto L"}},
-        {"x == y", [x, y](CPICTarget& t) { return t.emit_loop_compare_var(x, y, "L"); },
+        {"x == y",
+         [x, y](CPICTarget& t) { return t.emit_loop_compare_var(x, y, "L"); },
          {"\tmovf _x, W", "\tsubwf _y, W", "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"x == v: v's high byte is tested for 0 first", [x, v](CPICTarget& t) { return t.emit_loop_compare_var(x, v, "L"); },
+        {"x == v: v's high byte is tested for 0 first",
+         [x, v](CPICTarget& t) { return t.emit_loop_compare_var(x, v, "L"); },
          {"\tmovf _v+1, F", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf _x, W", "\tsubwf _v, W", "\tbtfss STATUS, Z",
           "\tgoto L"}},
-        {"v == x: exchanged", [x, v](CPICTarget& t) { return t.emit_loop_compare_var(v, x, "L"); },
+        {"v == x: exchanged",
+         [x, v](CPICTarget& t) { return t.emit_loop_compare_var(v, x, "L"); },
          {"\tmovf _v+1, F", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf _x, W", "\tsubwf _v, W", "\tbtfss STATUS, Z",
           "\tgoto L"}},
-        {"v == w", [v, w](CPICTarget& t) { return t.emit_loop_compare_var(v, w, "L"); },
+        {"v == w",
+         [v, w](CPICTarget& t) { return t.emit_loop_compare_var(v, w, "L"); },
          {"\tmovf _v+1, W", "\tsubwf _w+1, W", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf _v, W", "\tsubwf _w, W",
           "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"x == 5", [x](CPICTarget& t) { return t.emit_loop_compare_const(x, 5, "L"); },
+        {"x == 5",
+         [x](CPICTarget& t) { return t.emit_loop_compare_const(x, 5, "L"); },
          {"\tmovlw D'5'", "\tsubwf _x, W", "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"v == 0x0200", [v](CPICTarget& t) { return t.emit_loop_compare_const(v, 0x0200, "L"); },
+        {"v == 0x0200",
+         [v](CPICTarget& t) { return t.emit_loop_compare_const(v, 0x0200, "L"); },
          {"\tmovlw D'2'", "\tsubwf _v+1, W", "\tbtfss STATUS, Z", "\tgoto L", "\tmovlw D'0'", "\tsubwf _v, W",
           "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"x == 0", [x](CPICTarget& t) { return t.emit_loop_compare_const(x, 0, "L"); },
+        {"x == 0",
+         [x](CPICTarget& t) { return t.emit_loop_compare_const(x, 0, "L"); },
          {"\tmovf _x, F", "\tbtfss STATUS, Z", "\tgoto L"}},
-        {"v == 0", [v](CPICTarget& t) { return t.emit_loop_compare_const(v, 0, "L"); },
+        {"v == 0",
+         [v](CPICTarget& t) { return t.emit_loop_compare_const(v, 0, "L"); },
          {"\tmovf _v+1, F", "\tbtfss STATUS, Z", "\tgoto L", "\tmovf _v, F", "\tbtfss STATUS, Z", "\tgoto L"}},
         // An 8-bit variable never equals 256 or more: the loop always ends.
         {"x == 300", [x](CPICTarget& t) { return t.emit_loop_compare_const(x, 300, "L"); }, {"\tgoto L"}},
-        {"x != y: the new label placed but not jumped to", [x, y](CPICTarget& t) { return t.emit_loop_compare_var2(x, y, "L"); },
+        {"x != y: the new label placed but not jumped to",
+         [x, y](CPICTarget& t) { return t.emit_loop_compare_var2(x, y, "L"); },
          {"\tmovf _x, W", "\tsubwf _y, W", "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"v != x", [x, v](CPICTarget& t) { return t.emit_loop_compare_var2(v, x, "L"); },
+        {"v != x",
+         [x, v](CPICTarget& t) { return t.emit_loop_compare_var2(v, x, "L"); },
          {"\tmovf _v+1, F", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tmovf _x, W", "\tsubwf _v, W",
           "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"v != w", [v, w](CPICTarget& t) { return t.emit_loop_compare_var2(v, w, "L"); },
+        {"v != w",
+         [v, w](CPICTarget& t) { return t.emit_loop_compare_var2(v, w, "L"); },
          {"\tmovf _v+1, W", "\tsubwf _w+1, W", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tmovf _v, W",
           "\tsubwf _w, W", "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"x != 0: no new label", [x](CPICTarget& t) { return t.emit_loop_test_zero(x, 0, "L"); },
+        {"x != 0: no new label",
+         [x](CPICTarget& t) { return t.emit_loop_test_zero(x, 0, "L"); },
          {"\tmovf _x, F", "\tbtfsc STATUS, Z", "\tgoto L"}},
-        {"x != 9", [x](CPICTarget& t) { return t.emit_loop_test_zero(x, 9, "L"); },
+        {"x != 9",
+         [x](CPICTarget& t) { return t.emit_loop_test_zero(x, 9, "L"); },
          {"\tmovlw D'9'", "\tsubwf _x, W", "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"v != 0: nine lines that load D'0' twice", [v](CPICTarget& t) { return t.emit_loop_test_zero(v, 0, "L"); },
+        {"v != 0: nine lines that load D'0' twice",
+         [v](CPICTarget& t) { return t.emit_loop_test_zero(v, 0, "L"); },
          {"\tmovlw D'0'", "\tsubwf _v+1, W", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tmovlw D'0'", "\tsubwf _v, W",
           "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
-        {"v != 0x1234", [v](CPICTarget& t) { return t.emit_loop_test_zero(v, 0x1234, "L"); },
-         {"\tmovlw D'18'", "\tsubwf _v+1, W", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tmovlw D'52'", "\tsubwf _v, W",
-          "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
+        {"v != 0x1234",
+         [v](CPICTarget& t) { return t.emit_loop_test_zero(v, 0x1234, "L"); },
+         {"\tmovlw D'18'", "\tsubwf _v+1, W", "\tbtfss STATUS, Z", "\tgoto label_0007", "\tmovlw D'52'",
+          "\tsubwf _v, W", "\tbtfsc STATUS, Z", "\tgoto L", "label_0007"}},
         // An 8-bit variable never equals 256 or more: the loop never ends here.
         {"x != 300", [x](CPICTarget& t) { return t.emit_loop_test_zero(x, 300, "L"); }, {}},
     };
@@ -153,8 +177,8 @@ Lines value_16(unsigned value, bool taken) {
     return lines;
 }
 
-void add_branch(SimBatch& batch, const std::string& what, Lines prelude, const std::string& label,
-                CLineArrayPtr lines, bool jumps, std::vector<std::pair<std::string, unsigned>> cells = {}) {
+void add_branch(SimBatch& batch, const std::string& what, Lines prelude, const std::string& label, CLineArrayPtr lines,
+                bool jumps, std::vector<std::pair<std::string, unsigned>> cells = {}) {
     SimCase c;
     c.what = what;
     c.cells = std::move(cells);
@@ -175,8 +199,8 @@ TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
     const std::vector<unsigned> values16 = {0, 1, 0x0100, 0x012C, 0xFF00, 0xFFFF, 0x1234};
     for (unsigned v : values8) {
         std::string label = batch.branch_label();
-        add_branch(batch, "8-bit " + std::to_string(v) + " is zero", {load(v)}, label, t.emit_goto_if_zero(label.c_str(), 0),
-                   v == 0);
+        add_branch(batch, "8-bit " + std::to_string(v) + " is zero", {load(v)}, label,
+                   t.emit_goto_if_zero(label.c_str(), 0), v == 0);
         for (unsigned k : {0u, 44u, 255u, 300u, 0x2C00u}) {
             label = batch.branch_label();
             add_branch(batch, "8-bit " + std::to_string(v) + " is not " + std::to_string(k), {load(v)}, label,
@@ -206,7 +230,8 @@ TEST(Pic14BranchRun, ConditionsJumpExactlyWhenTheyShould) {
         for (unsigned x : {0u, 0x0100u, 0x012Cu, 0x012Du, 0x1234u, 0xFFFFu}) {
             label = batch.branch_label();
             add_branch(batch, "16-bit " + std::to_string(v) + " compared with " + std::to_string(x), value_16(v, false),
-                       label, t.emit_goto_compare16("_p", label.c_str(), 1), v >= x, {{"_p", x & 0xFF}, {"_p+1", x >> 8}});
+                       label, t.emit_goto_compare16("_p", label.c_str(), 1), v >= x,
+                       {{"_p", x & 0xFF}, {"_p+1", x >> 8}});
         }
     }
     batch.run();
@@ -248,7 +273,8 @@ TEST(Pic14BranchRun, LoopTestsLeaveTheLoopExactlyWhenTheConditionIsFalse) {
         for (unsigned va : values) {
             const unsigned x = va & mask_of(width);
             for (unsigned k : {0u, 5u, 44u, 0x012Cu, 0x0200u, 0xFFFFu}) {
-                const std::string pair = std::to_string(width) + "-bit " + std::to_string(x) + " and " + std::to_string(k);
+                const std::string pair =
+                    std::to_string(width) + "-bit " + std::to_string(x) + " and " + std::to_string(k);
                 std::string label = batch.branch_label();
                 add_branch(batch, "while (v == k), " + pair, {}, label,
                            t.emit_loop_compare_const(a.get(), static_cast<std::uint16_t>(k), label.c_str()), x != k,
@@ -263,9 +289,10 @@ TEST(Pic14BranchRun, LoopTestsLeaveTheLoopExactlyWhenTheConditionIsFalse) {
             for (unsigned bit = 0; bit < 8; ++bit) {
                 for (unsigned x : {0x00u, 0xFFu, 0x5Au}) {
                     const std::string label = batch.branch_label();
-                    add_branch(batch, "while (v & " + std::to_string(1u << bit) + "), v = " + std::to_string(x), {}, label,
-                               t.emit_goto_if_bit_n_clear(a.get(), static_cast<std::uint16_t>(1u << bit), label.c_str()),
-                               (x & (1u << bit)) == 0, cells_of("_p", x, 8));
+                    add_branch(
+                        batch, "while (v & " + std::to_string(1u << bit) + "), v = " + std::to_string(x), {}, label,
+                        t.emit_goto_if_bit_n_clear(a.get(), static_cast<std::uint16_t>(1u << bit), label.c_str()),
+                        (x & (1u << bit)) == 0, cells_of("_p", x, 8));
                 }
             }
         }

@@ -22,8 +22,7 @@ TEST(Pic14Bool, Lines) {
               (Lines{"\tmovf _x, F", "\tmovlw 1", "\tbtfss STATUS, Z", "\tclrw", "label_0007\r\n"}));
     EXPECT_EQ(target_test::lines_of(target.emit_bool_from_var("_v", 16)),
               (Lines{"\tmovf _v, F", "\tmovlw 0", "\tbtfss STATUS, Z", "\tgoto label_0008\r\n", "\tmovf _v+1, F",
-                     "\tmovlw 1", "\tbtfss STATUS, Z", "\tclrw", "label_0008\r\n", "\tclrf _code_tmp_T++++",
-                     ctl(-1)}));
+                     "\tmovlw 1", "\tbtfss STATUS, Z", "\tclrw", "label_0008\r\n", "\tclrf _code_tmp_T++++", ctl(-1)}));
     EXPECT_EQ(target_test::lines_of(target.emit_bool_from_w(8)),
               (Lines{"\tandlw D'255'", "\tmovlw 1", "\tbtfss STATUS, Z", "\tclrw", "label_0009\r\n"}));
     // Each call takes a label of its own, written even for 8 bits.
@@ -49,29 +48,61 @@ TEST_F(Pic14Move, StagingLines) {
         return r;
     };
     const std::vector<MoveCase> cases = {
-        {"a 16-bit constant 256, low first: three lines", [] { return constant(256); }, nullptr, false,
+        {"a 16-bit constant 256, low first: three lines",
+         [] { return constant(256); },
+         nullptr,
+         false,
          {"\tclrf _code_tmp_T++++", "\tmovlw D'1'", "\tmovwf _code_tmp_T++++"}},
-        {"a 16-bit constant 5, low first: the high byte loaded although it is 0", [&] { return const16(5); }, nullptr,
-         false, {"\tmovlw D'5'", "\tmovwf _code_tmp_T++++", "\tmovlw D'0'", "\tmovwf _code_tmp_T++++"}},
-        {"a 16-bit constant 0x1234, high first", [] { return constant(0x1234); }, nullptr, true,
+        {"a 16-bit constant 5, low first: the high byte loaded although it is 0",
+         [&] { return const16(5); },
+         nullptr,
+         false,
+         {"\tmovlw D'5'", "\tmovwf _code_tmp_T++++", "\tmovlw D'0'", "\tmovwf _code_tmp_T++++"}},
+        {"a 16-bit constant 0x1234, high first",
+         [] { return constant(0x1234); },
+         nullptr,
+         true,
          {"\tmovlw D'18'", "\tmovwf _code_tmp_T++++", "\tmovlw D'52'", "\tmovwf _code_tmp_T++++"}},
-        {"an 8-bit constant, high first", [] { return constant(9); }, nullptr, true,
+        {"an 8-bit constant, high first",
+         [] { return constant(9); },
+         nullptr,
+         true,
          {"\tclrf _code_tmp_T++++", "\tmovlw D'9'", "\tmovwf _code_tmp_T++++"}},
-        {"an 8-bit variable, high first", [] { return var("x", 8); }, nullptr, true,
+        {"an 8-bit variable, high first",
+         [] { return var("x", 8); },
+         nullptr,
+         true,
          {"\tclrf _code_tmp_T++++", "\tmovf x, W", "\tmovwf _code_tmp_T++++"}},
-        {"a 16-bit variable, low first", [] { return var("v", 16); }, nullptr, false,
+        {"a 16-bit variable, low first",
+         [] { return var("v", 16); },
+         nullptr,
+         false,
          {"\tmovf v, W", "\tmovwf _code_tmp_T++++", "\tmovf v+1, W", "\tmovwf _code_tmp_T++++"}},
-        {"8-bit code, low first", [] { return code({"\tcall _f"}, 8); }, nullptr, false,
+        {"8-bit code, low first",
+         [] { return code({"\tcall _f"}, 8); },
+         nullptr,
+         false,
          {"\tcall _f", "\tmovwf _code_tmp_T++++", "\tclrf _code_tmp_T++++"}},
-        {"8-bit code, high first", [] { return code({"\tcall _f"}, 8); }, nullptr, true,
+        {"8-bit code, high first",
+         [] { return code({"\tcall _f"}, 8); },
+         nullptr,
+         true,
          {"\tcall _f", "\tclrf _code_tmp_T++++", "\tmovwf _code_tmp_T++++"}},
-        {"16-bit code, low first: W exchanged with the high byte", [] { return code({"\tcall _f"}, 16); }, nullptr,
+        {"16-bit code, low first: W exchanged with the high byte",
+         [] { return code({"\tcall _f"}, 16); },
+         nullptr,
          false,
          {"\tcall _f", "\txorwf _code_tmp_T++++, F", "\txorwf _code_tmp_T====, W", "\txorwf _code_tmp_T====, F",
           "\tmovwf _code_tmp_T++++"}},
-        {"16-bit code, high first", [] { return code({"\tcall _f"}, 16); }, nullptr, true,
+        {"16-bit code, high first",
+         [] { return code({"\tcall _f"}, 16); },
+         nullptr,
+         true,
          {"\tcall _f", ctl(1), "\tmovwf _code_tmp_T++++"}},
-        {"both operands, low first", [] { return var("x", 8); }, [] { return constant(3); }, false,
+        {"both operands, low first",
+         [] { return var("x", 8); },
+         [] { return constant(3); },
+         false,
          {"\tmovf x, W", "\tmovwf _code_tmp_T++++", "\tclrf _code_tmp_T++++", "\tmovlw D'3'", "\tmovwf _code_tmp_T++++",
           "\tclrf _code_tmp_T++++"}},
     };
@@ -160,8 +191,8 @@ TEST(Pic14MoveRun, BooleansAndStagedBytes) {
     for (Kind ka : all_kinds()) {
         for (Kind kb : all_kinds()) {
             for (bool high_first : {false, true}) {
-                for (const auto& [va, vb] : {std::pair<unsigned, unsigned>{0x1234, 0x00AB},
-                                             std::pair<unsigned, unsigned>{0x0100, 0xFF01}}) {
+                for (const auto& [va, vb] :
+                     {std::pair<unsigned, unsigned>{0x1234, 0x00AB}, std::pair<unsigned, unsigned>{0x0100, 0xFF01}}) {
                     SimCase c;
                     Operand x = make_operand(ka, va, 0, c);
                     Operand y = make_operand(kb, vb, 1, c);

@@ -41,9 +41,7 @@ inline Record code(const Lines& lines, std::uint16_t width) {
     return r;
 }
 
-inline Record operator_record(std::int32_t opcode) {
-    return std::make_unique<CExprOp>(opcode, 0, UO_NONE);
-}
+inline Record operator_record(std::int32_t opcode) { return std::make_unique<CExprOp>(opcode, 0, UO_NONE); }
 
 // The lines of a record up to its first empty one.
 inline Lines record_lines(CExprOp& op) {
@@ -85,8 +83,10 @@ public:
           m_outer(codegen_state().compile) {}
 
     void count_saved_instructions(int instructions) override {
-        if (m_outer) m_outer->count_saved_instructions(instructions);
-        else TestCompile::count_saved_instructions(instructions);
+        if (m_outer)
+            m_outer->count_saved_instructions(instructions);
+        else
+            TestCompile::count_saved_instructions(instructions);
     }
 
 private:
@@ -174,8 +174,7 @@ private:
         static constexpr int WORD_LIMIT = 1900;
 
         bool fits(const SimCase& c) const {
-            return m_next_result + c.captures.size() <= RESULT_END &&
-                   m_words + estimated_words(c) <= WORD_LIMIT;
+            return m_next_result + c.captures.size() <= RESULT_END && m_words + estimated_words(c) <= WORD_LIMIT;
         }
 
         // Resolves the case's temporaries; false (with a failure) when the
@@ -222,8 +221,10 @@ private:
                     if (w_stored) ADD_FAILURE() << c.what << ": W is read first or not at all";
                 } else {
                     std::string source = capture.source;
-                    if (source == "T") source = tmp_name(numbering.live());
-                    else if (source.size() == 2 && source[0] == 'T') source = tmp_name(source[1] - '0');
+                    if (source == "T")
+                        source = tmp_name(numbering.live());
+                    else if (source.size() == 2 && source[0] == 'T')
+                        source = tmp_name(source[1] - '0');
                     body += "\tmovf " + source + ", W\n";
                 }
                 w_stored = true;
@@ -241,7 +242,8 @@ private:
             for (std::size_t i = 0; i < operand_cells().size(); ++i) {
                 text += operand_cells()[i] + " equ " + hex(CELL_BASE + 2 * static_cast<unsigned>(i)) + "\n";
             }
-            for (int i = 0; i < TEMPS; ++i) text += tmp_name(i) + " equ " + hex(TEMP_BASE + static_cast<unsigned>(i)) + "\n";
+            for (int i = 0; i < TEMPS; ++i)
+                text += tmp_name(i) + " equ " + hex(TEMP_BASE + static_cast<unsigned>(i)) + "\n";
             text += m_equ;
             text += "\torg 0\n" + m_body + "end_of_test\n\tgoto end_of_test\n\tend\n";
 
@@ -251,8 +253,8 @@ private:
             ASSERT_TRUE(run.ok()) << run.error << "\n" << text;
             for (const Result& r : m_results) {
                 const SimCase& c = cases[r.case_index];
-                EXPECT_EQ(run[r.name], r.expected)
-                    << c.what << ", read from " << r.source << "\nlines:\n" << joined(c.lines);
+                EXPECT_EQ(run[r.name], r.expected) << c.what << ", read from " << r.source << "\nlines:\n"
+                                                   << joined(c.lines);
             }
         }
 
@@ -288,7 +290,8 @@ private:
             return words;
         }
         static int estimated_words(const SimCase& c) {
-            int words = 2 * TEMPS + 2 * static_cast<int>(c.cells.size()) + 1 + 4 + 2 * static_cast<int>(c.captures.size());
+            int words =
+                2 * TEMPS + 2 * static_cast<int>(c.cells.size()) + 1 + 4 + 2 * static_cast<int>(c.captures.size());
             for (const std::string& line : c.lines)
                 if (!line.empty() && line[0] == '\t') ++words;
             return words;
@@ -313,22 +316,22 @@ enum class Kind { V8, V16, K, C8, C16 };
 
 inline const char* kind_name(Kind k) {
     switch (k) {
-        case Kind::V8: return "var8";
-        case Kind::V16: return "var16";
-        case Kind::K: return "const";
-        case Kind::C8: return "code8";
-        case Kind::C16: return "code16";
+    case Kind::V8: return "var8";
+    case Kind::V16: return "var16";
+    case Kind::K: return "const";
+    case Kind::C8: return "code8";
+    case Kind::C16: return "code16";
     }
     return "";
 }
 
 inline std::uint16_t kind_width(Kind k, unsigned value) {
     switch (k) {
-        case Kind::V8:
-        case Kind::C8: return 8;
-        case Kind::V16:
-        case Kind::C16: return 16;
-        case Kind::K: return (value & 0xFFFF) < 256 ? 8 : 16;
+    case Kind::V8:
+    case Kind::C8: return 8;
+    case Kind::V16:
+    case Kind::C16: return 16;
+    case Kind::K: return (value & 0xFFFF) < 256 ? 8 : 16;
     }
     return 8;
 }
@@ -355,20 +358,20 @@ inline Operand make_operand(Kind k, unsigned value, int slot, SimCase& c) {
     const std::string code_cell = slot == 0 ? "_r" : "_s";
     Operand out{nullptr, v, width};
     switch (k) {
-        case Kind::V8:
-        case Kind::V16:
-            out.record = var(var_cell.c_str(), width);
-            c.cells.push_back({var_cell, v & 0xFF});
-            // An 8-bit variable's neighbour holds a value of its own.
-            c.cells.push_back({var_cell + "+1", width == 16 ? v >> 8 : 0xC3});
-            break;
-        case Kind::K: out.record = constant(value & 0xFFFF); break;
-        case Kind::C8:
-        case Kind::C16:
-            out.record = code(load_code(code_cell, width), width);
-            c.cells.push_back({code_cell, v & 0xFF});
-            c.cells.push_back({code_cell + "+1", width == 16 ? v >> 8 : 0xC3});
-            break;
+    case Kind::V8:
+    case Kind::V16:
+        out.record = var(var_cell.c_str(), width);
+        c.cells.push_back({var_cell, v & 0xFF});
+        // An 8-bit variable's neighbour holds a value of its own.
+        c.cells.push_back({var_cell + "+1", width == 16 ? v >> 8 : 0xC3});
+        break;
+    case Kind::K: out.record = constant(value & 0xFFFF); break;
+    case Kind::C8:
+    case Kind::C16:
+        out.record = code(load_code(code_cell, width), width);
+        c.cells.push_back({code_cell, v & 0xFF});
+        c.cells.push_back({code_cell + "+1", width == 16 ? v >> 8 : 0xC3});
+        break;
     }
     return out;
 }
@@ -377,9 +380,8 @@ inline Operand make_operand(Kind k, unsigned value, int slot, SimCase& c) {
 // and the extremes; each operand takes them reduced to its width.
 inline const std::vector<std::pair<unsigned, unsigned>>& value_pairs() {
     static const std::vector<std::pair<unsigned, unsigned>> pairs = {
-        {200, 100},       {3, 5},           {0x1234, 0x1234}, {0x12FF, 0x1301},
-        {0x8000, 0x0001}, {0x0001, 0x8000}, {0, 0},           {0x01AB, 0x00AB},
-        {0xFFFF, 0x0001}, {0x00FF, 0x0100},
+        {200, 100},       {3, 5}, {0x1234, 0x1234}, {0x12FF, 0x1301}, {0x8000, 0x0001},
+        {0x0001, 0x8000}, {0, 0}, {0x01AB, 0x00AB}, {0xFFFF, 0x0001}, {0x00FF, 0x0100},
     };
     return pairs;
 }
@@ -397,8 +399,8 @@ using BinaryRule = std::function<Expected(unsigned a, std::uint16_t wa, unsigned
 // A simulator case of one two-operand generation. The low byte is read from
 // W; the high byte from the first free temporary when the result is 16 bits
 // wide, or when high_zero asks for the cleared high byte of an 8-bit result.
-inline SimCase binary_case(const std::string& operation, Kind ka, unsigned a, Kind kb, unsigned b,
-                           const BinaryGen& gen, const BinaryRule& rule, bool high_zero = false) {
+inline SimCase binary_case(const std::string& operation, Kind ka, unsigned a, Kind kb, unsigned b, const BinaryGen& gen,
+                           const BinaryRule& rule, bool high_zero = false) {
     SimCase c;
     Operand x = make_operand(ka, a, 0, c);
     Operand y = make_operand(kb, b, 1, c);
@@ -414,8 +416,10 @@ inline SimCase binary_case(const std::string& operation, Kind ka, unsigned a, Ki
     EXPECT_EQ(y.record->opcode, OP_NONE) << c.what;
     c.lines = record_lines(*result);
     c.captures.push_back({"W", e.value & 0xFF});
-    if (e.width == 16) c.captures.push_back({"T", (e.value >> 8) & 0xFF});
-    else if (high_zero) c.captures.push_back({"T", 0});
+    if (e.width == 16)
+        c.captures.push_back({"T", (e.value >> 8) & 0xFF});
+    else if (high_zero)
+        c.captures.push_back({"T", 0});
     return c;
 }
 

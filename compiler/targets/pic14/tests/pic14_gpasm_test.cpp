@@ -237,7 +237,8 @@ void build_arithmetic(Program& p) {
         unsigned carry;
     };
     n = 0;
-    for (BitCase c : {BitCase{true, 0x04, 0}, BitCase{true, 0x00, 1}, BitCase{false, 0x20, 1}, BitCase{false, 0x00, 0}}) {
+    for (BitCase c :
+         {BitCase{true, 0x04, 0}, BitCase{true, 0x00, 1}, BitCase{false, 0x20, 1}, BitCase{false, 0x00, 0}}) {
         const std::string bits = p.cell("_bits" + std::to_string(n), 8, c.bits, c.bits);
         const std::string carry = p.result("_carry" + std::to_string(n), c.carry);
         p.string_line([&](CStr& s) { c.clear_form ? t.line_set_carry(s) : t.line_clear_carry(s); });
@@ -259,7 +260,6 @@ void build_arithmetic(Program& p) {
         p.lines(t.emit_rotate_left_to_w(rlw.c_str()));
         p.lines(t.emit_store_w(rlw_out.c_str(), 0));
     }
-
 }
 
 void build_control(Program& p) {
@@ -369,8 +369,7 @@ void build_control(Program& p) {
     // Jumps on a bit, and the plain jump.
     {
         const std::string bits = p.cell("_jbits", 8, 0x08, 0x08);
-        const std::string a = p.result("_jump_set", 0), b = p.result("_jump_clear", 1),
-                          c = p.result("_jump_goto", 0);
+        const std::string a = p.result("_jump_set", 0), b = p.result("_jump_clear", 1), c = p.result("_jump_goto", 0);
         p.lines(t.emit_goto_if_bit_set(bits.c_str(), 3, "over_1"));
         p.lines(t.emit_increment(a.c_str(), 8));
         p.text("over_1");

@@ -24,10 +24,10 @@ struct Cell {
 };
 
 const std::vector<Cell> CELLS = {
-    {"v0", 0x20, 17},        {"v1", 0xA0, 34},   {"v2", 0x120, 51},   {"v3", 0x1A0, 68},
-    {"flag0", 0x21, 1},      {"hit1", 0xA1, 85}, {"miss1", 0xA2, 0},  {"count2", 0x121, 0},
-    {"turns3", 0x1A1, 5},    {"p1", 0xA3, 90},   {"after", 0x122, 7}, {"p2", 0x123, 11},
-    {"h0", 0x23, 22},        {"zero0", 0x24, 0}, {"z3", 0x1A2, 1},    {"finished", 0x22, 195},
+    {"v0", 0x20, 17},     {"v1", 0xA0, 34},   {"v2", 0x120, 51},   {"v3", 0x1A0, 68},
+    {"flag0", 0x21, 1},   {"hit1", 0xA1, 85}, {"miss1", 0xA2, 0},  {"count2", 0x121, 0},
+    {"turns3", 0x1A1, 5}, {"p1", 0xA3, 90},   {"after", 0x122, 7}, {"p2", 0x123, 11},
+    {"h0", 0x23, 22},     {"zero0", 0x24, 0}, {"z3", 0x1A2, 1},    {"finished", 0x22, 195},
 };
 
 // The program as code generation leaves it: no bank or page selection.
@@ -37,21 +37,33 @@ const Lines PROGRAM = {
     "\tgoto start__code",
     "start__code",
     // A store into each bank.
-    "\tmovlw D'17'", "\tmovwf _v0", "\tmovlw D'34'", "\tmovwf _v1",
-    "\tmovlw D'51'", "\tmovwf _v2", "\tmovlw D'68'", "\tmovwf _v3",
+    "\tmovlw D'17'",
+    "\tmovwf _v0",
+    "\tmovlw D'34'",
+    "\tmovwf _v1",
+    "\tmovlw D'51'",
+    "\tmovwf _v2",
+    "\tmovlw D'68'",
+    "\tmovwf _v3",
     // A skip on a bank 0 variable guarding stores into bank 1.
-    "\tmovlw D'1'", "\tmovwf _flag0", "\tmovlw D'85'",
-    "\tbtfsc _flag0, 0", "\tmovwf _hit1",
-    "\tbtfss _flag0, 0", "\tmovwf _miss1",
+    "\tmovlw D'1'",
+    "\tmovwf _flag0",
+    "\tmovlw D'85'",
+    "\tbtfsc _flag0, 0",
+    "\tmovwf _hit1",
+    "\tbtfss _flag0, 0",
+    "\tmovwf _miss1",
     // A counting loop on a bank 2 counter, counting in bank 3.
-    "\tmovlw D'5'", "\tmovwf _count2",
+    "\tmovlw D'5'",
+    "\tmovwf _count2",
     "count_loop",
     "\tincf _turns3, F",
     "\tdecfsz _count2, 1",
     "\tgoto count_loop",
     // Calls into pages 1 and 2; the second calls back into page 0.
     "\tcall _set_page1",
-    "\tmovlw D'7'", "\tmovwf _after",
+    "\tmovlw D'7'",
+    "\tmovwf _after",
     "\tcall _set_page2",
     // A skipped jump into page 3, which jumps back.
     "\tmovf _zero0, W",
@@ -59,24 +71,29 @@ const Lines PROGRAM = {
     "\tgoto _far_target",
     "\tgoto end_of_tests",
     "back_home",
-    "\tmovlw D'195'", "\tmovwf _finished",
+    "\tmovlw D'195'",
+    "\tmovwf _finished",
     "end_of_tests",
     "\tgoto end_of_tests",
     "_helper",
-    "\tmovlw D'22'", "\tmovwf _h0",
+    "\tmovlw D'22'",
+    "\tmovwf _h0",
     "\treturn",
     "\tORG 0x800",
     "_set_page1",
-    "\tmovlw D'90'", "\tmovwf _p1",
+    "\tmovlw D'90'",
+    "\tmovwf _p1",
     "\treturn",
     "\tORG 0x1000",
     "_set_page2",
     "\tcall _helper",
-    "\tmovlw D'11'", "\tmovwf _p2",
+    "\tmovlw D'11'",
+    "\tmovwf _p2",
     "\treturn",
     "\tORG 0x1800",
     "_far_target",
-    "\tmovlw D'1'", "\tmovwf _z3",
+    "\tmovlw D'1'",
+    "\tmovwf _z3",
     "\tgoto back_home",
     "\tEND",
 };
@@ -93,8 +110,8 @@ TEST_P(PostPassGpasm, BanksAndPagesAreSelectedWhereTheCodeNeedsThem) {
     file.add_line("\t__CONFIG _WDT_OFF\r\n");
     for (const Cell& cell : CELLS) {
         const std::string name = std::string("_") + cell.name;
-        append_lines(file, target.declare_variable(name.c_str(), static_cast<std::uint16_t>(cell.address), 1),
-                     "\r\n", 1);
+        append_lines(file, target.declare_variable(name.c_str(), static_cast<std::uint16_t>(cell.address), 1), "\r\n",
+                     1);
     }
     fill(file, PROGRAM);
     m_options.m_opt_level = static_cast<std::int16_t>(GetParam());

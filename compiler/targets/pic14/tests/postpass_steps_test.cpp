@@ -68,8 +68,8 @@ protected:
 
 TEST_F(PostPass, LabelsAreSplitFromInstructionsAfterTheResetVector) {
     chip("PIC16F84");
-    EXPECT_EQ(run({"label_0001\tmovlw 1", "\tORG 0", "label_0003\tmovlw 1", "; a comment\tmovlw 1",
-                   "start__code", "label_0004  \t", "_f  movwf _a ; store"}),
+    EXPECT_EQ(run({"label_0001\tmovlw 1", "\tORG 0", "label_0003\tmovlw 1", "; a comment\tmovlw 1", "start__code",
+                   "label_0004  \t", "_f  movwf _a ; store"}),
               (Lines{"label_0001\tmovlw 1", "\tORG 0", "label_0003\t", "\tmovlw 1", "; a comment\tmovlw 1",
                      "start__code", "label_0004  \t", "_f  ", "\tmovwf _a ; store"}));
 }
@@ -130,54 +130,76 @@ TEST_P(BankBits, AreSetForEachBankLine) {
 }
 
 const BitCase BIT_CASES[] = {
-    {"SameBankTwiceInStraightCode", "PIC16C73", 1,
+    {"SameBankTwiceInStraightCode",
+     "PIC16C73",
+     1,
      {"\tbank 1", "\tnop", "\tbank 1", "\tnop", "\tbank 0"},
      {"\tbsf STATUS, RP0", "\tnop", "\tnop", "\tbcf STATUS, RP0"}},
-    {"ALabelForgetsTheBank", "PIC16C73", 1,
+    {"ALabelForgetsTheBank",
+     "PIC16C73",
+     1,
      {"\tbank 1", "\tnop", "label_0001", "\tbank 1", "\tnop"},
      {"\tbsf STATUS, RP0", "\tnop", "label_0001", "\tbsf STATUS, RP0", "\tnop"}},
-    {"LevelZeroSetsBothBitsWithFourBanks", "PIC16F877", 0,
+    {"LevelZeroSetsBothBitsWithFourBanks",
+     "PIC16F877",
+     0,
      {"\tbank 2", "\tnop", "\tbank 2", "\tbank 1"},
      {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tnop", "\tbsf STATUS, RP0", "\tbcf STATUS, RP1"}},
-    {"OnlyTheBitsThatChange", "PIC16F877", 1,
+    {"OnlyTheBitsThatChange",
+     "PIC16F877",
+     1,
      {"\tbank 3", "\tnop", "\tbank 2", "\tnop", "\tbank 3", "\tnop", "\tbank 1", "\tnop", "\tbank 0"},
-     {"\tbsf STATUS, RP0", "\tbsf STATUS, RP1", "\tnop", "\tbcf STATUS, RP0", "\tnop", "\tbsf STATUS, RP0",
-      "\tnop", "\tbcf STATUS, RP1", "\tnop", "\tbcf STATUS, RP0"}},
-    {"CallsAndIndirectAccessForgetTheBank", "PIC16C73", 1,
-     {"\tbank 1", "\tcall _f", "\tbank 1", "\tmovwf INDF", "\tbank 1", "\tmovf indf, W", "\tbank 1",
-      "\tmovf INDF,F", "\tbank 1", "\tmovwf INDFX", "\tbank 1"},
-     {"\tbsf STATUS, RP0", "\tcall _f", "\tbsf STATUS, RP0", "\tmovwf INDF", "\tbsf STATUS, RP0",
-      "\tmovf indf, W", "\tbsf STATUS, RP0", "\tmovf INDF,F", "\tbsf STATUS, RP0", "\tmovwf INDFX"}},
-    {"BankOfANamedVariable", "PIC16F877", 0,
+     {"\tbsf STATUS, RP0", "\tbsf STATUS, RP1", "\tnop", "\tbcf STATUS, RP0", "\tnop", "\tbsf STATUS, RP0", "\tnop",
+      "\tbcf STATUS, RP1", "\tnop", "\tbcf STATUS, RP0"}},
+    {"CallsAndIndirectAccessForgetTheBank",
+     "PIC16C73",
+     1,
+     {"\tbank 1", "\tcall _f", "\tbank 1", "\tmovwf INDF", "\tbank 1", "\tmovf indf, W", "\tbank 1", "\tmovf INDF,F",
+      "\tbank 1", "\tmovwf INDFX", "\tbank 1"},
+     {"\tbsf STATUS, RP0", "\tcall _f", "\tbsf STATUS, RP0", "\tmovwf INDF", "\tbsf STATUS, RP0", "\tmovf indf, W",
+      "\tbsf STATUS, RP0", "\tmovf INDF,F", "\tbsf STATUS, RP0", "\tmovwf INDFX"}},
+    {"BankOfANamedVariable",
+     "PIC16F877",
+     0,
      {"\tbank _c", "\tbank _b", "\tbank\t_a"},
      {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tbcf STATUS, RP0",
       "\tbcf STATUS, RP1"}},
     // The second bank bit goes with the number of RAM banks, not with the
     // number of code pages: one code page and three banks,
-    {"ThreeBanksOnePageLevelZero", "PIC16F628", 0,
+    {"ThreeBanksOnePageLevelZero",
+     "PIC16F628",
+     0,
      {"\tbank 2", "\tbank 0"},
      {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tbcf STATUS, RP0", "\tbcf STATUS, RP1"}},
-    {"ThreeBanksOnePage", "PIC16F628", 1,
+    {"ThreeBanksOnePage",
+     "PIC16F628",
+     1,
      {"\tbank 2", "\tnop", "\tbank 0", "\tnop", "\tbank 1"},
      {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tnop", "\tbcf STATUS, RP1", "\tnop", "\tbsf STATUS, RP0"}},
     // two code pages and four banks.
-    {"FourBanksTwoPages", "PIC16F873", 1,
+    {"FourBanksTwoPages",
+     "PIC16F873",
+     1,
      {"\tbank 3", "\tnop", "\tbank 1"},
      {"\tbsf STATUS, RP0", "\tbsf STATUS, RP1", "\tnop", "\tbcf STATUS, RP1"}},
-    {"TwelveBitFourBanks", "PIC16C57", 0,
+    {"TwelveBitFourBanks",
+     "PIC16C57",
+     0,
      {"\tbank 3", "\tbank 0"},
      {"\tbsf FSR, 5", "\tbsf FSR, 6", "\tbcf FSR, 5", "\tbcf FSR, 6"}},
-    {"TwelveBitTwoBanks", "PIC12C509", 1,
-     {"\tbank 1", "\tnop", "\tbank 0"},
-     {"\tbsf FSR, 5", "\tnop", "\tbcf FSR, 5"}},
+    {"TwelveBitTwoBanks", "PIC12C509", 1, {"\tbank 1", "\tnop", "\tbank 0"}, {"\tbsf FSR, 5", "\tnop", "\tbcf FSR, 5"}},
     // The 12-bit chips keep their bank bits in FSR: a write to FSR leaves the
     // bank unknown, a bit number or a destination is no register.
-    {"TwelveBitWritesToFsrForgetTheBank", "PIC16C57", 1,
-     {"\tbank 1", "\tmovwf FSR", "\tbank 1", "\tincf FSR, F", "\tbank 1", "\tbtfss _v, 0", "\tbank 1",
-      "\taddwf _v, 0", "\tbank 1"},
-     {"\tbsf FSR, 5", "\tbcf FSR, 6", "\tmovwf FSR", "\tbsf FSR, 5", "\tbcf FSR, 6", "\tincf FSR, F",
-      "\tbsf FSR, 5", "\tbcf FSR, 6", "\tbtfss _v, 0", "\taddwf _v, 0"}},
-    {"FourteenBitFsrHoldsNoBank", "PIC16C73", 1,
+    {"TwelveBitWritesToFsrForgetTheBank",
+     "PIC16C57",
+     1,
+     {"\tbank 1", "\tmovwf FSR", "\tbank 1", "\tincf FSR, F", "\tbank 1", "\tbtfss _v, 0", "\tbank 1", "\taddwf _v, 0",
+      "\tbank 1"},
+     {"\tbsf FSR, 5", "\tbcf FSR, 6", "\tmovwf FSR", "\tbsf FSR, 5", "\tbcf FSR, 6", "\tincf FSR, F", "\tbsf FSR, 5",
+      "\tbcf FSR, 6", "\tbtfss _v, 0", "\taddwf _v, 0"}},
+    {"FourteenBitFsrHoldsNoBank",
+     "PIC16C73",
+     1,
      {"\tbank 1", "\tmovwf FSR", "\tbank 1"},
      {"\tbsf STATUS, RP0", "\tmovwf FSR"}},
     // The assembler's own directive is no bank line of the compiler.
@@ -201,8 +223,7 @@ TEST_F(PostPass, IrpLinesSelectTheUpperBanks) {
 
     EXPECT_EQ(run({"\tirp _c", "\tirp _nosuch", "\tirp _c"}),
               (Lines{"\tbsf STATUS, IRP", "\tirp _nosuch", "\tirp _c"}));
-    EXPECT_EQ(reports(),
-              (std::vector<std::string>{"assembler error: Internal error CPICTarget::post_proceed#2"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"assembler error: Internal error CPICTarget::post_proceed#2"}));
 
     clear_reports();
     chip("PIC16C57");
@@ -247,12 +268,11 @@ TEST_F(PostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("delay", true);
     function("plain", false);
     function("nocode", true);
-    const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "_delay__end",
-                           "\tpage 0", "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
+    const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "_delay__end", "\tpage 0",
+                           "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
     EXPECT_EQ(out, (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "  page 0 ", "\tpaged",
                           "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
-                          "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3",
-                          "\tbcf PCLATH, 4"}));
+                          "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
     EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning}));
 }
@@ -279,17 +299,20 @@ TEST_P(PageBits, AreSetForEachPageLine) {
 }
 
 const PageCase PAGE_CASES[] = {
-    {"PIC16F877", false,
+    {"PIC16F877",
+     false,
      {"\tpage 0   ", "\tpage 2048", "\tpage 4096", "\tpage 6144", "\tpage\t2048"},
-     {"\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tbcf PCLATH, 3",
-      "\tbsf PCLATH, 4", "\tbsf PCLATH, 3", "\tbsf PCLATH, 4", "\tpage\t2048"},
+     {"\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tbcf PCLATH, 3", "\tbsf PCLATH, 4",
+      "\tbsf PCLATH, 3", "\tbsf PCLATH, 4", "\tpage\t2048"},
      {}},
-    {"PIC16F877", false,
+    {"PIC16F877",
+     false,
      {"\tpage 2048", "\tpage 1000", "\tpage 0"},
      {"\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tpage 1000", "\tpage 0"},
      {"assembler error: Wrong code page"}},
     {"PIC12C509", true, {"\tpage 512", "\tpage 0"}, {"\tbsf STATUS, PA0", "\tbcf STATUS, PA0"}, {}},
-    {"PIC16C57", true,
+    {"PIC16C57",
+     true,
      {"\tpage 512", "\tpage 1536"},
      {"\tbsf STATUS, PA0", "\tbcf STATUS, PA1", "\tbsf STATUS, PA0", "\tbsf STATUS, PA1"},
      {}},
@@ -308,8 +331,8 @@ TEST_F(PostPass, TheBankPassRunsForEveryPicChipWithSeveralBanks) {
     global("PORTB", 0x06);
     global("x", 0x0C);
     EXPECT_EQ(run({"\tORG 0", "\tmovlw 1", "\tmovwf TRISB", "\tmovwf _x", "\tmovwf PORTB"}),
-              (Lines{"\tORG 0", "\tmovlw 1", "\tbsf STATUS, RP0", "\tmovwf TRISB", "\tmovwf _x",
-                     "\tbcf STATUS, RP0", "\tmovwf PORTB"}));
+              (Lines{"\tORG 0", "\tmovlw 1", "\tbsf STATUS, RP0", "\tmovwf TRISB", "\tmovwf _x", "\tbcf STATUS, RP0",
+                     "\tmovwf PORTB"}));
     chip("PIC16CE624");  // one bank
     EXPECT_EQ(run(code), code);
     chip("SX28AC");
@@ -323,11 +346,10 @@ TEST_F(PostPass, TheTargetRunsThePassWithItsPageFixer) {
                 "\tcall _far", "\tgoto $", "\tORG 0x800", "_far", "\treturn"});
     m_options.m_opt_level = 1;
     target.post_proceed(file, m_options);
-    EXPECT_EQ(texts(file),
-              (Lines{"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tmovlw 1",
-                     "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tmovwf _b", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4",
-                     "\tcall _far", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "\tgoto $", "\tORG 0x800", "_far",
-                     "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\treturn"}));
+    EXPECT_EQ(texts(file), (Lines{"\tORG 0", "\tclrf PCLATH", "\tgoto start__code", "start__code", "\tmovlw 1",
+                                  "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tmovwf _b", "\tbsf PCLATH, 3",
+                                  "\tbcf PCLATH, 4", "\tcall _far", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "\tgoto $",
+                                  "\tORG 0x800", "_far", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\treturn"}));
     EXPECT_TRUE(reports().empty());
 }
 

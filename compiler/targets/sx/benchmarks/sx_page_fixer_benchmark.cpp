@@ -22,8 +22,7 @@ constexpr int MAX_PASSES = 8;
 std::vector<std::string> program(int pages) {
     const int functions = pages * FUNCTIONS_PER_PAGE;
     const int body = (pages * 512 - 400) / functions - 6;
-    std::vector<std::string> lines = {"\treset\tstart ;set reset jump address\r\n", "\r\n", "\torg 0\r\n",
-                                      "start\r\n"};
+    std::vector<std::string> lines = {"\treset\tstart ;set reset jump address\r\n", "\r\n", "\torg 0\r\n", "start\r\n"};
     auto name = [](int i) { return "_f" + std::to_string(i) + "__code"; };
     for (int i = 0; i < functions; ++i) lines.push_back("\tjmp " + name(i) + "\r\n");
     for (int i = 0; i < functions; ++i) {
@@ -51,9 +50,8 @@ void BM_SettleSxPages(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(list.count());
     }
-    state.counters["words_per_second"] =
-        benchmark::Counter(static_cast<double>(pages) * 512 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["words_per_second"] = benchmark::Counter(
+        static_cast<double>(pages) * 512 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_SettleSxPages)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -64,8 +64,9 @@ TEST_F(IndirectBanksRun, Sx28StoresThroughFsrWithAValueFromAnotherBank) {
     const std::string store = many_globals() + "char arr[4];\nchar v; char i; char r1;\n" +
                               main_with(" v = 7; i = 1; arr[i] = v; r1 = arr[1];\n");
     const std::string sum = many_globals() + "char a[16];\nchar k; char s;\n" +
-                            main_with(" for (k = 0; k < 16; k++) a[k] = k;\n"
-                                      " s = 0;\n for (k = 0; k < 16; k++) s = s + a[k];\n");
+                            main_with(
+                                " for (k = 0; k < 16; k++) a[k] = k;\n"
+                                " s = 0;\n for (k = 0; k < 16; k++) s = s + a[k];\n");
     for (const char* level : {"-O0", "-O1", "-O2"}) {
         expect_sx("SX28AC", level, store, {{"_r1", 7}});
         expect_sx("SX28AC", level, sum, {{"_s", 120}});
@@ -81,9 +82,10 @@ TEST_F(IndirectBanksRun, Sx52ElementsByVariableAndConstantIndexAreOneRegister) {
     ZEK_REQUIRE_GPUTILS();
     const std::string source = "char low[8];\nchar pad0[16]; char pad1[16]; char pad2[16];\nchar high[4];\n" +
                                many_globals() + "char i; char j; char r1; char r2; char r3; char r4;\n" +
-                               main_with(" i = 2; j = 3;\n"
-                                         " low[i] = 5; r1 = low[2];\n low[3] = 6; r2 = low[j];\n"
-                                         " high[i] = 8; r3 = high[2];\n high[3] = 9; r4 = high[j];\n");
+                               main_with(
+                                   " i = 2; j = 3;\n"
+                                   " low[i] = 5; r1 = low[2];\n low[3] = 6; r2 = low[j];\n"
+                                   " high[i] = 8; r3 = high[2];\n high[3] = 9; r4 = high[j];\n");
     for (const char* chip : {"SX48BD", "SX52BD"})
         for (const char* level : {"-O1", "-O2"})
             expect_sx(chip, level, source, {{"_r1", 5}, {"_r2", 6}, {"_r3", 8}, {"_r4", 9}});
@@ -149,14 +151,15 @@ TEST_F(IndirectBanksRun, ArraysAndPointersGiveTheSameResultsOnEveryFamily) {
         "char r0; char r1; char r2; char r3; char r4; char r5; char r6;\n"
         "char i; char j; char k; char s; char g0; char g1;\nchar v;\n"
         "void put(char x, char at)\n{\n arr[at] = x;\n *p = x;\n}\n" +
-        main_with(" v = 7; i = 1; j = 4;\n"
-                  " arr[i] = v;\n r0 = arr[1];\n"
-                  " arr[2] = v;\n r1 = arr[j - 2];\n"
-                  " v = 9;\n put(v, 5);\n r2 = arr[5];\n r3 = p;\n"
-                  " if (*p == 9) r4 = 1;\n"
-                  " arr[4] = 11;\n arr[0] = arr[j];\n r6 = arr[0];\n"
-                  " for (k = 0; k < 10; k++) arr[k] = k + k + 3;\n"
-                  " s = 0;\n for (k = 0; k < 10; k++) s = s + arr[k];\n r5 = s;\n");
+        main_with(
+            " v = 7; i = 1; j = 4;\n"
+            " arr[i] = v;\n r0 = arr[1];\n"
+            " arr[2] = v;\n r1 = arr[j - 2];\n"
+            " v = 9;\n put(v, 5);\n r2 = arr[5];\n r3 = p;\n"
+            " if (*p == 9) r4 = 1;\n"
+            " arr[4] = 11;\n arr[0] = arr[j];\n r6 = arr[0];\n"
+            " for (k = 0; k < 10; k++) arr[k] = k + k + 3;\n"
+            " s = 0;\n for (k = 0; k < 10; k++) s = s + arr[k];\n r5 = s;\n");
     const Results results = {{"_r0", 7}, {"_r1", 7}, {"_r2", 9}, {"_r3", 9}, {"_r4", 1}, {"_r5", 120}, {"_r6", 11}};
     for (const char* level : {"-O1", "-O2"}) {
         for (const char* chip : {"PIC16F877", "PIC12C509"}) expect_pic(chip, level, source, results);

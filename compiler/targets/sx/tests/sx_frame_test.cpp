@@ -103,8 +103,7 @@ TEST_F(SxFrame, InterruptVectorMarksTheEntryLabelOnly) {
 
 TEST_F(SxFrame, InterruptWithoutCodeIsAnInternalError) {
     m_target.write_interrupt_vector(m_file, nullptr);
-    EXPECT_EQ(m_file.texts(),
-              (Lines{"\treset\tstart ;set reset jump address\r\n", "\r\n", "\torg 0\r\n", "\r\n"}));
+    EXPECT_EQ(m_file.texts(), (Lines{"\treset\tstart ;set reset jump address\r\n", "\r\n", "\torg 0\r\n", "\r\n"}));
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports()[0], "Internal error #sx1");
     EXPECT_EQ(report_state().had_errors, 1);

@@ -45,11 +45,11 @@ Operand make(Kind k, unsigned value, int slot, CLineRunner& run) {
     // An 8-bit cell's neighbour holds a value of its own.
     run.cell(cell + "+1") = width == 16 ? v >> 8 : 0xC3;
     switch (k) {
-        case Kind::V8:
-        case Kind::V16: out.record = gen_test::var(cell.c_str(), width); break;
-        case Kind::K: out.record = gen_test::constant(value & 0xFFFF); break;
-        case Kind::C8:
-        case Kind::C16: out.record = gen_test::code(load_code(cell, width), width); break;
+    case Kind::V8:
+    case Kind::V16: out.record = gen_test::var(cell.c_str(), width); break;
+    case Kind::K: out.record = gen_test::constant(value & 0xFFFF); break;
+    case Kind::C8:
+    case Kind::C16: out.record = gen_test::code(load_code(cell, width), width); break;
     }
     return out;
 }
@@ -113,39 +113,47 @@ bool both_computed_16(Kind a, std::uint16_t wa, Kind b, std::uint16_t wb) {
 }
 
 TEST_F(SxValues, AddAndSubtract) {
-    run_table("+", [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_add(a, b, r, w, 1); },
-              [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) { return Expected{(a + b) & 0xFFFF, 16}; },
-              never);
-    run_table("-",
-              [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_subtract(a, b, r, w, 1); },
-              [](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t) {
-                  return Expected{(a - b) & (wa == 16 ? 0xFFFFu : 0xFFu), wa};
-              },
-              computed_16);
+    run_table(
+        "+", [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_add(a, b, r, w, 1); },
+        [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+            return Expected{(a + b) & 0xFFFF, 16};
+        },
+        never);
+    run_table(
+        "-", [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_subtract(a, b, r, w, 1); },
+        [](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t) {
+            return Expected{(a - b) & (wa == 16 ? 0xFFFFu : 0xFFu), wa};
+        },
+        computed_16);
 }
 
 TEST_F(SxValues, Comparisons) {
-    run_table("<",
-              [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                  t.gen_compare_borrow(a, b, r, w, 1);
-              },
-              [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) { return Expected{a < b ? 1u : 0u, 8}; },
-              computed_16);
-    run_table(">=",
-              [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                  t.gen_compare_no_borrow(a, b, r, w, 1);
-              },
-              [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) { return Expected{a >= b ? 1u : 0u, 8}; },
-              computed_16);
+    run_table(
+        "<",
+        [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_compare_borrow(a, b, r, w, 1); },
+        [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+            return Expected{a < b ? 1u : 0u, 8};
+        },
+        computed_16);
+    run_table(
+        ">=",
+        [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
+            t.gen_compare_no_borrow(a, b, r, w, 1);
+        },
+        [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+            return Expected{a >= b ? 1u : 0u, 8};
+        },
+        computed_16);
     for (std::int32_t op : {OP_EQ, OP_NE}) {
-        run_table(op == OP_EQ ? "==" : "!=",
-                  [op](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                      t.gen_equality(a, b, r, op, 1, w, 1);
-                  },
-                  [op](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
-                      return Expected{(a == b) == (op == OP_EQ) ? 1u : 0u, 8};
-                  },
-                  both_computed_16);
+        run_table(
+            op == OP_EQ ? "==" : "!=",
+            [op](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
+                t.gen_equality(a, b, r, op, 1, w, 1);
+            },
+            [op](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+                return Expected{(a == b) == (op == OP_EQ) ? 1u : 0u, 8};
+            },
+            both_computed_16);
     }
 }
 
@@ -156,27 +164,34 @@ TEST_F(SxValues, BitwiseAndLogical) {
         {OP_XOR, [](unsigned a, unsigned b) { return a ^ b; }},
     };
     for (const auto& [op, f] : ops) {
-        run_table("bitwise",
-                  [op](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                      t.gen_bitwise_op(a, b, r, op, w, 1);
-                  },
-                  [f](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t wb) {
-                      return Expected{f(a, b), wider(wa, wb)};
-                  },
-                  both_computed_16);
+        run_table(
+            "bitwise",
+            [op](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
+                t.gen_bitwise_op(a, b, r, op, w, 1);
+            },
+            [f](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t wb) {
+                return Expected{f(a, b), wider(wa, wb)};
+            },
+            both_computed_16);
     }
-    run_table("&&",
-              [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                  t.gen_logical_and(a, b, r, OP_L_AND, w, 1);
-              },
-              [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) { return Expected{a && b ? 1u : 0u, 8}; },
-              never);
-    run_table("||",
-              [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
-                  t.gen_logical_or(a, b, r, OP_L_OR, w, 1);
-              },
-              [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) { return Expected{a || b ? 1u : 0u, 8}; },
-              never);
+    run_table(
+        "&&",
+        [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
+            t.gen_logical_and(a, b, r, OP_L_AND, w, 1);
+        },
+        [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+            return Expected{a && b ? 1u : 0u, 8};
+        },
+        never);
+    run_table(
+        "||",
+        [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
+            t.gen_logical_or(a, b, r, OP_L_OR, w, 1);
+        },
+        [](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+            return Expected{a || b ? 1u : 0u, 8};
+        },
+        never);
 }
 
 // Shifts by constant counts and the unary operators, over the kinds of the
@@ -189,17 +204,26 @@ TEST_F(SxValues, ShiftsAndUnaryOperators) {
     };
     std::vector<Unary> ops = {
         {"~", [](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) { t.gen_negate(a, nullptr, r, OP_COMP, w, 1); },
-         [](unsigned v, std::uint16_t width) { return Expected{~v & (width == 16 ? 0xFFFFu : 0xFFu), width}; }},
-        {"!", [](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) { t.gen_logical_not(a, nullptr, r, OP_L_NOT, w, 1); },
-         [](unsigned v, std::uint16_t) { return Expected{v == 0 ? 1u : 0u, 8}; }},
+         [](unsigned v, std::uint16_t width) {
+             return Expected{~v & (width == 16 ? 0xFFFFu : 0xFFu), width};
+         }},
+        {"!",
+         [](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) {
+             t.gen_logical_not(a, nullptr, r, OP_L_NOT, w, 1);
+         },
+         [](unsigned v, std::uint16_t) {
+             return Expected{v == 0 ? 1u : 0u, 8};
+         }},
     };
     for (unsigned count : {0u, 1u, 3u, 7u, 8u, 9u, 15u, 16u, 20u}) {
         for (bool left : {true, false}) {
             ops.push_back({left ? "<<" : ">>",
                            [count, left](CSXTarget& t, CExprOp* a, CExprOp* r, std::uint16_t w) {
                                Record n = gen_test::constant(count);
-                               if (left) t.gen_shift_left(a, n.get(), r, w, 1);
-                               else t.gen_shift_right(a, n.get(), r, w, 1);
+                               if (left)
+                                   t.gen_shift_left(a, n.get(), r, w, 1);
+                               else
+                                   t.gen_shift_right(a, n.get(), r, w, 1);
                            },
                            [count, left](unsigned v, std::uint16_t width) {
                                const unsigned bits = width == 16 ? 16u : 8u;
@@ -254,13 +278,17 @@ TEST_F(SxValues, InPlaceShifts) {
                         Record a = gen_test::var("_p", width);
                         Record n = gen_test::constant(count);
                         Record r = gen_test::operator_record(OP_SHL_ASSIGN);
-                        if (left) target.gen_shift_left_assign(a.get(), n.get(), r.get(), 8, 1);
-                        else target.gen_shift_right_assign(a.get(), n.get(), r.get(), 8, 1);
+                        if (left)
+                            target.gen_shift_left_assign(a.get(), n.get(), r.get(), 8, 1);
+                        else
+                            target.gen_shift_right_assign(a.get(), n.get(), r.get(), 8, 1);
                         const Lines lines = gen_test::record_lines(*r);
                         ASSERT_TRUE(run.run(lines));
                         const unsigned bits = width == 16 ? 16u : 8u;
-                        const unsigned expected =
-                            (count >= bits ? 0u : left ? v << count : v >> count) & (width == 16 ? 0xFFFFu : 0xFFu);
+                        const unsigned expected = (count >= bits ? 0u
+                                                   : left        ? v << count
+                                                                 : v >> count) &
+                                                  (width == 16 ? 0xFFFFu : 0xFFu);
                         EXPECT_EQ(run.cell("_p"), expected & 0xFF) << ::testing::PrintToString(lines);
                         if (width == 16) {
                             EXPECT_EQ(run.cell("_p+1"), expected >> 8) << ::testing::PrintToString(lines);

@@ -244,10 +244,14 @@ private:
         if (op == "not" || op == "clr" || op == "inc" || op == "dec" || op == "test" || op == "rl" || op == "rr") {
             unsigned& target = to_w ? m_w : m_cells[a];
             const unsigned x = target & 0xFF;
-            if (op == "not") target = ~x & 0xFF;
-            else if (op == "clr") target = 0;
-            else if (op == "inc") target = (x + 1) & 0xFF;
-            else if (op == "dec") target = (x - 1) & 0xFF;
+            if (op == "not")
+                target = ~x & 0xFF;
+            else if (op == "clr")
+                target = 0;
+            else if (op == "inc")
+                target = (x + 1) & 0xFF;
+            else if (op == "dec")
+                target = (x - 1) & 0xFF;
             if (op == "rl" || op == "rr") {
                 const bool out = op == "rl" ? (x >> 7) & 1 : x & 1;
                 target = op == "rl" ? ((x << 1) | (m_c ? 1 : 0)) & 0xFF : (x >> 1) | (m_c ? 0x80 : 0);

@@ -54,7 +54,6 @@ protected:
             EXPECT_EQ(value("_res" + std::to_string(n), cases[n].is_int), cases[n].expected);
         }
     }
-
 };
 
 // Inputs: a global char, a char in bank 1, a local char, ints in the global
@@ -204,14 +203,14 @@ TEST_F(SxModelRun, StoresAndOperandsOfEveryKind) {
     };
     const std::vector<Expected> expected = {
         {"_w1", true, 0},  // 1 << 8 of an 8-bit constant
-        {"_a", false, 200}, {"_b", false, 89}, {"_w", true, 301}, {"_v", true, 200},
-        {"_x", false, 45}, {"_c1", false, 255}, {"_w2", true, 0}, {"_w3", true, 1},
+        {"_a", false, 200},         {"_b", false, 89},         {"_w", true, 301},     {"_v", true, 200},
+        {"_x", false, 45},          {"_c1", false, 255},       {"_w2", true, 0},      {"_w3", true, 1},
         {"_w4", true, word(~301u)}, {"_c2", false, lo(~200u)}, {"_buf+2", false, 89}, {"_buf+3", false, 89},
-        {"_c3", false, 77}, {"_c4", false, 77}, {"_c5", false, 30}, {"_c6", false, 20},
-        {"_c7", false, 7}, {"_y", false, 12}, {"_n", true, 256}, {"_n2", true, 255},
-        {"_w5", true, 0}, {"_gi", false, 5}, {"_gw", true, 300}, {"_gz", true, 0},
-        {"_r1", false, 11}, {"_q1", true, 1001}, {"_far+1", false, 55}, {"_far+3", false, 66},
-        {"_f1", false, 55}, {"_f2", false, 55}, {"_c8", false, 9},
+        {"_c3", false, 77},         {"_c4", false, 77},        {"_c5", false, 30},    {"_c6", false, 20},
+        {"_c7", false, 7},          {"_y", false, 12},         {"_n", true, 256},     {"_n2", true, 255},
+        {"_w5", true, 0},           {"_gi", false, 5},         {"_gw", true, 300},    {"_gz", true, 0},
+        {"_r1", false, 11},         {"_q1", true, 1001},       {"_far+1", false, 55}, {"_far+3", false, 66},
+        {"_f1", false, 55},         {"_f2", false, 55},        {"_c8", false, 9},
     };
     for (const char* switches : {"-O0", "-O2"}) {
         SCOPED_TRACE(switches);
@@ -552,8 +551,8 @@ TEST_F(SxModelRun, ProgramsLargerThanProgramMemoryAreRefused) {
         const char* name;
         unsigned words;
     };
-    for (const Chip& chip : {Chip{"SX18AC", 4096}, Chip{"SX28AC", 4096}, Chip{"SX28(old)", 2048},
-                             Chip{"SX52BD", 4096}}) {
+    for (const Chip& chip :
+         {Chip{"SX18AC", 4096}, Chip{"SX28AC", 4096}, Chip{"SX28(old)", 2048}, Chip{"SX52BD", 4096}}) {
         SCOPED_TRACE(chip.name);
         // A program that ends in the last page, and the words it leaves free
         // (more nops there cross no page boundary, so they get no page line).

@@ -27,16 +27,14 @@ TEST(SxNativeCheck, TellsNativeInstructionLines) {
         bool native;
     };
     const std::vector<Case> cases = {
-        {"\tmov _x, #5", false},       {"\tmov w, #5", true},          {"\tmov _x, w", true},
-        {"\tmov w, _x", true},         {"\tmov w, _x-w", true},        {"\tMOV W, #5", true},
-        {"\tJmp label_0001", true},    {"\torg 0x200", true},          {"\tORG\t512", true},
-        {"\tcount equ 5", true},       {"\tcount EQU\t5", true},       {"\tmovlw 5", false},
-        {"\tand w,#255", true},        {"\tsnb  3.2", true},           {"\tsetb _x", false},
-        {"\tsetb _x.3", true},         {"\tret", true},                {"\tretx", false},
-        {"\tmov !rb, w", true},        {"\tmov !option, w", true},     {"\tclr !wdt", true},
-        {"\tnop ; wait", true},        {"\tbank 48", true},            {"\tpage 512 ", true},
-        {"\tmov w, /_x", true},        {"\tmovsz w, ++_x", true},      {"\tmov m, #3", true},
-        {"\tadd _x, #1", false},       {"\tsub w, _x", false},         {"\tnot w", true},
+        {"\tmov _x, #5", false}, {"\tmov w, #5", true},     {"\tmov _x, w", true},      {"\tmov w, _x", true},
+        {"\tmov w, _x-w", true}, {"\tMOV W, #5", true},     {"\tJmp label_0001", true}, {"\torg 0x200", true},
+        {"\tORG\t512", true},    {"\tcount equ 5", true},   {"\tcount EQU\t5", true},   {"\tmovlw 5", false},
+        {"\tand w,#255", true},  {"\tsnb  3.2", true},      {"\tsetb _x", false},       {"\tsetb _x.3", true},
+        {"\tret", true},         {"\tretx", false},         {"\tmov !rb, w", true},     {"\tmov !option, w", true},
+        {"\tclr !wdt", true},    {"\tnop ; wait", true},    {"\tbank 48", true},        {"\tpage 512 ", true},
+        {"\tmov w, /_x", true},  {"\tmovsz w, ++_x", true}, {"\tmov m, #3", true},      {"\tadd _x, #1", false},
+        {"\tsub w, _x", false},  {"\tnot w", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -82,9 +80,9 @@ class SxNativeLines : public target_test::ReportCollector {};
 TEST_F(SxNativeLines, FindsTheFirstNonNativeLineAndRewritesTheDataBeforeIt) {
     CSXPageFixer fixer(8192);
     CAsmLineList list;
-    fill(list, {"DEVICE SX28L", "\tmovlw 5", "\treset\tstart ;set reset jump address", "", "\torg 0", "start",
-                "\twatch _x,8,udec", "arr000_ dw 'ab\\'c',0", "arr001_\tDW 7 ,8", "\tnop", "arr002_ dw 1,2",
-                "\tmov _x, #5"});
+    fill(list,
+         {"DEVICE SX28L", "\tmovlw 5", "\treset\tstart ;set reset jump address", "", "\torg 0", "start",
+          "\twatch _x,8,udec", "arr000_ dw 'ab\\'c',0", "arr001_\tDW 7 ,8", "\tnop", "arr002_ dw 1,2", "\tmov _x, #5"});
     const char* expected = "arr002_ dw 1,2\r\n";
 
     // Without the rewrite the list stays as it is.
@@ -99,8 +97,8 @@ TEST_F(SxNativeLines, FindsTheFirstNonNativeLineAndRewritesTheDataBeforeIt) {
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found, expected);
     EXPECT_EQ(pagefix_test::texts(list), (Lines{"DEVICE SX28L", "\tmovlw 5", "\treset\tstart ;set reset jump address",
-                                    "", "\torg 0", "start", "\twatch _x,8,udec", "arr000_ dw 'ab',39,'c',0",
-                                    "arr001_\tDW 7,8", "\tnop", "arr002_ dw 1,2", "\tmov _x, #5"}));
+                                                "", "\torg 0", "start", "\twatch _x,8,udec", "arr000_ dw 'ab',39,'c',0",
+                                                "arr001_\tDW 7,8", "\tnop", "arr002_ dw 1,2", "\tmov _x, #5"}));
     EXPECT_TRUE(reports().empty());
 }
 
@@ -111,13 +109,9 @@ TEST_F(SxNativeLines, RefusesDataLinesThatAreNoDwOrTooLong) {
         bool native;
     };
     const std::vector<Case> cases = {
-        {"arr000_ db 1", false},
-        {"arr000_", false},
-        {"arr000_ dwx 1", false},
-        {"arr000_ dw 1", true},
-        {long_string, true},  // with its line end exactly as long as the copy takes
-        {long_string + "0", false},
-        {"arrayX_ dw 1,2", false},  // any "arr" line with '_' seventh
+        {"arr000_ db 1", false},    {"arr000_", false},        {"arr000_ dwx 1", false},
+        {"arr000_ dw 1", true},     {long_string, true},        // with its line end exactly as long as the copy takes
+        {long_string + "0", false}, {"arrayX_ dw 1,2", false},  // any "arr" line with '_' seventh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 40));

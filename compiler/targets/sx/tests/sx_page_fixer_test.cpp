@@ -34,21 +34,32 @@ TEST(SxPageFixer, TellsSkipsMnemonicsAndInstructionLines) {
     struct Case {
         const char* line;
         int skip;
-        int mnemonic;     // sx_find_pattern: the first word, exact case
-        bool instruction; // next_instruction stops at it
+        int mnemonic;      // sx_find_pattern: the first word, exact case
+        bool instruction;  // next_instruction stops at it
     };
     const std::vector<Case> cases = {
-        {"\tsnb 3.2", 1, 1, true},          {"\tsb 3.0", 1, 1, true},
-        {"\tdecsz _n", 1, 1, true},          {"\tINCSZ _n", 1, 0, true},
-        {"\tincsz\t_n", 1, 1, true},         {"\tmovsz w, ++_x", 1, 1, true},
-        {"\tmovsz w,++_x", 0, 1, true},      {"\tsnbx 3.2", 0, 0, true},
-        {"\tsetb 3.0", 0, 1, true},          {"\tjmp label_0001", 0, 1, true},
-        {"\tpage 512 ", 0, 1, true},         {"\tbank 48", 0, 1, true},
-        {"\tmov w, #5", 0, 1, true},         {"\tnop;note", 0, 1, true},
-        {"\tretiw", 0, 1, true},             {"\tmovlw 5", 0, 0, true},
-        {" nop", 0, 1, true},                {"\twatch _x,8,udec", 0, 0, false},
-        {"\tWATCH _x,8,udec", 0, 0, false},  {"label_0001", 0, 0, false},
-        {"\t; comment", 0, 0, false},        {"", 0, 0, false},
+        {"\tsnb 3.2", 1, 1, true},
+        {"\tsb 3.0", 1, 1, true},
+        {"\tdecsz _n", 1, 1, true},
+        {"\tINCSZ _n", 1, 0, true},
+        {"\tincsz\t_n", 1, 1, true},
+        {"\tmovsz w, ++_x", 1, 1, true},
+        {"\tmovsz w,++_x", 0, 1, true},
+        {"\tsnbx 3.2", 0, 0, true},
+        {"\tsetb 3.0", 0, 1, true},
+        {"\tjmp label_0001", 0, 1, true},
+        {"\tpage 512 ", 0, 1, true},
+        {"\tbank 48", 0, 1, true},
+        {"\tmov w, #5", 0, 1, true},
+        {"\tnop;note", 0, 1, true},
+        {"\tretiw", 0, 1, true},
+        {"\tmovlw 5", 0, 0, true},
+        {" nop", 0, 1, true},
+        {"\twatch _x,8,udec", 0, 0, false},
+        {"\tWATCH _x,8,udec", 0, 0, false},
+        {"label_0001", 0, 0, false},
+        {"\t; comment", 0, 0, false},
+        {"", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -186,10 +197,8 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
          {"start", "\tcall _g", "\tpage 1536", "\tnop", "\torg 512", "_g", "\tret"},
          {"start", "\tpage 512 ", "\tcall _g", "\tpage 0   ", "\tnop", "\torg 512", "_g", "\tpage 512 ", "\tret"}},
         {"code after the start label that runs past word 511 selects page 512; code before it does not",
-         join({nops(600), {"start", "\tnop"}}),
-         join({nops(600), {"start", "\tpage 512 ", "\tnop"}})},
-        {"code running over the page boundary",
-         join({{"start"}, nops(513)}),
+         join({nops(600), {"start", "\tnop"}}), join({nops(600), {"start", "\tpage 512 ", "\tnop"}})},
+        {"code running over the page boundary", join({{"start"}, nops(513)}),
          join({{"start"}, nops(512), {"\tpage 512 ", "\tnop"}})},
         {"an org line that starts a later page",
          {"start", "\tnop", "\torg 1536", "there", "\tnop"},
@@ -197,8 +206,7 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
         {"a jump to a label plus a two-digit offset",
          {"start", "\tjmp far+12", "\tjmp far+2", "\torg 505", "far", "\tnop"},
          {"start", "\tpage 512 ", "\tjmp far+12", "\tjmp far+2", "\torg 505", "far", "\tnop"}},
-        {"a watch line is no word",
-         join({{"start"}, nops(511), {"\twatch _x,8,udec", "\tnop"}}),
+        {"a watch line is no word", join({{"start"}, nops(511), {"\twatch _x,8,udec", "\tnop"}}),
          join({{"start"}, nops(511), {"\twatch _x,8,udec", "\tnop"}})},
         {"movsz with a blank after the comma is a skip",
          {"start", "\tnop", "\tmovsz w, ++_x", "\tjmp far", "\tnop", "\torg 1024", "far", "\tnop"},
@@ -235,8 +243,8 @@ TEST_F(SxPageRun, APresentPageLineCountsAChangeOnlyWhenItIsRewritten) {
         CAsmLineList list;
         fill_program(list, {"start", "\tnop", c.page_line, "\tjmp far", "\torg 1024", "far", "\tpage 1024", "\tnop"});
         EXPECT_EQ(fixer.fix_pages(list, 0), c.changes);
-        EXPECT_EQ(code_of(list), (Lines{"start", "\tnop", "\tpage 1024", "\tjmp far", "\torg 1024", "far",
-                                        "\tpage 1024", "\tnop"}));
+        EXPECT_EQ(code_of(list),
+                  (Lines{"start", "\tnop", "\tpage 1024", "\tjmp far", "\torg 1024", "far", "\tpage 1024", "\tnop"}));
         EXPECT_EQ(fixer.fix_pages(list, 1), 0);
     }
 }

@@ -58,10 +58,12 @@ protected:
 
 TEST_F(SxPostPass, LabelsAreSplitFromInstructionsAfterTheResetLine) {
     const Lines reset = {"\treset\tstart ;set reset jump address", "", "\torg 0"};
-    EXPECT_EQ(run(join({{"label_0001\tjmp label_0001"}, reset,
+    EXPECT_EQ(run(join({{"label_0001\tjmp label_0001"},
+                        reset,
                         {"loop\tjmp loop", "arr001_\tdw 1", "arr001", "label_0004  \t", "; note\tnop",
                          "_f  mov w, #1 ; one", "FLAG equ 3", "LIM\tequ\t5 ; five"}})),
-              join({{"label_0001\tjmp label_0001"}, reset,
+              join({{"label_0001\tjmp label_0001"},
+                    reset,
                     {"loop\t", "\tjmp loop", "arr001_\tdw 1", "arr001", "label_0004  \t", "; note\tnop", "_f  ",
                      "\tmov w, #1 ; one", "FLAG equ 3", "LIM\tequ\t5 ; five"}}));
     EXPECT_EQ(run({"loop\tjmp loop"}), (Lines{"loop\tjmp loop"}));
@@ -77,7 +79,9 @@ TEST_F(SxPostPass, AJumpToTheStartLabelRightBehindItGoesWithTheLabel) {
     const std::vector<Case> cases = {
         {"label right behind", {"\tnop", "\tjmp start__code", "start__code", "\tnop"}, {"\tnop", "\tnop"}},
         {"indented by blanks", {"  jmp start__code", "start__code"}, {}},
-        {"a line between", {"\tjmp start__code", "\tnop", "start__code"}, {"\tjmp start__code", "\tnop", "start__code"}},
+        {"a line between",
+         {"\tjmp start__code", "\tnop", "start__code"},
+         {"\tjmp start__code", "\tnop", "start__code"}},
         {"only the first jump counts",
          {"\tjmp start__code", "\tnop", "\tjmp start__code", "start__code"},
          {"\tjmp start__code", "\tnop", "\tjmp start__code", "start__code"}},
@@ -131,10 +135,10 @@ TEST_F(SxPostPass, RepeatedBankLinesAreRemoved) {
         {"an empty line between", {"\tbank 16", "", "\tbank 16"}, {"\tbank 16", "", "\tbank 16"}},
         {"a call between", {"\tbank 16", "\tcall _f", "\tbank 16"}, {"\tbank 16", "\tcall _f", "\tbank 16"}},
         {"a move to INDF", {"\tbank 16", "\tmov INDF, w", "\tbank 16"}, {"\tbank 16", "\tmov INDF, w", "\tbank 16"}},
-        {"a move from indf", {"\tbank 16", "\tMOV w , indf", "\tbank 16"}, {"\tbank 16", "\tMOV w , indf", "\tbank 16"}},
-        {"a move from another register",
-         {"\tbank 16", "\tmov w, INDFX", "\tbank 16"},
-         {"\tbank 16", "\tmov w, INDFX"}},
+        {"a move from indf",
+         {"\tbank 16", "\tMOV w , indf", "\tbank 16"},
+         {"\tbank 16", "\tMOV w , indf", "\tbank 16"}},
+        {"a move from another register", {"\tbank 16", "\tmov w, INDFX", "\tbank 16"}, {"\tbank 16", "\tmov w, INDFX"}},
         {"after a skip and a jump",
          {"\tbank 16", "\tsnb 3.2", "\tbank 16", "\tjmp label_0001", "  bank 16"},
          {"\tbank 16", "\tsnb 3.2", "\tjmp label_0001"}},
@@ -211,8 +215,11 @@ TEST_F(SxPostPass, ASkipOverAJumpAroundTheDivideAddFoldsAboveLevel0) {
          1,
          {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp4, w", "label_0002"},
          0},
-        {"the list ends early", {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp5, w"}, 1,
-         {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp5, w"}, 0},
+        {"the list ends early",
+         {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp5, w"},
+         1,
+         {"\tjmp $+2", "\tjmp label_0002", "\tadd __md__tmp5, w"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +240,8 @@ TEST_F(SxPostPass, ANonNativeLineEndsThePass) {
     EXPECT_EQ(run(join({vector_lines(), code})),
               join({vector_lines(),
                     {"start", "arr000_ dw 'a',39,'b',0", "\tmov _a, #5", "\tjmp far", "\torg 1024", "far", "\tnop"}}));
-    EXPECT_EQ(reports(), (std::vector<std::string>{"assembler error: Non-native Scenix assembler found: \tmov _a, #5"}));
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{"assembler error: Non-native Scenix assembler found: \tmov _a, #5"}));
 
     clear_reports();
     const std::string long_data = "arr001_ dw '" + std::string(600, 'z') + "',0";
@@ -256,7 +264,8 @@ TEST_F(SxPostPass, PagesAreFixedForEveryPageOfTheChipsProgramMemory) {
     // The old parts hold 2048 words: such a program is too large for them.
     chip("SX28(old)");
     run(in);
-    EXPECT_EQ(reports(), (std::vector<std::string>{"The program needs 2562 words of program memory; the SX28(old) has 2048"}));
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{"The program needs 2562 words of program memory; the SX28(old) has 2048"}));
 }
 
 TEST_F(SxPostPass, PagesThatDoNotSettleFailTheCompile) {
@@ -296,8 +305,8 @@ TEST_F(SxPostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("delay", true);
     function("plain", false);
     function("nocode", true);
-    const Lines in = {"_delay__code", "\tpage 512", "\tnop", "  page 0 ", "\tpaged", "_delay__end", "\tpage 0",
-                      "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"};
+    const Lines in = {"_delay__code", "\tpage 512",   "\tnop",    "  page 0 ",   "\tpaged",       "_delay__end",
+                      "\tpage 0",     "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"};
     EXPECT_EQ(run(in), in);
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
     EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning}));

@@ -122,8 +122,8 @@ TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
         for (std::uint32_t clock : setup.clocks) {
             for (std::uint32_t baud : bauds) {
                 SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") +
-                             (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) +
-                             " Hz, " + std::to_string(baud) + " baud");
+                             (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) + " Hz, " +
+                             std::to_string(baud) + " baud");
                 if (!compile_and_load_serial(chip, serial_program(clock, baud, setup.banked, setup.compatible),
                                              setup.compatible ? "-Icompatible.inc" : ""))
                     continue;

@@ -50,8 +50,8 @@ inline Lines around(const Lines& lines, const std::string& text, int from, int t
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] != text || after-- > 0) continue;
         const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(i) - from);
-        const std::ptrdiff_t last =
-            std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(lines.size()) - 1, static_cast<std::ptrdiff_t>(i) + to);
+        const std::ptrdiff_t last = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(lines.size()) - 1,
+                                                             static_cast<std::ptrdiff_t>(i) + to);
         return Lines(lines.begin() + first, lines.begin() + last + 1);
     }
     return {};

@@ -140,10 +140,16 @@ TEST_F(SxCompile, ProgramShapesDecideTheVectors) {
         std::vector<const char*> absent;
     };
     const std::vector<Case> cases = {
-        {"main alone: the default interrupt returns", "-PSX28AC", "char a;\nvoid main() { a = 1; }\n",
-         {"\treset\tstart ;set reset jump address", "\torg 0", "\treti", "start", ";end"}, {"_interrupt"}},
-        {"without the default interrupt", "-PSX28AC -ndi", "char a;\nvoid main() { a = 1; }\n",
-         {"\treset\tstart ;set reset jump address", "\torg 0", "start", ";end"}, {"\treti"}},
+        {"main alone: the default interrupt returns",
+         "-PSX28AC",
+         "char a;\nvoid main() { a = 1; }\n",
+         {"\treset\tstart ;set reset jump address", "\torg 0", "\treti", "start", ";end"},
+         {"_interrupt"}},
+        {"without the default interrupt",
+         "-PSX28AC -ndi",
+         "char a;\nvoid main() { a = 1; }\n",
+         {"\treset\tstart ;set reset jump address", "\torg 0", "start", ";end"},
+         {"\treti"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,18 +224,24 @@ TEST_F(SxCompile, OperatorsComputeTheirValues) {
     };
     // a = 200, b = 7, c = 3, v = 0x1234, w = 0x0F0F.
     const std::vector<Result> results = {
-        {"x1", "a + b", 207},          {"r1", "a + v", 0x12FC},       {"r2", "v - w", 0x0325},
-        {"r3", "1000 - v", 0xF1B4},    {"x2", "a - b", 193},          {"x3", "a * b", 1400 & 0xFF},
-        {"r4", "v * b", 0x7F6C},       {"r5", "v / b", 665},          {"r6", "v % b", 5},
-        {"x4", "a / b", 28},           {"x5", "a % b", 4},            {"r7", "v * w", (0x1234 * 0x0F0F) & 0xFFFF},
-        {"r8", "v / w", 1},            {"r9", "v % w", 0x0325},       {"r10", "(v & w)", 0x0204},
-        {"r11", "(v | w)", 0x1F3F},    {"r12", "(v ^ w)", 0x1D3B},    {"x6", "~b", 248},
-        {"r13", "~v", 0xEDCB},         {"x7", "!b", 0},               {"x8", "b && c", 1},
-        {"x9", "(a < b)", 0},          {"x10", "(v > w)", 1},         {"x11", "(v == w)", 0},
-        {"x12", "(a != b)", 1},        {"x13", "(b <= 7)", 1},        {"x14", "(v >= 0x1235)", 0},
-        {"x15", "b << 3", 56},         {"r14", "v >> 9", 9},          {"r15", "v << 4", 0x2340},
-        {"x16", "f(b)", 8},            {"r16", "(a != 0)", 1},        {"r17", "(b == 7)", 1},
-        {"r18", "0x12FF - v", 0x00CB}, {"r19", "(a < 300)", 1},       {"x17", "a || 0", 1},
+        {"x1", "a + b", 207},        {"r1", "a + v", 0x12FC},
+        {"r2", "v - w", 0x0325},     {"r3", "1000 - v", 0xF1B4},
+        {"x2", "a - b", 193},        {"x3", "a * b", 1400 & 0xFF},
+        {"r4", "v * b", 0x7F6C},     {"r5", "v / b", 665},
+        {"r6", "v % b", 5},          {"x4", "a / b", 28},
+        {"x5", "a % b", 4},          {"r7", "v * w", (0x1234 * 0x0F0F) & 0xFFFF},
+        {"r8", "v / w", 1},          {"r9", "v % w", 0x0325},
+        {"r10", "(v & w)", 0x0204},  {"r11", "(v | w)", 0x1F3F},
+        {"r12", "(v ^ w)", 0x1D3B},  {"x6", "~b", 248},
+        {"r13", "~v", 0xEDCB},       {"x7", "!b", 0},
+        {"x8", "b && c", 1},         {"x9", "(a < b)", 0},
+        {"x10", "(v > w)", 1},       {"x11", "(v == w)", 0},
+        {"x12", "(a != b)", 1},      {"x13", "(b <= 7)", 1},
+        {"x14", "(v >= 0x1235)", 0}, {"x15", "b << 3", 56},
+        {"r14", "v >> 9", 9},        {"r15", "v << 4", 0x2340},
+        {"x16", "f(b)", 8},          {"r16", "(a != 0)", 1},
+        {"r17", "(b == 7)", 1},      {"r18", "0x12FF - v", 0x00CB},
+        {"r19", "(a < 300)", 1},     {"x17", "a || 0", 1},
     };
     std::string source = "char a; char b; char c; int v; int w;\n";
     for (const Result& r : results) source += std::string(r.name[0] == 'x' ? "char " : "int ") + r.name + ";\n";
@@ -275,8 +287,8 @@ TEST_F(SxCompile, EveryChipsHexHoldsGpasmsWords) {
         std::vector<bool> ours_set, theirs_set;
         std::string error;
         ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), ours, &error, &ours_set)) << error;
-        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file(m_gpasm.assembly.hex_path), theirs, &error,
-                                             &theirs_set))
+        ASSERT_TRUE(
+            zek_test::read_hex_words(zek_test::read_file(m_gpasm.assembly.hex_path), theirs, &error, &theirs_set))
             << error;
         const unsigned size = m_gpasm.spelling.memory_words;
         unsigned compared = 0;

@@ -68,10 +68,10 @@ TEST_F(FlowchartInEitherLanguage, GivesTheSameChipState) {
     for (const char* v : {"pb", "pc", "pd", "r0", "r1"}) document.get_variables().AddVariable(v);
     KVFlowline& main = *document.GetMainMacro();
     using icon_fixture::component_call;
-    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 0), {}));             // Start
-    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 2), {"105"}));        // PrintASCII('i')
+    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 0), {}));       // Start
+    main.InsertAtEnd(component_call(lcd->get_display_name(), macro_name(l, 2), {"105"}));  // PrintASCII('i')
     main.InsertAtEnd(component_call(display->get_display_name(), macro_name(d, 0), {"0", "8", "1"}));
-    main.InsertAtEnd(component_call(leds->get_display_name(), macro_name(e, 0), {"1"}));         // LEDOn(1)
+    main.InsertAtEnd(component_call(leds->get_display_name(), macro_name(e, 0), {"1"}));  // LEDOn(1)
     main.InsertAtEnd(component_call(switches->get_display_name(), macro_name(s, 0), {"0"}, "r0"));
     main.InsertAtEnd(component_call(switches->get_display_name(), macro_name(s, 0), {"1"}, "r1"));
     main.InsertAtEnd(icon_fixture::c_code(
