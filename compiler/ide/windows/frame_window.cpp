@@ -269,7 +269,8 @@ void CFrameWindow::create_bars() {
 void CFrameWindow::restore_placement() {
     const CWindowPlacement p = load_window_placement("Appearance");
     if (p.left < -2048 || p.width <= 0 || p.height <= 0) {
-        // Never placed: from a sixth of the screen's width and height, two thirds of it.
+        // Never placed: from a sixth of the screen's width and height, five sixths wide
+        // and high, so that it reaches the far corner.
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const int w = area.width(), h = area.height();

@@ -659,12 +659,14 @@ TEST_F(Frame, ComesBackWhereItWasClosed) {
     again.restore_placement();
     EXPECT_EQ(again.geometry(), QRect(60, 70, 640, 480));
 
-    // Never placed: two thirds of the screen from a sixth of its size.
+    // Never placed: from a sixth of the screen to its far corner.
     platform::delete_profile_key("Appearance", "Left", SETTINGS_FILE);
     CFrameWindow fresh(state);
     fresh.restore_placement();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(fresh.geometry().topLeft(), QPoint(screen.width() / 6, screen.height() / 6));
+    EXPECT_EQ(fresh.geometry().size(),
+              QSize(screen.width() / 6 + 4 * screen.width() / 6, screen.height() / 6 + 4 * screen.height() / 6));
 }
 
 TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
