@@ -12,6 +12,7 @@
 // library or the other way round. Not under the sanitizers, which must see
 // every allocation.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -22,8 +23,14 @@ namespace {
 constexpr std::size_t GRAIN = alignof(std::max_align_t);
 constexpr std::size_t CLASSES = 32;
 constexpr std::size_t LARGEST = GRAIN * CLASSES;
-// In front of every block: its size class, 0 for a block of the C heap.
+// In front of every block: its size class, 0 for a block of the C heap,
+// ALIGNED for one of the C heap placed further in for a larger alignment,
+// whose start then follows the class.
 constexpr std::size_t HEADER = GRAIN;
+constexpr std::size_t ALIGNED = CLASSES + 1;
+static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
+// What a plain new guarantees.
+constexpr std::align_val_t PLAIN{GRAIN};
 constexpr std::size_t PIECE = 256 * 1024;
 
 struct CFreeBlock {
@@ -55,8 +62,12 @@ void* with_header(unsigned char* block, std::size_t size_class) {
     return block + HEADER;
 }
 
+// A size that the header (and the room to align) would carry past the
+// largest number asks the C heap for everything, which it refuses.
+std::size_t plus(std::size_t size, std::size_t more) { return size > SIZE_MAX - more ? SIZE_MAX : size + more; }
+
 void* allocate(std::size_t size) {
-    if (size > LARGEST) return with_header(static_cast<unsigned char*>(from_c_heap(size + HEADER)), 0);
+    if (size > LARGEST) return with_header(static_cast<unsigned char*>(from_c_heap(plus(size, HEADER))), 0);
     const std::size_t size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
     CThreadHeap& heap = t_heap;
     if (CFreeBlock* block = heap.free[size_class]) {
@@ -75,9 +86,22 @@ void* allocate(std::size_t size) {
     return with_header(block, size_class);
 }
 
-void* allocate_or_null(std::size_t size) noexcept {
+// Every form of new comes here, so that every form of delete finds a
+// header in front of the block, whichever form made it.
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    if (align <= GRAIN) return allocate(size);
+    unsigned char* start = static_cast<unsigned char*>(from_c_heap(plus(size, HEADER + align)));
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(start) + HEADER + align - 1) & ~(align - 1);
+    unsigned char* block = start + (at - reinterpret_cast<std::uintptr_t>(start));
+    *reinterpret_cast<std::size_t*>(block - HEADER) = ALIGNED;
+    *reinterpret_cast<unsigned char**>(block - HEADER + sizeof(std::size_t)) = start;
+    return block;
+}
+
+void* allocate_or_null(std::size_t size, std::align_val_t alignment) noexcept {
     try {
-        return allocate(size);
+        return allocate_aligned(size, alignment);
     } catch (...) {
         return nullptr;
     }
@@ -91,6 +115,10 @@ void release(void* block) {
         std::free(start);
         return;
     }
+    if (size_class == ALIGNED) {
+        std::free(*reinterpret_cast<unsigned char* const*>(start + sizeof(std::size_t)));
+        return;
+    }
     CThreadHeap& heap = t_heap;
     auto* free_block = static_cast<CFreeBlock*>(block);
     free_block->next = heap.free[size_class];
@@ -101,11 +129,25 @@ void release(void* block) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocate_or_null(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocate_or_null(size, alignment);
+}
 void operator delete(void* block) noexcept { release(block); }
 void operator delete[](void* block) noexcept { release(block); }
 void operator delete(void* block, std::size_t) noexcept { release(block); }
 void operator delete[](void* block, std::size_t) noexcept { release(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }

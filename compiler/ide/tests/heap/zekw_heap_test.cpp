@@ -1,0 +1,150 @@
+// zekw's own heap, linked into this test program alone as it is into zekw:
+// every form of new and delete the program can call, through one another.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool aligned_to(const void* block, std::size_t alignment) {
+    return reinterpret_cast<std::uintptr_t>(block) % alignment == 0;
+}
+
+// A size the compiler cannot see, so that it does not warn of the sizes the
+// tests ask for on purpose.
+std::size_t unknown_to_the_compiler(std::size_t size) {
+    volatile std::size_t hidden = size;
+    return hidden;
+}
+
+// The whole block can be written: a block too small for its size shows
+// under the C heap's own checks or as a neighbour overwritten.
+void fill(void* block, std::size_t size) { std::memset(block, 0xA5, size); }
+
+TEST(ZekwHeap, EveryBlockKeepsThePlainAlignmentAndItsWholeSize) {
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    for (std::size_t size = 0; size <= 1100; size += 7) {
+        void* block = ::operator new(size);
+        EXPECT_TRUE(aligned_to(block, alignof(std::max_align_t))) << size;
+        fill(block, size);
+        blocks.emplace_back(block, size);
+    }
+    for (auto [block, size] : blocks) ::operator delete(block, size);
+}
+
+TEST(ZekwHeap, AFreedSmallBlockIsUsedAgain) {
+    void* first = ::operator new(40);
+    ::operator delete(first);
+    void* second = ::operator new(40);
+    EXPECT_EQ(first, second);
+    ::operator delete(second);
+}
+
+// Over-aligned types get the alignment they ask for, and whichever delete
+// meets such a block (the compiler's or a plain one by mistake) gives it back
+// to where it came from.
+TEST(ZekwHeap, AlignedBlocksMeetEveryFormOfDelete) {
+    for (std::size_t alignment : {8u, 16u, 32u, 64u, 256u, 4096u}) {
+        for (std::size_t size : {1u, 24u, 100u, 600u, 5000u}) {
+            SCOPED_TRACE(testing::Message() << alignment << " " << size);
+            const std::align_val_t align{alignment};
+            void* blocks[8] = {
+                ::operator new(size, align),
+                ::operator new[](size, align),
+                ::operator new(size, align, std::nothrow),
+                ::operator new[](size, align, std::nothrow),
+                ::operator new(size, align),
+                ::operator new(size, align),
+                ::operator new(size),
+                ::operator new[](size),
+            };
+            for (std::size_t i = 0; i < 8; ++i) {
+                ASSERT_NE(blocks[i], nullptr);
+                // The last two are plain blocks.
+                EXPECT_TRUE(aligned_to(blocks[i], i < 6 ? alignment : alignof(std::max_align_t))) << i;
+                fill(blocks[i], size);
+            }
+            ::operator delete(blocks[0], align);
+            ::operator delete[](blocks[1], size, align);
+            ::operator delete(blocks[2], align, std::nothrow);
+            ::operator delete[](blocks[3], align, std::nothrow);
+            ::operator delete(blocks[4]);
+            ::operator delete[](blocks[5], size);
+            ::operator delete(blocks[6], align);
+            ::operator delete[](blocks[7], size, align);
+        }
+    }
+    struct alignas(128) COverAligned {
+        unsigned char bytes[200];
+    };
+    auto* one = new COverAligned;
+    auto* many = new COverAligned[3];
+    EXPECT_TRUE(aligned_to(one, 128));
+    EXPECT_TRUE(aligned_to(many, 128));
+    delete one;
+    delete[] many;
+}
+
+// A size that the block's bookkeeping would carry past the largest number
+// is refused, never served by a block too small for it.
+TEST(ZekwHeap, SizesNearTheLargestNumberAreRefused) {
+    for (std::size_t size : {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 8, SIZE_MAX - 15, SIZE_MAX / 2}) {
+        SCOPED_TRACE(size);
+        size = unknown_to_the_compiler(size);
+        EXPECT_THROW(static_cast<void>(::operator new(size)), std::bad_alloc);
+        EXPECT_THROW(static_cast<void>(::operator new[](size)), std::bad_alloc);
+        EXPECT_THROW(static_cast<void>(::operator new (size, std::align_val_t{64})), std::bad_alloc);
+        EXPECT_EQ(::operator new(size, std::nothrow), nullptr);
+        EXPECT_EQ(::operator new[](size, std::nothrow), nullptr);
+        EXPECT_EQ(::operator new (size, std::align_val_t{4096}, std::nothrow), nullptr);
+    }
+}
+
+// The new-handler is asked until it gives up; nothrow new asks it too.
+TEST(ZekwHeap, AFailedRequestAsksTheNewHandlerFirst) {
+    static int asked;
+    const auto give_up = [] {
+        ++asked;
+        std::set_new_handler(nullptr);
+    };
+    const std::size_t size = unknown_to_the_compiler(SIZE_MAX - 8);
+    for (bool nothrow : {false, true}) {
+        asked = 0;
+        std::set_new_handler(give_up);
+        if (nothrow)
+            EXPECT_EQ(::operator new(size, std::nothrow), nullptr);
+        else
+            EXPECT_THROW(static_cast<void>(::operator new(size)), std::bad_alloc);
+        EXPECT_EQ(asked, 1);
+    }
+    std::set_new_handler(nullptr);
+}
+
+// A block freed by another thread than the one that made it joins the
+// freeing thread's lists, and is whole there.
+TEST(ZekwHeap, BlocksFreedOnAnotherThreadServeThatThread) {
+    std::vector<void*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 1000; ++i) {
+            made.push_back(::operator new(48));
+            fill(made.back(), 48);
+        }
+    });
+    maker.join();
+    std::thread freer([&] {
+        for (void* block : made) ::operator delete(block);
+        for (int i = 0; i < 1000; ++i) {
+            void* block = ::operator new(48);
+            fill(block, 48);
+            made[static_cast<std::size_t>(i)] = block;
+        }
+    });
+    freer.join();
+    for (void* block : made) ::operator delete(block);
+}
+
+}  // namespace
