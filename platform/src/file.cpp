@@ -62,8 +62,12 @@ void sync_folder(const std::string& folder) {
 // disk. Either way the target's name names one whole file at every moment.
 bool put_in_place(const std::string& temporary, const std::string& target, bool swap) {
     if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(temporary.c_str());
-        return true;
+        if (::unlink(temporary.c_str()) == 0) return true;
+        // What was swapped out cannot be removed: a folder put in the
+        // target's place since the save began, or a file the folder will not
+        // let go. It must not stay under the temporary's name: swapped back,
+        // it meets the rename below as it would have without the swap.
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
     }
     // No file to swap with, or a file system that cannot swap.
     return ::rename(temporary.c_str(), target.c_str()) == 0;

@@ -221,6 +221,46 @@ TEST_F(FileTest, SaveNeverWritesThroughAPlantedLink) {
         << "no temporary left";
 }
 
+// What stands at the target's name can change while a save is written. A
+// folder put there is left whole where it is and the save fails; a link or
+// nothing there is replaced as at the start. Never is anything left under a
+// temporary name.
+TEST_F(FileTest, SaveMeetsWhateverTookTheTargetsPlaceMeanwhile) {
+    const std::string victim = path("victim");
+    ASSERT_TRUE(platform::write_whole_file(victim, "precious"));
+    for (platform::File::Mode mode : {platform::File::Mode::Create, platform::File::Mode::CreateOutput}) {
+        SCOPED_TRACE(mode == platform::File::Mode::Create ? "document" : "output");
+        for (const std::string now : {"folder", "link", "nothing"}) {
+            SCOPED_TRACE(now);
+            const std::string target = path("doc");
+            ASSERT_TRUE(platform::write_whole_file(target, "old"));
+            platform::File f;
+            ASSERT_TRUE(f.open(target, mode));
+            EXPECT_EQ(f.write("streamed", 8), 8);
+            fs::remove(target);
+            if (now == "folder") {
+                fs::create_directory(target);
+                ASSERT_TRUE(platform::write_whole_file(target + "/inside", "kept"));
+            } else if (now == "link") {
+                fs::create_symlink(victim, target);
+            }
+            if (now == "folder") {
+                EXPECT_FALSE(f.close());
+                EXPECT_EQ(contents(target + "/inside"), "kept");
+                fs::remove_all(target);
+            } else {
+                EXPECT_TRUE(f.close());
+                EXPECT_FALSE(fs::is_symlink(target));
+                EXPECT_EQ(contents(target), "streamed");
+            }
+            EXPECT_EQ(contents(victim), "precious");
+            std::set<std::string> expected{"victim"};
+            if (now != "folder") expected.insert("doc");
+            EXPECT_EQ(names_in(m_dir), expected) << "no temporary left";
+        }
+    }
+}
+
 TEST_F(FileTest, SaveKeepsTheModeOrTakesTheUmasksDefault) {
     const mode_t old_mask = ::umask(022);
     ASSERT_TRUE(platform::write_whole_file(path("new"), "x"));
