@@ -148,7 +148,7 @@ public:
     }
 
     int run();
-    int insert(CListNode* line, const char* operand);
+    int insert(CListNode* line, std::string_view operand);
 
 private:
     // The bank a file-register operand needs, or none.
@@ -262,8 +262,8 @@ void CBankPass::make_skip_jump(CListNode* skip, CListNode* line, int bank) {
     m_tracker.reset();
 }
 
-int CBankPass::insert(CListNode* line, const char* operand) {
-    const std::optional<int> bank = bank_needed(operand ? operand : "");
+int CBankPass::insert(CListNode* line, std::string_view operand) {
+    const std::optional<int> bank = bank_needed(operand);
     if (!bank) return 1;
 
     m_tracker.advance_to(line);
@@ -302,8 +302,7 @@ int CBankPass::run() {
     for (CListNode* line = m_analyser.first_code_line(m_list); line; line = m_analyser.next_significant_line(line)) {
         const char* text = text_of(line);
         if (text[0] == '\0' || !is_blank(text[0])) continue;
-        if (is_file_register_opcode(parse_operands(m_operands, skip_blanks(text))))
-            insert(line, m_operands.first.c_str());
+        if (is_file_register_opcode(parse_operands(m_operands, skip_blanks(text)))) insert(line, m_operands.first);
     }
     return 1;
 }
@@ -390,5 +389,5 @@ int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser) {
 int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand, CAsmAnalyser& analyser) {
     if (!line) return 1;
     CBankPass pass(list, analyser);
-    return pass.insert(line, operand);
+    return pass.insert(line, operand ? operand : "");
 }
