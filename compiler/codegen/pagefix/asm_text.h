@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace asm_text {
 
@@ -43,6 +44,12 @@ inline bool begins_with(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix)
         if (*text != *prefix) return false;
     return true;
+}
+
+// The text begins with the word: followed by a blank or the end. On a label
+// line, the label is the word.
+inline bool begins_with_word(const char* text, std::string_view word) {
+    return text && std::strncmp(text, word.data(), word.size()) == 0 && is_blank_or_end(text[word.size()]);
 }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

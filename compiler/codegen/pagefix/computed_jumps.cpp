@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -32,12 +31,6 @@ const char* text_of(const CListNode* node) {
 }
 
 bool is_label_line(const char* text) { return is_above_blank(text[0]) && text[0] != ';'; }
-
-// The label of the line is the name (label_name_of(text) == name, without
-// making the string).
-bool has_label_name(const char* text, std::string_view name) {
-    return std::strncmp(text, name.data(), name.size()) == 0 && !is_above_blank(text[name.size()]);
-}
 
 std::string crlf(std::string line) { return line + "\r\n"; }
 
@@ -147,11 +140,11 @@ struct CDispatcher {
 CDispatcher find_dispatcher(const CAsmAnalyser& analyser, const CAsmLineList& list) {
     CDispatcher d;
     for (CListNode* node = analyser.first_code_line(list); node && !d.label; node = next_node(node))
-        if (is_label_line(text_of(node)) && has_label_name(text_of(node), DISPATCHER)) d.label = node;
+        if (is_label_line(text_of(node)) && begins_with_word(text_of(node), DISPATCHER)) d.label = node;
     if (!d.label) return d;
     for (CListNode* node = next_node(d.label); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (is_label_line(text) && !has_label_name(text, DISPATCHER_ENTRIES)) break;
+        if (is_label_line(text) && !begins_with_word(text, DISPATCHER_ENTRIES)) break;
         d.body.push_back(node);
     }
     return d;
@@ -232,7 +225,7 @@ int settle_dispatcher(const CAsmAnalyser& analyser, CAsmLineList& list, const CL
     if (!d.label || d.body.empty()) return 0;
     bool is_long = false;
     for (CListNode* node : d.body)
-        if (has_label_name(text_of(node), DISPATCHER_ENTRIES)) is_long = true;
+        if (begins_with_word(text_of(node), DISPATCHER_ENTRIES)) is_long = true;
     if (!is_long && short_dispatcher_holds(analyser, d, labels, tables)) return 0;
 
     std::vector<std::string> bank_lines;

@@ -14,6 +14,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -25,6 +26,8 @@
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
+
+using asm_text::begins_with_word;
 
 const char* const g_reserved_variable_names[RESERVED_VARIABLE_COUNT] = {
     "_int_save_cont_W",
@@ -69,12 +72,6 @@ bool starts_with(const char* text, const char* prefix) {
 }
 
 bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// The line begins with the word: the prefix followed by a blank, a control
-// character or the end of the text.
-bool begins_with_word(const char* line, std::string_view word) {
-    return line && std::strncmp(line, word.data(), word.size()) == 0 && is_blank_or_control(line[word.size()]);
-}
 
 CTarget* target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
 
