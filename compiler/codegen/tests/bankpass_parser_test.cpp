@@ -71,6 +71,18 @@ TEST(BankPassParser, MatchesEachLineAgainstThePatterns) {
         // A mnemonic alone matches as far as the pattern gets before its blank.
         {"movf", 47, "", ""},
         {"", 0, "", ""},
+        // The mnemonic in any mix of cases; runs of blanks between the
+        // words; an operand ends at a tab or a comment.
+        {"MovWf _x", 30, "_x", ""},
+        {"movwf _x\t; saved", 30, "_x", ""},
+        {"movwf _x;saved", 30, "_x", ""},
+        {"addwf   _a  +  1 ,   f ; sum", 12, "_a+1", ""},
+        {"movf _a\t+ 1, W", 0, "", ""},
+        // A word that only begins like a mnemonic, or is longer than any.
+        {"movw _x", 0, "", ""},
+        {"movwff _x", 0, "", ""},
+        {"decfszxx _n, F", 0, "", ""},
+        {"decfszxxy _n, F", 0, "", ""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);

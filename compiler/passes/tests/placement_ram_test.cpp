@@ -446,6 +446,36 @@ TEST_F(Placement, PlaceholdersOutsideAnyFunction) {
     EXPECT_EQ(records.main_temporaries(), 1);
 }
 
+// A label line opens or closes the function whose whole name stands before
+// "__code" or "__end", also where one name begins another or holds "__".
+TEST_F(Placement, LabelsTellTheirFunctionWhereNamesBeginOneAnother) {
+    report_state().had_errors = 0;
+    zek_test::write_file("test.err", "");
+    CFunctionCodeList records;
+    const std::pair<const char*, int> bases[] = {{"_f", 0}, {"_f__b", 10}, {"_foo", 20}, {"_a_", 30}};
+    for (const auto& [name, base] : bases) {
+        auto* record = new CFunctionCode(name);
+        record->raise_base(CALL_CONTEXT_MAIN, base);
+        records.add_record(record);
+    }
+    CAsmLineList file;
+    for (const char* line : {"_f__b__code\r\n", "_f__b__end\r\n", "_foo__code\r\n", "_foo__end\r\n", "_a___code\r\n",
+                             "_a___end\r\n", "_f__code\r\n", "_f__end\r\n", "_f__endless\r\n"}) {
+        file.add_line(line);
+        file.add_line("\tmovwf _code_tmp_T++++\r\n");
+        file.add_line("$$$tmp_var_cntrl_str-1\r\n");
+    }
+    number_temporaries(file, records);
+    EXPECT_EQ(file.texts(),
+              (std::vector<std::string>{
+                  "_f__b__code\r\n", "\tmovwf _code_tmp_0010 \r\n", "_f__b__end\r\n", "\tmovwf _code_tmp_T++++\r\n",
+                  "_foo__code\r\n", "\tmovwf _code_tmp_0020 \r\n", "_foo__end\r\n", "\tmovwf _code_tmp_T++++\r\n",
+                  "_a___code\r\n", "\tmovwf _code_tmp_0030 \r\n", "_a___end\r\n", "\tmovwf _code_tmp_T++++\r\n",
+                  "_f__code\r\n", "\tmovwf _code_tmp_0000 \r\n", "_f__end\r\n", "\tmovwf _code_tmp_T++++\r\n",
+                  "_f__endless\r\n", "\tmovwf _code_tmp_T++++\r\n"}));
+    EXPECT_EQ(reports().size(), 5u);
+}
+
 TEST(PlacementNames, IsNameUsed) {
     struct Case {
         const char* line;
