@@ -34,7 +34,6 @@
 
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/line_array.h"
-#include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target_builtins.h"
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/codegen/target/target_emitters.h"
@@ -162,7 +161,6 @@ void count_instructions_saved(int instructions);
 // What the code generators reach of the compile running on this thread.
 struct CCodegenState {
     CCompileServices* compile = nullptr;  // compile_services.h
-    CProgramQueries* program = nullptr;   // program_queries.h
 };
 
 // The code-generation state of the compile running on this thread.

@@ -163,13 +163,14 @@ TEST(TargetTable, EveryOperationNumberNamesItsOperation) {
 
 // The compile's target, labels and saved-instruction count reach the
 // generators through the compile connected to the context, as the compiler
-// object connects itself.
+// object connects itself; the one connected before comes back afterwards.
 TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
     CCompileContext context;
     CPICTarget target;
     target_test::TestCompile compile(&target, 42);
     {
         target_test::CompileScope scope(compile);
+        EXPECT_EQ(&current_compile(), &compile);
         EXPECT_EQ(current_target(), &target);
         EXPECT_EQ(target_new_label(), "label_0042");
         EXPECT_EQ(target_new_label(), "label_0043");
@@ -179,39 +180,24 @@ TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
         compile.set_target(nullptr);
         EXPECT_EQ(current_target(), nullptr);
     }
-    EXPECT_FALSE(compile_connected());
+    EXPECT_EQ(codegen_state().compile, nullptr);
 }
 
-// A generator that asks for the target, a label or the count while no compile
+// A generator or a pass that asks about the compile or its program while none
 // is connected has been run outside a compile: it stops at once with the
-// reason, whatever the build, instead of going on with no target, labels of
-// a counter of its own or a count that nobody reads.
+// reason, whatever the build, instead of going on with no target, labels of a
+// counter of its own, a count that nobody reads, or "no variable, no
+// function" for an answer.
 TEST(TargetCompileDeathTest, AskingTheCompileWithNoneConnectedAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
-    ASSERT_FALSE(compile_connected());
+    ASSERT_EQ(codegen_state().compile, nullptr);
     const char* reason = "programming error: the code generator asked about the compile with none connected";
     EXPECT_DEATH(current_target(), reason);
     EXPECT_DEATH(target_new_label(), reason);
     EXPECT_DEATH(count_instructions_saved(1), reason);
-}
-
-// A generator that asks about the program while none is connected has been
-// run outside a compile: it stops at once with the reason, whatever the
-// build, instead of taking "no variable, no function" for an answer.
-TEST(TargetProgramDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    CCompileContext context;
-    ASSERT_FALSE(program_connected());
-    EXPECT_DEATH(current_program().find_variable("a", true),
-                 "programming error: the code generator asked about the program with none connected");
-
-    target_test::ClosedProgram closed;
-    {
-        target_test::ProgramScope scope(closed);
-        EXPECT_EQ(&current_program(), &closed);
-    }
-    EXPECT_FALSE(program_connected());
+    EXPECT_DEATH(current_compile().find_variable("a", true), reason);
+    EXPECT_DEATH(current_compile().variable_bit_width(nullptr), reason);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ inline Lines load_code(const std::string& name, std::uint16_t width) {
 class LabelsFrom : public target_test::TestCompile {
 public:
     explicit LabelsFrom(int first)
-        : TestCompile(compile_connected() ? current_compile().compile_target() : nullptr, first),
+        : TestCompile(codegen_state().compile ? codegen_state().compile->compile_target() : nullptr, first),
           m_outer(codegen_state().compile) {}
 
     void count_saved_instructions(int instructions) override {
