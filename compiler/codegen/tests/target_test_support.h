@@ -21,24 +21,12 @@
 namespace target_test {
 
 // Collects what the reporters show, as the development environment's Output
-// window would, for one test run in a compile context of its own; puts the
-// reporters' state back afterwards.
+// window would, for one test run in a compile context of its own, whose
+// reporters start out of command-line mode with no errors.
 class ReportCollector : public ::testing::Test, public COutputSink {
 protected:
     CCompileContext m_context;
-    void SetUp() override {
-        m_old_mode = report_state().command_line_mode;
-        m_old_window = report_state().output_window;
-        report_state().command_line_mode = 0;
-        report_state().had_errors = 0;
-        report_state().in_library = 0;
-        report_state().output_window = this;
-    }
-    void TearDown() override {
-        report_state().output_window = m_old_window;
-        report_state().command_line_mode = m_old_mode;
-        report_state().had_errors = 0;
-    }
+    void SetUp() override { report_state().output_window = this; }
     void append_report_line(const std::string& line) override { m_reports.push_back(line); }
 
     const std::vector<std::string>& reports() const { return m_reports; }
@@ -49,8 +37,6 @@ protected:
 
 private:
     std::vector<std::string> m_reports;
-    int m_old_mode = 0;
-    COutputSink* m_old_window = nullptr;
 };
 
 // The chip of one test; the previous one comes back at the end of the scope.
