@@ -143,7 +143,7 @@ protected:
 
 private:
     std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result, std::uint16_t position,
-                                        std::int32_t increment_uo, std::int32_t decrement_uo, int operation);
+                                        std::int32_t increment_uo, std::int32_t decrement_uo, const char* operation);
 };
 
 // The target of the current compile (compile_services.h): null while the

@@ -8,7 +8,6 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/expr_op.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/tests/target_test_support.h"
 
 namespace {
@@ -118,47 +117,6 @@ TEST(TargetExprOp, ConstructorWidths) {
     EXPECT_EQ(CExprOp(OP_CODE, 0, UO_NONE).width, 8);
     EXPECT_EQ(CExprOp(OP_VAR, 0, UO_NONE).width, 0);
     EXPECT_EQ(CExprOp(OP_ADD, 0, UO_NONE).width, 0);
-}
-
-TEST(TargetTable, EveryOperationNumberNamesItsOperation) {
-    struct Case {
-        int operation;
-        const char* name;
-    };
-    const std::vector<Case> cases = {
-        {TOP_POST_PROCEED, "post_proceed"},
-        {TOP_WRITE_BANNER, "write_banner"},
-        {TOP_WRITE_VARIABLES_HEADER, "write_variables_header"},
-        {TOP_DECLARE_VARIABLE, "declare_variable"},
-        {TOP_APPEND_INCREMENT, "append_increment"},
-        {TOP_GEN_ADD, "gen_add"},
-        {TOP_GEN_MULTIPLY, "gen_multiply"},
-        {TOP_GEN_DIVIDE, "gen_divide"},
-        {TOP_GEN_SHIFT_LEFT, "gen_shift_left"},
-        {TOP_IS_BANKED_ADDRESS, "is_banked_address"},
-        {TOP_BANK_SELECT_LINE, "bank_select_line"},
-        {TOP_LINE_GOTO, "line_goto"},
-        {TOP_EMIT_GOTO_IF_ZERO, "emit_goto_if_zero"},
-        {TOP_EMIT_GOTO_IF_BIT_N_CLEAR, "emit_goto_if_bit_n_clear"},
-        {TOP_EMIT_STORE_W, "emit_store_w"},
-        {TOP_EMIT_LOAD_W, "emit_load_w"},
-        {TOP_EMIT_CLEAR_VAR, "emit_clear_var"},
-        {TOP_LINE_SKIP_IF_CARRY_CLEAR, "line_skip_if_carry_clear"},
-        {TOP_EMIT_DEC_SKIP_ZERO, "emit_dec_skip_zero"},
-        {TOP_LINE_BANK_FOR_VAR, "line_bank_for_var"},
-        {TOP_LINE_RETURN_CONST, "line_return_const"},
-        {TOP_EMIT_SAVE_CONTEXT, "emit_save_context"},
-        {TOP_EMIT_ADD_W_TO_VAR, "emit_add_w_to_var"},
-        {TOP_EMIT_ADD_CONST_TEXT, "emit_add_const_text"},
-        {TOP_EMIT_INCREMENT, "emit_increment"},
-        {TOP_EMIT_COMPLEMENT_TO_TEMP, "emit_complement_to_temp"},
-        {TOP_FSR_BANK_BITS_LINE, "fsr_bank_bits_line"},
-        {TOP_GEN_MOVE, "gen_move"},
-        {TOP_EMIT_CONST_TABLE_READ, "emit_const_table_read"},
-    };
-    for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.operation), c.name) << c.operation;
-    EXPECT_STREQ(target_op_name(-1), "");
-    EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
 }
 
 // The compile's target, labels and saved-instruction count reach the
