@@ -25,10 +25,6 @@
 
 namespace {
 
-CTarget* the_target() {
-    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-}
-
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
 bool step(CBlock* block, CListNode** cursor) {
@@ -60,7 +56,7 @@ void add_instructions_saved(int n) {
 // The element texts of a RAM array initialiser: the load of the value and
 // its store into element index.
 void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target) return;
     std::string load;
     target->line_load_const(value, load);
@@ -120,7 +116,7 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // The hidden table of a constant array, from the '{'; the cursor ends after
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target || !compiler_state().current_compiler) return 0;
     if (token_kind(*cursor) != TK_LBRACE) {
         report_error(token_line(*cursor, -2), "Error in const array definition");
@@ -334,7 +330,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 }
 
 int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
@@ -400,7 +396,7 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target || !*cursor) return 0;
     if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
     int line = token_line(*cursor, -2);

@@ -459,7 +459,7 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
 }
 
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");

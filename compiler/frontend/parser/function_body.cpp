@@ -158,13 +158,9 @@ bool is_keyword(std::uint32_t kind) {
            kind == TK_EXTERN;
 }
 
-CTarget* current_compiler_target() {
-    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-}
-
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return;
     append_lines(*block->ensure_lines(),
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
@@ -286,7 +282,7 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
 // before the argument and ends after it.
 int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
                        int line) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target || !advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -334,7 +330,7 @@ namespace {
 // on '(' and ends on the ';' that follows the ')'. 1, or 0 after a fault
 // (reported).
 int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     const CParamRecord* first = callee->param(0);
     const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
@@ -501,7 +497,7 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!target) return;
     if (options && options->m_save_context) {
         CLineArrayPtr save = target->emit_save_context();
@@ -774,7 +770,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             // The statement that follows the label.
             continue;
         case TK_GOTO: {
-            CTarget* target = current_compiler_target();
+            CTarget* target = current_target();
             if (!target) return 0;
             record_label(block, t, true);
             std::string jump;
@@ -809,7 +805,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const CFunction* function = body->function();
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");

@@ -40,7 +40,7 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                        std::int32_t prefix) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
@@ -155,7 +155,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
 
 CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                                std::int32_t prefix) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
