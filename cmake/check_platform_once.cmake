@@ -1,13 +1,24 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless a process holds the platform layer once. Every file of
-# ZEK_USERS (programs and the libraries they load) needs the layer's shared
-# library ZEK_PLATFORM, finds it beside itself, and defines none of its
-# functions or data itself; each file of ZEK_CARRIERS carries the layer inside
-# itself and needs no shared library of it. Lists are separated by "|". Run
-# with -DZEK_PLATFORM=<file> -DZEK_USERS=<files> -DZEK_CARRIERS=<files>
+# Fails unless a process holds the platform layer once. Every program and
+# library of the program folder ZEK_FOLDER (the libraries a program loads lie
+# there too) needs the layer's shared library ZEK_PLATFORM, finds it beside
+# itself, and defines none of its functions or data itself; each file of
+# ZEK_CARRIERS carries the layer inside itself and needs no shared library of
+# it. The folder is read as it stands, so that a program added later is
+# checked without being named here. Carriers are separated by "|". Run with
+# -DZEK_PLATFORM=<file> -DZEK_FOLDER=<folder> -DZEK_CARRIERS=<files>
 # -DZEK_NM=<nm> -DZEK_LDD=<ldd>.
-string(REPLACE "|" ";" users "${ZEK_USERS}")
 string(REPLACE "|" ";" carriers "${ZEK_CARRIERS}")
+# Programs and libraries are told from the data beside them by their first
+# bytes.
+file(GLOB entries LIST_DIRECTORIES false ${ZEK_FOLDER}/*)
+set(users)
+foreach(file IN LISTS entries)
+  file(READ ${file} magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46" AND NOT file STREQUAL ZEK_PLATFORM AND NOT file IN_LIST carriers)
+    list(APPEND users ${file})
+  endif()
+endforeach()
 get_filename_component(platform_name ${ZEK_PLATFORM} NAME)
 
 # The functions and data the layer's library defines (inline functions and

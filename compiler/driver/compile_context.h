@@ -21,7 +21,7 @@
 // for with neither installed, they stop the program like every other part.
 class CSessionContext {
 public:
-    CSessionContext();
+    CSessionContext() = default;
     ~CSessionContext();
     CSessionContext(const CSessionContext&) = delete;
     CSessionContext& operator=(const CSessionContext&) = delete;
@@ -31,9 +31,10 @@ public:
     CDeviceState device;
 
 private:
-    CReportState* m_old_report;
-    CMessageRing* m_old_message_ring;
-    CDeviceState* m_old_device;
+    // Installed after the states above are made, given back before they go.
+    CInstalledState<CReportState> m_report_installed{report};
+    CInstalledState<CMessageRing> m_message_ring_installed{message_ring};
+    CInstalledState<CDeviceState> m_device_installed{device};
 };
 
 // While it lives, each part of the compiler on this thread works on the state
@@ -43,7 +44,7 @@ private:
 // compiles on other threads, each with its own context, never meet.
 class CCompileContext : public CSessionContext {
 public:
-    CCompileContext();
+    CCompileContext() = default;
     ~CCompileContext();
     CCompileContext(const CCompileContext&) = delete;
     CCompileContext& operator=(const CCompileContext&) = delete;
@@ -58,12 +59,12 @@ public:
     CSymbolState symbols;
 
 private:
-    CCodegenState* m_old_codegen;
-    CDefineState* m_old_defines;
-    CLexerState* m_old_lexer;
-    CParserState* m_old_parser;
-    CCompilerState* m_old_compiler;
-    COptionsState* m_old_options;
-    CDriverState* m_old_driver;
-    CSymbolState* m_old_symbols;
+    CInstalledState<CCodegenState> m_codegen_installed{codegen};
+    CInstalledState<CDefineState> m_defines_installed{defines};
+    CInstalledState<CLexerState> m_lexer_installed{lexer};
+    CInstalledState<CParserState> m_parser_installed{parser};
+    CInstalledState<CCompilerState> m_compiler_installed{compiler};
+    CInstalledState<COptionsState> m_options_installed{options};
+    CInstalledState<CDriverState> m_driver_installed{driver};
+    CInstalledState<CSymbolState> m_symbols_installed{symbols};
 };

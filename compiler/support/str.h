@@ -228,19 +228,32 @@ private:
     static inline thread_local State* t_installed = nullptr;
 };
 
+// Makes a state kept elsewhere the current one of its part while this lives,
+// and gives the one before back when it ends.
+template <class State>
+class CInstalledState {
+public:
+    explicit CInstalledState(State& state) : m_old(CCurrentState<State>::install(&state)) {}
+    ~CInstalledState() { CCurrentState<State>::install(m_old); }
+    CInstalledState(const CInstalledState&) = delete;
+    CInstalledState& operator=(const CInstalledState&) = delete;
+
+private:
+    State* m_old;
+};
+
 // One part's state of its own while this lives, the one before given back
 // when it ends: what a compile's context does for every part, for a caller
 // that needs one part alone (a test of that part, say).
 template <class State>
 class CStateScope {
 public:
-    CStateScope() : m_old(CCurrentState<State>::install(&state)) {}
-    ~CStateScope() { CCurrentState<State>::install(m_old); }
+    CStateScope() = default;
     CStateScope(const CStateScope&) = delete;
     CStateScope& operator=(const CStateScope&) = delete;
 
     State state;
 
 private:
-    State* m_old;
+    CInstalledState<State> m_installed{state};
 };

@@ -18,7 +18,6 @@
 #include "compiler/codegen/muldiv/muldiv.h"
 #include "compiler/codegen/muldiv/muldiv_operands.h"
 #include "compiler/codegen/target/target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
 
@@ -292,7 +291,7 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
 void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                      std::int32_t line, bool remainder) {
     if (!left || !right || !result) return;
-    CMulDivOperation op(target, *left, *right, *result, line, TOP_GEN_DIVIDE);
+    CMulDivOperation op(target, *left, *right, *result, line);
     const std::string loop = target_new_label();
     const bool wide = left->width != 8 || right->width != 8;
     const std::string kept = target_new_label();

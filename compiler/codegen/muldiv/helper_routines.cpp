@@ -4,7 +4,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/muldiv_lines.h"
-#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
@@ -46,7 +46,7 @@ const char* work_cell_save_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? 
 
 const char* work_cell_save_asm_name(int n) { return n >= 0 && n < WORK_CELL_COUNT ? SAVE_CELL_ASM_NAMES[n] : ""; }
 
-void register_work_cell(const char* name) { current_program().ensure_global_byte(name); }
+void register_work_cell(const char* name) { current_compile().ensure_global_byte(name); }
 
 void register_work_cells(int last) {
     for (int n = 0; n <= last && n < WORK_CELL_COUNT; ++n) register_work_cell(WORK_CELLS[n]);
@@ -54,7 +54,7 @@ void register_work_cells(int last) {
 
 CNewHelperRoutine create_helper_routine(const char* name) {
     CNewHelperRoutine made;
-    const CAddedFunction added = current_program().add_void_function(name);
+    const CAddedFunction added = current_compile().add_void_function(name);
     if (added.refused) {
         report_error(0, "Internal error #pic42");
         made.failed = true;

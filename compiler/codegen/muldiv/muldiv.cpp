@@ -25,7 +25,7 @@ bool muldiv_serves(const CTarget& target) { return target.family() == FAMILY_PIC
 void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result,
                          const CCompileOptions& options, std::int32_t line) {
     if (!muldiv_serves(target)) {
-        report_missing_operation("CTarget", TOP_GEN_MULTIPLY, line);
+        report_missing_operation("CTarget", "gen_multiply", line);
         return;
     }
     generate_multiply(target, left, right, result, muldiv_form(options), line);
@@ -34,7 +34,7 @@ void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp
 void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
                        std::int32_t line, std::int32_t remainder) {
     if (!muldiv_serves(target)) {
-        report_missing_operation("CTarget", TOP_GEN_DIVIDE, line);
+        report_missing_operation("CTarget", "gen_divide", line);
         return;
     }
     generate_divide(target, left, right, result, muldiv_form(options), line, remainder != 0);

@@ -12,10 +12,9 @@ const char* operand_name(CExprOp& op) {
     return name ? name->c_str() : "";
 }
 
-CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line,
-                                   int operation)
-    : m_target(target), m_left(left), m_right(right), m_result(result), m_line(line), m_operation(operation),
-      m_out(&result), m_lines(target, m_out) {
+CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line)
+    : m_target(target), m_left(left), m_right(right), m_result(result), m_line(line), m_out(&result),
+      m_lines(target, m_out) {
     index() = target.append_increment(&left, &result, index());
     index() = target.append_increment(&right, &result, index());
 }

@@ -21,7 +21,7 @@ const char* operand_name(CExprOp& op);
 class CMulDivOperation {
 public:
     // Writes the pending prefix increments of the left, then the right operand.
-    CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line, int operation);
+    CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line);
 
     CTarget& target() { return m_target; }
     CExprOp& left() { return m_left; }
@@ -44,7 +44,6 @@ private:
     CExprOp& m_right;
     CExprOp& m_result;
     std::int32_t m_line;
-    int m_operation;
     CResultLineOut m_out;
     CMulDivLines m_lines;
 };

@@ -12,7 +12,6 @@
 #include "compiler/codegen/muldiv/muldiv.h"
 #include "compiler/codegen/muldiv/muldiv_operands.h"
 #include "compiler/codegen/target/target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
 
@@ -291,7 +290,7 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
 void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                        std::int32_t line) {
     if (!left || !right || !result) return;
-    CMulDivOperation op(target, *left, *right, *result, line, TOP_GEN_MULTIPLY);
+    CMulDivOperation op(target, *left, *right, *result, line);
     const std::string loop = target_new_label();
     const bool wide = left->width != 8 || right->width != 8;
     const std::string no_add = wide ? target_new_label() : std::string();

@@ -17,7 +17,7 @@
 #include "compiler/codegen/pagefix/asm_patterns.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
-#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 
 using namespace asm_text;
@@ -204,7 +204,7 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     const int port_register = chip_port_register_address(device_state().current_device, name);
     if (port_register >= 0) return static_cast<std::uint16_t>(port_register);
     if (*name == '_') ++name;
-    const CProgramVariable v = current_program().find_variable(name, true);
+    const CProgramVariable v = current_compile().find_variable(name, true);
     if (v.found) {
         if (!v.placed) return std::nullopt;
         return v.address;
@@ -268,7 +268,7 @@ int CBankPass::insert(CListNode* line, std::string_view operand) {
 
     m_tracker.advance_to(line);
     const std::vector<CListNode*>& skips = m_tracker.skips();
-    if (!skips.empty() && !m_analyser.is_skip_instruction(line) && program_connected()) {
+    if (!skips.empty() && !m_analyser.is_skip_instruction(line)) {
         // A bank line in front of the skips works only when none of them
         // selects another bank for itself afterwards, and there is room in
         // front of them.

@@ -54,7 +54,7 @@ int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser);
 
 // One line's work. The operand, cut before its first '+' and then before its
 // first '-', without a leading '_', is looked up in every scope of the
-// program (current_program().find_variable; a temporary that no scope knows by the equ
+// program (current_compile().find_variable; a temporary that no scope knows by the equ
 // line that declares it in the file). Nothing is needed for no variable, for
 // an address in the shared region of the RAM map, for 0, 2, 3 and 4, and
 // (outside the PIC16C5X chips) for 10 and 11. Otherwise "\tbank n" goes after

@@ -31,7 +31,8 @@ void CTarget::write_variables_header(CAsmFileLines& file, std::uint16_t) {
 void CTarget::write_start_label(CAsmFileLines& file) { file.add_line("start__code\r\n"); }
 
 std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result, std::uint16_t position,
-                                             std::int32_t increment_uo, std::int32_t decrement_uo, int operation) {
+                                             std::int32_t increment_uo, std::int32_t decrement_uo,
+                                             const char* operation) {
     if (!operand || !result || operand->opcode != OP_VAR) return position;
     CLineArrayPtr lines;
     const CStr* name = operand->lines.at(0);
@@ -55,11 +56,11 @@ std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result, 
 }
 
 std::uint16_t CTarget::append_increment(CExprOp* operand, CExprOp* result, std::uint16_t position) {
-    return store_increment_lines(operand, result, position, UO_PRE_INC, UO_PRE_DEC, TOP_APPEND_INCREMENT);
+    return store_increment_lines(operand, result, position, UO_PRE_INC, UO_PRE_DEC, "append_increment");
 }
 
 std::uint16_t CTarget::append_decrement(CExprOp* operand, CExprOp* result, std::uint16_t position) {
-    return store_increment_lines(operand, result, position, UO_POST_INC, UO_POST_DEC, TOP_APPEND_DECREMENT);
+    return store_increment_lines(operand, result, position, UO_POST_INC, UO_POST_DEC, "append_decrement");
 }
 
 void CTarget::gen_multiply(CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,

@@ -34,7 +34,6 @@
 
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/line_array.h"
-#include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target_builtins.h"
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/codegen/target/target_emitters.h"
@@ -144,7 +143,7 @@ protected:
 
 private:
     std::uint16_t store_increment_lines(CExprOp* operand, CExprOp* result, std::uint16_t position,
-                                        std::int32_t increment_uo, std::int32_t decrement_uo, int operation);
+                                        std::int32_t increment_uo, std::int32_t decrement_uo, const char* operation);
 };
 
 // The target of the current compile (compile_services.h): null while the
@@ -162,7 +161,6 @@ void count_instructions_saved(int instructions);
 // What the code generators reach of the compile running on this thread.
 struct CCodegenState {
     CCompileServices* compile = nullptr;  // compile_services.h
-    CProgramQueries* program = nullptr;   // program_queries.h
 };
 
 // The code-generation state of the compile running on this thread.

@@ -274,8 +274,6 @@ TEST_F(MulDivRoutines, EveryCodeGeneratorIsServed) {
 // the failure too.
 TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
     drop_compiler();
-    target_test::ClosedProgram closed;
-    target_test::ProgramScope program(closed);
     CPICTarget t;
     target_test::ConnectedCompile compile(&t);
     for (char op : {'*', '/', '%'}) {

@@ -60,21 +60,14 @@ public:
 };
 
 // A test with a chip, a compiler object with the 14-bit PIC target, the RAM
-// map of the chip as the back end leaves it, and the reports collected.
+// map of the chip as the back end leaves it, and the reports collected; all
+// of it goes with the test's compile context.
 class CompilerTest : public target_test::ReportCollector {
 protected:
     void SetUp() override {
         target_test::ReportCollector::SetUp();
-        m_old_device = device_state().current_device;
         init_compile_options(&m_options);
         use_chip("PIC16F877");
-    }
-    void TearDown() override {
-        m_compiler.reset();  // deletes device_state().ram_map
-        delete device_state().ram_map;
-        device_state().ram_map = nullptr;
-        device_state().current_device = m_old_device;
-        target_test::ReportCollector::TearDown();
     }
 
     // A fresh compiler object and RAM map for the chip.
@@ -128,9 +121,6 @@ protected:
     CCompileOptions m_options{};
     std::unique_ptr<CCompiler> m_compiler;
     TestBlock* m_main = nullptr;
-
-private:
-    const CDeviceInfo* m_old_device = nullptr;
 };
 
 }  // namespace pagefix_test

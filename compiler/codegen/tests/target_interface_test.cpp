@@ -8,7 +8,6 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/expr_op.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/tests/target_test_support.h"
 
 namespace {
@@ -120,56 +119,16 @@ TEST(TargetExprOp, ConstructorWidths) {
     EXPECT_EQ(CExprOp(OP_ADD, 0, UO_NONE).width, 0);
 }
 
-TEST(TargetTable, EveryOperationNumberNamesItsOperation) {
-    struct Case {
-        int operation;
-        const char* name;
-    };
-    const std::vector<Case> cases = {
-        {TOP_POST_PROCEED, "post_proceed"},
-        {TOP_WRITE_BANNER, "write_banner"},
-        {TOP_WRITE_VARIABLES_HEADER, "write_variables_header"},
-        {TOP_DECLARE_VARIABLE, "declare_variable"},
-        {TOP_APPEND_INCREMENT, "append_increment"},
-        {TOP_GEN_ADD, "gen_add"},
-        {TOP_GEN_MULTIPLY, "gen_multiply"},
-        {TOP_GEN_DIVIDE, "gen_divide"},
-        {TOP_GEN_SHIFT_LEFT, "gen_shift_left"},
-        {TOP_IS_BANKED_ADDRESS, "is_banked_address"},
-        {TOP_BANK_SELECT_LINE, "bank_select_line"},
-        {TOP_LINE_GOTO, "line_goto"},
-        {TOP_EMIT_GOTO_IF_ZERO, "emit_goto_if_zero"},
-        {TOP_EMIT_GOTO_IF_BIT_N_CLEAR, "emit_goto_if_bit_n_clear"},
-        {TOP_EMIT_STORE_W, "emit_store_w"},
-        {TOP_EMIT_LOAD_W, "emit_load_w"},
-        {TOP_EMIT_CLEAR_VAR, "emit_clear_var"},
-        {TOP_LINE_SKIP_IF_CARRY_CLEAR, "line_skip_if_carry_clear"},
-        {TOP_EMIT_DEC_SKIP_ZERO, "emit_dec_skip_zero"},
-        {TOP_LINE_BANK_FOR_VAR, "line_bank_for_var"},
-        {TOP_LINE_RETURN_CONST, "line_return_const"},
-        {TOP_EMIT_SAVE_CONTEXT, "emit_save_context"},
-        {TOP_EMIT_ADD_W_TO_VAR, "emit_add_w_to_var"},
-        {TOP_EMIT_ADD_CONST_TEXT, "emit_add_const_text"},
-        {TOP_EMIT_INCREMENT, "emit_increment"},
-        {TOP_EMIT_COMPLEMENT_TO_TEMP, "emit_complement_to_temp"},
-        {TOP_FSR_BANK_BITS_LINE, "fsr_bank_bits_line"},
-        {TOP_GEN_MOVE, "gen_move"},
-        {TOP_EMIT_CONST_TABLE_READ, "emit_const_table_read"},
-    };
-    for (const Case& c : cases) EXPECT_STREQ(target_op_name(c.operation), c.name) << c.operation;
-    EXPECT_STREQ(target_op_name(-1), "");
-    EXPECT_STREQ(target_op_name(PIC_TARGET_OP_COUNT), "");
-}
-
 // The compile's target, labels and saved-instruction count reach the
 // generators through the compile connected to the context, as the compiler
-// object connects itself.
+// object connects itself; the one connected before comes back afterwards.
 TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
     CCompileContext context;
     CPICTarget target;
     target_test::TestCompile compile(&target, 42);
     {
         target_test::CompileScope scope(compile);
+        EXPECT_EQ(&current_compile(), &compile);
         EXPECT_EQ(current_target(), &target);
         EXPECT_EQ(target_new_label(), "label_0042");
         EXPECT_EQ(target_new_label(), "label_0043");
@@ -179,39 +138,24 @@ TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
         compile.set_target(nullptr);
         EXPECT_EQ(current_target(), nullptr);
     }
-    EXPECT_FALSE(compile_connected());
+    EXPECT_EQ(codegen_state().compile, nullptr);
 }
 
-// A generator that asks for the target, a label or the count while no compile
+// A generator or a pass that asks about the compile or its program while none
 // is connected has been run outside a compile: it stops at once with the
-// reason, whatever the build, instead of going on with no target, labels of
-// a counter of its own or a count that nobody reads.
+// reason, whatever the build, instead of going on with no target, labels of a
+// counter of its own, a count that nobody reads, or "no variable, no
+// function" for an answer.
 TEST(TargetCompileDeathTest, AskingTheCompileWithNoneConnectedAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CCompileContext context;
-    ASSERT_FALSE(compile_connected());
+    ASSERT_EQ(codegen_state().compile, nullptr);
     const char* reason = "programming error: the code generator asked about the compile with none connected";
     EXPECT_DEATH(current_target(), reason);
     EXPECT_DEATH(target_new_label(), reason);
     EXPECT_DEATH(count_instructions_saved(1), reason);
-}
-
-// A generator that asks about the program while none is connected has been
-// run outside a compile: it stops at once with the reason, whatever the
-// build, instead of taking "no variable, no function" for an answer.
-TEST(TargetProgramDeathTest, AskingAboutTheProgramWithNoneConnectedAborts) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    CCompileContext context;
-    ASSERT_FALSE(program_connected());
-    EXPECT_DEATH(current_program().find_variable("a", true),
-                 "programming error: the code generator asked about the program with none connected");
-
-    target_test::ClosedProgram closed;
-    {
-        target_test::ProgramScope scope(closed);
-        EXPECT_EQ(&current_program(), &closed);
-    }
-    EXPECT_FALSE(program_connected());
+    EXPECT_DEATH(current_compile().find_variable("a", true), reason);
+    EXPECT_DEATH(current_compile().variable_bit_width(nullptr), reason);
 }
 
 }  // namespace

@@ -12,33 +12,21 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/line_array.h"
-#include "compiler/codegen/target/program_queries.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/driver/compile_context.h"
+#include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
 namespace target_test {
 
 // Collects what the reporters show, as the development environment's Output
-// window would, for one test run in a compile context of its own; puts the
-// reporters' state back afterwards.
+// window would, for one test run in a compile context of its own, whose
+// reporters start out of command-line mode with no errors.
 class ReportCollector : public ::testing::Test, public COutputSink {
 protected:
     CCompileContext m_context;
-    void SetUp() override {
-        m_old_mode = report_state().command_line_mode;
-        m_old_window = report_state().output_window;
-        report_state().command_line_mode = 0;
-        report_state().had_errors = 0;
-        report_state().in_library = 0;
-        report_state().output_window = this;
-    }
-    void TearDown() override {
-        report_state().output_window = m_old_window;
-        report_state().command_line_mode = m_old_mode;
-        report_state().had_errors = 0;
-    }
+    void SetUp() override { report_state().output_window = this; }
     void append_report_line(const std::string& line) override { m_reports.push_back(line); }
 
     const std::vector<std::string>& reports() const { return m_reports; }
@@ -49,8 +37,6 @@ protected:
 
 private:
     std::vector<std::string> m_reports;
-    int m_old_mode = 0;
-    COutputSink* m_old_window = nullptr;
 };
 
 // The chip of one test; the previous one comes back at the end of the scope.
@@ -73,22 +59,27 @@ private:
     const CDeviceInfo* m_old = nullptr;
 };
 
-// A program with no variables and no functions that takes none either: what
-// a pass run on lines of its own, without a compiled program, may ask.
-class ClosedProgram : public CProgramQueries {
-public:
-    CProgramVariable find_variable(const char*, bool) const override { return {}; }
-    std::vector<std::string> timing_critical_functions() const override { return {}; }
-    void ensure_global_byte(const char*) override {}
-    CAddedFunction add_void_function(const char*) override { return {nullptr, true}; }
-};
-
 // The compile of a test in place of the compiler object: the target given (or
-// none), labels numbered from a chosen start, the saved instructions counted.
+// none), labels numbered from a chosen start, the saved instructions counted,
+// and a program with no variables and no functions that takes none either
+// (what a pass run on lines of its own may ask); the variables that a test
+// hands to a target operation answer for themselves.
 class TestCompile : public CCompileServices {
 public:
     explicit TestCompile(CTarget* target = nullptr, int first_label = 0)
         : m_target(target), m_next_label(first_label) {}
+
+    CProgramVariable find_variable(const char*, bool) const override { return {}; }
+    std::uint16_t variable_bit_width(const CVariable* variable) const override {
+        return variable ? variable->bit_width() : std::uint16_t{0};
+    }
+    const char* variable_table_name(const CVariable* variable) const override {
+        return variable ? variable->table_name() : "";
+    }
+    std::vector<std::string> timing_critical_functions() const override { return {}; }
+    void ensure_global_byte(const char*) override {}
+    CAddedFunction add_void_function(const char*) override { return {nullptr, true}; }
+
     CTarget* compile_target() override { return m_target; }
     std::string next_label() override {
         char text[16];
@@ -106,22 +97,18 @@ private:
     int m_saved = 0;
 };
 
-// Connects the compile or the program of one test (CompileScope,
-// ProgramScope); the previous one comes back at the end of the scope.
-template <class Interface, Interface* CCodegenState::*connected, void (*connect)(Interface*)>
-class ConnectionScope {
+// Connects the compile of one test; the previous one comes back at the end of
+// the scope.
+class CompileScope {
 public:
-    explicit ConnectionScope(Interface& answer) : m_old(codegen_state().*connected) { connect(&answer); }
-    ~ConnectionScope() { connect(m_old); }
-    ConnectionScope(const ConnectionScope&) = delete;
-    ConnectionScope& operator=(const ConnectionScope&) = delete;
+    explicit CompileScope(CCompileServices& compile) : m_old(connect_compile(&compile)) {}
+    ~CompileScope() { connect_compile(m_old); }
+    CompileScope(const CompileScope&) = delete;
+    CompileScope& operator=(const CompileScope&) = delete;
 
 private:
-    Interface* m_old;
+    CCompileServices* m_old;
 };
-
-using CompileScope = ConnectionScope<CCompileServices, &CCodegenState::compile, connect_compile>;
-using ProgramScope = ConnectionScope<CProgramQueries, &CCodegenState::program, connect_program>;
 
 // A test's own compile, connected for the length of a scope.
 class ConnectedCompile : public TestCompile {
@@ -136,18 +123,11 @@ private:
 // connected as the compiler object connects itself.
 class CompileCollector : public ReportCollector {
 protected:
-    void SetUp() override {
-        ReportCollector::SetUp();
-        connect_compile(&m_compile);
-    }
-    void TearDown() override {
-        connect_compile(nullptr);
-        ReportCollector::TearDown();
-    }
     TestCompile& compile() { return m_compile; }
 
 private:
-    TestCompile m_compile;
+    // Made once the collector's context is installed, and gone before it.
+    ConnectedCompile m_compile;
 };
 
 // One line written into a buffer, or a string, that held something before:

@@ -434,7 +434,7 @@ int compile_builtin_no_args(CBlock* block, CListNode** cursor, const char* instr
 int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name) {
     const CBuiltin* b = find_builtin(name);
     if (!b) return 0;
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!block || !cursor || !target) return 0;
     if (!*cursor) {
         report_error(0, "Error in function definition");

@@ -9,7 +9,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/helper_routines.h"
-#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -58,7 +58,6 @@ CCompiler::CCompiler(CNamedList* table, CTarget* target)
     : CBlock(table, nullptr), m_target(target), m_program_variables("") {
     compiler_state().current_compiler = this;
     connect_compile(this);
-    connect_program(this);
 }
 
 CCompiler::~CCompiler() {
@@ -70,7 +69,6 @@ CCompiler::~CCompiler() {
     m_define_list = nullptr;
     delete define_state().define_table;
     define_state().define_table = nullptr;
-    if (codegen_state().program == this) connect_program(nullptr);
     if (codegen_state().compile == this) connect_compile(nullptr);
     if (compiler_state().current_compiler == this) compiler_state().current_compiler = nullptr;
     delete device_state().ram_map;
@@ -215,13 +213,21 @@ CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
 
 int CCompiler::is_entered_register(const char* name) const { return is_entered_register_name(name); }
 
-// The program's answers to the code generators (program_queries.h).
+// The program's answers to the code generators (compile_services.h).
 
 CProgramVariable CCompiler::find_variable(const char* name, bool any_scope) const {
     if (!name) return {};
     const CVariable* v = any_scope ? find_symbol_any_scope(name, 1) : find_symbol(name, 1);
     if (!v) return {};
     return {true, v->address() != ADDRESS_NOT_SET, v->address()};
+}
+
+std::uint16_t CCompiler::variable_bit_width(const CVariable* variable) const {
+    return variable ? variable->bit_width() : std::uint16_t{0};
+}
+
+const char* CCompiler::variable_table_name(const CVariable* variable) const {
+    return variable ? variable->table_name() : "";
 }
 
 std::vector<std::string> CCompiler::timing_critical_functions() const {

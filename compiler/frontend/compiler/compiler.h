@@ -11,7 +11,6 @@
 
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/compile_services.h"
-#include "compiler/codegen/target/program_queries.h"
 #include "compiler/frontend/parser/source_labels.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -47,13 +46,12 @@ const char* plain_variable_name(const CVariable* variable);
 // Names that user functions may not take: the compiler's own helper routines.
 int is_helper_routine_name(const char* name);
 
-class CCompiler : public CBlock, public CProgramQueries, public CCompileServices {
+class CCompiler : public CBlock, public CCompileServices {
 public:
     // Takes the table (the first variable table of the outermost scope) and
     // the target; the function list and the define list stay null until
     // define_predefined_macros. Becomes compiler_state().current_compiler, and
-    // the compile and the program that the code generators ask
-    // (connect_compile, connect_program).
+    // the compile that the code generators ask (connect_compile).
     CCompiler(CNamedList* table, CTarget* target);
     // Deletes the function list, the target, the define list and the active
     // define table, clears compiler_state().current_compiler, deletes the RAM map, then the
@@ -132,14 +130,15 @@ public:
     // user's own, which only the assembler can judge.
     int asm_text_mentions(const char* name) const;
 
-    // The program's answers to the code generators (program_queries.h).
+    // The answers to the code generators (compile_services.h): the program's
+    // variables and functions, the target, new_label's labels and
+    // add_instructions_saved's count.
     CProgramVariable find_variable(const char* name, bool any_scope) const override;
+    std::uint16_t variable_bit_width(const CVariable* variable) const override;
+    const char* variable_table_name(const CVariable* variable) const override;
     std::vector<std::string> timing_critical_functions() const override;
     void ensure_global_byte(const char* name) override;
     CAddedFunction add_void_function(const char* name) override;
-
-    // The compile's answers to the code generators (compile_services.h): the
-    // target, new_label's labels and add_instructions_saved's count.
     CTarget* compile_target() override { return m_target; }
     std::string next_label() override { return new_label(); }
     void count_saved_instructions(int instructions) override { add_instructions_saved(instructions); }

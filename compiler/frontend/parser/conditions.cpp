@@ -14,11 +14,6 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
 CVariable* plain_variable(CBlock* block, const CListNode* node) {
     const CToken* t = token_of(node);
     if (!t || t->m_kind != TK_IDENT || !block) return nullptr;
@@ -36,7 +31,7 @@ int three_tokens(CListNode* start, std::uint32_t terminator, std::uint32_t op, C
     CListNode* third = peek_next_token(second);
     CListNode* after = peek_next_token(third);
     if (!first || !second || !third || !after) return 0;
-    if (kind_of(second) != op || kind_of(after) != terminator) return 0;
+    if (token_kind(second) != op || token_kind(after) != terminator) return 0;
     *a = first;
     *b = third;
     return 1;
@@ -60,10 +55,10 @@ int match_variable_and_number(CListNode* start, CBlock* block, std::uint32_t ter
     if (!three_tokens(start, terminator, op, &x, &y)) return 0;
     CListNode* number = nullptr;
     CListNode* name = nullptr;
-    if (kind_of(x) == TK_NUMBER && kind_of(y) == TK_IDENT) {
+    if (token_kind(x) == TK_NUMBER && token_kind(y) == TK_IDENT) {
         number = x;
         name = y;
-    } else if (kind_of(x) == TK_IDENT && kind_of(y) == TK_NUMBER) {
+    } else if (token_kind(x) == TK_IDENT && token_kind(y) == TK_NUMBER) {
         number = y;
         name = x;
     } else {

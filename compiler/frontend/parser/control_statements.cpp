@@ -22,16 +22,6 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
 int opt_level(const CCompileOptions* options) { return options ? options->m_opt_level : 2; }
 
 std::string fresh_label(CBlock* block) { return std::string(block->new_label()); }
@@ -86,7 +76,7 @@ void add_goto_if_zero(CBlock* block, const char* label, std::uint16_t width) {
 // still read. 0 only at the end of the tokens.
 int recover_in_list(CFunctionBody* block, CListNode** cursor, int* failed) {
     if (!*cursor) return 0;
-    const std::uint32_t kind = kind_of(*cursor);
+    const std::uint32_t kind = token_kind(*cursor);
     if (kind == TK_BREAK || kind == TK_CONTINUE) {
         if (!compile_jump_in_if(block, cursor)) *failed = 1;
         return *cursor != nullptr;
@@ -147,14 +137,14 @@ private:
 // fault.
 int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
                         const char* continue_label, const char* break_label) {
-    const int open_line = line_of(*cursor, 0);
+    const int open_line = token_line(*cursor, 0);
     if (!advance_token(block, cursor)) {
         report_error(open_line, "Unexpected end of file");
         return 0;
     }
     int failed = 0;
     bool end_reported = false;
-    while (*cursor && kind_of(*cursor) != TK_RBRACE) {
+    while (*cursor && token_kind(*cursor) != TK_RBRACE) {
         CListNode* before = *cursor;
         if (compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) {
             if (*cursor == before) advance_token(block, cursor);
@@ -162,13 +152,13 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
         }
         // A statement that failed at the end of the tokens has said so.
         end_reported = *cursor == nullptr;
-        const std::uint32_t kind = kind_of(*cursor);
+        const std::uint32_t kind = token_kind(*cursor);
         if (break_label && (kind == TK_BREAK || kind == TK_CONTINUE)) {
-            const int at = line_of(*cursor, open_line);
+            const int at = token_line(*cursor, open_line);
             add_goto(block, kind == TK_BREAK ? break_label : continue_label);
             if (!advance_token(block, cursor)) break;
-            if (kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, at), message_ring().format_str("'%s' expected", ";"));
+            if (token_kind(*cursor) != TK_SEMICOLON) {
+                report_error(token_line(*cursor, at), message_ring().format_str("'%s' expected", ";"));
                 failed = 1;
                 // The rest of the statement gives no further reports.
                 if (!skip_statement(block, cursor)) break;
@@ -192,33 +182,33 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
 // fault, or at the end of the tokens.
 int compile_lone_statement_fault(CFunctionBody* block, CListNode** cursor) {
     if (!*cursor) return 0;
-    const std::uint32_t kind = kind_of(*cursor);
+    const std::uint32_t kind = token_kind(*cursor);
     if (kind != TK_BREAK && kind != TK_CONTINUE) return refuse_statement(block, cursor, TK_SEMICOLON);
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     if (!compile_jump_in_if(block, cursor)) return 0;
-    if (kind_of(*cursor) != TK_SEMICOLON) {
-        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ";"));
+    if (token_kind(*cursor) != TK_SEMICOLON) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", ";"));
         return 0;
     }
     // The jump's ';' is passed when an `else` follows, which belongs to the
     // `if` around it; otherwise it is read as the empty statement.
-    if (kind_of(peek_next_token(*cursor)) == TK_ELSE) advance_token(block, cursor);
+    if (token_kind(peek_next_token(*cursor)) == TK_ELSE) advance_token(block, cursor);
     return 1;
 }
 
 // The one statement of an unbraced branch or loop body: a '}' there ends the
 // enclosing block, which leaves the statement without its body.
 bool refuse_missing_body(CListNode* at, int line) {
-    if (kind_of(at) != TK_RBRACE) return false;
-    report_error(line_of(at, line), message_ring().format_str("Unexpected '%s'", "}"));
+    if (token_kind(at) != TK_RBRACE) return false;
+    report_error(token_line(at, line), message_ring().format_str("Unexpected '%s'", "}"));
     return true;
 }
 
 }  // namespace
 
 int compile_jump_in_if(CFunctionBody* block, CListNode** cursor) {
-    const std::uint32_t kind = kind_of(*cursor);
-    const int line = line_of(*cursor, 0);
+    const std::uint32_t kind = token_kind(*cursor);
+    const int line = token_line(*cursor, 0);
     if (kind == TK_BREAK || kind == TK_CONTINUE) {
         const bool is_break = kind == TK_BREAK;
         const char* label = top_label(is_break ? block->break_labels() : block->continue_labels());
@@ -232,7 +222,7 @@ int compile_jump_in_if(CFunctionBody* block, CListNode** cursor) {
         advance_token(block, cursor);
         return 1;
     }
-    while (*cursor && kind_of(*cursor) != TK_SEMICOLON) advance_token(block, cursor);
+    while (*cursor && token_kind(*cursor) != TK_SEMICOLON) advance_token(block, cursor);
     return 0;
 }
 
@@ -245,11 +235,11 @@ int compile_controlled_body(CFunctionBody* block, CListNode** cursor, const CCom
 int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
     CTarget* target = current_target();
     if (!target) return 0;
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     const std::string false_label = fresh_label(block);
     CListNode* open = peek_next_token(*cursor);
     bool fast = false;
-    if (kind_of(open) == TK_LPAREN)
+    if (token_kind(open) == TK_LPAREN)
         fast = try_condition_fast_path(block, cursor, peek_next_token(open), options, false_label.c_str()) != 0;
     if (fast) {
         if (!compile_controlled_body(block, cursor, options)) return 0;
@@ -264,7 +254,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
             report_error(line, "Unexpected end of file");
             return 0;
         }
-        if (kind_of(*cursor) != TK_ELSE && opt_level(options) >= 1 && width == 8 &&
+        if (token_kind(*cursor) != TK_ELSE && opt_level(options) >= 1 && width == 8 &&
             is_single_instruction(scratch.lines())) {
             // One instruction: skipped when the condition is false.
             compiler_state().current_compiler->add_instructions_saved(1);
@@ -282,7 +272,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    if (kind_of(*cursor) == TK_ELSE) {
+    if (token_kind(*cursor) == TK_ELSE) {
         const std::string end_label = fresh_label(block);
         add_goto(block, end_label.c_str());
         add_label_line(block, false_label);
@@ -296,15 +286,16 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
 
 int compile_loop_body(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
                       const char* continue_label, const char* break_label) {
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    if (kind_of(*cursor) == TK_LBRACE) return compile_braced_list(block, cursor, options, continue_label, break_label);
+    if (token_kind(*cursor) == TK_LBRACE)
+        return compile_braced_list(block, cursor, options, continue_label, break_label);
     if (refuse_missing_body(*cursor, line)) return 0;
-    if (kind_of(*cursor) == TK_CHAR) {
-        report_error(line_of(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "char"));
+    if (token_kind(*cursor) == TK_CHAR) {
+        report_error(token_line(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "char"));
         return 0;
     }
     if (compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) return 1;
@@ -319,10 +310,10 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
     const std::string exit = fresh_label(block);
 
     CListNode* open = peek_next_token(*cursor);
-    CListNode* first = kind_of(open) == TK_LPAREN ? peek_next_token(open) : nullptr;
+    CListNode* first = token_kind(open) == TK_LPAREN ? peek_next_token(open) : nullptr;
     bool done = false;
-    if (first && opt_level(options) >= 1 && kind_of(first) == TK_NUMBER &&
-        kind_of(peek_next_token(first)) == TK_RPAREN) {
+    if (first && opt_level(options) >= 1 && token_kind(first) == TK_NUMBER &&
+        token_kind(peek_next_token(first)) == TK_RPAREN) {
         // A constant condition: no test.
         compiler_state().current_compiler->add_instructions_saved(4);
         if (token_of(first)->m_value == 0) {
@@ -331,7 +322,7 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
         }
         for (int i = 0; i < 3; ++i) advance_token(block, cursor);
         done = true;
-    } else if (first && kind_of(first) != TK_NUMBER) {
+    } else if (first && token_kind(first) != TK_NUMBER) {
         done = try_condition_fast_path(block, cursor, first, options, exit.c_str()) != 0;
     }
     if (!done) {
@@ -349,27 +340,27 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
 }
 
 int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    if (kind_of(*cursor) != TK_LPAREN) {
-        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "("));
+    if (token_kind(*cursor) != TK_LPAREN) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "("));
         return 0;
     }
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    const std::uint32_t first_kind = kind_of(*cursor);
+    const std::uint32_t first_kind = token_kind(*cursor);
     if (first_kind == TK_CHAR || first_kind == TK_INT || first_kind == TK_VOID || first_kind == TK_CONST) {
-        report_error(line_of(*cursor, line), "Variable can not be declared here.");
+        report_error(token_line(*cursor, line), "Variable can not be declared here.");
         return 0;
     }
     // The initial statement (its ';' consumed).
     if (!compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) {
-        if (*cursor) report_error(line_of(*cursor, line), "General error");
+        if (*cursor) report_error(token_line(*cursor, line), "General error");
         return 0;
     }
     if (!*cursor) {
@@ -382,19 +373,19 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
     push_label(block->continue_labels(), step_label);
     add_label_line(block, top);
     const std::string exit = fresh_label(block);
-    if (kind_of(*cursor) == TK_SEMICOLON) {
+    if (token_kind(*cursor) == TK_SEMICOLON) {
         advance_token(block, cursor);
     } else {
         // Only an expression statement leaves a value to test.
-        const std::uint32_t k = kind_of(*cursor);
+        const std::uint32_t k = token_kind(*cursor);
         if (k != TK_IDENT && k != TK_TILDE && k != TK_NOT && k != TK_INC && k != TK_DEC && k != TK_STAR &&
             k != TK_LPAREN) {
-            report_error(line_of(*cursor, line), "General error");
+            report_error(token_line(*cursor, line), "General error");
             return 0;
         }
         std::uint16_t width = 0;
         if (!compile_statement(block, cursor, options, &width, TK_SEMICOLON)) {
-            if (*cursor) report_error(line_of(*cursor, line), "General error");
+            if (*cursor) report_error(token_line(*cursor, line), "General error");
             return 0;
         }
         if (width != 8 && width != 16) {
@@ -438,16 +429,16 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
 
     add_label_line(block, step_label);
     *cursor = step;
-    const std::uint32_t k0 = kind_of(step);
+    const std::uint32_t k0 = token_kind(step);
     CListNode* second = peek_next_token(step);
     CListNode* third = peek_next_token(second);
-    const std::uint32_t k1 = kind_of(second);
+    const std::uint32_t k1 = token_kind(second);
     const CToken* name = nullptr;
     std::uint32_t op = 0;
-    if ((k0 == TK_INC || k0 == TK_DEC) && k1 == TK_IDENT && kind_of(third) == TK_RPAREN) {
+    if ((k0 == TK_INC || k0 == TK_DEC) && k1 == TK_IDENT && token_kind(third) == TK_RPAREN) {
         op = k0;
         name = token_of(second);
-    } else if (k0 == TK_IDENT && (k1 == TK_INC || k1 == TK_DEC) && kind_of(third) == TK_RPAREN) {
+    } else if (k0 == TK_IDENT && (k1 == TK_INC || k1 == TK_DEC) && token_kind(third) == TK_RPAREN) {
         op = k1;
         name = token_of(step);
     }
@@ -470,7 +461,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
                                       : target->emit_decrement(v->table_name(), v->bit_width()),
                          "\r\n", 1);
     } else if (!compile_statement(block, cursor, options, nullptr, TK_RPAREN)) {
-        report_error(line_of(step, line), "General error");
+        report_error(token_line(step, line), "General error");
         return 0;
     }
     *cursor = after_body;
@@ -489,7 +480,7 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
         report_error(0, "Unexpected end of file");
         return 0;
     }
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     if (!is_default) {
         if (!advance_token(block, cursor)) {
             report_error(line, "Unexpected end of file");
@@ -502,7 +493,7 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
         }
         // The token after the number and the ':' tells whether the case has
         // a body of its own.
-        const std::uint32_t after = kind_of(peek_next_token(peek_next_token(*cursor)));
+        const std::uint32_t after = token_kind(peek_next_token(peek_next_token(*cursor)));
         const bool empty = after == TK_CASE || after == TK_DEFAULT;
         if (width == 8 && number->m_value > 255) {
             report_warning(number->m_line, "This 'case' is unreachable");
@@ -519,15 +510,15 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    if (kind_of(*cursor) != TK_COLON) {
-        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ":"));
+    if (token_kind(*cursor) != TK_COLON) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", ":"));
         return 0;
     }
     if (!advance_token(block, cursor) || !peek_next_token(*cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    const std::uint32_t kind = kind_of(*cursor);
+    const std::uint32_t kind = token_kind(*cursor);
     if (kind != TK_CASE && kind != TK_DEFAULT && body_label && body_label->length() > 0) {
         add_label_line(block, body_label->c_str());
         body_label->assign("");
@@ -537,34 +528,34 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
             report_error(line, "Unexpected end of file");
             return 0;
         }
-        if (kind_of(*cursor) == TK_RBRACE) return 1;
+        if (token_kind(*cursor) == TK_RBRACE) return 1;
         CListNode* before = *cursor;
         if (compile_statement(block, cursor, options, nullptr, TK_SEMICOLON)) {
             if (*cursor == before) advance_token(block, cursor);
             // An empty statement keeps what the body ended in.
-            if (kind_of(before) != TK_SEMICOLON) *ended_in_jump = 0;
+            if (token_kind(before) != TK_SEMICOLON) *ended_in_jump = 0;
             continue;
         }
         // A statement that failed at the end of the tokens has said so.
         if (!*cursor) return 0;
-        const std::uint32_t failed = kind_of(*cursor);
+        const std::uint32_t failed = token_kind(*cursor);
         if (failed == TK_CASE || failed == TK_DEFAULT) return 1;
         if (failed == TK_BREAK) {
-            const int at = line_of(*cursor, line);
+            const int at = token_line(*cursor, line);
             add_goto(block, exit_label);
             *ended_in_jump = 1;
             if (!advance_token(block, cursor)) {
                 report_error(at, "Unexpected end of file");
                 return 0;
             }
-            if (kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, at), message_ring().format_str("'%s' expected", ";"));
+            if (token_kind(*cursor) != TK_SEMICOLON) {
+                report_error(token_line(*cursor, at), message_ring().format_str("'%s' expected", ";"));
                 return 0;
             }
             continue;
         }
         if (failed == TK_CONTINUE) {
-            report_error(line_of(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "continue"));
+            report_error(token_line(*cursor, line), message_ring().format_str("Unexpected keyword '%s'", "continue"));
             return 0;
         }
         // A token that cannot begin a statement is passed over.
@@ -573,7 +564,7 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
 }
 
 int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     std::uint16_t width = 0;
     if (!compile_condition(block, cursor, options, &width)) return 0;
     if (width == 16) block->add_code_line(tmp_control_line(1).c_str());
@@ -589,8 +580,8 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
         report_error(line, "Unexpected end of file");
         return 0;
     }
-    if (kind_of(*cursor) != TK_LBRACE) {
-        report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "{"));
+    if (token_kind(*cursor) != TK_LBRACE) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "{"));
         return 0;
     }
     advance_token(block, cursor);
@@ -600,7 +591,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
             report_error(0, "Unexpected end of file");
             return 0;
         }
-        const std::uint32_t kind = kind_of(*cursor);
+        const std::uint32_t kind = token_kind(*cursor);
         if (kind == TK_CASE) {
             const CToken* value = token_of(peek_next_token(*cursor));
             if (value && value->m_kind == TK_NUMBER) {
@@ -619,7 +610,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
                 return 0;
             // A body that ran to the next `case` goes on into that case's
             // body, past its test.
-            if (body_label.length() == 0 && !ended_in_jump && kind_of(*cursor) == TK_CASE) {
+            if (body_label.length() == 0 && !ended_in_jump && token_kind(*cursor) == TK_CASE) {
                 body_label.assign(block->new_label());
                 add_goto(block, body_label.c_str());
             }
@@ -634,8 +625,8 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
                 report_error(0, "Unexpected end of file");
                 return 0;
             }
-            if (kind_of(*cursor) != TK_RBRACE) {
-                report_error(line_of(*cursor, line),
+            if (token_kind(*cursor) != TK_RBRACE) {
+                report_error(token_line(*cursor, line),
                              "Error in 'switch' construction, probably 'default' is is not last");
                 return 0;
             }
@@ -646,7 +637,7 @@ int compile_switch(CFunctionBody* block, CListNode** cursor, const CCompileOptio
             block->add_code_line(tmp_control_line(width == 8 ? -1 : -2).c_str());
             return 1;
         } else {
-            report_error(line_of(*cursor, line), "Error in 'switch' construction, probably '}' is missing");
+            report_error(token_line(*cursor, line), "Error in 'switch' construction, probably '}' is missing");
             return 0;
         }
     }

@@ -25,24 +25,10 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
-CTarget* the_target() {
-    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-}
-
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
 bool step(CBlock* block, CListNode** cursor) {
-    const int line = line_of(*cursor, -2);
+    const int line = token_line(*cursor, -2);
     if (advance_token(block, cursor)) return true;
     report_error(line, "Unexpected end of file");
     return false;
@@ -70,7 +56,7 @@ void add_instructions_saved(int n) {
 // The element texts of a RAM array initialiser: the load of the value and
 // its store into element index.
 void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target) return;
     std::string load;
     target->line_load_const(value, load);
@@ -117,8 +103,8 @@ int parse_number_list(CBlock* block, CListNode** cursor, int dimension, const ch
 
 // `{ n, n, ... }` of a RAM array, from the '{'; the cursor ends after the '}'.
 int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariable* array, int dimension) {
-    if (kind_of(*cursor) != TK_LBRACE) {
-        report_error(line_of(*cursor, -2), "Error in array definition");
+    if (token_kind(*cursor) != TK_LBRACE) {
+        report_error(token_line(*cursor, -2), "Error in array definition");
         return 0;
     }
     return parse_number_list(block, cursor, dimension, "Error in array initialisation",
@@ -130,13 +116,13 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // The hidden table of a constant array, from the '{'; the cursor ends after
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target || !compiler_state().current_compiler) return 0;
-    if (kind_of(*cursor) != TK_LBRACE) {
-        report_error(line_of(*cursor, -2), "Error in const array definition");
+    if (token_kind(*cursor) != TK_LBRACE) {
+        report_error(token_line(*cursor, -2), "Error in const array definition");
         return 0;
     }
-    const int line = line_of(*cursor, -2);
+    const int line = token_line(*cursor, -2);
     const int number = compiler_state().current_compiler->next_string_table_number();
     CInitVariable* table = make_hidden_table(line, number, 8);
     if (!table) return 0;
@@ -159,13 +145,13 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
 // extern declaration without initialiser (nothing more to read); 0: fault.
 int expect_const_equals(CBlock* block, CListNode** cursor, const CVariable* variable) {
     const bool is_extern = variable && variable->is_extern();
-    if (kind_of(*cursor) != TK_ASSIGN) {
+    if (token_kind(*cursor) != TK_ASSIGN) {
         if (is_extern) return 2;
-        report_error(line_of(*cursor, -2), "Const type must be initialised");
+        report_error(token_line(*cursor, -2), "Const type must be initialised");
         return 0;
     }
     if (is_extern) {
-        report_error(line_of(*cursor, -2), "Extern variable can not been initialised");
+        report_error(token_line(*cursor, -2), "Extern variable can not been initialised");
         return 0;
     }
     return step(block, cursor) ? 1 : 0;
@@ -184,11 +170,11 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
         return 0;
     }
     if (const_flag && type_kind == TK_INT) {
-        report_error(line_of(*cursor, -2), "Currently only const char type is supported");
+        report_error(token_line(*cursor, -2), "Currently only const char type is supported");
         return 0;
     }
     for (;;) {
-        const int line = line_of(*cursor, -2);
+        const int line = token_line(*cursor, -2);
         if (!parse_declarator(block, type_kind, cursor, options, const_flag, extern_flag)) return 0;
         const CToken* t = token_of(*cursor);
         if (!t) {
@@ -228,7 +214,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             report_error(line, "Name too long");
             return 0;
         }
-        bracket = kind_of(peek_next_token(*cursor)) == TK_LBRACKET;
+        bracket = token_kind(peek_next_token(*cursor)) == TK_LBRACKET;
         if (stars > 1 || (stars == 1 && bracket)) {
             report_error(line, "Only one level of pointers is supported");
             return 0;
@@ -344,7 +330,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 }
 
 int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
@@ -410,10 +396,10 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
-    CTarget* target = the_target();
+    CTarget* target = current_target();
     if (!target || !*cursor) return 0;
-    if (kind_of(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
-    int line = line_of(*cursor, -2);
+    if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
+    int line = token_line(*cursor, -2);
     CVariable* variable = block->find_symbol(name, 0);
     if (!variable) {
         report_error(line, message_ring().format_str("Undefined identifier '%s'", name));
@@ -450,13 +436,13 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         add_bank_line(address, bank_for_var);
     } else if (variable->is_initialised()) {
         // An element of a RAM array.
-        if (kind_of(*cursor) != TK_LBRACKET) {
+        if (token_kind(*cursor) != TK_LBRACKET) {
             report_error(line, message_ring().format_str("'%s' expected", "["));
             return 0;
         }
         if (!step(block, cursor)) return 0;
         const CToken* t = token_of(*cursor);
-        if (t->m_kind == TK_NUMBER && kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
+        if (t->m_kind == TK_NUMBER && token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
             store = Store::Direct;
             target->element_operand(table, static_cast<int>(t->m_value), direct);
             if (!step(block, cursor)) return 0;
@@ -472,18 +458,19 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
             add_bank_line(address, bank);
             append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
         }
-        if (kind_of(*cursor) != TK_RBRACKET) {
-            report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
+        if (token_kind(*cursor) != TK_RBRACKET) {
+            report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
             return 0;
         }
         if (!step(block, cursor)) return 0;
-        if (kind_of(*cursor) != TK_ASSIGN) {
-            report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", "="));
+        if (token_kind(*cursor) != TK_ASSIGN) {
+            report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "="));
             return 0;
         }
         if (!step(block, cursor)) return 0;
-    } else if (opt_level != 0 && kind_of(*cursor) == TK_NUMBER &&
-               (kind_of(peek_next_token(*cursor)) == TK_COMMA || kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) &&
+    } else if (opt_level != 0 && token_kind(*cursor) == TK_NUMBER &&
+               (token_kind(peek_next_token(*cursor)) == TK_COMMA ||
+                token_kind(peek_next_token(*cursor)) == TK_SEMICOLON) &&
                (token_of(*cursor)->m_value == 0 || variable->bit_width() == 16)) {
         // A constant into a scalar: each byte cleared or loaded and stored.
         const std::uint16_t value = token_of(*cursor)->m_value;
@@ -512,7 +499,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         if (!step(block, cursor)) return 0;
     }
 
-    line = line_of(*cursor, line);
+    line = token_line(*cursor, line);
     auto* expression = new CExpression(new CNamedList(nullptr), block, width, line);
     if (fast_path) {
         expression->replace_lines(new CAsmLineList);

@@ -221,7 +221,7 @@ void CExpression::build_op_list(CExprNode* root) {
 }
 
 bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!target) {
         report_error(m_line, "General error");
         return false;
@@ -349,7 +349,7 @@ void CExpression::generate(const CCompileOptions* options_in) {
 }
 
 void CExpression::finish_lone_operand(CExprOp* op) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!target) return;
     // The operand's own lines (its name) are replaced: collect, then write.
     std::vector<std::string> out;
@@ -416,7 +416,7 @@ void CExpression::adjust_width(CExprOp* op) {
         return;
     }
     if (m_width == 16 && op->width == 8) {
-        CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+        CTarget* target = current_target();
         if (!target) return;
         CRecordLines out(op->lines);
         out.add(target->emit_clear_var(TMP_NEW, 0));

@@ -21,16 +21,6 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
 // The text without the line end it may carry.
 std::string without_line_end(const char* text) {
     std::string s(text ? text : "");
@@ -172,7 +162,7 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
 
 CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptions* options, std::uint16_t width,
                                          int* ok) {
-    auto* nested = new CExpression(new CNamedList(nullptr), this, width, line_of(*cursor, m_line));
+    auto* nested = new CExpression(new CNamedList(nullptr), this, width, token_line(*cursor, m_line));
     nested->m_measure_only = m_measure_only;
     *ok = nested->compile(cursor, options);
     return nested;
@@ -199,7 +189,7 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
 
 std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
                                        std::uint16_t deref_count, int* parsed) {
-    CExpression scratch(new CNamedList(nullptr), block, 0, line_of(node, 0));
+    CExpression scratch(new CNamedList(nullptr), block, 0, token_line(node, 0));
     scratch.set_deref_count(deref_count);
     return scratch.expression_width(node, options, parsed);
 }
@@ -210,7 +200,7 @@ CExprNode* CExpression::parse_expression(CListNode** cursor, const CCompileOptio
     NestingGuard guard;
     CExprNode* tree = nullptr;
     if (parser_state().nesting > MAX_EXPRESSION_NESTING) {
-        if (!m_error) fail(line_of(*cursor, m_line), "Expression is nested too deeply");
+        if (!m_error) fail(token_line(*cursor, m_line), "Expression is nested too deeply");
         m_error = 1;
     } else {
         tree = parse_logical(cursor, options);
@@ -220,7 +210,7 @@ CExprNode* CExpression::parse_expression(CListNode** cursor, const CCompileOptio
     // that closes the parenthesis it stands in.
     int depth = 0;
     while (*cursor) {
-        const std::uint32_t k = kind_of(*cursor);
+        const std::uint32_t k = token_kind(*cursor);
         if (k == TK_COMMA || k == TK_SEMICOLON) break;
         if (k == TK_LPAREN) {
             ++depth;
@@ -237,9 +227,9 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
                                      const std::uint32_t* ops, int op_count) {
     CExprNode* tree = (this->*next)(cursor, options);
     if (!tree) return nullptr;
-    while (*cursor && is_one_of(kind_of(*cursor), ops, op_count)) {
-        const std::uint32_t op = kind_of(*cursor);
-        const int op_line = line_of(*cursor, m_line);
+    while (*cursor && is_one_of(token_kind(*cursor), ops, op_count)) {
+        const std::uint32_t op = token_kind(*cursor);
+        const int op_line = token_line(*cursor, m_line);
         if (!advance_token(this, cursor)) {
             fail(op_line, "Unexpected end of file");
             delete_tree(tree);
@@ -420,7 +410,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             fail(t->m_line, message_ring().format_str("Undefined identifier '%s'", name));
             return nullptr;
         }
-        const int line = line_of(*cursor, m_line);
+        const int line = token_line(*cursor, m_line);
         if (!advance_token(this, cursor)) {
             delete_tree(node);
             fail(line, "Unexpected end of file");
@@ -435,7 +425,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
 
 CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type, CListNode** cursor,
                                            const CCompileOptions* options) {
-    const int line = line_of(*cursor, m_line);
+    const int line = token_line(*cursor, m_line);
     if (!advance_token(this, cursor)) {
         fail(line, "Unexpected end of file");
         return nullptr;
@@ -469,8 +459,8 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
 }
 
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-    int line = line_of(*cursor, m_line);
+    CTarget* target = current_target();
+    int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
         return nullptr;
@@ -479,8 +469,8 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
         fail(line, "Unexpected end of file");
         return nullptr;
     }
-    if (kind_of(*cursor) != TK_LPAREN) {
-        fail(line_of(*cursor, line), message_ring().format_str("'%s' expected", "("));
+    if (token_kind(*cursor) != TK_LPAREN) {
+        fail(token_line(*cursor, line), message_ring().format_str("'%s' expected", "("));
         return nullptr;
     }
     auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), UO_NONE);
@@ -501,20 +491,20 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
 
     const CParamRecord* first = function->param(0);
     if (!first || first->type == TYPE_VOID) {
-        line = line_of(*cursor, line);
+        line = token_line(*cursor, line);
         if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
-        if (kind_of(*cursor) != TK_RPAREN) {
+        if (token_kind(*cursor) != TK_RPAREN) {
             char signature[128];
             function->signature_text(signature, sizeof signature);
             std::string text = "Error in function call, ')' expected. (";
             text += signature;
             text += ")";
-            return give_up(line_of(*cursor, line), message_ring().put_text(text.c_str()));
+            return give_up(token_line(*cursor, line), message_ring().put_text(text.c_str()));
         }
     } else {
         for (int i = 0; i < function->param_count(); ++i) {
             const CParamRecord* p = function->param(i);
-            line = line_of(*cursor, line);
+            line = token_line(*cursor, line);
             char cell[TABLE_NAME_SIZE + 8];
             std::snprintf(cell, sizeof cell, "param%02d%s", i, function->decorated_name());
             if (p->type == TYPE_CHAR && p->pointer_depth == 1 && p->const_flag) {
@@ -529,7 +519,7 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
             std::uint16_t width = p->type == TYPE_CHAR ? 8 : 16;
             if (p->pointer_depth || p->const_flag) {
-                report_error(line_of(*cursor, line), "Internal error #e35");
+                report_error(token_line(*cursor, line), "Internal error #e35");
                 width = 0;
             }
             int ok = 0;
@@ -550,8 +540,8 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
                     return give_up(m_line, nullptr);
             }
         }
-        if (kind_of(*cursor) != TK_RPAREN)
-            return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", ")"));
+        if (token_kind(*cursor) != TK_RPAREN)
+            return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", ")"));
     }
 
     std::string call;

@@ -16,16 +16,6 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
 CVariable* plain_variable(CBlock* block, const CListNode* node) {
     const CToken* t = token_of(node);
     if (!t || t->m_kind != TK_IDENT || !block) return nullptr;
@@ -39,9 +29,9 @@ CVariable* match_step(CListNode* start, CBlock* block, std::uint32_t terminator,
     CListNode* first = skip_source_lines(start);
     CListNode* second = peek_next_token(first);
     CListNode* third = peek_next_token(second);
-    if (!first || !second || !third || kind_of(third) != terminator) return nullptr;
-    if (kind_of(second) == op) return plain_variable(block, first);
-    if (kind_of(first) == op) return plain_variable(block, second);
+    if (!first || !second || !third || token_kind(third) != terminator) return nullptr;
+    if (token_kind(second) == op) return plain_variable(block, first);
+    if (token_kind(first) == op) return plain_variable(block, second);
     return nullptr;
 }
 
@@ -58,18 +48,18 @@ CVariable* match_decrement(CListNode* start, CBlock* block, std::uint32_t termin
 int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
                              int short_form, std::uint16_t deref_count, std::uint16_t* width,
                              std::uint32_t terminator) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!target || !*cursor) return 0;
     if (skip_first) {
-        const int line = line_of(*cursor, 0);
+        const int line = token_line(*cursor, 0);
         if (!advance_token(block, cursor)) {
             report_error(line, "Unexpected end of file");
             return 0;
         }
     }
     // Leading '*' belong to the operand they stand before.
-    while (kind_of(*cursor) == TK_STAR) {
-        const int line = line_of(*cursor, 0);
+    while (token_kind(*cursor) == TK_STAR) {
+        const int line = token_line(*cursor, 0);
         ++deref_count;
         if (!advance_token(block, cursor)) {
             report_error(line, "Unexpected end of file");

@@ -31,11 +31,6 @@ namespace {
 // end and the terminator.
 constexpr std::size_t MAX_ASM_STATEMENT_LINE = 253;
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
 // A label that the statement defines, or the target of its goto, for the
 // checks of the program's labels.
 void record_label(const CFunctionBody* block, const CToken* t, bool is_goto) {
@@ -47,11 +42,6 @@ void record_label(const CFunctionBody* block, const CToken* t, bool is_goto) {
         labels.add_goto(t->m_text.c_str(), function, t->m_line);
     else
         labels.define(t->m_text.c_str(), function, t->m_line);
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
 }
 
 bool starts_with(const char* text, const char* prefix) {
@@ -168,13 +158,9 @@ bool is_keyword(std::uint32_t kind) {
            kind == TK_EXTERN;
 }
 
-CTarget* current_compiler_target() {
-    return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-}
-
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return;
     append_lines(*block->ensure_lines(),
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
@@ -195,14 +181,14 @@ void add_context_variable(const char* name) {
 int skip_failed_compound(CBlock* block, CListNode** cursor, CListNode* start) {
     if (!*cursor) return 0;
     *cursor = start;
-    const std::uint32_t kind = kind_of(start);
+    const std::uint32_t kind = token_kind(start);
     if (kind != TK_LBRACE) {
         // The head: up to the ')' that closes it, or up to a brace when it
         // is not closed (or has no '(').
         advance_token(block, cursor);
         int depth = 0;
         while (*cursor) {
-            const std::uint32_t k = kind_of(*cursor);
+            const std::uint32_t k = token_kind(*cursor);
             if (k == TK_LBRACE || k == TK_RBRACE) break;
             advance_token(block, cursor);
             if (k == TK_LPAREN) ++depth;
@@ -210,7 +196,7 @@ int skip_failed_compound(CBlock* block, CListNode** cursor, CListNode* start) {
         }
         if (!*cursor) return 0;
         // The enclosing block's end.
-        if (kind_of(*cursor) == TK_RBRACE) return 1;
+        if (token_kind(*cursor) == TK_RBRACE) return 1;
     }
     // The body (of `if`, with its `else`).
     return skip_statement(block, cursor);
@@ -260,7 +246,7 @@ CFunctionBody* outermost_body(CFunctionBody* block) {
 // `{ ... }` as a statement: a body of its own for its locals, whose lines
 // join the block's.
 int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
-    const int line = line_of(*cursor, 0);
+    const int line = token_line(*cursor, 0);
     CFunctionBody nested(new CNamedList(block->scope_name()), block, block->function(), false);
     for (CValueStack* from : {&block->break_labels(), &block->continue_labels()}) {
         CValueStack& to = from == &block->break_labels() ? nested.break_labels() : nested.continue_labels();
@@ -296,7 +282,7 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
 // before the argument and ends after it.
 int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
                        int line) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target || !advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -344,12 +330,12 @@ namespace {
 // on '(' and ends on the ';' that follows the ')'. 1, or 0 after a fault
 // (reported).
 int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     const CParamRecord* first = callee->param(0);
     const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
     if (no_parameters) {
-        if (kind_of(peek_next_token(*cursor)) != TK_RPAREN) {
+        if (token_kind(peek_next_token(*cursor)) != TK_RPAREN) {
             report_error(line, "Error in function call");
             return 0;
         }
@@ -366,8 +352,8 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
             std::uint16_t width = p->type == TYPE_CHAR ? 8 : 16;
             // Each argument ends at a ',' or at the ')' of the call; a missing
             // one is reported once, as a fault of the call.
-            const std::uint32_t after = kind_of(peek_next_token(*cursor));
-            if (kind_of(*cursor) != (i == 0 ? TK_LPAREN : TK_COMMA) || after == TK_RPAREN || after == TK_COMMA ||
+            const std::uint32_t after = token_kind(peek_next_token(*cursor));
+            if (token_kind(*cursor) != (i == 0 ? TK_LPAREN : TK_COMMA) || after == TK_RPAREN || after == TK_COMMA ||
                 !compile_expression_lines(block, cursor, options, 1, 0, 0, &width, 0)) {
                 char declared[120];
                 callee->signature_text(declared, sizeof declared);
@@ -383,11 +369,11 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
                 emit_store_w(param_name, out, 1);
             }
         }
-        if (kind_of(*cursor) != TK_RPAREN) {
+        if (token_kind(*cursor) != TK_RPAREN) {
             char declared[120];
             callee->signature_text(declared, sizeof declared);
             report_error(
-                line_of(*cursor, line),
+                token_line(*cursor, line),
                 message_ring().format_str("Error in function call. The function was declared as '%s'", declared));
             return 0;
         }
@@ -397,8 +383,8 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
         report_error(line, "Error in function definition");
         return 0;
     }
-    if (kind_of(*cursor) != TK_SEMICOLON) {
-        report_error(line_of(*cursor, line), "Error in function call");
+    if (token_kind(*cursor) != TK_SEMICOLON) {
+        report_error(token_line(*cursor, line), "Error in function call");
         return 0;
     }
     std::string call;
@@ -448,7 +434,7 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
         return 0;
     }
     const int first_line = token_of(*cursor)->m_line;
-    while (*cursor && kind_of(*cursor) != TK_RBRACE) {
+    while (*cursor && token_kind(*cursor) != TK_RBRACE) {
         CListNode* before = *cursor;
         int line = token_of(before)->m_line;
         if (compile_statement(this, cursor, options, nullptr, TK_SEMICOLON)) {
@@ -459,13 +445,13 @@ int CFunctionBody::compile(CListNode** cursor, const CCompileOptions* options) {
         }
         if (!*cursor) return 0;  // the statement reported the end of the tokens
         // The '}' that ends the body is never skipped.
-        if (kind_of(*cursor) == TK_RBRACE) continue;
-        const std::uint32_t kind = kind_of(*cursor);
+        if (token_kind(*cursor) == TK_RBRACE) continue;
+        const std::uint32_t kind = token_kind(*cursor);
         if (kind == TK_BREAK || kind == TK_CONTINUE) {
             // A jump out of the enclosing loop, or a report that there is
             // none; the ';' is read as the empty statement.
-            if (compile_jump_in_if(this, cursor) && *cursor && kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, line), message_ring().format_str("'%s' expected", ";"));
+            if (compile_jump_in_if(this, cursor) && *cursor && token_kind(*cursor) != TK_SEMICOLON) {
+                report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", ";"));
                 if (!skip_failed_statement(this, cursor, line)) return 0;
             }
             continue;
@@ -511,7 +497,7 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
+    CTarget* target = current_target();
     if (!target) return;
     if (options && options->m_save_context) {
         CLineArrayPtr save = target->emit_save_context();
@@ -647,7 +633,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
         case TK_STAR: {
             CListNode* start = *cursor;
             CListNode* n = start;
-            while (n && kind_of(n) == TK_STAR) n = peek_next_token(n);
+            while (n && token_kind(n) == TK_STAR) n = peek_next_token(n);
             const CToken* name = token_of(n);
             if (!name) {
                 report_error(line, "Unexpected end of file");
@@ -707,7 +693,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 report_error(type->m_line, "Unexpected end of file");
                 return 0;
             }
-            if (kind_of(*cursor) == TK_LPAREN) {
+            if (token_kind(*cursor) == TK_LPAREN) {
                 report_error(token_of(*cursor)->m_line, "General error");
                 return skip_failed_statement(block, cursor, line);
             }
@@ -784,7 +770,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             // The statement that follows the label.
             continue;
         case TK_GOTO: {
-            CTarget* target = current_compiler_target();
+            CTarget* target = current_target();
             if (!target) return 0;
             record_label(block, t, true);
             std::string jump;
@@ -794,8 +780,8 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
                 report_error(line, "Unexpected end of file");
                 return 0;
             }
-            if (kind_of(*cursor) != TK_SEMICOLON) {
-                report_error(line_of(*cursor, line), "Missing ';' after 'goto'");
+            if (token_kind(*cursor) != TK_SEMICOLON) {
+                report_error(token_line(*cursor, line), "Missing ';' after 'goto'");
                 return fail_statement(block, cursor, terminator, line);
             }
             advance_token(block, cursor);
@@ -819,7 +805,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const CFunction* function = body->function();
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
-    CTarget* target = current_compiler_target();
+    CTarget* target = current_target();
     if (!target) return 0;
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");
@@ -835,7 +821,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
         }
         const bool is_char = function->result_type() == TYPE_CHAR;
         if (target->has_short_return_const() && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
-            kind_of(peek_next_token(*cursor)) == TK_SEMICOLON) {
+            token_kind(peek_next_token(*cursor)) == TK_SEMICOLON) {
             std::string ret;
             target->line_return_const(t->m_value, ret);
             body->add_code_line(ret.c_str());
@@ -888,7 +874,7 @@ int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t
     std::uint32_t step = op;
     int moves = 1;
     if (op == 0) {
-        step = kind_of(next);
+        step = token_kind(next);
         if (step != TK_INC && step != TK_DEC) return 0;
         CListNode* end = peek_next_token(next);
         if (!end) {
@@ -896,9 +882,9 @@ int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t
             *error = 2;
             return 0;
         }
-        if (kind_of(end) != TK_SEMICOLON) return 0;
+        if (token_kind(end) != TK_SEMICOLON) return 0;
         moves = 2;
-    } else if (kind_of(next) != TK_SEMICOLON) {
+    } else if (token_kind(next) != TK_SEMICOLON) {
         return 0;
     }
     const CVariable* v = block->find_symbol(t->m_text.c_str(), 0);
@@ -920,9 +906,9 @@ int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t
 int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
                                  std::uint16_t* width, std::uint32_t terminator) {
     CListNode* first = *cursor;
-    const int line = line_of(first, 0);
+    const int line = token_line(first, 0);
     std::uint16_t deref = 0;
-    while (kind_of(*cursor) == TK_STAR) {
+    while (token_kind(*cursor) == TK_STAR) {
         ++deref;
         if (!advance_token(block, cursor)) {
             report_error(line, "Unexpected end of file");
@@ -930,7 +916,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         }
     }
     CListNode* operand = *cursor;
-    const std::uint32_t first_kind = kind_of(operand);
+    const std::uint32_t first_kind = token_kind(operand);
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -941,7 +927,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
             report_error(line, "Unexpected end of file");
             return 0;
         }
-        const std::uint32_t k = kind_of(n);
+        const std::uint32_t k = token_kind(n);
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
             if (CFunction* callee = compiler_state().current_compiler
@@ -991,10 +977,10 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         return 0;
     }
     std::uint32_t postfix = 0;
-    const std::uint32_t k = kind_of(*cursor);
+    const std::uint32_t k = token_kind(*cursor);
     if (k == TK_INC || k == TK_DEC) {
         if (prefix) {
-            report_error(line_of(*cursor, line), "General error");
+            report_error(token_line(*cursor, line), "General error");
             return 0;
         }
         postfix = k;
@@ -1027,7 +1013,7 @@ int skip_statement(CBlock* block, CListNode** cursor, int* last_line) {
     int parens = 0;
     int braces = 0;
     while (*cursor) {
-        const std::uint32_t kind = kind_of(*cursor);
+        const std::uint32_t kind = token_kind(*cursor);
         if (last_line) last_line[0] = token_of(*cursor)->m_line;
         if (kind == TK_RBRACE && braces == 0) return 1;  // the enclosing block's end
         advance_token(block, cursor);
@@ -1039,13 +1025,13 @@ int skip_statement(CBlock* block, CListNode** cursor, int* last_line) {
         case TK_LBRACE: ++braces; break;
         case TK_RBRACE:
             if (--braces == 0 && parens == 0) {
-                if (kind_of(*cursor) != TK_ELSE) return 1;
+                if (token_kind(*cursor) != TK_ELSE) return 1;
                 advance_token(block, cursor);
             }
             break;
         case TK_SEMICOLON:
             if (braces == 0 && parens == 0) {
-                if (kind_of(*cursor) != TK_ELSE) return 1;
+                if (token_kind(*cursor) != TK_ELSE) return 1;
                 advance_token(block, cursor);
             }
             break;

@@ -23,16 +23,6 @@
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int line_of(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
 CExprNode* new_code_node(std::uint16_t width, std::int32_t uo = UO_NONE) {
     auto* node = new CExprNode(nullptr, nullptr, NODE_CODE, static_cast<std::uint16_t>(0), uo);
     node->m_width = width;
@@ -50,8 +40,8 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                        std::int32_t prefix) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-    const int line = line_of(*cursor, m_line);
+    CTarget* target = current_target();
+    const int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
         return nullptr;
@@ -89,11 +79,11 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
             fail(line, "Unexpected end of file");
             return nullptr;
         }
-        const std::uint32_t k = kind_of(next);
+        const std::uint32_t k = token_kind(next);
         if (k == TK_INC || k == TK_DEC) {
             if (node->m_uo != UO_NONE) {
                 delete_tree(node);
-                fail(line_of(next, line), "Unexpected unar operation");
+                fail(token_line(next, line), "Unexpected unar operation");
                 return nullptr;
             }
             node->m_uo = k == TK_INC ? UO_POST_INC : UO_POST_DEC;
@@ -111,15 +101,15 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
         return nullptr;
     };
     if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
-    if (kind_of(*cursor) != TK_LBRACKET)
-        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
-    int at = line_of(*cursor, line);
+    if (token_kind(*cursor) != TK_LBRACKET)
+        return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", "["));
+    int at = token_line(*cursor, line);
     if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
 
     std::string direct;
     const CToken* t = token_of(*cursor);
     if (t->m_kind == TK_NUMBER && (prefix == UO_NONE || prefix == UO_COMP || prefix == UO_L_NOT) &&
-        kind_of(peek_next_token(*cursor)) == TK_RBRACKET) {
+        token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
         target->element_operand(table, static_cast<int>(t->m_value), direct);
         advance_token(this, cursor);
     } else {
@@ -132,8 +122,8 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
         for (CListNode* l = next_node(index->lines()); l; l = next_node(l)) node->add_line(CAsmLineList::line_text(l));
         delete index;
     }
-    if (kind_of(*cursor) != TK_RBRACKET)
-        return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
+    if (token_kind(*cursor) != TK_RBRACKET)
+        return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
 
     CStr bank;
     if (direct.empty()) {
@@ -165,8 +155,8 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
 
 CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                                std::int32_t prefix) {
-    CTarget* target = compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr;
-    const int line = line_of(*cursor, m_line);
+    CTarget* target = current_target();
+    const int line = token_line(*cursor, m_line);
     if (!target) {
         fail(line, "General error");
         return nullptr;
@@ -192,9 +182,9 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
         bool wide_index = false;
         if (n == 1) {
             if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
-            if (kind_of(*cursor) != TK_LBRACKET)
-                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "["));
-            const int at = line_of(*cursor, line);
+            if (token_kind(*cursor) != TK_LBRACKET)
+                return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", "["));
+            const int at = token_line(*cursor, line);
             if (!advance_token(this, cursor)) return give_up(at, "Unexpected end of file");
             // Past 256 entries the index needs its high byte too.
             wide_index = table->table_entries() > 256;
@@ -216,8 +206,8 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
                     node->add_line(CAsmLineList::line_text(l));
             }
             delete index;
-            if (kind_of(*cursor) != TK_RBRACKET)
-                return give_up(line_of(*cursor, line), message_ring().format_str("'%s' expected", "]"));
+            if (token_kind(*cursor) != TK_RBRACKET)
+                return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
         }
         if (!known && !variable->array_extent()) {
             if (table->table_number() < 0) return give_up(line, "Internal error #e32");

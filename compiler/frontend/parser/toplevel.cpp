@@ -34,11 +34,6 @@ struct CParamList {
 
 namespace {
 
-std::uint32_t kind_of(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
 // Moves the top-level cursor to the next node; echoed source lines are left
 // for the parse loop. Remembers the line of the token left behind.
 CListNode* step(CCompiler* compiler, CListNode** cursor) {
@@ -73,7 +68,7 @@ void report_at(const CListNode* node, const char* text) {
 // Reads the parameter list from the token after '(' up to and including
 // the ')' (the cursor then stands on it). 1 or 0 (reported).
 int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params, EchoLines& echo) {
-    std::uint32_t kind = kind_of(*cursor);
+    std::uint32_t kind = token_kind(*cursor);
     if (kind == TK_RPAREN) {
         params.records[0] = CParamRecord(TYPE_VOID);
         params.count = 1;
@@ -83,7 +78,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
         params.records[0] = CParamRecord(TYPE_VOID);
         params.count = 1;
         if (!header_step(compiler, cursor, echo)) return 0;
-        if (kind_of(*cursor) != TK_RPAREN) {
+        if (token_kind(*cursor) != TK_RPAREN) {
             report_at(*cursor, message_ring().format_str("'%s' expected", ")"));
             return 0;
         }
@@ -95,27 +90,27 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
             return 0;
         }
         CParamRecord& r = params.records[params.count];
-        kind = kind_of(*cursor);
+        kind = token_kind(*cursor);
         if (kind == TK_CONST) {
             r = CParamRecord(TYPE_CHAR);
             r.const_flag = 1;
             if (!header_step(compiler, cursor, echo)) return 0;
-            if (kind_of(*cursor) != TK_CHAR) {
+            if (token_kind(*cursor) != TK_CHAR) {
                 report_at(*cursor, "Function can have only 'const char*' pointer parameter type");
                 return 0;
             }
             if (!header_step(compiler, cursor, echo)) return 0;
-            if (kind_of(*cursor) != TK_STAR) {
+            if (token_kind(*cursor) != TK_STAR) {
                 report_at(*cursor, "'const char*' parameter expected");
                 return 0;
             }
             r.pointer_depth = 1;
             if (!header_step(compiler, cursor, echo)) return 0;
-            if (kind_of(*cursor) == TK_STAR) {
+            if (token_kind(*cursor) == TK_STAR) {
                 report_at(*cursor, "Only one pointer level supported");
                 return 0;
             }
-            if (kind_of(*cursor) == TK_IDENT) {
+            if (token_kind(*cursor) == TK_IDENT) {
                 const CToken* name = token_of(*cursor);
                 if (name->m_text.length() > MAX_PARAMETER_NAME) {
                     report_at(*cursor, "Name too long");
@@ -125,7 +120,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
                 if (!header_step(compiler, cursor, echo)) return 0;
             }
             ++params.count;
-            if (kind_of(*cursor) != TK_RPAREN) {
+            if (token_kind(*cursor) != TK_RPAREN) {
                 report_at(*cursor, "Function can have only one 'const char*' parameter");
                 return 0;
             }
@@ -137,11 +132,11 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
         }
         r = CParamRecord(kind);
         if (!header_step(compiler, cursor, echo)) return 0;
-        if (kind_of(*cursor) == TK_STAR) {
+        if (token_kind(*cursor) == TK_STAR) {
             report_at(*cursor, "Function can not have pointer as a parameter");
             return 0;
         }
-        if (kind_of(*cursor) == TK_IDENT) {
+        if (token_kind(*cursor) == TK_IDENT) {
             const CToken* name = token_of(*cursor);
             if (name->m_text.length() > MAX_PARAMETER_NAME) {
                 report_at(*cursor, "Name too long");
@@ -151,8 +146,8 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
             if (!header_step(compiler, cursor, echo)) return 0;
         }
         ++params.count;
-        if (kind_of(*cursor) == TK_RPAREN) return 1;
-        if (kind_of(*cursor) != TK_COMMA) {
+        if (token_kind(*cursor) == TK_RPAREN) return 1;
+        if (token_kind(*cursor) != TK_COMMA) {
             report_at(*cursor, "General error in function definition");
             return 0;
         }
@@ -210,7 +205,7 @@ bool chip_has_shared_ram() {
 void skip_braced_block(CCompiler* compiler, CListNode** cursor) {
     int depth = 0;
     while (*cursor) {
-        std::uint32_t kind = kind_of(*cursor);
+        std::uint32_t kind = token_kind(*cursor);
         step(compiler, cursor);
         if (kind == TK_LBRACE)
             ++depth;
@@ -270,7 +265,7 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
                     *cursor = nullptr;
                     break;
                 }
-                if (kind_of(after) == TK_LPAREN) {
+                if (token_kind(after) == TK_LPAREN) {
                     set_last_line(next->m_line);
                     *cursor = after;
                     if (!define_function(cursor, next->m_text.c_str(), options, kind, was_extern)) return 0;
@@ -304,7 +299,7 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
                 report_error(last_line(), "Unexpected end of file");
                 break;
             }
-            if (kind_of(*cursor) == TK_LPAREN) {
+            if (token_kind(*cursor) == TK_LPAREN) {
                 report_at(*cursor, "General error");
                 return 0;
             }
@@ -334,7 +329,7 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
                 report_error(last_line(), "Unexpected end of file");
                 return 0;
             }
-            if (kind_of(*cursor) != TK_SEMICOLON) {
+            if (token_kind(*cursor) != TK_SEMICOLON) {
                 report_at(*cursor, "General error");
                 return 0;
             }
@@ -395,7 +390,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         return 0;
     }
     *cursor = skip_source_lines(*cursor);
-    if (kind_of(*cursor) != TK_LPAREN) {
+    if (token_kind(*cursor) != TK_LPAREN) {
         if (*cursor)
             report_at(*cursor, message_ring().format_str("'%s' expected", "("));
         else
@@ -420,9 +415,9 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     };
     step(this, cursor);
     pass_echo_lines();
-    if (kind_of(*cursor) == TK_AT) {
+    if (token_kind(*cursor) == TK_AT) {
         if (!header_step(this, cursor, echo_after)) return 0;
-        if (kind_of(*cursor) != TK_NUMBER) {
+        if (token_kind(*cursor) != TK_NUMBER) {
             report_at(*cursor, "Number expected");
             return 0;
         }

@@ -125,11 +125,11 @@ CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* sour
 void record_define(const char* name, const char* value, std::int32_t line);
 // Kills the first live macro of that name.
 void undefine_macro(const char* name);
-// Enters a pragma. For the known keys (87 to 94) the first value stays in
-// force: a second one gives the warning "Redefinition of '#pragma KEY VALUE'"
-// and is dropped. Unknown pragmas (95) are all kept.
+// Enters a pragma. For the known keys (TK_PRAGMA_RS232_TXPORT to
+// TK_PRAGMA_TURBO_MODE) the first value stays in force: a second one gives
+// the warning "Redefinition of '#pragma KEY VALUE'" and is dropped. Unknown pragmas (TK_PRAGMA_UNKNOWN) are all kept.
 void record_pragma(std::uint32_t kind, const char* key, const char* value, std::int32_t line);
 
-// The pragma kind of a key ("CLOCK_FREQ" gives 93); TK_PRAGMA_UNKNOWN for any
-// other key.
+// The pragma kind of a key ("CLOCK_FREQ" gives TK_PRAGMA_CLOCK_FREQ);
+// TK_PRAGMA_UNKNOWN for any other key.
 std::uint32_t pragma_kind_for_key(const char* key);

@@ -5,7 +5,6 @@
 
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/registers.h"
-#include "compiler/codegen/target/variable_facts.h"
 #include "compiler/support/diagnostics.h"
 
 namespace {
@@ -19,15 +18,6 @@ void copy_field(char* field, std::size_t size, const char* text) {
 }
 
 }  // namespace
-
-// The code generators read a variable's width and assembly name through
-// codegen's readers; this unit, which every program with variables links,
-// connects them before main.
-[[maybe_unused]] const bool g_variable_facts_connected = [] {
-    set_variable_facts({[](const CVariable* v) { return v ? v->bit_width() : std::uint16_t{0}; },
-                        [](const CVariable* v) { return v ? v->table_name() : ""; }});
-    return true;
-}();
 
 int is_declarable_name(const char* name) {
     return name && std::strlen(name) <= static_cast<std::size_t>(MAX_DECLARED_NAME) ? 1 : 0;

@@ -227,8 +227,7 @@ TEST_F(CompileUnits, DestroyingTheCompilerEndsTheCompile) {
     EXPECT_EQ(compiler_state().current_compiler, nullptr);
     EXPECT_EQ(define_state().define_table, nullptr);
     EXPECT_EQ(device_state().ram_map, nullptr);
-    EXPECT_FALSE(compile_connected());
-    EXPECT_FALSE(program_connected());
+    EXPECT_EQ(codegen_state().compile, nullptr);
 }
 
 }  // namespace

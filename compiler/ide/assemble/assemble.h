@@ -77,10 +77,10 @@ public:
     CAsmCommands(std::string asm_path, CAssembleSetup setup, CAssembleReporter& reporter,
                  CAssembleOptions options = {});
 
-    // Assemble (142), and Build (140), which then programs when the settings
+    // Assemble, and Build, which then programs when the settings
     // ask for it. The window has saved its text into the file before.
     void assemble(bool build);
-    // Program (143): starts the programmer on the HEX file without waiting.
+    // Program: starts the programmer on the HEX file without waiting.
     void program();
 
     // Assemble and Build for a caller that must not wait for an outside

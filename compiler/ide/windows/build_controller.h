@@ -32,11 +32,11 @@ public:
     explicit CBuildController(CFrameWindow& frame);
     ~CBuildController() override;
 
-    // Build (140), Compile (141), Assemble (142) and Program (143) as the
+    // Build, Compile, Assemble and Program (CMD_BUILD to CMD_PROGRAM) as the
     // window would take them; true when the command was taken.
     bool command(int id, CChildWindow* window);
 
-    // New Project (130), Open Project (131) and Edit Project (135).
+    // New Project, Open Project and Edit Project.
     void new_project();
     void open_project();
     void edit_project();

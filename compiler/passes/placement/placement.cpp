@@ -73,11 +73,10 @@ bool starts_with(const char* text, const char* prefix) {
 
 bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-CTarget* target() { return compiler_state().current_compiler ? compiler_state().current_compiler->target() : nullptr; }
 
 // The equ lines of one placed object, at the end of the list.
 void declare(CAsmLineList& out, const char* name, std::uint16_t address, int size) {
-    CTarget* t = target();
+    CTarget* t = current_target();
     if (!t) return;
     append_lines(out, t->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
 }
@@ -243,7 +242,7 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
         v->set_address(address);
     else
         delete v;
-    if (CTarget* t = target()) {
+    if (CTarget* t = current_target()) {
         if (CLineArrayPtr lines = t->declare_variable(name, address, 1))
             for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
     }
@@ -662,7 +661,7 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 // selections that reach it are not counted.
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
     const CDeviceInfo* device = device_state().current_device;
-    CTarget* t = target();
+    CTarget* t = current_target();
     if (!t || t->family() != FAMILY_PIC || !device || device->family != FAMILY_PIC || device->pages < 2 ||
         is_pic16c5x_device(device) || is_pic12c5xx_device(device))
         return;

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/targets/pic12/pic12_target.h"
 #include "compiler/targets/pic14/pic_gen.h"
@@ -263,7 +262,7 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
 void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_ADD, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
     const bool code16_a = a->opcode == OP_CODE && wide(a);
@@ -288,7 +287,7 @@ void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, 
                                 std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_SUBTRACT, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
     std::uint16_t result_width = 16;

@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/targets/pic12/pic12_target.h"
 #include "compiler/targets/pic14/pic_gen.h"
@@ -197,7 +196,7 @@ void relation(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uin
               bool borrow) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);
-    CGenLines out(result, at, borrow ? TOP_GEN_COMPARE_BORROW : TOP_GEN_COMPARE_NO_BORROW, line);
+    CGenLines out(result, at, line);
     const bool code = a->opcode == OP_CODE || b->opcode == OP_CODE;
 
     if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
@@ -350,7 +349,7 @@ void CPIC5XTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, 
     const bool equal = op == OP_EQ;
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_EQUALITY, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
 

@@ -10,7 +10,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 
 using pic_gen::CGenLines;
@@ -54,7 +53,7 @@ void add_low(CGenLines& out, CExprOp* b) {
 void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_ADD, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
     const bool code16_a = a->opcode == OP_CODE && wide(a);
@@ -148,7 +147,7 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
 void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_SUBTRACT, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
     std::uint16_t result_width = 16;

@@ -8,7 +8,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -51,7 +50,7 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
 
     CExprOp* a = left;
     CExprOp* b = right;
-    CGenLines out(result, at, TOP_GEN_BITWISE_OP, line);
+    CGenLines out(result, at, line);
     std::uint16_t result_width = 16;
 
     if (!wide(a) && !wide(b)) {
@@ -152,7 +151,7 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
         return;
     }
 
-    CGenLines out(result, at, TOP_GEN_BITWISE_ASSIGN, line);
+    CGenLines out(result, at, line);
     const std::string name = var_name(a);
     if (!wide(a)) {
         switch (b->opcode) {

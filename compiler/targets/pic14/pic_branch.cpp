@@ -11,7 +11,7 @@
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/temporaries.h"
-#include "compiler/codegen/target/variable_facts.h"
+#include "compiler/codegen/target/compile_services.h"
 
 using pic_lines::format;
 using pic_lines::text;
@@ -35,8 +35,8 @@ private:
     CLineArrayPtr m_lines;
 };
 
-bool is_wide(const CVariable* v) { return variable_bit_width(v) > 8; }
-std::string name_of(const CVariable* v) { return text(variable_table_name(v)); }
+bool is_wide(const CVariable* v) { return current_compile().variable_bit_width(v) > 8; }
+std::string name_of(const CVariable* v) { return text(current_compile().variable_table_name(v)); }
 
 std::string load_const(unsigned value) { return format("\tmovlw D'%u'", value); }
 
@@ -142,7 +142,7 @@ CLineArrayPtr CPICTarget::emit_goto_compare16(const char* name, const char* labe
 }
 
 CLineArrayPtr CPICTarget::emit_goto_if_bit_n_clear(CVariable* variable, std::uint16_t mask, const char* label) {
-    if (!variable || variable_bit_width(variable) != 8) return nullptr;
+    if (!variable || current_compile().variable_bit_width(variable) != 8) return nullptr;
     int bit = -1;
     for (int n = 0; n < 8; ++n)
         if (mask == (1u << n)) bit = n;

@@ -12,7 +12,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 
 using pic_gen::CGenLines;
@@ -29,10 +28,10 @@ const std::string STORE_NEW = std::string("\tmovwf ") + TMP_NEW;
 
 // The shared body of the two relational comparisons.
 void compare(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
-             bool borrow, int operation) {
+             bool borrow) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);
-    CGenLines out(result, at, operation, line);
+    CGenLines out(result, at, line);
     const char* const carry_test = borrow ? "\tbtfsc STATUS, C" : "\tbtfss STATUS, C";
 
     const auto load_low = [&](CExprOp* x) {
@@ -112,12 +111,12 @@ void count_saved(int instructions) { count_instructions_saved(instructions); }
 
 void CPICTarget::gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
                                     std::int32_t line) {
-    compare(*this, left, right, result, width, line, true, TOP_GEN_COMPARE_BORROW);
+    compare(*this, left, right, result, width, line, true);
 }
 
 void CPICTarget::gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
                                        std::int32_t line) {
-    compare(*this, left, right, result, width, line, false, TOP_GEN_COMPARE_NO_BORROW);
+    compare(*this, left, right, result, width, line, false);
 }
 
 void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
@@ -129,7 +128,7 @@ void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, st
         return;
     }
     const bool equal = op == OP_EQ;
-    CGenLines out(result, at, TOP_GEN_EQUALITY, line);
+    CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
     // Equality does not depend on the order: a code operand comes first.

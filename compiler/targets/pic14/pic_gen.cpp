@@ -1,7 +1,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 
 #include "compiler/targets/pic14/pic_lines.h"
-#include "compiler/codegen/target/target_ops.h"
 
 namespace pic_gen {
 

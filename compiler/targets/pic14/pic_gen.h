@@ -25,12 +25,7 @@ using gen_lines::wide;
 // "\tmovlw D'<n>'" and the like: an instruction with a decimal literal.
 std::string literal(const char* mnemonic, unsigned value);
 
-// The shared line writer; a generator is not told which operation it serves.
-class CGenLines : public gen_lines::CGenLines {
-public:
-    CGenLines(CExprOp* result, std::uint16_t position, int /*operation*/, std::int32_t line)
-        : gen_lines::CGenLines(result, position, line) {}
-};
+using gen_lines::CGenLines;
 
 using gen_lines::consume;
 using gen_lines::end_lines;

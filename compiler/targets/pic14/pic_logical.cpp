@@ -8,7 +8,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 
 using pic_gen::CGenLines;
@@ -51,7 +50,7 @@ void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, st
         pic_gen::error(0, "Code error #target1");
         return;
     }
-    CGenLines out(result, append_increment(x, result, 0), TOP_GEN_NEGATE, 0);
+    CGenLines out(result, append_increment(x, result, 0), 0);
     switch (x->opcode) {
     case OP_CONST:
         if (wide(x)) {
@@ -91,7 +90,7 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
         pic_gen::error(0, "Code error #target1");
         return;
     }
-    CGenLines out(result, append_increment(x, result, 0), TOP_GEN_LOGICAL_NOT, 0);
+    CGenLines out(result, append_increment(x, result, 0), 0);
     switch (x->opcode) {
     case OP_CONST: out.add(format("\tmovlw D'%d'", pic_gen::const_value(x) == 0 ? 1 : 0)); break;
     case OP_VAR:
@@ -122,7 +121,7 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
     }
     std::uint16_t at = append_decrement(x, result, out.position());
     if (width == 16) {
-        CGenLines high(result, at, TOP_GEN_LOGICAL_NOT, 0);
+        CGenLines high(result, at, 0);
         high.add(std::string("\tclrf ") + TMP_NEW);
         high.add(ctl(-1, true));
         at = high.position();
@@ -136,7 +135,7 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
     const std::string l1 = target_new_label();
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_LOGICAL_AND, line);
+    CGenLines out(result, at, line);
 
     if (!wide(left) && !wide(right)) {
         // A zero operand jumps to L1 with W = 0, past "movlw 1".
@@ -245,7 +244,7 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
     const std::string label = target_new_label();
     std::uint16_t at = append_increment(left, result, 0);
     at = append_increment(right, result, at);
-    CGenLines out(result, at, TOP_GEN_LOGICAL_OR, line);
+    CGenLines out(result, at, line);
 
     // a: any non-zero byte makes the result 1 at once.
     const auto test_low_true = [&](CExprOp* x, const char* error) {

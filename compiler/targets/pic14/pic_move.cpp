@@ -6,7 +6,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 
 using pic_gen::CGenLines;
@@ -156,7 +155,7 @@ void stage(CGenLines& out, CExprOp* x, bool high_first) {
 
 void CPICTarget::gen_move(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t* position, std::int32_t line,
                           std::int32_t high_first) {
-    CGenLines out(result, position ? *position : 0, TOP_GEN_MOVE, line);
+    CGenLines out(result, position ? *position : 0, line);
     CExprOp* const operands[2] = {left, right};
     const char* const errors[2] = {"Code error #pic57", "Code error #pic58"};
     for (int i = 0; i < 2; ++i) {

@@ -11,7 +11,6 @@
 #include "compiler/targets/pic14/pic_gen.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -190,7 +189,7 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
 enum class ShiftKind { LEFT, RIGHT, LEFT_ASSIGN, RIGHT_ASSIGN };
 
 void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width, std::int32_t line,
-           ShiftKind kind, int operation) {
+           ShiftKind kind) {
     std::uint16_t at = target.append_increment(op1, result, 0);
     at = target.append_increment(op2, result, at);
     const bool assign = kind == ShiftKind::LEFT_ASSIGN || kind == ShiftKind::RIGHT_ASSIGN;
@@ -198,7 +197,7 @@ void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::ui
     if (!operands_fit(op1, op2, assign ? (left ? "<<=" : ">>=") : nullptr, line)) return;
 
     const unsigned count = pic_gen::const_value(op2);
-    CGenLines out(result, at, operation, line);
+    CGenLines out(result, at, line);
     if (assign)
         assign_shift(out, op1, count, left);
     else
@@ -214,20 +213,20 @@ void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::ui
 
 void CPICTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                 std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::LEFT, TOP_GEN_SHIFT_LEFT);
+    shift(*this, left, count, result, width, line, ShiftKind::LEFT);
 }
 
 void CPICTarget::gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                  std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::RIGHT, TOP_GEN_SHIFT_RIGHT);
+    shift(*this, left, count, result, width, line, ShiftKind::RIGHT);
 }
 
 void CPICTarget::gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                        std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::LEFT_ASSIGN, TOP_GEN_SHIFT_LEFT_ASSIGN);
+    shift(*this, left, count, result, width, line, ShiftKind::LEFT_ASSIGN);
 }
 
 void CPICTarget::gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                         std::int32_t line) {
-    shift(*this, left, count, result, width, line, ShiftKind::RIGHT_ASSIGN, TOP_GEN_SHIFT_RIGHT_ASSIGN);
+    shift(*this, left, count, result, width, line, ShiftKind::RIGHT_ASSIGN);
 }

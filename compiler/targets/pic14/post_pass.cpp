@@ -20,7 +20,7 @@
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/gen_lines.h"
-#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -123,7 +123,7 @@ private:
     std::int16_t bank_of(std::uint16_t address) const { return m_map ? m_map->bank_of(address) : 0; }
     // The chip has more than two RAM banks: the second bank bit is managed.
     bool manages_second_bank_bit() const { return m_map && m_map->bank_count() > 2; }
-    static CProgramVariable symbol_any_scope(const char* name) { return current_program().find_variable(name, true); }
+    static CProgramVariable symbol_any_scope(const char* name) { return current_compile().find_variable(name, true); }
 
     CAsmFileLines& m_file;
     const CCompileOptions& m_options;
@@ -213,7 +213,7 @@ bool CPostPass::bank_lines_to_bits() {
                 std::string word;
                 for (; is_above_blank(*q) && word.size() < MAX_BANK_WORD; ++q) word.push_back(*q);
                 const CProgramVariable v =
-                    word.empty() ? CProgramVariable{} : current_program().find_variable(word.c_str() + 1, false);
+                    word.empty() ? CProgramVariable{} : current_compile().find_variable(word.c_str() + 1, false);
                 if (!v.found) {
                     report_assembler_error(message_ring().format_str("Unknown variable '%s'", word.c_str()));
                     return false;
@@ -331,7 +331,7 @@ void CPostPass::fix_pages() {
 }
 
 void CPostPass::check_timing() {
-    for (const std::string& name : current_program().timing_critical_functions()) {
+    for (const std::string& name : current_compile().timing_critical_functions()) {
         const std::string code = name + "__code";
         const std::string end = name + "__end";
         CListNode* node = next_node(&m_file);
@@ -406,6 +406,6 @@ void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnaly
 void CPICTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
     CPICPageFixer fixer(PIC14_PROGRAM_WORDS);
     // The timing-critical routines count the page instructions of their calls.
-    fixer.set_cycle_counted_routines(current_program().timing_critical_functions());
+    fixer.set_cycle_counted_routines(current_compile().timing_critical_functions());
     ::post_proceed(file, options, fixer);
 }

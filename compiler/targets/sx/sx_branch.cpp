@@ -10,7 +10,7 @@
 
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
-#include "compiler/codegen/target/variable_facts.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/targets/sx/sx_gen.h"
 #include "compiler/targets/sx/sx_target.h"
 
@@ -43,8 +43,8 @@ private:
     CLineArrayPtr m_lines;
 };
 
-bool is_wide(const CVariable* v) { return variable_bit_width(v) > 8; }
-std::string name_of(const CVariable* v) { return text(variable_table_name(v)); }
+bool is_wide(const CVariable* v) { return current_compile().variable_bit_width(v) > 8; }
+std::string name_of(const CVariable* v) { return text(current_compile().variable_table_name(v)); }
 
 std::string load_const(unsigned value) { return format("\tmov w, #%u", value); }
 std::string load_xor(unsigned value) { return format("\txor w, #%u", value); }

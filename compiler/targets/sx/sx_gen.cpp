@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"

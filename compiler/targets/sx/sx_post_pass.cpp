@@ -8,7 +8,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/program_size.h"
-#include "compiler/codegen/target/program_queries.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/program_memory.h"
@@ -117,7 +117,7 @@ void CSXPostPass::drop_zero_test_mask() {
         if (!begins_with(p, "mov w, ")) continue;
         const char* operand = skip_blanks(p + 7);
         const std::string name(operand, static_cast<std::size_t>(skip_word(operand) - operand));
-        if (name.size() < 2 || !current_program().find_variable(name.c_str() + 1, true).found) continue;
+        if (name.size() < 2 || !current_compile().find_variable(name.c_str() + 1, true).found) continue;
         CListNode* mask = next_node(node);
         CListNode* test = next_node(mask);
         if (!mask || !test || !begins_with(skip_spaces(text_of(mask)), "and w, #255")) continue;
@@ -205,7 +205,7 @@ void CSXPostPass::fix_pages() {
 }
 
 void CSXPostPass::check_timing() {
-    for (const std::string& name : current_program().timing_critical_functions()) {
+    for (const std::string& name : current_compile().timing_critical_functions()) {
         const std::string code = name + "__code";
         const std::string end = name + "__end";
         CListNode* node = next_node(&m_file);

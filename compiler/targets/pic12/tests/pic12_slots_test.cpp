@@ -357,8 +357,7 @@ TEST_F(Pic12Slots, TopOfMemoryResetWordByChip) {
          {"start__code\r\n", "\t;reset vector\r\n", "\tEND\r\n"},
          {"assembler error: Internal error CPIC5XTarget::post_proceed"}},
     };
-    target_test::ClosedProgram closed;
-    target_test::ProgramScope program(closed);
+    target_test::ConnectedCompile compile;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);
         clear_reports();

@@ -154,6 +154,8 @@ TEST(Pic14Branch, LoopTestLines) {
 }
 
 TEST(Pic14Branch, UnsuitableBitTestsGiveNoLines) {
+    CCompileContext context;
+    target_test::ConnectedCompile compile;  // it answers for the variables
     target_test::DeviceScope chip("PIC16F877");
     const auto x = variable("_x", 8), v = variable("_v", 16);
     CPICTarget target;

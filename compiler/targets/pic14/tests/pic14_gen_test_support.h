@@ -76,10 +76,11 @@ inline Lines load_code(const std::string& name, std::uint16_t width) {
 // Labels numbered from a chosen start for the length of one scope, as the
 // compiler object gives them; the target and the saved instructions stay
 // those of the compile connected before, if any, which comes back afterwards.
+// The program is a test compile's (TestCompile).
 class LabelsFrom : public target_test::TestCompile {
 public:
     explicit LabelsFrom(int first)
-        : TestCompile(compile_connected() ? current_compile().compile_target() : nullptr, first),
+        : TestCompile(codegen_state().compile ? codegen_state().compile->compile_target() : nullptr, first),
           m_outer(codegen_state().compile) {}
 
     void count_saved_instructions(int instructions) override {
