@@ -18,6 +18,7 @@
 #include "compiler/ide/assemble/assemble.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
+#include "platform/plugin.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
 #include "test_support.h"
@@ -439,7 +440,14 @@ TEST_F(AssembleTest, TheOptionsDialogsLibraryCheck) {
     for (const std::string& bad : {std::string("noerase.so"), std::string("noinit.so"), std::string("missing.dll"),
                                    dir() + "/libfakeprg.so", std::string("..")})
         EXPECT_EQ(plugin_library_problem(bad, bin), "Wrong library") << bad;
-    // The default setting names the programmer plug-in built beside zekw.
+    // The default setting names the programmer plug-in built beside zekw. In
+    // the environment the window toolkit it links stays loaded for the whole
+    // run; here the plug-in alone brings it in, so it is held open to the end,
+    // as there, and the check's own close unloads only the plug-in.
+    static platform::PluginLibrary toolkit_holder;
+    ASSERT_TRUE(toolkit_holder.is_open() ||
+                toolkit_holder.open("libzekquillet.so", ZEK_BIN_DIR, platform::PluginLibrary::Unload::AtExit))
+        << toolkit_holder.problem();
     EXPECT_EQ(plugin_file_name("zekquillet.dll", ZEK_BIN_DIR), "libzekquillet.so");
     EXPECT_EQ(plugin_library_problem("zekquillet.dll", ZEK_BIN_DIR), "");
 }
