@@ -14,17 +14,14 @@
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 
-CTarget* routine_target() {
-    CCompiler* compiler = compiler_state().current_compiler;
-    return compiler ? compiler->target() : nullptr;
-}
+CTarget* routine_target() { return current_compiler().target(); }
 
 namespace {
 
 // The current chip when it is a 14-bit PIC of several code pages, else null.
 const CDeviceInfo* paged_fourteen_bit_chip() {
-    const CDeviceInfo* device = device_state().current_device;
-    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    const CDeviceInfo* device = &current_chip();
+    if (!routine_target() || device->family != FAMILY_PIC) return nullptr;
     if (device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return nullptr;
     return device;
 }
@@ -40,8 +37,8 @@ namespace {
 
 // The PIC chip of the compile, or null on another family.
 const CDeviceInfo* pic_chip() {
-    const CDeviceInfo* device = device_state().current_device;
-    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    const CDeviceInfo* device = &current_chip();
+    if (!routine_target() || device->family != FAMILY_PIC) return nullptr;
     return device;
 }
 
@@ -89,8 +86,7 @@ int port_bank_select_cycles() {
 std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
 
 CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return nullptr;
+    CCompiler* compiler = &current_compiler();
     const std::string name = routine_parameter_name(decorated_name);
     // A unit's globals move to the program's variables at the end of the
     // unit, so one made in an earlier unit is found there.

@@ -19,9 +19,16 @@
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/programming_error.h"
 #include "platform/profile.h"
 
 CCompilerState& compiler_state() { return CCurrentState<CCompilerState>::get(); }
+
+CCompiler& current_compiler() {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) programming_error("the compiler object was asked for with none current");
+    return *compiler;
+}
 
 namespace {
 
@@ -38,14 +45,9 @@ const char* plain_variable_name(const CVariable* variable) {
     return name[0] == '_' ? name + 1 : name;
 }
 
-std::uint32_t current_device_family() {
-    return device_state().current_device ? device_state().current_device->family : FAMILY_SX;
-}
+std::uint32_t current_device_family() { return current_chip().family; }
 
-int is_twelve_bit_chip() {
-    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device) ? 1
-                                                                                                                   : 0;
-}
+int is_twelve_bit_chip() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()) ? 1 : 0; }
 
 int is_helper_routine_name(const char* name) {
     if (!name) return 0;
@@ -122,7 +124,7 @@ int CCompiler::define_predefined_macros() {
 
 void CCompiler::enter_registers() {
     int count = 0;
-    const CRegisterEntry* r = entered_registers(current_device_family(), device_state().current_device, &count);
+    const CRegisterEntry* r = entered_registers(current_device_family(), &current_chip(), &count);
     for (int i = 0; i < count; ++i) {
         auto* v = new CVariable(8, r[i].name, nullptr);
         if (!add_variable(v)) {

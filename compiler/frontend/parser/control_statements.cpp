@@ -257,7 +257,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
         if (token_kind(*cursor) != TK_ELSE && opt_level(options) >= 1 && width == 8 &&
             is_single_instruction(scratch.lines())) {
             // One instruction: skipped when the condition is false.
-            compiler_state().current_compiler->add_instructions_saved(1);
+            current_compiler().add_instructions_saved(1);
             append_lines(*block->ensure_lines(), target->emit_test_zero(), nullptr, 1);
         } else {
             add_goto_if_zero(block, false_label.c_str(), width);
@@ -315,10 +315,10 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
     if (first && opt_level(options) >= 1 && token_kind(first) == TK_NUMBER &&
         token_kind(peek_next_token(first)) == TK_RPAREN) {
         // A constant condition: no test.
-        compiler_state().current_compiler->add_instructions_saved(4);
+        current_compiler().add_instructions_saved(4);
         if (token_of(first)->m_value == 0) {
             add_goto(block, exit.c_str());
-            compiler_state().current_compiler->add_instructions_saved(-1);
+            current_compiler().add_instructions_saved(-1);
         }
         for (int i = 0; i < 3; ++i) advance_token(block, cursor);
         done = true;

@@ -49,9 +49,7 @@ std::string joined(const CLineArrayPtr& lines) {
     return out;
 }
 
-void add_instructions_saved(int n) {
-    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(n);
-}
+void add_instructions_saved(int n) { current_compiler().add_instructions_saved(n); }
 
 // The element texts of a RAM array initialiser: the load of the value and
 // its store into element index.
@@ -117,13 +115,13 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
     CTarget* target = current_target();
-    if (!target || !compiler_state().current_compiler) return 0;
+    if (!target) return 0;
     if (token_kind(*cursor) != TK_LBRACE) {
         report_error(token_line(*cursor, -2), "Error in const array definition");
         return 0;
     }
     const int line = token_line(*cursor, -2);
-    const int number = compiler_state().current_compiler->next_string_table_number();
+    const int number = current_compiler().next_string_table_number();
     CInitVariable* table = make_hidden_table(line, number, 8);
     if (!table) return 0;
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
@@ -232,7 +230,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             variable =
                 (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1)) : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
-        if (block != compiler_state().current_compiler && is_mode_register_name(name)) variable->take_program_name();
+        if (block != &current_compiler() && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
             delete variable;
             variable = nullptr;

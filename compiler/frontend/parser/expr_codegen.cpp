@@ -107,10 +107,10 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
     case static_cast<std::int32_t>(TK_IDENT): {
         const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
         // A name that is a function's decorated name stands for its call.
-        if (name[0] == '_' && compiler_state().current_compiler) {
-            if (const CFunction* f = compiler_state().current_compiler->find_function(name + 1)) {
+        if (name[0] == '_') {
+            if (const CFunction* f = current_compiler().find_function(name + 1)) {
                 auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                if (CTarget* target = compiler_state().current_compiler->target()) {
+                if (CTarget* target = current_compiler().target()) {
                     std::string call;
                     target->line_call(f->decorated_name(), call);
                     r->lines.at(0)->assign(call.c_str());

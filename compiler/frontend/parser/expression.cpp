@@ -384,9 +384,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
                 delete_tree(node);
                 return nullptr;
             }
-        } else if (CFunction* f = compiler_state().current_compiler
-                                      ? compiler_state().current_compiler->find_function(name)
-                                      : nullptr) {
+        } else if (CFunction* f = current_compiler().find_function(name)) {
             if (prefix != UO_NONE) {
                 fail(t->m_line, "Unexpected unar operation");
                 return nullptr;
