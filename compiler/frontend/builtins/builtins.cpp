@@ -434,7 +434,7 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
     const CBuiltin* b = find_builtin(name);
     if (!b) return 0;
     CTarget* target = current_target();
-    if (!block || !cursor || !target) return 0;
+    if (!block || !cursor) return 0;
     if (!*cursor) {
         report_error(0, "Error in function definition");
         return 0;

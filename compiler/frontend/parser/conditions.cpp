@@ -131,7 +131,6 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
 int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside, const CCompileOptions* options,
                             const char* false_label) {
     CTarget* target = current_target();
-    if (!target) return 0;
     const int level = options ? options->m_opt_level : 2;
     CLineArrayPtr lines;
     int saved = 0;

@@ -55,7 +55,6 @@ void add_instructions_saved(int n) { current_compiler().add_instructions_saved(n
 // its store into element index.
 void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
     CTarget* target = current_target();
-    if (!target) return;
     std::string load;
     target->line_load_const(value, load);
     array->set_value_text(with_line_end(load).c_str(), 2 * index);
@@ -115,7 +114,6 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
     CTarget* target = current_target();
-    if (!target) return 0;
     if (token_kind(*cursor) != TK_LBRACE) {
         report_error(token_line(*cursor, -2), "Error in const array definition");
         return 0;
@@ -329,7 +327,6 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 
 int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
     CTarget* target = current_target();
-    if (!target) return 0;
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
         if (equals != 1) return equals ? 1 : 0;
@@ -395,7 +392,7 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
     CTarget* target = current_target();
-    if (!target || !*cursor) return 0;
+    if (!*cursor) return 0;
     if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
     int line = token_line(*cursor, -2);
     CVariable* variable = block->find_symbol(name, 0);

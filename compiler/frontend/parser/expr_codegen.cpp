@@ -222,10 +222,6 @@ void CExpression::build_op_list(CExprNode* root) {
 
 bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root) {
     CTarget* target = current_target();
-    if (!target) {
-        report_error(m_line, "General error");
-        return false;
-    }
     const std::uint16_t w = m_width;
     const std::int32_t line = m_line;
     const std::int32_t code = r->opcode;
@@ -350,7 +346,6 @@ void CExpression::generate(const CCompileOptions* options_in) {
 
 void CExpression::finish_lone_operand(CExprOp* op) {
     CTarget* target = current_target();
-    if (!target) return;
     // The operand's own lines (its name) are replaced: collect, then write.
     std::vector<std::string> out;
     auto take = [&out](const CLineArrayPtr& lines) {
@@ -417,7 +412,6 @@ void CExpression::adjust_width(CExprOp* op) {
     }
     if (m_width == 16 && op->width == 8) {
         CTarget* target = current_target();
-        if (!target) return;
         CRecordLines out(op->lines);
         out.add(target->emit_clear_var(TMP_NEW, 0));
         out.add(tmp_control_line(-1));

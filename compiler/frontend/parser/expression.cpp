@@ -459,10 +459,6 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
     CTarget* target = current_target();
     int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     if (!advance_token(this, cursor)) {
         fail(line, "Unexpected end of file");
         return nullptr;

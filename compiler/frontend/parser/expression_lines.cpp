@@ -49,7 +49,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
                              int short_form, std::uint16_t deref_count, std::uint16_t* width,
                              std::uint32_t terminator) {
     CTarget* target = current_target();
-    if (!target || !*cursor) return 0;
+    if (!*cursor) return 0;
     if (skip_first) {
         const int line = token_line(*cursor, 0);
         if (!advance_token(block, cursor)) {

@@ -158,7 +158,6 @@ bool is_keyword(std::uint32_t kind) {
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
     CTarget* target = current_target();
-    if (!target) return;
     append_lines(*block->ensure_lines(),
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
                               : target->emit_decrement(v->table_name(), v->bit_width()),
@@ -280,7 +279,7 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
 int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
                        int line) {
     CTarget* target = current_target();
-    if (!target || !advance_token(block, cursor)) {
+    if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
@@ -327,7 +326,6 @@ namespace {
 // (reported).
 int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
     CTarget* target = current_target();
-    if (!target) return 0;
     const CParamRecord* first = callee->param(0);
     const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
     if (no_parameters) {
@@ -492,7 +490,6 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
     CTarget* target = current_target();
-    if (!target) return;
     if (options && options->m_save_context) {
         CLineArrayPtr save = target->emit_save_context();
         const bool saves = save && save->count() > 0;
@@ -765,7 +762,6 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             continue;
         case TK_GOTO: {
             CTarget* target = current_target();
-            if (!target) return 0;
             record_label(block, t, true);
             std::string jump;
             target->line_goto(t->m_text.c_str(), jump);
@@ -800,7 +796,6 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
     CTarget* target = current_target();
-    if (!target) return 0;
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;

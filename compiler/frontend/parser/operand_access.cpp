@@ -42,10 +42,6 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
                                        std::int32_t prefix) {
     CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     const std::uint16_t width = variable->bit_width();
     const char* table = variable->table_name();
 
@@ -157,10 +153,6 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
                                                std::int32_t prefix) {
     CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     CExprNode* node = new_code_node(variable->bit_width());
     auto give_up = [&](int at, const char* text) -> CExprNode* {
         delete_tree(node);

@@ -76,9 +76,7 @@ bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; 
 
 // The equ lines of one placed object, at the end of the list.
 void declare(CAsmLineList& out, const char* name, std::uint16_t address, int size) {
-    CTarget* t = current_target();
-    if (!t) return;
-    append_lines(out, t->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
+    append_lines(out, current_target()->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
 }
 
 // The assembly name under which a variable is declared: its table name, cut
@@ -241,10 +239,8 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
         v->set_address(address);
     else
         delete v;
-    if (CTarget* t = current_target()) {
-        if (CLineArrayPtr lines = t->declare_variable(name, address, 1))
-            for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
-    }
+    if (CLineArrayPtr lines = current_target()->declare_variable(name, address, 1))
+        for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
     return 1;
 }
 
@@ -661,8 +657,8 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
     const CDeviceInfo* device = &current_chip();
     CTarget* t = current_target();
-    if (!t || t->family() != FAMILY_PIC || device->family != FAMILY_PIC || device->pages < 2 ||
-        is_pic16c5x_device(device) || is_pic12c5xx_device(device))
+    if (t->family() != FAMILY_PIC || device->family != FAMILY_PIC || device->pages < 2 || is_pic16c5x_device(device) ||
+        is_pic12c5xx_device(device))
         return;
     CRamMap& map = *device_state().ram_map;
     if (map.bank_count() < 2) return;
