@@ -20,11 +20,10 @@ const std::string RELEASE = TMP_RELEASE;
 
 // The routine's new body, its parameter made, with the routine's label and
 // the bank line of the parameter (an empty line when the target gives
-// none); null when there is no compile to make it in or the parameter cannot
-// be made.
+// none); null when the parameter cannot be made.
 CFunctionBody* start_routine_body(CFunction* function) {
     CCompiler* compiler = &current_compiler();
-    if (!function || !compiler->target()) return nullptr;
+    if (!function) return nullptr;
     if (!routine_parameter(function->decorated_name(), 8)) return nullptr;
     auto* body = new CFunctionBody(new CNamedList(function->decorated_name()), compiler, function);
     function->set_body(body);

@@ -260,8 +260,7 @@ int parse_decimal(const char* text, std::uint32_t* value) {
 int get_clock_freq(std::uint32_t* freq) {
     const char* text = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
     if (!text) {
-        CTarget* target = routine_target();
-        *freq = target ? target->default_clock_frequency() : 0;
+        *freq = current_target()->default_clock_frequency();
         return *freq != 0 ? 1 : 0;
     }
     return parse_decimal(text, freq) && *freq != 0 ? 1 : 0;
@@ -273,8 +272,7 @@ bool sx_turbo_mode() {
 }
 
 CDelayFunction* new_delay_function(const char* name, std::uint32_t clocks_per_unit) {
-    CTarget* target = routine_target();
-    if (target && target->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
+    if (current_target()->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
     return new CPICDelayFunction(name, clocks_per_unit);
 }
 
@@ -299,7 +297,7 @@ int choose_delay_loop(double T, double c, int* n, int* k) {
 
 int generate_delay_body(CDelayFunction* function) {
     CCompiler* compiler = &current_compiler();
-    if (!function || !compiler->target()) return 0;
+    if (!function) return 0;
     auto* body = new CFunctionBody(new CNamedList(function->decorated_name()), compiler, function);
     function->set_body(body);
     CRoutineLines out(*body);

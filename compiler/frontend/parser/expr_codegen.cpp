@@ -110,14 +110,13 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
         if (name[0] == '_') {
             if (const CFunction* f = current_compiler().find_function(name + 1)) {
                 auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                if (CTarget* target = current_compiler().target()) {
-                    std::string call;
-                    target->line_call(f->decorated_name(), call);
-                    r->lines.at(0)->assign(call.c_str());
-                    if (CLineArrayPtr result = target->emit_load_call_result())
-                        for (std::size_t i = 0; i < result->lines().size(); ++i)
-                            r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
-                }
+                CTarget* target = current_target();
+                std::string call;
+                target->line_call(f->decorated_name(), call);
+                r->lines.at(0)->assign(call.c_str());
+                if (CLineArrayPtr result = target->emit_load_call_result())
+                    for (std::size_t i = 0; i < result->lines().size(); ++i)
+                        r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
                 return r;
             }
         }

@@ -70,7 +70,6 @@ CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width) 
 }
 
 int CConstArray::build_string_table(int line, const char* text, const CCompileOptions* options) {
-    if (!current_compiler().target()) return 0;
     if (!text) text = "";
     // An earlier table of the same string serves again: the first one made.
     // Only tables made for strings count: a numeric table has an empty string
@@ -80,7 +79,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
         return 1;
     }
 
-    CTarget* target = current_compiler().target();
+    CTarget* target = current_target();
     const int number = current_compiler().next_string_table_number();
     // A target that reads program memory directly needs no computed jump.
     CLineArrayPtr native = options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
