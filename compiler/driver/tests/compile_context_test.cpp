@@ -15,6 +15,7 @@
 #include "compiler/driver/compile_context.h"
 #include "compiler/driver/driver.h"
 #include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -243,14 +244,16 @@ TEST(CompileContextsDeathTest, ThePartsStateOutsideACompileAborts) {
     }
 }
 
-// Inside a context, a part that needs the compile's compiler object or its
-// chip and finds none was run before the compile made it or after it ended:
+// Inside a context, a part that needs the compile's compiler object, its chip
+// or the define table of the unit being read, and finds none, was run before
+// the compile made it or after it ended:
 // it stops with what was missing, rather than skip its work or answer for a
 // chip of its own choosing.
-TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectOrNoChipAborts) {
+TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectChipOrDefineTableAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* no_compiler = "programming error: the compiler object was asked for with none current";
     const char* no_chip = "programming error: the chip was asked for with none chosen";
+    const char* no_table = "programming error: a directive was recorded with no define table of a unit";
     struct Part {
         const char* name;
         void (*ask)();
@@ -272,6 +275,9 @@ TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectOrNoChipAborts) {
         {"chip", [] { (void)current_chip(); }, no_chip},
         {"chip family", [] { (void)current_device_family(); }, no_chip},
         {"twelve-bit chip", [] { (void)is_twelve_bit_chip(); }, no_chip},
+        {"#define", [] { record_define("A", "1", 1); }, no_table},
+        {"#undef", [] { undefine_macro("A"); }, no_table},
+        {"#pragma", [] { record_pragma(TK_PRAGMA_UNKNOWN, "KEY", "1", 1); }, no_table},
     };
     for (const Part& part : parts) {
         SCOPED_TRACE(part.name);
