@@ -261,6 +261,8 @@ TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectChipOrDefineTableAb
     };
     const std::vector<Part> parts = {
         {"compiler object", [] { (void)current_compiler(); }, no_compiler},
+        {"compiler object without a target", [] { CCompiler compiler(new CNamedList(""), nullptr); },
+         "programming error: a compiler object was made without a target"},
         {"string tables", [] { (void)find_hidden_table(0); }, no_compiler},
         {"placement",
          [] {

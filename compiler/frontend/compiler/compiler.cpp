@@ -58,6 +58,7 @@ int is_helper_routine_name(const char* name) {
 
 CCompiler::CCompiler(CNamedList* table, CTarget* target)
     : CBlock(table, nullptr), m_target(target), m_program_variables("") {
+    if (!target) programming_error("a compiler object was made without a target");
     compiler_state().current_compiler = this;
     connect_compile(this);
 }
@@ -107,7 +108,7 @@ int CCompiler::define_predefined_macros() {
     m_functions = new CFunctionList;
     replace_table(new CNamedList(""));
 
-    if (m_target) m_define_list->define_macro(m_target->family_macro(), "");
+    m_define_list->define_macro(m_target->family_macro(), "");
 
     replace_lines(new CAsmLineList);
     m_instructions_saved = 0;
@@ -149,7 +150,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     set_pending_source_line(nullptr);
     if (counters) std::memcpy(counters->m_values, m_counters, sizeof m_counters);
 
-    if (m_target && m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
+    if (m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
         report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
 
     delete define_state().define_table;

@@ -55,7 +55,7 @@ int is_helper_routine_name(const char* name);
 class CCompiler : public CBlock, public CCompileServices {
 public:
     // Takes the table (the first variable table of the outermost scope) and
-    // the target; the function list and the define list stay null until
+    // the target, which every compile has (none stops it); the function list and the define list stay null until
     // define_predefined_macros. Becomes compiler_state().current_compiler, and
     // the compile that the code generators ask (connect_compile).
     CCompiler(CNamedList* table, CTarget* target);

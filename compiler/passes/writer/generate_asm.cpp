@@ -70,10 +70,6 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     init_compile_options(&defaults);
     const CCompileOptions& options = options_given ? *options_given : defaults;
     CTarget* target = compiler.target();
-    if (!target) {
-        report_error(0, "Internal error #g0");
-        return fail(output_path);
-    }
 
     // The program's variables join the outermost scope, where placement finds them.
     if (compiler.table()) compiler.table()->merge_variables(&compiler.program_variables());

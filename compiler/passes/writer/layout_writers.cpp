@@ -63,7 +63,6 @@ void add_buffer_line(CAsmLineList& list, const std::string& line) { list.add_lin
 
 void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOptions&, int report_faults) {
     CTarget* target = compiler.target();
-    if (!target) return;
     for (CVariable* v : global_variables(compiler)) {
         if (v->is_placeholder() || v->is_array() || v->is_extern()) continue;
         if (!v->is_initialised()) {
@@ -159,7 +158,7 @@ CArrayVariable* find_const_table(CCompiler& compiler, int number) {
 
 int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     CTarget* target = compiler.target();
-    if (!target || !find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
+    if (!find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
     const bool pic = is_pic_target(target);
     list.add_line("const_param__code\r\n");
     if (current_chip().family == FAMILY_PIC && !is_pic16c5x_device(&current_chip()) &&
@@ -268,7 +267,6 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
 
 void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
     CTarget* target = compiler.target();
-    if (!target) return;
     const bool pic = is_pic_target(target);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
