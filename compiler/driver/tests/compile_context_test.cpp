@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "compiler/driver/compile_context.h"
 #include "compiler/driver/driver.h"
 #include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/lexer/lexer.h"
+#include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -253,7 +256,7 @@ TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectChipOrDefineTableAb
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* no_compiler = "programming error: the compiler object was asked for with none current";
     const char* no_chip = "programming error: the chip was asked for with none chosen";
-    const char* no_table = "programming error: a directive was recorded with no define table of a unit";
+    const char* no_table = "programming error: a unit's macros were asked for with no define table";
     struct Part {
         const char* name;
         void (*ask)();
@@ -280,6 +283,14 @@ TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectChipOrDefineTableAb
         {"#define", [] { record_define("A", "1", 1); }, no_table},
         {"#undef", [] { undefine_macro("A"); }, no_table},
         {"#pragma", [] { record_pragma(TK_PRAGMA_UNKNOWN, "KEY", "1", 1); }, no_table},
+        {"a name that may be a macro",
+         [] {
+             auto token = std::make_unique<CToken>();
+             const char* text = "name";
+             std::int32_t line = 1;
+             (void)next_token(token, &text, &line, nullptr, 0);
+         },
+         no_table},
     };
     for (const Part& part : parts) {
         SCOPED_TRACE(part.name);

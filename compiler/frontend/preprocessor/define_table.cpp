@@ -10,16 +10,13 @@
 
 CDefineState& define_state() { return CCurrentState<CDefineState>::get(); }
 
-namespace {
-
-// The table of the unit being preprocessed, which the preprocessor (or the
-// library reader) sets up before the first directive: a directive recorded
-// with none would be dropped without a word.
 CDefineTable& unit_define_table() {
     CDefineTable* table = define_state().define_table;
-    if (!table) programming_error("a directive was recorded with no define table of a unit");
+    if (!table) programming_error("a unit's macros were asked for with no define table");
     return *table;
 }
+
+namespace {
 
 struct PragmaKey {
     const char* key;
