@@ -55,9 +55,10 @@ int is_helper_routine_name(const char* name);
 class CCompiler : public CBlock, public CCompileServices {
 public:
     // Takes the table (the first variable table of the outermost scope) and
-    // the target, which every compile has (none stops it); the function list and the define list stay null until
-    // define_predefined_macros. Becomes compiler_state().current_compiler, and
-    // the compile that the code generators ask (connect_compile).
+    // the target, which every compile has (none stops it); the function list
+    // and the define list stay null until define_predefined_macros. Becomes
+    // compiler_state().current_compiler, and the compile that the code
+    // generators ask (connect_compile).
     CCompiler(CNamedList* table, CTarget* target);
     // Deletes the function list, the target, the define list and the active
     // define table, clears compiler_state().current_compiler, deletes the RAM map, then the
