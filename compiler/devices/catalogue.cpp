@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "compiler/support/programming_error.h"
 #include "compiler/support/str.h"
 #include "platform/profile.h"
 
@@ -50,6 +51,12 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
 };
 
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
+
+const CDeviceInfo& current_chip() {
+    const CDeviceInfo* chip = device_state().current_device;
+    if (!chip) programming_error("the chip was asked for with none chosen");
+    return *chip;
+}
 
 const CDeviceInfo* find_device(std::uint32_t id) {
     for (const CDeviceInfo& device : g_device_table) {

@@ -39,6 +39,11 @@ struct CDeviceState {
 // this thread.
 CDeviceState& device_state();
 
+// The current chip. A compile always has one (the SX52BD record until one is
+// chosen); a part that finds none was run by a caller that cleared it, and
+// stops with the reason rather than answer for a chip of its own choosing.
+const CDeviceInfo& current_chip();
+
 // The record with that id (first in table order), or null.
 const CDeviceInfo* find_device(std::uint32_t id);
 // The first record whose name equals name exactly (case-sensitive), or null.

@@ -303,7 +303,7 @@ bool is_an_input(const CCommandLine& cl, const std::string& file) {
 // also an input stays.
 void remove_stale_output(const CCommandLine& cl) {
     std::vector<std::string> outputs{cl.m_output};
-    if (!cl.m_library_mode && device_state().current_device && device_state().current_device->family == FAMILY_SX)
+    if (!cl.m_library_mode && current_chip().family == FAMILY_SX)
         for (const std::string& file : sx_output_files(cl.m_output.c_str())) outputs.push_back(file);
     for (const std::string& file : outputs)
         if (!is_an_input(cl, file)) platform::remove_file(file);
@@ -688,8 +688,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options) || report_state().had_errors)
             failed = 1;
-        else if (cl.m_assemble_sx && device_state().current_device &&
-                 device_state().current_device->family == FAMILY_SX && !assemble_sx_output(cl.m_output.c_str()))
+        else if (cl.m_assemble_sx && current_chip().family == FAMILY_SX && !assemble_sx_output(cl.m_output.c_str()))
             failed = 1;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {

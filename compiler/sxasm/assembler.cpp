@@ -20,8 +20,8 @@
 using namespace asm_text;
 
 bool is_old_sx_device() {
-    const CDeviceInfo* device = device_state().current_device;
-    return device && (device->id == 1 || device->id == 2);
+    const std::uint32_t id = current_chip().id;
+    return id == 1 || id == 2;
 }
 
 std::uint16_t sx_memory_words(std::uint16_t fusex) { return sx_memory_words_for(fusex, is_old_sx_device()); }
@@ -347,7 +347,7 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
         fusex = 0x070;
     } else {
         fuse = 0xCB8;
-        fusex = device_state().current_device && device_state().current_device->id == 3 ? 0x0F0 : 0x4F0;
+        fusex = current_chip().id == 3 ? 0x0F0 : 0x4F0;
     }
     int id_chars = 0;
     for (CListNode* node = m_lines.head(); node; node = node->next()) {

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool chip_has_twelve_bit_core() {
-    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device);
-}
+bool chip_has_twelve_bit_core() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()); }
 
 }  // namespace
 

@@ -60,8 +60,8 @@ CListNode* CAsmAnalyser::next_significant_line(const CListNode* node) const {
 }
 
 int CAsmAnalyser::page_line_words() const {
-    const bool pic = device_state().current_device && device_state().current_device->family == FAMILY_PIC;
-    return pic && !is_pic12c5xx_device(device_state().current_device) ? 2 : 1;
+    const bool pic = current_chip().family == FAMILY_PIC;
+    return pic && !is_pic12c5xx_device(&current_chip()) ? 2 : 1;
 }
 
 void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {

@@ -140,8 +140,8 @@ public:
     CBankPass(CAsmLineList& list, CAsmAnalyser& analyser)
         : m_list(list), m_analyser(analyser), m_tracker(analyser, list) {
         m_map = device_state().ram_map;
-        if (!m_map && device_state().current_device) {
-            m_own_map.reset(create_ram_map(device_state().current_device->id));
+        if (!m_map) {
+            m_own_map.reset(create_ram_map(current_chip().id));
             m_map = m_own_map.get();
         }
         read_temporaries();
@@ -201,7 +201,7 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     // A port register that the built-in functions name (TRISC...) is no
     // symbol of the program; a name without the leading '_' of the program's
     // own symbols is the chip's register.
-    const int port_register = chip_port_register_address(device_state().current_device, name);
+    const int port_register = chip_port_register_address(&current_chip(), name);
     if (port_register >= 0) return static_cast<std::uint16_t>(port_register);
     if (*name == '_') ++name;
     const CProgramVariable v = current_compile().find_variable(name, true);
@@ -233,7 +233,7 @@ std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
     const std::uint16_t a = *found;
     if (a >= m_map->shared_start() && a < m_map->shared_start() + m_map->shared_size()) return std::nullopt;
     if (a == 0 || a == 2 || a == 3 || a == 4) return std::nullopt;
-    if (!is_pic16c5x_device(device_state().current_device) && (a == 10 || a == 11)) return std::nullopt;
+    if (!is_pic16c5x_device(&current_chip()) && (a == 10 || a == 11)) return std::nullopt;
     return m_map->bank_of(a);
 }
 

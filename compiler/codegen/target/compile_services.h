@@ -57,7 +57,8 @@ public:
 
     // The compile's own bookkeeping.
     //
-    // The target the program is compiled for; null while the compile has none.
+    // The target the program is compiled for; null only in a compile set up
+    // without one, which current_target() refuses.
     virtual CTarget* compile_target() = 0;
     // A new label: "label_" and the compile's next four-digit number.
     virtual std::string next_label() = 0;

@@ -42,6 +42,6 @@ void CTarget::routine_instruction(CRoutineInstruction which, const char* operand
 
 const char* CTarget::routine_result_cell() {
     if (is_sx(*this)) return nullptr;
-    const CDeviceInfo* chip = device_state().current_device;
+    const CDeviceInfo* chip = &current_chip();
     return is_pic16c5x_device(chip) || is_pic12c5xx_device(chip) ? "_C5X_tmp" : nullptr;
 }

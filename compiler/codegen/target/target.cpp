@@ -8,6 +8,7 @@
 #include "compiler/codegen/target/expr_op.h"
 #include "compiler/codegen/target/gen_lines.h"
 #include "compiler/codegen/target/target_ops.h"
+#include "compiler/support/programming_error.h"
 #include "compiler/support/str.h"
 
 CTarget::~CTarget() = default;
@@ -109,7 +110,11 @@ std::int32_t CTarget::has_short_return_const() { return 0; }
 
 CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
-CTarget* current_target() { return current_compile().compile_target(); }
+CTarget* current_target() {
+    CTarget* target = current_compile().compile_target();
+    if (!target) programming_error("the target was asked for with none in the compile");
+    return target;
+}
 
 void count_instructions_saved(int instructions) { current_compile().count_saved_instructions(instructions); }
 

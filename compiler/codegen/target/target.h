@@ -146,9 +146,9 @@ private:
                                         std::int32_t increment_uo, std::int32_t decrement_uo, const char* operation);
 };
 
-// The target of the current compile (compile_services.h): null while the
-// compile has none. Every one of these three aborts when no compile is
-// connected.
+// The target of the current compile (compile_services.h). A compile has its
+// target from the start; one without it aborts, as every one of these three
+// does when no compile is connected.
 CTarget* current_target();
 
 // A new label for a generator that needs one of its own: "label_" and the next

@@ -182,13 +182,4 @@ TEST_F(LinesTargetCalls, OnlyTheNoBankFormsDropBankLines) {
                                    "\tdecfsz _n, 1\r\n", "\tdecfsz _m, 1\r\n"}));
 }
 
-TEST_F(LinesTargetCalls, WithoutATargetNothingIsAppendedAndTheFaultIsReported) {
-    CAsmLineList list;
-    emit_store_w("_x", list, 0);
-    EXPECT_EQ(list.count(), 0);
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0], "line    1: Internal error emit_store_w");
-    EXPECT_EQ(report_state().had_errors, 1);
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/target_calls.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/expr_op.h"
 #include "compiler/codegen/tests/target_test_support.h"
@@ -135,8 +136,6 @@ TEST(TargetCompile, TheGeneratorsAskTheConnectedCompile) {
         count_instructions_saved(3);
         count_instructions_saved(2);
         EXPECT_EQ(compile.saved(), 5);
-        compile.set_target(nullptr);
-        EXPECT_EQ(current_target(), nullptr);
     }
     EXPECT_EQ(codegen_state().compile, nullptr);
 }
@@ -156,6 +155,19 @@ TEST(TargetCompileDeathTest, AskingTheCompileWithNoneConnectedAborts) {
     EXPECT_DEATH(count_instructions_saved(1), reason);
     EXPECT_DEATH(current_compile().find_variable("a", true), reason);
     EXPECT_DEATH(current_compile().variable_bit_width(nullptr), reason);
+}
+
+// Every compile has its target from the start: a generator that finds none
+// was run on a compile that a caller set up without one, and stops with the
+// reason rather than write no lines.
+TEST(TargetCompileDeathTest, AskingForTheTargetOfACompileWithoutOneAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CCompileContext context;
+    target_test::ConnectedCompile compile;
+    const char* reason = "programming error: the target was asked for with none in the compile";
+    EXPECT_DEATH(current_target(), reason);
+    CAsmLineList list;
+    EXPECT_DEATH(emit_store_w("_x", list, 0), reason);
 }
 
 }  // namespace

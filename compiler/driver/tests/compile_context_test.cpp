@@ -5,13 +5,24 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/options/options.h"
 #include "compiler/driver/compile_context.h"
 #include "compiler/driver/driver.h"
+#include "compiler/frontend/compiler/compiler.h"
+#include "compiler/frontend/lexer/lexer.h"
+#include "compiler/frontend/lexer/token.h"
+#include "compiler/frontend/preprocessor/define_table.h"
+#include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/variable.h"
+#include "compiler/passes/placement/placement.h"
 #include "platform/file.h"
 #include "test_support.h"
 
@@ -233,6 +244,60 @@ TEST(CompileContextsDeathTest, ThePartsStateOutsideACompileAborts) {
             EXPECT_DEATH(part.ask(), "programming error: compiler state used outside a compile");
         }
         EXPECT_DEATH(part.ask(), "programming error: compiler state used outside a compile");
+    }
+}
+
+// Inside a context, a part that needs the compile's compiler object, its chip
+// or the define table of the unit being read, and finds none, was run before
+// the compile made it or after it ended:
+// it stops with what was missing, rather than skip its work or answer for a
+// chip of its own choosing.
+TEST(CompileContextsDeathTest, APartThatFindsNoCompilerObjectChipOrDefineTableAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* no_compiler = "programming error: the compiler object was asked for with none current";
+    const char* no_chip = "programming error: the chip was asked for with none chosen";
+    const char* no_table = "programming error: a unit's macros were asked for with no define table";
+    struct Part {
+        const char* name;
+        void (*ask)();
+        const char* reason;
+    };
+    const std::vector<Part> parts = {
+        {"compiler object", [] { (void)current_compiler(); }, no_compiler},
+        {"compiler object without a target", [] { CCompiler compiler(new CNamedList(""), nullptr); },
+         "programming error: a compiler object was made without a target"},
+        {"string tables", [] { (void)find_hidden_table(0); }, no_compiler},
+        {"placement",
+         [] {
+             struct Scope : CBlock {
+                 Scope() : CBlock(new CNamedList(""), nullptr) {}
+                 int parse(CListNode**, const CCompileOptions*) override { return 1; }
+             } block;
+             CAsmLineList out;
+             (void)map_reserved_variables(&block, out, CCompileOptions{});
+         },
+         no_compiler},
+        {"chip", [] { (void)current_chip(); }, no_chip},
+        {"chip family", [] { (void)current_device_family(); }, no_chip},
+        {"twelve-bit chip", [] { (void)is_twelve_bit_chip(); }, no_chip},
+        {"#define", [] { record_define("A", "1", 1); }, no_table},
+        {"#undef", [] { undefine_macro("A"); }, no_table},
+        {"#pragma", [] { record_pragma(TK_PRAGMA_UNKNOWN, "KEY", "1", 1); }, no_table},
+        {"a name that may be a macro",
+         [] {
+             auto token = std::make_unique<CToken>();
+             const char* text = "name";
+             std::int32_t line = 1;
+             (void)next_token(token, &text, &line, nullptr, 0);
+         },
+         no_table},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        CCompileContext context;
+        ASSERT_EQ(context.compiler.current_compiler, nullptr);
+        context.device.current_device = nullptr;
+        EXPECT_DEATH(part.ask(), part.reason);
     }
 }
 

@@ -20,11 +20,10 @@ const std::string RELEASE = TMP_RELEASE;
 
 // The routine's new body, its parameter made, with the routine's label and
 // the bank line of the parameter (an empty line when the target gives
-// none); null when there is no compile to make it in or the parameter cannot
-// be made.
+// none); null when the parameter cannot be made.
 CFunctionBody* start_routine_body(CFunction* function) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!function || !compiler || !compiler->target()) return nullptr;
+    CCompiler* compiler = &current_compiler();
+    if (!function) return nullptr;
     if (!routine_parameter(function->decorated_name(), 8)) return nullptr;
     auto* body = new CFunctionBody(new CNamedList(function->decorated_name()), compiler, function);
     function->set_body(body);
@@ -122,8 +121,8 @@ int generate_bcd_to_char_body(CFunction* function) {
 }
 
 int append_bcd_call(CBlock* block, const char* name) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!block || !compiler) return 0;
+    CCompiler* compiler = &current_compiler();
+    if (!block) return 0;
     const bool to_bcd = std::strcmp(name, "char_to_bcd") == 0;
     const char* routine = to_bcd ? "_zek_char_to_bcd" : "_zek_bcd_to_char";
     CFunction* function = compiler->find_function(routine);

@@ -117,11 +117,10 @@ int not_implemented(CBuiltinCall& call) {
 bool assembler_knows(CBuiltinCall& call, const char* name) {
     const CCompileOptions* options = call.options();
     const char* include = options ? options->m_include_file : "";
-    const CDeviceInfo* chip = device_state().current_device;
+    const CDeviceInfo* chip = &current_chip();
     if (*include != '\0' && !is_chip_include_file(chip, include)) return true;
     if (chip_include_defines(chip, name) || sx_status_bit_name(chip, name)) return true;
-    const CCompiler* compiler = compiler_state().current_compiler;
-    return compiler && compiler->asm_text_mentions(name);
+    return current_compiler().asm_text_mentions(name);
 }
 
 // The bit operand's text for the instruction: a name the assembler knows as
@@ -176,7 +175,7 @@ int compile_output_port(CBuiltinCall& call, char port) {
     if (opt_level != 0 && v && v->m_kind == TK_NUMBER && v->m_value == 0 &&
         token_kind(peek_next_token(value)) == TK_RPAREN) {
         // Writing 0 is one clear instead of a load and a store.
-        compiler_state().current_compiler->add_instructions_saved(1);
+        current_compiler().add_instructions_saved(1);
         call.append(target->emit_clear_var(reg, 0));
         for (int i = 0; i < 3; ++i)
             if (!call.advance("Error in function definition")) return 0;
@@ -322,10 +321,10 @@ int compile_set_option(CBuiltinCall& call) {
 // A port that the chip does not have: its register names another register
 // or none, so the call is refused.
 int chip_lacks_port(CBuiltinCall& call, char port) {
-    const CDeviceInfo* chip = device_state().current_device;
+    const CDeviceInfo* chip = &current_chip();
     if (!port || chip_has_port(chip, port)) return 0;
     std::string text = "The chip ";
-    text += chip ? chip->name : "?";
+    text += chip->name;
     text += " has no port ";
     text += static_cast<char>(port - 'a' + 'A');
     text += ": ";
@@ -435,7 +434,7 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
     const CBuiltin* b = find_builtin(name);
     if (!b) return 0;
     CTarget* target = current_target();
-    if (!block || !cursor || !target) return 0;
+    if (!block || !cursor) return 0;
     if (!*cursor) {
         report_error(0, "Error in function definition");
         return 0;

@@ -135,7 +135,7 @@ void quarter_unit_calls(CRoutineLines& out, const char* decorated_name, const ch
 // delay_ms made of four calls of delay_us(250) per millisecond, for a clock
 // at which no loop fills one millisecond.
 int delay_ms_through_delay_us(CDelayFunction* f, CRoutineLines& out) {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     if (!routine_parameter(f->decorated_name(), 8)) return 0;
     if (!compiler->find_function("delay_us")) {
         std::uint32_t freq = 0;
@@ -260,8 +260,7 @@ int parse_decimal(const char* text, std::uint32_t* value) {
 int get_clock_freq(std::uint32_t* freq) {
     const char* text = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
     if (!text) {
-        CTarget* target = routine_target();
-        *freq = target ? target->default_clock_frequency() : 0;
+        *freq = current_target()->default_clock_frequency();
         return *freq != 0 ? 1 : 0;
     }
     return parse_decimal(text, freq) && *freq != 0 ? 1 : 0;
@@ -273,8 +272,7 @@ bool sx_turbo_mode() {
 }
 
 CDelayFunction* new_delay_function(const char* name, std::uint32_t clocks_per_unit) {
-    CTarget* target = routine_target();
-    if (target && target->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
+    if (current_target()->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
     return new CPICDelayFunction(name, clocks_per_unit);
 }
 
@@ -298,8 +296,8 @@ int choose_delay_loop(double T, double c, int* n, int* k) {
 }
 
 int generate_delay_body(CDelayFunction* function) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!function || !compiler || !compiler->target()) return 0;
+    CCompiler* compiler = &current_compiler();
+    if (!function) return 0;
     auto* body = new CFunctionBody(new CNamedList(function->decorated_name()), compiler, function);
     function->set_body(body);
     CRoutineLines out(*body);
@@ -309,8 +307,7 @@ int generate_delay_body(CDelayFunction* function) {
 
 
 int create_delay_routine(const char* name, int line) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return 0;
+    CCompiler* compiler = &current_compiler();
     if (compiler->find_function(name)) return 1;
     std::uint32_t freq = 0;
     if (!get_clock_freq(&freq)) {
@@ -337,8 +334,7 @@ int create_delay_routine(const char* name, int line) {
 }
 
 int create_delay_s_routine(int line) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return 0;
+    CCompiler* compiler = &current_compiler();
     if (compiler->find_function("delay_s")) return 1;
     auto* f = new CFunction("delay_s", 1, TYPE_VOID, nullptr);
     f->set_param(0, CParamRecord(TYPE_CHAR));
@@ -356,8 +352,7 @@ int create_delay_s_routine(int line) {
 }
 
 int append_delay_call(CBlock* block, const char* name, int line) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!block || !compiler) return 0;
+    if (!block) return 0;
     if (std::strcmp(name, "delay_s") == 0) {
         if (!create_delay_s_routine(line)) return 0;
         append_routine_call(block, "_delay_s");
@@ -385,7 +380,7 @@ bool constant_argument(const CBuiltinCall& call, std::uint16_t* value) {
 std::uint16_t delay_minimum_argument(const char* name, int line) {
     if (std::strcmp(name, "delay_s") == 0) return 1;
     if (!create_delay_routine(name, line)) return 0;
-    const auto* f = dynamic_cast<const CDelayFunction*>(compiler_state().current_compiler->find_function(name));
+    const auto* f = dynamic_cast<const CDelayFunction*>(current_compiler().find_function(name));
     return f ? f->minimum_argument() : 1;
 }
 

@@ -14,17 +14,12 @@
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 
-CTarget* routine_target() {
-    CCompiler* compiler = compiler_state().current_compiler;
-    return compiler ? compiler->target() : nullptr;
-}
-
 namespace {
 
 // The current chip when it is a 14-bit PIC of several code pages, else null.
 const CDeviceInfo* paged_fourteen_bit_chip() {
-    const CDeviceInfo* device = device_state().current_device;
-    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    const CDeviceInfo* device = &current_chip();
+    if (device->family != FAMILY_PIC) return nullptr;
     if (device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return nullptr;
     return device;
 }
@@ -40,8 +35,8 @@ namespace {
 
 // The PIC chip of the compile, or null on another family.
 const CDeviceInfo* pic_chip() {
-    const CDeviceInfo* device = device_state().current_device;
-    if (!routine_target() || !device || device->family != FAMILY_PIC) return nullptr;
+    const CDeviceInfo* device = &current_chip();
+    if (device->family != FAMILY_PIC) return nullptr;
     return device;
 }
 
@@ -56,10 +51,7 @@ int select_bits(std::uint32_t count) {
 
 namespace {
 
-bool is_sx_target() {
-    CTarget* target = routine_target();
-    return target && target->has_turbo_cycles() != 0;
-}
+bool is_sx_target() { return current_target()->has_turbo_cycles() != 0; }
 
 }  // namespace
 
@@ -89,8 +81,7 @@ int port_bank_select_cycles() {
 std::string routine_parameter_name(const char* decorated_name) { return std::string("param00") + decorated_name; }
 
 CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) return nullptr;
+    CCompiler* compiler = &current_compiler();
     const std::string name = routine_parameter_name(decorated_name);
     // A unit's globals move to the program's variables at the end of the
     // unit, so one made in an earlier unit is found there.
@@ -108,14 +99,14 @@ CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width
 void append_routine_call(CBlock* block, const char* decorated_name, bool char_result) {
     CAsmLineList& lines = *block->ensure_lines();
     emit_store_w(routine_parameter_name(decorated_name).c_str(), lines, 0);
-    CTarget* target = routine_target();
+    CTarget* target = current_target();
     std::string call;
     target->line_call(decorated_name, call);
     block->add_code_line(call.c_str());
     if (const char* cell = char_result ? target->routine_result_cell() : nullptr) emit_load_w(cell, lines, 0);
 }
 
-CRoutineLines::CRoutineLines(CBlock& body) : m_body(body), m_target(routine_target()) {}
+CRoutineLines::CRoutineLines(CBlock& body) : m_body(body), m_target(current_target()) {}
 
 std::string CRoutineLines::new_label() { return m_body.new_label(); }
 

@@ -11,9 +11,6 @@
 class CBlock;
 class CVariable;
 
-// The current compile's target; null outside a compile.
-CTarget* routine_target();
-
 // What the final pass of a 14-bit PIC of several code pages adds, in
 // instruction cycles, around every call of a timing-critical routine: the
 // routine's page selected before the call (also from its own page) and the

@@ -83,7 +83,7 @@ void add_result_and_return(CRoutineLines& out) {
 // The variable shared by both counted loop routines: a global of the
 // program, made by the first of them.
 const char* delay_counter() {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     CVariable* counter = compiler->find_symbol(DELAY_COUNTER_NAME, 0);
     // A unit's globals move to the program's variables at the end of the unit.
     if (!counter) counter = compiler->program_variables().find_variable(DELAY_COUNTER_NAME, 0);
@@ -225,7 +225,7 @@ bool wait_loop(std::int64_t cycles, CWaitLoop* loop) {
 int write_delay_body(CFunction* function, std::int64_t padding, std::int64_t count, int nops) {
     const char* counter = count > 0 ? delay_counter() : "";
     if (!counter) return 0;
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     auto* body = new CFunctionBody(new CNamedList(function->plain_name()), compiler, function);
     function->set_body(body);
     CRoutineLines out(*body);
@@ -307,7 +307,7 @@ CBuiltinFunction::CBuiltinFunction(const char* name, std::int16_t param_count, s
     : CFunction(name, param_count, result_type, nullptr) {}
 
 CFunctionBody* CBuiltinFunction::start_body() {
-    auto* made = new CFunctionBody(new CNamedList(plain_name()), compiler_state().current_compiler, this);
+    auto* made = new CFunctionBody(new CNamedList(plain_name()), &current_compiler(), this);
     set_body(made);
     made->add_code_line(decorated_name());
     return made;
@@ -341,7 +341,7 @@ namespace {
 // A call of the counted loop routine of a whole or, with half set, a half
 // bit, made on its first use: 1, or 0 after an error (reported).
 int call_bit_delay_routine(CRoutineLines& out, int half) {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     const char* name = half ? HALF_DELAY_NAME : DELAY_NAME;
     if (!compiler->find_function(name)) {
         int ok = 0;
@@ -360,7 +360,7 @@ int call_bit_delay_routine(CRoutineLines& out, int half) {
 // delay_us, made for clocks_per_us when the program has none yet; null
 // after an error (reported).
 CFunction* ensure_delay_us(std::uint32_t clocks_per_us) {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     if (CFunction* made = compiler->find_function(DELAY_US_NAME)) return made;
     CDelayFunction* delay = new_delay_function(DELAY_US_NAME, clocks_per_us);
     if (!compiler->add_function(delay)) {
@@ -378,7 +378,7 @@ CFunction* ensure_delay_us(std::uint32_t clocks_per_us) {
 }  // namespace
 
 int CBuiltinFunction::emit_bit_wait(std::int64_t cycles, std::int64_t routine_cycles, int half) {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     CRoutineLines out(*body());
     std::uint32_t frequency = 0;
     get_clock_freq(&frequency);
@@ -604,7 +604,7 @@ namespace {
 // The routine of the compile, made, added and generated on its first use.
 template <class Routine>
 int ensure_routine(const char* name) {
-    CCompiler* compiler = compiler_state().current_compiler;
+    CCompiler* compiler = &current_compiler();
     if (compiler->find_function(name)) return 1;
     auto* routine = new Routine;
     if (!compiler->add_function(routine)) {

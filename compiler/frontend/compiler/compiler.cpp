@@ -19,9 +19,16 @@
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/programming_error.h"
 #include "platform/profile.h"
 
 CCompilerState& compiler_state() { return CCurrentState<CCompilerState>::get(); }
+
+CCompiler& current_compiler() {
+    CCompiler* compiler = compiler_state().current_compiler;
+    if (!compiler) programming_error("the compiler object was asked for with none current");
+    return *compiler;
+}
 
 namespace {
 
@@ -38,14 +45,9 @@ const char* plain_variable_name(const CVariable* variable) {
     return name[0] == '_' ? name + 1 : name;
 }
 
-std::uint32_t current_device_family() {
-    return device_state().current_device ? device_state().current_device->family : FAMILY_SX;
-}
+std::uint32_t current_device_family() { return current_chip().family; }
 
-int is_twelve_bit_chip() {
-    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device) ? 1
-                                                                                                                   : 0;
-}
+int is_twelve_bit_chip() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()) ? 1 : 0; }
 
 int is_helper_routine_name(const char* name) {
     if (!name) return 0;
@@ -56,6 +58,7 @@ int is_helper_routine_name(const char* name) {
 
 CCompiler::CCompiler(CNamedList* table, CTarget* target)
     : CBlock(table, nullptr), m_target(target), m_program_variables("") {
+    if (!target) programming_error("a compiler object was made without a target");
     compiler_state().current_compiler = this;
     connect_compile(this);
 }
@@ -105,7 +108,7 @@ int CCompiler::define_predefined_macros() {
     m_functions = new CFunctionList;
     replace_table(new CNamedList(""));
 
-    if (m_target) m_define_list->define_macro(m_target->family_macro(), "");
+    m_define_list->define_macro(m_target->family_macro(), "");
 
     replace_lines(new CAsmLineList);
     m_instructions_saved = 0;
@@ -122,7 +125,7 @@ int CCompiler::define_predefined_macros() {
 
 void CCompiler::enter_registers() {
     int count = 0;
-    const CRegisterEntry* r = entered_registers(current_device_family(), device_state().current_device, &count);
+    const CRegisterEntry* r = entered_registers(current_device_family(), &current_chip(), &count);
     for (int i = 0; i < count; ++i) {
         auto* v = new CVariable(8, r[i].name, nullptr);
         if (!add_variable(v)) {
@@ -147,7 +150,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     set_pending_source_line(nullptr);
     if (counters) std::memcpy(counters->m_values, m_counters, sizeof m_counters);
 
-    if (m_target && m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
+    if (m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
         report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
 
     delete define_state().define_table;

@@ -32,7 +32,13 @@ struct CCompilerState {
 // The compiler state of the compile running on this thread.
 CCompilerState& compiler_state();
 
-// The family of the current chip (1 PIC, 2 SX; SX while no chip is chosen):
+// The compiler object of the compile running on this thread. A compile makes
+// it before it reads any source; a part that asks while there is none was run
+// outside the compile's lifetime, and stops with the reason rather than skip
+// its work or answer "nothing".
+CCompiler& current_compiler();
+
+// The family of the current chip (1 PIC, 2 SX; see current_chip):
 // which register names the chip has is a question of the chip, not of the
 // code generator.
 std::uint32_t current_device_family();
@@ -49,9 +55,10 @@ int is_helper_routine_name(const char* name);
 class CCompiler : public CBlock, public CCompileServices {
 public:
     // Takes the table (the first variable table of the outermost scope) and
-    // the target; the function list and the define list stay null until
-    // define_predefined_macros. Becomes compiler_state().current_compiler, and
-    // the compile that the code generators ask (connect_compile).
+    // the target, which every compile has (none stops it); the function list
+    // and the define list stay null until define_predefined_macros. Becomes
+    // compiler_state().current_compiler, and the compile that the code
+    // generators ask (connect_compile).
     CCompiler(CNamedList* table, CTarget* target);
     // Deletes the function list, the target, the define list and the active
     // define table, clears compiler_state().current_compiler, deletes the RAM map, then the

@@ -396,8 +396,7 @@ LexResult Lexer::word(std::uint32_t* previous_kind, MacroChain& chain, bool* res
 
     if (w == "asm" || w == "asm:") return asm_block(w == "asm");
 
-    const CDefineEntry* macro_entry =
-        define_state().define_table ? define_state().define_table->find_live_macro(w) : nullptr;
+    const CDefineEntry* macro_entry = unit_define_table().find_live_macro(w);
     if (!macro_entry) {
         fill_text(TK_IDENT, w);
         return LEX_TOKEN;

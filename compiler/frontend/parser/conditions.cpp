@@ -131,7 +131,6 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
 int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside, const CCompileOptions* options,
                             const char* false_label) {
     CTarget* target = current_target();
-    if (!target) return 0;
     const int level = options ? options->m_opt_level : 2;
     CLineArrayPtr lines;
     int saved = 0;
@@ -160,7 +159,7 @@ int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside
     // No lines: the general path compiles the condition.
     if (!lines || lines->count() == 0) return 0;
     append_lines(*block->ensure_lines(), std::move(lines), nullptr, 1);
-    compiler_state().current_compiler->add_instructions_saved(saved);
+    current_compiler().add_instructions_saved(saved);
     for (int i = 0; i < 5; ++i) advance_token(block, cursor);
     return 1;
 }

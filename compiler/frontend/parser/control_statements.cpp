@@ -30,7 +30,6 @@ void add_label_line(CBlock* block, const std::string& label) { block->add_code_l
 
 void add_goto(CBlock* block, const char* label) {
     CTarget* target = current_target();
-    if (!target) return;
     std::string line;
     target->line_goto(label, line);
     block->add_code_line(line.c_str());
@@ -65,7 +64,6 @@ void copy_labels(CValueStack& from, CValueStack& to) {
 
 void add_goto_if_zero(CBlock* block, const char* label, std::uint16_t width) {
     CTarget* target = current_target();
-    if (!target) return;
     if (width == 16) block->add_code_line(tmp_control_line(1).c_str());
     append_lines(*block->ensure_lines(), target->emit_goto_if_zero(label, width != 8), nullptr, 1);
 }
@@ -234,7 +232,6 @@ int compile_controlled_body(CFunctionBody* block, CListNode** cursor, const CCom
 
 int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
     CTarget* target = current_target();
-    if (!target) return 0;
     const int line = token_line(*cursor, 0);
     const std::string false_label = fresh_label(block);
     CListNode* open = peek_next_token(*cursor);
@@ -257,7 +254,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
         if (token_kind(*cursor) != TK_ELSE && opt_level(options) >= 1 && width == 8 &&
             is_single_instruction(scratch.lines())) {
             // One instruction: skipped when the condition is false.
-            compiler_state().current_compiler->add_instructions_saved(1);
+            current_compiler().add_instructions_saved(1);
             append_lines(*block->ensure_lines(), target->emit_test_zero(), nullptr, 1);
         } else {
             add_goto_if_zero(block, false_label.c_str(), width);
@@ -315,10 +312,10 @@ int compile_while(CFunctionBody* block, CListNode** cursor, const CCompileOption
     if (first && opt_level(options) >= 1 && token_kind(first) == TK_NUMBER &&
         token_kind(peek_next_token(first)) == TK_RPAREN) {
         // A constant condition: no test.
-        compiler_state().current_compiler->add_instructions_saved(4);
+        current_compiler().add_instructions_saved(4);
         if (token_of(first)->m_value == 0) {
             add_goto(block, exit.c_str());
-            compiler_state().current_compiler->add_instructions_saved(-1);
+            current_compiler().add_instructions_saved(-1);
         }
         for (int i = 0; i < 3; ++i) advance_token(block, cursor);
         done = true;
@@ -455,11 +452,10 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
             return 0;
         }
         CTarget* target = current_target();
-        if (target)
-            append_lines(*block->ensure_lines(),
-                         op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
-                                      : target->emit_decrement(v->table_name(), v->bit_width()),
-                         "\r\n", 1);
+        append_lines(*block->ensure_lines(),
+                     op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
+                                  : target->emit_decrement(v->table_name(), v->bit_width()),
+                     "\r\n", 1);
     } else if (!compile_statement(block, cursor, options, nullptr, TK_RPAREN)) {
         report_error(token_line(step, line), "General error");
         return 0;
@@ -476,7 +472,7 @@ int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions
                  const char* next_test, CStr* body_label, std::uint16_t width, int is_default, int* ended_in_jump) {
     *ended_in_jump = 0;
     CTarget* target = current_target();
-    if (!*cursor || !target) {
+    if (!*cursor) {
         report_error(0, "Unexpected end of file");
         return 0;
     }

@@ -49,15 +49,12 @@ std::string joined(const CLineArrayPtr& lines) {
     return out;
 }
 
-void add_instructions_saved(int n) {
-    if (compiler_state().current_compiler) compiler_state().current_compiler->add_instructions_saved(n);
-}
+void add_instructions_saved(int n) { current_compiler().add_instructions_saved(n); }
 
 // The element texts of a RAM array initialiser: the load of the value and
 // its store into element index.
 void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
     CTarget* target = current_target();
-    if (!target) return;
     std::string load;
     target->line_load_const(value, load);
     array->set_value_text(with_line_end(load).c_str(), 2 * index);
@@ -117,13 +114,12 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
     CTarget* target = current_target();
-    if (!target || !compiler_state().current_compiler) return 0;
     if (token_kind(*cursor) != TK_LBRACE) {
         report_error(token_line(*cursor, -2), "Error in const array definition");
         return 0;
     }
     const int line = token_line(*cursor, -2);
-    const int number = compiler_state().current_compiler->next_string_table_number();
+    const int number = current_compiler().next_string_table_number();
     CInitVariable* table = make_hidden_table(line, number, 8);
     if (!table) return 0;
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
@@ -232,7 +228,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             variable =
                 (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1)) : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
-        if (block != compiler_state().current_compiler && is_mode_register_name(name)) variable->take_program_name();
+        if (block != &current_compiler() && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
             delete variable;
             variable = nullptr;
@@ -331,7 +327,6 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 
 int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
     CTarget* target = current_target();
-    if (!target) return 0;
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
         if (equals != 1) return equals ? 1 : 0;
@@ -397,7 +392,7 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
     CTarget* target = current_target();
-    if (!target || !*cursor) return 0;
+    if (!*cursor) return 0;
     if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
     int line = token_line(*cursor, -2);
     CVariable* variable = block->find_symbol(name, 0);

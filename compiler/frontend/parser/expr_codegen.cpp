@@ -107,17 +107,16 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
     case static_cast<std::int32_t>(TK_IDENT): {
         const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
         // A name that is a function's decorated name stands for its call.
-        if (name[0] == '_' && compiler_state().current_compiler) {
-            if (const CFunction* f = compiler_state().current_compiler->find_function(name + 1)) {
+        if (name[0] == '_') {
+            if (const CFunction* f = current_compiler().find_function(name + 1)) {
                 auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                if (CTarget* target = compiler_state().current_compiler->target()) {
-                    std::string call;
-                    target->line_call(f->decorated_name(), call);
-                    r->lines.at(0)->assign(call.c_str());
-                    if (CLineArrayPtr result = target->emit_load_call_result())
-                        for (std::size_t i = 0; i < result->lines().size(); ++i)
-                            r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
-                }
+                CTarget* target = current_target();
+                std::string call;
+                target->line_call(f->decorated_name(), call);
+                r->lines.at(0)->assign(call.c_str());
+                if (CLineArrayPtr result = target->emit_load_call_result())
+                    for (std::size_t i = 0; i < result->lines().size(); ++i)
+                        r->lines.at(static_cast<int>(i) + 1)->assign(result->lines()[i].c_str());
                 return r;
             }
         }
@@ -222,10 +221,6 @@ void CExpression::build_op_list(CExprNode* root) {
 
 bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root) {
     CTarget* target = current_target();
-    if (!target) {
-        report_error(m_line, "General error");
-        return false;
-    }
     const std::uint16_t w = m_width;
     const std::int32_t line = m_line;
     const std::int32_t code = r->opcode;
@@ -350,7 +345,6 @@ void CExpression::generate(const CCompileOptions* options_in) {
 
 void CExpression::finish_lone_operand(CExprOp* op) {
     CTarget* target = current_target();
-    if (!target) return;
     // The operand's own lines (its name) are replaced: collect, then write.
     std::vector<std::string> out;
     auto take = [&out](const CLineArrayPtr& lines) {
@@ -417,7 +411,6 @@ void CExpression::adjust_width(CExprOp* op) {
     }
     if (m_width == 16 && op->width == 8) {
         CTarget* target = current_target();
-        if (!target) return;
         CRecordLines out(op->lines);
         out.add(target->emit_clear_var(TMP_NEW, 0));
         out.add(tmp_control_line(-1));

@@ -384,9 +384,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
                 delete_tree(node);
                 return nullptr;
             }
-        } else if (CFunction* f = compiler_state().current_compiler
-                                      ? compiler_state().current_compiler->find_function(name)
-                                      : nullptr) {
+        } else if (CFunction* f = current_compiler().find_function(name)) {
             if (prefix != UO_NONE) {
                 fail(t->m_line, "Unexpected unar operation");
                 return nullptr;
@@ -461,10 +459,6 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
     CTarget* target = current_target();
     int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     if (!advance_token(this, cursor)) {
         fail(line, "Unexpected end of file");
         return nullptr;

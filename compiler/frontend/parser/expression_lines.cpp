@@ -49,7 +49,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
                              int short_form, std::uint16_t deref_count, std::uint16_t* width,
                              std::uint32_t terminator) {
     CTarget* target = current_target();
-    if (!target || !*cursor) return 0;
+    if (!*cursor) return 0;
     if (skip_first) {
         const int line = token_line(*cursor, 0);
         if (!advance_token(block, cursor)) {
@@ -71,8 +71,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
     switch (first->m_kind) {
     case TK_IDENT: {
         const char* name = first->m_text.c_str();
-        if (!block->find_symbol(name, 0) && !compiler_state().current_compiler->find_function(name) &&
-            !builtin_result_type(name)) {
+        if (!block->find_symbol(name, 0) && !current_compiler().find_function(name) && !builtin_result_type(name)) {
             report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
             return 0;
         }
@@ -113,7 +112,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
                 report_error(0, "Internal error #f6");
                 return 0;
             }
-            compiler_state().current_compiler->add_instructions_saved(v->bit_width() == 16 ? 3 : 1);
+            current_compiler().add_instructions_saved(v->bit_width() == 16 ? 3 : 1);
             return 1;
         }
     }

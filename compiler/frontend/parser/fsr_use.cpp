@@ -105,9 +105,7 @@ bool lines_may_change_fsr(const CAsmLineList* lines, const CBlock* block) {
             bool is_call = false;
             const std::string target = transfer_target(text, &is_call);
             if (target.empty() || is_table_routine(target)) continue;
-            const CFunction* f = target[0] == '_' && compiler_state().current_compiler
-                                     ? compiler_state().current_compiler->find_function(target.c_str() + 1)
-                                     : nullptr;
+            const CFunction* f = target[0] == '_' ? current_compiler().find_function(target.c_str() + 1) : nullptr;
             if (!f) {
                 // A jump that names no function stays inside the code at
                 // hand (a loop, a `goto`); a call of an unknown routine may

@@ -34,10 +34,9 @@ constexpr std::size_t MAX_ASM_STATEMENT_LINE = 253;
 // A label that the statement defines, or the target of its goto, for the
 // checks of the program's labels.
 void record_label(const CFunctionBody* block, const CToken* t, bool is_goto) {
-    if (!compiler_state().current_compiler) return;
     const CFunction* f = block->function();
     const char* function = f ? f->plain_name() : "";
-    CSourceLabels& labels = compiler_state().current_compiler->source_labels();
+    CSourceLabels& labels = current_compiler().source_labels();
     if (is_goto)
         labels.add_goto(t->m_text.c_str(), function, t->m_line);
     else
@@ -51,8 +50,7 @@ bool starts_with(const char* text, const char* prefix) {
 // 1 when the chip's RAM map has a region mapped into every bank, where the
 // interrupt's context can be saved.
 bool chip_has_shared_ram() {
-    if (!device_state().current_device) return false;
-    CRamMap* map = create_ram_map(device_state().current_device->id);
+    CRamMap* map = create_ram_map(current_chip().id);
     bool shared = map && map->shared_size() != 0;
     delete map;
     return shared;
@@ -60,8 +58,7 @@ bool chip_has_shared_ram() {
 
 // The number of RAM banks of the chip.
 int chip_bank_count() {
-    if (!device_state().current_device) return 0;
-    CRamMap* map = create_ram_map(device_state().current_device->id);
+    CRamMap* map = create_ram_map(current_chip().id);
     const int banks = map ? map->bank_count() : 0;
     delete map;
     return banks;
@@ -161,7 +158,6 @@ bool is_keyword(std::uint32_t kind) {
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
     CTarget* target = current_target();
-    if (!target) return;
     append_lines(*block->ensure_lines(),
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
                               : target->emit_decrement(v->table_name(), v->bit_width()),
@@ -169,9 +165,9 @@ void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
 }
 
 void add_context_variable(const char* name) {
-    if (compiler_state().current_compiler->find_symbol(name, 0)) return;
+    if (current_compiler().find_symbol(name, 0)) return;
     auto* v = new CVariable(8, name, nullptr);
-    if (!compiler_state().current_compiler->add_variable(v)) delete v;
+    if (!current_compiler().add_variable(v)) delete v;
 }
 
 // A statement that steers the flow (if, while, for, switch, a nested block)
@@ -283,7 +279,7 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
 int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
                        int line) {
     CTarget* target = current_target();
-    if (!target || !advance_token(block, cursor)) {
+    if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
@@ -312,8 +308,7 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
         return 0;
     }
     if (table->pointer_number() == -1)
-        table->set_pointer_number(
-            static_cast<std::int16_t>(compiler_state().current_compiler->next_const_table_number()));
+        table->set_pointer_number(static_cast<std::int16_t>(current_compiler().next_const_table_number()));
     const int entry = target->const_dispatch_entry_size();
     std::string load;
     target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
@@ -331,7 +326,6 @@ namespace {
 // (reported).
 int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
     CTarget* target = current_target();
-    if (!target) return 0;
     const CParamRecord* first = callee->param(0);
     const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
     if (no_parameters) {
@@ -421,9 +415,7 @@ int CFunctionBody::parse(CListNode** cursor, const CCompileOptions* options) { r
 
 int CFunctionBody::add_variable(CVariable* variable) {
     if (!variable) return 0;
-    if (compiler_state().current_compiler &&
-        compiler_state().current_compiler->find_function(plain_variable_name(variable)))
-        return 0;
+    if (current_compiler().find_function(plain_variable_name(variable))) return 0;
     return CBlock::add_variable(variable);
 }
 
@@ -498,7 +490,6 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
     CTarget* target = current_target();
-    if (!target) return;
     if (options && options->m_save_context) {
         CLineArrayPtr save = target->emit_save_context();
         const bool saves = save && save->count() > 0;
@@ -771,7 +762,6 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             continue;
         case TK_GOTO: {
             CTarget* target = current_target();
-            if (!target) return 0;
             record_label(block, t, true);
             std::string jump;
             target->line_goto(t->m_text.c_str(), jump);
@@ -806,7 +796,6 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
     CTarget* target = current_target();
-    if (!target) return 0;
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -825,7 +814,7 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             std::string ret;
             target->line_return_const(t->m_value, ret);
             body->add_code_line(ret.c_str());
-            compiler_state().current_compiler->add_instructions_saved(1);
+            current_compiler().add_instructions_saved(1);
             advance_token(body, cursor);
             return 1;
         }
@@ -930,9 +919,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         const std::uint32_t k = token_kind(n);
         if (k == TK_ASSIGN) break;
         if (k == TK_LPAREN) {
-            if (CFunction* callee = compiler_state().current_compiler
-                                        ? compiler_state().current_compiler->find_function(name)
-                                        : nullptr) {
+            if (CFunction* callee = current_compiler().find_function(name)) {
                 // A delay routine that an earlier call made takes each later
                 // call as the built-in, which knows the routine's smallest
                 // argument.

@@ -42,10 +42,6 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
                                        std::int32_t prefix) {
     CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     const std::uint16_t width = variable->bit_width();
     const char* table = variable->table_name();
 
@@ -157,10 +153,6 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
                                                std::int32_t prefix) {
     CTarget* target = current_target();
     const int line = token_line(*cursor, m_line);
-    if (!target) {
-        fail(line, "General error");
-        return nullptr;
-    }
     CExprNode* node = new_code_node(variable->bit_width());
     auto give_up = [&](int at, const char* text) -> CExprNode* {
         delete_tree(node);
@@ -233,10 +225,9 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             std::string call;
             target->line_call("const_param__code", call);
             node->add_line(call.c_str());
-            if (compiler_state().current_compiler && !find_symbol("_const_ptr__param00", 0) &&
-                !compiler_state().current_compiler->find_symbol("_const_ptr__param00", 0)) {
+            if (!find_symbol("_const_ptr__param00", 0) && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
                 auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);
-                if (!compiler_state().current_compiler->add_variable(cell)) delete cell;
+                if (!current_compiler().add_variable(cell)) delete cell;
             }
         }
     }
@@ -293,9 +284,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
             std::uint16_t w = 0;
             if (const CVariable* v = find_symbol(plain, 0)) {
                 w = v->bit_width();
-            } else if (const CFunction* f = compiler_state().current_compiler
-                                                ? compiler_state().current_compiler->find_function(plain)
-                                                : nullptr) {
+            } else if (const CFunction* f = current_compiler().find_function(plain)) {
                 w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
             } else if (std::uint32_t type = builtin_result_type(plain)) {
                 w = type == TK_CHAR ? 8 : type == TK_VOID ? 0 : 16;

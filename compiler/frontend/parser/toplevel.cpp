@@ -194,8 +194,7 @@ const char* last_instruction_line(const CAsmLineList* lines) {
 }
 
 bool chip_has_shared_ram() {
-    if (!device_state().current_device) return false;
-    CRamMap* map = create_ram_map(device_state().current_device->id);
+    CRamMap* map = create_ram_map(current_chip().id);
     bool shared = map && map->shared_size() != 0;
     delete map;
     return shared;

@@ -6,8 +6,15 @@
 
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/support/diagnostics.h"
+#include "compiler/support/programming_error.h"
 
 CDefineState& define_state() { return CCurrentState<CDefineState>::get(); }
+
+CDefineTable& unit_define_table() {
+    CDefineTable* table = define_state().define_table;
+    if (!table) programming_error("a unit's macros were asked for with no define table");
+    return *table;
+}
 
 namespace {
 
@@ -202,37 +209,37 @@ CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* sour
 }
 
 void record_define(const char* name, const char* value, std::int32_t line) {
-    if (!define_state().define_table) return;
-    if (CDefineEntry* old = define_state().define_table->find_live_macro(name ? name : "")) {
+    CDefineTable& table = unit_define_table();
+    if (CDefineEntry* old = table.find_live_macro(name ? name : "")) {
         report_warning(line < 0 ? -1 : line, message_ring().format_str("Redefinition of '%s'", name));
-        define_state().define_table->define_macro(name, value);
+        table.define_macro(name, value);
         old->m_name.assign("");
         return;
     }
-    define_state().define_table->define_macro(name, value);
+    table.define_macro(name, value);
 }
 
 void undefine_macro(const char* name) {
-    if (!define_state().define_table || !name) return;
-    if (CDefineEntry* e = define_state().define_table->find_live_macro(name)) e->m_name.assign("");
+    CDefineTable& table = unit_define_table();
+    if (!name) return;
+    if (CDefineEntry* e = table.find_live_macro(name)) e->m_name.assign("");
 }
 
 void record_pragma(std::uint32_t kind, const char* key, const char* value, std::int32_t line) {
-    if (!define_state().define_table) return;
+    CDefineTable& table = unit_define_table();
     if (is_known_pragma_kind(kind)) {
-        for (CListNode* node = define_state().define_table->first_pragma_entry(); node;
-             node = define_state().define_table->next_pragma_entry(node)) {
+        for (CListNode* node = table.first_pragma_entry(); node; node = table.next_pragma_entry(node)) {
             CDefineEntry* found = CDefineTable::entry_at(node);
             if (!found->is_live() || found->m_kind != kind) continue;
             std::string text = std::string("#pragma ") + (key ? key : "") + " " + (value ? value : "");
             report_warning(line < 0 ? -1 : line, message_ring().format_str("Redefinition of '%s'", text.c_str()));
             // The first value stays in force, now from the end of the table.
-            add_define(define_state().define_table, new CDefineEntry(*found));
+            add_define(&table, new CDefineEntry(*found));
             found->m_name.assign("");
             return;
         }
     }
-    add_define(define_state().define_table, new CDefineEntry(key, value, kind));
+    add_define(&table, new CDefineEntry(key, value, kind));
 }
 
 std::uint32_t pragma_kind_for_key(const char* key) {

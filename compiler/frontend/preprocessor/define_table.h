@@ -117,7 +117,13 @@ const char* find_pragma(const CDefineTable* table, std::uint32_t code);
 // deleted and *slot set to the new one. Gives the new table.
 CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* source);
 
-// The following work on the active table (nothing happens without one).
+// The define table of the unit being read, which the preprocessor (or the
+// library reader) sets up before it reads a token: asking while there is none
+// stops with the reason, rather than drop a directive or a macro's value
+// without a word.
+CDefineTable& unit_define_table();
+
+// The following work on the active table (unit_define_table).
 //
 // Enters a macro; a live macro of the same name gives the warning
 // "Redefinition of '%s'" at line (a negative line: without a line number) and

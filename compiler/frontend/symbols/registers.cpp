@@ -76,7 +76,7 @@ int is_predefined_register(const char* name) {
     const std::uint32_t family = current_device_family();
     if (family == FAMILY_PIC && name) {
         int count = 0;
-        if (const CChipRegister* r = chip_registers(device_state().current_device, &count)) {
+        if (const CChipRegister* r = chip_registers(&current_chip(), &count)) {
             if (!register_initials(r, count).test(static_cast<unsigned char>(name[0]))) return 0;
             for (int i = 0; i < count; ++i)
                 if (compare_exact(r[i].name, name) == 0) return 1;
@@ -111,10 +111,9 @@ const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo*
 }
 
 int is_entered_register_name(const char* name) {
-    if (!name || !device_state().current_device) return 0;
+    if (!name) return 0;
     int count = 0;
-    const CRegisterEntry* r =
-        entered_registers(device_state().current_device->family, device_state().current_device, &count);
+    const CRegisterEntry* r = entered_registers(current_chip().family, &current_chip(), &count);
     for (int i = 0; i < count; ++i)
         if (compare_exact(r[i].name, name) == 0) return 1;
     return 0;

@@ -24,13 +24,13 @@ bool is_string_table_of(int number, const char* text) {
 // index answers at once; only when its table is gone are the tables walked in
 // order, as they would be without an index.
 int earlier_string_table(const char* text) {
-    const int indexed = compiler_state().current_compiler->indexed_string_table(text);
+    const int indexed = current_compiler().indexed_string_table(text);
     if (indexed >= 0 && is_string_table_of(indexed, text)) return indexed;
     if (indexed < 0) return -1;
-    const int existing = compiler_state().current_compiler->string_table_counter();
+    const int existing = current_compiler().string_table_counter();
     for (int n = 0; n < existing; ++n) {
         if (is_string_table_of(n, text)) {
-            compiler_state().current_compiler->index_string_table(text, n);
+            current_compiler().index_string_table(text, n);
             return n;
         }
     }
@@ -40,11 +40,11 @@ int earlier_string_table(const char* text) {
 }  // namespace
 
 CInitVariable* find_hidden_table(int number) {
-    if (!compiler_state().current_compiler || number < 0) return nullptr;
+    if (number < 0) return nullptr;
     char name[16];
     hidden_table_name(number, name, sizeof name);
-    CVariable* v = compiler_state().current_compiler->find_symbol(name, 0);
-    if (!v) v = compiler_state().current_compiler->program_variables().find_variable(name, 0);
+    CVariable* v = current_compiler().find_symbol(name, 0);
+    if (!v) v = current_compiler().program_variables().find_variable(name, 0);
     if (!v || !v->is_initialised() || !v->is_array()) return nullptr;
     return static_cast<CInitVariable*>(v);
 }
@@ -53,11 +53,11 @@ CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width) 
     char name[16];
     hidden_table_name(number, name, sizeof name);
     auto* table = new CInitVariable(bit_width, name);
-    if (!compiler_state().current_compiler->add_variable(table)) {
+    if (!current_compiler().add_variable(table)) {
         delete table;
         // The tables share the globals' names: a program's own global of the
         // same name leaves the table without one.
-        if (compiler_state().current_compiler->find_symbol(name, 0))
+        if (current_compiler().find_symbol(name, 0))
             report_error(line, message_ring().format_str("The global variable '%s' has the name that the compiler "
                                                          "gives a table of constant data here; rename the variable",
                                                          name));
@@ -70,7 +70,6 @@ CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width) 
 }
 
 int CConstArray::build_string_table(int line, const char* text, const CCompileOptions* options) {
-    if (!compiler_state().current_compiler || !compiler_state().current_compiler->target()) return 0;
     if (!text) text = "";
     // An earlier table of the same string serves again: the first one made.
     // Only tables made for strings count: a numeric table has an empty string
@@ -80,20 +79,20 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
         return 1;
     }
 
-    CTarget* target = compiler_state().current_compiler->target();
-    const int number = compiler_state().current_compiler->next_string_table_number();
+    CTarget* target = current_target();
+    const int number = current_compiler().next_string_table_number();
     // A target that reads program memory directly needs no computed jump.
     CLineArrayPtr native = options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
-    if (native && !compiler_state().current_compiler->find_symbol("_const_ptr__param00", 0)) {
+    if (native && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
         auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
-        if (!compiler_state().current_compiler->add_variable(pointer)) delete pointer;
+        if (!current_compiler().add_variable(pointer)) delete pointer;
     }
 
     CInitVariable* table = make_hidden_table(line, number, bit_width());
     if (!table) return 0;
     table->set_string_text(text);
     table->set_is_string_table(1);
-    compiler_state().current_compiler->index_string_table(text, number);
+    current_compiler().index_string_table(text, number);
 
     if (native) {
         for (const std::string& l : native->lines()) table->add_value_text(l.c_str());

@@ -76,9 +76,7 @@ bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; 
 
 // The equ lines of one placed object, at the end of the list.
 void declare(CAsmLineList& out, const char* name, std::uint16_t address, int size) {
-    CTarget* t = current_target();
-    if (!t) return;
-    append_lines(out, t->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
+    append_lines(out, current_target()->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
 }
 
 // The assembly name under which a variable is declared: its table name, cut
@@ -98,10 +96,10 @@ bool is_parameter(const CVariable* v) { return starts_with(v->table_name(), PARA
 
 // A parameter of a function that smart calls leave out gets no RAM.
 bool is_parameter_of_dropped_function(const CVariable* v, const CCompileOptions& options) {
-    if (!is_parameter(v) || !compiler_state().current_compiler) return false;
+    if (!is_parameter(v)) return false;
     const char* table_name = v->table_name();
     if (std::strlen(table_name) <= PARAMETER_OWNER_OFFSET) return false;
-    const CFunction* owner = compiler_state().current_compiler->find_function(table_name + PARAMETER_OWNER_OFFSET);
+    const CFunction* owner = current_compiler().find_function(table_name + PARAMETER_OWNER_OFFSET);
     return owner && is_dropped_by_smart_calls(owner, &options);
 }
 
@@ -110,7 +108,7 @@ bool is_parameter_of_dropped_function(const CVariable* v, const CCompileOptions&
 // whose name merely begins like one, or a function's local of that name, is
 // placed like any other.
 bool is_reserved_variable(const CBlock* block, const CVariable* v) {
-    if (!compiler_state().current_compiler || block != compiler_state().current_compiler) return false;
+    if (block != &current_compiler()) return false;
     const char* name = v->name();
     if (name[0] == '\0') return false;
     for (const char* reserved : g_reserved_variable_names)
@@ -185,9 +183,8 @@ std::string describe_variable(const CBlock* block, const CVariable* v) {
     }
     const std::string kind = v->element_count() > 0 ? "array" : "variable";
     const std::string name = std::string("'") + plain_variable_name(v) + "'";
-    if (!compiler_state().current_compiler || block == compiler_state().current_compiler)
-        return "The " + kind + " " + name;
-    for (CListNode* n = next_node(compiler_state().current_compiler->function_list()); n; n = next_node(n)) {
+    if (block == &current_compiler()) return "The " + kind + " " + name;
+    for (CListNode* n = next_node(current_compiler().function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (f && f->body() == block)
             return "The local " + kind + " " + name + " of the function '" + f->plain_name() + "'";
@@ -238,14 +235,12 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
     }
     map->mark_cells(address, 1, LEVEL_PERMANENT);
     auto* v = new CVariable(8, name + 1, nullptr);
-    if (compiler_state().current_compiler->add_variable(v))
+    if (current_compiler().add_variable(v))
         v->set_address(address);
     else
         delete v;
-    if (CTarget* t = current_target()) {
-        if (CLineArrayPtr lines = t->declare_variable(name, address, 1))
-            for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
-    }
+    if (CLineArrayPtr lines = current_target()->declare_variable(name, address, 1))
+        for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
     return 1;
 }
 
@@ -484,8 +479,8 @@ int place_fixed_variables(CBlock* block, CAsmLineList& out, const CCompileOption
 
 int map_reserved_variables(CBlock* block, CAsmLineList& out, const CCompileOptions&) {
     if (!block) return 0;
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler || block != compiler) return 1;
+    CCompiler* compiler = &current_compiler();
+    if (block != compiler) return 1;
     CRamMap* map = device_state().ram_map;
     if (!map) return 0;
     for (int i = 0; i < RESERVED_VARIABLE_COUNT; ++i) {
@@ -660,10 +655,10 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 // any other variable, and the routine's timing is warned about: the bank
 // selections that reach it are not counted.
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
-    const CDeviceInfo* device = device_state().current_device;
+    const CDeviceInfo* device = &current_chip();
     CTarget* t = current_target();
-    if (!t || t->family() != FAMILY_PIC || !device || device->family != FAMILY_PIC || device->pages < 2 ||
-        is_pic16c5x_device(device) || is_pic12c5xx_device(device))
+    if (t->family() != FAMILY_PIC || device->family != FAMILY_PIC || device->pages < 2 || is_pic16c5x_device(device) ||
+        is_pic12c5xx_device(device))
         return;
     CRamMap& map = *device_state().ram_map;
     if (map.bank_count() < 2) return;
@@ -705,8 +700,8 @@ int place_temporaries(CAsmLineList& file, CFunctionCodeList& records, CListNode*
 }  // namespace
 
 int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOptions& options) {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler || !device_state().ram_map) return 0;
+    CCompiler* compiler = &current_compiler();
+    if (!device_state().ram_map) return 0;
     CListNode* marker = nullptr;
     for (CListNode* n = next_node(&file); n; n = next_node(n)) {
         if (std::strcmp(CAsmLineList::line_text(n), TMP_VARS_MARKER) == 0) {

@@ -40,13 +40,11 @@ int fail(const char* output_path) {
 // the chip's VarStart in the settings.
 void make_ram_map() {
     delete device_state().ram_map;
-    const std::uint32_t id = device_state().current_device ? device_state().current_device->id : 0;
-    device_state().ram_map = create_ram_map(id);
+    device_state().ram_map = create_ram_map(current_chip().id);
     if (!device_state().ram_map) return;
     int first = first_register(device_state().ram_map);
     if (options_state().var_start == VAR_START_NOT_GIVEN) {
-        if (device_state().current_device)
-            first = platform::get_profile_int(device_state().current_device->name, "VarStart", first, SETTINGS_FILE);
+        first = platform::get_profile_int(current_chip().name, "VarStart", first, SETTINGS_FILE);
     } else {
         first = options_state().var_start;
     }
@@ -72,10 +70,6 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     init_compile_options(&defaults);
     const CCompileOptions& options = options_given ? *options_given : defaults;
     CTarget* target = compiler.target();
-    if (!target) {
-        report_error(0, "Internal error #g0");
-        return fail(output_path);
-    }
 
     // The program's variables join the outermost scope, where placement finds them.
     if (compiler.table()) compiler.table()->merge_variables(&compiler.program_variables());
@@ -132,8 +126,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A chain of calls deeper than the chip's return stack would return to
     // the wrong place: refused, with the chain named.
     if (!tree.found_recursion())
-        tree.check_stack_depth(hardware_stack_levels(device_state().current_device),
-                               device_state().current_device ? device_state().current_device->name : nullptr,
+        tree.check_stack_depth(hardware_stack_levels(&current_chip()), current_chip().name,
                                interrupt_function != nullptr);
 
     // An error of the walk (an unknown function, a recursion) ends the compile here.
@@ -173,9 +166,9 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // Code layout.
     // The 12-bit core's call reaches only the first half of a code page: its
     // calls always go through the entry stubs near the reset vector.
-    const CDeviceInfo* chip = device_state().current_device;
-    const bool paged = target->family() != FAMILY_PIC || (chip && chip->pages > 1) || is_pic16c5x_device(chip) ||
-                       is_pic12c5xx_device(chip);
+    const CDeviceInfo* chip = &current_chip();
+    const bool paged =
+        target->family() != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
     if (paged) write_entry_stubs(file, compiler, options);
     write_cycle_counted_routines(file, compiler, options);
     write_const_dispatcher(file, compiler);
@@ -202,8 +195,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (!place_ram(file, records, options)) return fail(output_path);
 
     // Bank lines, once every variable has its address.
-    if (device_state().current_device && device_state().current_device->family == FAMILY_SX)
-        settle_fsr_bank_lines(file, compiler, options);
+    if (current_chip().family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
     settle_bank_lines(file, compiler);
 
     // Jumps to jumps go straight to their end, unless optimising is off.

@@ -66,7 +66,6 @@ bool interrupt_reaches_helper_routine(const CFunctionCodeList& records) {
 
 void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_code) {
     CTarget* target = compiler.target();
-    if (!target) return;
     std::vector<std::string> save_context;
     std::vector<std::string> restore_context;
     if (CLineArrayPtr lines = target->emit_save_context()) save_context = lines->lines();

@@ -63,7 +63,6 @@ void add_buffer_line(CAsmLineList& list, const std::string& line) { list.add_lin
 
 void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOptions&, int report_faults) {
     CTarget* target = compiler.target();
-    if (!target) return;
     for (CVariable* v : global_variables(compiler)) {
         if (v->is_placeholder() || v->is_array() || v->is_extern()) continue;
         if (!v->is_initialised()) {
@@ -159,11 +158,11 @@ CArrayVariable* find_const_table(CCompiler& compiler, int number) {
 
 int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     CTarget* target = compiler.target();
-    if (!target || !find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
+    if (!find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
     const bool pic = is_pic_target(target);
     list.add_line("const_param__code\r\n");
-    if (device_state().current_device && device_state().current_device->family == FAMILY_PIC &&
-        !is_pic16c5x_device(device_state().current_device) && !is_pic12c5xx_device(device_state().current_device))
+    if (current_chip().family == FAMILY_PIC && !is_pic16c5x_device(&current_chip()) &&
+        !is_pic12c5xx_device(&current_chip()))
         list.add_line("\tclrf PCLATH\r\n");
     CStr bank;
     target->line_bank_for_var(CONST_POINTER, bank);
@@ -197,9 +196,8 @@ namespace {
 // boundary, or was entered through a jump of its own, would run longer than
 // its count.
 bool writes_cycle_counted_first(CTarget* target) {
-    const CDeviceInfo* device = device_state().current_device;
-    return is_pic_target(target) && device && device->pages > 1 && !is_pic16c5x_device(device) &&
-           !is_pic12c5xx_device(device);
+    const CDeviceInfo* device = &current_chip();
+    return is_pic_target(target) && device->pages > 1 && !is_pic16c5x_device(device) && !is_pic12c5xx_device(device);
 }
 
 bool is_written_first(const CFunction* f, CTarget* target) {
@@ -226,9 +224,8 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
     CTarget* target = compiler.target();
     const bool pic = is_pic_target(target);
     // Without entry stubs a function's code label is added here.
-    const CDeviceInfo* chip = device_state().current_device;
-    const bool one_page_pic =
-        pic && chip && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
+    const CDeviceInfo* chip = &current_chip();
+    const bool one_page_pic = pic && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;
@@ -270,7 +267,6 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
 
 void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
     CTarget* target = compiler.target();
-    if (!target) return;
     const bool pic = is_pic_target(target);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);

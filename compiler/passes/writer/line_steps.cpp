@@ -94,7 +94,6 @@ CListNode* delete_line(CAsmLineList& list, CListNode* node) {
 
 void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompileOptions& options) {
     CTarget* target = compiler.target();
-    if (!target) return;
     static const char FSR_BANK[] = "\tbankfsr ";
     CListNode* node = next_node(&file);
     while (node) {
@@ -128,8 +127,7 @@ void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompi
 
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     CTarget* target = compiler.target();
-    if (!target) return;
-    const bool sx_chip = device_state().current_device && device_state().current_device->family == FAMILY_SX;
+    const bool sx_chip = current_chip().family == FAMILY_SX;
     const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
     CListNode* node = next_node(&file);
     while (node) {

@@ -25,7 +25,7 @@ const char* const BETA_COMMENT = "\t;------ BETA CODE FOR THIS TARGET ------\r\n
 const char* const RETURN_LINE = "\tretlw 0";
 const char* const RETURN_IN_INTERRUPT = "Internal error #pic15X_3";
 
-std::uint32_t current_chip_id() { return device_state().current_device ? device_state().current_device->id : 0; }
+std::uint32_t current_chip_id() { return current_chip().id; }
 
 // The last word of program memory of a PIC16C5X chip, where it starts after
 // reset; 0 for the PIC16C505, which starts at 0; -1 for a chip of another family.

@@ -15,13 +15,10 @@ using pic_lines::text;
 namespace {
 
 // The 12-bit chips share this target's instructions but return without W.
-bool is_twelve_bit_device() {
-    return is_pic16c5x_device(device_state().current_device) || is_pic12c5xx_device(device_state().current_device);
-}
+bool is_twelve_bit_device() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()); }
 
 int bank_count_of_chip() {
-    if (!device_state().current_device) return 0;
-    CRamMap* map = create_ram_map(device_state().current_device->id);
+    CRamMap* map = create_ram_map(current_chip().id);
     const int banks = map ? map->bank_count() : 0;
     delete map;
     return banks;
@@ -63,7 +60,7 @@ CLineArrayPtr CPICTarget::emit_load_call_result() {
 }
 
 CLineArrayPtr CPICTarget::emit_page_select_reset() {
-    if (!device_state().current_device || device_state().current_device->pages <= 1) return nullptr;
+    if (current_chip().pages <= 1) return nullptr;
     return make_line_array({"\tclrf PCLATH"});
 }
 

@@ -96,7 +96,7 @@ bool begins_with_name(const char* text, const std::string& name) {
 class CPostPass {
 public:
     CPostPass(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser)
-        : m_file(file), m_options(options), m_analyser(analyser), m_device(device_state().current_device),
+        : m_file(file), m_options(options), m_analyser(analyser), m_device(&current_chip()),
           m_bits(is_pic12c5xx_device(m_device)  ? PIC12C5XX_BITS
                  : is_pic16c5x_device(m_device) ? PIC16C5X_BITS
                                                 : PIC14_BITS),
@@ -398,7 +398,6 @@ void CPostPass::run() {
 }  // namespace
 
 void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser) {
-    if (!device_state().current_device) return;
     CPostPass pass(file, options, analyser);
     pass.run();
 }

@@ -192,7 +192,7 @@ bool CSXPostPass::check_native() {
 
 bool CSXPostPass::check_program_size() {
     // The word after the code is the reset jump's.
-    return program_fits(m_fixer.code_end(m_file) + 1, device_state().current_device);
+    return program_fits(m_fixer.code_end(m_file) + 1, &current_chip());
 }
 
 void CSXPostPass::fix_pages() {
@@ -242,7 +242,7 @@ void CSXPostPass::run() {
 }  // namespace
 
 std::uint16_t sx_code_pages() {
-    const CDeviceInfo* device = device_state().current_device;
+    const CDeviceInfo* device = &current_chip();
     // The pages that the chip's program memory fills: every target within it
     // gets its page selected.
     if (const std::uint32_t words = program_memory_words(device))

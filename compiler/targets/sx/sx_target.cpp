@@ -59,10 +59,7 @@ const char* default_device_text(std::uint32_t chip_id) {
 
 CSXTarget::CSXTarget() { m_family = FAMILY_SX; }
 
-bool CSXTarget::has_sixteen_register_banks() {
-    const CDeviceInfo* chip = device_state().current_device;
-    return chip && ram_layout_of(chip->id) == RamLayout::SX52;
-}
+bool CSXTarget::has_sixteen_register_banks() { return ram_layout_of(current_chip().id) == RamLayout::SX52; }
 
 // ---------------------------------------------------------------- final pass
 
@@ -90,8 +87,7 @@ void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
         file.add_line(content + CRLF);
     } else {
         file.add_line(std::string("\t;no include file specified, set-up default configuration") + CRLF);
-        const CDeviceInfo* chip = device_state().current_device;
-        file.add_line(std::string("\tDEVICE ") + default_device_text(chip ? chip->id : 0));
+        file.add_line(std::string("\tDEVICE ") + default_device_text(current_chip().id));
     }
     file.add_line(CRLF);
 }
