@@ -53,9 +53,7 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 
 const CDeviceInfo& current_chip() {
-    const CDeviceInfo* chip = device_state().current_device;
-    if (!chip) programming_error("the chip was asked for with none chosen");
-    return *chip;
+    return required(device_state().current_device, "the chip was asked for with none chosen");
 }
 
 const CDeviceInfo* find_device(std::uint32_t id) {

@@ -8,7 +8,5 @@
 CCompileServices* connect_compile(CCompileServices* compile) { return std::exchange(codegen_state().compile, compile); }
 
 CCompileServices& current_compile() {
-    CCompileServices* compile = codegen_state().compile;
-    if (!compile) programming_error("the code generator asked about the compile with none connected");
-    return *compile;
+    return required(codegen_state().compile, "the code generator asked about the compile with none connected");
 }

@@ -111,9 +111,7 @@ std::int32_t CTarget::has_short_return_const() { return 0; }
 CCodegenState& codegen_state() { return CCurrentState<CCodegenState>::get(); }
 
 CTarget* current_target() {
-    CTarget* target = current_compile().compile_target();
-    if (!target) programming_error("the target was asked for with none in the compile");
-    return target;
+    return &required(current_compile().compile_target(), "the target was asked for with none in the compile");
 }
 
 void count_instructions_saved(int instructions) { current_compile().count_saved_instructions(instructions); }

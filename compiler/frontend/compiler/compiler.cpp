@@ -25,9 +25,7 @@
 CCompilerState& compiler_state() { return CCurrentState<CCompilerState>::get(); }
 
 CCompiler& current_compiler() {
-    CCompiler* compiler = compiler_state().current_compiler;
-    if (!compiler) programming_error("the compiler object was asked for with none current");
-    return *compiler;
+    return required(compiler_state().current_compiler, "the compiler object was asked for with none current");
 }
 
 namespace {

@@ -11,9 +11,7 @@
 CDefineState& define_state() { return CCurrentState<CDefineState>::get(); }
 
 CDefineTable& unit_define_table() {
-    CDefineTable* table = define_state().define_table;
-    if (!table) programming_error("a unit's macros were asked for with no define table");
-    return *table;
+    return required(define_state().define_table, "a unit's macros were asked for with no define table");
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
-#include "compiler/support/programming_error.h"
 
 CBlock::CBlock(CNamedList* table, CBlock* parent) : m_parent(parent), m_table(table) {}
 
@@ -16,11 +15,9 @@ CBlock::~CBlock() {
 }
 
 const char* CBlock::new_label() {
-    CCompiler* compiler = compiler_state().current_compiler;
     // Labels are numbered across the whole compile: a block outside one has
     // no number to give, and a made-up one would clash with the next.
-    if (!compiler) programming_error("a block asked for a label with no compiler object");
-    return compiler->new_label();
+    return current_compiler().new_label();
 }
 
 int CBlock::add_variable(CVariable* variable) {
