@@ -2,13 +2,12 @@
 // one typed character with its recolouring and repaint at the start, middle
 // and end (a comment opener typed at the top, which recolours everything, is
 // measured apart).
+#include "compiler/ide/editor/benchmarks/c_file_text.h"
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/editor/syntax_colouring.h"
 #include "compiler/ide/editor/tests/c_editor.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -17,43 +16,11 @@ namespace {
 
 constexpr int kLines = 100000;
 
-// A C file of `lines` lines: functions with keywords, built-ins, line and
-// (unless left out) block comments.
-std::string generated_c_file(int lines, bool block_comments = true) {
-    static const char* const pattern[] = {
-        "/* block comment before a function",
-        "   spanning two lines */",
-        "void function(char value)",
-        "{",
-        "    unsigned char count = value; // counts down",
-        "    while (count != 0) {",
-        "        output_port_b(count);",
-        "        delay_ms(10);",
-        "        count = count - 1;",
-        "    }",
-        "    if (PORTA & 1) return;",
-        "}",
-    };
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 32);
-    for (int i = 0; i < lines; ++i) {
-        const char* line = pattern[i % std::size(pattern)];
-        text += block_comments || i % std::size(pattern) > 1 ? line : "// line comment";
-        text += "\r\n";
-    }
-    return text;
-}
-
 const std::string& c_file() {
-    static const std::string text = generated_c_file(kLines);
+    static const std::string text = zek_bench::generated_c_file(kLines);
     return text;
 }
 
-void report_peak_memory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_OpenAndColour100kLines(benchmark::State& state) {
     for (auto _ : state) {
@@ -65,7 +32,7 @@ void BM_OpenAndColour100kLines(benchmark::State& state) {
         e.host.paint();
         benchmark::DoNotOptimize(e.edit.view()->line_count());
     }
-    report_peak_memory(state);
+    zek_bench::report_peak_memory(state);
 }
 BENCHMARK(BM_OpenAndColour100kLines)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +77,7 @@ BENCHMARK(BM_TypeAndRecolour)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 20)->Unit(b
 // and deleting it recolours the same stretch back.
 void BM_CommentOpenerAtTheTop(benchmark::State& state) {
     static CEditor with_blocks("int x = a / b;\r\n" + c_file());
-    static CEditor without_blocks("int x = a / b;\r\n" + generated_c_file(kLines, false));
+    static CEditor without_blocks("int x = a / b;\r\n" + zek_bench::generated_c_file(kLines, false));
     CEditor& opened = state.range(0) != 0 ? with_blocks : without_blocks;
     CEditor& editor = quiet(opened);
     editor.e.send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, 0)));

@@ -3,14 +3,13 @@
 // the repaint it causes, at the start, middle and end of the file.
 #include "compiler/ide/windows/colour_edit_view.h"
 
+#include "compiler/ide/editor/benchmarks/c_file_text.h"
 #include "compiler/ide/editor/syntax_colouring.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
@@ -30,29 +29,6 @@ void ensure_application() {
     }
 }
 
-std::string generated_c_file() {
-    static const char* const pattern[] = {
-        "/* block comment before a function",
-        "   spanning two lines */",
-        "void function(char value)",
-        "{",
-        "    unsigned char count = value; // counts down",
-        "    while (count != 0) {",
-        "        output_port_b(count);",
-        "        delay_ms(10);",
-        "        count = count - 1;",
-        "    }",
-        "    if (PORTA & 1) return;",
-        "}",
-    };
-    std::string text;
-    for (int i = 0; i < kLines; ++i) {
-        text += pattern[i % std::size(pattern)];
-        text += "\r\n";
-    }
-    return text;
-}
-
 void open_and_colour(ColourEditView& view, const std::string& text) {
     set_text(view, text);
     CHARFORMATA format{};
@@ -65,16 +41,14 @@ void open_and_colour(ColourEditView& view, const std::string& text) {
 
 void BM_ViewOpenColourAndPaint100kLines(benchmark::State& state) {
     ensure_application();
-    const std::string text = generated_c_file();
+    const std::string text = zek_bench::generated_c_file(kLines);
     for (auto _ : state) {
         ColourEditView view(WS_VSCROLL);
         view.resize(800, 600);
         view.show();
         open_and_colour(view, text);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    zek_bench::report_peak_memory(state);
 }
 BENCHMARK(BM_ViewOpenColourAndPaint100kLines)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +60,7 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
         auto* made = new ColourEditView(WS_VSCROLL);
         made->resize(800, 600);
         made->show();
-        open_and_colour(*made, generated_c_file());
+        open_and_colour(*made, zek_bench::generated_c_file(kLines));
         return made;
     }();
     const auto line = static_cast<std::int32_t>(state.range(0));
