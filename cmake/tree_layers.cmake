@@ -5,6 +5,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 set(ZEK_TREE_LAYERS platform:0)
+# What the programs' windows share over Qt, beside the compiler's lowest layer.
+list(APPEND ZEK_TREE_LAYERS widgets:1)
 # The compiler's layers, one rank above the platform layer.
 foreach(entry IN LISTS ZEK_LAYERS)
   string(REPLACE ":" ";" parts ${entry})

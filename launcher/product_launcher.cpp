@@ -4,11 +4,13 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/window_fit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -42,6 +44,7 @@ LauncherSettings read_launcher_settings(const std::string& program_folder, const
     s.product_name = read("productName");
     s.install_exe = read("installEXE");
     s.html_header = read("HTMLheader");
+    s.picture = folder + "/" + s.name + ".png";
     return s;
 }
 
@@ -54,7 +57,10 @@ bool read_launch_target(const std::string& prod_name, std::string& target) {
 
 std::string escape_target(const std::string& target) {
     std::string out;
-    for (char ch : target) {
+    std::size_t start = 0;
+    // The URL's third slash is the root of an absolute path.
+    while (start < target.size() && (target[start] == '/' || target[start] == '\\')) ++start;
+    for (char ch : target.substr(start)) {
         const unsigned char c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
         if (std::isalnum(c) || c == '/' || c == ':' || c == '-' || c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
@@ -119,27 +125,70 @@ LauncherForm::LauncherForm(LauncherSettings settings, LauncherServices services,
     : QWidget(parent), m_settings(std::move(settings)), m_services(std::move(services)) {
     setFixedSize(374, 121);
     auto* layout = new QHBoxLayout(this);
-    auto* picture = new QLabel(this);
-    picture->setFixedSize(105, 121);
-    layout->addWidget(picture);
+    // The picture stands at the left edge, from the top to the bottom.
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_picture = new QLabel(this);
+    m_picture->setFixedSize(PICTURE_WIDTH, PICTURE_HEIGHT);
+    m_picture->setScaledContents(true);
+    QPixmap picture;
+    if (!picture.load(QString::fromStdString(m_settings.picture)))
+        picture = drawn_picture(QString::fromStdString(m_settings.product_name));
+    m_picture->setPixmap(picture);
+    layout->addWidget(m_picture);
     auto* right = new QVBoxLayout;
+    right->setContentsMargins(6, 6, 6, 6);
     m_memo = new QPlainTextEdit(this);
     m_memo->setReadOnly(true);
-    right->addWidget(m_memo);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setBackgroundRole(QPalette::Button);
+    right->addWidget(m_memo, 1);
     auto* buttons = new QHBoxLayout;
     m_ok = new QPushButton("Launch...", this);
     m_ok->setDefault(true);
     auto* cancel = new QPushButton("Cancel", this);
+    buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(cancel);
     right->addLayout(buttons);
-    layout->addLayout(right);
+    layout->addLayout(right, 1);
     connect(m_ok, &QPushButton::clicked, this, &LauncherForm::ok_clicked);
     connect(cancel, &QPushButton::clicked, this, &LauncherForm::end);
+    widgets::fit_to_title(*this);
+    widgets::centre_on_screen(*this);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &LauncherForm::check);
     m_timer->start(100);
+}
+
+QPixmap LauncherForm::drawn_picture(const QString& product) {
+    QPixmap picture(PICTURE_WIDTH, PICTURE_HEIGHT);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, PICTURE_HEIGHT);
+    sky.setColorAt(0, QColor(0x1c, 0x3f, 0x7a));
+    sky.setColorAt(1, QColor(0x5f, 0x8f, 0xd0));
+    painter.fillRect(picture.rect(), sky);
+    // A disc, as the product comes on one.
+    const QRectF disc(12, 8, 81, 81);
+    QRadialGradient shine(disc.center(), disc.width() / 2);
+    shine.setColorAt(0, QColor(0xf4, 0xf4, 0xf8));
+    shine.setColorAt(0.6, QColor(0xc8, 0xd4, 0xe8));
+    shine.setColorAt(1, QColor(0x9a, 0xa8, 0xc4));
+    painter.setPen(QPen(QColor(0x40, 0x50, 0x70), 1));
+    painter.setBrush(shine);
+    painter.drawEllipse(disc);
+    painter.setBrush(QColor(0x1c, 0x3f, 0x7a));
+    painter.drawEllipse(disc.center(), 9, 9);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect below(4, 92, PICTURE_WIDTH - 8, PICTURE_HEIGHT - 94);
+    painter.drawText(below, Qt::AlignCenter | Qt::TextWordWrap,
+                     QFontMetrics(font).elidedText(product, Qt::ElideRight, 2 * below.width()));
+    return picture;
 }
 
 QString LauncherForm::memo() const { return m_memo->toPlainText(); }
@@ -155,7 +204,11 @@ void LauncherForm::pause(int ms) {
 void LauncherForm::check() {
     m_timer->stop();
     const QString product = QString::fromStdString(m_settings.product_name);
-    QApplication::setApplicationDisplayName(product);
+    // The application's title is the product's name. No display name: the
+    // desktop would add it to every window title, which already names the
+    // product.
+    QApplication::setApplicationName(product);
+    QApplication::setApplicationDisplayName(QString());
     setWindowTitle(product + " Launcher");
     m_ok->setEnabled(false);
     m_memo->appendPlainText("Checking Registry...");

@@ -5,12 +5,14 @@
 
 #include "platform/desktop.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -24,6 +26,7 @@ struct LauncherSettings {
     std::string product_name;  // shown in titles and status lines
     std::string install_exe;   // the installer, relative to the root of a disc
     std::string html_header;   // markup between the head tags of the page
+    std::string picture;       // the product's picture beside the settings file: <name>.png
 };
 LauncherSettings read_launcher_settings(const std::string& program_folder, const std::string& program_name);
 
@@ -32,8 +35,9 @@ LauncherSettings read_launcher_settings(const std::string& program_folder, const
 bool read_launch_target(const std::string& prod_name, std::string& target);
 
 // The target escaped for a file:/// URL inside a JavaScript string inside an
-// HTML attribute: a back-slash becomes '/', and every character that could
-// end the URL, the string or the attribute is percent-encoded.
+// HTML attribute: a back-slash becomes '/', the leading slashes of an absolute
+// path go (the URL's third slash stands for the root), and every character
+// that could end the URL, the string or the attribute is percent-encoded.
 std::string escape_target(const std::string& target);
 // The redirect page's text.
 std::string redirect_page(const std::string& target, const std::string& html_header);
@@ -67,6 +71,13 @@ public:
     bool ended() const { return m_ended; }
     QString memo() const;
     QPushButton* ok_button() const { return m_ok; }
+    QLabel* picture() const { return m_picture; }
+
+    // The picture area's size, and the picture a product without a picture
+    // file of its own shows: its name on a disc.
+    static constexpr int PICTURE_WIDTH = 105;
+    static constexpr int PICTURE_HEIGHT = 121;
+    static QPixmap drawn_picture(const QString& product);
 
 private:
     void pause(int ms);
@@ -79,6 +90,7 @@ private:
     std::string m_target;
     bool m_installed = false;
     bool m_ended = false;
+    QLabel* m_picture;
     QPlainTextEdit* m_memo;
     QPushButton* m_ok;
     QTimer* m_timer;

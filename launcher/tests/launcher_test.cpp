@@ -6,11 +6,17 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/window_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <set>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -132,6 +138,62 @@ TEST_F(ProductLauncher, LaunchesAnInstalledProductThroughAPrivatePage) {
     for (const char* bad : {"\"", "'", "<", ">", " "}) EXPECT_EQ(inside.find(bad), std::string::npos) << bad;
     EXPECT_NE(inside.find("%3C/script%3E"), std::string::npos);
     EXPECT_EQ(launcher::escape_target("C:\\dir\\a b.htm"), "C:/dir/a%20b.htm");
+    // The root of an absolute path is the URL's third slash: three in all.
+    EXPECT_NE(text.find("\"file:///" + root.substr(1) + "/start%20"), std::string::npos) << text;
+    EXPECT_EQ(text.find("file:////"), std::string::npos) << text;
+    EXPECT_EQ(launcher::escape_target("/opt/x/start.htm"), "opt/x/start.htm");
+}
+
+// The colours of a picture, to tell a picture from a blank area.
+std::set<QRgb> colours(const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
+    return seen;
+}
+
+TEST_F(ProductLauncher, TheWindowAsAUserSeesIt) {
+    product_key("Tess", "launchExe", root + "/start.htm");
+    launcher::LauncherForm form(settings, services);
+    form.check();
+    // The title names the product once: no application name is added to it.
+    EXPECT_EQ(form.windowTitle(), "Tessera Studio Launcher");
+    EXPECT_EQ(QApplication::applicationName(), "Tessera Studio");
+    EXPECT_TRUE(form.windowTitle().endsWith(QApplication::applicationDisplayName()))
+        << QApplication::applicationDisplayName().toStdString();
+
+    const QImage picture = widgets::framed_picture(form);
+    const QString folder = QString(ZEK_BIN_DIR) + "/../launcher_pictures";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + "/launcher.png"));
+    EXPECT_TRUE(widgets::title_fits_frame(form));
+    EXPECT_EQ(widgets::clipped_widgets(form), std::vector<std::string>{});
+
+    // Centred on the screen (placed before its frame was known: off by at most half of it).
+    const QPoint middle = form.screen()->availableGeometry().center();
+    const QSize frame = form.frameGeometry().size() - form.size();
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - middle.x()), frame.width() / 2 + 1);
+    EXPECT_LE(std::abs(form.frameGeometry().center().y() - middle.y()), frame.height() / 2 + 1);
+
+    // The picture fills its area at the left edge, and it is a picture.
+    const QRect area = form.picture()->geometry();
+    EXPECT_EQ(area, QRect(0, 0, 105, 121));
+    const QImage shown = form.grab(area).toImage();
+    EXPECT_GT(colours(shown).size(), 10u);
+}
+
+TEST_F(ProductLauncher, ShowsThePictureBesideItsSettings) {
+    ASSERT_TRUE(platform::make_folders(root + "/Tessera"));
+    QImage red(50, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(root + "/Tessera/Tessera.png")));
+    const launcher::LauncherSettings read = launcher::read_launcher_settings(root, "Tessera");
+    EXPECT_EQ(read.picture, root + "/Tessera/Tessera.png");
+    launcher::LauncherForm form(read, services);
+    form.show();
+    QApplication::processEvents();
+    const QImage shown = form.grab(form.picture()->geometry()).toImage();
+    EXPECT_EQ(colours(shown), std::set<QRgb>{QColor(Qt::red).rgb()});
 }
 
 TEST_F(ProductLauncher, NotInstalledOrMissingTargets) {

@@ -1,7 +1,6 @@
 #include "compiler/ide/windows/ide_application.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <optional>
 
@@ -14,43 +13,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
-
-namespace {
-
-// On the windows' own thread.
-int show_message_box(const std::string& text, const std::string& caption, platform::MessageIcon icon,
-                     platform::MessageButtons buttons) {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(caption.empty() ? platform::DEFAULT_MESSAGE_CAPTION : caption));
-    box.setText(QString::fromStdString(text));
-    switch (icon) {
-    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case platform::MessageIcon::Stop: box.setIcon(QMessageBox::Critical); break;
-    case platform::MessageIcon::None: break;
-    }
-    using B = QMessageBox::StandardButton;
-    switch (buttons) {
-    case platform::MessageButtons::OkCancel: box.setStandardButtons(B::Ok | B::Cancel); break;
-    case platform::MessageButtons::YesNo: box.setStandardButtons(B::Yes | B::No); break;
-    case platform::MessageButtons::YesNoCancel: box.setStandardButtons(B::Yes | B::No | B::Cancel); break;
-    case platform::MessageButtons::RetryCancel: box.setStandardButtons(B::Retry | B::Cancel); break;
-    case platform::MessageButtons::AbortRetryIgnore: box.setStandardButtons(B::Abort | B::Retry | B::Ignore); break;
-    case platform::MessageButtons::Ok: box.setStandardButtons(B::Ok); break;
-    }
-    switch (box.exec()) {
-    case B::Cancel: return platform::ANSWER_CANCEL;
-    case B::Yes: return platform::ANSWER_YES;
-    case B::No: return platform::ANSWER_NO;
-    case B::Retry: return platform::ANSWER_RETRY;
-    case B::Abort: return platform::ANSWER_ABORT;
-    case B::Ignore: return platform::ANSWER_IGNORE;
-    default: return platform::ANSWER_OK;
-    }
-}
-
-}  // namespace
+#include "widgets/message_box.h"
 
 platform::MessageBoxHandler ask_on_windows_thread(CUiCallQueue& queue, platform::MessageBoxHandler show) {
     return [&queue, show = std::move(show)](const std::string& text, const std::string& caption,
@@ -67,7 +30,7 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     // thread, between and around the builds.
     CSessionContext session;
     CUiCallQueue message_calls;
-    platform::set_message_box_handler(ask_on_windows_thread(message_calls, show_message_box));
+    platform::set_message_box_handler(ask_on_windows_thread(message_calls, widgets::show_message_box));
     // The handler goes with the queue it uses, on every way out.
     struct CHandlerReset {
         ~CHandlerReset() { platform::set_message_box_handler({}); }

@@ -1,0 +1,92 @@
+#include "widgets/window_fit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace widgets {
+
+namespace {
+
+// The width of everything but the text on a title bar of the given width.
+int decoration_width(const QWidget& window) {
+    QStyle* style = window.style();
+    QStyleOptionTitleBar bar;
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                        Qt::WindowCloseButtonHint;
+    bar.subControls = QStyle::SC_All;
+    bar.state = QStyle::State_Active | QStyle::State_Enabled;
+    const int height = style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
+    bar.rect = QRect(0, 0, 1000, height);
+    const QRect label = style->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &window);
+    const int borders = 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    return bar.rect.width() - label.width() + borders + 2 * height;
+}
+
+void fit(QWidget& window) {
+    const int need = title_frame_width(window);
+    const bool fixed_width = window.minimumWidth() == window.maximumWidth();
+    if (fixed_width) {
+        if (window.width() < need) window.setFixedWidth(need);
+        return;
+    }
+    QSize minimum = window.minimumSize();
+    if (window.layout()) minimum = minimum.expandedTo(window.layout()->totalMinimumSize());
+    minimum.setWidth(std::max(minimum.width(), need));
+    window.setMinimumSize(minimum);
+    if (window.width() < need) window.resize(need, window.height());
+}
+
+class TitleFit : public QObject {
+public:
+    static constexpr const char* NAME = "widgets::TitleFit";
+
+    explicit TitleFit(QWidget& window) : QObject(&window) {
+        setObjectName(NAME);
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::Show:
+        case QEvent::WindowTitleChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: fit(*static_cast<QWidget*>(watched)); break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int title_frame_width(const QWidget& window) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + decoration_width(window);
+}
+
+void fit_to_title(QWidget& window) {
+    if (!window.findChild<QObject*>(TitleFit::NAME, Qt::FindDirectChildrenOnly)) new TitleFit(window);
+    fit(window);
+}
+
+void centre_on_screen(QWidget& window) {
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // A window's position is its frame's; before the window is first shown
+    // its frame is not known and the client area stands for it.
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+}  // namespace widgets

@@ -1,0 +1,25 @@
+// Windows that show their whole title, and windows placed in the middle of
+// the screen.
+#pragma once
+
+class QWidget;
+
+namespace widgets {
+
+// The width a window's frame needs to show its whole title: the title in the
+// title-bar font (bold, as window managers draw it), the frame's decoration
+// beside it (the window menu and the minimise, maximise and close buttons as
+// the style draws them, the borders) and a margin on both sides of the text.
+int title_frame_width(const QWidget& window);
+
+// Keeps the window at least title_frame_width wide from now on: a fixed-size
+// window is widened to it, any other gets it as its minimum width. Applied
+// again whenever the title, the font or the style changes and as the window
+// is shown.
+void fit_to_title(QWidget& window);
+
+// Moves the window (its frame) to the middle of the available area of its
+// screen.
+void centre_on_screen(QWidget& window);
+
+}  // namespace widgets
