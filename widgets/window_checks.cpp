@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
@@ -50,6 +51,18 @@ std::string describe(const QWidget& w) {
     return name;
 }
 
+// The one line of text a button or a label without word wrap shows, without
+// its mnemonic marks.
+QString shown_text(const QWidget& w) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(&w); label && !label->wordWrap() && label->pixmap().isNull())
+        text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(&w); button && button->icon().isNull())
+        text = button->text();
+    if (text.contains('\n') || text.contains('<')) return QString();
+    return text.remove(QRegularExpression("&(?=.)"));
+}
+
 }  // namespace
 
 bool title_fits_frame(const QWidget& window) {
@@ -77,13 +90,23 @@ std::vector<std::string> clipped_widgets(const QWidget& window) {
     std::vector<std::string> clipped;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&window) || w->isWindow()) continue;
-        const QSize minimum = w->minimumSizeHint().expandedTo(w->minimumSize());
-        const bool too_small = (minimum.width() > 0 && w->width() < minimum.width()) ||
-                               (minimum.height() > 0 && w->height() < minimum.height()) ||
-                               (w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width()));
+        // The editor inside a combo box is its box's to size.
+        if (w->parentWidget() && w->parentWidget()->inherits("QComboBox")) continue;
+        // A size set on purpose stands for the widget's own smallest size, as
+        // layouts take it; its text must still fit.
+        const QSize hint = w->minimumSizeHint();
+        const QSize set = w->minimumSize();
+        const QSize minimum(set.width() > 0 ? set.width() : hint.width(),
+                            set.height() > 0 ? set.height() : hint.height());
+        bool too_small = (minimum.width() > 0 && w->width() < minimum.width()) ||
+                         (minimum.height() > 0 && w->height() < minimum.height()) ||
+                         (w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width()));
+        if (const QString text = shown_text(*w); !text.isEmpty())
+            too_small = too_small || w->fontMetrics().horizontalAdvance(text) > w->contentsRect().width();
         const QWidget* parent = w->parentWidget();
         const bool outside = parent && !parent->rect().contains(w->geometry());
-        if (too_small || outside) clipped.push_back(describe(*w));
+        if (too_small || outside)
+            clipped.push_back(describe(*w) + " " + std::to_string(w->width()) + "x" + std::to_string(w->height()));
     }
     return clipped;
 }

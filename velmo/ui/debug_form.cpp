@@ -1,6 +1,7 @@
 #include "velmo/ui/forms.h"
 
 #include "platform/ui.h"
+#include "widgets/window_fit.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -106,6 +107,7 @@ DebugForm::DebugForm(Settings& settings, Programmer& programmer, QWidget* parent
         if (m_program_mode->isChecked()) m_program_mode->setChecked(false);
     });
     resize(520, 360);
+    widgets::fit_to_title(*this);
     if (!s.Version1) m_programmer.setProgramMode(false);
 }
 

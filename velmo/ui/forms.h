@@ -61,9 +61,17 @@ private:
     std::function<void()> m_on_close;
 };
 
+// The program's icon: a chip, drawn at the size asked for.
+QPixmap program_picture(int size);
+QIcon program_icon();
+
 class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent = nullptr);
+    QLabel* icon() const { return m_icon; }
+
+private:
+    QLabel* m_icon;
 };
 
 class OptionsDialog : public QDialog {
@@ -145,6 +153,8 @@ public:
     DebugForm& debug_form() { return *m_debug; }
     ProgressDialog& progress() { return *m_progress; }
     QMenu* debug_menu() { return m_debug_menu; }
+    // Help > About, modal; opened takes the box before it runs (tests).
+    void About(const std::function<void(AboutBox&)>& opened = {});
     QAction* send_action() { return m_send; }
     void set_file(const QString& path);
     QString file() const;

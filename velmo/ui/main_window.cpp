@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "platform/ui.h"
+#include "widgets/window_fit.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -59,10 +60,7 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings)
     m_debug_menu->addAction("Open Debug Screen", this, [this] { m_debug->exec(); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Help", this, [this] { Help(); })->setShortcut(QKeySequence("F1"));
-    help->addAction("&About...", this, [this] {
-        AboutBox about(this);
-        about.exec();
-    });
+    help->addAction("&About...", this, [this] { About(); });
 
     QToolBar* tools = addToolBar("Tools");
     tools->addAction("Open", open, &QAction::trigger)->setToolTip("Open a PICmicro code file");
@@ -78,7 +76,19 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings)
         s, [this] { Help(); }, this);
     m_debug = new DebugForm(s, m_programmer, this);
     m_debug_menu->menuAction()->setVisible(s.debugMode);
+    // A fixed-size window: it cannot be maximised, and its status bar has no grip.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    statusBar()->setSizeGripEnabled(false);
+    setWindowIcon(program_icon());
     setFixedSize(520, 420);
+    widgets::fit_to_title(*this);
+}
+
+void MainWindow::About(const std::function<void(AboutBox&)>& opened) {
+    AboutBox about(this);
+    if (opened) opened(about);
+    about.exec();
 }
 
 MainWindow::~MainWindow() = default;

@@ -3,6 +3,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/window_fit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -141,6 +142,7 @@ OptionsDialog::OptionsDialog(Settings& settings, std::function<void()> help, QWi
     connect(m_device, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_updating) device_changed();
     });
+    widgets::fit_to_title(*this);
 }
 
 void OptionsDialog::load_settings() {
