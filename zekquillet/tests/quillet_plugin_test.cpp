@@ -7,11 +7,13 @@
 #include "zekquillet/link/quillet_machine.h"
 #include "zekquillet/tests/fake_quillet.h"
 #include "zekquillet/tests/quillet_test_support.h"
+#include "widgets/window_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -130,6 +132,38 @@ TEST_F(QuilletPlugin, ASecondExportDuringARunIsBusyAndCancelGivesOne) {
     // Once the run is over the library takes calls again.
     fake.events();
     EXPECT_EQ(erase(), 0);
+}
+
+// Each dialog as the IDE opens it, in its frame at the default font: the
+// whole title shows and nothing inside is cut. The pictures go to
+// <build>/zekquillet_pictures.
+TEST_F(QuilletPlugin, EachDialogShowsItsWholeTitle) {
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    get<IntOfText>("SXprg_Init")("zekw.ini");
+    const QString folder = QString(ZEK_BIN_DIR) + "/../zekquillet_pictures";
+    QDir().mkpath(folder);
+    std::vector<std::string> titles;
+    auto look_and_close = [&](const char* name) {
+        QTimer::singleShot(0, [&, name] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << name;
+            titles.push_back(dialog->windowTitle().toStdString());
+            EXPECT_TRUE(widgets::framed_picture(*dialog).save(folder + "/" + name + ".png"));
+            EXPECT_TRUE(widgets::title_fits_frame(*dialog)) << name << ": " << dialog->width();
+            EXPECT_EQ(widgets::clipped_widgets(*dialog), std::vector<std::string>{}) << name;
+            dialog->reject();
+        });
+    };
+    look_and_close("about");
+    get<IntOfNothing>("SXprg_About")();
+    look_and_close("options");
+    get<IntOfNothing>("SXprg_Setup")();
+    look_and_close("progress");
+    Words words = image();
+    EXPECT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 1);
+    EXPECT_EQ(titles, (std::vector<std::string>{"About Zek SX-quillet programmer", "Zek SX-Quillet options",
+                                                "Zek SX-Quillet programmer"}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "zekquillet/link/quillet_machine.h"
+#include "widgets/message_box.h"
+#include "widgets/window_fit.h"
 #include "zekquillet/ui/quillet_bar.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ QuilletAboutDialog::QuilletAboutDialog(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
     layout->addWidget(ok);
+    widgets::fit_to_title(*this);
 }
 
 QString QuilletAboutDialog::text() const { return m_text->text(); }
@@ -73,6 +76,7 @@ QuilletOptionsDialog::QuilletOptionsDialog(std::string settings_file, QWidget* p
     buttons->addWidget(cancel);
     buttons->addWidget(about);
     layout->addLayout(buttons);
+    widgets::fit_to_title(*this);
 }
 
 QString QuilletOptionsDialog::problem() const {
@@ -90,10 +94,16 @@ QString QuilletOptionsDialog::problem() const {
     return QString();
 }
 
+void QuilletOptionsDialog::tell(int icon, const QString& text) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), windowTitle(), text, QMessageBox::Ok, this);
+    widgets::fit_message_box_to_title(box);
+    box.exec();
+}
+
 void QuilletOptionsDialog::accept() {
     const QString why = problem();
     if (!why.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), why);
+        tell(QMessageBox::Warning, why);
         return;
     }
     int port = 4;
@@ -110,9 +120,8 @@ void QuilletOptionsDialog::accept() {
     };
     for (const auto& [key, value] : values) {
         if (!platform::write_profile_string(SETTINGS_SECTION, key, value, m_settings)) {
-            QMessageBox::critical(this, windowTitle(),
-                                  QString("Could not write the settings file \"%1\".")
-                                      .arg(QString::fromStdString(platform::config_file_path(m_settings))));
+            tell(QMessageBox::Critical, QString("Could not write the settings file \"%1\".")
+                                            .arg(QString::fromStdString(platform::config_file_path(m_settings))));
             return;
         }
     }
@@ -137,6 +146,7 @@ QuilletProgressDialog::QuilletProgressDialog(QuilletMachine& machine, QWidget* p
     connect(m_timer, &QTimer::timeout, this, &QuilletProgressDialog::step);
     m_machine.on_status = [this](const char* text) { m_status->setText(text); };
     m_machine.on_progress = [this](int percent) { m_bar->set_progress(percent); };
+    widgets::fit_to_title(*this);
 }
 
 QString QuilletProgressDialog::status() const { return m_status->text(); }

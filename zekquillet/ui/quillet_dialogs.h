@@ -43,6 +43,9 @@ public:
     void accept() override;
 
 private:
+    // A box over the dialog, with the dialog's caption (a QMessageBox::Icon).
+    void tell(int icon, const QString& text);
+
     std::string m_settings;
     QRadioButton* m_ports[4];
     QLineEdit* m_erase;
