@@ -123,6 +123,9 @@ LauncherServices desktop_services() {
 
 LauncherForm::LauncherForm(LauncherSettings settings, LauncherServices services, QWidget* parent)
     : QWidget(parent), m_settings(std::move(settings)), m_services(std::move(services)) {
+    // A single border with the window menu (and its close button) only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(374, 121);
     auto* layout = new QHBoxLayout(this);
     // The picture stands at the left edge, from the top to the bottom.
@@ -135,6 +138,7 @@ LauncherForm::LauncherForm(LauncherSettings settings, LauncherServices services,
     if (!picture.load(QString::fromStdString(m_settings.picture)))
         picture = drawn_picture(QString::fromStdString(m_settings.product_name));
     m_picture->setPixmap(picture);
+    setWindowIcon(picture);
     layout->addWidget(m_picture);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(6, 6, 6, 6);

@@ -82,9 +82,11 @@ void fit_to_title(QWidget& window) {
 void centre_on_screen(QWidget& window) {
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    // A window's position is its frame's; before the window is first shown
-    // its frame is not known and the client area stands for it.
+    // A window's position is its frame's. Before the window is first shown
+    // its frame is not known: a title bar as the style draws one stands for it.
     QRect frame = window.frameGeometry();
+    if (frame == window.geometry() && window.isWindow())
+        frame.setHeight(frame.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
 }

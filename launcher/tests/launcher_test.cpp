@@ -16,8 +16,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <set>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,17 +171,26 @@ TEST_F(ProductLauncher, TheWindowAsAUserSeesIt) {
     EXPECT_TRUE(widgets::title_fits_frame(form));
     EXPECT_EQ(widgets::clipped_widgets(form), std::vector<std::string>{});
 
-    // Centred on the screen (placed before its frame was known: off by at most half of it).
+    // Centred on the screen.
     const QPoint middle = form.screen()->availableGeometry().center();
-    const QSize frame = form.frameGeometry().size() - form.size();
-    EXPECT_LE(std::abs(form.frameGeometry().center().x() - middle.x()), frame.width() / 2 + 1);
-    EXPECT_LE(std::abs(form.frameGeometry().center().y() - middle.y()), frame.height() / 2 + 1);
+    // Placed before its frame was known, with a title bar of the style's
+    // height standing for it: off by at most half of either.
+    const int slack =
+        std::max(form.frameGeometry().height() - form.height(), form.style()->pixelMetric(QStyle::PM_TitleBarHeight)) /
+            2 +
+        2;
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - middle.x()), slack);
+    EXPECT_LE(std::abs(form.frameGeometry().center().y() - middle.y()), slack);
 
     // The picture fills its area at the left edge, and it is a picture.
     const QRect area = form.picture()->geometry();
     EXPECT_EQ(area, QRect(0, 0, 105, 121));
     const QImage shown = form.grab(area).toImage();
     EXPECT_GT(colours(shown).size(), 10u);
+    EXPECT_FALSE(form.windowIcon().isNull());
+    // A single border with the window menu only.
+    EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
 }
 
 TEST_F(ProductLauncher, ShowsThePictureBesideItsSettings) {

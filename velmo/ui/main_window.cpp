@@ -40,9 +40,10 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings)
 
     QMenu* file_menu = menuBar()->addMenu("&File");
     QAction* open = file_menu->addAction("&Open...", this, [this] {
+        // The third filter, both kinds of program file, is the one chosen.
+        QString chosen = "Object code (*.obj *.hex)";
         const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(),
-            "Hex Files (*.hex);;Obj Files (*.obj);;Object code (*.obj *.hex);;All files (*)", nullptr);
+            this, QString(), QString(), "Hex Files (*.hex);;Obj Files (*.obj);;" + chosen + ";;All files (*)", &chosen);
         set_file(path);
     });
     open->setShortcut(QKeySequence("Ctrl+O"));
@@ -80,7 +81,8 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     statusBar()->setSizeGripEnabled(false);
-    setWindowIcon(program_icon());
+    // Its windows and message boxes carry the program's icon.
+    QApplication::setWindowIcon(program_icon());
     setFixedSize(520, 420);
     widgets::fit_to_title(*this);
 }

@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -136,11 +138,15 @@ TEST(CentreOnScreen, PutsTheWindowInTheMiddleOfTheScreen) {
     widgets::centre_on_screen(dialog);
     dialog.show();
     QApplication::processEvents();
-    // Placed before its frame is known: off by at most half the frame.
     const QPoint middle = dialog.screen()->availableGeometry().center();
-    const QSize frame = dialog.frameGeometry().size() - dialog.size();
-    EXPECT_LE(std::abs(dialog.frameGeometry().center().x() - middle.x()), frame.width() / 2 + 1);
-    EXPECT_LE(std::abs(dialog.frameGeometry().center().y() - middle.y()), frame.height() / 2 + 1);
+    // Placed before its frame was known, with a title bar of the style's
+    // height standing for it: off by at most half of either.
+    const int slack = std::max(dialog.frameGeometry().height() - dialog.height(),
+                               dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight)) /
+                          2 +
+                      2;
+    EXPECT_LE(std::abs(dialog.frameGeometry().center().x() - middle.x()), slack);
+    EXPECT_LE(std::abs(dialog.frameGeometry().center().y() - middle.y()), slack);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -86,6 +87,27 @@ TEST_F(VelmoWindows, TheMainWindowHasAFixedSizeAndNoMaximiseButton) {
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_FALSE(window.statusBar()->isSizeGripEnabled());
+}
+
+TEST_F(VelmoWindows, FileOpenChoosesBothKindsOfProgramFile) {
+    velmo::ui::MainWindow window(settings, chip);
+    QAction* open = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == "&File") open = menu->menu()->actions().value(0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "&Open...");
+    QString filter;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filter = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    open->trigger();
+    EXPECT_EQ(filter, "Object code (*.obj *.hex)");
+    // Cancelled: no file, nothing to send.
+    EXPECT_EQ(window.file(), "");
+    EXPECT_FALSE(window.send_action()->isEnabled());
 }
 
 TEST_F(VelmoWindows, HelpAboutShowsTheProgramIcon) {
