@@ -222,6 +222,61 @@ TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
     app->GetDocument()->SetModifiedFlag(false);
 }
 
+// A target change that does not happen leaves the flowchart as it was: not
+// modified, the PIC window the same window, the component windows where they
+// stood; Exit then has nothing to ask.
+TEST_F(ComponentsToolbox, ARefusedTargetChangeLeavesEverythingAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> target;
+        std::deque<int> answers;
+    };
+    const Case cases[] = {
+        {"an icon the chip lacks, No to viewing it", ChooseListText(1057, "16F84"), {platform::ANSWER_NO}},
+        {"an icon the chip lacks, Yes to viewing it", ChooseListText(1057, "16F84"), {platform::ANSWER_YES}},
+        {"the same chip", ChooseListText(1057, "16F877"), {}},
+        {"cancelled", [](QDialog& dialog) { dialog.reject(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = start_with_new_flowchart("16F877");
+        CMainFrame& frame = *app->get_main_frame();
+        Click(frame, "LEDs");
+        Click(frame, "Switches");
+        settle();
+        CKelvarDoc& document = *app->GetDocument();
+        ASSERT_EQ(document.get_components().size(), 2u);
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::input(2, icon_fixture::WHOLE, "X"));  // port C
+        document.SetModifiedFlag(false);
+        const QPointer<QWidget> pic = frame.get_pic_window();
+        const QRect pic_at = pic->frameGeometry();
+        std::vector<QRect> windows_at;
+        for (const auto& entry : document.get_components())
+            windows_at.push_back(frame.FindComponentWindow(*entry)->frameGeometry());
+
+        dialog_answers = {c.target};
+        answers = c.answers;
+        shown.clear();
+        ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
+        settle();
+        EXPECT_EQ(document.GetDevice()->GetName(), "16F877");
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(frame.get_pic_window(), pic.data()) << "the PIC window was made again";
+        ASSERT_FALSE(pic.isNull());
+        EXPECT_EQ(pic->frameGeometry(), pic_at);
+        for (std::size_t i = 0; i < windows_at.size(); ++i)
+            EXPECT_EQ(frame.FindComponentWindow(*document.get_components()[i])->frameGeometry(), windows_at[i]) << i;
+        EXPECT_TRUE(answers.empty()) << "the question was asked";
+
+        shown.clear();
+        EXPECT_TRUE(frame.Execute(tessarin::ID_APP_EXIT));
+        settle();
+        EXPECT_EQ(app->GetDocument(), nullptr);
+        EXPECT_TRUE(shown.empty()) << shown.front().text;
+        app->exit_instance();
+    }
+}
+
 // Real components from their libraries, the fake from the fakes.
 class MixedFactory : public ComponentFactory {
 public:
