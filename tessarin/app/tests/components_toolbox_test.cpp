@@ -7,6 +7,7 @@
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/dialogs/macro_call_dialog.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/document/device.h"
 #include "tessarin/host/component_host.h"
@@ -15,11 +16,14 @@
 
 #include "tessarin/document/tool_settings.h"
 
+#include "platform/file.h"
+
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -220,6 +224,53 @@ TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
     EXPECT_TRUE(leds->isVisible());
     EXPECT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
     app->GetDocument()->SetModifiedFlag(false);
+}
+
+// A flowchart made in French stores the LED bank's French macro names;
+// opened here (in English) through File > Open, its call shows, offers in its
+// dialog and compiles with the English name, and saving keeps the stored one.
+TEST_F(ComponentsToolbox, AFlowchartMadeInTheOtherLanguageShowsItsCallsInThisOne) {
+    const std::string path = dir() + "/french.tsf";
+    {
+        auto app = start_with_new_flowchart("16F84");
+        Click(*app->get_main_frame(), "LEDs");
+        CKelvarDoc& document = *app->GetDocument();
+        ASSERT_EQ(document.get_components().size(), 1u);
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::component_call("LEDs0", "Allumer_LED", {"3"}));
+        ASSERT_TRUE(document.on_save_document(path));
+    }
+
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    app->GetDocument()->SetModifiedFlag(false);
+    chosen_files = {path};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_FILE_OPEN));
+    settle();
+    CKelvarDoc& document = *app->GetDocument();
+    KVFlowline& main = *document.GetMainMacro();
+    KVCommand* call = std::next(main.icons().begin())->get();
+    EXPECT_EQ(call->GetDisplayText(), "LEDOn(3)");
+    main.SelectOnly(call);
+    frame.update_command_ui();
+    dialog_answers = {[](QDialog& dialog) {
+        auto& properties = dynamic_cast<CMacroCallDialog&>(dialog);
+        const QList<QListWidgetItem*> selected = properties.macro_list->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front()->text(), "LEDOn");
+        properties.accept();
+    }};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_ICON_PROPERTIES));
+    EXPECT_TRUE(dialog_answers.empty());
+    const std::optional<std::string> c = document.generate_c_text();
+    ASSERT_TRUE(c);
+    EXPECT_NE(c->find("\tTSD_LEDs0_LEDOn(3);"), std::string::npos) << *c;
+    save_picture(frame, "call_from_the_other_language");
+    ASSERT_TRUE(frame.Execute(tessarin::ID_FILE_SAVE));
+    std::string saved;
+    ASSERT_EQ(platform::read_regular_file(path, saved, 1 << 20), platform::ReadResult::Ok);
+    EXPECT_NE(saved.find("Allumer_LED"), std::string::npos) << "OK on the unchanged call keeps the stored name";
+    EXPECT_EQ(saved.find("LEDOn"), std::string::npos);
+    document.SetModifiedFlag(false);
 }
 
 // A target change that does not happen leaves the flowchart as it was: not
