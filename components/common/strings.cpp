@@ -1,5 +1,6 @@
 #include "components/common/strings.h"
 
+#include "components/interface/component.h"
 #include "platform/locale.h"
 
 namespace tessarin {
@@ -11,6 +12,14 @@ UiLanguage language_of_locale(std::string_view locale) {
 UiLanguage ui_language() {
     static const UiLanguage language = language_of_locale(platform::message_locale());
     return language;
+}
+
+std::optional<UiLanguage> macro_language(std::int32_t language) {
+    switch (language) {
+    case kMacroLanguageEnglish: return UiLanguage::English;
+    case kMacroLanguageFrench: return UiLanguage::French;
+    default: return std::nullopt;
+    }
 }
 
 std::string load_string(std::span<const LocalString> table, std::int32_t id, UiLanguage language) {

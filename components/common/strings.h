@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct LocalString {
     const char* english;
     const char* french;
 };
+
+// The language of a macro language number of the component interface;
+// nothing for a number outside its list.
+std::optional<UiLanguage> macro_language(std::int32_t language);
 
 // String id of the table in the language given (or the user's); empty for
 // an id the table does not hold.

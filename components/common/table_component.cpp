@@ -23,6 +23,16 @@ HRESULT TableComponent::get_MacroNames(Variant* pVal) {
     return S_OK;
 }
 
+HRESULT TableComponent::get_MacroNamesIn(std::int32_t language, Variant* pVal) {
+    if (!pVal) return E_POINTER;
+    const std::optional<UiLanguage> in = macro_language(language);
+    if (!in) return E_INVALIDARG;
+    std::vector<std::string> names;
+    for (const std::int32_t id : m_macro_name_ids) names.push_back(load_string(m_strings, id, *in));
+    *pVal = Variant::strings(std::move(names));
+    return S_OK;
+}
+
 HRESULT TableComponent::get_MacroIsFunction(std::int32_t id, std::int32_t* pVal) {
     const KVMacro* m = macro(id);
     return answer(pVal, m ? m->IsFunction : 0);

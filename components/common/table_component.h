@@ -7,6 +7,10 @@
 #include "components/common/component_base.h"
 #include "components/common/property_bag.h"
 #include "components/common/records.h"
+#include "components/common/strings.h"
+
+#include <span>
+#include <utility>
 
 #include <vector>
 
@@ -18,6 +22,7 @@ public:
 
     HRESULT get_MultipleAllowed(std::int32_t* pVal) override { return answer(pVal, -1); }
     HRESULT get_MacroNames(Variant* pVal) override;
+    HRESULT get_MacroNamesIn(std::int32_t language, Variant* pVal) override;
     HRESULT get_MacroIsFunction(std::int32_t lMacroID, std::int32_t* pVal) override;
     HRESULT get_MacroParameters(std::int32_t lMacroID, Variant* pVal) override;
     HRESULT get_MacroCode(std::int32_t lMacroID, std::string* pVal) override;
@@ -83,6 +88,13 @@ protected:
     // them as affected.
     void drive_pins(std::uint32_t value, std::int32_t count, Variant* affected);
 
+    // The string table and, in the order of m_macros, the string id of each
+    // macro's name, for its name in either language.
+    void name_macros(std::span<const LocalString> strings, std::vector<std::int32_t> name_ids) {
+        m_strings = strings;
+        m_macro_name_ids = std::move(name_ids);
+    }
+
     std::vector<KVMacro> m_macros;
     std::vector<KVPin> m_pins;
     std::string m_description;
@@ -91,6 +103,9 @@ protected:
     std::int32_t m_simulating = 0;
 
 private:
+    std::span<const LocalString> m_strings;
+    std::vector<std::int32_t> m_macro_name_ids;
+
     HRESULT put_connection(std::int32_t id, std::int32_t KVPin::*field, std::int32_t value);
 };
 

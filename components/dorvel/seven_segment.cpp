@@ -3,6 +3,9 @@
 #include "components/common/strings.h"
 #include "components/common/text.h"
 
+#include <optional>
+#include <span>
+
 namespace tessarin {
 
 namespace {
@@ -88,6 +91,14 @@ bool SevenSegmentDisplay::connected() const {
 }
 
 HRESULT SevenSegmentDisplay::get_MacroNames(Variant* pVal) { return answer(pVal, Variant::strings({text(111)})); }
+
+HRESULT SevenSegmentDisplay::get_MacroNamesIn(std::int32_t language, Variant* pVal) {
+    const std::optional<UiLanguage> in = macro_language(language);
+    if (!in) return pVal ? E_INVALIDARG : E_POINTER;
+    const auto& table = m_digits == 1 ? std::span<const LocalString>(kOneDigitStrings)
+                                      : std::span<const LocalString>(kFourDigitStrings);
+    return answer(pVal, Variant::strings({load_string(table, 111, *in)}));
+}
 
 HRESULT SevenSegmentDisplay::get_MacroIsFunction(std::int32_t id, std::int32_t* pVal) {
     if (!pVal) return E_POINTER;

@@ -32,6 +32,7 @@ public:
 
     HRESULT get_MultipleAllowed(std::int32_t* pVal) override { return answer(pVal, 0); }
     HRESULT get_MacroNames(Variant* pVal) override;
+    HRESULT get_MacroNamesIn(std::int32_t language, Variant* pVal) override;
     HRESULT get_MacroIsFunction(std::int32_t lMacroID, std::int32_t* pVal) override;
     HRESULT get_MacroParameters(std::int32_t lMacroID, Variant* pVal) override;
     HRESULT get_MacroCode(std::int32_t lMacroID, std::string* pVal) override;

@@ -48,6 +48,11 @@ inline constexpr HRESULT E_SUBSCRIPT_OUT_OF_RANGE = static_cast<HRESULT>(0x800A0
 inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
+// The languages a component names its macros in, for get_MacroNamesIn.
+inline constexpr std::int32_t kMacroLanguageEnglish = 0;
+inline constexpr std::int32_t kMacroLanguageFrench = 1;
+inline constexpr std::int32_t kMacroLanguageCount = 2;
+
 // Pin directions (`IODir`).
 inline constexpr std::int32_t ioOutput = 1;  // the chip drives the pin
 inline constexpr std::int32_t ioInput = 2;   // the component drives the pin
@@ -341,6 +346,11 @@ public:
     virtual ITessarinControl* Control() = 0;
     // The class id the object was made as.
     virtual ClassId get_class_id() const = 0;
+    // The macro names in one of the languages a component names its macros
+    // in (MacroNames answers those of the user's language); a macro has the
+    // same index in every language. E_INVALIDARG for a language outside the
+    // list.
+    virtual HRESULT get_MacroNamesIn(std::int32_t language, Variant* pVal) = 0;
 };
 
 // A library's maker of one class.

@@ -63,6 +63,7 @@ LcdDisplay::LcdDisplay() : TableComponent(kLcdClassId) {
                 make_macro(text(107), {text(116), text(117)}, false, true),
                 make_macro(text(108), {text(118), text(119)}),
                 make_macro(text(109), {text(120)})};
+    name_macros(kStrings, {103, 104, 105, 106, 107, 108, 109});
     m_description = text(110);
 }
 

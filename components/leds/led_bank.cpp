@@ -19,6 +19,7 @@ std::string text(std::int32_t id) { return load_string(kStrings, id); }
 
 LedBank::LedBank() : BankComponent(kLedsClassId, {"LEDCount", "LEDColour", Blue, Green, Red, true, "LED ", ioOutput}) {
     m_macros = {make_macro(text(102), {text(104)}), make_macro(text(103), {text(104)})};
+    name_macros(kStrings, {102, 103});
     m_description = text(105);
 }
 

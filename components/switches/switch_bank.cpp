@@ -21,6 +21,7 @@ SwitchBank::SwitchBank()
     : BankComponent(kSwitchesClassId,
                     {"SwitchCount", "SwitchType", Toggle, PushToMake, PushToMake, false, "Switch ", ioInput}) {
     m_macros = {make_macro(text(102), {text(103)}, true)};
+    name_macros(kStrings, {102});
     m_description = text(104);
 }
 

@@ -11,6 +11,7 @@
 #include "tessarin/dialogs/component_dialogs.h"
 #include "tessarin/dialogs/dialog_support.h"
 #include "tessarin/dialogs/icon_editors.h"
+#include "tessarin/dialogs/macro_dialogs.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
 
@@ -71,16 +72,15 @@ public:
         if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
         return dialog.GetDevice();
     }
-    std::optional<std::string> MacroName(const std::string& reason, const std::string& proposed) override {
-        QDialog dialog(m_app.get_main_frame());
-        dialog.setWindowTitle("Macro Name");
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(QString::fromStdString(reason), &dialog));
-        auto* name = new QLineEdit(QString::fromStdString(proposed), &dialog);
-        layout->addWidget(name);
-        add_dialog_buttons(dialog, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, 0);
+    // The new-macro dialog of Macro New, which refuses a name in use itself;
+    // the document has shown why it asks.
+    std::optional<std::string> MacroName(const std::string&, const std::string& proposed) override {
+        CKelvarDoc* document = m_app.GetDocument();
+        if (document == nullptr) return std::nullopt;
+        CNewMacroDialog dialog(*document, m_app.get_main_frame());
+        dialog.name_edit->setText(QString::fromStdString(proposed));
         if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
-        return name->text().toStdString();
+        return dialog.Name();
     }
 
 private:
@@ -216,7 +216,9 @@ void CKelvarApp::register_commands() {
     m_document_commands.on(ID_FILE_SAVE_AS, [this](int) { do_save(true); });
     m_document_commands.on(ID_FILE_CLOSE, [this](int) { close_document(); });
     m_document_commands.on(ID_TARGET_PIC, [this](int) {
-        if (m_document->OnTargetPic() && m_frame) m_frame->CreatePicWindow(*m_document);
+        bool changed = false;
+        m_document->OnTargetPic(&changed);
+        if (changed && m_frame) m_frame->CreatePicWindow(*m_document);
     });
     const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
     m_document_commands.on_update(ID_TARGET_PIC, editing);

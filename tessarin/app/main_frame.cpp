@@ -231,6 +231,9 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     setWindowTitle(QString::fromStdString(app_string(IDS_APP_TITLE)));
     setObjectName(QString::number(IDR_MAINFRAME));
     setCentralWidget(m_mdi);
+    m_keeper = new WindowKeeper([this] { return window_area(); }, this);
+    for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue})
+        m_keeper->watch(*window);
     m_call_stack_visible = read_visibility("CallStackVisibility");
     m_variables_visible = read_visibility("VariableViewVisibility");
     m_analogue_visible = read_visibility("AnalogueViewVisibility");
@@ -660,6 +663,7 @@ bool CMainFrame::IsComponentsToolboxVisible() const { return m_components_dock->
 int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     DestroyPicWindow();
     m_pic = new ::PicWindow(document, this);
+    m_keeper->watch(*m_pic);
     m_pic_placement.set_window(m_pic);
     if (m_pic_placement.RestorePlacement(false, true)) {
         fit_window_into(*m_pic, window_area());
@@ -730,6 +734,7 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     // the document as it was read; it keeps its record but gets no window.
     if (!component.is_available()) return false;
     auto* window = new ::CComponentWnd(component, *this, this);
+    m_keeper->watch(*window);
     m_component_windows.push_back(window);
     // Placing the window of a document being read is no change of it.
     const bool modified = document.IsModified();
@@ -750,6 +755,7 @@ bool CMainFrame::add_new_component_window(KVComponent& component, CKelvarDoc& do
         return false;
     }
     auto* window = new ::CComponentWnd(component, *this, this);
+    m_keeper->watch(*window);
     m_component_windows.push_back(window);
     return true;
 }

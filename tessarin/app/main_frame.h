@@ -240,6 +240,8 @@ private:
     CSavedPlacement m_call_stack_placement;
     CSavedPlacement m_analogue_placement;
     std::vector<::CComponentWnd*> m_component_windows;
+    // Keeps the floating windows on the screen as they grow.
+    WindowKeeper* m_keeper = nullptr;
     std::vector<AttachedEntry> m_attached_entries;
     QMenu* m_attached_popup = nullptr;
     CSavedPlacement m_placement;

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -131,6 +132,19 @@ PlacementRect screen_area(const QWidget& window) {
 void fit_window_into(QWidget& window, const PlacementRect& area) {
     const PlacementRect fitted = FitToScreen(to_placement_rect(window.frameGeometry()), area);
     window.move(fitted.left, fitted.top);
+}
+
+WindowKeeper::WindowKeeper(std::function<PlacementRect()> area, QObject* parent)
+    : QObject(parent), m_area(std::move(area)) {}
+
+void WindowKeeper::watch(QWidget& window) { window.installEventFilter(this); }
+
+bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window != nullptr && window->isWindow() && window->isVisible()) fit_window_into(*window, m_area());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::optional<std::string> CSavedPlacement::read_text() const {

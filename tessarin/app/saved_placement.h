@@ -6,7 +6,10 @@
 
 #include "tessarin/document/document.h"
 
+#include <QObject>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -59,6 +62,21 @@ void apply_window_placement(QWidget& window, const WindowPlacement& placement);
 PlacementRect screen_area(const QWidget& window);
 // Moves the window (its frame) into the area as a stored place is fitted.
 void fit_window_into(QWidget& window, const PlacementRect& area);
+
+// Keeps the windows it watches inside an area as they change: a window that
+// shows, or grows while shown, past the area's edge is fitted into it again
+// (a window that sizes itself to its content after it was placed).
+class WindowKeeper : public QObject {
+public:
+    WindowKeeper(std::function<PlacementRect()> area, QObject* parent);
+    void watch(QWidget& window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<PlacementRect()> m_area;
+};
 
 // The keeper of one window's placement under its settings key.
 class CSavedPlacement {

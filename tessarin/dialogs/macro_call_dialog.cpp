@@ -41,7 +41,7 @@ tessarin::ITessarinComponent& interface_of(const KVComponent& component) {
 
 CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& icon, QWidget* parent)
     : QDialog(parent), m_document(document), m_component_call(icon.is_component_macro()),
-      m_macro(icon.get_macro_name()), m_component(icon.GetInstanceName()), m_result(icon.get_return_variable()) {
+      m_macro(icon.get_called_name()), m_component(icon.GetInstanceName()), m_result(icon.get_return_variable()) {
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Macro"), icon.GetLabel(), 2);
     name_edit = name;
@@ -314,7 +314,11 @@ void CMacroCallDialog::accept() {
 
 void CMacroCallDialog::Apply(KVMacroCallCmd& icon) {
     icon.SetLabel(from_qt(name_edit->text()));
-    icon.set_macro_name(m_macro);
+    // A call left as it was keeps the name it is stored by, which may be
+    // that of the other language.
+    if (m_macro != icon.get_called_name() || m_component_call != icon.is_component_macro() ||
+        m_component != icon.GetInstanceName())
+        icon.set_macro_name(m_macro);
     icon.set_component_macro(m_component_call);
     icon.set_instance_name(m_component);
     if (m_checked_parameters) {

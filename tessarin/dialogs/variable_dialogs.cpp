@@ -45,7 +45,9 @@ CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_al
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_variable(); });
     connect(use_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list, &QListWidget::currentRowChanged, this, [this] { selection_changed(); });
+    // The selection, not the current entry: the list makes its first entry
+    // current when it takes the focus, with nothing selected.
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { selection_changed(); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this] {
         selection_changed();
         accept();
@@ -72,23 +74,28 @@ void CVariableManagerDialog::set_button_states() {
     if (!m_initialised) {
         return;
     }
-    const bool enable = list->currentItem() != nullptr && !m_document.get_variables().variables().empty();
+    const bool enable = selected_item() != nullptr && !m_document.get_variables().variables().empty();
     use_button->setEnabled(enable);
     delete_button->setEnabled(enable);
 }
 
+QListWidgetItem* CVariableManagerDialog::selected_item() const {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 void CVariableManagerDialog::selection_changed() {
-    if (list->currentItem() != nullptr) {
-        m_selected = from_qt(list->currentItem()->text());
+    if (QListWidgetItem* item = selected_item()) {
+        m_selected = from_qt(item->text());
     }
     set_button_states();
 }
 
 void CVariableManagerDialog::delete_variable() {
-    if (list->currentItem() == nullptr || m_document.get_variables().variables().empty()) {
+    if (selected_item() == nullptr || m_document.get_variables().variables().empty()) {
         return;
     }
-    const std::string name = from_qt(list->currentItem()->text());
+    const std::string name = from_qt(selected_item()->text());
     KVFlowline* flowline = nullptr;
     KVCommand* icon = nullptr;
     if (m_document.FindVariableUse(name, &flowline, &icon)) {

@@ -34,6 +34,8 @@ private:
     void fill_list();
     void set_button_states();
     void selection_changed();
+    // The selected entry, or null.
+    QListWidgetItem* selected_item() const;
 
     CKelvarDoc& m_document;
     bool m_use_allowed;

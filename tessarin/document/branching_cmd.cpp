@@ -231,6 +231,11 @@ bool KVBranchingCmd::UsesVariable(std::string_view name) const {
     return any_nested_icon(m_branches, [&](const KVCommand& icon) { return icon.UsesVariable(name); });
 }
 
+void KVBranchingCmd::CollectVariableNames(std::vector<std::string>& names) const {
+    KVExprParser parser;
+    parser.CollectNames(m_condition, names);
+}
+
 bool KVBranchingCmd::find_compile_problem(KVCompileProblem& problem) const {
     KVExprParser parser;
     std::string reason = parser.compile_problem(m_condition);

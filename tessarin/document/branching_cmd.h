@@ -52,6 +52,7 @@ public:
     // The icons of the branches, and the icon's own condition: a variable
     // that only the condition names is still in use.
     bool UsesVariable(std::string_view name) const override;
+    void CollectVariableNames(std::vector<std::string>& names) const override;
     // The condition, then the branches' icons.
     bool find_compile_problem(KVCompileProblem& problem) const override;
     void CountDefinitions(ConnectionCounts& counts) const override;
@@ -87,3 +88,14 @@ private:
     std::string m_condition;
     std::vector<std::unique_ptr<KVFlowline>> m_branches;
 };
+
+// Calls visit with every icon of the flowline in list order, the icons of a
+// decision's or loop's branches right after it.
+template <class Visit>
+void for_each_icon(const KVFlowline& flowline, const Visit& visit) {
+    for (const auto& icon : flowline.icons()) {
+        visit(*icon);
+        if (const auto* owner = dynamic_cast<const KVBranchingCmd*>(icon.get()))
+            for (int i = 0; i < owner->BranchCount(); ++i) for_each_icon(owner->Branch(i), visit);
+    }
+}

@@ -4,12 +4,14 @@
 
 #include "platform/file.h"
 #include "platform/message_format.h"
+#include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/component_prefix.h"
 #include "tessarin/document/indent.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 #include "tessarin/document/tool_runs.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -37,6 +39,10 @@ bool left_out(const CKelvarDoc& document, const KVFlowline& macro, bool is_first
         if (macro.GetName() == m.name && !(mask & m.source)) return !document.IsMacroCalled(&macro.GetName(), nullptr);
     return false;
 }
+
+const char MISSING_VARIABLES[] =
+    "Unable to compile the flowchart: in macro %1!s!, icon %2!s! uses the variable(s) %3!s!, which the "
+    "flowchart does not have. Add them with Edit > Variables... or change the icon.";
 
 const char COMPILE_PROBLEM[] =
     "Unable to compile the flowchart: in macro %1!s!, icon %2!s! holds the line\n\n%3!s!\n\nwhich the C "
@@ -108,6 +114,27 @@ bool CKelvarDoc::check_compile_problems() const {
         const KVFlowline& macro = *m_macros[i];
         // A macro that is not written never reaches the compiler.
         if (i > 0 && left_out(*this, macro, false, mask)) continue;
+        // A variable the flowchart lacks (an icon of an imported macro, say)
+        // is named with its icon, before the compiler would report it in C.
+        const KVCommand* lacking_icon = nullptr;
+        std::vector<std::string> lacking;
+        for_each_icon(macro, [&](const KVCommand& icon) {
+            if (lacking_icon != nullptr) return;
+            std::vector<std::string> names;
+            icon.CollectVariableNames(names);
+            for (const std::string& name : names)
+                if (!m_variables.HasVariable(name) && std::find(lacking.begin(), lacking.end(), name) == lacking.end())
+                    lacking.push_back(name);
+            if (!lacking.empty()) lacking_icon = &icon;
+        });
+        if (lacking_icon != nullptr) {
+            std::string list;
+            for (const std::string& name : lacking) list += (list.empty() ? "" : ", ") + name;
+            Requests().Message(
+                platform::format_message(MISSING_VARIABLES, {macro.GetName(), lacking_icon->GetLabel(), list}),
+                RequestIcon::Stop);
+            return false;
+        }
         KVCompileProblem problem;
         if (!macro.find_compile_problem(problem)) continue;
         Requests().Message(platform::format_message(COMPILE_PROBLEM, {macro.GetName(), problem.icon->GetLabel(),

@@ -78,6 +78,12 @@ bool Calculation::UsesVariable(std::string_view name) const {
     return parser.UsesName(m_expression, name);
 }
 
+void Calculation::CollectVariableNames(std::vector<std::string>& names) const {
+    if (!m_target.is_constant()) names.push_back(m_target.GetText());
+    KVExprParser parser;
+    parser.CollectNames(m_expression, names);
+}
+
 std::string Calculation::GenerateCode() const {
     return "TSV_" + m_target.GetText() + " = " + TranslateExpression(m_expression);
 }

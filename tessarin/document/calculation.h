@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Calculation : public KVObject {
 public:
@@ -32,6 +33,7 @@ public:
     // evaluation plus one for the store.
     std::uint32_t Simulate(VarManager& variables) const;
     bool UsesVariable(std::string_view name) const;
+    void CollectVariableNames(std::vector<std::string>& names) const;
     // "TSV_<target> = <C of the expression>"; the icon adds indentation and ";\n".
     std::string GenerateCode() const;
     // "<target> = <expression>", as the user sees the line.

@@ -36,6 +36,10 @@ bool KVCalculationCmd::find_compile_problem(KVCompileProblem& problem) const {
     return false;
 }
 
+void KVCalculationCmd::CollectVariableNames(std::vector<std::string>& names) const {
+    for (const auto& line : m_lines) line->CollectVariableNames(names);
+}
+
 bool KVCalculationCmd::UsesVariable(std::string_view name) const {
     for (const auto& line : m_lines) {
         if (line->UsesVariable(name)) {

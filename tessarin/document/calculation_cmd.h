@@ -27,6 +27,7 @@ public:
     std::string GetDisplayText() const override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     bool UsesVariable(std::string_view name) const override;
+    void CollectVariableNames(std::vector<std::string>& names) const override;
     bool find_compile_problem(KVCompileProblem& problem) const override;
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 

@@ -113,6 +113,8 @@ bool KVCommand::UsesVariable(std::string_view) const { return false; }
 
 bool KVCommand::find_compile_problem(KVCompileProblem&) const { return false; }
 
+void KVCommand::CollectVariableNames(std::vector<std::string>&) const {}
+
 void KVCommand::CountDefinitions(ConnectionCounts&) const {}
 
 bool KVCommand::JumpsTo(int) const { return false; }

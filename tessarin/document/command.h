@@ -179,6 +179,9 @@ public:
     // instance null: a flowchart macro; otherwise a component's display name.
     virtual bool CallsMacro(std::string_view macro, const std::string* instance) const;
     virtual bool UsesVariable(std::string_view name) const;
+    // Adds the names of the variables the icon itself uses (not those of its
+    // branches), in the order it names them.
+    virtual void CollectVariableNames(std::vector<std::string>& names) const;
     // The first line of the icon (then of its branches) whose C the compiler
     // would refuse; false when there is none.
     virtual bool find_compile_problem(KVCompileProblem& problem) const;

@@ -25,6 +25,10 @@ void KVDelayCmd::GenerateCode(const KVDevice& device, std::string& out, const st
     out += text;
 }
 
+void KVDelayCmd::CollectVariableNames(std::vector<std::string>& names) const {
+    if (!m_amount.is_constant()) names.push_back(m_amount.GetText());
+}
+
 bool KVDelayCmd::UsesVariable(std::string_view name) const {
     return !m_amount.is_constant() && m_amount.GetText() == name;
 }

@@ -3,11 +3,14 @@
 #include "tessarin/document/document.h"
 
 #include "platform/message_format.h"
+#include "tessarin/document/branching_cmd.h"
+#include "tessarin/document/macro_call_cmd.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -143,7 +146,8 @@ bool CKelvarDoc::CheckMacrosFitDevice(const KVDevice& device, KVFlowline** macro
     return true;
 }
 
-bool CKelvarDoc::OnTargetPic() {
+bool CKelvarDoc::OnTargetPic(bool* changed) {
+    if (changed) *changed = false;
     std::optional<std::string> chosen = Requests().Target(m_device ? m_device->GetName() : DEFAULT_CHIP);
     if (!chosen) return m_device != nullptr;
     if (m_device && m_device->GetName() == *chosen) return true;
@@ -154,6 +158,7 @@ bool CKelvarDoc::OnTargetPic() {
     }
     if (!m_device) {
         m_device = std::move(device);
+        if (changed) *changed = true;
         return true;
     }
     KVFlowline* macro = nullptr;
@@ -174,6 +179,7 @@ bool CKelvarDoc::OnTargetPic() {
     }
     m_device = std::move(device);
     SetModifiedFlag(true);
+    if (changed) *changed = true;
     // Every pin that lost its connection is named, so the user can wire it again.
     if (!text.empty()) Requests().Message(text, RequestIcon::Exclamation);
     return true;
@@ -286,6 +292,45 @@ bool CKelvarDoc::IsMacroCalled(const std::string* macro, const std::string* comp
     KVFlowline* flowline = nullptr;
     KVCommand* icon = nullptr;
     return FindMacroCall(macro, component, &flowline, &icon);
+}
+
+namespace {
+
+std::optional<std::vector<std::string>> macro_names(tessarin::ITessarinComponent& component,
+                                                    std::optional<std::int32_t> language) {
+    tessarin::Variant names;
+    const tessarin::HRESULT hr =
+        language ? component.get_MacroNamesIn(*language, &names) : component.get_MacroNames(&names);
+    if (tessarin::Failed(hr)) return std::nullopt;
+    return names.as_strings();
+}
+
+}  // namespace
+
+std::string CKelvarDoc::LocalComponentMacroName(const std::string& instance, const std::string& macro) const {
+    const KVComponent* entry = find_component(instance);
+    if (entry == nullptr || !entry->is_available()) return macro;
+    tessarin::ITessarinComponent& component = *entry->get_component();
+    const std::optional<std::vector<std::string>> local = macro_names(component, std::nullopt);
+    if (!local || std::find(local->begin(), local->end(), macro) != local->end()) return macro;
+    for (std::int32_t language = 0; language < tessarin::kMacroLanguageCount; ++language) {
+        const std::optional<std::vector<std::string>> names = macro_names(component, language);
+        if (!names) continue;
+        const auto found = std::find(names->begin(), names->end(), macro);
+        const auto index = static_cast<std::size_t>(found - names->begin());
+        if (found != names->end() && index < local->size()) return (*local)[index];
+    }
+    return macro;
+}
+
+void CKelvarDoc::ResolveComponentCalls() {
+    for (const auto& macro : m_macros) {
+        for_each_icon(*macro, [this](KVCommand& icon) {
+            auto* call = dynamic_cast<KVMacroCallCmd*>(&icon);
+            if (call == nullptr || !call->is_component_macro()) return;
+            call->set_called_name(LocalComponentMacroName(call->GetInstanceName(), call->get_macro_name()));
+        });
+    }
 }
 
 bool CKelvarDoc::FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const {

@@ -197,8 +197,9 @@ public:
     std::unique_ptr<KVDevice> CreateDevice(const std::string& name) const;
     // The target choice: asks for a chip and changes to it when every icon
     // fits and the components' pins can be fitted. True when the document has
-    // a device afterwards.
-    bool OnTargetPic();
+    // a device afterwards; *changed (when given) tells whether the device is
+    // another one now. A change that is cancelled or refused changes nothing.
+    bool OnTargetPic(bool* changed = nullptr);
     // True when every macro's icons fit; otherwise the first macro and icon
     // that do not.
     bool CheckMacrosFitDevice(const KVDevice& device, KVFlowline** macro, KVCommand** icon) const;
@@ -222,6 +223,16 @@ public:
     bool FindMacroCall(const std::string* macro, const std::string* component, KVFlowline** flowline,
                        KVCommand** icon) const;
     bool IsMacroCalled(const std::string* macro, const std::string* component) const;
+    // The name, in the user's language, of the macro of the component with
+    // that display name stored as macro: a name of the user's language as it
+    // is, one of the component's other language at the same index in the
+    // user's table. The stored name when the component is not there or does
+    // not name such a macro.
+    std::string LocalComponentMacroName(const std::string& instance, const std::string& macro) const;
+    // Gives every component macro call of every macro its name in the
+    // user's language; for icons that came in from a file, the clipboard or
+    // an exported macro.
+    void ResolveComponentCalls();
     bool FindVariableUse(std::string_view name, KVFlowline** flowline, KVCommand** icon) const;
     const Variable* FindVariable(std::string_view name) const { return m_variables.find(name); }
     // Removes the variable and marks the document modified; false (nothing

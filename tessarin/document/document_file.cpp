@@ -210,6 +210,7 @@ bool CKelvarDoc::load_from_tree(const platform::Storage& root, const std::string
     m_variables = std::move(parts.variables);
     m_key_map = std::move(parts.key_map);
     m_loaded_version = parts.version;
+    ResolveComponentCalls();
     // A replaced class id is written back in its new form at the next save.
     SetModifiedFlag(parts.mapped_class_id);
     return true;

@@ -266,6 +266,14 @@ bool KVExprParser::UsesName(std::string_view text, std::string_view name) {
     return false;
 }
 
+void KVExprParser::CollectNames(std::string_view text, std::vector<std::string>& names) {
+    tokenise(text, nullptr);
+    for (int i = 0; i < m_token_count; ++i) {
+        const Token& token = m_tokens[static_cast<std::size_t>(i)];
+        if (token.rule == ExprRuleClass::operandvar) names.emplace_back(token.text);
+    }
+}
+
 namespace {
 
 // How the compiler classes an operand: a plain variable, a written number, or

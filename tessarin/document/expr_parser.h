@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class VarManager;
 
@@ -65,6 +66,8 @@ public:
     std::uint8_t Evaluate(std::string_view text, const VarManager* variables, std::uint32_t& cycles);
     // Whether a token of the text is written exactly as the name.
     bool UsesName(std::string_view text, std::string_view name);
+    // Adds the names the text uses as variables, in their order.
+    void CollectNames(std::string_view text, std::vector<std::string>& names);
     // The text as a fully bracketed C expression ("(l op r)", "(~x)", "(0 - x)"),
     // variables with the prefix "TSV_", numbers in decimal. What is calculated
     // from constants alone is written as its value, as the simulation

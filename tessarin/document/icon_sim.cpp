@@ -147,7 +147,7 @@ std::int64_t KVMacroCallCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDo
         engine.EnterMacro(m_macro, true);
         return 2;
     }
-    return engine.SimulateComponentMacro(m_instance, m_macro, m_parameters, m_return, engine.get_pins());
+    return engine.SimulateComponentMacro(m_instance, get_called_name(), m_parameters, m_return, engine.get_pins());
 }
 
 std::int64_t KVDelayCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {

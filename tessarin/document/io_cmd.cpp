@@ -46,6 +46,10 @@ void KVPortCmd::set_masked(std::uint32_t mask) {
 
 KVCommand* KVPortCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
+void KVPortCmd::CollectVariableNames(std::vector<std::string>& names) const {
+    if (!m_operand.is_constant()) names.push_back(m_operand.GetText());
+}
+
 bool KVPortCmd::UsesVariable(std::string_view name) const {
     return !m_operand.is_constant() && m_operand.GetText() == name;
 }

@@ -31,9 +31,10 @@ std::string join_parameters(const Parameters& parameters, Text text) {
 
 std::string KVMacroCallCmd::GetDisplayText() const {
     if (!m_is_component || m_parameters.empty()) {
-        return m_macro;
+        return get_called_name();
     }
-    return m_macro + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetText(); }) + ")";
+    return get_called_name() + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetText(); }) +
+           ")";
 }
 
 void KVMacroCallCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
@@ -49,15 +50,23 @@ void KVMacroCallCmd::GenerateCode(const KVDevice&, std::string& out, const std::
     } else {
         line += "TSM_";
     }
-    line += m_macro + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetCode(); }) + ");\n";
+    line += get_called_name() + "(" + join_parameters(m_parameters, [](const KVOperand& p) { return p.GetCode(); }) +
+            ");\n";
     out += line;
 }
 
 bool KVMacroCallCmd::CallsMacro(std::string_view macro, const std::string* instance) const {
     if (instance != nullptr) {
-        return m_is_component && m_instance == *instance && (macro.empty() || macro == m_macro);
+        return m_is_component && m_instance == *instance && (macro.empty() || macro == get_called_name());
     }
     return !macro.empty() && !m_is_component && macro == m_macro;
+}
+
+void KVMacroCallCmd::CollectVariableNames(std::vector<std::string>& names) const {
+    if (!m_is_component) return;
+    for (const auto& parameter : m_parameters)
+        if (!parameter->is_constant()) names.push_back(parameter->GetText());
+    if (!m_return.is_constant()) names.push_back(m_return.GetText());
 }
 
 bool KVMacroCallCmd::UsesVariable(std::string_view name) const {

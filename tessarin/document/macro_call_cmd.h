@@ -23,9 +23,20 @@ public:
     // parameters as a list of KVOperand objects, the result operand in place.
     void Serialize(Archive& ar) override;
 
-    // Empty: the icon calls nothing.
+    // The name as stored (what the record writes). Empty: the icon calls
+    // nothing.
     const std::string& get_macro_name() const { return m_macro; }
-    void set_macro_name(std::string macro) { m_macro = std::move(macro); }
+    void set_macro_name(std::string macro) {
+        m_macro = std::move(macro);
+        m_called.clear();
+    }
+    // The name the call is shown, simulated and compiled by: a component
+    // names its macros in the user's language, and a flowchart made in
+    // another one stores the other language's name, which the document
+    // resolves (set_called_name) when the icons come in. The stored name
+    // while none is resolved.
+    const std::string& get_called_name() const { return m_called.empty() ? m_macro : m_called; }
+    void set_called_name(std::string called) { m_called = std::move(called); }
     bool is_component_macro() const { return m_is_component; }
     void set_component_macro(bool is_component) { m_is_component = is_component; }
     const std::string& GetInstanceName() const { return m_instance; }
@@ -44,11 +55,13 @@ public:
     bool CallsMacro(std::string_view macro, const std::string* instance) const override;
     // Component calls only: the result or a parameter is the variable.
     bool UsesVariable(std::string_view name) const override;
+    void CollectVariableNames(std::vector<std::string>& names) const override;
     // Enters a flowchart macro or calls the component's macro.
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
 
 private:
     std::string m_macro;
+    std::string m_called;
     bool m_is_component = false;
     std::string m_instance;
     Parameters m_parameters;

@@ -74,6 +74,7 @@ bool CKelvarDoc::import_macro_bytes(const std::vector<std::uint8_t>& bytes) {
         }
     }
     m_macros.push_back(std::move(macro));
+    ResolveComponentCalls();
     SetModifiedFlag(true);
     return true;
 }

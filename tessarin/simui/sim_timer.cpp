@@ -83,14 +83,25 @@ void QtSimTimer::Kill(std::uint32_t id) {
 }
 
 void QtSimTimer::fired() {
-    const std::uint32_t id = m_armed;
-    if (id == 0) return;
-    m_armed = 0;
-    m_tick_due = m_due;
     struct HandingOn {
         bool& flag;
         explicit HandingOn(bool& f) : flag(f) { flag = true; }
         ~HandingOn() { flag = false; }
-    } handing_on(m_handing_on);
-    m_queue.deliver(SimMessage::Tick, id);
+    };
+    const Clock::time_point burst_end = Clock::now() + BURST_LIMIT;
+    for (;;) {
+        const std::uint32_t id = m_armed;
+        if (id == 0) return;
+        m_armed = 0;
+        m_tick_due = m_due;
+        {
+            const HandingOn handing_on(m_handing_on);
+            m_queue.deliver(SimMessage::Tick, id);
+        }
+        // The next tick is due already (this one came late): it is handed on
+        // here rather than at the event loop's next pass.
+        const Clock::time_point now = Clock::now();
+        if (m_armed == 0 || m_due > now || now >= burst_end) return;
+        m_timer.stop();
+    }
 }

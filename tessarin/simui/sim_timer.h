@@ -43,7 +43,10 @@ private:
 // next step) counts its delay from the moment that tick was due, not from
 // now: the time the step and the repaints between steps take does not add
 // to the period, and a tick that came late is made up by the next one coming
-// early, so that at 1 ms a thousand steps take a second. After a stall
+// early, so that at 1 ms a thousand steps take a second: the ticks due
+// meanwhile are handed on one after another as the late one ends, up to
+// BURST_LIMIT, without waiting for the event loop's next pass, which a window
+// system makes longer. After a stall
 // longer than CATCH_UP_LIMIT (a modal dialog, a delay's countdown) the clock
 // starts again from now instead of running the missed steps in a burst.
 class QtSimTimer : public KVSimTimer {
@@ -66,6 +69,10 @@ public:
 
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds CATCH_UP_LIMIT{50};
+    // Ticks that are due when the one before them ends are handed on at once,
+    // one after another, for up to this long; then the event loop has its
+    // turn (repaints, input) before the rest.
+    static constexpr std::chrono::milliseconds BURST_LIMIT{4};
 
     // The interval of a timer armed at now to fire at due: never early, and
     // at once when due has passed.

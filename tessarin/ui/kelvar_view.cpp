@@ -270,6 +270,7 @@ void CKelvarView::OnEditPaste() {
         redraw();
         return;
     }
+    m_document.ResolveComponentCalls();
     flowline_changed();
 }
 

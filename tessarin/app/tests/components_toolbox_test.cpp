@@ -7,6 +7,7 @@
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/dialogs/macro_call_dialog.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/document/device.h"
 #include "tessarin/host/component_host.h"
@@ -15,11 +16,14 @@
 
 #include "tessarin/document/tool_settings.h"
 
+#include "platform/file.h"
+
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -220,6 +224,108 @@ TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
     EXPECT_TRUE(leds->isVisible());
     EXPECT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
     app->GetDocument()->SetModifiedFlag(false);
+}
+
+// A flowchart made in French stores the LED bank's French macro names;
+// opened here (in English) through File > Open, its call shows, offers in its
+// dialog and compiles with the English name, and saving keeps the stored one.
+TEST_F(ComponentsToolbox, AFlowchartMadeInTheOtherLanguageShowsItsCallsInThisOne) {
+    const std::string path = dir() + "/french.tsf";
+    {
+        auto app = start_with_new_flowchart("16F84");
+        Click(*app->get_main_frame(), "LEDs");
+        CKelvarDoc& document = *app->GetDocument();
+        ASSERT_EQ(document.get_components().size(), 1u);
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::component_call("LEDs0", "Allumer_LED", {"3"}));
+        ASSERT_TRUE(document.on_save_document(path));
+    }
+
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    app->GetDocument()->SetModifiedFlag(false);
+    chosen_files = {path};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_FILE_OPEN));
+    settle();
+    CKelvarDoc& document = *app->GetDocument();
+    KVFlowline& main = *document.GetMainMacro();
+    KVCommand* call = std::next(main.icons().begin())->get();
+    EXPECT_EQ(call->GetDisplayText(), "LEDOn(3)");
+    main.SelectOnly(call);
+    frame.update_command_ui();
+    dialog_answers = {[](QDialog& dialog) {
+        auto& properties = dynamic_cast<CMacroCallDialog&>(dialog);
+        const QList<QListWidgetItem*> selected = properties.macro_list->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front()->text(), "LEDOn");
+        properties.accept();
+    }};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_ICON_PROPERTIES));
+    EXPECT_TRUE(dialog_answers.empty());
+    const std::optional<std::string> c = document.generate_c_text();
+    ASSERT_TRUE(c);
+    EXPECT_NE(c->find("\tTSD_LEDs0_LEDOn(3);"), std::string::npos) << *c;
+    save_picture(frame, "call_from_the_other_language");
+    ASSERT_TRUE(frame.Execute(tessarin::ID_FILE_SAVE));
+    std::string saved;
+    ASSERT_EQ(platform::read_regular_file(path, saved, 1 << 20), platform::ReadResult::Ok);
+    EXPECT_NE(saved.find("Allumer_LED"), std::string::npos) << "OK on the unchanged call keeps the stored name";
+    EXPECT_EQ(saved.find("LEDOn"), std::string::npos);
+    document.SetModifiedFlag(false);
+}
+
+// A target change that does not happen leaves the flowchart as it was: not
+// modified, the PIC window the same window, the component windows where they
+// stood; Exit then has nothing to ask.
+TEST_F(ComponentsToolbox, ARefusedTargetChangeLeavesEverythingAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> target;
+        std::deque<int> answers;
+    };
+    const Case cases[] = {
+        {"an icon the chip lacks, No to viewing it", ChooseListText(1057, "16F84"), {platform::ANSWER_NO}},
+        {"an icon the chip lacks, Yes to viewing it", ChooseListText(1057, "16F84"), {platform::ANSWER_YES}},
+        {"the same chip", ChooseListText(1057, "16F877"), {}},
+        {"cancelled", [](QDialog& dialog) { dialog.reject(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = start_with_new_flowchart("16F877");
+        CMainFrame& frame = *app->get_main_frame();
+        Click(frame, "LEDs");
+        Click(frame, "Switches");
+        settle();
+        CKelvarDoc& document = *app->GetDocument();
+        ASSERT_EQ(document.get_components().size(), 2u);
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::input(2, icon_fixture::WHOLE, "X"));  // port C
+        document.SetModifiedFlag(false);
+        const QPointer<QWidget> pic = frame.get_pic_window();
+        const QRect pic_at = pic->frameGeometry();
+        std::vector<QRect> windows_at;
+        for (const auto& entry : document.get_components())
+            windows_at.push_back(frame.FindComponentWindow(*entry)->frameGeometry());
+
+        dialog_answers = {c.target};
+        answers = c.answers;
+        shown.clear();
+        ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
+        settle();
+        EXPECT_EQ(document.GetDevice()->GetName(), "16F877");
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(frame.get_pic_window(), pic.data()) << "the PIC window was made again";
+        ASSERT_FALSE(pic.isNull());
+        EXPECT_EQ(pic->frameGeometry(), pic_at);
+        for (std::size_t i = 0; i < windows_at.size(); ++i)
+            EXPECT_EQ(frame.FindComponentWindow(*document.get_components()[i])->frameGeometry(), windows_at[i]) << i;
+        EXPECT_TRUE(answers.empty()) << "the question was asked";
+
+        shown.clear();
+        EXPECT_TRUE(frame.Execute(tessarin::ID_APP_EXIT));
+        settle();
+        EXPECT_EQ(app->GetDocument(), nullptr);
+        EXPECT_TRUE(shown.empty()) << shown.front().text;
+        app->exit_instance();
+    }
 }
 
 // Real components from their libraries, the fake from the fakes.

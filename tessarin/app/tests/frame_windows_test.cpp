@@ -13,9 +13,13 @@
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/chip_drawing.h"
 
+#include "platform/registry.h"
+
 #include <QAction>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
@@ -162,6 +166,41 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     EXPECT_FALSE(frame().get_variables_window().isVisible()) << "hidden in the last session";
     EXPECT_TRUE(frame().get_call_stack_window().isVisible());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+// A window placed at its stored place and growing afterwards, as the
+// Analogue window does when it gets a row per channel of the chip, is
+// fitted into the screen again; so is a window the user makes larger.
+TEST_F(FrameWindows, AWindowThatGrowsAfterItWasPlacedStaysOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int top = screen.bottom() - 60;
+    const std::string low = "0,1,-1,-1,-1,-1,40," + std::to_string(top) + ",200," + std::to_string(top + 40);
+    for (const char* key : {"AnalogueWindow", "VariablesWindow"})
+        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::PLACEMENT_SETTINGS_KEY,
+                                                  key, low));
+    Start("16F877");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));  // the windows belong to a simulation
+    settle();
+    QWidget& analogue = frame().get_analogue_window();
+    if (!analogue.isVisible()) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+    }
+    settle();
+    ASSERT_TRUE(analogue.isVisible());
+    EXPECT_GT(analogue.height(), 60) << "a row per channel";
+    EXPECT_TRUE(screen.contains(analogue.frameGeometry()))
+        << analogue.frameGeometry().top() << " " << analogue.frameGeometry().bottom();
+
+    QWidget& variables = frame().get_variables_window();
+    if (!variables.isVisible()) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_VARIABLES));
+    }
+    settle();
+    variables.resize(variables.width(), 300);
+    settle();
+    EXPECT_TRUE(screen.contains(variables.frameGeometry())) << variables.frameGeometry().bottom();
+    save_frame_picture("grown_windows_on_the_screen");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 

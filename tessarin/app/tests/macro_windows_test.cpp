@@ -8,6 +8,8 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/dialogs/macro_call_dialog.h"
+#include "tessarin/dialogs/macro_dialogs.h"
+#include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/kelvar_view.h"
@@ -146,14 +148,32 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EXPORT));
     ASSERT_TRUE(std::filesystem::exists(file + ".tsm"));
 
-    // Import into the flowchart that has it: a new name is asked for, and
-    // the copy's window opens.
+    // Import into the flowchart that has it: the reason, then the new-macro
+    // dialog (typed letters become capitals, "?" opens its topic, a name in
+    // use is refused there), and the copy's window opens.
     chosen_files = {file + ".tsm"};
-    dialog_answers = {[](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>()->setText("BLINK2");
-        dialog.accept();
+    shown.clear();
+    dialog_answers = {[this](QDialog& dialog) {
+        auto* named = dynamic_cast<CNewMacroDialog*>(&dialog);
+        ASSERT_NE(named, nullptr) << "the new-macro dialog";
+        EXPECT_EQ(named->name_edit->text(), "BLINK");
+        named->show();
+        save_picture(*named, "import_asks_for_a_new_name");
+        named->name_edit->clear();
+        QTest::keyClicks(named->name_edit, "blink");
+        EXPECT_EQ(named->name_edit->text(), "BLINK");
+        named->accept();
+        EXPECT_FALSE(named->result() == QDialog::Accepted) << "the name in use is refused";
+        help_shown.clear();
+        for (QPushButton* button : named->findChildren<QPushButton*>())
+            if (button->text() == "?" || button->text() == "&Help") button->click();
+        EXPECT_EQ(help_shown.size(), 1u) << "the dialog's help button";
+        named->name_edit->setText("BLINK2");
+        named->accept();
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_IMPORT));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().text, "The macro name BLINK already exists. Please choose a unique name.");
     KVFlowline* copy = doc().FindMacro("BLINK2");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->icons().size(), blink->icons().size());
@@ -167,6 +187,40 @@ TEST_F(MacroWindows, MacroMenuMakesExportsAndImportsMacrosShowingTheirWindows) {
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_EDIT));
     EXPECT_EQ(frame().active_child(), window_of("BLINK"));
+}
+
+// "Browse for variable..." of a calculation's properties opens the Variable
+// Manager with nothing selected: Use Variable and Delete stay disabled, also
+// once the list has the focus, until a variable is selected.
+TEST_F(MacroWindows, BrowseForVariableOffersUseAndDeleteOnlyForASelectedVariable) {
+    for (const char* name : {"COUNT", "TOTAL"}) doc().get_variables().AddVariable(name);
+    KVFlowline& main = *doc().GetMainMacro();
+    main.SelectOnly(main.InsertAtEnd(main.CreateIcon(ID_INSERT_CALCULATION)));
+    frame().update_command_ui();
+    dialog_answers = {[](QDialog& dialog) {
+                          for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                              if (button->text() == "&Browse for variable...") button->click();
+                          dialog.reject();
+                      },
+                      [this](QDialog& dialog) {
+                          auto& manager = dynamic_cast<CVariableManagerDialog&>(dialog);
+                          manager.show();
+                          ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+                          manager.list->setFocus();
+                          settle();
+                          save_picture(manager, "variable_manager_browsed");
+                          EXPECT_TRUE(manager.use_button->isVisible());
+                          EXPECT_FALSE(manager.use_button->isEnabled());
+                          EXPECT_FALSE(manager.delete_button->isEnabled());
+                          manager.list->findItems("TOTAL", Qt::MatchExactly).front()->setSelected(true);
+                          EXPECT_TRUE(manager.use_button->isEnabled());
+                          EXPECT_TRUE(manager.delete_button->isEnabled());
+                          manager.list->clearSelection();
+                          EXPECT_FALSE(manager.use_button->isEnabled());
+                          manager.reject();
+                      }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
+    EXPECT_TRUE(dialog_answers.empty()) << "the Variable Manager opened";
 }
 
 // "OK & Edit Macro" of a macro call's properties brings the called macro's

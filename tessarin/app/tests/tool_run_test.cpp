@@ -10,6 +10,7 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/tool_settings.h"
+#include "tessarin/document/tests/icon_fixture.h"
 
 #include "platform/file.h"
 #include "platform/process.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -341,6 +343,85 @@ TEST_F(ToolRunFrameTest, ALineTheCompilerWouldRefuseStopsTheRunBeforeTheCompiler
         EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
         EXPECT_EQ(ran(), "");
         EXPECT_FALSE(platform::file_exists(charts() + "/flash.c"));
+    }
+}
+
+// A macro imported from another flowchart may use variables this one lacks:
+// the run stops before the compiler with the icon and the variables named,
+// the icon's own ones first, then those of its branches' icons.
+TEST_F(ToolRunFrameTest, AnImportedMacroUsingVariablesTheFlowchartLacksIsNamedBeforeTheCompiler) {
+    Fake("zek", COMPILES);
+    Fake("asm", ASSEMBLES);
+    Fake("prog", PROGRAMS);
+    ASSERT_TRUE(tessarin::write_compiler_settings({tool("zek"), "", tool("asm"), tool("prog")}));
+    struct Case {
+        const char* what;
+        std::function<void(KVFlowline&)> build;
+        std::string message;  // empty: the compiler runs
+    };
+    const auto named = [](std::unique_ptr<KVCommand> icon, const char* label) {
+        icon->SetLabel(label);
+        return icon;
+    };
+    const std::string head = "Unable to compile the flowchart: in macro SUM, icon ";
+    const std::string tail =
+        ", which the flowchart does not have. Add them with Edit > Variables... or change the icon.";
+    const Case cases[] = {
+        {"a calculation",
+         [&](KVFlowline& m) {
+             m.InsertAtEnd(named(icon_fixture::calculation({"x = y + z", "y = x"}), "Add"));
+         },
+         head + "Add uses the variable(s) x, y, z" + tail},
+        {"a loop's condition, then its body",
+         [&](KVFlowline& m) {
+             auto loop = icon_fixture::loop("z < 3");
+             loop->Body().InsertAtEnd(named(icon_fixture::delay("d"), "Wait"));
+             m.InsertAtEnd(named(std::move(loop), "Repeat"));
+         },
+         head + "Repeat uses the variable(s) z" + tail},
+        {"an output in a decision's branch",
+         [&](KVFlowline& m) {
+             auto decision = icon_fixture::decision("1");
+             decision->lower_branch().InsertAtEnd(
+                 named(icon_fixture::port_icon<KVOutputCmd>(1, icon_fixture::WHOLE, "level"), "Show"));
+             m.InsertAtEnd(std::move(decision));
+         },
+         head + "Show uses the variable(s) level" + tail},
+        {"only constants", [&](KVFlowline& m) { m.InsertAtEnd(named(icon_fixture::calculation({"x = 1"}), "Set")); },
+         ""},
+    };
+    const std::string file = dir() + "/sum.tsm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The macro as another flowchart, which has the variables, exports it.
+        {
+            CKelvarDoc other(ZEK_BIN_DIR);
+            KVFlowline macro;
+            macro.InitMacro("SUM");
+            c.build(macro);
+            const std::vector<std::uint8_t> bytes = other.export_macro_bytes(macro);
+            write_file(file, std::string(bytes.begin(), bytes.end()));
+        }
+        app.reset();
+        std::filesystem::remove_all(charts());
+        Open();
+        CKelvarDoc& document = *app->GetDocument();
+        if (c.message.empty()) document.get_variables().AddVariable("x");
+        chosen_files = {file};
+        ASSERT_TRUE(frame().Execute(tessarin::ID_MACRO_IMPORT));
+        ASSERT_NE(document.FindMacro("SUM"), nullptr);
+        ::unlink(log_path().c_str());
+        shown.clear();
+        frame().Execute(tessarin::ID_COMPILE_TO_ASM);
+        ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+        if (c.message.empty()) {
+            EXPECT_EQ(ran(), "zek asm");
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.message);
+        EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
+        EXPECT_EQ(ran(), "") << "the compiler did not run";
     }
 }
 

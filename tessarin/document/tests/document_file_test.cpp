@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "platform/tests/compound_file_tools.h"
 #include "tessarin/document/requests.h"
+#include "tessarin/document/branching_cmd.h"
+#include "tessarin/document/macro_call_cmd.h"
 #include "tessarin/document/startstop_cmd.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
@@ -285,6 +287,80 @@ platform::Storage old_file(const OldFile& f, int components) {
     Bytes bytes = ar.take_bytes();
     root.create_stream("MAIN").assign(bytes.begin(), bytes.end());
     return root;
+}
+
+// A component names its macros in the user's language; a flowchart made in
+// the other one stores that language's names. Read here, each call is known
+// by its name in this language (the same place in the component's table),
+// shows, writes C and is found by it; the file keeps the names it stores.
+TEST_F(DocumentFileTest, ComponentCallsOfEitherLanguageAreKnownByTheUsersNames) {
+    factory.classes[kLedBank] = [](fake::Component& c) {
+        c.pins.assign(3, fake::Pin{});
+        c.macros = {{"LEDOn", false, {"WhichLED"}, "", false, "Allumer_LED"},
+                    {"LEDOff", false, {"WhichLED"}, "", false, "Eteindre_LED"},
+                    {"Same", false, {}, "", false, ""}};
+    };
+    auto doc = new_document(&factory);
+    attach(*doc, kLedBank, "LED", 1, {{1, 0}, {1, 1}, {1, 2}});
+    struct Case {
+        const char* instance;
+        const char* stored;
+        const char* called;
+    };
+    const Case cases[] = {
+        {"LED1", "Eteindre_LED", "LEDOff"},
+        {"LED1", "LEDOn", "LEDOn"},
+        {"LED1", "Same", "Same"},
+        {"LED1", "Gone", "Gone"},
+        {"LED7", "Allumer_LED", "Allumer_LED"},
+    };
+    KVFlowline& main = *doc->GetMainMacro();
+    // The last call sits in a loop's body.
+    auto loop = icon_fixture::loop("1");
+    for (const Case& c : cases) {
+        auto call = icon_fixture::component_call(c.instance, c.stored, {"2"});
+        if (&c == &cases[std::size(cases) - 1])
+            loop->Body().InsertAtEnd(std::move(call));
+        else
+            main.InsertAtEnd(std::move(call));
+    }
+    main.InsertAtEnd(std::move(loop));
+    const std::string file = path("either.tsf");
+    ASSERT_TRUE(doc->on_save_document(file));
+    const auto read = [](const std::string& name) {
+        std::string bytes;
+        EXPECT_EQ(platform::read_regular_file(name, bytes, 1 << 20), platform::ReadResult::Ok) << name;
+        return bytes;
+    };
+    const std::string written = read(file);
+
+    CKelvarDoc back(kDevices, &factory);
+    ASSERT_TRUE(back.on_open_document(file));
+    EXPECT_FALSE(back.IsModified());
+    std::vector<const KVMacroCallCmd*> calls;
+    for_each_icon(*back.GetMainMacro(), [&](const KVCommand& icon) {
+        if (const auto* call = dynamic_cast<const KVMacroCallCmd*>(&icon)) calls.push_back(call);
+    });
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        EXPECT_EQ(calls[i]->get_macro_name(), cases[i].stored);
+        EXPECT_EQ(calls[i]->get_called_name(), cases[i].called);
+        EXPECT_EQ(calls[i]->GetDisplayText(), std::string(cases[i].called) + "(2)");
+        std::string code;
+        calls[i]->GenerateCode(*back.GetDevice(), code, "Main", 1);
+        EXPECT_EQ(code, "\tTSD_" + std::string(cases[i].instance) + "_" + cases[i].called + "(2);\n");
+    }
+    const std::string led = "LED1";
+    EXPECT_TRUE(back.IsMacroCalled(nullptr, &led));
+    KVFlowline* where = nullptr;
+    KVCommand* icon = nullptr;
+    EXPECT_TRUE(back.GetMainMacro()->FindMacroCall("LEDOff", &led, &where, &icon));
+    EXPECT_EQ(icon, calls[0]);
+    // Saved again, the file stores what it stored.
+    const std::string again = path("again.tsf");
+    ASSERT_TRUE(back.on_save_document(again));
+    EXPECT_EQ(read(again), written);
 }
 
 TEST_F(DocumentFileTest, OlderVersionsOpenWithTheirOwnLayout) {

@@ -26,6 +26,8 @@ struct Macro {
     std::vector<std::string> parameters;
     std::string code;
     bool is_private = false;
+    // The name in the other language (French); empty: the same as name.
+    std::string french;
 };
 
 inline tessarin::ClassId id(const char* text) { return tessarin::ClassId::parse(text).value(); }
@@ -151,6 +153,15 @@ public:
     tessarin::HRESULT Refresh() override { return tessarin::S_OK; }
     tessarin::ITessarinControl* Control() override { return this; }
     tessarin::ClassId get_class_id() const override { return m_clsid; }
+    tessarin::HRESULT get_MacroNamesIn(std::int32_t language, tessarin::Variant* v) override {
+        if (!v) return tessarin::E_POINTER;
+        if (language < 0 || language >= tessarin::kMacroLanguageCount) return tessarin::E_INVALIDARG;
+        std::vector<std::string> names;
+        for (const Macro& m : macros)
+            names.push_back(language == tessarin::kMacroLanguageFrench && !m.french.empty() ? m.french : m.name);
+        *v = tessarin::Variant::strings(names);
+        return tessarin::S_OK;
+    }
 
     // ---- control ----
     void set_site(tessarin::IControlSite*) override {}

@@ -280,6 +280,17 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
           "which the C compiler cannot take: a sum or a product (and what is calculated from one) is 16 bits wide on "
           "the chip, and the compiler cannot compare it with <, <=, > or >= in the same line; split it into two "
           "calculations."}},
+        {"variables the flowchart lacks, in a decision's branch",
+         [](CKelvarDoc& d) {
+             auto branch = decision("x", false, "Main");
+             auto show = port_icon<KVOutputCmd>(1, WHOLE, "level");
+             show->SetLabel("Show");
+             branch->lower_branch().InsertAtEnd(std::move(show));
+             d.GetMainMacro()->InsertAtEnd(std::move(branch));
+             d.GetMainMacro()->InsertAtEnd(component_call("Gone3", "Show", {"5", "speed", "level"}));
+         },
+         {"Unable to compile the flowchart: in macro Main, icon Show uses the variable(s) level, which the flowchart "
+          "does not have. Add them with Edit > Variables... or change the icon."}},
         {"a shift by a variable",
          [](CKelvarDoc& d) { d.GetMainMacro()->InsertAtEnd(calculation({"y = 1 << x"})); },
          {"Unable to compile the flowchart: in macro Main, icon Calculation holds the line\n\ny = 1 << x\n\n"
@@ -292,6 +303,7 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
         doc = std::make_unique<CKelvarDoc>(kDevices);
         ASSERT_TRUE(doc->OnNewDocument());
         doc->set_path_name(m_dir + "/stopped.tsf");
+        for (const std::string& name : variable_names()) doc->get_variables().AddVariable(name);
         requests.messages.clear();
         c.build(*doc);
         EXPECT_FALSE(doc->GenerateCFile());

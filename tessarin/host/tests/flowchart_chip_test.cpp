@@ -5,7 +5,7 @@
 // The flowchart's headers come before Qt's, whose "emit" keyword is a macro.
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/host/tests/library_fixture.h"
-#include "tessarin/sim/sim_engine.h"
+#include "tessarin/host/tests/simulation_run.h"
 
 #include "components/common/tests/component_test_support.h"
 #include "pic_harness.h"
@@ -63,11 +63,7 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
     };
     for (const ChipCase& k : cases) {
         SCOPED_TRACE(k.name);
-        requests.target_answers.push_back(std::string("16F84"));
-        ASSERT_TRUE(document.OnNewDocument());
-        host.on_document_loaded();
-        document.set_clock(4000000);
-        KVComponent* entry = Attach(k.component);
+        KVComponent* entry = NewFlowchartWith(k.component);
         ASSERT_NE(entry, nullptr);
         tessarin::ITessarinComponent& c = *entry->get_component();
         if (k.wire) k.wire(c);
@@ -84,35 +80,10 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
         const std::optional<std::string> source = document.generate_c_text();
         ASSERT_TRUE(source) << (requests.messages.empty() ? "" : requests.messages.back());
 
-        // The same flowchart in the simulation, as the simulation control
-        // starts it, run to the end of Main.
+        // The same flowchart in the simulation, run to the end of Main.
+        simulate_main(document, c, k.keys);
+        const std::vector<unsigned> mask = connected_bits(c);
         KVDevice& device = *document.GetDevice();
-        device.SimulationStarted();
-        for (const auto& macro : document.get_macros()) macro->ResetSimulation();
-        {
-            KVSimEngine engine(document);
-            ASSERT_TRUE(host.PushComponentSettings());
-            ASSERT_EQ(c.StartSimulation(), tessarin::S_OK);
-            for (std::int32_t key : k.keys) c.KeyDown(key);
-            engine.set_running_free(true);
-            engine.set_break(false);
-            int steps = 0;
-            while (engine.EngineStep() && ++steps < 1000) {
-            }
-            ASSERT_LT(steps, 1000) << "Main ended";
-            c.StopSimulation();
-        }
-        // The bits of the pins the component connects to the chip.
-        unsigned mask[2] = {0, 0};
-        std::int32_t pins = 0;
-        c.get_PinCount(&pins);
-        for (std::int32_t pin = 0; pin < pins; ++pin) {
-            std::int32_t port = -1;
-            std::int32_t bit = -1;
-            c.get_Port(pin, &port);
-            c.get_Bit(pin, &bit);
-            if (port >= 0 && port <= 1 && bit >= 0 && bit <= 7) mask[port] |= 1u << bit;
-        }
 
         zek_test::RunOptions options;
         options.stimuli = k.stimuli;

@@ -65,6 +65,15 @@ protected:
         host.on_document_loaded();
         document.set_clock(4000000);
     }
+    // A new flowchart on the chip at 4 MHz with a component of the name
+    // attached (null when it cannot be).
+    KVComponent* NewFlowchartWith(const char* name, const char* chip = "16F84") {
+        requests.target_answers.push_back(std::string(chip));
+        EXPECT_TRUE(document.OnNewDocument());
+        host.on_document_loaded();
+        document.set_clock(4000000);
+        return Attach(name);
+    }
     KVComponent* Attach(const char* name) {
         KVComponent* c = host.add_component_of_class(tessarin::ClassId::parse(real(name).class_id).value());
         EXPECT_NE(c, nullptr) << name << ": " << factory.problem();

@@ -111,6 +111,7 @@ public:
     HRESULT Refresh() override { return note("Refresh"); }
     tessarin::ITessarinControl* Control() override { return this; }
     tessarin::ClassId get_class_id() const override { return m_clsid; }
+    HRESULT get_MacroNamesIn(std::int32_t, tessarin::Variant* v) override { return get_MacroNames(v); }
 
     void set_site(tessarin::IControlSite*) override {}
     void GetExtent(std::int32_t* w, std::int32_t* h) const override {
