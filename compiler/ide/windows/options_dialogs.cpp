@@ -212,7 +212,16 @@ void CBuildOptionsDialog::accept() {
     QDialog::accept();
 }
 
-CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent) : QDialog(parent), m_chip(chip) {
+std::string format_var_start(long value) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%#02lx", value);
+    return shown;
+}
+
+CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
+                                             std::function<std::string(const QStringList&)> choose_file,
+                                             QWidget* parent)
+    : QDialog(parent), m_chip(chip), m_choose_file(std::move(choose_file)) {
     setWindowTitle("Compile options");
     auto* layout = new QVBoxLayout(this);
     m_one_local_space = check_box(this, "One local variable &space", "one_local_space",
@@ -226,9 +235,8 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     // The chip's first free register unless the settings name another start.
     std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
     const int first = map ? map->first_register() : 0;
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
-    m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
+    // Kept as a number ("%d"), shown in hexadecimal.
+    m_var_start = field(this, format_var_start(read_setting_int(chip.name, "VarStart", first)), "var_start",
                         static_cast<int>(VAR_START_FIELD));
     m_include = field(this, chip_include_setting(chip), "include", static_cast<int>(PATH_SETTING - 1));
     std::string defines;
@@ -270,7 +278,18 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     m_save_context->setEnabled(interrupts);
     auto* form = new QFormLayout;
     form->addRow("Variable table start:", m_var_start);
-    form->addRow("Include file:", m_include);
+    auto* include_row = new QHBoxLayout;
+    auto* include_browse = new QPushButton("...", this);
+    include_browse->setObjectName("include_browse");
+    include_browse->setAutoDefault(false);
+    set_topic(include_browse, TOPIC_BROWSE);
+    connect(include_browse, &QPushButton::clicked, this, [this] {
+        const std::string path = m_choose_file({"Inc Files(*.inc)", "All Files(*)"});
+        if (!path.empty()) m_include->setText(QString::fromStdString(path));
+    });
+    include_row->addWidget(m_include);
+    include_row->addWidget(include_browse);
+    form->addRow("Include file:", include_row);
     form->addRow("Defines:", m_defines);
     for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
         layout->addWidget(box);
