@@ -97,14 +97,22 @@ private:
     // The Output window for the assembling's reports: emptied for the first
     // of them unless it keeps a compile's reports, then added to.
     COutputWindow* output_window() {
-        if (m_keep_output) return m_frame.output_window_kept(m_asm_window);
-        m_keep_output = true;
-        return m_frame.show_output_window(m_asm_window);
+        if (!m_keep_output) {
+            // A new report: the window is emptied once and needs no name line.
+            m_keep_output = m_named = true;
+            return m_frame.show_output_window(m_asm_window);
+        }
+        COutputWindow* output = m_frame.output_window_kept(m_asm_window);
+        // Below the compile's reports, the assembler's begin with the file it assembled.
+        if (!m_named && m_asm_window) output->append_report(m_asm_window->title());
+        m_named = true;
+        return output;
     }
 
     CFrameWindow& m_frame;
     QPointer<CChildWindow> m_asm_window;
     bool m_keep_output;
+    bool m_named = false;
 };
 
 CBuildController::CBuildController(CFrameWindow& frame) : QObject(&frame), m_frame(frame) {}

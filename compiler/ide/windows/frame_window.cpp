@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -834,23 +835,33 @@ void CFrameWindow::font() {
     start.setPointSize(std::max<int>(1, std::abs(settings.size)));
     start.setBold(settings.bold != 0);
     start.setItalic(settings.italic != 0);
+    // The dialog selects a style by its name; without one that the family
+    // has ("Regular" where it says "Book") it would select the first, which
+    // may be slanted.
+    for (const QString& style : QFontDatabase::styles(start.family())) {
+        // Oblique counts as slanted too.
+        const QFont face = QFontDatabase::font(start.family(), style, start.pointSize());
+        if ((face.style() != QFont::StyleNormal) == start.italic() && face.bold() == start.bold()) {
+            start.setStyleName(style);
+            break;
+        }
+    }
     std::optional<QFont> chosen;
     if (font_dialog) {
         chosen = font_dialog(start);
     } else {
-        QFontDialog dialog(start, this);
+        // The list holds only fixed-pitch families: the options come before the font.
+        QFontDialog dialog(this);
         dialog.setObjectName("font_dialog");
-        dialog.setOption(QFontDialog::DontUseNativeDialog);
-        dialog.setOption(QFontDialog::MonospacedFonts);
+        dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::MonospacedFonts);
+        dialog.setCurrentFont(start);
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFont();
     }
     if (!chosen) return;
     m_state.font.size = static_cast<std::int16_t>(font_points(*chosen));
     m_state.font.bold = chosen->bold() ? 1 : 0;
     m_state.font.italic = chosen->italic() ? 1 : 0;
-    // The face stays as the settings name it while the family shown for it is kept.
-    if (chosen->family() != installed_family(settings.face))
-        m_state.font.face = chosen->family().toStdString().substr(0, 63);
+    m_state.font.face = chosen->family().toStdString().substr(0, 63);
     m_state.main_font = font_from_settings(m_state.font, points_to_pixels(m_state.font.size));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (CChildWindow* child : children()) child->apply_font(m_state.main_font);

@@ -38,7 +38,7 @@ int points_to_pixels(int points);
 int font_points(const QFont& font);
 // The family a face of the settings is shown in: the face when it is
 // installed, else (the default "Courier" on most systems) the system's
-// fixed-pitch family.
+// fixed-pitch family, one that the Font dialog lists.
 QString installed_family(const std::string& face);
 // A font of the settings' description at a height in pixels.
 QFont font_from_settings(const CFontSettings& font, int pixel_height);

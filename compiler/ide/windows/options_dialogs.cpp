@@ -63,6 +63,19 @@ QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int
     return edit;
 }
 
+// A field with its "..." button on one row: the field takes the width, the
+// button only what its dots need.
+QPushButton* browse_row(QWidget* parent, QLineEdit* edit, const QString& name, QHBoxLayout*& row) {
+    auto* browse = new QPushButton("...", parent);
+    browse->setObjectName(name);
+    browse->setAutoDefault(false);
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
+    row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    return browse;
+}
+
 // OK and Cancel below the dialog's own layout; the dialog is then complete
 // and placed as the settings ask.
 void add_buttons(QDialog* dialog, QLayout* layout) {
@@ -278,17 +291,13 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
     m_save_context->setEnabled(interrupts);
     auto* form = new QFormLayout;
     form->addRow("Variable table start:", m_var_start);
-    auto* include_row = new QHBoxLayout;
-    auto* include_browse = new QPushButton("...", this);
-    include_browse->setObjectName("include_browse");
-    include_browse->setAutoDefault(false);
+    QHBoxLayout* include_row = nullptr;
+    QPushButton* include_browse = browse_row(this, m_include, "include_browse", include_row);
     set_topic(include_browse, TOPIC_BROWSE);
     connect(include_browse, &QPushButton::clicked, this, [this] {
         const std::string path = m_choose_file({"Inc Files(*.inc)", "All Files(*)"});
         if (!path.empty()) m_include->setText(QString::fromStdString(path));
     });
-    include_row->addWidget(m_include);
-    include_row->addWidget(include_browse);
     form->addRow("Include file:", include_row);
     form->addRow("Defines:", m_defines);
     for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
@@ -352,12 +361,8 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto with_browse = [&](QLineEdit* edit, const char* name) {
-        auto* row = new QHBoxLayout;
-        auto* browse = new QPushButton("...", this);
-        browse->setObjectName(name);
-        browse->setAutoDefault(false);
-        row->addWidget(edit);
-        row->addWidget(browse);
+        QHBoxLayout* row = nullptr;
+        QPushButton* browse = browse_row(this, edit, name, row);
         return std::make_pair(row, browse);
     };
     const char* labels[] = {"Assembler:", "Programmer:", "Simulator:"};
@@ -502,13 +507,8 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         QLineEdit* edit = field(this, read_setting("DefLibs", "Library" + std::to_string(n), "", PATH_SETTING),
                                 ("library" + std::to_string(n)).c_str(), static_cast<int>(PATH_SETTING - 1));
         m_fields[n - 1] = edit;
-        auto* browse = new QPushButton("...", this);
-        browse->setObjectName(QString("library%1_browse").arg(n));
-        browse->setAutoDefault(false);
-        browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit);
-        row->addWidget(browse);
+        QHBoxLayout* row = nullptr;
+        QPushButton* browse = browse_row(this, edit, QString("library%1_browse").arg(n), row);
         form->addRow(QString("%1.").arg(n), row);
         connect(browse, &QPushButton::clicked, this, [edit, program_folder, choose_file] {
             std::string start = edit->text().toStdString();

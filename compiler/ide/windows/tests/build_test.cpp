@@ -859,6 +859,8 @@ TEST_F(Build, BuildProgramsTheWindowJustAssembledAndKeepsTheCompileReport) {
     ASSERT_NE(warning, lines.end()) << output_text();
     ASSERT_NE(report, lines.end()) << output_text();
     EXPECT_LT(warning, report) << output_text();
+    // The assembler's report begins with the file it assembled.
+    EXPECT_EQ(*(report - 1), dir() + "/blink.ASM") << output_text();
 }
 
 }  // namespace

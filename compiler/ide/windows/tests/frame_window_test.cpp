@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -765,7 +766,8 @@ TEST_F(Frame, RightClickOpensTheContextMenuAndScrollNoticesReachTheWindow) {
 }
 
 // Options > Font, OK without a change: the windows stay upright in the
-// family they showed, and the settings keep their face.
+// family they showed (the default "Courier" is not installed here), which
+// the settings then name.
 TEST_F(Frame, FontDialogStartsFromTheSettings) {
     CChildWindow* c = open(make_file("f.c", "x\n"));
     const QString shown_family = font_of(view_of(c).font()).family();
@@ -786,11 +788,25 @@ TEST_F(Frame, FontDialogStartsFromTheSettings) {
     EXPECT_EQ(state.font.italic, 0);
     EXPECT_EQ(state.font.bold, 0);
     EXPECT_EQ(state.font.size, 10);
-    EXPECT_EQ(state.font.face, "Courier");
+    EXPECT_EQ(state.font.face, shown_family.toStdString()) << "the family shown is kept";
     const QFont after = font_of(view_of(c).font());
     EXPECT_FALSE(after.italic());
     EXPECT_EQ(after.family(), shown_family);
     EXPECT_EQ(after.pixelSize(), points_to_pixels(10));
+
+    // A family whose upright style is not named "Regular" still starts upright.
+    if (!QFontDatabase::hasFamily("DejaVu Sans Mono")) return;
+    state.font.face = "DejaVu Sans Mono";
+    when_modal([&](QDialog& d) {
+        started = qobject_cast<QFontDialog*>(&d)->currentFont();
+        d.accept();
+    });
+    frame->command(CMD_FONT);
+    settle();
+    EXPECT_EQ(started.family(), "DejaVu Sans Mono");
+    EXPECT_FALSE(started.italic()) << started.styleName().toStdString();
+    EXPECT_EQ(state.font.italic, 0);
+    EXPECT_FALSE(font_of(view_of(c).font()).italic());
 }
 
 // SX assembly (.scn, .src) opens in assembly windows, as .asm does.
