@@ -861,6 +861,10 @@ TEST_F(Build, BuildProgramsTheWindowJustAssembledAndKeepsTheCompileReport) {
     EXPECT_LT(warning, report) << output_text();
     // The assembler's report begins with the file it assembled.
     EXPECT_EQ(*(report - 1), dir() + "/blink.ASM") << output_text();
+    // The Listing window has no context menu.
+    CChildWindow* listing = child_titled(dir() + "/blink.LST");
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(right_click(*listing), nullptr);
 }
 
 }  // namespace

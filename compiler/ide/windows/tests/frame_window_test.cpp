@@ -755,7 +755,7 @@ TEST_F(Frame, RightClickOpensTheContextMenuAndScrollNoticesReachTheWindow) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(context_items(menu), (std::vector<std::string>{"Build", "Compile"}));
     EXPECT_TRUE(menu->isVisible());
-    save_screenshot(*frame, "c_window_context_menu");
+    save_screenshot(*menu, "c_window_context_menu");
     menu->close();
     settle();
     EXPECT_EQ(c->scroll_notices(), 0);
