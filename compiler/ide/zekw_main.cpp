@@ -1,6 +1,6 @@
 // zekw's entry. A command line of switches and inputs is a compile without a
-// window; an empty one, or the name of one existing source file, opens the
-// development environment, whose windows are loaded only then.
+// window; an empty one, or the name of one existing source or project file,
+// opens the development environment, whose windows are loaded only then.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,8 +23,15 @@ std::string join_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     CStartChoice choice = choose_start(join_arguments(argc, argv));
-    // Each argument is one word, so a path with a blank in it stays one name.
-    if (!choice.opens_environment) return compile_command_words(std::vector<std::string>(argv + 1, argv + argc));
+    if (!choice.opens_environment) {
+        // Each argument is one word, so a path with a blank in it stays one name.
+        const std::vector<std::string> words(argv + 1, argv + argc);
+        if (const std::string refusal = project_input_refusal(words); !refusal.empty()) {
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+            return 1;
+        }
+        return compile_command_words(words);
+    }
     if (!display_available()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
         return 1;

@@ -31,11 +31,19 @@ CStartChoice choose_start(const std::string& command_line) {
     if (command_line.size() > MAX_START_PATH) return choice;
     std::string path = command_line;
     if (path.front() == '"') path = path.size() >= 2 ? path.substr(1, path.size() - 2) : std::string();
-    if (!path.empty() && platform::file_exists(path) && !has_project_extension(path)) {
+    // A project file opens as the environment's project.
+    if (!path.empty() && platform::file_exists(path)) {
         choice.opens_environment = true;
         choice.start_file = path;
     }
     return choice;
+}
+
+std::string project_input_refusal(const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        if (!word.empty() && word.front() != '-' && has_project_extension(word))
+            return "zekw: '" + word + "' is a project: open it in the development environment";
+    return {};
 }
 
 bool display_available(const char* display, const char* wayland_display, const char* qpa_platform) {

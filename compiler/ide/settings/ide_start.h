@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CStartChoice {
     bool opens_environment = false;
@@ -10,9 +11,13 @@ struct CStartChoice {
 };
 
 // An empty command line, or one that names (as a whole, a leading double
-// quote and the last character dropped) an existing file that is not a
-// project file, opens the environment; every other line is compiled.
+// quote and the last character dropped) an existing file, opens the
+// environment (a project file as its project); every other line is compiled.
 CStartChoice choose_start(const std::string& command_line);
+
+// The command-line compiler takes no project file: the message for the first
+// input word (one that is no switch) with the project extension, or empty.
+std::string project_input_refusal(const std::vector<std::string>& words);
 
 // True for a project file name: ".zek" in lower or upper case, or with only
 // its first or only its last letter in upper case.

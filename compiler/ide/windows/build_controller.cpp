@@ -43,7 +43,10 @@ public:
 // What the assembling steps show, in the frame's windows.
 class CBuildReporter : public CAssembleReporter {
 public:
-    CBuildReporter(CFrameWindow& frame, CChildWindow* asm_window) : m_frame(frame), m_asm_window(asm_window) {}
+    // after_compile: the assembling follows a compile whose reports the
+    // Output window shows; the assembler's report goes below them.
+    CBuildReporter(CFrameWindow& frame, CChildWindow* asm_window, bool after_compile = false)
+        : m_frame(frame), m_asm_window(asm_window), m_keep_output(after_compile) {}
 
     void show_listing(const std::string& listing_path) override {
         std::string text;
@@ -63,7 +66,7 @@ public:
     void show_error_file(const std::string& error_path) override {
         std::string text;
         platform::read_whole_file(error_path, text);
-        COutputWindow* output = m_frame.show_output_window(m_asm_window);
+        COutputWindow* output = output_window();
         std::size_t from = 0;
         bool any = false;
         while (from < text.size()) {
@@ -80,16 +83,36 @@ public:
         if (!any) output->append_report("No errors");
     }
     void report_line(const std::string& text) override {
-        m_frame.show_output_window(m_asm_window);
+        output_window();
         if (COutputSink* sink = m_frame.output_sink()) sink->append_report_line(text);
     }
     void request_program() override {
-        if (m_asm_window) m_frame.post_command(CMD_PROGRAM);
+        // Program goes to the window just assembled, whichever window has the focus then.
+        if (m_asm_window)
+            QMetaObject::invokeMethod(
+                m_asm_window, [window = m_asm_window] { window->on_command(CMD_PROGRAM); }, Qt::QueuedConnection);
     }
 
 private:
+    // The Output window for the assembling's reports: emptied for the first
+    // of them unless it keeps a compile's reports, then added to.
+    COutputWindow* output_window() {
+        if (!m_keep_output) {
+            // A new report: the window is emptied once and needs no name line.
+            m_keep_output = m_named = true;
+            return m_frame.show_output_window(m_asm_window);
+        }
+        COutputWindow* output = m_frame.output_window_kept(m_asm_window);
+        // Below the compile's reports, the assembler's begin with the file it assembled.
+        if (!m_named && m_asm_window) output->append_report(m_asm_window->title());
+        m_named = true;
+        return output;
+    }
+
     CFrameWindow& m_frame;
     QPointer<CChildWindow> m_asm_window;
+    bool m_keep_output;
+    bool m_named = false;
 };
 
 CBuildController::CBuildController(CFrameWindow& frame) : QObject(&frame), m_frame(frame) {}
@@ -178,6 +201,11 @@ void CBuildController::open_project() {
     take_project().reset();
     set_project(open_project_file(path, chip_is_sx()));
     if (!run_project_dialog(*m_project)) restore_project(previous);
+}
+
+void CBuildController::open_project_at(const std::string& path) {
+    take_project().reset();
+    set_project(open_project_file(path, chip_is_sx()));
 }
 
 void CBuildController::edit_project() {
@@ -304,7 +332,7 @@ void CBuildController::finished(const CBuildOutcome& outcome) {
                                 ".lib")) {
         m_asm_window = show_asm_window(outcome.output);
         if (m_assemble_after && m_asm_window && m_deferred_closes.empty() && !m_close_frame) {
-            assemble(m_asm_window, true);
+            assemble(m_asm_window, true, true);
             if (m_assembler_run) return;
         }
     }
@@ -326,10 +354,10 @@ CChildWindow* CBuildController::show_asm_window(const std::string& path) {
     return nullptr;
 }
 
-void CBuildController::assemble(CChildWindow* asm_window, bool build) {
+void CBuildController::assemble(CChildWindow* asm_window, bool build, bool after_compile) {
     if (auto* file = dynamic_cast<CFileWindow*>(asm_window); file && asm_window->modified())
         file->save_file(asm_window->title());
-    m_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window);
+    m_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, after_compile);
     CAssembleOptions options{assembler_timeout_ms, program_folder};
     m_asm = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*m_frame.state().current_chip),
                                            *m_reporter, options);

@@ -40,6 +40,8 @@ public:
     void new_project();
     void open_project();
     void edit_project();
+    // Opens the project file as the project, without asking (the command line named it).
+    void open_project_at(const std::string& path);
     // The Project dialog on the project: true for OK. Unset: the Qt dialog.
     std::function<bool(CProject&)> project_dialog;
 
@@ -68,7 +70,8 @@ private:
     void start(CBuildJob job, CChildWindow* owner, bool assemble_after);
     void finished(const CBuildOutcome& outcome);
     CChildWindow* show_asm_window(const std::string& path);
-    void assemble(CChildWindow* asm_window, bool build);
+    // after_compile: the compile's reports stay above the assembler's.
+    void assemble(CChildWindow* asm_window, bool build, bool after_compile = false);
     void assembler_ended(const platform::ProcessResult& result);
     void end_build();
     CChildWindow* only_child_of_kind(int kind) const;

@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
@@ -34,16 +36,16 @@ QDateTime file_time(const std::string& path) {
 }  // namespace
 
 WindowKind source_kind_of(const std::string& path) {
-    if (path.size() >= 3) {
-        std::string tail = path.substr(path.size() - 3);
-        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (tail == "asm") return KIND_ASM;
-    }
-    return KIND_C;
+    std::string lower = path;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto ends_with = [&lower](const std::string& tail) {
+        return lower.size() >= tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return ends_with("asm") || ends_with(".scn") || ends_with(".src") ? KIND_ASM : KIND_C;
 }
 
 CChildWindow::CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only)
-    : m_frame(frame), m_kind(kind), m_edit(std::make_unique<CEditControl>(this, read_only)) {
+    : m_frame(frame), m_kind(kind), m_edit(std::make_unique<CEditControl>(this, *this, read_only)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_edit->widget());
@@ -64,12 +66,47 @@ void CChildWindow::apply_font(const QFont& font) { m_edit->set_font(font); }
 
 bool CChildWindow::on_command(int id) {
     switch (id) {
+    case CMD_BUILD:
+    case CMD_COMPILE:
+    case CMD_ASSEMBLE:
+    case CMD_PROGRAM:
+        // A second build cannot start while one runs.
+        if (!m_frame.busy()) m_frame.builds().command(id, this);
+        return true;
     case CMD_COPY: m_edit->copy(); return true;
     case CMD_CUT:
     case CMD_PASTE:
     case CMD_UNDO: return true;  // a read-only window takes nothing
     default: return false;
     }
+}
+
+void CChildWindow::on_edit_notice(std::uint32_t message, WPARAM, LPARAM lparam) {
+    if (message == WM_RBUTTONDOWN)
+        on_right_button(QPoint(low32(lparam), high32(lparam)));
+    else if (message == WM_USER)
+        ++m_scroll_notices;
+}
+
+void CChildWindow::on_right_button(QPoint point) {
+    const std::vector<int> commands = context_commands();
+    if (commands.empty()) return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName("context_menu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int id : commands) {
+        // Named as in the Compile menu.
+        QAction* item = menu->addAction(m_frame.action(id)->text());
+        item->setData(id);
+        item->setEnabled(!m_frame.busy());
+        // Queued: the menu has closed before the command runs its dialogs.
+        connect(item, &QAction::triggered, this, [this, id] {
+            QMetaObject::invokeMethod(
+                this, [this, id] { on_command(id); }, Qt::QueuedConnection);
+        });
+    }
+    const auto* area = static_cast<QAbstractScrollArea*>(m_edit->widget());
+    menu->popup(area->viewport()->mapToGlobal(point));
 }
 
 bool CChildWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -190,7 +227,7 @@ bool CFileWindow::on_command(int id) {
     case CMD_COPY: edit().copy(); return true;
     case CMD_PASTE: edit().paste(); return true;
     case CMD_UNDO: return true;  // the colour edit control keeps no undo for the frame
-    default: return false;
+    default: return CChildWindow::on_command(id);
     }
 }
 

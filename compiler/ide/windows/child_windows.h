@@ -8,14 +8,16 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "compiler/ide/windows/colour_edit_view.h"
 #include "compiler/ide/windows/edit_control.h"
 #include "compiler/ide/windows/ide_commands.h"
 
 class CFrameWindow;
 struct CIdeState;
 
-class CChildWindow : public QWidget {
+class CChildWindow : public QWidget, public CEditParent {
 public:
     CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& font, bool read_only);
     ~CChildWindow() override;
@@ -28,8 +30,20 @@ public:
     bool modified() const { return m_modified; }
     void set_modified(bool modified) { m_modified = modified; }
 
-    // A command routed to the window by the frame; true when it handled it.
+    // A command routed to the window by the frame, or chosen in its context
+    // menu; true when it handled it. The build commands (Build, Compile,
+    // Assemble, Program) start from this window.
     virtual bool on_command(int id);
+    // The build commands of the window's context menu, in menu order; none:
+    // the window has no context menu.
+    virtual std::vector<int> context_commands() const { return {}; }
+    // The context menu at a point of the edit control (its client
+    // coordinates); its commands go to this window's on_command.
+    void on_right_button(QPoint point);
+    // What the edit control posts to its window: the context menu on a right
+    // click. A scroll asks nothing of the window; the notices are counted.
+    void on_edit_notice(std::uint32_t message, WPARAM wparam, LPARAM lparam) override;
+    int scroll_notices() const { return m_scroll_notices; }
     // May the window close? Source windows ask whether to save; false keeps it open.
     virtual bool query_close() { return true; }
     // Shows the line of the selection's start in the status bar (editors only).
@@ -45,6 +59,7 @@ protected:
 private:
     WindowKind m_kind;
     bool m_modified = false;
+    int m_scroll_notices = 0;
     std::unique_ptr<CEditControl> m_edit;
 };
 
@@ -86,6 +101,7 @@ class CCSourceWindow : public CFileWindow {
 public:
     explicit CCSourceWindow(CFrameWindow& frame);
     void apply_colours() override;
+    std::vector<int> context_commands() const override { return {CMD_BUILD, CMD_COMPILE}; }
 
 protected:
     void after_load() override;
@@ -96,11 +112,12 @@ class CAsmSourceWindow : public CFileWindow {
 public:
     explicit CAsmSourceWindow(CFrameWindow& frame);
     void apply_colours() override;
+    std::vector<int> context_commands() const override { return {CMD_BUILD, CMD_ASSEMBLE, CMD_PROGRAM}; }
 
 protected:
     void after_load() override;
 };
 
 // Which kind of source window a path opens in: assembly for a name ending in
-// "asm" in any case, C for every other name.
+// "asm", ".scn" or ".src" (SX assembly) in any case, C for every other name.
 WindowKind source_kind_of(const std::string& path);

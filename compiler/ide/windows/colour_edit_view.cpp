@@ -152,8 +152,9 @@ private:
     HFONT m_font = 0;
 };
 
-ColourEditView::ColourEditView(std::uint32_t style, QWidget* parent)
-    : QAbstractScrollArea(parent), m_system_clipboard(std::make_unique<CSystemClipboard>()) {
+ColourEditView::ColourEditView(std::uint32_t style, CEditParent& parent_window, QWidget* parent)
+    : QAbstractScrollArea(parent), m_system_clipboard(std::make_unique<CSystemClipboard>()),
+      m_parent_window(parent_window) {
     m_clipboard = m_system_clipboard.get();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -463,12 +464,7 @@ void ColourEditView::post_to_self(std::uint32_t message, WPARAM wparam, LPARAM l
 
 void ColourEditView::post_to_parent(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
     QMetaObject::invokeMethod(
-        this,
-        [this, message, wparam, lparam] {
-            if (m_parent_handler) {
-                m_parent_handler(message, wparam, lparam);
-            }
-        },
+        this, [this, message, wparam, lparam] { m_parent_window.on_edit_notice(message, wparam, lparam); },
         Qt::QueuedConnection);
 }
 

@@ -20,6 +20,15 @@
 
 class QPainter;
 
+// The window an edit control lives in: it receives what the control posts to
+// its parent window, WM_USER after every scroll and WM_RBUTTONDOWN with the
+// point of a right click (client coordinates of the control).
+class CEditParent {
+public:
+    virtual ~CEditParent() = default;
+    virtual void on_edit_notice(std::uint32_t message, WPARAM wparam, LPARAM lparam) = 0;
+};
+
 // Font handles for WM_SETFONT: a font registered once gives a handle that
 // every control of the process can use. Handle 0 is the stock fixed-pitch font.
 HFONT register_font(const QFont& font);
@@ -32,13 +41,9 @@ class ColourEditView : public QAbstractScrollArea, public CMessageTarget, privat
 public:
     // A window procedure: the control's own, or one put in front of it.
     using WindowProc = std::function<LRESULT(std::uint32_t message, WPARAM wparam, LPARAM lparam)>;
-    // Messages the control posts to its parent (WM_USER after scrolling,
-    // WM_RBUTTONDOWN).
-    using ParentHandler = std::function<void(std::uint32_t message, WPARAM wparam, LPARAM lparam)>;
-
     // style: ES_READONLY for a read-only control; WS_VSCROLL shows the
-    // vertical bar.
-    explicit ColourEditView(std::uint32_t style, QWidget* parent = nullptr);
+    // vertical bar. parent_window receives the control's notices.
+    ColourEditView(std::uint32_t style, CEditParent& parent_window, QWidget* parent = nullptr);
     ~ColourEditView() override;
 
     // Sends a message through the current window procedure.
@@ -49,7 +54,6 @@ public:
     LRESULT default_proc(std::uint32_t message, WPARAM wparam, LPARAM lparam);
     // Puts a procedure in front of the control; answers the one it replaces.
     WindowProc set_window_proc(WindowProc proc);
-    void set_parent_handler(ParentHandler handler) { m_parent_handler = std::move(handler); }
 
     // Sends WM_SETFONT with the font's handle.
     void set_edit_font(const QFont& font, bool redraw);
@@ -118,7 +122,7 @@ private:
     std::unique_ptr<CClipboard> m_system_clipboard;
     CClipboard* m_clipboard = nullptr;
     WindowProc m_proc;
-    ParentHandler m_parent_handler;
+    CEditParent& m_parent_window;
     QImage m_image;
     // The area that the next paint must draw again (model coordinates).
     QRect m_dirty;

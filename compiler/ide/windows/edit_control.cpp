@@ -145,10 +145,10 @@ struct CEditControl::CImpl {
     }
 };
 
-CEditControl::CEditControl(QWidget* parent, bool read_only) : m(std::make_unique<CImpl>()) {
+CEditControl::CEditControl(QWidget* parent, CEditParent& notices, bool read_only) : m(std::make_unique<CImpl>()) {
     std::uint32_t style = WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
     if (read_only) style |= ES_READONLY;
-    m->view = new ColourEditView(style, parent);
+    m->view = new ColourEditView(style, notices, parent);
     m->pass_on = m->view->set_window_proc([impl = m.get()](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
         return impl->window_proc(message, wparam, lparam);
     });
@@ -159,6 +159,12 @@ CEditControl::~CEditControl() = default;
 QWidget* CEditControl::widget() const { return m->view; }
 
 void CEditControl::set_text(const std::string& text) { ::set_text(*m->view, text); }
+
+void CEditControl::clear() {
+    // An empty text has no offset to select: the caret goes to the start first.
+    set_selection(*m->view, 0, 0);
+    ::set_text(*m->view, std::string());
+}
 
 std::string CEditControl::text() const { return m->view->view() ? m->view->view()->file_text() : std::string(); }
 

@@ -11,10 +11,12 @@
 #include <string>
 
 class QWidget;
+class CEditParent;
 
 class CEditControl {
 public:
-    CEditControl(QWidget* parent, bool read_only);
+    // notices: the window that receives what the control posts to its parent.
+    CEditControl(QWidget* parent, CEditParent& notices, bool read_only);
     ~CEditControl();
     CEditControl(const CEditControl&) = delete;
     CEditControl& operator=(const CEditControl&) = delete;
@@ -24,6 +26,9 @@ public:
     // The whole text, with the line ends it was given (CR LF or LF).
     void set_text(const std::string& text);
     std::string text() const;
+    // Empties the text and puts the caret at its start, so that no caret is
+    // left where the old text had it.
+    void clear();
     // Adds one line at the end (after a line break when the text is not
     // empty) without touching the text before it, and shows the end.
     void append_line(const std::string& line);

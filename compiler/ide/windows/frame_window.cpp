@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -19,17 +20,21 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/support/str.h"
 #include "compiler/ide/settings/ide_settings.h"
+#include "compiler/ide/settings/ide_start.h"
 #include "compiler/ide/settings/plugin_discovery.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
 #include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/ide/windows/find_replace.h"
 #include "compiler/ide/windows/wizard_dialogs.h"
 #include "compiler/ide/windows/options_dialogs.h"
@@ -159,6 +164,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowTitle(FRAME_CAPTION);
     setWindowIcon(build_command_icon(0));
     setAcceptDrops(true);
+    fit_dialogs_to_titles(this);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     m_sink = new COutputWindowSink(this);
@@ -285,7 +291,10 @@ void CFrameWindow::start(const std::string& program_folder) {
     m_program_folder = program_folder;
     post_command(CMD_LATE_INIT);
     discover_programmer_plugin(program_folder);
-    if (!m_state.start_file.empty()) {
+    if (has_project_extension(m_state.start_file)) {
+        // A project file named on the command line is opened as the project.
+        m_builds->open_project_at(m_state.start_file);
+    } else if (!m_state.start_file.empty()) {
         m_state.file_buffer = m_state.start_file;
         post_command(CMD_OPEN_FILE_BUFFER);
         remember_recent_file(m_state.start_file);
@@ -452,7 +461,8 @@ bool CFrameWindow::frame_command(int id) {
         return true;
     case CMD_COMPILE_OPTIONS:
         if (m_state.current_chip) {
-            CCompileOptionsDialog dialog(*m_state.current_chip, this);
+            CCompileOptionsDialog dialog(
+                *m_state.current_chip, [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
             enable_context_help(dialog, m_program_folder);
             dialog.exec();
         }
@@ -678,6 +688,12 @@ COutputWindow* CFrameWindow::show_output_window(CChildWindow* owner) {
     return m_output;
 }
 
+COutputWindow* CFrameWindow::output_window_kept(CChildWindow* owner) {
+    if (!m_output) return show_output_window(owner);
+    activate(m_output);
+    return m_output;
+}
+
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
 
 void CFrameWindow::restore_child_placement(CChildWindow* child, const std::string& section) {
@@ -813,20 +829,40 @@ void CFrameWindow::colors() {
 }
 
 void CFrameWindow::font() {
+    // The dialog starts from the settings, in the family the windows show.
+    const CFontSettings& settings = m_state.font;
+    QFont start(installed_family(settings.face));
+    start.setPointSize(std::max<int>(1, std::abs(settings.size)));
+    start.setBold(settings.bold != 0);
+    start.setItalic(settings.italic != 0);
+    // The dialog selects a style by its name; without one that the family
+    // has ("Regular" where it says "Book") it would select the first, which
+    // may be slanted.
+    for (const QString& style : QFontDatabase::styles(start.family())) {
+        // Oblique counts as slanted too.
+        const QFont face = QFontDatabase::font(start.family(), style, start.pointSize());
+        if ((face.style() != QFont::StyleNormal) == start.italic() && face.bold() == start.bold()) {
+            start.setStyleName(style);
+            break;
+        }
+    }
     std::optional<QFont> chosen;
     if (font_dialog) {
-        chosen = font_dialog(m_state.main_font);
+        chosen = font_dialog(start);
     } else {
-        bool ok = false;
-        QFont f = QFontDialog::getFont(&ok, m_state.main_font, this, {}, QFontDialog::MonospacedFonts);
-        if (ok) chosen = f;
+        // The list holds only fixed-pitch families: the options come before the font.
+        QFontDialog dialog(this);
+        dialog.setObjectName("font_dialog");
+        dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::MonospacedFonts);
+        dialog.setCurrentFont(start);
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFont();
     }
     if (!chosen) return;
-    m_state.main_font = *chosen;
     m_state.font.size = static_cast<std::int16_t>(font_points(*chosen));
     m_state.font.bold = chosen->bold() ? 1 : 0;
     m_state.font.italic = chosen->italic() ? 1 : 0;
     m_state.font.face = chosen->family().toStdString().substr(0, 63);
+    m_state.main_font = font_from_settings(m_state.font, points_to_pixels(m_state.font.size));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (CChildWindow* child : children()) child->apply_font(m_state.main_font);
     QApplication::restoreOverrideCursor();

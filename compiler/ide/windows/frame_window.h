@@ -76,6 +76,9 @@ public:
 
     // The Output window, made on first use; owner is the window whose build fills it.
     COutputWindow* show_output_window(CChildWindow* owner);
+    // The Output window with the reports it shows kept; made for the owner
+    // when there is none.
+    COutputWindow* output_window_kept(CChildWindow* owner);
     COutputSink* output_sink() const;
     // A child window comes back where it was when it was last closed, as the
     // section of the settings keeps it (a window never placed stays put).

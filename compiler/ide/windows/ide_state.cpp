@@ -1,5 +1,6 @@
 #include "compiler/ide/windows/ide_state.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,8 +9,21 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/settings/settings_file.h"
 
+QString installed_family(const std::string& face) {
+    const QString family = QString::fromStdString(face);
+    if (!family.isEmpty() && QFontDatabase::hasFamily(family)) return family;
+    // The family the system's fixed font resolves to ("monospace" is an
+    // alias), when the toolkit counts it as fixed-pitch (the Font dialog
+    // lists only those); else the first fixed-pitch family.
+    const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    if (QFontDatabase::isFixedPitch(system)) return system;
+    for (const QString& candidate : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(candidate) && !QFontDatabase::isPrivateFamily(candidate)) return candidate;
+    return system;
+}
+
 QFont font_from_settings(const CFontSettings& font, int pixel_height) {
-    QFont f(QString::fromStdString(font.face));
+    QFont f(installed_family(font.face));
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     f.setPixelSize(pixel_height > 0 ? pixel_height : 10);

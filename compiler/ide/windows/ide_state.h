@@ -36,5 +36,9 @@ struct CIdeState {
 int points_to_pixels(int points);
 // The character height of a font in points of the screen.
 int font_points(const QFont& font);
+// The family a face of the settings is shown in: the face when it is
+// installed, else (the default "Courier" on most systems) the system's
+// fixed-pitch family, one that the Font dialog lists.
+QString installed_family(const std::string& face);
 // A font of the settings' description at a height in pixels.
 QFont font_from_settings(const CFontSettings& font, int pixel_height);

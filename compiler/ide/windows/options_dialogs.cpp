@@ -63,6 +63,19 @@ QLineEdit* field(QWidget* parent, const std::string& text, const char* name, int
     return edit;
 }
 
+// A field with its "..." button on one row: the field takes the width, the
+// button only what its dots need.
+QPushButton* browse_row(QWidget* parent, QLineEdit* edit, const QString& name, QHBoxLayout*& row) {
+    auto* browse = new QPushButton("...", parent);
+    browse->setObjectName(name);
+    browse->setAutoDefault(false);
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
+    row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    return browse;
+}
+
 // OK and Cancel below the dialog's own layout; the dialog is then complete
 // and placed as the settings ask.
 void add_buttons(QDialog* dialog, QLayout* layout) {
@@ -212,7 +225,16 @@ void CBuildOptionsDialog::accept() {
     QDialog::accept();
 }
 
-CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent) : QDialog(parent), m_chip(chip) {
+std::string format_var_start(long value) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%#02lx", value);
+    return shown;
+}
+
+CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
+                                             std::function<std::string(const QStringList&)> choose_file,
+                                             QWidget* parent)
+    : QDialog(parent), m_chip(chip), m_choose_file(std::move(choose_file)) {
     setWindowTitle("Compile options");
     auto* layout = new QVBoxLayout(this);
     m_one_local_space = check_box(this, "One local variable &space", "one_local_space",
@@ -226,9 +248,8 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     // The chip's first free register unless the settings name another start.
     std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
     const int first = map ? map->first_register() : 0;
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%#02x", static_cast<unsigned>(first));
-    m_var_start = field(this, read_setting(chip.name, "VarStart", shown, VAR_START_FIELD + 1), "var_start",
+    // Kept as a number ("%d"), shown in hexadecimal.
+    m_var_start = field(this, format_var_start(read_setting_int(chip.name, "VarStart", first)), "var_start",
                         static_cast<int>(VAR_START_FIELD));
     m_include = field(this, chip_include_setting(chip), "include", static_cast<int>(PATH_SETTING - 1));
     std::string defines;
@@ -270,7 +291,14 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* p
     m_save_context->setEnabled(interrupts);
     auto* form = new QFormLayout;
     form->addRow("Variable table start:", m_var_start);
-    form->addRow("Include file:", m_include);
+    QHBoxLayout* include_row = nullptr;
+    QPushButton* include_browse = browse_row(this, m_include, "include_browse", include_row);
+    set_topic(include_browse, TOPIC_BROWSE);
+    connect(include_browse, &QPushButton::clicked, this, [this] {
+        const std::string path = m_choose_file({"Inc Files(*.inc)", "All Files(*)"});
+        if (!path.empty()) m_include->setText(QString::fromStdString(path));
+    });
+    form->addRow("Include file:", include_row);
     form->addRow("Defines:", m_defines);
     for (QCheckBox* box : {m_one_local_space, m_default_interrupt, m_insert_sources, m_save_context})
         layout->addWidget(box);
@@ -333,12 +361,8 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto with_browse = [&](QLineEdit* edit, const char* name) {
-        auto* row = new QHBoxLayout;
-        auto* browse = new QPushButton("...", this);
-        browse->setObjectName(name);
-        browse->setAutoDefault(false);
-        row->addWidget(edit);
-        row->addWidget(browse);
+        QHBoxLayout* row = nullptr;
+        QPushButton* browse = browse_row(this, edit, name, row);
         return std::make_pair(row, browse);
     };
     const char* labels[] = {"Assembler:", "Programmer:", "Simulator:"};
@@ -483,13 +507,8 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         QLineEdit* edit = field(this, read_setting("DefLibs", "Library" + std::to_string(n), "", PATH_SETTING),
                                 ("library" + std::to_string(n)).c_str(), static_cast<int>(PATH_SETTING - 1));
         m_fields[n - 1] = edit;
-        auto* browse = new QPushButton("...", this);
-        browse->setObjectName(QString("library%1_browse").arg(n));
-        browse->setAutoDefault(false);
-        browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit);
-        row->addWidget(browse);
+        QHBoxLayout* row = nullptr;
+        QPushButton* browse = browse_row(this, edit, QString("library%1_browse").arg(n), row);
         form->addRow(QString("%1.").arg(n), row);
         connect(browse, &QPushButton::clicked, this, [edit, program_folder, choose_file] {
             std::string start = edit->text().toStdString();

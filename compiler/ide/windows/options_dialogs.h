@@ -53,13 +53,21 @@ private:
     QCheckBox* m_program;
 };
 
+// The variable table start as the Compile options dialog shows it ("%#02lx":
+// 0x20 for 32, 0 for 0).
+std::string format_var_start(long value);
+
 class CCompileOptionsDialog : public QDialog {
 public:
-    explicit CCompileOptionsDialog(const CDeviceInfo& chip, QWidget* parent = nullptr);
+    // choose_file: (filters) → the chosen path, or empty when cancelled; the
+    // "..." button chooses the include file with it.
+    CCompileOptionsDialog(const CDeviceInfo& chip, std::function<std::string(const QStringList&)> choose_file,
+                          QWidget* parent = nullptr);
     void accept() override;
 
 private:
     const CDeviceInfo& m_chip;
+    std::function<std::string(const QStringList&)> m_choose_file;
     QCheckBox* m_one_local_space;
     QCheckBox* m_default_interrupt;
     QCheckBox* m_insert_sources;

@@ -60,7 +60,7 @@ COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
 
 void COutputWindow::append_report(const std::string& line) { edit().append_line(line); }
 
-void COutputWindow::clear() { edit().set_text(std::string()); }
+void COutputWindow::clear() { edit().clear(); }
 
 bool COutputWindow::on_command(int id) { return CChildWindow::on_command(id); }
 

@@ -29,6 +29,7 @@ public:
     bool goto_error_line(int line_index);
 
     bool on_command(int id) override;
+    std::vector<int> context_commands() const override { return {CMD_BUILD, CMD_COMPILE, CMD_ASSEMBLE, CMD_PROGRAM}; }
 
 private:
     QPointer<CChildWindow> m_owner;

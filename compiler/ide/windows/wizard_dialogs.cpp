@@ -72,11 +72,13 @@ QLineEdit* picked_name_row(QFormLayout* form, const char* label, const std::stri
     auto* pick = new QPushButton("...", parent);
     pick->setObjectName(QString(name) + "_pick");
     pick->setAutoDefault(false);
+    // The name gets the row's width; the button only what its dots need.
+    pick->setMaximumWidth(pick->fontMetrics().horizontalAdvance("...") * 4);
     QObject::connect(pick, &QPushButton::clicked, parent, [field, &tasks, parent] {
         std::string picked = text_of(field);
         if (pick_task(parent, tasks, picked)) field->setText(qs(picked));
     });
-    row->addWidget(field);
+    row->addWidget(field, 1);
     row->addWidget(pick);
     form->addRow(label, row);
     if (button_out) *button_out = pick;
@@ -378,6 +380,9 @@ void CWizardDialogs::build_timers(CWizardPageDialog& dialog, CWizardSettings& se
         const std::string suffix = std::to_string(k + 1);
         auto* box = new QGroupBox(qs("Timer " + suffix), &dialog);
         auto* form = new QFormLayout(box);
+        // Three boxes side by side: each label above its field, which then
+        // has the box's whole width.
+        form->setRowWrapPolicy(QFormLayout::WrapAllRows);
         QLineEdit* period = name_field(shown.periods[k], ("period_" + suffix).c_str(), box);
         form->addRow("Period:", period);
         auto* units = new QHBoxLayout;

@@ -32,12 +32,11 @@ TEST_F(StartChoice, FollowsTheStartTable) {
         {"\"" + d + "main.c\"", true, d + "main.c"},  // quoted: first and last character dropped
         {"\"" + d + "main.cX", true, d + "main.c"},   // whatever the last character is
         {"\"", false, ""},
-        {d + "a b;c.c", true, d + "a b;c.c"},  // blanks and ';' in the one name
-        {d + "missing.c", false, ""},          // a source that does not exist is compiled
-        {d + "prog.zek", false, ""},           // project files are compiled
-        {d + "PROG.ZEK", false, ""},
-        {d + "Prog.Zek", false, ""},
-        {d + "prog.zeK", false, ""},
+        {d + "a b;c.c", true, d + "a b;c.c"},    // blanks and ';' in the one name
+        {d + "missing.c", false, ""},            // a source that does not exist is compiled
+        {d + "prog.zek", true, d + "prog.zek"},  // a project file opens as the project
+        {d + "PROG.ZEK", true, d + "PROG.ZEK"},
+        {d + "missing.zek", false, ""},                     // refused by the compiler (project_input_refusal)
         {d + "mixed.zEk", true, d + "mixed.zEk"},           // other case mixes open as text
         {"-p PIC16F84 " + d + "main.c", false, ""},         // switches and inputs
         {d + "folder.c", false, ""},                        // a folder is no file
@@ -48,6 +47,16 @@ TEST_F(StartChoice, FollowsTheStartTable) {
         EXPECT_EQ(choice.opens_environment, c.environment) << c.line;
         EXPECT_EQ(choice.start_file, c.start_file) << c.line;
     }
+}
+
+TEST_F(StartChoice, TheCompilerRefusesAProjectFile) {
+    const std::string refusal = "zekw: 'p1.zek' is a project: open it in the development environment";
+    EXPECT_EQ(project_input_refusal({"p1.zek"}), refusal);
+    EXPECT_EQ(project_input_refusal({"-pPIC16F84", "main.c", "p1.zek"}), refusal);
+    EXPECT_EQ(project_input_refusal({"P1.ZEK"}), "zekw: 'P1.ZEK' is a project: open it in the development environment");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"main.c"}, {"-oout.zek", "main.c"}, {"mixed.zEk"}, {}})
+        EXPECT_EQ(project_input_refusal(words), "") << (words.empty() ? "" : words.back());
 }
 
 TEST_F(StartChoice, NeedsADisplayOfSomeKind) {

@@ -39,11 +39,17 @@ void open_and_colour(ColourEditView& view, const std::string& text) {
     view.viewport()->repaint();
 }
 
+// The window around the control: nothing it posts is timed here.
+struct CIgnoredNotices : CEditParent {
+    void on_edit_notice(std::uint32_t, WPARAM, LPARAM) override {}
+};
+CIgnoredNotices g_ignored_notices;
+
 void BM_ViewOpenColourAndPaint100kLines(benchmark::State& state) {
     ensure_application();
     const std::string text = zek_bench::generated_c_file(kLines);
     for (auto _ : state) {
-        ColourEditView view(WS_VSCROLL);
+        ColourEditView view(WS_VSCROLL, g_ignored_notices);
         view.resize(800, 600);
         view.show();
         open_and_colour(view, text);
@@ -57,7 +63,7 @@ BENCHMARK(BM_ViewOpenColourAndPaint100kLines)->Unit(benchmark::kMillisecond);
 void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
     ensure_application();
     static ColourEditView* view = [] {
-        auto* made = new ColourEditView(WS_VSCROLL);
+        auto* made = new ColourEditView(WS_VSCROLL, g_ignored_notices);
         made->resize(800, 600);
         made->show();
         open_and_colour(*made, zek_bench::generated_c_file(kLines));

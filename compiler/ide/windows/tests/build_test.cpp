@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -820,6 +821,72 @@ TEST_F(Build, AFailedBuildOnScreen) {
     frame->mdi_area()->tileSubWindows();
     settle();
     save_screenshot(*frame, "failed_build");
+}
+
+}  // namespace
+
+namespace {
+
+// Build of a C window with [Build options] Program ticked, while another
+// assembly window is open and has been in front: the assembly window just
+// built is programmed, and the Output window keeps the compile's warning
+// above the assembler's report.
+TEST_F(Build, BuildProgramsTheWindowJustAssembledAndKeepsTheCompileReport) {
+    const std::string record = dir() + "/programmed.txt";
+    write_setting(
+        "PIC16F84", "Assembler",
+        make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\necho 'assembler report' > \"$b.ERR\"\n"));
+    write_setting("Tools", "Programmer",
+                  make_script("prog.sh", "printf '%s\\n' \"$@\" > '" + record + ".part'; mv '" + record + ".part' '" +
+                                             record + "'\n"));
+    write_setting("Build options", "Program", "1");
+    CChildWindow* hand = frame->open_file(make_file("hand.asm", "\tnop\n\tend\n"));
+    ASSERT_NE(hand, nullptr);
+    CChildWindow* c_window = open_c("blink.c", "#pragma nothing_known\n" + std::string(GOOD_C));
+    frame->activate(hand);
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(zek_test::turn_events_until([&] { return std::filesystem::exists(record); }, std::chrono::seconds(20)))
+        << "the programmer was not started; Output:\n"
+        << output_text();
+    EXPECT_EQ(zek_test::read_file(record), dir() + "/blink.HEX\n");
+    const std::vector<std::string> lines = output_lines();
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Unknown #pragma nothing_known ignored") != std::string::npos;
+    });
+    const auto report = std::find(lines.begin(), lines.end(), "assembler report");
+    ASSERT_NE(warning, lines.end()) << output_text();
+    ASSERT_NE(report, lines.end()) << output_text();
+    EXPECT_LT(warning, report) << output_text();
+    // The assembler's report begins with the file it assembled.
+    EXPECT_EQ(*(report - 1), dir() + "/blink.ASM") << output_text();
+    // The Listing window has no context menu.
+    CChildWindow* listing = child_titled(dir() + "/blink.LST");
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(right_click(*listing), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A command of a window's context menu goes to that window, whichever
+// window has the focus when it is chosen.
+TEST_F(Build, AContextMenuCommandGoesToItsOwnWindow) {
+    CChildWindow* a = open_c("a.c", GOOD_C);
+    CChildWindow* b = open_c("b.c", GOOD_C);
+    QPointer<QMenu> menu = right_click(*a);
+    ASSERT_NE(menu, nullptr);
+    frame->activate(b);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(context_items(menu), (std::vector<std::string>{"Build", "Compile"}));
+    menu->actions().at(1)->trigger();
+    settle();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/a.ASM")) << output_text();
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/b.ASM"));
+    EXPECT_EQ(output_window()->owner(), a);
 }
 
 }  // namespace

@@ -33,9 +33,17 @@ constexpr COLORREF kBuiltin = rgb(200, 0, 200);
 constexpr COLORREF kText = rgb(0, 0, 0);
 constexpr CColourFormats kFormats{true, kText, kKeyword, kComment, kBuiltin};
 
+// The window around the control: what it posted to its parent.
+struct CRecordedNotices : CEditParent {
+    std::vector<std::uint32_t> messages;
+    void on_edit_notice(std::uint32_t message, WPARAM, LPARAM) override { messages.push_back(message); }
+};
+
 class ColourEditViewTest : public ::testing::Test {
 protected:
     void SetUp() override { ensure_application(); }
+
+    CRecordedNotices notices;
 
     static void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -67,7 +75,7 @@ protected:
 };
 
 TEST_F(ColourEditViewTest, KeysTypedChangeTheModel) {
-    ColourEditView view(WS_VSCROLL);
+    ColourEditView view(WS_VSCROLL, notices);
     view.resize(400, 200);
     view.show();
     view.setFocus();
@@ -96,7 +104,7 @@ TEST_F(ColourEditViewTest, KeysTypedChangeTheModel) {
 
 TEST_F(ColourEditViewTest, ClipboardKeysGoThroughPostedMessages) {
     CLocalClipboard clipboard;
-    ColourEditView view(0);
+    ColourEditView view(0, notices);
     view.set_clipboard(&clipboard);
     view.resize(400, 200);
     view.show();
@@ -113,7 +121,7 @@ TEST_F(ColourEditViewTest, ClipboardKeysGoThroughPostedMessages) {
 }
 
 TEST_F(ColourEditViewTest, MouseSelectsAndTheBarScrolls) {
-    ColourEditView view(WS_VSCROLL | ES_READONLY);
+    ColourEditView view(WS_VSCROLL | ES_READONLY, notices);
     view.resize(300, 120);
     view.show();
     std::string text;
@@ -131,13 +139,12 @@ TEST_F(ColourEditViewTest, MouseSelectsAndTheBarScrolls) {
     EXPECT_EQ(range.cpMin, 1);
     EXPECT_EQ(range.cpMax, 8 + 3);
 
-    std::vector<std::uint32_t> to_parent;
-    view.set_parent_handler([&](std::uint32_t message, WPARAM, LPARAM) { to_parent.push_back(message); });
+    notices.messages.clear();
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     settle();
     EXPECT_EQ(view.view()->top_line(), 1);
     EXPECT_EQ(view.verticalScrollBar()->value(), 1);
-    EXPECT_EQ(to_parent, std::vector<std::uint32_t>{WM_USER});
+    EXPECT_EQ(notices.messages, std::vector<std::uint32_t>{WM_USER});
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     settle();
     const std::int32_t paged = 1 + view.view()->visible_line_count();
@@ -151,7 +158,7 @@ TEST_F(ColourEditViewTest, MouseSelectsAndTheBarScrolls) {
 }
 
 TEST_F(ColourEditViewTest, AReplacedWindowProcedureSeesMessagesFirst) {
-    ColourEditView view(0);
+    ColourEditView view(0, notices);
     view.resize(300, 100);
     std::vector<std::uint32_t> seen;
     ColourEditView::WindowProc previous;
@@ -170,7 +177,7 @@ TEST_F(ColourEditViewTest, AReplacedWindowProcedureSeesMessagesFirst) {
 }
 
 TEST_F(ColourEditViewTest, FontMeasuresTheLines) {
-    ColourEditView view(0);
+    ColourEditView view(0, notices);
     view.resize(300, 200);
     QFont big("DejaVu Sans Mono");
     big.setPixelSize(30);
@@ -183,7 +190,7 @@ TEST_F(ColourEditViewTest, FontMeasuresTheLines) {
 // A coloured C file with a selection, drawn offscreen and saved for a person
 // to look at; its keyword, comment and selection cells carry their colours.
 TEST_F(ColourEditViewTest, ColouredCFileWithASelection) {
-    ColourEditView view(WS_VSCROLL);
+    ColourEditView view(WS_VSCROLL, notices);
     view.resize(520, 220);
     view.show();
     set_text(view,

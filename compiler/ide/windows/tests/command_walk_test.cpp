@@ -220,6 +220,20 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
         "assembly window in front, no tools", [&] { return asm_front.data(); }, false);
     EXPECT_FALSE(frame->action(CMD_PROGRAM)->isEnabled());
 
+    // A right click in each kind of window opens its context menu with the
+    // build commands it takes; the Listing window has none.
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(context_items(right_click(*c_front)), (Items{"Build", "Compile"}));
+    EXPECT_EQ(context_items(right_click(*asm_front)), (Items{"Build", "Assemble", "Program"}));
+    EXPECT_EQ(context_items(right_click(*frame->show_output_window(nullptr))),
+              (Items{"Build", "Compile", "Assemble", "Program"}));
+    for (CChildWindow* child : frame->children()) {
+        if (child->kind() == KIND_TEXT && !dynamic_cast<COutputWindow*>(child)) {
+            EXPECT_EQ(right_click(*child), nullptr) << child->title();
+        }
+    }
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
     // The dialogs came up and were answered: the file chooser, the Colors
     // dialog, the option dialogs among them.
     for (const char* dialog : {"file chooser", "Colors", "Build options", "Project"})

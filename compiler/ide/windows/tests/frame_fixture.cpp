@@ -1,7 +1,9 @@
 #include "frame_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QPixmap>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -112,6 +114,23 @@ CChildWindow* FrameFixture::child_titled(const std::string& title) const {
     for (CChildWindow* child : frame->children())
         if (child->title() == title) return child;
     return nullptr;
+}
+
+QMenu* FrameFixture::right_click(CChildWindow& window, QPoint point) {
+    // Any menu still open from before goes first.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    settle();
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(window.edit().widget())->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, point);
+    settle();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+std::vector<std::string> FrameFixture::context_items(QMenu* menu) {
+    std::vector<std::string> items;
+    if (menu)
+        for (QAction* a : menu->actions()) items.push_back(a->text().remove('&').toStdString());
+    return items;
 }
 
 void FrameFixture::save_screenshot(QWidget& widget, const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -53,6 +54,11 @@ protected:
     // The next modal dialog that comes up (a file chooser, the Colors
     // dialog, a dialog opened from another one) is answered by this, in order.
     void when_modal(std::function<void(QDialog&)> answer) { modal_answers.push_back(std::move(answer)); }
+    // Right-clicks the window's edit control at a point of it with the real
+    // mouse; the context menu that opened (its items' texts without '&'
+    // from context_items), or null when none did.
+    QMenu* right_click(CChildWindow& window, QPoint point = QPoint(20, 10));
+    static std::vector<std::string> context_items(QMenu* menu);
     // Saves the frame (or a widget) as a PNG in the build folder for people to look at.
     static void save_screenshot(QWidget& widget, const std::string& name);
 

@@ -4,11 +4,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -734,6 +737,141 @@ TEST_F(Frame, CWindowsTypeTabsAsBlanksToggleHomeAndHaveNoUndo) {
         EXPECT_EQ(get_selection(edit).cpMin, s.caret_after) << s.caret << " " << s.key;
     }
     EXPECT_TRUE(child->modified());
+}
+
+}  // namespace
+
+namespace {
+
+// A right click in a C window opens its context menu; a scroll of its edit
+// control reaches the window as the control's notice.
+TEST_F(Frame, RightClickOpensTheContextMenuAndScrollNoticesReachTheWindow) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "int v" + std::to_string(i) + ";\n";
+    CChildWindow* c = open(make_file("long.c", text));
+    ASSERT_NE(c, nullptr);
+    settle();
+    QMenu* menu = right_click(*c, QPoint(30, 15));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(context_items(menu), (std::vector<std::string>{"Build", "Compile"}));
+    EXPECT_TRUE(menu->isVisible());
+    save_screenshot(*menu, "c_window_context_menu");
+    menu->close();
+    settle();
+    EXPECT_EQ(c->scroll_notices(), 0);
+    control_of(c).verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    settle();
+    EXPECT_EQ(view_of(c).top_line(), 1);
+    EXPECT_EQ(c->scroll_notices(), 1);
+}
+
+// Options > Font, OK without a change: the windows stay upright in the
+// family they showed (the default "Courier" is not installed here), which
+// the settings then name.
+TEST_F(Frame, FontDialogStartsFromTheSettings) {
+    CChildWindow* c = open(make_file("f.c", "x\n"));
+    const QString shown_family = font_of(view_of(c).font()).family();
+    EXPECT_EQ(shown_family, installed_family(state.font.face));
+    EXPECT_FALSE(font_of(view_of(c).font()).italic());
+    QFont started;
+    when_modal([&](QDialog& d) {
+        auto* fonts = qobject_cast<QFontDialog*>(&d);
+        ASSERT_NE(fonts, nullptr);
+        started = fonts->currentFont();
+        d.accept();
+    });
+    frame->command(CMD_FONT);
+    settle();
+    EXPECT_EQ(started.family(), shown_family);
+    EXPECT_FALSE(started.italic());
+    EXPECT_FALSE(started.bold());
+    EXPECT_EQ(state.font.italic, 0);
+    EXPECT_EQ(state.font.bold, 0);
+    EXPECT_EQ(state.font.size, 10);
+    EXPECT_EQ(state.font.face, shown_family.toStdString()) << "the family shown is kept";
+    const QFont after = font_of(view_of(c).font());
+    EXPECT_FALSE(after.italic());
+    EXPECT_EQ(after.family(), shown_family);
+    EXPECT_EQ(after.pixelSize(), points_to_pixels(10));
+
+    // A family whose upright style is not named "Regular" still starts upright.
+    if (!QFontDatabase::hasFamily("DejaVu Sans Mono")) return;
+    state.font.face = "DejaVu Sans Mono";
+    when_modal([&](QDialog& d) {
+        started = qobject_cast<QFontDialog*>(&d)->currentFont();
+        d.accept();
+    });
+    frame->command(CMD_FONT);
+    settle();
+    EXPECT_EQ(started.family(), "DejaVu Sans Mono");
+    EXPECT_FALSE(started.italic()) << started.styleName().toStdString();
+    EXPECT_EQ(state.font.italic, 0);
+    EXPECT_FALSE(font_of(view_of(c).font()).italic());
+}
+
+// SX assembly (.scn, .src) opens in assembly windows, as .asm does.
+TEST_F(Frame, SxAssemblyFilesOpenAsAssemblyWindows) {
+    const std::pair<const char*, int> cases[] = {
+        {"p.scn", KIND_ASM}, {"q.SRC", KIND_ASM}, {"r.asm", KIND_ASM}, {"s.c", KIND_C}, {"t.h", KIND_C}};
+    for (const auto& [name, kind] : cases) {
+        const std::string path = make_file(name, "\tnop\n");
+        choose(path);
+        frame->command(CMD_OPEN);
+        settle();
+        CChildWindow* window = child_titled(path);
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_EQ(window->kind(), kind) << name;
+    }
+    // Assemble goes to the SX window in front.
+    frame->activate(child_titled(dir() + "/p.scn"));
+    EXPECT_TRUE(frame->command_enabled(CMD_ASSEMBLE));
+    EXPECT_EQ(context_items(right_click(*child_titled(dir() + "/p.scn"))),
+              (std::vector<std::string>{"Build", "Assemble", "Program"}));
+}
+
+// After a double click the caret stands in the Output window; a new build
+// empties the window, and no caret is left at the old point.
+TEST_F(Frame, OutputCaretLeavesTheOldPointWhenTheTextIsReplaced) {
+    COutputWindow* out = frame->show_output_window(nullptr);
+    for (int i = 0; i < 6; ++i) out->append_report("a report line of the build " + std::to_string(i));
+    frame->activate(out);
+    settle();
+    const int h = view_of(out).line_height();
+    const int w = view_of(out).char_width();
+    const QPoint old_point(12 * w, 3 * h + h / 2);
+    QWidget* viewport = control_of(out).viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, old_point);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, old_point);
+    settle();
+    const CHARRANGE before = get_selection(control_of(out));
+    EXPECT_GT(before.cpMin, 0);
+    frame->show_output_window(nullptr);
+    settle();
+    const CHARRANGE after = get_selection(control_of(out));
+    EXPECT_EQ(after.cpMin, 0);
+    EXPECT_EQ(after.cpMax, 0);
+    // Nothing dark anywhere right of the first column: no caret, no text.
+    const QImage shown = viewport->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < 6 * h && y < shown.height(); ++y)
+        for (int x = 2; x < 40 * w && x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_EQ(dark, 0);
+}
+
+// zekw with a project file opens it as the project.
+TEST_F(Frame, AProjectFileNamedAtStartOpensAsTheProject) {
+    const std::string source = make_file("p1/main.c", "void main(void) {}\n");
+    auto project = std::make_unique<CProject>(dir() + "/p1/p1.zek", false);
+    project->add_project_file(source);
+    project->set_output_name(dir() + "/p1/p1.asm");
+    project->confirm();
+    project->save_project();
+    state.start_file = dir() + "/p1/p1.zek";
+    frame->start(dir() + "/bin");
+    settle();
+    ASSERT_NE(frame->builds().project(), nullptr);
+    EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{source});
+    EXPECT_TRUE(frame->children().empty()) << "the project file is not opened as text";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // all after Cancel, how the Compile options dialog reads its variable table
 // start and its defines, the optimisation level's radio buttons, the default
 // libraries, the target chip and the About box's links.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <algorithm>
 #include <QComboBox>
@@ -561,6 +562,102 @@ TEST_F(OptionsDialogs, DialogsAreCentredOnTheScreenUnlessTheSettingsSayNo) {
             });
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The Compile options' "..." chooses the include file; the variable table
+// start comes back in hexadecimal as it was typed ("%#02lx": 0 is "00").
+TEST_F(OptionsDialogs, CompileOptionsBrowseForTheIncludeAndShowTheStartInHex) {
+    state.current_chip = find_device_by_name("PIC16F84");
+    const std::string include = dir() + "/inc/my chip.inc";
+    choose(include);
+    run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& d) {
+        auto* browse = d.findChild<QPushButton*>("include_browse");
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->text(), "...");
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(d.findChild<QLineEdit*>("include")->text().toStdString(), include);
+        auto* var_start = d.findChild<QLineEdit*>("var_start");
+        var_start->clear();
+        QTest::keyClicks(var_start, "0x20");
+        d.accept();
+    });
+    EXPECT_EQ(read_setting("PIC16F84", "Include", "?"), include);
+    EXPECT_EQ(read_setting("PIC16F84", "VarStart", "?"), "32");
+    for (const auto& [stored, shown] :
+         {std::pair<const char*, const char*>{"32", "0x20"}, {"0", "00"}, {"255", "0xff"}}) {
+        write_setting("PIC16F84", "VarStart", stored);
+        run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& d) {
+            EXPECT_EQ(d.findChild<QLineEdit*>("var_start")->text().toStdString(), shown) << stored;
+            d.reject();
+        });
+    }
+    EXPECT_EQ(format_var_start(0x20), "0x20");
+}
+
+// Every dialog of the environment at the default font: its title fits the
+// title bar (the title in bold with room for the icon and three buttons),
+// and no label, button or field is cut. Each is saved for people to look at.
+TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
+    state.current_chip = find_device_by_name("SX28AC");
+    frame->open_file(make_file("a.c", "int a;\n"));
+    settle();
+    auto check = [this](QDialog& d, const std::string& shot) {
+        SCOPED_TRACE(d.windowTitle().toStdString());
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int buttons_and_icon = 4 * 20;
+        EXPECT_GE(d.frameGeometry().width(), QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + buttons_and_icon);
+        for (QWidget* child : d.findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&d)) continue;
+            if (!qobject_cast<QLabel*>(child) && !qobject_cast<QAbstractButton*>(child) &&
+                !qobject_cast<QLineEdit*>(child))
+                continue;
+            const QRect inside(child->mapTo(&d, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(d.rect().contains(inside)) << child->objectName().toStdString();
+            // A label or a check box shows its whole text; a push button at least its text.
+            int needed = 0;
+            if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && label->pixmap().isNull())
+                needed = label->sizeHint().width();
+            else if (auto* button = qobject_cast<QPushButton*>(child))
+                needed = button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 4;
+            else if (qobject_cast<QAbstractButton*>(child))
+                needed = child->sizeHint().width();
+            EXPECT_GE(child->width(), needed)
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " "
+                << child->property("text").toString().toStdString();
+        }
+        save_screenshot(d, shot);
+    };
+    run_dialog(CMD_ABOUT, [&](QDialog& d) {
+        check(d, "about_dialog");
+        d.reject();
+    });
+    run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& compile) {
+        check(compile, "compile_options_dialog");
+        QTimer::singleShot(0, [&] {
+            auto* advanced = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(advanced, nullptr);
+            check(*advanced, "advanced_options_dialog_title");
+            advanced->reject();
+        });
+        compile.findChild<QPushButton*>("advanced")->click();
+        compile.reject();
+    });
+    const std::pair<int, const char*> others[] = {
+        {CMD_OPTIONS, "options_dialog"},       {CMD_BUILD_OPTIONS, "build_options_dialog"},
+        {CMD_OPTIMIZATIONS, "optimizations"},  {CMD_DEFAULT_LIBRARIES, "default_libraries_dialog"},
+        {CMD_TARGET, "target_dialog"},         {CMD_FIND, "find_dialog_title"},
+        {CMD_REPLACE, "replace_dialog_title"}, {CMD_COLORS, "colors_dialog_title"},
+    };
+    for (const auto& [command, shot] : others)
+        run_dialog(command, [&](QDialog& d) {
+            check(d, shot);
+            d.reject();
+        });
 }
 
 }  // namespace

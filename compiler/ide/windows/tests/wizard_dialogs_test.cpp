@@ -3,6 +3,7 @@
 // that Cancel writes nothing while Finish writes the file and opens it.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -199,6 +200,33 @@ TEST_F(Wizard, TheTimersPageRefusesBadFields) {
         }
     }
     EXPECT_EQ(wizard_settings().timers.clock, 4000U);
+}
+
+// The Timers page shows each "Handler:" label whole, and each handler field
+// holds a usual handler name.
+TEST_F(Wizard, TheTimersPageShowsItsLabelsAndRoomyFields) {
+    bool reached = false;
+    std::deque<Step> script{
+        click("next"),
+        click("next"),
+        click("next"),
+        click("next"),
+        [&](CWizardPageDialog& page) {
+            reached = page.windowTitle() == "Timers";
+            for (QLabel* label : page.findChildren<QLabel*>()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+            for (const char* name : {"handler_1", "handler_2", "handler_3"}) {
+                auto* field = page.findChild<QLineEdit*>(name);
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_GE(field->contentsRect().width(), field->fontMetrics().horizontalAdvance("timerHandler1"))
+                    << name;
+            }
+            save_screenshot(page, "wizard_page_timers");
+        },
+        click("cancel")};
+    run(script);
+    EXPECT_TRUE(reached);
 }
 
 // Cancel on any page writes nothing and opens nothing; Finish writes the file
