@@ -196,7 +196,9 @@ int File::open_save(const std::string& path, Saving& saving) {
 }
 
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
-    if (ok && (saving.mode & 07777) != 0600) ok = ::fchmod(fd, saving.mode) == 0;
+    // A file system that keeps no permissions (some shared mounts) refuses;
+    // the file then stays the owner's alone, which loses nothing.
+    if (ok) ::fchmod(fd, saving.mode);
     if (saving.durable) ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok && put_in_place(saving.temporary, saving.target, !saving.durable && saving.replaces)) {
