@@ -2,10 +2,17 @@
 
 #include "launcher/message_boxes.h"
 #include "platform/paths.h"
+#include "platform/ui.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    if (!platform::can_open_windows()) {
+        std::fprintf(stderr, "%s\n", platform::no_display_message("launcher", "the launcher's window").c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Halvor Product Launcher");
     launcher::install_message_boxes();

@@ -2,10 +2,18 @@
 
 #include "launcher/message_boxes.h"
 #include "platform/desktop.h"
+#include "platform/ui.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    if (!platform::can_open_windows()) {
+        // Its messages are boxes that wait for a click.
+        std::fprintf(stderr, "%s\n", platform::no_display_message("_Quenby", "the document launcher").c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     launcher::install_message_boxes();
     const std::vector<std::string> args(argv + 1, argv + argc);

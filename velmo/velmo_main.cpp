@@ -3,7 +3,9 @@
 // after a verified run, 255 after a failure; its reasons go to standard error,
 // and the operator's steps wait in windows, or end the run before the chip is
 // touched when there is no display); `velmo -config` opens the
-// configuration dialog alone; without a file the main window opens.
+// configuration dialog alone; without a file the main window opens. A run
+// started with a file is unattended: it always reads the chip back. What
+// needs a window ends with exit code 1 when there is no display.
 #include "velmo/engine/programmer.h"
 #include "velmo/engine/startup.h"
 #include "velmo/ui/forms.h"
@@ -12,6 +14,7 @@
 #include "platform/portio.h"
 #include "platform/ui.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,12 +32,26 @@ int main(int argc, char** argv) {
         return 255;
     }
 
+    settings.unattended = !command_line.file.empty();
     auto port = platform::open_programmer_port(settings.portVal);
     std::string port_error;
     settings.runResult = port->error_state(port_error);
     if (settings.runResult != 0) platform::message_box(port_error, "VELMO");
 
-    if (!command_line.file.empty() && !command_line.config && !platform::has_display()) {
+    const bool run_alone = !command_line.file.empty() && !command_line.config && !platform::has_display();
+    if (!run_alone && !platform::can_open_windows()) {
+        const char* what = command_line.config ? "the configuration dialog" : "the main window";
+        std::fprintf(stderr, "%s\n", platform::no_display_message("velmo", what).c_str());
+        return 1;
+    }
+    if (run_alone && settings.Version1) {
+        // Version-1 hardware waits for the operator to set its switches.
+        const std::string why =
+            platform::no_display_message("velmo", "a run on version-1 hardware (the operator sets its switches)");
+        std::fprintf(stderr, "%s: nothing has been sent.\n", why.c_str());
+        return 1;
+    }
+    if (run_alone) {
         // Without a display the unattended run has no window: it reports on
         // standard error, and refuses a run that needs the operator.
         velmo::ConsoleView console;

@@ -5,6 +5,7 @@
 
 #include "components/interface/component.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace tessarin {
@@ -16,6 +17,12 @@ HRESULT answer(T* out, V&& value) {
     *out = std::forward<V>(value);
     return S_OK;
 }
+
+// A pin's connection as stored state gives it: a port's index (0 for A up to
+// 25 for Z) and a bit 0-7. Anything else, which only a damaged or foreign file
+// holds, reads as not connected (-1), never as a letter past Z.
+inline std::int32_t stored_port(std::int32_t port) { return port >= 0 && port < 26 ? port : -1; }
+inline std::int32_t stored_bit(std::int32_t bit) { return bit >= 0 && bit <= 7 ? bit : -1; }
 
 class ComponentBase : public ITessarinComponent, public ITessarinControl {
 public:

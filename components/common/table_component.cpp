@@ -111,8 +111,8 @@ HRESULT TableComponent::Load(IComponentStorage* storage) {
     if (!bag) return E_UNEXPECTED;
     load_settings(*bag);
     for (std::int32_t i = 0; i < pin_count(); ++i) {
-        m_pins[static_cast<std::size_t>(i)].Port = bag->read("Port" + std::to_string(i), -1);
-        m_pins[static_cast<std::size_t>(i)].Bit = bag->read("Bit" + std::to_string(i), -1);
+        m_pins[static_cast<std::size_t>(i)].Port = stored_port(bag->read("Port" + std::to_string(i), -1));
+        m_pins[static_cast<std::size_t>(i)].Bit = stored_bit(bag->read("Bit" + std::to_string(i), -1));
     }
     set_modified(false);
     return S_OK;

@@ -320,6 +320,8 @@ HRESULT SevenSegmentDisplay::Load(IComponentStorage* storage) {
     std::size_t offset = 12;
     for (Pin& p : m_pins) {
         if (!get_word(bytes, offset, p.port) || !get_word(bytes, offset + 4, p.bit)) return E_UNEXPECTED;
+        p.port = stored_port(p.port);
+        p.bit = stored_bit(p.bit);
         offset += 8;
     }
     set_modified(false);

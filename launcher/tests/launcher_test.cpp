@@ -3,6 +3,7 @@
 #include "launcher/document_launcher.h"
 #include "launcher/product_launcher.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,6 +439,35 @@ TEST_F(DocumentLauncher, TheRealStartPassesTheDocumentAsOneArgument) {
     }
     EXPECT_EQ(text, "1\n" + root + "/my docs; touch RAN/intro $(x)\n");
     EXPECT_FALSE(platform::file_exists("RAN"));
+}
+
+// Both programs show windows or boxes that wait for a click: without any
+// display they say so and end with 1, never abort in the toolkit.
+TEST(LauncherPrograms, WithoutADisplaySayItAndEndWithOne) {
+    const std::string folder = platform::make_temporary_folder("launcher_display");
+    ASSERT_FALSE(folder.empty());
+    struct Case {
+        std::vector<std::string> command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{ZEK_BIN_DIR "/launcher"}, "launcher: the launcher's window needs a display"},
+        {{ZEK_BIN_DIR "/_Quenby", folder + "/doc.qdl"}, "_Quenby: the document launcher needs a display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        platform::ProcessOptions options;
+        options.output_file = folder + "/output.txt";
+        options.timeout_ms = 30000;
+        options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+        const platform::ProcessResult result = platform::run_process(c.command, options, std::string());
+        std::string output;
+        platform::read_whole_file(options.output_file, output);
+        ASSERT_EQ(result.outcome, platform::ProcessResult::Outcome::Exited) << output;
+        EXPECT_EQ(result.exit_code, 1) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+    platform::remove_folder_tree(folder);
 }
 
 }  // namespace

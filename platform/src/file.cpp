@@ -4,12 +4,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 #include <filesystem>
@@ -62,7 +69,9 @@ void sync_folder(const std::string& folder) {
 // disk. Either way the target's name names one whole file at every moment.
 bool put_in_place(const std::string& temporary, const std::string& target, bool swap) {
     if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        if (::unlink(temporary.c_str()) == 0) return true;
+        // Gone already: another save of the file took what was swapped out
+        // for a killed save's temporary.
+        if (::unlink(temporary.c_str()) == 0 || errno == ENOENT) return true;
         // What was swapped out cannot be removed: a folder put in the
         // target's place since the save began, or a file the folder will not
         // let go. It must not stay under the temporary's name: swapped back,
@@ -73,7 +82,76 @@ bool put_in_place(const std::string& temporary, const std::string& target, bool 
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
+constexpr char TEMPORARY_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t TEMPORARY_SUFFIX = 8;
+// A temporary that no save holds and that was not written for this long was
+// left by a save that was killed.
+constexpr std::time_t STALE_SECONDS = 60;
+
+// True for "." + name + "." + eight suffix characters + ".tmp": the names a
+// save of the file called name gives its temporaries, and nothing else.
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+    const std::string head = "." + name + ".";
+    if (entry.size() != head.size() + TEMPORARY_SUFFIX + 4 || entry.compare(0, head.size(), head) != 0 ||
+        entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (std::size_t i = head.size(); i < head.size() + TEMPORARY_SUFFIX; ++i)
+        if (!std::strchr(TEMPORARY_DIGITS, entry[i]) || entry[i] == '\0') return false;
+    return true;
+}
+
+// Removes the temporaries that killed saves of the same file left behind:
+// ordinary files of this user with a temporary's name, that no running save
+// holds locked and that have not been written for a while. A save in
+// progress holds its temporary locked from the moment it is made.
+void remove_stale_temporaries(const std::string& prefix, const std::string& name) {
+    const std::string folder = prefix.empty() ? std::string(".") : prefix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_temporary_of(entry->d_name, name)) continue;
+        const std::string path = prefix + entry->d_name;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() ||
+            now - named.st_mtim.tv_sec < STALE_SECONDS)
+            continue;
+        const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd < 0) continue;
+        struct stat opened {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The mode the saved file gets once written: that of the regular file it
+// replaces, else a new file's.
+unsigned target_mode(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return default_file_mode();
+}
+
 }  // namespace
+
+unsigned default_file_mode() {
+    // The umask is read from the process's status, which leaves it as it is
+    // for the other threads; changing it to read it is the way of last resort.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") != 0) continue;
+        return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
+}
 
 // A save never writes through the target's name: the data go into a new file
 // of a name no one else can have chosen, in the target's folder (so the rename
@@ -93,16 +171,22 @@ int File::open_save(const std::string& path, Saving& saving) {
     const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // Cut so that the temporary's name stays within the file system's limit.
     const std::string name = path.substr(prefix.size()).substr(0, 200);
+    remove_stale_temporaries(prefix, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = prefix + "." + name + "." + random_suffix() + ".tmp";
-        const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Made readable by the owner alone: what is written into it is shown
+        // to others only once the file has its final permissions.
+        const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
+        // Held for as long as the save runs: a save that finds it cannot
+        // take it for a stale temporary.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         // A rewrite keeps the permissions of the file it replaces, so a file
         // made private stays private; a new file gets 0666 less the umask.
-        if (exists && S_ISREG(old_state.st_mode)) ::fchmod(fd, old_state.st_mode & 07777);
+        saving.mode = exists && S_ISREG(old_state.st_mode) ? old_state.st_mode & 07777 : default_file_mode();
         saving.temporary = temporary;
         saving.folder = prefix.empty() ? "." : prefix;
         saving.replaces = exists;
@@ -112,6 +196,9 @@ int File::open_save(const std::string& path, Saving& saving) {
 }
 
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
+    // A file system that keeps no permissions (some shared mounts) refuses;
+    // the file then stays the owner's alone, which loses nothing.
+    if (ok) ::fchmod(fd, saving.mode);
     if (saving.durable) ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok && put_in_place(saving.temporary, saving.target, !saving.durable && saving.replaces)) {
@@ -356,7 +443,56 @@ bool replace_with_temporary(const std::string& temporary, const std::string& pat
     }
     const std::size_t slash = path.rfind('/');
     File::Saving saving{temporary, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1)};
+    saving.mode = target_mode(path);
     return File::finish_save(fd, saving, true);
+}
+
+namespace {
+
+std::atomic<int> g_update_lock_wait_ms{10000};
+
+}  // namespace
+
+void set_update_lock_wait(int milliseconds) { g_update_lock_wait_ms = std::max(milliseconds, 0); }
+
+UpdateLock::UpdateLock(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_update_lock_wait_ms.load());
+    for (;;) {
+        m_fd = open_retrying(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (m_fd < 0) return;
+        int locked;
+        while ((locked = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (locked != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            const int waited = g_update_lock_wait_ms.load();
+            m_problem =
+                "Cannot change " + path + ": another program keeps it locked (waited " +
+                (waited % 1000 == 0 ? std::to_string(waited / 1000) + " seconds" : std::to_string(waited) + " ms") +
+                "). Try again when it has finished.";
+            return;
+        }
+        // The holder before may have saved a new file under the name: the
+        // lock on the one it replaced guards nothing.
+        struct stat locked_file {
+        }, named{};
+        if (::fstat(m_fd, &locked_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            locked_file.st_ino == named.st_ino && locked_file.st_dev == named.st_dev)
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_problem =
+                "Cannot change " + path + ": other programs keep replacing it. Try again when they have finished.";
+            return;
+        }
+    }
+}
+
+UpdateLock::~UpdateLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }

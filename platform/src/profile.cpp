@@ -18,7 +18,8 @@
 //   - A value enclosed in a matching pair of double or single quotes loses them.
 //
 // Writing rules: the file is rewritten through a temporary (write_whole_file),
-// so a failed write leaves the old file as it was. Only the line that holds the
+// so a failed write leaves the old file as it was, under an advisory lock on
+// the file that other processes changing it take too. Only the line that holds the
 // key changes (or one line is added, or the removed lines go); every other byte
 // is kept. New lines use the file's own line end (CR LF when its first line ends
 // so, otherwise LF); a new file uses LF.
@@ -26,9 +27,11 @@
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/ui.h"
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -178,10 +181,17 @@ bool load_for_update(const std::string& path, std::string& data, bool& exists) {
     return !exists && !folder_exists(path);
 }
 
-bool store(const std::string& path, const std::string& data) {
+bool store(const std::string& path, const std::string& data) { return write_whole_file(path, data); }
+
+// Takes the file for one read-modify-write, against other processes too; the
+// reason is shown when another program keeps it too long.
+bool lock_for_update(const std::string& path, std::optional<UpdateLock>& lock) {
     auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) return false;
-    return write_whole_file(path, data);
+    lock.emplace(path);
+    if (lock->held()) return true;
+    message_box(lock->problem(), {}, MessageIcon::Stop);
+    return false;
 }
 
 }  // namespace
@@ -222,6 +232,8 @@ bool write_profile_string(const std::string& section_in, const std::string& key_
 
     const std::string path = config_file_path(file);
     std::lock_guard lock(g_write_mutex);
+    std::optional<UpdateLock> file_lock;
+    if (!lock_for_update(path, file_lock)) return false;
     std::string data;
     bool exists = false;
     if (!load_for_update(path, data, exists)) return false;
@@ -282,6 +294,10 @@ bool delete_profile_key(const std::string& section_in, const std::string& key_in
     std::string_view key = trim(key_in);
     const std::string path = config_file_path(file);
     std::lock_guard lock(g_write_mutex);
+    // Nothing to remove from a file that is not there: it is not made.
+    if (!file_exists(path) && !folder_exists(path)) return true;
+    std::optional<UpdateLock> file_lock;
+    if (!lock_for_update(path, file_lock)) return false;
     std::string data;
     bool exists = false;
     if (!load_for_update(path, data, exists)) return false;
@@ -314,6 +330,10 @@ bool delete_profile_section(const std::string& section_in, const std::string& fi
     std::string_view section = trim(section_in);
     const std::string path = config_file_path(file);
     std::lock_guard lock(g_write_mutex);
+    // Nothing to remove from a file that is not there: it is not made.
+    if (!file_exists(path) && !folder_exists(path)) return true;
+    std::optional<UpdateLock> file_lock;
+    if (!lock_for_update(path, file_lock)) return false;
     std::string data;
     bool exists = false;
     if (!load_for_update(path, data, exists)) return false;

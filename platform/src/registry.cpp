@@ -2,11 +2,13 @@
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace platform {
@@ -97,11 +99,25 @@ bool save(RegistryRoot root, const Tree& tree) {
         }
         out += "\n";
     }
-    const std::string path = registry_file(root);
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) make_folders(path.substr(0, slash));
-    return write_whole_file(path, out);
+    return write_whole_file(registry_file(root), out);
 }
+
+// Holds a root's file for one read-modify-write, against other processes
+// too; the reason is shown when another program keeps it too long.
+class RootUpdate {
+public:
+    explicit RootUpdate(RegistryRoot root) {
+        const std::string path = registry_file(root);
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) make_folders(path.substr(0, slash));
+        m_lock.emplace(path);
+        if (!m_lock->held()) message_box(m_lock->problem(), {}, MessageIcon::Stop);
+    }
+    bool held() const { return m_lock->held(); }
+
+private:
+    std::optional<UpdateLock> m_lock;
+};
 
 Tree::iterator find_key(Tree& tree, const std::string& path) {
     const std::string wanted = lower(path);
@@ -132,7 +148,16 @@ bool RegistryKey::open(RegistryRoot root, const std::string& path) {
 
 bool RegistryKey::create(RegistryRoot root, const std::string& path) {
     if (open(root, path)) return true;
+    const RootUpdate update(root);
+    if (!update.held()) return false;
     Tree tree = load(root);
+    if (auto key = find_key(tree, path); key != tree.end()) {
+        // Made by another program meanwhile.
+        m_root = root;
+        m_path = key->first;
+        m_values = key->second;
+        return true;
+    }
     tree.emplace_back(path, Values{});
     if (!save(root, tree)) return false;
     m_root = root;
@@ -149,6 +174,8 @@ std::optional<RegistryValue> RegistryKey::value(const std::string& name) const {
 }
 
 bool RegistryKey::set(const std::string& name, const RegistryValue& value) {
+    const RootUpdate update(m_root);
+    if (!update.held()) return false;
     Tree tree = load(m_root);
     auto key = find_key(tree, m_path);
     if (key == tree.end()) key = tree.insert(tree.end(), {m_path, Values{}});
@@ -213,6 +240,8 @@ std::vector<std::string> registry_subkeys(RegistryRoot root, const std::string& 
 }
 
 bool registry_delete_tree(RegistryRoot root, const std::string& key) {
+    const RootUpdate update(root);
+    if (!update.held()) return false;
     Tree tree = load(root);
     const std::string wanted = lower(key);
     const std::string below = wanted + "\\";

@@ -107,4 +107,16 @@ bool has_display() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+bool can_open_windows() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+std::string no_display_message(const std::string& program, const std::string& what) {
+    return program + ": " + what + " needs a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
 }  // namespace platform

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -273,6 +276,85 @@ TEST_F(FileTest, SaveKeepsTheModeOrTakesTheUmasksDefault) {
     ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "a private file stays private";
     ::umask(old_mask);
+}
+
+// While a save is written its temporary is the owner's alone, whatever the
+// file it replaces allows; the file under the name gets the old file's mode
+// (or a new file's) only once it is whole.
+TEST_F(FileTest, SaveTemporaryIsPrivateUntilItIsWhole) {
+    using platform::File;
+    const mode_t old_mask = ::umask(022);
+    struct Case {
+        const char* name;
+        int old_mode;  // -1: no file yet
+        unsigned final_mode;
+    };
+    const Case cases[] = {{"private", 0600, 0600}, {"shared", 0644, 0644}, {"group", 0640, 0640}, {"new", -1, 0644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(c.name);
+        if (c.old_mode >= 0) {
+            ASSERT_TRUE(platform::write_whole_file(target, "old"));
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.old_mode)), 0);
+        }
+        for (File::Mode mode : {File::Mode::Create, File::Mode::CreateOutput}) {
+            File f;
+            ASSERT_TRUE(f.open(target, mode));
+            ASSERT_EQ(f.write("secret", 6), 6);
+            std::string temporary;
+            for (const std::string& name : names_in(m_dir))
+                if (name.rfind("." + std::string(c.name) + ".", 0) == 0) temporary = path(name);
+            ASSERT_FALSE(temporary.empty());
+            struct stat st {};
+            ASSERT_EQ(::stat(temporary.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << "no one else can open the temporary";
+            ASSERT_TRUE(f.close());
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.final_mode);
+        }
+    }
+    // A file that another library writes by the temporary's name.
+    ASSERT_EQ(::chmod(path("shared").c_str(), 0604), 0);
+    const std::string temporary = platform::create_save_temporary(path("shared"));
+    ASSERT_FALSE(temporary.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(temporary.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_TRUE(platform::replace_with_temporary(temporary, path("shared")));
+    ASSERT_EQ(::stat(path("shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ::umask(old_mask);
+}
+
+// What a killed save left (a temporary of the file's own name pattern that no
+// save holds and that has not been written for a while) goes at the next save
+// of that file; nothing else in the folder does.
+TEST_F(FileTest, NextSaveRemovesStaleTemporariesOfItsOwnFileOnly) {
+    const auto make = [&](const std::string& name, bool old) {
+        ASSERT_TRUE(platform::write_whole_file(path(name), "left"));
+        if (!old) return;
+        const timespec times[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    make(".f.abcdefgh.tmp", true);   // stale: goes
+    make(".f.0123456z.tmp", true);   // stale: goes
+    make(".f.abcdefg.tmp", true);    // suffix one short
+    make(".f.ABCDEFGH.tmp", true);   // not the suffix's characters
+    make(".ff.abcdefgh.tmp", true);  // another file's
+    make(".f.abcdefgh.tmpx", true);
+    make("f.abcdefgh.tmp", true);
+    make(".f.recent00.tmp", false);  // written just now: a save may be filling it
+    make(".f.locked00.tmp", true);   // held by a running save
+    ASSERT_EQ(::symlink("elsewhere", path(".f.linked00.tmp").c_str()), 0);
+    const int held = ::open(path(".f.locked00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(platform::write_whole_file(path("f"), "new"));
+    ::close(held);
+    EXPECT_EQ(names_in(m_dir),
+              (std::set<std::string>{"f", ".f.abcdefg.tmp", ".f.ABCDEFGH.tmp", ".ff.abcdefgh.tmp", ".f.abcdefgh.tmpx",
+                                     "f.abcdefgh.tmp", ".f.recent00.tmp", ".f.locked00.tmp", ".f.linked00.tmp"}));
 }
 
 TEST_F(FileTest, StreamedSaveLeavesTheOldFileWhenAWriteFails) {

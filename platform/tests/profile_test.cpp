@@ -1,10 +1,16 @@
 #include "platform/profile.h"
 
 #include "platform/file.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -415,6 +421,85 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoKey) {
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
             ASSERT_EQ(get_profile_int("T" + std::to_string(t), "K" + std::to_string(k), -1, file), t * 100 + k);
+}
+
+// Two processes changing one file: each read-modify-write holds the file's
+// lock, so neither writes back a copy that misses the other's last value.
+// The same for the registry's files, which velmo, Tessarin and
+// tessarin_register share.
+TEST_F(ProfileTest, TwoProcessesSavingOneFileLoseNoValue) {
+    constexpr int kSaves = 50;
+    const std::string file = path("shared-by-two.ini");
+    const std::string registry = path("registry-user.txt");
+    ::setenv("ZEK_REGISTRY_USER", registry.c_str(), 1);
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            platform::RegistryKey key;
+            ok = key.create(platform::RegistryRoot::CurrentUser, "Software\\Test") && ok;
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string name = "P" + std::to_string(process) + "_" + std::to_string(i);
+                ok = write_profile_string("Shared", name, std::to_string(i), file) && ok;
+                ok = key.set_dword(name, static_cast<std::uint32_t>(i)) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save reported success";
+    }
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(platform::RegistryRoot::CurrentUser, "Software\\Test"));
+    for (int process = 0; process < 2; ++process) {
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string name = "P" + std::to_string(process) + "_" + std::to_string(i);
+            EXPECT_EQ(get_profile_int("Shared", name, -1, file), i) << name;
+            const auto value = key.value(name);
+            ASSERT_TRUE(value.has_value()) << name;
+            EXPECT_EQ(value->dword, static_cast<std::uint32_t>(i)) << name;
+        }
+    }
+    ::unsetenv("ZEK_REGISTRY_USER");
+}
+
+// A file that another program keeps locked is not changed after the bounded
+// wait, and the user is told why.
+TEST_F(ProfileTest, AFileLockedTooLongIsReportedAndLeftAlone) {
+    const std::string file = put("held.ini", "[A]\nk=1\n");
+    const std::string registry = put("registry-held.txt", "[Software\\Test]\n\"v\"=dword:00000001\n");
+    ::setenv("ZEK_REGISTRY_USER", registry.c_str(), 1);
+    std::vector<std::string> messages;
+    platform::set_message_box_handler(
+        [&](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+            messages.push_back(text);
+            return int(platform::ANSWER_OK);
+        });
+    platform::set_update_lock_wait(20);
+    std::vector<int> held;
+    for (const std::string& locked : {file, registry}) {
+        held.push_back(::open(locked.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(held.back(), 0);
+        ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+    }
+    EXPECT_FALSE(write_profile_string("A", "k", "2", file));
+    EXPECT_FALSE(delete_profile_section("A", file));
+    EXPECT_FALSE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, "Software\\Test", "v", "x"));
+    for (int fd : held) ::close(fd);
+    platform::set_update_lock_wait(10000);
+    platform::set_message_box_handler({});
+    ::unsetenv("ZEK_REGISTRY_USER");
+    EXPECT_EQ(contents(file), "[A]\nk=1\n");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "Cannot change " + file +
+                               ": another program keeps it locked (waited 20 ms). Try again when it has finished.");
+    EXPECT_NE(messages[2].find("Cannot change " + registry), std::string::npos) << messages[2];
+    EXPECT_TRUE(write_profile_string("A", "k", "2", file)) << "free again";
 }
 
 }  // namespace

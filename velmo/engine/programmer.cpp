@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace velmo {
@@ -49,6 +50,14 @@ struct HexRecord {
     int type = 0;
     std::vector<std::uint8_t> data;
 };
+
+// A name ending in ".hex", in any case.
+bool named_as_hex(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".hex";
+}
 
 constexpr int MAX_RECORDS = 1000;
 constexpr int MAX_RECORD_BYTES = 31;
@@ -201,7 +210,7 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
         send_command(BEGIN_PROGRAMMING, quiet);
         delayMillis(10);
         if (s.acceptStopProgramming) send_command(END_PROGRAMMING, quiet);
-        if (s.Version1 || !s.Verify) {
+        if (s.Version1 || !verifying()) {
             good = true;
             break;
         }
@@ -342,6 +351,12 @@ void Programmer::Send(const std::string& file_name) {
         portOut(s.portVal, 0x00);
 
         std::string path = file_name;
+        if (!platform::file_exists(path) && s.unattended) {
+            // No one is there to choose another file: the caller hears why at once.
+            m_view->show_message("ERROR: cannot open file. \"" + path + "\" does not exist.");
+            s.runResult = -1;
+            return;
+        }
         if (!platform::file_exists(path)) {
             m_view->show_message(
                 "Either the file does not exist or it has been converted to a 'short filename' (i.e. 8.3 format). "
@@ -372,9 +387,10 @@ void Programmer::Send(const std::string& file_name) {
         std::copy(text.begin(), text.end(), image.begin());
 
         s.wordsUsed = -1;
-        // A file that begins as a HEX file is one: if any of its records is
-        // damaged the file is refused, never sent as a raw file of its text.
-        const bool hex = image[0] == ':';
+        // A file that begins as a HEX file is one, and so is every file named
+        // as one: if any of its records is damaged the file is refused, never
+        // sent as a raw file of its text.
+        const bool hex = image[0] == ':' || named_as_hex(path);
         if (hex) {
             length = convertHex(image, length);
             if (length < 0) {
@@ -434,7 +450,7 @@ void Programmer::Send(const std::string& file_name) {
             s.runResult = -1;
             m_view->show_message(port_error);
         }
-        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && s.Verify) {
+        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && verifying()) {
             const bool equal = VerifyProgram(length, image, hex);
             if (!s.cancelRequested && !s.wordFailed) {
                 if (equal) {

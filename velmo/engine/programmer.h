@@ -114,6 +114,10 @@ public:
     // can be asked.
     bool operatorAvailable();
 
+    // True when the run reads every word back and compares the whole chip:
+    // the Verify setting, and always in an unattended run.
+    bool verifying() const { return s.Verify || s.unattended; }
+
     const std::string& listing() const { return m_listing; }
     void clear_listing();
     void append_listing(const std::string& text);

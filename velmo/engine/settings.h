@@ -30,6 +30,10 @@ struct Settings {
     bool acceptStopProgramming = false;
 
     // Run state.
+    // Set for a run that a program starts (a file on the command line): no
+    // one watches it, so it always reads the chip back, whatever Verify says,
+    // and never waits for a file to be chosen.
+    bool unattended = false;
     bool cancelRequested = false;
     bool wordFailed = false;
     bool runError = false;

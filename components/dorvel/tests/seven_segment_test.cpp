@@ -155,7 +155,7 @@ TEST(SevenSegmentConnections, RangesOfPortAndBitPuts) {
     EXPECT_EQ(display.IsDirty(), S_OK);
 }
 
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
+std::vector<std::uint8_t> words(const std::vector<std::uint32_t>& values) {
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t v : values)
         for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
@@ -222,6 +222,28 @@ TEST(SevenSegmentStorage, RefusesNewerAndShortStreams) {
     EXPECT_EQ(display.pins()[1].bit, -1);
     storage.streams.clear();
     EXPECT_EQ(display.Load(&storage), E_UNEXPECTED);
+}
+
+// A stored connection no chip can have (a damaged or foreign file) reads as
+// not connected, so no port letter past Z reaches the generated code.
+TEST(SevenSegmentStorage, ImpossibleConnectionsReadAsNotConnected) {
+    SevenSegmentDisplay display(1);
+    MemoryStorage storage;
+    std::vector<std::uint32_t> stream = {0x300, 100, 100};
+    const std::uint32_t connections[9][2] = {{0x7FFFFFFFu, 0}, {25, 8}, {0, 7},           {26, 1}, {1, 0xFFFFFFFEu},
+                                             {2, 2},           {3, 3},  {0x80000000u, 4}, {4, 5}};
+    for (const auto& c : connections) stream.insert(stream.end(), {c[0], c[1]});
+    storage.streams["Contents"] = words(stream);
+    ASSERT_EQ(display.Load(&storage), S_OK);
+    const std::int32_t ports[9] = {-1, 25, 0, -1, 1, 2, 3, -1, 4};
+    const std::int32_t bits[9] = {0, -1, 7, 1, -1, 2, 3, 4, 5};
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(display.pins()[i].port, ports[i]) << i;
+        EXPECT_EQ(display.pins()[i].bit, bits[i]) << i;
+    }
+    std::int32_t connected = 1;
+    ASSERT_EQ(display.get_ConnectedOK(&connected), S_OK);
+    EXPECT_EQ(connected, 0);
 }
 
 // The centre of segment j's stroke in the digit at x.

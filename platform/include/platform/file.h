@@ -61,6 +61,7 @@ private:
         std::string folder;
         bool durable = true;    // flushed to the disk before the rename
         bool replaces = false;  // a file had the target's name when the save began
+        unsigned mode = 0;      // the saved file's permissions, given once it is written
     };
     static int open_save(const std::string& path, Saving& saving);
     static bool finish_save(int fd, const Saving& saving, bool ok);
@@ -114,6 +115,30 @@ bool write_output_file(const std::string& path, const std::string& data);
 // replacement removes the temporary and leaves path as it was.
 std::string create_save_temporary(const std::string& path);
 bool replace_with_temporary(const std::string& temporary, const std::string& path);
+// The permissions a new file gets: 0666 less the process's umask.
+unsigned default_file_mode();
+// Holds an advisory lock (flock) on a file that is read, changed and written
+// back, so that two processes saving one settings file one after the other
+// each see what the other wrote. The file is made (empty) when missing; a
+// file replaced under the lock by a save is locked anew under its name. The
+// wait is bounded: held() is false and problem() says why when the lock
+// could not be had in time. A file that cannot be opened at all is not
+// locked (held() true): its save then fails and reports for itself.
+class UpdateLock {
+public:
+    explicit UpdateLock(const std::string& path);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return m_problem.empty(); }
+    const std::string& problem() const { return m_problem; }
+
+private:
+    int m_fd = -1;
+    std::string m_problem;
+};
+// How long an UpdateLock waits for another process, in milliseconds.
+void set_update_lock_wait(int milliseconds);
 // Lets only the file's owner read and write it (mode 0600); false when that fails.
 bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.

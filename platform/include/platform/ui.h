@@ -49,4 +49,13 @@ void console_message(const std::string& text, const std::string& caption);
 // platform, which draws for no one.
 bool has_display();
 
+// True when the toolkit can open windows at all: a display, or a toolkit
+// platform named for the process (offscreen, in tests). Without either, a
+// windowed program says so and ends with exit code 1 instead of starting the
+// toolkit, which would abort.
+bool can_open_windows();
+// What such a program says: "<program>: " + what it needs + " needs a display
+// (DISPLAY and WAYLAND_DISPLAY are not set)".
+std::string no_display_message(const std::string& program, const std::string& what);
+
 }  // namespace platform

@@ -35,7 +35,11 @@ struct RecordingView : velmo::ProgrammerView {
         questions.push_back(text);
         return answer;
     }
-    std::string select_file(const std::string&) override { return {}; }
+    std::string select_file(const std::string&) override {
+        ++files_asked;
+        return {};
+    }
+    int files_asked = 0;
     void progress_show(const std::string&, int) override {}
     void progress_position(int) override {}
     void progress_hide() override {}
@@ -274,6 +278,51 @@ TEST_F(ProgrammerTest, MissingFileIsAnErrorWithoutAChoice) {
     EXPECT_EQ(settings.runResult, -1);
     EXPECT_EQ(view.messages.back(), "ERROR: cannot open file.");
     EXPECT_EQ(chip.record().erases, 0);
+}
+
+TEST_F(ProgrammerTest, MissingFileOfAnUnattendedRunAsksForNoOtherFile) {
+    settings.unattended = true;
+    programmer.Send(folder + "/none.hex");
+    EXPECT_EQ(settings.runResult, -1);
+    EXPECT_EQ(view.files_asked, 0);
+    EXPECT_EQ(view.all_messages(), "ERROR: cannot open file. \"" + folder + "/none.hex\" does not exist.|");
+    EXPECT_FALSE(chip.record().any_event && chip.record().erases > 0);
+
+    settings.unattended = false;
+    programmer.Send(folder + "/none.hex");
+    EXPECT_EQ(view.files_asked, 1) << "someone at the window may pick the file";
+}
+
+// An interactive run reads back only when Verify is ticked; one that a
+// program started always does, and a word the chip did not take fails it.
+TEST_F(ProgrammerTest, UnattendedRunsVerifyWhateverTheSetting) {
+    struct Case {
+        bool unattended, verify;
+        int result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, false, 0, "-"},  // nothing read back: the result of before stays
+        {false, true, -1, "Programming failed"},
+        {true, false, -1, "Programming failed"},
+        {true, true, -1, "Programming failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unattended ? "unattended" : "interactive") + (c.verify ? ", Verify" : ""));
+        SimulatedPic pic{0x378};
+        pic.faults.stuck_address = 1;
+        programmer.set_port(pic);
+        view.messages.clear();
+        settings.runResult = 0;
+        settings.unattended = c.unattended;
+        settings.Verify = c.verify;
+        programmer.Send(file("p.hex", SMALL_HEX));
+        EXPECT_EQ(settings.runResult, c.result) << view.all_messages();
+        if (c.result != 0) {
+            EXPECT_NE(view.all_messages().find(c.message), std::string::npos) << view.all_messages();
+        }
+        EXPECT_EQ(settings.Verify, c.verify) << "the setting itself is left as it was";
+    }
 }
 
 TEST_F(ProgrammerTest, FailedWordIsRetriedWithSlowerTimingAndMarked) {

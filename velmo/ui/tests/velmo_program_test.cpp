@@ -40,7 +40,7 @@ protected:
     }
     // Runs a command line (split as a shell would, never handed to one) in
     // the folder, standard output and error together, ended after a minute.
-    ProcessRun run(const std::string& command) {
+    ProcessRun run(const std::string& command, bool toolkit_platform = true) {
         ProcessRun r;
         const std::optional<std::vector<std::string>> words = platform::split_command_line(command);
         if (!words) return r;
@@ -50,12 +50,16 @@ protected:
         options.timeout_ms = 60000;
         // No display (an empty variable names none): the run must answer for itself.
         options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        // Nor a toolkit platform of its own: no window can be opened at all.
+        if (!toolkit_platform) options.environment.push_back({"QT_QPA_PLATFORM", ""});
         const platform::ProcessResult result = platform::run_process(*words, options, std::string());
         platform::read_whole_file(options.output_file, r.output);
         if (result.outcome == platform::ProcessResult::Outcome::Exited) r.exit_code = result.exit_code;
         return r;
     }
-    ProcessRun velmo(const std::string& args) { return run("'" ZEK_BIN_DIR "/velmo' " + args); }
+    ProcessRun velmo(const std::string& args, bool toolkit_platform = true) {
+        return run("'" ZEK_BIN_DIR "/velmo' " + args, toolkit_platform);
+    }
     void write_chip(const platform::SimulatedPic& pic) {
         ASSERT_TRUE(platform::write_whole_file(chip_file, pic.save()));
     }
@@ -155,7 +159,8 @@ TEST_F(VelmoProgramTest, ExitCodes) {
     auto plain = [](velmo::Settings&) {};
     const Case cases[] = {
         {"verified run", "prog.hex", none, plain, 0, "Program has been sent correctly."},
-        {"missing file", "other.hex", none, plain, 255, "ERROR: cannot open file."},
+        // Nobody can pick another file: the run ends at once, never waiting on a dialog.
+        {"missing file", "other.hex", none, plain, 255, "ERROR: cannot open file. \"other.hex\" does not exist."},
         {"bad HEX", "bad.hex", none, plain, 255, "checksum"},
         {"no cable", "prog.hex", [](platform::SimulatedPic& p) { p.faults.no_power = true; }, plain, 255,
          "Cable is not connected or the board has no power."},
@@ -205,8 +210,11 @@ TEST_F(VelmoProgramTest, RefusedFileLeavesTheChipUnchanged) {
         {"empty", "", plain, "ERROR: the file is empty"},
         {"truncated", good.substr(0, 34), plain, "HEX file line 2: the record is truncated"},
         {"bad checksum", ":06000000052883018A3080\r\n:00000001FF\r\n", plain, "HEX file line 1: bad checksum 80"},
-        {"version-1 hardware without a display", good, [](velmo::Settings& s) { s.Version1 = true; },
-         "needs the operator"},
+        // A file named as a HEX file is read as one only, never sent as raw bytes.
+        {"three blank lines", "\r\n\r\n\r\n", plain, "HEX file has no end record"},
+        {"first line without a colon", "06000000052883018A308F\r\n:00000001FF\r\n", plain,
+         "HEX file line 1: Record does not begin with ':'"},
+        {"a text", "This is not a program.\n", plain, "HEX file line 1: Record does not begin with ':'"},
     };
     platform::SimulatedPic pic;
     pic.program()[0] = 0x0123;
@@ -217,10 +225,100 @@ TEST_F(VelmoProgramTest, RefusedFileLeavesTheChipUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_settings(c.settings);
-        ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", c.text));
+        for (const char* name : {"prog.hex", "PROG.Hex"}) {
+            ASSERT_TRUE(platform::write_whole_file(dir + "/" + name, c.text));
+            const ProcessRun r = velmo(name);
+            EXPECT_EQ(r.exit_code, 255) << name << ": " << r.output;
+            EXPECT_NE(r.output.find(c.reason), std::string::npos) << name << ": " << r.output;
+            std::string after;
+            ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+            EXPECT_EQ(after, before) << name;
+        }
+    }
+}
+
+// What a file of another name or a HEX file of an end record alone still does.
+TEST_F(VelmoProgramTest, RawFilesAndAnEmptyHexFileKeepWorking) {
+    write_settings([](velmo::Settings&) {});
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.obj", std::string("\x01\x83\x30\x00", 4)));
+    const ProcessRun raw = velmo("prog.obj");
+    EXPECT_EQ(raw.exit_code, 0) << raw.output;
+    auto pic = read_chip();
+    EXPECT_EQ(pic.program()[0], 0x2805) << "a raw file's jump over the gap";
+    EXPECT_EQ(pic.program()[4], 0x0183);
+    EXPECT_EQ(pic.program()[5], 0x3000);
+
+    platform::SimulatedPic programmed;
+    programmed.program()[0] = 0x0123;
+    write_chip(programmed);
+    ASSERT_TRUE(platform::write_whole_file(dir + "/end.hex", ":00000001FF\r\n"));
+    const ProcessRun end_only = velmo("end.hex");
+    EXPECT_EQ(end_only.exit_code, 0) << end_only.output;
+    pic = read_chip();
+    EXPECT_EQ(pic.record().erases, 1) << "the chip is erased and holds no program";
+    EXPECT_EQ(pic.program()[0], platform::SimulatedPic::ERASED);
+}
+
+// A run that a program starts reads the chip back whatever the Verify
+// setting says, and fails with the reason when the chip did not take the
+// program.
+TEST_F(VelmoProgramTest, UnattendedRunsAlwaysVerify) {
+    const std::string good = ":06000000052883018A308F\n:02400E00F13F80\n:00000001FF\n";
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", good));
+    struct Case {
+        const char* name;
+        void (*chip)(platform::SimulatedPic&);
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"good chip", [](platform::SimulatedPic&) {}, 0, "Program has been sent correctly."},
+        {"stuck word", [](platform::SimulatedPic& p) { p.faults.stuck_address = 1; }, 255, "Programming failed"},
+        {"word lost afterwards", [](platform::SimulatedPic& p) { p.faults.fading_address = 0; }, 255,
+         "The program has NOT been sent correctly."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SimulatedPic pic;
+        c.chip(pic);
+        write_chip(pic);
+        write_settings([](velmo::Settings& s) { s.Verify = false; });
         const ProcessRun r = velmo("prog.hex");
-        EXPECT_EQ(r.exit_code, 255) << r.output;
-        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+// Whatever needs a window says that it needs a display, and ends with 1.
+TEST_F(VelmoProgramTest, WithoutADisplayWindowsAreRefused) {
+    const std::string good = ":06000000052883018A308F\n:00000001FF\n";
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", good));
+    platform::SimulatedPic untouched;
+    write_chip(untouched);
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+    struct Case {
+        const char* args;
+        bool version1;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", false, "velmo: the main window needs a display"},
+        {"-?", false, "velmo: the main window needs a display"},
+        {"-config", false, "velmo: the configuration dialog needs a display"},
+        {"prog.hex -config", false, "velmo: the configuration dialog needs a display"},
+        {"prog.hex", true, "needs a display (DISPLAY and WAYLAND_DISPLAY are not set): nothing has been sent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (c.version1) {
+            write_settings([](velmo::Settings& s) { s.Version1 = true; });
+        } else {
+            write_settings([](velmo::Settings&) {});
+        }
+        const ProcessRun r = velmo(c.args, false);
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         std::string after;
         ASSERT_TRUE(platform::read_whole_file(chip_file, after));
         EXPECT_EQ(after, before);
