@@ -4,6 +4,7 @@
 #include "tessarin/document/requests.h"
 #include "tessarin/host/component_host.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,10 +90,21 @@ void CComponentWnd::Prepare() {
     m_laid_out = true;
 }
 
+int CComponentWnd::caption_width() const {
+    // Window managers draw captions in a bold face beside a close button and
+    // often a menu button; the caption's bar is about as high as the style's.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(windowTitle());
+    const int bar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(font).height() + 8);
+    return text + 3 * bar + 2 * CONTROL_MARGIN;
+}
+
 void CComponentWnd::Layout() {
     const QRect control = control_rect();
     const QSize button = m_button->size();
-    setFixedSize(control.width() + button.width() + 30, control.height() + 20);
+    // Wide enough for the control and its button, and for the caption whole.
+    setFixedSize(std::max(control.width() + button.width() + 30, caption_width()), control.height() + 20);
     m_button->move(width() - button.width() - 10, 10);
     // A placement that follows from the layout is not the user's move.
     const bool was_laid_out = m_laid_out;
