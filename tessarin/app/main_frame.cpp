@@ -898,7 +898,7 @@ void CMainFrame::fill_attached_menu() {
 QRect CMainFrame::client_area() const { return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size()); }
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
-    window.move(corner_place(window, corner, dx, dy).topLeft());
+    move_frame_to(window, corner_place(window, corner, dx, dy).topLeft());
 }
 
 QMargins CMainFrame::decoration() const {
@@ -920,13 +920,37 @@ QMargins CMainFrame::decoration() const {
     return {0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
+namespace {
+
+// Where the frame places a window: the top left corner of its frame.
+const char* const PLACED_AT = "tessarinPlacedAt";
+
+}  // namespace
+
+void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
+    window.setProperty(PLACED_AT, place);
+    window.move(place);
+}
+
 QRect CMainFrame::outer_geometry(const QWidget& window) const {
-    const QRect frame = window.frameGeometry();
-    if (frame != window.geometry()) return frame;
+    const QMargins margins = decoration();
+    QRect frame = window.frameGeometry();
     // Not framed yet: the frame will lie at the window's position (windows
     // are placed by their frames' corners), as large as the others' frames.
-    const QMargins margins = decoration();
-    return {frame.topLeft(), window.size().grownBy(margins)};
+    if (frame == window.geometry()) frame = QRect(frame.topLeft(), window.size().grownBy(margins));
+    // The window system tells where a placed window went some time later;
+    // until then the place asked for stands, unless the window has moved
+    // further since (the user took it elsewhere).
+    const QVariant placed = window.property(PLACED_AT);
+    if (placed.isValid()) {
+        const QPoint at = placed.toPoint();
+        const QPoint off = frame.topLeft() - at;
+        if (std::abs(off.x()) <= margins.left() + margins.right() + 1 &&
+            std::abs(off.y()) <= margins.top() + margins.bottom() + 1) {
+            return {at, window.size().grownBy(margins)};
+        }
+    }
+    return frame;
 }
 
 QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {
@@ -1001,7 +1025,7 @@ void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
     // The window is moved once, to a place worked out whole: a window system
     // reports a move back later, so the window's own geometry may still show
     // where it was.
-    window.move(free_place(place, others).value_or(place.topLeft()));
+    move_frame_to(window, free_place(place, others).value_or(place.topLeft()));
 }
 
 std::optional<QPoint> CMainFrame::free_place(QRect place, const std::vector<QRect>& others) const {
@@ -1044,7 +1068,7 @@ void CMainFrame::keep_shown_window_clear(QWidget& window) {
     const bool covers =
         std::any_of(others.begin(), others.end(), [&](const QRect& other) { return other.intersects(place); });
     if (!covers && client_area().contains(place)) return;
-    if (const std::optional<QPoint> free = free_place(place, others)) window.move(*free);
+    if (const std::optional<QPoint> free = free_place(place, others)) move_frame_to(window, *free);
 }
 
 void CMainFrame::ArrangeSimulationWindows() {

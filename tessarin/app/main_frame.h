@@ -192,6 +192,9 @@ public:
     // The window's place on the screen with the frame the window manager
     // draws around it, also before the window manager has drawn it.
     QRect outer_geometry(const QWidget& window) const;
+    // Moves a window so that its frame's top left corner lies at the place,
+    // remembering the place until the window system has framed it there.
+    void move_frame_to(QWidget& window, QPoint place);
     // The frame the window manager draws around the frame's windows: that of
     // a shown window, none without window manager.
     QMargins decoration() const;

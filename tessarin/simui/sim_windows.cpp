@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr Qt::WindowFlags TOOL_WINDOW = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// A caption and a close button only: the window manager leaves out the
+// buttons these small windows have no use for, and the caption gets their room.
+constexpr Qt::WindowFlags TOOL_WINDOW =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
