@@ -4,10 +4,18 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tessarin {
 
 using HelpOpener = std::function<void(int context)>;
 void set_help_opener(HelpOpener opener);
 void show_help(int context);
+
+// F1 pressed in the widget: on a highlighted menu entry it shows the entry's
+// command topic (and closes the menus), in a dialog with a "?" button that
+// dialog's topic. False when the widget is in neither: the key goes on.
+// Without act it only tells whether it would show one.
+bool show_context_help(QWidget* widget, bool act);
 
 }  // namespace tessarin

@@ -261,10 +261,8 @@ std::string CKelvarApp::document_title() const {
 
 void CKelvarApp::update_frame_title() {
     if (!m_frame) return;
-    const std::string title =
-        m_document ? app_string(IDS_APP_TITLE) + " - " + document_title() : app_string(IDS_APP_TITLE);
-    m_frame->setWindowTitle(QString::fromStdString(title));
     for (CChildFrame* child : m_frame->child_frames()) child->update_caption();
+    m_frame->update_title();
 }
 
 bool CKelvarApp::save_modified() {
@@ -487,9 +485,17 @@ void CKelvarApp::SimulationTick() {
     if (m_simulation_step) m_simulation_step();
 }
 
-bool CKelvarApp::filter_key(QObject*, QEvent* event) {
+bool CKelvarApp::filter_key(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    const auto& pressed = static_cast<const QKeyEvent&>(*event);
+    if (type != QEvent::KeyRelease && pressed.key() == Qt::Key_F1 && pressed.modifiers() == Qt::NoModifier &&
+        watched->isWidgetType()) {
+        // Claimed before the accelerators, acted on when the key goes down.
+        if (!show_context_help(static_cast<QWidget*>(watched), type == QEvent::KeyPress)) return false;
+        event->accept();
+        return true;
+    }
     if (!m_document || m_simulation == nullptr) return false;
     auto& key = static_cast<QKeyEvent&>(*event);
     KeyMessage message;

@@ -2,6 +2,7 @@
 
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/toolbar_pictures.h"
 #include "tessarin/document/strings.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/ui/command_toolbar.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -214,6 +216,17 @@ void write_visibility(const char* name, bool visible) {
     if (key.create(platform::RegistryRoot::CurrentUser, SIMULATION_DIALOGS_KEY)) key.set_dword(name, visible ? 1 : 0);
 }
 
+// The menus' style lets the keyboard and the mouse highlight a greyed entry
+// too, so that F1 on it shows its command's topic.
+class MenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 QString menu_text(const char* text) {
     // The entry's text; the key after the tab is shown beside it.
     return QString::fromUtf8(text);
@@ -247,7 +260,10 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     register_commands();
     build_accelerators();
     show_menu(IDR_MAINFRAME);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { update_command_ui(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
+        update_command_ui();
+        update_title();
+    });
     // The toolbar and toolboxes follow the program's state while it is idle.
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, [this] { update_command_ui(); });
@@ -331,6 +347,7 @@ void CMainFrame::show_menu(int menu_id) {
     menuBar()->clear();
     const std::function<void(QMenu&, const std::vector<MenuItem>&)> fill = [&](QMenu& menu,
                                                                                const std::vector<MenuItem>& items) {
+        menu.setStyle(menu_style());
         for (const MenuItem& item : items) {
             if (!item.items.empty()) {
                 fill(*menu.addMenu(menu_text(item.text)), item.items);
@@ -382,6 +399,14 @@ void CMainFrame::show_menu(int menu_id) {
     update_command_ui();
 }
 
+QStyle* CMainFrame::menu_style() {
+    if (m_menu_style == nullptr) {
+        m_menu_style = new MenuStyle;
+        m_menu_style->setParent(this);
+    }
+    return m_menu_style;
+}
+
 QAction* CMainFrame::menu_action(int id) const {
     const auto found = m_menu_actions.find(id);
     return found != m_menu_actions.end() ? found->second : nullptr;
@@ -394,6 +419,7 @@ QAction* CMainFrame::toolbar_action(int id) const {
 
 std::unique_ptr<QMenu> CMainFrame::context_menu(const std::string& name) {
     auto menu = std::make_unique<QMenu>(this);
+    menu->setStyle(menu_style());
     const auto found = context_menus().find(name);
     if (found == context_menus().end()) return menu;
     for (const MenuItem& item : found->second) {
@@ -424,19 +450,11 @@ void CMainFrame::build_toolbar() {
     m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
     m_toolbar->setMovable(true);
     const std::map<int, QStyle::StandardPixmap> pictures = {
-        {ID_FILE_NEW, QStyle::SP_FileIcon},
-        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},
-        {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
-        {ID_SIM_GO, QStyle::SP_MediaPlay},
-        {ID_SIM_PAUSE, QStyle::SP_MediaPause},
-        {ID_SIM_STOP, QStyle::SP_MediaStop},
-        {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
+        {ID_FILE_NEW, QStyle::SP_FileIcon},          {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
+        {ID_SIM_GO, QStyle::SP_MediaPlay},           {ID_SIM_PAUSE, QStyle::SP_MediaPause},
+        {ID_SIM_STOP, QStyle::SP_MediaStop},         {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
         {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},
-        {ID_EDIT_CUT, QStyle::SP_TrashIcon},
-        {ID_EDIT_COPY, QStyle::SP_FileDialogNewFolder},
-        {ID_EDIT_PASTE, QStyle::SP_FileDialogContentsView},
-        {ID_FILE_PRINT, QStyle::SP_DriveFDIcon},
     };
     for (int id : TOOLBAR_BUTTONS) {
         if (id == TOOLBAR_GAP) {
@@ -445,7 +463,11 @@ void CMainFrame::build_toolbar() {
         }
         QAction* action = make_action(QString::fromStdString(command_tooltip(id)), id, m_toolbar);
         const auto picture = pictures.find(id);
-        if (picture != pictures.end()) action->setIcon(style()->standardIcon(picture->second));
+        if (picture != pictures.end()) {
+            action->setIcon(style()->standardIcon(picture->second));
+        } else {
+            action->setIcon(toolbar_picture(id));
+        }
         action->setToolTip(QString::fromStdString(command_tooltip(id)));
         m_toolbar->addAction(action);
         m_toolbar_actions.emplace(id, action);
@@ -555,7 +577,7 @@ void CMainFrame::register_commands() {
     m_commands.on_update(ID_VIEW_TOOLBAR, visible_check([this] { return m_toolbar->isVisible(); }));
     m_commands.on(ID_VIEW_STATUS_BAR, [this](int) { statusBar()->setVisible(!statusBar()->isVisible()); });
     m_commands.on_update(ID_VIEW_STATUS_BAR, visible_check([this] { return statusBar()->isVisible(); }));
-    m_commands.on(ID_WINDOW_CASCADE, [this](int) { m_mdi->cascadeSubWindows(); });
+    m_commands.on(ID_WINDOW_CASCADE, [this](int) { cascade_views(); });
     m_commands.on(ID_WINDOW_TILE, [this](int) { m_mdi->tileSubWindows(); });
     m_commands.on(ID_WINDOW_ARRANGE, [](int) {});
     m_commands.on(ID_NEXT_PANE, [this](int) { m_mdi->activateNextSubWindow(); });
@@ -572,6 +594,10 @@ CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
                            [this] { return m_owner.document_title(); }};
     auto* child = new CChildFrame(document, std::move(view), std::move(host));
     m_mdi->addSubWindow(child);
+    // The area writes the maximised window's caption into the frame's when
+    // the state changes; the frame's own follows once it is done.
+    connect(
+        child, &QMdiSubWindow::windowStateChanged, this, [this] { update_title(); }, Qt::QueuedConnection);
     if (first) {
         child->showMaximized();
     } else {
@@ -580,6 +606,35 @@ CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
     m_mdi->setActiveSubWindow(child);
     update_command_ui();
     return child;
+}
+
+void CMainFrame::cascade_views() {
+    std::vector<CChildFrame*> frames = child_frames();
+    if (frames.empty()) return;
+    // The active window ends on top of the pile.
+    CChildFrame* active = active_child();
+    std::stable_partition(frames.begin(), frames.end(), [active](const CChildFrame* child) { return child != active; });
+    const QSize area = m_mdi->viewport()->size();
+    const int step =
+        std::max(frames.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.front()) +
+                     frames.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frames.front()),
+                 8);
+    const int count = int(frames.size());
+    // Each window keeps at least two thirds of the area, however many there
+    // are, and leaves a step free below and right of it; where the steps run
+    // out of room the pile starts again at the top.
+    const QSize size(std::max(area.width() - step * count, area.width() * 2 / 3),
+                     std::max(area.height() - step * count, area.height() * 2 / 3));
+    const int per_pile =
+        std::max(1, std::min((area.width() - size.width()) / step + 1, (area.height() - size.height()) / step + 1));
+    for (int i = 0; i < count; ++i) {
+        CChildFrame* child = frames[std::size_t(i)];
+        if (child->isMinimized() || child->isMaximized()) child->showNormal();
+        const int offset = (i % per_pile) * step;
+        child->setGeometry(QRect(QPoint(offset, offset), size));
+        child->raise();
+    }
+    m_mdi->setActiveSubWindow(frames.back());
 }
 
 // The open flowchart windows at the end of the Window menu, numbered, the
@@ -634,6 +689,20 @@ std::vector<CChildFrame*> CMainFrame::child_frames() const {
     return frames;
 }
 
+void CMainFrame::update_title() {
+    if (m_destroying) return;
+    std::string title = app_string(IDS_APP_TITLE);
+    if (m_owner.GetDocument() != nullptr) {
+        const CChildFrame* child = active_child();
+        if (child != nullptr && child->isMaximized()) {
+            title += " - [" + child->windowTitle().toStdString() + "]";
+        } else {
+            title += " - " + m_owner.document_title();
+        }
+    }
+    setWindowTitle(QString::fromStdString(title));
+}
+
 // ---- relayed messages ----
 
 void CMainFrame::on_icon_drop(int command_id, QPoint screen) {
@@ -674,9 +743,9 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     // Another chip draws another size: a component window that the new
     // drawing would hide moves to a free place.
     if (m_pic->isVisible()) {
-        const QRect pic = m_pic->frameGeometry();
+        const QRect pic = outer_geometry(*m_pic);
         for (::CComponentWnd* window : m_component_windows) {
-            if (window->isVisible() && window->frameGeometry().intersects(pic)) {
+            if (window->isVisible() && outer_geometry(*window).intersects(pic)) {
                 place_clear_of_others(*window, corner_place(*window, 1, 0, 0));
             }
         }
@@ -819,6 +888,7 @@ void CMainFrame::fill_attached_menu() {
     m_attached_popup = nullptr;
     if (entry == nullptr || m_attached_entries.empty()) return;
     m_attached_popup = new QMenu(entry->text(), this);
+    m_attached_popup->setStyle(menu_style());
     for (const AttachedEntry& item : m_attached_entries) {
         QAction* action = make_action(QString::fromStdString(item.text), item.command, m_attached_popup);
         m_attached_popup->addAction(action);
@@ -834,15 +904,68 @@ void CMainFrame::fill_attached_menu() {
 QRect CMainFrame::client_area() const { return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size()); }
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
-    window.move(corner_place(window, corner, dx, dy).topLeft());
+    move_frame_to(window, corner_place(window, corner, dx, dy).topLeft());
+}
+
+QMargins CMainFrame::decoration() const {
+    // The window manager tells a window's frame only some time after it
+    // first shows the window; until then a shown window's frame, or the
+    // frame's own, stands in. A screen without window manager has none.
+    std::vector<const QWidget*> decorated = {m_pic, m_variables, m_call_stack, m_analogue};
+    decorated.insert(decorated.end(), m_component_windows.begin(), m_component_windows.end());
+    decorated.push_back(this);
+    for (const QWidget* window : decorated) {
+        if (window == nullptr || !window->isVisible()) continue;
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        if (frame == inner) continue;
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    // None framed yet: room for a caption above each window all the same.
+    return {0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
+}
+
+namespace {
+
+// Where the frame places a window: the top left corner of its frame.
+const char* const PLACED_AT = "tessarinPlacedAt";
+
+}  // namespace
+
+void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
+    window.setProperty(PLACED_AT, place);
+    window.move(place);
+}
+
+QRect CMainFrame::outer_geometry(const QWidget& window) const {
+    const QMargins margins = decoration();
+    QRect frame = window.frameGeometry();
+    // Not framed yet: the frame will lie at the window's position (windows
+    // are placed by their frames' corners), as large as the others' frames.
+    if (frame == window.geometry()) frame = QRect(frame.topLeft(), window.size().grownBy(margins));
+    // The window system tells where a placed window went some time later;
+    // until then the place asked for stands, unless the window has moved
+    // further since (the user took it elsewhere).
+    const QVariant placed = window.property(PLACED_AT);
+    if (placed.isValid()) {
+        const QPoint at = placed.toPoint();
+        const QPoint off = frame.topLeft() - at;
+        if (std::abs(off.x()) <= margins.left() + margins.right() + 1 &&
+            std::abs(off.y()) <= margins.top() + margins.bottom() + 1) {
+            return {at, window.size().grownBy(margins)};
+        }
+    }
+    return frame;
 }
 
 QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {
     const QRect client = client_area();
     // The window's frame is known once the window exists.
     if (window.isWindow()) window.winId();
-    const int width = window.frameGeometry().width();
-    const int height = window.frameGeometry().height();
+    const QSize outer = outer_geometry(window).size();
+    const int width = outer.width();
+    const int height = outer.height();
     int x = client.left();
     int y = client.top();
     if (corner == 1 || corner == 3) x = client.left() + client.width() - width;
@@ -861,7 +984,7 @@ QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) cons
 void CMainFrame::place_simulation_windows() {
     if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
     if (!m_call_stack_placement.RestorePlacement(true, false)) {
-        PositionWindow(*m_call_stack, 2, m_variables->frameGeometry().width() + 1, 0);
+        PositionWindow(*m_call_stack, 2, outer_geometry(*m_variables).width() + 1, 0);
     }
     if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
     for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
@@ -878,49 +1001,80 @@ PlacementRect CMainFrame::window_area() const {
     return area;
 }
 
+std::vector<QRect> CMainFrame::floating_windows() const {
+    std::vector<QRect> windows;
+    const auto note = [&](const QWidget* window) {
+        if (window != nullptr && window->isVisible()) windows.push_back(outer_geometry(*window));
+    };
+    note(m_pic);
+    note(m_variables);
+    note(m_call_stack);
+    note(m_analogue);
+    for (const ::CComponentWnd* window : m_component_windows) note(window);
+    return windows;
+}
+
 void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
     std::vector<QRect> others;
     const auto note = [&](const QWidget* other, bool shown) {
-        if (other != nullptr && other != &window && shown) others.push_back(other->frameGeometry());
+        if (other != nullptr && other != &window && shown) others.push_back(outer_geometry(*other));
     };
     note(m_pic, IsPicWindowVisible());
     // The simulation windows take their places when a simulation starts.
+    const CKelvarDoc* document = m_owner.GetDocument();
+    const bool analogue_inputs =
+        document != nullptr && document->GetDevice() != nullptr && document->GetDevice()->GetADCCount() > 0;
     note(m_variables, m_variables->isVisible() || m_variables_visible);
     note(m_call_stack, m_call_stack->isVisible() || m_call_stack_visible);
-    note(m_analogue, m_analogue->isVisible());
+    note(m_analogue, m_analogue->isVisible() || (m_analogue_visible && analogue_inputs));
     for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
-    const QRect client = client_area();
-    // Tried from the right edge leftwards and from the top down: against the
-    // right edge or the left side of another window, at the top or below
-    // another window. The first place inside the client area that covers no
-    // other window is taken; where none is free the window keeps its place.
     // The window is moved once, to a place worked out whole: a window system
     // reports a move back later, so the window's own geometry may still show
     // where it was.
-    std::vector<int> lefts = {place.left()};
-    std::vector<int> tops = {place.top()};
+    move_frame_to(window, free_place(place, others).value_or(place.topLeft()));
+}
+
+std::optional<QPoint> CMainFrame::free_place(QRect place, const std::vector<QRect>& others) const {
+    const QRect client = client_area();
+    // The places tried: against an edge of the client area or against a side
+    // of another window, at the wanted place's column and row too. The one
+    // nearest to the wanted place that lies inside the client area and
+    // covers no other window is taken.
+    std::vector<int> lefts = {place.left(), client.left(), client.right() + 1 - place.width()};
+    std::vector<int> tops = {place.top(), client.top(), client.bottom() + 1 - place.height()};
     for (const QRect& other : others) {
         lefts.push_back(other.left() - place.width());
+        lefts.push_back(other.right() + 1);
+        tops.push_back(other.top() - place.height());
         tops.push_back(other.bottom() + 1);
     }
-    std::sort(lefts.begin(), lefts.end(), std::greater<>());
-    std::sort(tops.begin(), tops.end());
+    std::optional<QPoint> best;
+    int best_distance = 0;
     for (const int left : lefts) {
         for (const int top : tops) {
             const QRect candidate(QPoint(left, top), place.size());
-            if (candidate.left() < client.left() || candidate.top() < place.top() ||
-                candidate.bottom() > client.bottom() || candidate.right() > place.right()) {
-                continue;
-            }
+            if (!client.contains(candidate)) continue;
+            const int distance = std::abs(left - place.left()) + std::abs(top - place.top());
+            if (best && distance >= best_distance) continue;
             const bool covers = std::any_of(others.begin(), others.end(),
                                             [&](const QRect& other) { return other.intersects(candidate); });
-            if (!covers) {
-                window.move(candidate.topLeft());
-                return;
-            }
+            if (covers) continue;
+            best = candidate.topLeft();
+            best_distance = distance;
         }
     }
-    window.move(place.topLeft());
+    return best;
+}
+
+void CMainFrame::keep_shown_window_clear(QWidget& window) {
+    if (!window.isVisible()) return;
+    std::vector<QRect> others = floating_windows();
+    const QRect place = outer_geometry(window);
+    others.erase(std::remove(others.begin(), others.end(), place), others.end());
+    const bool covers =
+        std::any_of(others.begin(), others.end(), [&](const QRect& other) { return other.intersects(place); });
+    if (!covers && client_area().contains(place)) return;
+    if (const std::optional<QPoint> free = free_place(place, others)) move_frame_to(window, *free);
 }
 
 void CMainFrame::ArrangeSimulationWindows() {

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QStyle;
 class QToolBar;
 
 namespace tessarin {
@@ -92,6 +94,12 @@ public:
     CChildFrame* active_child() const;
     std::vector<CChildFrame*> child_frames() const;
     QMdiArea* mdi_area() const { return m_mdi; }
+    // Window > Cascade: the windows stepped down and right by a title bar,
+    // each keeping most of the area, the active one on top.
+    void cascade_views();
+    // The caption: the program's name and the document's title, or, while
+    // the active flowchart window is maximised, its caption in brackets.
+    void update_title();
     void set_view_factory(ViewFactory factory) { m_view_factory = std::move(factory); }
 
     // ---- the relayed messages ----
@@ -181,6 +189,15 @@ public:
     void PositionWindow(QWidget& window, int corner, int dx, int dy);
     // Where PositionWindow puts the window, with its frame's size.
     QRect corner_place(QWidget& window, int corner, int dx, int dy) const;
+    // The window's place on the screen with the frame the window manager
+    // draws around it, also before the window manager has drawn it.
+    QRect outer_geometry(const QWidget& window) const;
+    // Moves a window so that its frame's top left corner lies at the place,
+    // remembering the place until the window system has framed it there.
+    void move_frame_to(QWidget& window, QPoint place);
+    // The frame the window manager draws around the frame's windows: that of
+    // a shown window, none without window manager.
+    QMargins decoration() const;
     void ArrangeSimulationWindows();
     // The simulation windows' stored places, or their default ones; run once
     // the frame is laid out (the defaults lie against its client area).
@@ -191,7 +208,17 @@ public:
     // Moves the window to the place, or clear of the other visible windows
     // of the frame near it.
     void place_clear_of_others(QWidget& window, QRect place);
+    // The free place for a window of the place's size nearest to the place:
+    // inside the client area and over none of the others; none when there is
+    // no room.
+    std::optional<QPoint> free_place(QRect place, const std::vector<QRect>& others) const;
+    // A window just shown that covers another floating window or reaches out
+    // of the client area moves to the nearest free place, where there is one.
+    void keep_shown_window_clear(QWidget& window);
     void SaveAllPlacements();
+    // The screen rectangles of the shown windows that float over the
+    // flowchart windows: PIC, simulation and component windows.
+    std::vector<QRect> floating_windows() const;
     // The area of the client area in screen coordinates.
     QRect client_area() const;
 
@@ -220,6 +247,8 @@ private:
     void list_windows(QMenu& menu);
     ::CComponentWnd* window_of(const KVComponent* component) const;
     QAction* make_action(const QString& text, int id, QObject* parent);
+    // The style of every menu of the frame (made once, the frame owns it).
+    QStyle* menu_style();
     std::vector<CommandTarget*> Route();
 
     FrameOwner& m_owner;
@@ -254,6 +283,7 @@ private:
     int m_shown_menu = 0;
     bool m_destroying = false;
     std::multimap<int, QAction*> m_menu_actions;
+    QStyle* m_menu_style = nullptr;
     std::map<int, QAction*> m_toolbar_actions;
 };
 

@@ -237,6 +237,13 @@ QIcon pin_image(CPinConnectionsDialog::PinImage image) {
 
 }  // namespace
 
+namespace {
+
+// The lines kept for the pin connections dialog's status text.
+constexpr int STATUS_LINES = 4;
+
+}  // namespace
+
 CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& component, QWidget* parent)
     : QDialog(parent), m_document(document), m_component(component), m_calls(component) {
     setWindowTitle(QStringLiteral("Specify Component Pin Connections"));
@@ -257,10 +264,14 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
     grid->addWidget(port_box, 0, 2);
     grid->addWidget(bit_label, 0, 3);
     grid->addWidget(bit_box, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Status:"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Status:"), this), 1, 0, Qt::AlignTop);
     status_label = new QLabel(this);
     status_label->setWordWrap(true);
     status_label->setMinimumWidth(380);
+    // The status takes one to three lines: its room is kept for the longest,
+    // so that the list and the boxes above stay where they are.
+    status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_label->setFixedHeight(STATUS_LINES * status_label->fontMetrics().lineSpacing());
     grid->addWidget(status_label, 1, 1, 1, 4);
     auto* buttons = new QDialogButtonBox(this);
     key_mappings_button = buttons->addButton(QStringLiteral("&Key Mappings..."), QDialogButtonBox::ActionRole);

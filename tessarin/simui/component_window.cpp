@@ -4,6 +4,7 @@
 #include "tessarin/document/requests.h"
 #include "tessarin/host/component_host.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,12 +14,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 // The control sits this far from the window's top left corner.
 constexpr int CONTROL_MARGIN = 10;
+// The buttons a window manager may draw on one side of a caption (minimise,
+// maximise and close, even where the window asks for close alone).
+constexpr int CAPTION_BUTTONS = 3;
 
 int control_button(Qt::MouseButton button) {
     switch (button) {
@@ -32,8 +39,8 @@ int control_button(Qt::MouseButton button) {
 }  // namespace
 
 CComponentWnd::CComponentWnd(KVComponent& component, ComponentWindowHost& host, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_component(component), m_host(host),
-      m_button(new QPushButton(QStringLiteral(">"), this)) {
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_component(component), m_host(host), m_button(new QPushButton(QStringLiteral(">"), this)) {
     m_button->setDefault(true);
     m_button->setFixedSize(20, 20);
     setFocusPolicy(Qt::StrongFocus);
@@ -86,10 +93,23 @@ void CComponentWnd::Prepare() {
     m_laid_out = true;
 }
 
+int CComponentWnd::caption_width() const {
+    // Window managers draw captions in a bold face, often centred between a
+    // menu button on the left and the buttons on the right, so the room of
+    // the wider side is kept on both; a button is about as wide as the
+    // caption's bar is high, and that about as high as the style's.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(windowTitle());
+    const int bar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(font).height() + 8);
+    return text + 2 * CAPTION_BUTTONS * bar + 2 * CONTROL_MARGIN;
+}
+
 void CComponentWnd::Layout() {
     const QRect control = control_rect();
     const QSize button = m_button->size();
-    setFixedSize(control.width() + button.width() + 30, control.height() + 20);
+    // Wide enough for the control and its button, and for the caption whole.
+    setFixedSize(std::max(control.width() + button.width() + 30, caption_width()), control.height() + 20);
     m_button->move(width() - button.width() - 10, 10);
     // A placement that follows from the layout is not the user's move.
     const bool was_laid_out = m_laid_out;

@@ -70,6 +70,8 @@ public:
     QMenu* last_menu() const { return m_menu.get(); }
     // Where the control lies in the window.
     QRect control_rect() const;
+    // The width the window needs for its caption to show whole.
+    int caption_width() const;
     // Lets go of the control before its component is destroyed (the window
     // then draws nothing); Attach takes it up again when it stays.
     void Detach();

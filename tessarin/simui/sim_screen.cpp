@@ -5,12 +5,57 @@
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/kelvar_view.h"
 
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+
 bool is_icon_in_view(const CKelvarView& view, const KVCommand& icon) {
     // y grows upward: a rectangle's top is its larger y.
     const KVRect visible = view.GetVisibleRect();
     const KVRect body = icon.GetIconRect();
     return body.left >= visible.left && body.right <= visible.right && body.top <= visible.top &&
            body.bottom >= visible.bottom;
+}
+
+void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vector<QRect>& covering) {
+    const KVRect body = icon.GetIconRect();
+    // The body in viewport pixels (y grows downward there).
+    const QRect at = QRect(view.LogicalToDevice({body.left, body.top}), view.LogicalToDevice({body.right, body.bottom}))
+                         .normalized();
+    QWidget& viewport = *view.viewport();
+    const QRect shown = viewport.rect();
+    const auto clear = [&](const QRect& place) {
+        if (!shown.contains(place)) return false;
+        const QRect on_screen(viewport.mapToGlobal(place.topLeft()), place.size());
+        return std::none_of(covering.begin(), covering.end(),
+                            [&](const QRect& window) { return window.intersects(on_screen); });
+    };
+    if (clear(at)) return;
+    QScrollBar& across = *view.horizontalScrollBar();
+    QScrollBar& down = *view.verticalScrollBar();
+    // The scrolls tried: across, none or the one that centres the icon; down,
+    // every place of the icon from the top of the view to its bottom, the
+    // nearest to where the icon is first. A scroll the bars cannot make
+    // leaves the icon elsewhere, so each is tried as the bars would take it.
+    const int centre_dx = at.center().x() - shown.center().x();
+    std::vector<int> downs;
+    const int step = std::max(1, at.height() / 4);
+    for (int top = 0; top + at.height() <= shown.height(); top += step) downs.push_back(at.top() - top);
+    std::stable_sort(downs.begin(), downs.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
+    for (const int dx : {0, centre_dx}) {
+        const int x = std::clamp(across.value() + dx, across.minimum(), across.maximum());
+        for (const int dy : downs) {
+            const int y = std::clamp(down.value() + dy, down.minimum(), down.maximum());
+            if (clear(at.translated(across.value() - x, down.value() - y))) {
+                across.setValue(x);
+                down.setValue(y);
+                return;
+            }
+        }
+    }
+    if (!is_icon_in_view(view, icon)) view.CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
 }
 
 SimScreen::SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view)
@@ -27,10 +72,16 @@ void SimScreen::ShowMacro(const KVFlowline& macro, const KVCommand* icon) {
     // The icons lie where the last drawing put them; place them now so that
     // the icon's rectangle is current even before the view has painted.
     view->GetFlowline()->place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
-    if (!is_icon_in_view(*view, *icon)) {
-        const KVRect body = icon->GetIconRect();
-        view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
+    show_icon_clear_of(*view, *icon, covering_windows());
+}
+
+std::vector<QRect> SimScreen::covering_windows() const {
+    std::vector<QRect> windows;
+    for (const QWidget* window : std::initializer_list<const QWidget*>{m_windows.pic, m_windows.call_stack,
+                                                                       m_windows.variables, m_windows.analogue}) {
+        if (window != nullptr && window->isVisible()) windows.push_back(window->frameGeometry());
     }
+    return windows;
 }
 
 void SimScreen::call_stack_changed(const std::vector<std::string>& names) {

@@ -7,7 +7,10 @@
 
 #include "tessarin/sim/sim_services.h"
 
+#include <QRect>
+
 #include <functional>
+#include <vector>
 
 class CKelvarDoc;
 class CKelvarView;
@@ -29,6 +32,11 @@ struct SimWindows {
 // Whether the icon's body lies wholly inside the view's visible rectangle.
 bool is_icon_in_view(const CKelvarView& view, const KVCommand& icon);
 
+// Scrolls the view, as little as it can, so that the icon's body lies in the
+// visible part and under none of the windows (screen rectangles) that float
+// over it; where no place is clear of them the icon comes to the centre.
+void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vector<QRect>& covering);
+
 class SimScreen : public KVSimObserver {
 public:
     // open_view: the view of a macro, opened when needed and brought forward.
@@ -45,6 +53,10 @@ public:
     void analogue_changed(const KVAnalogueChannels& channels) override;
     void show_window(Window window, bool show) override;
     void set_windows_available(bool available) override;
+
+protected:
+    // The screen rectangles of the shown windows that float over the views.
+    virtual std::vector<QRect> covering_windows() const;
 
 private:
     CKelvarDoc& m_document;

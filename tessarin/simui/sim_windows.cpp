@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr Qt::WindowFlags TOOL_WINDOW = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+// A caption and a close button only: the window manager leaves out the
+// buttons these small windows have no use for, and the caption gets their room.
+constexpr Qt::WindowFlags TOOL_WINDOW =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
@@ -90,7 +93,18 @@ void CallStackWindow::Fill(const std::vector<std::string>& names) {
 
 VariablesWindow::VariablesWindow(QWidget* owner)
     : SimListWindow("Variables", "Variables - Unavailable", {QStringLiteral("Variable"), QStringLiteral("Value")},
-                    owner) {}
+                    owner) {
+    // Tall enough for a flowchart's usual variables without scrolling: the
+    // heading and VISIBLE_ROWS rows, measured with a row of the list itself.
+    QTreeWidget& list = *List();
+    list.addTopLevelItem(new QTreeWidgetItem({QStringLiteral("X"), QStringLiteral("0")}));
+    const int row = std::max(list.sizeHintForRow(0), list.fontMetrics().height());
+    delete list.takeTopLevelItem(0);
+    // A row more than the measure: the drawn rows take a pixel or two more.
+    const int height = list.header()->sizeHint().height() + (VISIBLE_ROWS + 1) * row + 2 * list.frameWidth();
+    // The user may still make it as small as any list window.
+    resize(width(), std::max(height, minimumHeight()));
+}
 
 void VariablesWindow::SetVariables(const VarManager* variables) {
     m_variables = variables;

@@ -68,6 +68,8 @@ private:
 
 class VariablesWindow : public SimListWindow {
 public:
+    // The rows the window shows when it opens.
+    static constexpr int VISIBLE_ROWS = 10;
     explicit VariablesWindow(QWidget* owner = nullptr);
     // One row per variable in byte order of the names, then the values.
     void SetVariables(const VarManager* variables);

@@ -117,12 +117,56 @@ void draw_connection_point(QPainter& painter, const KVConPtCmd& point, double x,
     symbol_word(painter, name, left, y, 50);
 }
 
+// Where a decision's four texts stand, clear of its lines, of its selection
+// box and of each other (anchors as for Text):
+// - the word of the lower branch below the selection box, left of the
+//   lower branch's line (right-aligned, top);
+// - the word of the right branch right of the selection box, above the
+//   line to the right branch (left, bottom);
+// - the label on the same row after that word, at the label offset when it
+//   is clear of the word (left, bottom): below the row of texts of the icon
+//   above;
+// - the condition below the line to the right branch (left, top), starting
+//   under the label, or beyond the right branch's line when it would cross it.
+struct DecisionTexts {
+    std::string lower_word;
+    std::string right_word;
+    QPointF lower_at;
+    QPointF right_at;
+    QPointF label_at;
+    QPointF condition_at;
+};
+
+constexpr double DECISION_TEXT_GAP = 12;
+
+DecisionTexts decision_texts(const KVDecisionCmd& decision, double x, double y) {
+    const QFontMetricsF metrics(flowchart_font());
+    const double gap = DECISION_TEXT_GAP;
+    const double margin = KVCommand::HIGHLIGHT_MARGIN;
+    DecisionTexts texts;
+    texts.lower_word = decision.is_swapped() ? "Yes" : "No";
+    texts.right_word = decision.is_swapped() ? "No" : "Yes";
+    texts.lower_at = At(x + 100 - gap, y - 100 - margin - gap / 2);
+    const double word_left = 200 + margin + gap;
+    texts.right_at = At(x + word_left, y - 50 + gap);
+    const double word_right = word_left + metrics.horizontalAdvance(QString::fromStdString(texts.right_word));
+    const double label_x = std::max<double>(decision.GetLabelOffset().x, word_right + 2 * gap);
+    texts.label_at = At(x + label_x, y - 50 + gap);
+    const double line_x = decision.Branch(KVDecisionCmd::LOWER).GetExtent().width() + 200;
+    const double condition_width =
+        metrics.horizontalAdvance(QString::fromStdString(KVCommand::cut_text(decision.GetDisplayText())));
+    double condition_x = label_x;
+    if (condition_x < line_x + gap && condition_x + condition_width + gap > line_x) condition_x = line_x + 2 * gap;
+    texts.condition_at = At(x + condition_x, y - 50 - gap);
+    return texts;
+}
+
 void draw_decision(QPainter& painter, const KVDecisionCmd& decision, double x, double y) {
     Lines(painter, {At(x, y - 50), At(x + 100, y), At(x + 200, y - 50), At(x + 100, y - 100), At(x, y - 50)});
     symbol_word(painter, "?", x, y, 100);
-    const bool swapped = decision.is_swapped();
-    Text(painter, swapped ? "Yes" : "No", At(x + 100, y - 100), HAlign::Right, VAlign::Top);
-    Text(painter, swapped ? "No" : "Yes", At(x + 200, y - 50), HAlign::Left, VAlign::Bottom);
+    const DecisionTexts texts = decision_texts(decision, x, y);
+    Text(painter, texts.lower_word, texts.lower_at, HAlign::Right, VAlign::Top);
+    Text(painter, texts.right_word, texts.right_at, HAlign::Left, VAlign::Bottom);
     draw_placed_icons(painter, decision.Branch(KVDecisionCmd::LOWER));
     draw_placed_icons(painter, decision.Branch(KVDecisionCmd::RIGHT));
 }
@@ -211,15 +255,14 @@ void DrawLabel(QPainter& painter, const KVCommand& icon, double x, double y) {
         symbol_word(painter, terminal->get_symbol_text(), x, y);
         return;
     }
-    const KVPoint offset = icon.GetLabelOffset();
-    double label_x = offset.x;
     if (const auto* decision = dynamic_cast<const KVDecisionCmd*>(&icon)) {
-        // The word at the diamond's right corner reaches past the label's
-        // place: the label and condition stand beside it, not over it.
-        const QString word = decision->is_swapped() ? QStringLiteral("No") : QStringLiteral("Yes");
-        label_x = std::max(label_x, 200 + QFontMetricsF(flowchart_font()).horizontalAdvance(word) + 40);
+        const DecisionTexts texts = decision_texts(*decision, x, y);
+        Text(painter, KVCommand::cut_text(icon.GetLabel()), texts.label_at, HAlign::Left, VAlign::Bottom);
+        Text(painter, KVCommand::cut_text(icon.GetDisplayText()), texts.condition_at, HAlign::Left, VAlign::Top);
+        return;
     }
-    const QPointF anchor = At(x + label_x, y + offset.y);
+    const KVPoint offset = icon.GetLabelOffset();
+    const QPointF anchor = At(x + offset.x, y + offset.y);
     Text(painter, KVCommand::cut_text(icon.GetLabel()), anchor, HAlign::Left, VAlign::Bottom);
     Text(painter, KVCommand::cut_text(icon.GetDisplayText()), anchor, HAlign::Left, VAlign::Top);
 }
@@ -287,6 +330,30 @@ void DrawHighlight(QPainter& painter, const KVCommand& icon, double x, double y)
 }
 
 }  // namespace
+
+namespace {
+
+QRectF text_box(const std::string& text, QPointF anchor, HAlign h, VAlign v) {
+    const QFontMetricsF metrics(flowchart_font());
+    const double width = metrics.horizontalAdvance(QString::fromStdString(text));
+    const double height = metrics.ascent() + metrics.descent();
+    const double left = h == HAlign::Left     ? anchor.x()
+                        : h == HAlign::Centre ? anchor.x() - width / 2
+                                              : anchor.x() - width;
+    const double bottom = v == VAlign::Top ? anchor.y() - height : anchor.y();
+    return {left, bottom, width, height};
+}
+
+}  // namespace
+
+DecisionTextBoxes decision_text_boxes(const KVDecisionCmd& decision) {
+    const KVPoint at = decision.get_position();
+    const DecisionTexts texts = decision_texts(decision, at.x, at.y);
+    return {text_box(texts.lower_word, texts.lower_at, HAlign::Right, VAlign::Top),
+            text_box(texts.right_word, texts.right_at, HAlign::Left, VAlign::Bottom),
+            text_box(KVCommand::cut_text(decision.GetLabel()), texts.label_at, HAlign::Left, VAlign::Bottom),
+            text_box(KVCommand::cut_text(decision.GetDisplayText()), texts.condition_at, HAlign::Left, VAlign::Top)};
+}
 
 QFont flowchart_font() {
     QFont font(QStringLiteral("Arial"));

@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 class KVFlowline;
@@ -31,6 +32,18 @@ void draw_placed_icons(QPainter& painter, const KVFlowline& flowline);
 // One icon at its placed position: symbol, out line, label, insert mark and
 // highlight (selection, current icon, breakpoint), in that order.
 void DrawIcon(QPainter& painter, const KVCommand& icon);
+
+// The boxes of a placed decision's texts as they are drawn, in logical units
+// (y growing upward, so a box's top() is its lower edge): the words of the
+// lower and the right branch, the label and the condition.
+struct DecisionTextBoxes {
+    QRectF lower_word;
+    QRectF right_word;
+    QRectF label;
+    QRectF condition;
+};
+class KVDecisionCmd;
+DecisionTextBoxes decision_text_boxes(const KVDecisionCmd& decision);
 
 // The description text of a macro, with its bottom-left corner at the point.
 void draw_description(QPainter& painter, const std::string& text, KVPoint bottom_left);

@@ -3,6 +3,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/help.h"
+#include "tessarin/app/main_frame.h"
 #include "tessarin/simui/tests/run_until.h"
 
 #include "platform/ui.h"
@@ -14,6 +15,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace app_test {
 
@@ -26,12 +29,27 @@ public:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "tessarin_app_tests";
-        static char* argv[] = {name, nullptr};
+        static char platform_option[] = "-platform";
+        static std::string platform;
+        static char* argv[] = {name, nullptr, nullptr, nullptr};
+        const char* chosen = std::getenv("QT_QPA_PLATFORM");
+        if (chosen != nullptr && std::string(chosen) == "offscreen") {
+            // The offscreen screen as large as a usual laptop's, so that the
+            // frame has room for its windows as a user's has.
+            const std::string configuration = m_screen.path() + "/screen.json";
+            std::ofstream(configuration)
+                << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1366, "height": 768}]})";
+            platform = "offscreen:configfile=" + configuration;
+            argv[1] = platform_option;
+            argv[2] = platform.data();
+            argc = 3;
+        }
         m_application = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { m_application.reset(); }
 
 private:
+    zek_test::TempFolder m_screen;
     std::unique_ptr<QApplication> m_application;
 };
 
@@ -114,6 +132,18 @@ void FlowchartFixture::TearDown() {
     }
     app.reset();
     AppFixture::TearDown();
+}
+
+int FlowchartFixture::AddComponent(const std::string& tooltip) {
+    const auto& entries = app->toolbox_entries().Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].tooltip == tooltip) {
+            EXPECT_TRUE(frame().Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(i)));
+            return int(i);
+        }
+    }
+    ADD_FAILURE() << "no component " << tooltip;
+    return -1;
 }
 
 void AppFixture::save_picture(QWidget& window, const std::string& name) {

@@ -70,6 +70,9 @@ protected:
     void TearDown() override;
     tessarin::CMainFrame& frame() { return *app->get_main_frame(); }
     CKelvarDoc& doc() { return *app->GetDocument(); }
+    // Adds the component whose toolbox button has the tip, through its
+    // button's command; the button's index.
+    int AddComponent(const std::string& tooltip);
     std::unique_ptr<tessarin::CKelvarApp> app;
 };
 

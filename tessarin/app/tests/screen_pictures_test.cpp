@@ -14,6 +14,7 @@
 #include "tessarin/ui/kelvar_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -56,17 +57,6 @@ protected:
             }
             dialog.reject();
         });
-    }
-    int AddComponent(const std::string& tooltip) {
-        const auto& entries = app->toolbox_entries().Entries();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].tooltip == tooltip) {
-                EXPECT_TRUE(frame().Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(i)));
-                return int(i);
-            }
-        }
-        ADD_FAILURE() << "no component " << tooltip;
-        return -1;
     }
 
     std::vector<std::string> pictured;
@@ -162,26 +152,43 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
 }
 
 // The frame simulating, paused on its first icon, with the windows a user
-// works with.
+// works with: the PIC, the five components, Variables, Call Stack and
+// Analogue. None lies over the menu bar, off the screen or over another
+// window's caption, and every caption has room to show whole.
 TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOther) {
+    // A chip with analogue inputs, so that the Analogue window shows too.
+    doc().SetModifiedFlag(false);
+    app.reset();
+    app = make_app();
+    start_new_flowchart(*app, "16F877");
     KVFlowline& main = *doc().GetMainMacro();
     for (int i = 0; i < 3; ++i) main.InsertAtEnd(main.CreateIcon(ID_INSERT_CALCULATION));
-    doc().get_variables().AddVariable("COUNT");
-    AddComponent("LEDs");
+    for (const char* name : {"COUNT", "TOTAL", "X"}) doc().get_variables().AddVariable(name);
+    const char* const components[] = {"LEDs", "Switches", "Dorvel1", "Dorvel4", "LCDDisplay"};
+    for (const char* tip : components) AddComponent(tip);
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     ASSERT_TRUE(app->IsSimulating());
     app_test::AppFixture::settle();
+    // The Analogue window opens from the View menu.
+    if (!frame().get_analogue_window().isVisible()) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+    }
+    app_test::AppFixture::settle();
 
     struct Named {
-        const char* name;
+        std::string name;
         QWidget* window;
     };
-    const std::vector<Named> windows = {
+    std::vector<Named> windows = {
         {"PIC", frame().get_pic_window()},
         {"Variables", &frame().get_variables_window()},
         {"Call Stack", &frame().get_call_stack_window()},
-        {"LEDs", frame().FindComponentWindow(*doc().get_components().front())},
+        {"Analogue", &frame().get_analogue_window()},
     };
+    for (const auto& component : doc().get_components()) {
+        windows.push_back({component->get_display_name(), frame().FindComponentWindow(*component)});
+    }
+    ASSERT_EQ(windows.size(), 9u);
     // The toolboxes' captions run down their sides with room for every letter.
     for (const QDockWidget* dock : {frame().command_toolbox(), frame().ComponentsToolbox()}) {
         EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetVerticalTitleBar) << dock->windowTitle().toStdString();
@@ -190,27 +197,42 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect menu_bar(frame().menuBar()->mapToGlobal(QPoint(0, 0)), frame().menuBar()->size());
+    const int caption_height = frame().decoration().top();
+    ASSERT_GT(caption_height, 0);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
     for (const Named& a : windows) {
         ASSERT_NE(a.window, nullptr) << a.name;
         EXPECT_TRUE(a.window->isVisible()) << a.name;
-        const QRect place = a.window->frameGeometry();
+        const QRect place = frame().outer_geometry(*a.window);
         EXPECT_TRUE(screen.contains(place)) << a.name << " lies off the screen";
         EXPECT_FALSE(place.intersects(menu_bar)) << a.name << " covers the menu bar";
+        // The caption, its close button and a margin fit in the width.
+        const int caption = QFontMetrics(bold).horizontalAdvance(a.window->windowTitle());
+        EXPECT_GE(a.window->width(), caption + 2 * QFontMetrics(bold).height()) << a.name << "'s caption is cut";
         for (const Named& b : windows) {
-            if (a.window != b.window) {
-                EXPECT_FALSE(place.intersects(b.window->frameGeometry())) << a.name << " covers " << b.name;
-            }
+            if (a.window == b.window) continue;
+            const QRect other = frame().outer_geometry(*b.window);
+            const QRect other_caption(other.topLeft(), QSize(other.width(), caption_height));
+            EXPECT_FALSE(place.intersects(other_caption)) << a.name << " covers the caption of " << b.name;
+            EXPECT_FALSE(place.intersects(other)) << a.name << " covers " << b.name;
         }
     }
     // The screen as the user sees it: the frame, then each window over it
-    // with a thin border (the offscreen screen draws no window frames).
+    // with its caption's room drawn as a bar (the offscreen screen draws no
+    // window frames).
     QPixmap whole(screen.size());
     whole.fill(Qt::darkCyan);
     QPainter painter(&whole);
     painter.drawPixmap(frame().frameGeometry().topLeft(), frame().grab());
     for (const Named& window : windows) {
-        const QRect place = window.window->frameGeometry();
-        painter.drawPixmap(place.topLeft(), window.window->grab());
+        const QRect place = frame().outer_geometry(*window.window);
+        const QRect caption(place.topLeft(), QSize(place.width(), caption_height));
+        painter.fillRect(caption, QColor(40, 60, 140));
+        painter.setPen(Qt::white);
+        painter.setFont(bold);
+        painter.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, window.window->windowTitle());
+        painter.drawPixmap(place.topLeft() + QPoint(0, caption_height), window.window->grab());
         painter.setPen(Qt::darkBlue);
         painter.drawRect(place.adjusted(0, 0, -1, -1));
     }

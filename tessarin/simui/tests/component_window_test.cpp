@@ -179,7 +179,7 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
         EXPECT_TRUE(c.document.IsModified());
         const int count = k.count_index + 1;
         EXPECT_EQ(window->control_rect().width(), 25 * count);
-        EXPECT_EQ(window->width(), 25 * count + window->menu_button()->width() + 30);
+        EXPECT_EQ(window->width(), std::max(25 * count + window->menu_button()->width() + 30, window->caption_width()));
         EXPECT_EQ(pixel(*window, led_centre(*window, count - 1)), k.dim);
     }
     EXPECT_NE(window->width(), narrow_width);
