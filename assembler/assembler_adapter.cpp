@@ -132,6 +132,13 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
     }
 
     const std::string source = platform::absolute_path(request.source);
+    // A device or a pipe (/dev/zero) is no source, and the outputs named
+    // after it would go into a folder that is not the user's: nothing is
+    // removed or written beside it.
+    if (platform::file_exists(source) && !platform::regular_file_exists(source)) {
+        if (setting.err) *setting.err << "The source file '" << source << "' is not a regular file\n";
+        return 1;
+    }
     const std::string base = without_extension(source);
     const std::string error_path = request.error_file.path.empty() ? base + ".ERR" : request.error_file.path;
     const std::string listing_path = request.listing_file.path.empty() ? base + ".LST" : request.listing_file.path;

@@ -362,7 +362,11 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "ERROR: " << problem << "\n";
         return 1;
     }
-    return code == 0 ? 0 : 1;
+    if (code != 0) {
+        err << "ERROR: the Fenwick tool \"" << tool << "\" ended with exit code " << code << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace remdo

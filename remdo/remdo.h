@@ -28,8 +28,9 @@ using ToolRunner = std::function<int(const std::string& tool, const std::string&
 int run_tool(const std::string& tool, const std::string& file, std::string& problem);
 
 // The program: arguments as main has them (without the program name).
-// 0 when TEMP.ASM was written and the tool ended with 0; else 1. The usage
-// text (fewer than two arguments) also ends with 0.
+// 0 when TEMP.ASM was written and the tool ended with 0; else 1, with a
+// message on err that says why (for a failed tool: its name and how it
+// ended). The usage text (fewer than two arguments) also ends with 0.
 int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolRunner& runner = run_tool);
 

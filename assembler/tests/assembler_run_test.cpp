@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -292,6 +296,59 @@ TEST_F(AssemblerRun, RefusedSwitchesAndAMissingSourceAreErrorLines) {
     r = platform::run_command_line("mpasmwin.exe /p16F84", {}, options, ZEK_BIN_DIR);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(read_file(options.output_file).find("No source file given"), std::string::npos);
+}
+
+// A source that is no ordinary file is refused with a message on the
+// console; nothing is removed or written beside it.
+TEST_F(AssemblerRun, ASourceThatIsNoOrdinaryFileIsRefused) {
+    ASSERT_EQ(::mkfifo(in_folder("pipe.asm").c_str(), 0644), 0);
+    std::vector<std::string> sources{in_folder("pipe.asm")};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(in_folder("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)), 0);
+        sources.push_back(in_folder("zero"));
+    }
+    // Outputs of an earlier run beside it stay too.
+    write_file(in_folder("pipe.HEX"), "old");
+    const auto listing = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    platform::ProcessOptions options;
+    options.output_file = m_dir.path() + "/console.txt";
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        const ProcessResult r = platform::run_command_line(default_command(), {source}, options, ZEK_BIN_DIR);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(read_file(options.output_file), "The source file '" + source + "' is not a regular file\n");
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+// A failed run removes only ordinary files of earlier runs: a pipe or a
+// device under an output's name stays what it was.
+TEST_F(AssemblerRun, APipeOrADeviceUnderAnOutputsNameSurvivesAFailedRun) {
+    const std::string source = in_folder("prog.asm");
+    write_file(source, "\tbogus_instruction\n\tend\n");
+    ASSERT_EQ(::mkfifo(in_folder("prog.ERR").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(in_folder("prog.HEX").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(in_folder("prog.LST").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const ProcessResult r = assemble(default_command(), source);
+    EXPECT_EQ(r.exit_code, 1);
+    struct stat st {};
+    for (const char* name : {"prog.ERR", "prog.HEX"}) {
+        ASSERT_EQ(::lstat(in_folder(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+    }
+    if (root) {
+        ASSERT_EQ(::lstat(in_folder("prog.LST").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 }  // namespace

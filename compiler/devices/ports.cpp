@@ -1,6 +1,8 @@
 #include "compiler/devices/ports.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "compiler/devices/catalogue.h"
 
@@ -56,4 +58,18 @@ int chip_port_register_address(const CDeviceInfo* device, const char* name) {
     const char port = name[4];
     if (port < 'A' || port > 'C' || name[5] != '\0' || !chip_has_port(device, port)) return -1;
     return base + (port - 'A');
+}
+
+int is_chip_port_name(const CDeviceInfo* device, const char* name) {
+    if (!device || !name) return 0;
+    const std::string ports = chip_ports(device);
+    if (device->family == FAMILY_SX) {
+        if (std::strlen(name) != 2 || std::tolower(static_cast<unsigned char>(name[0])) != 'r') return 0;
+        const char port = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
+        return port != '\0' && ports.find(port) != std::string::npos ? 1 : 0;
+    }
+    if (ports.empty()) return std::strcmp(name, "GPIO") == 0 ? 1 : 0;
+    for (char port : ports)
+        if (std::string("PORT") + port == name) return 1;
+    return 0;
 }

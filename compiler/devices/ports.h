@@ -16,3 +16,8 @@ int chip_has_port(const CDeviceInfo* device, char port);
 // by the name its assembler header gives it (PORTA to PORTC, TRISA to
 // TRISC), when the chip has that port; -1 for any other name or chip.
 int chip_port_register_address(const CDeviceInfo* device, const char* name);
+
+// 1 when name is how the chip's assembly names one of its ports: PORTA to
+// PORTC on a PIC with those ports, GPIO on an eight-pin PIC (exactly, as the
+// assembler's symbols are written), ra to rc on an SX (in any case); else 0.
+int is_chip_port_name(const CDeviceInfo* device, const char* name);

@@ -523,14 +523,31 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
         else
             report_error(-1, message.c_str());
     };
+    // A name too long to use is said on the spot: the file "error" would be
+    // written in a folder the command line did not name.
     const auto refuse_name_too_long = [&](const std::string& name) {
         const char* msg = message_ring().format_str("File name is too long: '%s'", name.c_str());
-        refuse_without_error_file(msg);
-        if (command_line) platform::message_box(msg, {}, platform::MessageIcon::Stop);
+        early_reports.push_back(msg);
+        if (command_line)
+            platform::message_box(msg, {}, platform::MessageIcon::Stop);
+        else
+            report_error(-1, msg);
     };
     ActiveDefineTableScope active_define_table;
     const int scan = scan_result(cl);
     report_state().error_file.clear();
+    // The error file is written whole when the compile ends, however it ends.
+    struct ErrorFileBatch {
+        bool active;
+        explicit ErrorFileBatch(bool on) : active(on) {
+            if (active) begin_error_file_batch();
+        }
+        ~ErrorFileBatch() {
+            if (active) end_error_file_batch();
+        }
+        ErrorFileBatch(const ErrorFileBatch&) = delete;
+        ErrorFileBatch& operator=(const ErrorFileBatch&) = delete;
+    } error_file_batch(command_line);
     if (scan == SCAN_NAME_TOO_LONG) {
         refuse_name_too_long(cl.m_too_long);
         return 1;
@@ -568,14 +585,12 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
             return 1;
         }
         report_state().error_file = error_file;
-        if (command_line) platform::remove_file(report_state().error_file);
         report_error(-1, refusal.c_str());
         return 1;
     }
 
     // The error file starts empty; what the switches had to say goes in first.
     report_state().error_file = error_file;
-    if (command_line) platform::remove_file(report_state().error_file);
     for (const std::string& w : cl.m_warnings) report_warning(-1, w.c_str());
     // A chip the compile cannot know is no ground for compiling for another.
     if (!cl.m_errors.empty()) {

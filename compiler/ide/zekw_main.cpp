@@ -7,6 +7,7 @@
 
 #include "compiler/driver/driver.h"
 #include "compiler/ide/settings/ide_start.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ std::string join_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit makes a write fail with a message, not kill the compile.
+    platform::fail_writes_past_size_limit();
     CStartChoice choice = choose_start(join_arguments(argc, argv));
     if (!choice.opens_environment) {
         // Each argument is one word, so a path with a blank in it stays one name.

@@ -33,9 +33,20 @@ std::string printf_line(const char* fmt, ...) {
     return buf;
 }
 
+void tell_error_file_not_created() {
+    platform::message_box(
+        message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str()), {},
+        platform::MessageIcon::Stop);
+}
+
 // Appends one entry to the error file; false when it could not be written.
 bool append_to_error_file(const std::string& entry) {
     if (report_state().error_file.empty()) return false;
+    if (report_state().batching) {
+        report_state().batched_any = true;
+        report_state().batched_entries += entry;
+        return true;
+    }
     platform::File f;
     bool existed = platform::file_exists(report_state().error_file);
     if (existed) {
@@ -47,9 +58,7 @@ bool append_to_error_file(const std::string& entry) {
         }
         f.seek(0, platform::File::Whence::End);
     } else if (!f.open(report_state().error_file, platform::File::Mode::CreateOutput)) {
-        platform::message_box(
-            message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str()), {},
-            platform::MessageIcon::Stop);
+        tell_error_file_not_created();
         return false;
     }
     return f.write(entry.data(), entry.size()) == static_cast<std::int64_t>(entry.size());
@@ -60,6 +69,27 @@ void append_to_output_window(const std::string& line) {
 }
 
 }  // namespace
+
+void begin_error_file_batch() {
+    CReportState& state = report_state();
+    state.batching = true;
+    state.batched_any = false;
+    state.batched_entries.clear();
+}
+
+void end_error_file_batch() {
+    CReportState& state = report_state();
+    if (!state.batching) return;
+    state.batching = false;
+    std::string entries = std::move(state.batched_entries);
+    state.batched_entries.clear();
+    if (state.error_file.empty()) return;
+    if (!state.batched_any) {
+        platform::remove_file(state.error_file);
+        return;
+    }
+    if (!platform::write_output_file(state.error_file, entries)) tell_error_file_not_created();
+}
 
 std::string format_output_window_entry(int line, const char* text, bool in_library) {
     if (line == -1) return cut_line(text);

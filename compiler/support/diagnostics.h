@@ -22,11 +22,26 @@ struct CReportState {
     int had_errors = 0;                    // set by every error report; the back end runs only while 0
     int in_library = 0;                    // non-zero while a library's code is compiled
     COutputSink* output_window = nullptr;  // the reports outside the command line
+    // While a command-line compile runs, the error file's entries are kept
+    // here and the file is written whole when it ends (end_error_file_batch).
+    bool batching = false;
+    bool batched_any = false;
+    std::string batched_entries;
 };
 
 // The reporting state of the compile (or the environment's session) running
 // on this thread.
 CReportState& report_state();
+
+// From here on the entries for the error file are kept, and written at the
+// end: the file is then replaced whole through a temporary, as the other
+// outputs are, so two compiles of one source at once never mix their entries
+// and a file made private stays private.
+void begin_error_file_batch();
+// Writes the kept entries into report_state().error_file (when one is named),
+// or removes an older error file when nothing was reported; the message box
+// "Can not create error file" when it cannot be written.
+void end_error_file_batch();
 
 // The longest report line; longer lines are cut to it.
 inline constexpr int REPORT_LINE_MAX = 511;

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,6 +50,20 @@ std::string random_suffix() {
     std::string s;
     for (unsigned char b : bytes) s.push_back(digits[b % 36]);
     return s;
+}
+
+// Opens a device or a pipe named as an output for writing, without waiting:
+// a pipe that no program reads is refused (ENXIO) rather than waited on for
+// ever. Once open, writes wait as they do on any file.
+int open_in_place(const std::string& path) {
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Flushes the folder's entry for a renamed file to the disk; a folder that
@@ -165,8 +180,7 @@ int File::open_save(const std::string& path, Saving& saving) {
     struct stat old_state {};
     const bool exists = ::lstat(path.c_str(), &old_state) == 0;
     if (exists && S_ISDIR(old_state.st_mode)) return -1;
-    if (exists && !S_ISREG(old_state.st_mode) && !S_ISLNK(old_state.st_mode))
-        return open_retrying(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
+    if (exists && !S_ISREG(old_state.st_mode) && !S_ISLNK(old_state.st_mode)) return open_in_place(path);
     const std::size_t slash = path.rfind('/');
     const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // Cut so that the temporary's name stays within the file system's limit.
@@ -321,6 +335,11 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool regular_file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool file_write_time(const std::string& path, std::int64_t& seconds) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -334,6 +353,11 @@ bool folder_exists(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    // Only what a program writes: a device, a pipe, a socket, a folder or a
+    // link named where an output goes is left alone.
+    if (!S_ISREG(st.st_mode)) return false;
     if (::unlink(path.c_str()) == 0) return true;
     return errno == ENOENT;
 }
@@ -494,6 +518,7 @@ UpdateLock::UpdateLock(const std::string& path) {
 UpdateLock::~UpdateLock() {
     if (m_fd >= 0) ::close(m_fd);
 }
+void fail_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }
 

@@ -4,6 +4,7 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -177,6 +178,34 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     return pid;
 }
 
+// The process groups of the children a ProcessRun watches, for a program
+// that is ended by a signal to end with it. Slots are written by the runs and
+// read by the signal handler, hence lock-free.
+constexpr std::size_t TRACKED_GROUPS = 64;
+std::atomic<pid_t> g_child_groups[TRACKED_GROUPS];
+
+void track_group(pid_t pid) {
+    for (std::atomic<pid_t>& slot : g_child_groups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pid)) return;
+    }
+}
+
+void untrack_group(pid_t pid) {
+    for (std::atomic<pid_t>& slot : g_child_groups) {
+        pid_t held = pid;
+        if (slot.compare_exchange_strong(held, 0)) return;
+    }
+}
+
+extern "C" void end_child_groups_and_self(int signal_number) {
+    for (std::atomic<pid_t>& slot : g_child_groups)
+        if (const pid_t pid = slot.load(); pid > 0) ::kill(-pid, SIGKILL);
+    // Then the signal's own end, so that the caller sees how this program ended.
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
 // Characters that a shell reads specially, or that end a word.
 bool needs_quotes(const std::string& word) {
     if (word.empty()) return true;
@@ -294,6 +323,7 @@ ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOption
         return;
     }
     m_started = true;
+    track_group(pid);
     m_waiter = std::thread(&ProcessRun::watch, this, static_cast<int>(pid), options.timeout_ms, std::move(on_end));
 }
 
@@ -308,6 +338,7 @@ void ProcessRun::watch(int pid, int timeout_ms, Completion on_end) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, pause, [this] { return m_cancel; });
     });
+    untrack_group(pid);
     {
         std::lock_guard lock(m_mutex);
         m_result = result;
@@ -384,6 +415,13 @@ ProcessResult start_detached_command_line(const std::string& command, const std:
     ProcessResult result;
     const std::optional<std::vector<std::string>> words = command_words(command, added_words, result);
     return words ? start_detached(*words, program_folder) : result;
+}
+
+void end_children_when_ended() {
+    struct sigaction action {};
+    action.sa_handler = end_child_groups_and_self;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) ::sigaction(signal_number, &action, nullptr);
 }
 
 std::string describe_process_end(const ProcessResult& result, int timeout_ms) {

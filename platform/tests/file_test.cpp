@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -387,6 +388,46 @@ TEST_F(FileTest, RemoveAndExistence) {
     EXPECT_FALSE(platform::file_exists(m_dir));
     EXPECT_TRUE(platform::remove_file(path("f")));
     EXPECT_FALSE(platform::file_exists(path("f")));
+}
+
+// Only an ordinary file is removed: a pipe, a device, a folder or a link
+// under the name stays, and the answer says that the name is not free.
+TEST_F(FileTest, RemoveFileLeavesWhatIsNoOrdinaryFile) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    ASSERT_TRUE(platform::make_folders(path("folder")));
+    ASSERT_TRUE(platform::write_whole_file(path("target"), "kept"));
+    fs::create_symlink(path("target"), path("link"));
+    std::vector<std::string> kept{"pipe", "folder", "link"};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        kept.push_back("null");
+    }
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::remove_file(path(name)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path(name))));
+    }
+    EXPECT_EQ(contents(path("target")), "kept");
+    EXPECT_TRUE(platform::regular_file_exists(path("link"))) << "through the link";
+    EXPECT_FALSE(platform::regular_file_exists(path("pipe")));
+    EXPECT_FALSE(platform::regular_file_exists(path("folder")));
+}
+
+// A pipe that no program reads is refused at once, not waited on; one that
+// is read is written as a device is.
+TEST_F(FileTest, APipeWithoutAReaderIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    platform::File f;
+    EXPECT_FALSE(f.open(path("pipe"), platform::File::Mode::CreateOutput));
+    EXPECT_FALSE(platform::write_output_file(path("pipe"), "x"));
+    const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(platform::write_output_file(path("pipe"), "through"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    EXPECT_EQ(names_in(m_dir), std::set<std::string>{"pipe"});
 }
 
 TEST_F(FileTest, FilesInFolderListsOrdinaryFilesInOrder) {

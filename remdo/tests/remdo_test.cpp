@@ -1,6 +1,7 @@
 #include "remdo/remdo.h"
 
 #include "platform/file.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,39 @@ TEST_F(RemdoRun, AnOutputThatCannotBeWrittenRunsNoTool) {
     EXPECT_EQ(remdo::remdo_main({tool, locked + "/prog.asm"}, out, err, runner), 1);
     EXPECT_NE(err.str().find("cannot write"), std::string::npos);
     EXPECT_FALSE(ran);
+}
+
+// The program's exit status: 0 when TEMP.ASM was written and the tool
+// succeeded; else 1 with the reason, for a failing tool its name and status.
+TEST_F(RemdoRun, TheProgramsExitStatusTellsWhetherTheToolSucceeded) {
+    const std::string input = folder + "/prog.asm";
+    ASSERT_TRUE(platform::write_whole_file(input, "    ret\n"));
+    struct Case {
+        const char* exit;
+        int status;
+        std::string says;  // on standard error
+    };
+    const Case cases[] = {
+        {"0", 0, ""},
+        {"3", 1, "ERROR: the Fenwick tool \"" + tool + "\" ended with exit code 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exit);
+        platform::ProcessOptions options;
+        options.environment = {{"FAKE_EXIT", c.exit}};
+        options.output_file = root + "/console.txt";
+        const platform::ProcessResult r = platform::run_process({ZEK_BIN_DIR "/remdo", tool, input}, options, "");
+        ASSERT_EQ(r.outcome, platform::ProcessResult::Outcome::Exited) << r.problem;
+        EXPECT_EQ(r.exit_code, c.status);
+        std::string console;
+        ASSERT_TRUE(platform::read_whole_file(options.output_file, console));
+        if (c.says.empty()) {
+            EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
+        } else {
+            EXPECT_NE(console.find(c.says), std::string::npos) << console;
+        }
+        EXPECT_TRUE(fs::exists(folder + "/TEMP.ASM"));
+    }
 }
 
 }  // namespace

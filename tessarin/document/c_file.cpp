@@ -305,9 +305,8 @@ bool run_would_replace(const std::string& document, const std::string& c_file) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
-    if (platform::output_is_input(c_file, document)) return true;
-    for (const std::string* output : {&files.assembly, &files.errors, &files.hex})
-        if (platform::output_is_input(*output, document) || platform::same_path(lower(*output), lower(document)))
+    for (const std::string& output : files.written)
+        if (platform::output_is_input(output, document) || platform::same_path(lower(output), lower(document)))
             return true;
     return false;
 }
@@ -317,10 +316,11 @@ bool run_would_replace(const std::string& document, const std::string& c_file) {
 bool CKelvarDoc::GenerateCFile() {
     const std::string path = GetCFilePath();
     if (run_would_replace(m_path, path)) {
-        Requests().Message("The flowchart " + m_path + " has the name of a file that compiling it writes (" + path +
-                               " and the .asm, .err and .hex files beside it), and would be lost. Save it under "
-                               "another name, with the extension .tsf.",
-                           RequestIcon::Stop);
+        Requests().Message(
+            "The flowchart " + m_path + " has the name of a file that compiling it writes (" + path +
+                " and the .asm, .err, .hex, .lst and .cod files beside it), and would be lost. Save it under "
+                "another name, with the extension .tsf.",
+            RequestIcon::Stop);
         return false;
     }
     std::optional<std::string> text = generate_c_text();

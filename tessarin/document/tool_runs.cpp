@@ -160,7 +160,10 @@ ToolRunFiles tool_run_files(const std::string& c_file) {
     const std::size_t dot = c_file.find_last_of('.');
     const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string base = has_extension ? c_file.substr(0, dot) : c_file;
-    return {c_file, base + ".asm", base + ".err", base + ".hex"};
+    ToolRunFiles files{c_file, base + ".asm", base + ".err", base + ".hex", {}};
+    files.written = {files.c_source, files.assembly, files.errors, files.hex};
+    for (const char* extension : {".lst", ".cod", ".hxl", ".hxh"}) files.written.push_back(base + extension);
+    return files;
 }
 
 bool passes_configuration(const ToolRunRequest& request) {
@@ -223,9 +226,10 @@ void ToolRun::begin() {
                        format(CONFIGURATION_REFUSED, {static_cast<long long>(code), static_cast<long long>(at)}));
         }
     }
-    // A file left by an earlier run would pass for this run's output.
-    for (const std::string* name : {&m_files.assembly, &m_files.errors, &m_files.hex})
-        if (!remove_files_named(*name)) return;
+    // A file left by an earlier run would pass for this run's output; the C
+    // file has just been written for this one.
+    for (const std::string& name : m_files.written)
+        if (name != m_files.c_source && !remove_files_named(name)) return;
     launch(Step::Compiler);
 }
 

@@ -39,6 +39,11 @@ struct ToolRunFiles {
     std::string assembly;  // base + ".asm"
     std::string errors;    // base + ".err": the compiler and the assembler both report there
     std::string hex;       // base + ".hex"
+    // Every file the run writes, found without regard to case: the four
+    // above and what the assembler writes beside them (its listing, its
+    // object or symbol file, the HEX file's halves). A flowchart under one of
+    // these names would be lost to its own run.
+    std::vector<std::string> written;
 };
 ToolRunFiles tool_run_files(const std::string& c_file);
 

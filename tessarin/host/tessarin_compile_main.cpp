@@ -3,6 +3,7 @@
 // assembler and (with --pic) the programmer run as the tool settings say.
 // Messages are the ones the windows show, written to the console.
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/tool_runs.h"
 #include "tessarin/document/tool_settings.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
         }
     }
     if (file == nullptr) return usage();
+    // Ended, it ends the compiler, assembler or programmer it is running.
+    platform::end_children_when_ended();
 
     // The factory outlives the document, whose components it made.
     tessarin_host::LibraryComponentFactory factory;

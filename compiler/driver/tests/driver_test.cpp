@@ -305,7 +305,8 @@ TEST_F(CompileCommandLine, RefusedCommandLinesFailWithTheirMessage) {
     EXPECT_EQ(compile_command_line(("-o" + std::string(300, 'o') + " a.c").c_str()), 1);
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[1], "File name is too long: '" + std::string(32, 'o') + "...'");
-    EXPECT_EQ(zek_test::read_file("error"), messages()[1]);
+    // Said on the spot: no file "error" in a folder the command line did not name.
+    EXPECT_FALSE(platform::file_exists("error"));
 }
 
 TEST_F(CompileCommandLine, UnwritableErrorFileStillFails) {

@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "compiler/codegen/options/options.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/str.h"
@@ -70,6 +72,18 @@ void echo_from(const char* position, CTokenList* list) {
 
 int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
                     int library_flag, CConditionStack* stack);
+
+// A serial port pragma naming no port of the chip is refused at its line, as
+// a built-in that names a port the chip lacks is: the assembler would refuse
+// the routine's first use of it, far from the cause. True when refused.
+bool refuse_foreign_port(std::uint32_t kind, const char* key, const char* value, std::int32_t line) {
+    if (kind != TK_PRAGMA_RS232_TXPORT && kind != TK_PRAGMA_RS232_RXPORT) return false;
+    const CDeviceInfo* chip = device_state().current_device;
+    if (!chip || is_chip_port_name(chip, value)) return false;
+    const std::string text = std::string("#pragma ") + key + " '" + value + "' names no port of the chip " + chip->name;
+    report_error(line, text.c_str());
+    return true;
+}
 
 }  // namespace
 
@@ -159,7 +173,9 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 echo_from(lexer_state().echo_position ? cursor : directive_start(text, cursor - 1), list);
         } else if (is_pragma_kind(kind) && active && !library_flag) {
             auto* pragma = dynamic_cast<CDefineToken*>(token.get());
-            record_pragma(kind, token->m_text.c_str(), pragma ? pragma->m_value_text.c_str() : "", *line);
+            const char* value = pragma ? pragma->m_value_text.c_str() : "";
+            if (!refuse_foreign_port(kind, token->m_text.c_str(), value, *line))
+                record_pragma(kind, token->m_text.c_str(), value, *line);
         } else if (kind == TK_DEFINE && active && !library_flag) {
             auto* define = dynamic_cast<CDefineToken*>(token.get());
             record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);

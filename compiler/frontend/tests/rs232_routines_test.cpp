@@ -49,6 +49,12 @@ protected:
         use_chip("SX28AC");
         make_compiler(new zek_test::SXFamilyTarget);
     }
+    // A fresh case for the chip, with its family's target.
+    void fresh_chip(const char* chip) {
+        fresh_case();
+        use_chip(chip);
+        make_compiler(std::string(chip).rfind("SX", 0) == 0 ? new zek_test::SXFamilyTarget : nullptr);
+    }
 
     // Makes the routine as the built-in does: made, added, generated.
     int make_putchar() {
@@ -544,13 +550,64 @@ TEST_F(Rs232Routines, SettingsDefaultsAndInvalidValues) {
 }
 
 TEST_F(Rs232Routines, PortsAreUsedAsWrittenAndDefaultToPortAOfTheFamily) {
-    pragmas("#pragma RS232_TXPORT GPIO\n#pragma RS232_RXPORT _my_port\n");
-    EXPECT_STREQ(read_rs232_tx_port(), "GPIO");
-    EXPECT_STREQ(read_rs232_rx_port(), "_my_port");
-    use_sx();
-    pragmas("");
-    EXPECT_STREQ(read_rs232_tx_port(), "ra");
-    EXPECT_STREQ(read_rs232_rx_port(), "ra");
+    struct Case {
+        const char* chip;
+        const char* text;
+        const char* tx;
+        const char* rx;
+    };
+    const Case cases[] = {
+        {"PIC16F84", "#pragma RS232_TXPORT PORTB\n#pragma RS232_RXPORT PORTA\n", "PORTB", "PORTA"},
+        {"PIC12C508", "#pragma RS232_TXPORT GPIO\n", "GPIO", "PORTA"},
+        {"SX28AC", "#pragma RS232_TXPORT rb\n#pragma RS232_RXPORT RC\n", "rb", "RC"},
+        {"SX28AC", "", "ra", "ra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh_chip(c.chip);
+        pragmas(c.text);
+        EXPECT_STREQ(read_rs232_tx_port(), c.tx);
+        EXPECT_STREQ(read_rs232_rx_port(), c.rx);
+        EXPECT_EQ(reports(), Lines{});
+    }
+}
+
+// A port pragma that names no port of the chip (misspelt, empty, another
+// family's name) is an error at its own line, as a built-in naming a port the
+// chip lacks is.
+TEST_F(Rs232Routines, APortPragmaNamingNoPortOfTheChipIsRefusedAtItsLine) {
+    struct Case {
+        const char* chip;
+        std::string text;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"PIC16F84", "\n#pragma RS232_RXPORT PoORTB\n",
+         "line    2: #pragma RS232_RXPORT 'PoORTB' names no port of the chip PIC16F84"},
+        {"PIC16F84", "#pragma RS232_TXPORT\n", "line    1: #pragma RS232_TXPORT '' names no port of the chip PIC16F84"},
+        {"PIC16F84", "#pragma RS232_TXPORT PORTC\n",
+         "line    1: #pragma RS232_TXPORT 'PORTC' names no port of the chip PIC16F84"},
+        {"PIC16F84", "#pragma RS232_TXPORT portb\n",
+         "line    1: #pragma RS232_TXPORT 'portb' names no port of the chip PIC16F84"},
+        {"PIC16F84", "#pragma RS232_TXPORT GPIO\n",
+         "line    1: #pragma RS232_TXPORT 'GPIO' names no port of the chip PIC16F84"},
+        {"PIC16F84", "#pragma RS232_RXPORT _my_port\n",
+         "line    1: #pragma RS232_RXPORT '_my_port' names no port of the chip PIC16F84"},
+        {"PIC12C508", "#pragma RS232_TXPORT PORTA\n",
+         "line    1: #pragma RS232_TXPORT 'PORTA' names no port of the chip PIC12C508"},
+        {"SX28AC", "#pragma RS232_RXPORT PORTB\n",
+         "line    1: #pragma RS232_RXPORT 'PORTB' names no port of the chip SX28AC"},
+        {"SX18AC", "#pragma RS232_RXPORT rc\n",
+         "line    1: #pragma RS232_RXPORT 'rc' names no port of the chip SX18AC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh_chip(c.chip);
+        report_state().had_errors = 0;
+        pragmas(c.text);
+        EXPECT_EQ(reports(), Lines{c.report});
+        EXPECT_TRUE(report_state().had_errors);
+    }
 }
 
 // An invalid baud rate is read once for the bit time and again for each loop

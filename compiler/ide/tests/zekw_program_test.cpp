@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -364,3 +366,122 @@ TEST(ZekwProgram, WithoutItsWindowLibraryTheEnvironmentSaysSoAndFails) {
 }
 
 }  // namespace
+
+namespace outputs_test {
+
+// What lies under a name: a FIFO, a character device or an ordinary file.
+char kind_of(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return '-';
+    return S_ISFIFO(st.st_mode) ? 'p' : S_ISCHR(st.st_mode) ? 'c' : S_ISREG(st.st_mode) ? 'f' : '?';
+}
+
+std::vector<std::string> temporaries_in(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp") found.push_back(entry.path().filename().string());
+    return found;
+}
+
+const char* const BAD_PROGRAM = "void main(void)\n{\n    x = ;\n}\n";
+
+}  // namespace outputs_test
+
+// A compile deletes only an ordinary file where its output goes: a pipe or a
+// device named as the output stays, whether the program fails to compile or
+// the output cannot be written; a pipe that no program reads is never waited on.
+TEST(ZekwProgram, APipeOrADeviceNamedAsTheOutputSurvivesAFailedCompile) {
+    using outputs_test::kind_of;
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/good.c", GOOD_PROGRAM);
+    zek_test::write_file(dir.path() + "/bad.c", outputs_test::BAD_PROGRAM);
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.asm").c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((dir.path() + "/null.asm").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        ASSERT_EQ(::mknod((dir.path() + "/full.asm").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    }
+    struct Case {
+        const char* output;
+        const char* source;
+        char kind;         // of the output, before and after
+        const char* says;  // what the program says on standard error, or ""
+    };
+    const Case cases[] = {
+        {"pipe.asm", "bad.c", 'p', ""},
+        {"pipe.asm", "good.c", 'p', "Can not create asm file"},
+        {"null.asm", "bad.c", 'c', ""},
+        {"full.asm", "good.c", 'c', "Can not create asm file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.source);
+        const std::string output = dir.path() + "/" + c.output;
+        if (kind_of(output) == '-') {
+            ASSERT_FALSE(root) << "the device was made";
+            continue;
+        }
+        const ZekwRun r = run_zekw(dir.path(), std::string("-PPIC16F84 -o") + c.output + " " + c.source);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(kind_of(output), c.kind);
+    }
+    EXPECT_EQ(outputs_test::temporaries_in(dir.path()), std::vector<std::string>{});
+}
+
+// An output name too long to use is said on standard error; nothing is
+// written, not even the file "error" in the current folder.
+TEST(ZekwProgram, ATooLongOutputNameWritesNothing) {
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/good.c", GOOD_PROGRAM);
+    const ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -o" + std::string(300, 'o') + ".asm good.c");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("File name is too long: '" + std::string(32, 'o') + "...'"), std::string::npos) << r.out;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"good.c"});
+}
+
+// Under a file size limit the compile fails with a message and leaves neither
+// the output nor a temporary behind.
+TEST(ZekwProgram, AFileSizeLimitFailsTheCompileWithAMessage) {
+    zek_test::TempFolder dir;
+    std::string program = "char x;\nvoid main(void)\n{\n";
+    for (int i = 0; i < 60; ++i) program += "    x = " + std::to_string(i) + ";\n";
+    zek_test::write_file(dir.path() + "/good.c", program + "}\n");
+    // One block of 512 bytes: the error file fits, the assembly does not.
+    const ZekwRun r =
+        run_command(dir.path(), "sh -c 'ulimit -f 1; exec \"$0\" -PPIC16F84 -ogood.asm good.c' '" ZEK_BIN_DIR "/zekw'");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("Can not create asm file"), std::string::npos) << r.out;
+    EXPECT_FALSE(platform::file_exists(dir.path() + "/good.asm"));
+    EXPECT_EQ(outputs_test::temporaries_in(dir.path()), std::vector<std::string>{});
+}
+
+// The error file is replaced whole, as the assembly is: two compiles of one
+// source at once each leave a whole file of their own, never a mix, and the
+// file keeps the permissions it had.
+TEST(ZekwProgram, TheErrorFileIsReplacedWholeAndKeepsItsMode) {
+    zek_test::TempFolder dir;
+    // One error in each of forty functions: forty entries.
+    std::string program;
+    for (int i = 0; i < 40; ++i) program += "void f" + std::to_string(i) + "(void)\n{\n    y = 1;\n}\n";
+    zek_test::write_file(dir.path() + "/bad.c", program + "void main(void)\n{\n}\n");
+    ASSERT_EQ(run_zekw(dir.path(), "-PPIC16F84 -obad.asm bad.c").exit_code, 1);
+    const std::string alone = zek_test::read_file(dir.path() + "/bad.err");
+    ASSERT_NE(alone.find("line  159: Undefined identifier 'y'"), std::string::npos) << alone;
+    ASSERT_EQ(::chmod((dir.path() + "/bad.err").c_str(), 0600), 0);
+    const std::vector<std::string> argv{ZEK_BIN_DIR "/zekw", "-PPIC16F84", "-obad.asm", "bad.c"};
+    platform::ProcessOptions options;
+    options.folder = dir.path();
+    for (int round = 0; round < 10; ++round) {
+        platform::ProcessRun first(argv, options, {});
+        platform::ProcessRun second(argv, options, {});
+        EXPECT_EQ(first.wait().exit_code, 1);
+        EXPECT_EQ(second.wait().exit_code, 1);
+        ASSERT_EQ(zek_test::read_file(dir.path() + "/bad.err"), alone) << "round " << round;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() + "/bad.err").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

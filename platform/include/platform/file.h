@@ -73,7 +73,12 @@ private:
 
 bool file_exists(const std::string& path);  // exists and is not a folder
 bool folder_exists(const std::string& path);
-bool remove_file(const std::string& path);  // true when it is gone afterwards
+// Exists and is an ordinary file (through links): no folder, device or pipe.
+bool regular_file_exists(const std::string& path);
+// Removes an ordinary file; true when nothing of that name is left. Anything
+// else of that name (a device, a pipe, a folder, a link) is never removed:
+// false.
+bool remove_file(const std::string& path);
 // True when both paths exist and name the same file (links included).
 bool same_file(const std::string& a, const std::string& b);
 // True when the two paths are one name, whether or not it exists: made
@@ -139,6 +144,10 @@ private:
 };
 // How long an UpdateLock waits for another process, in milliseconds.
 void set_update_lock_wait(int milliseconds);
+// A write past the process's file size limit (ulimit -f) then fails like
+// any other failed write, so that the save removes its temporary and says so,
+// instead of the process being killed by SIGXFSZ in the middle of it.
+void fail_writes_past_size_limit();
 // Lets only the file's owner read and write it (mode 0600); false when that fails.
 bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.

@@ -109,6 +109,11 @@ private:
     std::thread m_waiter;
 };
 
+// Makes this program, when it is ended by a signal (SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT), end the process groups of the ProcessRun children still running
+// first, so that no tool it started is left behind.
+void end_children_when_ended();
+
 // One line that says how a run ended, for messages ("exit code 2",
 // "signal 11 (Segmentation fault)", "not ended after 60000 ms").
 std::string describe_process_end(const ProcessResult& result, int timeout_ms = -1);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -541,7 +542,8 @@ TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
     const std::string program = ZEK_BIN_DIR "/tessarin_compile";
     platform::ProcessOptions options;
     options.output_file = m_root.path() + "/compile.txt";
-    for (const char* name : {"flash.c", "flash.HEX", "flash.asm", "flash.ERR"}) {
+    for (const char* name : {"flash.c", "flash.HEX", "flash.hex", "flash.asm", "flash.ERR", "flash.LST", "flash.lst",
+                             "flash.COD", "flash.Cod"}) {
         SCOPED_TRACE(name);
         const std::string chart = m_root.path() + "/" + name;
         write_file(chart, bytes);
@@ -560,6 +562,48 @@ TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
     const ProcessResult r = platform::run_process({program, chart}, options, "");
     EXPECT_EQ(r.exit_code, 1) << read_file(options.output_file);
     EXPECT_EQ(read_file(chart), bytes);
+}
+
+// Ended by a signal, the compile program ends the tool it is running (and
+// what that tool started) before it goes.
+TEST_F(ToolRunTest, AnEndedCompileProgramEndsTheToolItRuns) {
+    const std::string pids = m_root.path() + "/pids";
+    fake("zekw", "echo $$ $PPID > '" + pids + ".part'; mv '" + pids + ".part' '" + pids + "'; exec sleep 30");
+    tessarin::ToolDefaults defaults = tessarin::installed_tool_defaults(ZEK_BIN_DIR);
+    defaults.compiler = "'" + m_program + "/zekw' -vs12 -PPIC%p";
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(defaults, problem)) << problem;
+    const std::string chart = m_root.path() + "/flash.tsf";
+    write_file(chart, read_file(ZEK_SOURCE_DIR "/examples/flash.tsf"));
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/compile.txt";
+    platform::ProcessRun compile({ZEK_BIN_DIR "/tessarin_compile", chart}, options, "");
+    ASSERT_TRUE(compile.started());
+    std::string text;
+    for (int i = 0; i < 30000 && text.empty(); ++i) {
+        platform::read_whole_file(pids, text);
+        if (text.empty()) ::usleep(1000);
+    }
+    ASSERT_FALSE(text.empty()) << read_file(options.output_file);
+    const int tool = std::stoi(text);
+    const int program = std::stoi(text.substr(text.find(' ') + 1));
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    const ProcessResult ended = compile.wait();
+    EXPECT_EQ(ended.outcome, ProcessResult::Outcome::Signalled);
+    EXPECT_EQ(ended.signal, SIGTERM);
+    // Gone, or a zombie that nobody has collected yet: not running.
+    const auto running = [](int pid) {
+        std::string stat;
+        if (!platform::read_whole_file("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    bool alive = true;
+    for (int i = 0; i < 5000 && alive; ++i) {
+        alive = running(tool);
+        if (alive) ::usleep(1000);
+    }
+    EXPECT_FALSE(alive) << "the compiler " << tool << " still runs";
 }
 
 TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {
