@@ -68,15 +68,7 @@ std::vector<std::string> CPICTarget::context_save_cells() {
     return {"_int_save_cont_W", "_int_save_cont_STATUS", "_int_save_cont_FSR", "_int_save_cont_PCLATH"};
 }
 
-// The words of one entry of "const_param__code": on the 14-bit chips the
-// index load, the five lines of the table read, the load again and the jump;
-// on the 12-bit chips the index load, the page bit lines that "page 0" becomes
-// (PA0 and PA1 on the 16C5X, PA0 on the 12C5XX) and the jump.
-std::uint16_t CPICTarget::const_dispatch_entry_size() {
-    if (is_pic12c5xx_device(&current_chip())) return 3;
-    if (is_pic16c5x_device(&current_chip())) return 4;
-    return 8;
-}
+std::uint16_t CPICTarget::const_dispatch_entry_size() { return 8; }
 
 std::int32_t CPICTarget::is_interrupt_return_line(const char* line) {
     return line && std::strstr(line, "retfie") ? 1 : 0;

@@ -120,9 +120,9 @@ TEST_F(FamiliesRun, SxInitialisedRamArraysAreStored) {
         "char a[3] = {1, 2, 3};\nchar b[2] = {5};\nchar r0, r1, r2, r3, r4, l0, l1, l2, l3;\n"
         "void fill(void)\n{\n char k[4] = {9, 8, 7};\n l0 = k[0]; l1 = k[1]; l2 = k[2]; l3 = k[3];\n}\n" +
         main_with(" r0 = a[0]; r1 = a[1]; r2 = a[2]; r3 = b[0]; r4 = b[1];\n fill();\n");
-    const Results results = {{"_r0", false, 1}, {"_r1", false, 2}, {"_r2", false, 3}, {"_r3", false, 5},
-                             {"_r4", false, 0}, {"_l0", false, 9}, {"_l1", false, 8}, {"_l2", false, 7},
-                             {"_l3", false, 0}};
+    const Results results = {{"_r0", false, 1}, {"_r1", false, 2}, {"_r2", false, 3},
+                             {"_r3", false, 5}, {"_r4", false, 0}, {"_l0", false, 9},
+                             {"_l1", false, 8}, {"_l2", false, 7}, {"_l3", false, 0}};
     for (const char* chip : kSxChips)
         for (const char* level : kLevels) expect_sx(chip, level, source, results);
 }
@@ -183,8 +183,8 @@ TEST_F(FamiliesRun, CharMinusIntKeepsTheHighByte) {
 // name is RAM.
 TEST_F(FamiliesRun, SxGlobalArrayNamedMIsRam) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string source = "char m[10];\nchar i, x;\n" +
-                               main_with(" i = 2;\n m[3] = 5;\n m[i] = 7;\n x = m[3] + m[i];\n");
+    const std::string source =
+        "char m[10];\nchar i, x;\n" + main_with(" i = 2;\n m[3] = 5;\n m[i] = 7;\n x = m[3] + m[i];\n");
     for (const char* chip : {"SX28AC", "SX52BD"})
         for (const char* level : kLevels) expect_sx(chip, level, source, {{"_x", false, 12}});
 }
@@ -216,55 +216,52 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
         Results results;
     };
     std::vector<Program> programs;
-    programs.push_back(
-        {"mixed widths", "char c1, c2;\nint i1, i2, r1, r2, r3, r4;\n" +
-                             main_with(" c1 = 200; c2 = 100; i1 = 1000; i2 = 3;\n r1 = c1 + c2 + i1;\n"
-                                       " r2 = i1 * c2 / i2 + c1;\n r3 = (i1 + c1) * (c2 + i2);\n"
-                                       " r4 = i1 % 7 + c1 % 9 + c2 / 3;\n"),
-         {{"_r1", true, 1300},
-          {"_r2", true, u(u(1000u * 100u) / 3u + 200u)},
-          {"_r3", true, u(1200u * 103u)},
-          {"_r4", true, 1000u % 7u + 200u % 9u + 100u / 3u}}});
+    programs.push_back({"mixed widths",
+                        "char c1, c2;\nint i1, i2, r1, r2, r3, r4;\n" +
+                            main_with(" c1 = 200; c2 = 100; i1 = 1000; i2 = 3;\n r1 = c1 + c2 + i1;\n"
+                                      " r2 = i1 * c2 / i2 + c1;\n r3 = (i1 + c1) * (c2 + i2);\n"
+                                      " r4 = i1 % 7 + c1 % 9 + c2 / 3;\n"),
+                        {{"_r1", true, 1300},
+                         {"_r2", true, u(u(1000u * 100u) / 3u + 200u)},
+                         {"_r3", true, u(1200u * 103u)},
+                         {"_r4", true, 1000u % 7u + 200u % 9u + 100u / 3u}}});
     programs.push_back({"arrays in two banks",
                         "char pad1[4];\nchar src[6];\nchar pad2[4];\nchar dst[6];\nchar i, j;\nint sum;\n" +
-                            main_with(
-                                " for (i = 0; i < 6; i++) src[i] = i * 3 + 1;\n"
-                                " for (i = 0; i < 6; i++) { j = 5 - i; dst[i] = src[j] + i; }\n"
-                                " sum = 0;\n for (i = 0; i < 6; i++) sum = sum + dst[i] * 100;\n"),
+                            main_with(" for (i = 0; i < 6; i++) src[i] = i * 3 + 1;\n"
+                                      " for (i = 0; i < 6; i++) { j = 5 - i; dst[i] = src[j] + i; }\n"
+                                      " sum = 0;\n for (i = 0; i < 6; i++) sum = sum + dst[i] * 100;\n"),
                         {{"_sum", true, 6600}}});
     programs.push_back({"strings passed to functions",
                         "char n, t, r1, r2, r3, r4, r5;\nint total;\n"
                         "void measure(const char *s)\n{\n n = 0;\n while (s[n] != 0) n++;\n total = total + n;\n}\n"
                         "void sumchars(const char *s)\n{\n char k;\n k = 0;\n t = 0;\n"
                         " while (s[k] != 0) { t = t + s[k]; k++; }\n}\n" +
-                            main_with(
-                                " total = 0;\n measure(\"Hello\"); r1 = n;\n measure(\"Hi\"); r2 = n;\n"
-                                " measure(\"Worlds!\"); r3 = n;\n sumchars(\"AB\"); r4 = t;\n"
-                                " sumchars(\"Hi\"); r5 = t;\n"),
+                            main_with(" total = 0;\n measure(\"Hello\"); r1 = n;\n measure(\"Hi\"); r2 = n;\n"
+                                      " measure(\"Worlds!\"); r3 = n;\n sumchars(\"AB\"); r4 = t;\n"
+                                      " sumchars(\"Hi\"); r5 = t;\n"),
                         {{"_r1", false, 5},
                          {"_r2", false, 2},
                          {"_r3", false, 7},
                          {"_total", true, 14},
                          {"_r4", false, 'A' + 'B'},
                          {"_r5", false, ('H' + 'i') & 0xFF}}});
-    programs.push_back({"shifts and comparisons",
-                        "int a, b, r1, r2, r3;\nchar c, f;\n" +
-                            main_with(
-                                " a = 0x1234; b = 0x00F3; c = 5;\n r1 = a << 3;\n r1 = r1 + (b >> 2);\n r1 = r1 + (c << 1);\n"
-                                " r2 = a >> 4;\n r2 = r2 ^ (b << 4);\n r2 = r2 | c;\n f = 0;\n if (a > b) f = f + 1;\n"
-                                " if (b < c) f = f + 2;\n if (a + b == 0x1327) f = f + 4;\n"
-                                " r3 = a / c + b % c * a;\n"),
-                        {{"_r1", true, u((0x1234u << 3) + (0xF3u >> 2) + (5u << 1))},
-                         {"_r2", true, ((0x1234u >> 4) ^ u(0xF3u << 4)) | 5u},
-                         {"_f", false, 5},
-                         {"_r3", true, u(0x1234u / 5u + (0xF3u % 5u) * 0x1234u)}}});
+    programs.push_back(
+        {"shifts and comparisons",
+         "int a, b, r1, r2, r3;\nchar c, f;\n" +
+             main_with(" a = 0x1234; b = 0x00F3; c = 5;\n r1 = a << 3;\n r1 = r1 + (b >> 2);\n r1 = r1 + (c << 1);\n"
+                       " r2 = a >> 4;\n r2 = r2 ^ (b << 4);\n r2 = r2 | c;\n f = 0;\n if (a > b) f = f + 1;\n"
+                       " if (b < c) f = f + 2;\n if (a + b == 0x1327) f = f + 4;\n"
+                       " r3 = a / c + b % c * a;\n"),
+         {{"_r1", true, u((0x1234u << 3) + (0xF3u >> 2) + (5u << 1))},
+          {"_r2", true, ((0x1234u >> 4) ^ u(0xF3u << 4)) | 5u},
+          {"_f", false, 5},
+          {"_r3", true, u(0x1234u / 5u + (0xF3u % 5u) * 0x1234u)}}});
     programs.push_back({"calls with 8- and 16-bit parameters",
                         "int r1, r2, r3, t;\nchar c1, c2;\n"
                         "int scale(int v, char k)\n{\n return v * k + 7;\n}\n"
                         "char pick(char a, char b)\n{\n if (a > b) return a - b;\n return b - a;\n}\n" +
-                            main_with(
-                                " r1 = scale(300, 4);\n t = scale(r1, 3);\n r2 = t + scale(2, 2);\n"
-                                " c1 = pick(10, 250);\n c2 = pick(250, 10);\n r3 = c1 + c2 + r2;\n"),
+                            main_with(" r1 = scale(300, 4);\n t = scale(r1, 3);\n r2 = t + scale(2, 2);\n"
+                                      " c1 = pick(10, 250);\n c2 = pick(250, 10);\n r3 = c1 + c2 + r2;\n"),
                         {{"_r1", true, 1207},
                          {"_r2", true, 1207u * 3u + 7u + 11u},
                          {"_c1", false, 240},
@@ -272,34 +269,31 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
                          {"_r3", true, 480u + 1207u * 3u + 7u + 11u}}});
     programs.push_back({"switch on a computed value",
                         "char k;\nint acc;\n" +
-                            main_with(
-                                " acc = 0;\n for (k = 0; k < 6; k++) {\n  switch (k * 2 + 1) {\n"
-                                "  case 1: acc = acc + 100; break;\n  case 5: acc = acc + 1000; break;\n"
-                                "  case 9: acc = acc * 2; break;\n  default: acc = acc + k; break;\n  }\n }\n"),
+                            main_with(" acc = 0;\n for (k = 0; k < 6; k++) {\n  switch (k * 2 + 1) {\n"
+                                      "  case 1: acc = acc + 100; break;\n  case 5: acc = acc + 1000; break;\n"
+                                      "  case 9: acc = acc * 2; break;\n  default: acc = acc + k; break;\n  }\n }\n"),
                         {{"_acc", true, 2213}}});
     programs.push_back({"differences of mixed widths",
                         "char c1, c2;\nint i1, i2, r1, r2, r3, r4;\n" +
-                            main_with(
-                                " c1 = 10; c2 = 250; i1 = 300; i2 = 5;\n r1 = i1 - c2;\n r2 = c1 - i1;\n"
-                                " r3 = c2 - i2 + c1;\n r4 = c1 - c2;\n"),
+                            main_with(" c1 = 10; c2 = 250; i1 = 300; i2 = 5;\n r1 = i1 - c2;\n r2 = c1 - i1;\n"
+                                      " r3 = c2 - i2 + c1;\n r4 = c1 - c2;\n"),
                         {{"_r1", true, 50},
                          {"_r2", true, u(10u - 300u)},
                          {"_r3", true, 255},
                          // An 8-bit difference stays 8-bit.
                          {"_r4", true, (10u - 250u) & 0xFFu}}});
-    programs.push_back({"16-bit loop values kept in an array",
-                        "char fib[10];\nint a, b, t, n, r1, r2;\nchar i;\n" +
-                            main_with(
-                                " a = 0; b = 1;\n for (i = 0; i < 10; i++) { fib[i] = a; t = a + b; a = b; b = t; }\n"
-                                " n = 0; i = 0;\n while (i < 10) { n = n + fib[i]; i++; }\n"
-                                " r1 = n * 3;\n r2 = a * b;\n"),
-                        {{"_r1", true, 88u * 3u}, {"_r2", true, 55u * 89u}, {"_b", true, 89}}});
+    programs.push_back(
+        {"16-bit loop values kept in an array",
+         "char fib[10];\nint a, b, t, n, r1, r2;\nchar i;\n" +
+             main_with(" a = 0; b = 1;\n for (i = 0; i < 10; i++) { fib[i] = a; t = a + b; a = b; b = t; }\n"
+                       " n = 0; i = 0;\n while (i < 10) { n = n + fib[i]; i++; }\n"
+                       " r1 = n * 3;\n r2 = a * b;\n"),
+         {{"_r1", true, 88u * 3u}, {"_r2", true, 55u * 89u}, {"_b", true, 89}}});
     programs.push_back({"bitwise and logical operators",
                         "int a, b, r1, r2;\nchar c, f;\n" +
-                            main_with(
-                                " a = 0xF0F0; b = 0x1234; c = 0x5A;\n r1 = a & 0xFF0F;\n r1 = r1 | (b ^ c);\n"
-                                " r2 = ~a;\n r2 = r2 + (b & c);\n f = 0;\n if (a && c) f = 1;\n"
-                                " if (!(b == 0x1234) || c == 0x5A) f = f + 2;\n"),
+                            main_with(" a = 0xF0F0; b = 0x1234; c = 0x5A;\n r1 = a & 0xFF0F;\n r1 = r1 | (b ^ c);\n"
+                                      " r2 = ~a;\n r2 = r2 + (b & c);\n f = 0;\n if (a && c) f = 1;\n"
+                                      " if (!(b == 0x1234) || c == 0x5A) f = f + 2;\n"),
                         {{"_r1", true, (0xF0F0u & 0xFF0Fu) | (0x1234u ^ 0x5Au)},
                          {"_r2", true, u(u(~0xF0F0u) + (0x1234u & 0x5Au))},
                          {"_f", false, 3}}});
@@ -307,9 +301,8 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
                         "const char tab[] = {3, 1, 4, 1, 5, 9, 2, 6};\nchar buf[8];\nchar i, r1, r2;\nint s;\n"
                         "void copyin(const char *p)\n{\n char k;\n k = 0;\n"
                         " while (p[k] != 0) { buf[k] = p[k] - 32; k++; }\n buf[k] = 0;\n}\n" +
-                            main_with(
-                                " copyin(\"zek\");\n r1 = buf[0];\n r2 = buf[2];\n s = 0;\n"
-                                " for (i = 0; i < 8; i++) s = s + tab[i] * 10;\n"),
+                            main_with(" copyin(\"zek\");\n r1 = buf[0];\n r2 = buf[2];\n s = 0;\n"
+                                      " for (i = 0; i < 8; i++) s = s + tab[i] * 10;\n"),
                         {{"_r1", false, 'Z'}, {"_r2", false, 'K'}, {"_s", true, 310}}});
     for (const Program& p : programs) {
         SCOPED_TRACE(p.what);
