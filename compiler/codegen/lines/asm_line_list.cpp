@@ -90,6 +90,15 @@ int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, in
     return 1;
 }
 
+void add_each_line(CAsmLineList& list, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        const std::size_t length = end == std::string_view::npos ? text.size() : end + 2;
+        list.add_line(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+}
+
 void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix) {
     CListNode* before = nullptr;
     CListNode* node = next_node(&list);

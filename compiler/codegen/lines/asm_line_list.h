@@ -71,6 +71,10 @@ public:
 // one walk.
 void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix);
 
+// Appends a text of one or more lines, each ending in "\r\n", as one list
+// line each (a target operation of several lines joined into one text).
+void add_each_line(CAsmLineList& list, std::string_view text);
+
 // Moves the lines of a target operation's result to the tail of the list, in
 // order, and frees the array:
 //  - when keep_bank is 0, a line whose first six characters are "\tbank "

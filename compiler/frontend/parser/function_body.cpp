@@ -538,7 +538,7 @@ void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
                 if (!second || second->length() == 0)
                     report_error(0, "Internal error #g3");
                 else
-                    out.add_line(second->c_str());
+                    add_each_line(out, second->c_str());
             }
         }
     }

@@ -3,6 +3,7 @@
 // program memory; and the width an expression tree predicts.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "compiler/devices/catalogue.h"
@@ -67,6 +68,13 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
             CStr bank;
             target->line_bank_for_var(table, bank);
             if (bank.length() > 0) node->add_line(bank.c_str());
+            // The indirect bank bit (IRP on a PIC with more than two banks),
+            // as the store through a pointer sets it, unless the bank line
+            // above has selected it.
+            CStr indirect;
+            target->line_indirect_bank_for_var(table, indirect);
+            if (indirect.length() > 0 && std::strcmp(indirect.c_str(), bank.c_str()) != 0)
+                node->add_line(indirect.c_str());
             add_lines(node, target->emit_load_w(target->indf_name(), 0));
         }
         CListNode* next = peek_next_token(*cursor);

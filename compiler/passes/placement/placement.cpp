@@ -161,9 +161,12 @@ std::string byte_count(int n) { return std::to_string(n) + (n == 1 ? " byte" : "
 // needs and why no place was found for it.
 void explain_no_room(const std::string& what, int size, int level) {
     if (!device_state().ram_map) return;
-    const FreeRoom room = free_room(*device_state().ram_map, level);
+    CRamMap& map = *device_state().ram_map;
+    const FreeRoom room = free_room(map, level);
     std::string text = what + " needs " + byte_count(size);
-    if (room.free_cells == 0)
+    // A map may keep cells that it never hands out (the SX48/52's special
+    // registers in bank 0): when not one byte can be had, none is left.
+    if (room.free_cells == 0 || map.find_free_run(1, level) == 0)
         text += ", and no RAM is left free";
     else if (room.free_cells < size)
         text += ", but only " + byte_count(room.free_cells) + " of RAM " + (room.free_cells == 1 ? "is" : "are") +

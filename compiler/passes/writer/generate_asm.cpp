@@ -197,6 +197,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // Bank lines, once every variable has its address.
     if (current_chip().family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
     settle_bank_lines(file, compiler);
+    if (current_chip().family == FAMILY_SX) bank_banked_temporaries(file, compiler);
 
     // Jumps to jumps go straight to their end, unless optimising is off.
     if (options.m_opt_level != 0) thread_jumps(file, target->family());

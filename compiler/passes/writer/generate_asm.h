@@ -73,6 +73,10 @@ void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompi
 // "\tbank" lines of known variables: deleted where no bank select is needed,
 // replaced by the target's bank line, or kept for the final pass.
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
+// SX: a temporary that found no room in the global registers lives in a
+// bank; every instruction that names it gets its bank line first (before the
+// skip that guards it), which settle_bank_lines then makes a bank select.
+void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler);
 // Jumps to a compiler label ("label_" and digits) that stands alone on its
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.

@@ -95,7 +95,7 @@ void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOp
             if (!second || second->length() == 0) {
                 if (report_faults) report_error(0, "Internal error #g3");
             } else {
-                list.add_line(second->c_str());
+                add_each_line(list, second->c_str());
             }
         }
     }

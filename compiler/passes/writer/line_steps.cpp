@@ -125,6 +125,80 @@ void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompi
     }
 }
 
+namespace {
+
+// The first numbered temporary the line names ("_code_tmp_" or "_intr_tmp_"
+// and four digits), without its leading '_'; empty when there is none.
+std::string temporary_named(const char* line) {
+    for (const char* prefix : {"_code_tmp_", "_intr_tmp_"}) {
+        const char* at = std::strstr(line, prefix);
+        if (!at) continue;
+        const char* digits = at + std::strlen(prefix);
+        int n = 0;
+        while (n < 4 && digits[n] >= '0' && digits[n] <= '9') ++n;
+        if (n == 4) return std::string(at + 1, digits + 4);
+    }
+    return {};
+}
+
+// An SX instruction that skips the next one.
+bool is_sx_skip(const char* line) {
+    if (!line || (line[0] != '\t' && line[0] != ' ')) return false;
+    while (*line == '\t' || *line == ' ') ++line;
+    for (const char* skip : {"sb", "snb", "sc", "snc", "sz", "snz", "incsz", "decsz", "movsz", "skip"})
+        if (starts_with(line, skip) && is_blank_or_control(line[std::strlen(skip)])) return true;
+    return false;
+}
+
+}  // namespace
+
+void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
+    CTarget* target = compiler.target();
+    std::string known;                  // the bank line the code has selected (empty: none seen)
+    std::string selected;               // the bank line in force here, when a temporary's moved it off `known`
+    std::string restore;                // the line that gives the code its bank back, once a temporary is done
+    CListNode* before = nullptr;        // the line before the node
+    CListNode* guard = nullptr;         // the last instruction line, when it is a skip
+    CListNode* before_guard = nullptr;  // the line before that skip
+    for (CListNode* node = next_node(&file); node; node = next_node(node)) {
+        const char* line = CAsmLineList::line_text(node);
+        const bool instruction = line && line[0] == '\t';
+        if (instruction && starts_with(line, "\tbank ")) {
+            known = line;
+            while (!known.empty() && (known.back() == '\r' || known.back() == '\n')) known.pop_back();
+            selected.clear();
+            restore.clear();
+        } else if (instruction || (line && line[0] != ';' && line[0] != '\0')) {
+            std::string select;
+            const std::string name = instruction ? temporary_named(line) : std::string();
+            const CVariable* v = name.empty() ? nullptr : compiler.find_symbol_any_scope(name.c_str(), 1);
+            const bool banked = v && target->is_banked_address(v->address()) != 0 &&
+                                target->bank_select_line(v->address(), select) != -1;
+            // The skip that guards this line must stay right before it.
+            CListNode* at = guard ? before_guard : before;
+            if (banked && select != (selected.empty() ? known : selected)) {
+                file.insert_line_after(select + CRLF, at);
+                selected = select;
+                if (!known.empty() && known != select) restore = known;
+            } else if (!banked && !restore.empty() && !guard) {
+                // The code after the temporary's line finds its bank again.
+                file.insert_line_after(restore + CRLF, before);
+                selected.clear();
+                restore.clear();
+            }
+        }
+        // A label may be reached, and a call returns, with another bank.
+        if (!instruction && line && line[0] != ';' && line[0] != '\0') selected.clear();
+        if (instruction && starts_with(line, "\tcall")) selected.clear();
+        if (instruction) {
+            const bool skip = is_sx_skip(line);
+            before_guard = skip ? before : nullptr;
+            guard = skip ? node : nullptr;
+        }
+        before = node;
+    }
+}
+
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     CTarget* target = compiler.target();
     const bool sx_chip = current_chip().family == FAMILY_SX;

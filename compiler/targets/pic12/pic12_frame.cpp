@@ -154,6 +154,10 @@ CLineArrayPtr CPIC5XTarget::emit_restore_context() { return nullptr; }
 
 CLineArrayPtr CPIC5XTarget::emit_const_table_read(const char*) { return nullptr; }
 
+std::uint16_t CPIC5XTarget::const_dispatch_entry_size() { return 4; }
+
+std::uint16_t CPIC12C5XXTarget::const_dispatch_entry_size() { return 3; }
+
 // ---------------------------------------------------------------- literal adds
 
 CLineArrayPtr CPIC5XTarget::emit_add_const(std::int32_t value) {

@@ -48,6 +48,9 @@ public:
     void line_return(std::string& buffer, std::int32_t interrupt) override;
     // No page lines in front of a constant-table read.
     CLineArrayPtr emit_const_table_read(const char* table) override;
+    // An entry of "const_param__code": the index load, the PA0 and PA1 lines
+    // that "page 0" becomes, the jump.
+    std::uint16_t const_dispatch_entry_size() override;
 
     // The lines that move and compute data (CTargetEmitters).
     // No context to save: no lines.
@@ -79,6 +82,8 @@ public:
     // into OSCCAL, the jump to start.
     void write_reset_vector(CAsmFileLines& file) override;
     void write_end(CAsmFileLines& file) override;
+    // Its page bits are PA0 alone: three words an entry.
+    std::uint16_t const_dispatch_entry_size() override;
 
 protected:
     std::uint16_t program_words() const override;

@@ -1,7 +1,7 @@
 // CSXTarget: + and two-operand -.
 //
 // A sum is always 16 bits wide, so that the carry of an 8-bit sum lands in
-// the high byte. A difference is 8 bits wide when the minuend is, else 16.
+// the high byte. A difference is 8 bits wide when both operands are, else 16.
 // A constant minuend of a 16-bit difference goes through the complement:
 // X - Y is the complement of Y - (X + 1).
 #include <string>
@@ -156,8 +156,11 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
     CGenLines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
-    const std::uint16_t result_width = wide(a) ? 16 : 8;
-    bool closing = false;  // a 16-bit difference whose high byte is in W
+    // An 8-bit minuend with a 16-bit subtrahend makes a 16-bit difference,
+    // as on the PICs: 0 - 1 is 65535 in every family.
+    const std::uint16_t result_width = wide(a) || wide(b) ? 16 : 8;
+    bool closing = false;      // a 16-bit difference whose high byte is in W
+    bool negate_high = false;  // W holds the high byte of the subtrahend plus the borrow
     const auto subtract_from = [&](CExprOp* x, const char* suffix) {
         out.banked(var_name(x), format("\tmov w, %s%s-w", var_name(x), suffix));
     };
@@ -218,7 +221,7 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
         if (wide(a))
             subtract_from(a, "+1");
         else
-            out.add("\tnot w");
+            negate_high = true;
         closing = true;
     } else if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
         // The complement of Y - (X + 1), with X + 1 formed in 16 bits so
@@ -260,20 +263,17 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
         if (wide(a))
             subtract_from(a, "+1");
         else
-            out.add("\tnot w");
+            negate_high = true;
         closing = true;
     }
     if (closing) {
+        // 0 minus W for an 8-bit minuend: the complement plus one.
+        if (negate_high) out.add("\tnot w");
         out.add(ctl(-2, true));
         out.add(STORE_NEW);
+        if (negate_high) out.add("\tinc _code_tmp_T====");
         out.add("\tmov w, _code_tmp_T++++");
         out.add(ctl(-2, true));
-        // An 8-bit minuend makes an 8-bit difference: in a 16-bit expression
-        // its high byte is 0, not the byte formed above.
-        if (result_width == 8 && width == 16) {
-            out.add("\tclr _code_tmp_T++++");
-            out.add(ctl(-1, true));
-        }
     }
 
     at = append_decrement(a, result, out.position());

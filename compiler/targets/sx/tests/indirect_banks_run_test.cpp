@@ -29,18 +29,16 @@ std::string many_globals() {
     return text;
 }
 
-std::string main_with(const std::string& body) {
-    return "void main(void)\n{\n" + body + " asm: end_of_test\n while (1) ;\n}\n";
-}
+using zek_test::main_with;
 
 class IndirectBanksRun : public zek_test::SxCompiledRun {
 protected:
     // Compiles and runs the program on the SX chip and compares the results.
-    void expect_sx(const std::string& chip, const std::string& switches, const std::string& source,
-                   const Results& results) {
-        SCOPED_TRACE(chip + " " + switches);
-        ASSERT_TRUE(compile_and_run(switches, source, chip)) << source;
-        for (const auto& [name, expected] : results) EXPECT_EQ(value(name, false), expected) << name;
+    void expect_bytes(const std::string& chip, const std::string& switches, const std::string& source,
+                      const Results& results) {
+        std::vector<zek_test::Expected> bytes;
+        for (const auto& [name, expected] : results) bytes.push_back({name, false, expected});
+        expect_sx(chip, switches, source, bytes);
     }
 
     // The same in gpsim for a PIC.
@@ -68,8 +66,8 @@ TEST_F(IndirectBanksRun, Sx28StoresThroughFsrWithAValueFromAnotherBank) {
                                 " for (k = 0; k < 16; k++) a[k] = k;\n"
                                 " s = 0;\n for (k = 0; k < 16; k++) s = s + a[k];\n");
     for (const char* level : {"-O0", "-O1", "-O2"}) {
-        expect_sx("SX28AC", level, store, {{"_r1", 7}});
-        expect_sx("SX28AC", level, sum, {{"_s", 120}});
+        expect_bytes("SX28AC", level, store, {{"_r1", 7}});
+        expect_bytes("SX28AC", level, sum, {{"_s", 120}});
     }
 }
 
@@ -88,7 +86,7 @@ TEST_F(IndirectBanksRun, Sx52ElementsByVariableAndConstantIndexAreOneRegister) {
                                    " high[i] = 8; r3 = high[2];\n high[3] = 9; r4 = high[j];\n");
     for (const char* chip : {"SX48BD", "SX52BD"})
         for (const char* level : {"-O1", "-O2"})
-            expect_sx(chip, level, source, {{"_r1", 5}, {"_r2", 6}, {"_r3", 8}, {"_r4", 9}});
+            expect_bytes(chip, level, source, {{"_r1", 5}, {"_r2", 6}, {"_r3", 8}, {"_r4", 9}});
 }
 
 // On the 12-bit PICs the bank bits are FSR bits 5 (and 6): the element in
@@ -126,11 +124,8 @@ TEST_F(IndirectBanksRun, FourBankTwelveBitPicsStoreIntoBankOneWithAValueFromBank
         const auto bank = [&](const char* name) { return assembly.symbols.at(name) >> 5 & 3; };
         EXPECT_NE(bank("_arr"), bank("_v"));
         zek_test::SxModel model("SX28AC", 2048);
-        std::vector<std::uint16_t> words;
         std::string error;
-        ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file(assembly.hex_path), words, &error)) << error;
-        words.resize(model.memory_words());  // the configuration word lies behind the program memory
-        ASSERT_TRUE(model.load_words(words, &error)) << error;
+        ASSERT_TRUE(zek_test::load_twelve_bit_words(model, assembly, &error)) << error;
         model.poison_ram(0xA5);
         const auto r = model.run(10000, static_cast<long>(assembly.symbols.at("end_of_test")));
         ASSERT_TRUE(r.reached) << r.error;
@@ -163,7 +158,7 @@ TEST_F(IndirectBanksRun, ArraysAndPointersGiveTheSameResultsOnEveryFamily) {
     const Results results = {{"_r0", 7}, {"_r1", 7}, {"_r2", 9}, {"_r3", 9}, {"_r4", 1}, {"_r5", 120}, {"_r6", 11}};
     for (const char* level : {"-O1", "-O2"}) {
         for (const char* chip : {"PIC16F877", "PIC12C509"}) expect_pic(chip, level, source, results);
-        for (const char* chip : {"SX18AC", "SX28AC", "SX48BD", "SX52BD"}) expect_sx(chip, level, source, results);
+        for (const char* chip : {"SX18AC", "SX28AC", "SX48BD", "SX52BD"}) expect_bytes(chip, level, source, results);
     }
 }
 

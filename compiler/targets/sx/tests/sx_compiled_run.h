@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,30 @@ inline std::map<std::string, unsigned> ram_addresses(const std::string& scn) {
     }
     return out;
 }
+
+// A main function that runs the body and then stops at the label
+// end_of_test.
+inline std::string main_with(const std::string& body) {
+    return "void main(void)\n{\n" + body + " asm: end_of_test\n while (1) ;\n}\n";
+}
+
+// Loads the words of a 12-bit PIC's HEX file into the model (the SX shares
+// the 12-bit core): the configuration word behind the program memory is
+// left out.
+inline bool load_twelve_bit_words(SxModel& model, const Assembly& assembly, std::string* error) {
+    std::vector<std::uint16_t> words;
+    if (!read_hex_words(read_file(assembly.hex_path), words, error)) return false;
+    words.resize(model.memory_words());
+    return model.load_words(words, error);
+}
+
+// A variable to check after a run: one byte, or two (low byte first) when
+// wide, and the value it must hold.
+struct Expected {
+    std::string name;
+    bool wide = false;
+    unsigned value = 0;
+};
 
 class SxCompiledRun : public DriverFixture {
 protected:
@@ -80,6 +105,14 @@ protected:
         const SxModel::RunResult r = m_model->run(max_steps, static_cast<long>(stop->second));
         EXPECT_TRUE(r.reached) << r.error << " at " << m_model->pc() << " on the way to " << label << "\n" << m_err;
         return r.reached;
+    }
+
+    // Compiles and runs the program on the SX chip and compares the results.
+    void expect_sx(const std::string& chip, const std::string& switches, const std::string& source,
+                   const std::vector<Expected>& results) {
+        SCOPED_TRACE(chip + " " + switches);
+        ASSERT_TRUE(compile_and_run(switches, source, chip)) << source;
+        for (const Expected& r : results) EXPECT_EQ(value(r.name, r.wide), r.value) << r.name << "\n" << m_scn;
     }
 
     // A variable's value after the run: one byte, or two (low byte first).

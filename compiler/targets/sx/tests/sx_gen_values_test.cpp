@@ -121,8 +121,10 @@ TEST_F(SxValues, AddAndSubtract) {
         never);
     run_table(
         "-", [](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) { t.gen_subtract(a, b, r, w, 1); },
-        [](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t) {
-            return Expected{(a - b) & (wa == 16 ? 0xFFFFu : 0xFFu), wa};
+        [](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t wb) {
+            // 8 bits wide when both operands are, else 16.
+            const std::uint16_t w = wider(wa, wb);
+            return Expected{(a - b) & (w == 16 ? 0xFFFFu : 0xFFu), w};
         },
         computed_16);
 }
