@@ -58,10 +58,8 @@ public:
     void exit_instance();
 
     CMainFrame* get_main_frame() const { return m_frame.get(); }
-    const std::string& GetProgramFolder() const { return m_program_folder; }
     void set_program_folder(std::string folder) { m_program_folder = std::move(folder); }
     const std::vector<std::string>& get_device_list() const { return m_devices; }
-    const ToolDefaults& get_tool_defaults() const { return m_tool_defaults; }
     // The printer as the print setup left it (null before the first setup).
     QPrinter* get_printer() const { return m_printer.get(); }
 

@@ -479,12 +479,6 @@ void CMainFrame::build_toolboxes() {
     addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
 }
 
-void CMainFrame::set_component_classes(const std::vector<ClassId>& classes) {
-    std::vector<ComponentButton> buttons;
-    for (const ClassId& clsid : classes) buttons.push_back({clsid, {}, clsid.text()});
-    set_component_buttons(std::move(buttons));
-}
-
 void CMainFrame::set_component_buttons(std::vector<ComponentButton> buttons) {
     if (buttons.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
         buttons.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
@@ -510,12 +504,6 @@ void CMainFrame::set_component_buttons(std::vector<ComponentButton> buttons) {
         m_component_classes.push_back(buttons[i].class_id);
     }
     update_command_ui();
-}
-
-ClassId CMainFrame::GetComponentClassId(int command) const {
-    const int index = command - ID_ADD_COMPONENT_FIRST;
-    if (index < 0 || std::size_t(index) >= m_component_classes.size()) return ClassId{};
-    return m_component_classes[std::size_t(index)];
 }
 
 void CMainFrame::build_accelerators() {

@@ -119,8 +119,6 @@ public:
     // The registered components the toolbox offers (one button each, button i
     // carrying command 32825 + i; at most 50).
     void set_component_buttons(std::vector<ComponentButton> buttons);
-    void set_component_classes(const std::vector<ClassId>& classes);
-    ClassId GetComponentClassId(int command) const;
 
     // The PIC window of the document, made again when its chip changes.
     int CreatePicWindow(CKelvarDoc& document);

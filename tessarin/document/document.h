@@ -55,7 +55,6 @@ public:
     // Type name, instance number.
     void Serialize(Archive& ar) override;
 
-    const std::string& get_type_name() const { return m_type_name; }
     std::int32_t get_instance() const { return m_instance; }
     // The type name followed by the instance number in decimal ("LED1").
     std::string get_display_name() const;
@@ -178,7 +177,6 @@ public:
     void set_speed_index(std::int32_t speed) { m_speed = speed; }
     const std::string& get_configuration() const { return m_configuration; }
     void set_configuration(std::string text) { m_configuration = std::move(text); }
-    const std::string& get_device_folder() const { return m_device_folder; }
 
     // Attaches a component object (taken over) with the type name and instance
     // number of its display name; marks the document modified.

@@ -98,9 +98,6 @@ public:
     bool is_delay_running() const { return m_engine && m_engine->is_delay_running(); }
     KVSimEngine* get_engine() const { return m_engine.get(); }
     std::uint32_t get_timer_id() const { return m_timer_id; }
-    std::uint32_t get_timer_delay() const { return m_timer_delay; }
-    std::uint32_t get_timer_resolution() const { return m_timer_resolution; }
-    bool is_window_visible(KVSimObserver::Window window) const { return m_visible[window]; }
     bool is_window_remembered(KVSimObserver::Window window) const { return m_remembered[window]; }
     void set_window_remembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
 
