@@ -147,9 +147,9 @@ public:
     // Makes the window of a component of the document being loaded and lays
     // it out (at its stored place when the document's format keeps one).
     // False for a component that is not available here (the document reported
-    // it with message 280 while reading).
+    // it with IDS_COMPONENT_NOT_REGISTERED while reading).
     bool AddComponentWindow(KVComponent& component, CKelvarDoc& document);
-    // A component added from the toolbox: refused with message 267 when it is
+    // A component added from the toolbox: refused with IDS_ADC_COMPONENT_NEEDS_ADC when it is
     // analogue and the chip has no ADC channel.
     bool add_new_component_window(KVComponent& component, CKelvarDoc& document);
     ::CComponentWnd* FindComponentWindow(const KVComponent& component) const;

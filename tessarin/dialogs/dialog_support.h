@@ -136,8 +136,8 @@ void make_upper_case(QLineEdit* edit);
 void make_upper_case(QPlainTextEdit* edit);
 
 // The operand check of the icon dialogs: the text must be accepted with the
-// largest constant (else message 146 with 0, the largest and 32) and a name
-// must be a variable of the document (else message 170). On success the
+// largest constant (else IDS_ILLEGAL_OPERAND with 0, the largest and 32) and a name
+// must be a variable of the document (else IDS_UNKNOWN_VARIABLE). On success the
 // operand holds the text and the answer is ""; otherwise the message.
 std::string check_operand(const std::string& text, int largest, const CKelvarDoc& document, KVOperand& operand);
 

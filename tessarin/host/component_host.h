@@ -66,10 +66,10 @@ public:
     KVComponent* get_selected_component() const { return m_selected; }
     void set_selected_component(KVComponent* component) { m_selected = component; }
     // Deletes the selected component unless one of its macros is called
-    // (message 200); true when it was deleted.
+    // (IDS_COMPONENT_MACRO_CALLED); true when it was deleted.
     bool DeleteSelectedComponent();
 
-    // Runs the key mappings dialog when a component uses keys (message 265
+    // Runs the key mappings dialog when a component uses keys (IDS_NO_KEY_COMPONENTS
     // when none does); an OK marks the document modified.
     void EditKeyMappings(const std::function<bool()>& run_dialog);
 

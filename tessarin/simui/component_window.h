@@ -140,6 +140,6 @@ private:
 // The Components menu's Properties command: the component's page in the
 // property frame, run by run_dialog; the document is marked modified, the
 // component refreshed and its window (when given) laid out again. A component
-// without a page gets message 216.
+// without a page gets IDS_NO_COMPONENT_PROPERTIES.
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
                              const std::function<int(QDialog&)>& run_dialog, QWidget* owner);

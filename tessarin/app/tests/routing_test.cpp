@@ -1,6 +1,6 @@
 // One route for every command: view, document, child frame, main frame,
 // application; update handlers decide enabled and checked for menus, toolbar,
-// accelerators and context menus; a handler that throws gives message 283.
+// accelerators and context menus; a handler that throws gives IDS_UNEXPECTED_PROBLEM.
 #include "app_test_support.h"
 #include "scripted_view.h"
 

@@ -184,7 +184,7 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
     }
     EXPECT_NE(window->width(), narrow_width);
 
-    // A component whose class has no page: message 216, nothing changes.
+    // A component whose class has no page: IDS_NO_COMPONENT_PROPERTIES, nothing changes.
     auto fake = std::make_unique<PinComponent>();
     fake->pins = {fake::Pin{}};
     c.document.AddComponent(std::move(fake), "Fake", 1);
