@@ -49,7 +49,7 @@ std::string command_prompt(int id) {
         {ID_VIEW_VARIABLES, "Show or hide the simulated variables\nVariables"},
         {ID_VIEW_CALL_STACK, "Show or hide the call stack\nCall Stack"},
         {ID_VIEW_ATTACHED_COMPONENTS, "View components attached to the PIC"},
-        {ID_VIEW_ANALOGUE, "View microcontroller analogue inputs\nView analogue"},
+        {ID_VIEW_ANALOGUE_INPUTS, "View microcontroller analogue inputs\nView analogue"},
         {ID_ZOOM_25, "Show the flowchart at a quarter size\nZoom 25%"},
         {ID_ZOOM_50, "Show the flowchart at half size\nZoom 50%"},
         {ID_ZOOM_100, "Show the flowchart at full size\nZoom 100%"},
@@ -60,7 +60,7 @@ std::string command_prompt(int id) {
         {ID_MACRO_DESCRIPTION, "Describe the macro\nDescription"},
         {ID_MACRO_EXPORT, "Export the macro to a file\nExport"},
         {ID_MACRO_IMPORT, "Import a macro from a file\nImport"},
-        {ID_SIM_GO, "Start the flowchart simulation\nRun"},
+        {ID_SIM_RUN, "Start the flowchart simulation\nRun"},
         {ID_SIM_STEP_INTO, "Step into an icon\nStep Into"},
         {ID_SIM_STEP_OVER, "Step over an icon\nStep Over"},
         {ID_SIM_PAUSE, "Pause the simulation\nPause"},
@@ -75,21 +75,21 @@ std::string command_prompt(int id) {
         {ID_HELP_FINDER, "List the help topics\nHelp Topics"},
         {ID_APP_ABOUT, "Show the program's version\nAbout"},
         {ID_APP_EXIT, "Quit Tessarin\nExit"},
-        {32802, "Insert an Input\nInput"},
-        {32803, "Insert an Output\nOutput"},
-        {32804, "Insert a Delay\nDelay"},
-        {32805, "Insert a Decision\nDecision"},
-        {32806, "Declare Connection Point\nConnection Point"},
-        {32807, "Jump to Connection Point\nConnection Point"},
-        {32808, "Insert a Loop\nLoop"},
-        {32809, "Insert a Macro Call\nMacro"},
-        {32810, "Insert a Calculation\nCalculation"},
-        {32811, "Insert an Interrupt\nInterrupt"},
-        {32812, "Insert C Code\nC Code"},
+        {ID_INSERT_INPUT, "Insert an Input\nInput"},
+        {ID_INSERT_OUTPUT, "Insert an Output\nOutput"},
+        {ID_INSERT_DELAY, "Insert a Delay\nDelay"},
+        {ID_INSERT_DECISION, "Insert a Decision\nDecision"},
+        {ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"},
+        {ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"},
+        {ID_INSERT_LOOP, "Insert a Loop\nLoop"},
+        {ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"},
+        {ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"},
+        {ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"},
+        {ID_INSERT_C_CODE, "Insert C Code\nC Code"},
     };
     const auto found = prompts.find(id);
     if (found != prompts.end()) return found->second;
-    if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + 4) return "Open this flowchart";
+    if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + 4) return "Open this flowchart";
     return "";
 }
 

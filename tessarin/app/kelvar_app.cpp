@@ -189,11 +189,11 @@ void CKelvarApp::exit_instance() {
 void CKelvarApp::register_commands() {
     m_app_commands.on(ID_FILE_NEW, [this](int) { on_file_new(); });
     m_app_commands.on(ID_FILE_OPEN, [this](int) { on_file_open(); });
-    m_app_commands.on_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
-                            [this](int id) { open_recent_file(id - ID_FILE_MRU_FIRST); });
+    m_app_commands.on_range(ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1,
+                            [this](int id) { open_recent_file(id - ID_RECENT_FILE_FIRST); });
     m_app_commands.on_update_range(
-        ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
-            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
+        ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
+            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_RECENT_FILE_FIRST).empty();
         });
     FrameSimulation::register_commands(m_app_commands, [this] { return m_frame_simulation.get(); });
     m_app_commands.on(ID_APP_ABOUT, [this](int) { OnAppAbout(); });

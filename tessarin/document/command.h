@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tessarin/document/archive.h"
+#include "tessarin/document/icon_commands.h"
 
 #include <array>
 #include <cstdint>
@@ -211,21 +212,6 @@ private:
     std::string m_label;
     std::int32_t m_x = 0;
     std::int32_t m_y = 0;
-};
-
-// The insert commands of the toolbox and the Insert menu.
-enum IconCommandId {
-    ID_INSERT_INPUT = 32802,
-    ID_INSERT_OUTPUT = 32803,
-    ID_INSERT_DELAY = 32804,
-    ID_INSERT_DECISION = 32805,
-    ID_INSERT_CONNECTION_DEFINITION = 32806,
-    ID_INSERT_CONNECTION_JUMP = 32807,
-    ID_INSERT_LOOP = 32808,
-    ID_INSERT_MACRO_CALL = 32809,
-    ID_INSERT_CALCULATION = 32810,
-    ID_INSERT_INTERRUPT = 32811,
-    ID_INSERT_C_CODE = 32812,
 };
 
 // Makes a new icon for a flowline (branches are named after it; connection

@@ -19,7 +19,7 @@ namespace tessarin_host {
 
 // A document holds at most this many components: one attached-components
 // entry each, 32875 to 32925.
-inline constexpr int MAX_ATTACHED_COMPONENTS = LAST_ATTACHED_COMMAND - FIRST_ATTACHED_COMMAND + 1;
+inline constexpr int MAX_ATTACHED_COMPONENTS = ID_ATTACHED_COMPONENT_LAST - ID_ATTACHED_COMPONENT_FIRST + 1;
 
 // Key flags bit of a key that was already down (an auto-repeat).
 inline constexpr std::uint32_t KEY_WAS_DOWN = 1u << 30;

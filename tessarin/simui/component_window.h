@@ -5,6 +5,7 @@
 #pragma once
 
 #include "components/interface/component.h"
+#include "tessarin/simui/component_commands.h"
 #include "tessarin/simui/frame_paced_update.h"
 
 #include <QDialog>
@@ -21,13 +22,6 @@ class QComboBox;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
-
-// The Components menu's commands.
-enum ComponentCommandId {
-    ID_COMPONENT_DELETE = 32929,
-    ID_COMPONENT_CONNECTIONS = 32930,
-    ID_COMPONENT_PROPERTIES = 32931,
-};
 
 // What a component window needs of the frame that owns it.
 class ComponentWindowHost {

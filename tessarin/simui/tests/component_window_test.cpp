@@ -52,7 +52,7 @@ TEST_F(ComponentWindows, FirstShowLaysOutAtTheTopRightAndMovesAndClosesMarkTheDo
     // The attached-components entry shows it again, where it was put.
     const QPoint moved = window->pos();
     c.document.SetModifiedFlag(false);
-    ASSERT_TRUE(c.frame->on_command(tessarin_host::FIRST_ATTACHED_COMMAND));
+    ASSERT_TRUE(c.frame->on_command(tessarin_host::ID_ATTACHED_COMPONENT_FIRST));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), moved);
     EXPECT_TRUE(c.document.IsModified());
