@@ -122,8 +122,9 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     dialog_hooks().show_help = [](int context) { show_help(context); };
     // Double-clicking an icon or its Properties command opens its dialog;
     // "OK & Edit Macro" brings the chosen macro's window forward.
-    install_property_dialogs(
+    m_property_dialogs = std::make_unique<IconPropertyDialogs>(
         [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
+    install_property_editor(m_property_dialogs.get());
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();
     });
@@ -149,6 +150,8 @@ CKelvarApp::~CKelvarApp() {
     m_frame.reset();
     m_host.reset();
     m_document.reset();
+    install_property_editor(nullptr);
+    dialog_hooks().show_help = nullptr;
     set_requests(nullptr);
 }
 

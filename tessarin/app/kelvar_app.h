@@ -29,6 +29,7 @@
 #include <vector>
 
 class CKelvarView;
+class IconPropertyEditor;
 
 namespace tessarin {
 
@@ -175,6 +176,7 @@ private:
     std::function<void()> m_simulation_step;
     std::unique_ptr<FrameSimulation> m_frame_simulation;
     std::unique_ptr<KVRequests> m_requests;
+    std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;
     ViewFactory m_view_factory;
     std::unique_ptr<QPrinter> m_printer;

@@ -92,8 +92,9 @@ struct DialogHooks {
     // Starts a program from its words without waiting for it; false with the
     // reason when it cannot be started.
     std::function<bool(const std::vector<std::string>& argv, std::string& problem)> start_program;
-    // Shows a help topic (the program's help page at the context's anchor);
-    // without one the "?" buttons do nothing.
+    // Shows a help topic (the program's help page at the context's anchor).
+    // The application installs it at start-up; a "?" button pressed without
+    // it is a programming error.
     std::function<void(int context)> show_help;
 };
 DialogHooks& dialog_hooks();
@@ -118,6 +119,8 @@ IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, con
 
 // The help topic of a dialog is this base plus the dialog's resource number.
 inline constexpr int HELP_DIALOG_TOPIC_BASE = 131072;
+// Shows the help topic of the dialog with that resource number.
+void show_dialog_help(int resource);
 // The "?" button (control 1136) of the dialog with that resource number, in
 // the button row: it shows the dialog's help topic. The dialog takes the
 // resource number as its object name.

@@ -224,10 +224,17 @@ void register_icon_factory(int command_id, IconFactory factory);
 // Null for an id without a factory.
 const IconFactory* find_icon_factory(int command_id);
 
-// The properties dialog of an icon class, installed by the part of the
-// program that has windows (the model knows no widgets): true when the user
-// confirmed and the icon took the edited fields.
-using PropertyEditor = std::function<bool(KVCommand& icon, CKelvarDoc& document)>;
-// Installs the editor of the class named as get_class_name() answers;
-// installing again replaces it, an empty editor removes it.
-void register_property_editor(std::string_view class_name, PropertyEditor editor);
+// The icons' properties dialogs, which need windows that the model does not
+// have: the application installs one at start-up.
+class IconPropertyEditor {
+public:
+    virtual ~IconPropertyEditor() = default;
+    // Runs the dialog of the icon's class: true when the user confirmed and
+    // the icon took the edited fields; false when the user cancelled or the
+    // class has no dialog.
+    virtual bool EditProperties(KVCommand& icon, CKelvarDoc& document) = 0;
+};
+// Installs the editor that every icon's EditProperties asks (null takes it
+// away); the caller keeps it alive while it is installed. Asking with none
+// installed is a programming error.
+void install_property_editor(IconPropertyEditor* editor);
