@@ -2,6 +2,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/ui/command_toolbar.h"
 
 #include <map>
 
@@ -75,20 +76,13 @@ std::string command_prompt(int id) {
         {ID_HELP_FINDER, "List the help topics\nHelp Topics"},
         {ID_APP_ABOUT, "Show the program's version\nAbout"},
         {ID_APP_EXIT, "Quit Tessarin\nExit"},
-        {ID_INSERT_INPUT, "Insert an Input\nInput"},
-        {ID_INSERT_OUTPUT, "Insert an Output\nOutput"},
-        {ID_INSERT_DELAY, "Insert a Delay\nDelay"},
-        {ID_INSERT_DECISION, "Insert a Decision\nDecision"},
-        {ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"},
-        {ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"},
-        {ID_INSERT_LOOP, "Insert a Loop\nLoop"},
-        {ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"},
-        {ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"},
-        {ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"},
-        {ID_INSERT_C_CODE, "Insert C Code\nC Code"},
     };
     const auto found = prompts.find(id);
     if (found != prompts.end()) return found->second;
+    // The insert commands say what their command toolbox buttons say.
+    for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
+        if (button.command_id == id) return button.prompt;
+    }
     if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + 4) return "Open this flowchart";
     return "";
 }
