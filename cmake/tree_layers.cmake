@@ -33,6 +33,10 @@ list(APPEND ZEK_TREE_LAYERS
      tessarin/document:11
      tessarin/sim:12
      tessarin/host:13
+     # The command-line programs over the model: the tool defaults' installation
+     # step and the flowchart compile.
+     tessarin/setup:12
+     tessarin/compile:14
      tessarin/ui:14
      tessarin/dialogs:15
      tessarin/simui:15

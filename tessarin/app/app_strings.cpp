@@ -2,6 +2,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/strings.h"
+#include "tessarin/ui/command_toolbar.h"
 
 #include <map>
 
@@ -49,7 +50,7 @@ std::string command_prompt(int id) {
         {ID_VIEW_VARIABLES, "Show or hide the simulated variables\nVariables"},
         {ID_VIEW_CALL_STACK, "Show or hide the call stack\nCall Stack"},
         {ID_VIEW_ATTACHED_COMPONENTS, "View components attached to the PIC"},
-        {ID_VIEW_ANALOGUE, "View microcontroller analogue inputs\nView analogue"},
+        {ID_VIEW_ANALOGUE_INPUTS, "View microcontroller analogue inputs\nView analogue"},
         {ID_ZOOM_25, "Show the flowchart at a quarter size\nZoom 25%"},
         {ID_ZOOM_50, "Show the flowchart at half size\nZoom 50%"},
         {ID_ZOOM_100, "Show the flowchart at full size\nZoom 100%"},
@@ -60,7 +61,7 @@ std::string command_prompt(int id) {
         {ID_MACRO_DESCRIPTION, "Describe the macro\nDescription"},
         {ID_MACRO_EXPORT, "Export the macro to a file\nExport"},
         {ID_MACRO_IMPORT, "Import a macro from a file\nImport"},
-        {ID_SIM_GO, "Start the flowchart simulation\nRun"},
+        {ID_SIM_RUN, "Start the flowchart simulation\nRun"},
         {ID_SIM_STEP_INTO, "Step into an icon\nStep Into"},
         {ID_SIM_STEP_OVER, "Step over an icon\nStep Over"},
         {ID_SIM_PAUSE, "Pause the simulation\nPause"},
@@ -75,21 +76,14 @@ std::string command_prompt(int id) {
         {ID_HELP_FINDER, "List the help topics\nHelp Topics"},
         {ID_APP_ABOUT, "Show the program's version\nAbout"},
         {ID_APP_EXIT, "Quit Tessarin\nExit"},
-        {32802, "Insert an Input\nInput"},
-        {32803, "Insert an Output\nOutput"},
-        {32804, "Insert a Delay\nDelay"},
-        {32805, "Insert a Decision\nDecision"},
-        {32806, "Declare Connection Point\nConnection Point"},
-        {32807, "Jump to Connection Point\nConnection Point"},
-        {32808, "Insert a Loop\nLoop"},
-        {32809, "Insert a Macro Call\nMacro"},
-        {32810, "Insert a Calculation\nCalculation"},
-        {32811, "Insert an Interrupt\nInterrupt"},
-        {32812, "Insert C Code\nC Code"},
     };
     const auto found = prompts.find(id);
     if (found != prompts.end()) return found->second;
-    if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + 4) return "Open this flowchart";
+    // The insert commands say what their command toolbox buttons say.
+    for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
+        if (button.command_id == id) return button.prompt;
+    }
+    if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + 4) return "Open this flowchart";
     return "";
 }
 

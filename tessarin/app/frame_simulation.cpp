@@ -142,14 +142,14 @@ void FrameSimulation::register_commands(CommandTable& table, std::function<Frame
         void (KVSimControl::*command)();
     };
     static const Entry entries[] = {
-        {ID_SIM_GO, &KVSimControl::SimulationGo},
+        {ID_SIM_RUN, &KVSimControl::SimulationGo},
         {ID_SIM_STEP_INTO, &KVSimControl::OnSimStepInto},
         {ID_SIM_STEP_OVER, &KVSimControl::OnSimStepOver},
         {ID_SIM_PAUSE, &KVSimControl::OnSimPause},
         {ID_SIM_STOP, &KVSimControl::OnSimStop},
         {ID_VIEW_VARIABLES, &KVSimControl::OnViewVariables},
         {ID_VIEW_CALL_STACK, &KVSimControl::OnViewCallStack},
-        {ID_VIEW_ANALOGUE, &KVSimControl::OnViewAnalogueInputs},
+        {ID_VIEW_ANALOGUE_INPUTS, &KVSimControl::OnViewAnalogueInputs},
     };
     for (const Entry& entry : entries) {
         table.on(entry.id, [current, entry](int) {

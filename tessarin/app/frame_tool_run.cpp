@@ -19,13 +19,11 @@ namespace {
 // The commands of an idle document (they change, save, print or close it, or
 // start something that must not overlap a run) and the Run menu's.
 constexpr int IDLE_ONLY_COMMANDS[] = {
-    ID_APP_ABOUT,   ID_COMPILER_OPTIONS,  ID_COMPILE_TO_ASM,     ID_COMPILE_TO_PIC,
-    ID_MACRO_NEW,   ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT,       ID_MACRO_IMPORT,
-    ID_CLOCK_SPEED, ID_EDIT_VARIABLES,    ID_FILE_NEW,           ID_FILE_OPEN,
-    ID_FILE_CLOSE,  ID_FILE_PRINT,        ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
-    ID_FILE_SAVE,   ID_FILE_SAVE_AS,      ID_TARGET_PIC,         ID_KEY_MAPPINGS,
-    ID_SIM_GO,      ID_SIM_STEP_INTO,     ID_SIM_STEP_OVER,      ID_SIM_PAUSE,
-    ID_SIM_STOP,
+    ID_APP_ABOUT,         ID_COMPILER_OPTIONS, ID_COMPILE_TO_ASM, ID_COMPILE_TO_PIC, ID_MACRO_NEW,
+    ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT,     ID_MACRO_IMPORT,   ID_CLOCK_SPEED,    ID_EDIT_VARIABLES,
+    ID_FILE_NEW,          ID_FILE_OPEN,        ID_FILE_CLOSE,     ID_FILE_PRINT,     ID_FILE_PRINT_PREVIEW,
+    ID_FILE_PRINT_SETUP,  ID_FILE_SAVE,        ID_FILE_SAVE_AS,   ID_TARGET_PIC,     ID_KEY_MAPPINGS,
+    ID_SIM_RUN,           ID_SIM_STEP_INTO,    ID_SIM_STEP_OVER,  ID_SIM_PAUSE,      ID_SIM_STOP,
 };
 // The recent files open another document, which closes this one.
 constexpr int RECENT_FILE_COMMANDS = 16;
@@ -43,7 +41,7 @@ FrameToolRun::~FrameToolRun() {
 }
 
 bool FrameToolRun::waits_for_run(int id) {
-    if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + RECENT_FILE_COMMANDS) return true;
+    if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + RECENT_FILE_COMMANDS) return true;
     return std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS);
 }
 

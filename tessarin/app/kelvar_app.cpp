@@ -122,8 +122,9 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     dialog_hooks().show_help = [](int context) { show_help(context); };
     // Double-clicking an icon or its Properties command opens its dialog;
     // "OK & Edit Macro" brings the chosen macro's window forward.
-    install_property_dialogs(
+    m_property_dialogs = std::make_unique<IconPropertyDialogs>(
         [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
+    install_property_editor(m_property_dialogs.get());
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();
     });
@@ -149,6 +150,8 @@ CKelvarApp::~CKelvarApp() {
     m_frame.reset();
     m_host.reset();
     m_document.reset();
+    install_property_editor(nullptr);
+    dialog_hooks().show_help = nullptr;
     set_requests(nullptr);
 }
 
@@ -189,11 +192,11 @@ void CKelvarApp::exit_instance() {
 void CKelvarApp::register_commands() {
     m_app_commands.on(ID_FILE_NEW, [this](int) { on_file_new(); });
     m_app_commands.on(ID_FILE_OPEN, [this](int) { on_file_open(); });
-    m_app_commands.on_range(ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1,
-                            [this](int id) { open_recent_file(id - ID_FILE_MRU_FIRST); });
+    m_app_commands.on_range(ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1,
+                            [this](int id) { open_recent_file(id - ID_RECENT_FILE_FIRST); });
     m_app_commands.on_update_range(
-        ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
-            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_FILE_MRU_FIRST).empty();
+        ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
+            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_RECENT_FILE_FIRST).empty();
         });
     FrameSimulation::register_commands(m_app_commands, [this] { return m_frame_simulation.get(); });
     m_app_commands.on(ID_APP_ABOUT, [this](int) { OnAppAbout(); });

@@ -29,6 +29,7 @@
 #include <vector>
 
 class CKelvarView;
+class IconPropertyEditor;
 
 namespace tessarin {
 
@@ -58,10 +59,8 @@ public:
     void exit_instance();
 
     CMainFrame* get_main_frame() const { return m_frame.get(); }
-    const std::string& GetProgramFolder() const { return m_program_folder; }
     void set_program_folder(std::string folder) { m_program_folder = std::move(folder); }
     const std::vector<std::string>& get_device_list() const { return m_devices; }
-    const ToolDefaults& get_tool_defaults() const { return m_tool_defaults; }
     // The printer as the print setup left it (null before the first setup).
     QPrinter* get_printer() const { return m_printer.get(); }
 
@@ -177,6 +176,7 @@ private:
     std::function<void()> m_simulation_step;
     std::unique_ptr<FrameSimulation> m_frame_simulation;
     std::unique_ptr<KVRequests> m_requests;
+    std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;
     ViewFactory m_view_factory;
     std::unique_ptr<QPrinter> m_printer;

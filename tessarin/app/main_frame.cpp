@@ -105,7 +105,7 @@ const std::vector<MenuItem>& menu_with_document() {
           {"&Variables", ID_VIEW_VARIABLES},
           {"Call Stac&k", ID_VIEW_CALL_STACK},
           {"&Attached components", ID_VIEW_ATTACHED_COMPONENTS},
-          {"Analo&gue Inputs", ID_VIEW_ANALOGUE},
+          {"Analo&gue Inputs", ID_VIEW_ANALOGUE_INPUTS},
           SEPARATOR,
           {"&Zoom", 0, {{"&25%\tF2", ID_ZOOM_25}, {"&50%\tF3", ID_ZOOM_50}, {"&100%\tF4", ID_ZOOM_100}}},
           SEPARATOR,
@@ -121,7 +121,7 @@ const std::vector<MenuItem>& menu_with_document() {
           {"&Import...", ID_MACRO_IMPORT}}},
         {"&Run",
          0,
-         {{"Go/Continue\tF5", ID_SIM_GO},
+         {{"Go/Continue\tF5", ID_SIM_RUN},
           {"Step Into\tF8", ID_SIM_STEP_INTO},
           {"Step Over\tShift + F8", ID_SIM_STEP_OVER},
           {"Pause\tF7", ID_SIM_PAUSE},
@@ -147,14 +147,14 @@ const std::map<std::string, std::vector<MenuItem>>& context_menus() {
           {"&Component Connections...", ID_COMPONENT_CONNECTIONS},
           {"&Properties...", ID_COMPONENT_PROPERTIES}}},
         {"Icons",
-         {{"&Cut", ID_ICON_CUT},
-          {"Co&py", ID_ICON_COPY},
-          {"&Paste", ID_ICON_PASTE},
-          {"&Delete", ID_ICON_DELETE},
+         {{"&Cut", ID_POPUP_CUT},
+          {"Co&py", ID_POPUP_COPY},
+          {"&Paste", ID_POPUP_PASTE},
+          {"&Delete", ID_POPUP_DELETE},
           SEPARATOR,
-          {"Toggle Breakpoint", ID_ICON_TOGGLE_BREAKPOINT},
+          {"Toggle Breakpoint", ID_POPUP_BREAKPOINT},
           SEPARATOR,
-          {"Pr&operties...", ID_ICON_PROPERTIES_POPUP}}},
+          {"Pr&operties...", ID_POPUP_PROPERTIES}}},
     };
     return menus;
 }
@@ -185,7 +185,7 @@ const std::vector<Accelerator>& accelerators() {
         {QKeyCombination(Qt::Key_F2), ID_ZOOM_25},
         {QKeyCombination(Qt::Key_F3), ID_ZOOM_50},
         {QKeyCombination(Qt::Key_F4), ID_ZOOM_100},
-        {QKeyCombination(Qt::Key_F5), ID_SIM_GO},
+        {QKeyCombination(Qt::Key_F5), ID_SIM_RUN},
         {Qt::SHIFT | Qt::Key_F5, ID_SIM_STOP},
         {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
         {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
@@ -200,7 +200,7 @@ const std::vector<Accelerator>& accelerators() {
 constexpr int TOOLBAR_GAP = 0;
 constexpr int TOOLBAR_BUTTONS[] = {ID_FILE_NEW,      ID_FILE_OPEN,    ID_FILE_SAVE, TOOLBAR_GAP,   ID_EDIT_CUT,
                                    ID_EDIT_COPY,     ID_EDIT_PASTE,   TOOLBAR_GAP,  ID_FILE_PRINT, TOOLBAR_GAP,
-                                   ID_APP_ABOUT,     TOOLBAR_GAP,     ID_SIM_GO,    ID_SIM_PAUSE,  ID_SIM_STOP,
+                                   ID_APP_ABOUT,     TOOLBAR_GAP,     ID_SIM_RUN,   ID_SIM_PAUSE,  ID_SIM_STOP,
                                    ID_SIM_STEP_INTO, ID_SIM_STEP_OVER};
 
 bool read_visibility(const char* name) {
@@ -331,7 +331,7 @@ void CMainFrame::add_recent_files(QMenu& menu) {
     bool any = false;
     for (int i = 0; i < RecentFileList::SIZE; ++i) {
         if (recent.Entry(i).empty()) continue;
-        const int id = ID_FILE_MRU_FIRST + i;
+        const int id = ID_RECENT_FILE_FIRST + i;
         QAction* action =
             make_action(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.Entry(i))), id, &menu);
         menu.addAction(action);
@@ -358,15 +358,17 @@ void CMainFrame::show_menu(int menu_id) {
                 connect(&menu, &QMenu::aboutToShow, this, [this, &menu, marker] {
                     QList<QAction*> actions = menu.actions();
                     const qsizetype at = actions.indexOf(marker);
-                    for (qsizetype i = at + 1; i < actions.size() && actions[i]->data().toInt() >= ID_FILE_MRU_FIRST &&
-                                               actions[i]->data().toInt() < ID_FILE_MRU_FIRST + RecentFileList::SIZE;
+                    for (qsizetype i = at + 1;
+                         i < actions.size() && actions[i]->data().toInt() >= ID_RECENT_FILE_FIRST &&
+                         actions[i]->data().toInt() < ID_RECENT_FILE_FIRST + RecentFileList::SIZE;
                          ++i) {
                         menu.removeAction(actions[i]);
                     }
                     for (auto it = m_menu_actions.begin(); it != m_menu_actions.end();) {
-                        it = it->first >= ID_FILE_MRU_FIRST && it->first < ID_FILE_MRU_FIRST + RecentFileList::SIZE
-                                 ? m_menu_actions.erase(it)
-                                 : std::next(it);
+                        it =
+                            it->first >= ID_RECENT_FILE_FIRST && it->first < ID_RECENT_FILE_FIRST + RecentFileList::SIZE
+                                ? m_menu_actions.erase(it)
+                                : std::next(it);
                     }
                     QMenu recent;
                     add_recent_files(recent);
@@ -452,7 +454,7 @@ void CMainFrame::build_toolbar() {
     const std::map<int, QStyle::StandardPixmap> pictures = {
         {ID_FILE_NEW, QStyle::SP_FileIcon},          {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
         {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
-        {ID_SIM_GO, QStyle::SP_MediaPlay},           {ID_SIM_PAUSE, QStyle::SP_MediaPause},
+        {ID_SIM_RUN, QStyle::SP_MediaPlay},           {ID_SIM_PAUSE, QStyle::SP_MediaPause},
         {ID_SIM_STOP, QStyle::SP_MediaStop},         {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
         {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},
     };
@@ -504,12 +506,6 @@ void CMainFrame::build_toolboxes() {
     addDockWidget(Qt::LeftDockWidgetArea, m_components_dock);
 }
 
-void CMainFrame::set_component_classes(const std::vector<ClassId>& classes) {
-    std::vector<ComponentButton> buttons;
-    for (const ClassId& clsid : classes) buttons.push_back({clsid, {}, clsid.text()});
-    set_component_buttons(std::move(buttons));
-}
-
 void CMainFrame::set_component_buttons(std::vector<ComponentButton> buttons) {
     if (buttons.size() > std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1)) {
         buttons.resize(std::size_t(ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1));
@@ -535,12 +531,6 @@ void CMainFrame::set_component_buttons(std::vector<ComponentButton> buttons) {
         m_component_classes.push_back(buttons[i].class_id);
     }
     update_command_ui();
-}
-
-ClassId CMainFrame::GetComponentClassId(int command) const {
-    const int index = command - ID_ADD_COMPONENT_FIRST;
-    if (index < 0 || std::size_t(index) >= m_component_classes.size()) return ClassId{};
-    return m_component_classes[std::size_t(index)];
 }
 
 void CMainFrame::build_accelerators() {

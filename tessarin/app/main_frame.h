@@ -127,8 +127,6 @@ public:
     // The registered components the toolbox offers (one button each, button i
     // carrying command 32825 + i; at most 50).
     void set_component_buttons(std::vector<ComponentButton> buttons);
-    void set_component_classes(const std::vector<ClassId>& classes);
-    ClassId GetComponentClassId(int command) const;
 
     // The PIC window of the document, made again when its chip changes.
     int CreatePicWindow(CKelvarDoc& document);
@@ -157,9 +155,9 @@ public:
     // Makes the window of a component of the document being loaded and lays
     // it out (at its stored place when the document's format keeps one).
     // False for a component that is not available here (the document reported
-    // it with message 280 while reading).
+    // it with IDS_COMPONENT_NOT_REGISTERED while reading).
     bool AddComponentWindow(KVComponent& component, CKelvarDoc& document);
-    // A component added from the toolbox: refused with message 267 when it is
+    // A component added from the toolbox: refused with IDS_ADC_COMPONENT_NEEDS_ADC when it is
     // analogue and the chip has no ADC channel.
     bool add_new_component_window(KVComponent& component, CKelvarDoc& document);
     ::CComponentWnd* FindComponentWindow(const KVComponent& component) const;

@@ -83,7 +83,6 @@ class CSavedPlacement {
 public:
     explicit CSavedPlacement(std::string key, QWidget* window = nullptr) : m_key(std::move(key)), m_window(window) {}
     void set_window(QWidget* window) { m_window = window; }
-    const std::string& get_key() const { return m_key; }
 
     // Writes the window's placement; false when there is no window or the
     // settings cannot be written.

@@ -24,7 +24,7 @@ std::vector<StartupEntry> startup_entries(const RecentFileList& recent,
 }
 
 int startup_entry_command(const StartupEntry& entry) {
-    return entry.recent_index < 0 ? ID_FILE_OPEN : ID_FILE_MRU_FIRST + entry.recent_index;
+    return entry.recent_index < 0 ? ID_FILE_OPEN : ID_RECENT_FILE_FIRST + entry.recent_index;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/operands.h"
+#include "tessarin/document/programming_error.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 
@@ -181,6 +182,13 @@ IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, con
     return {layout, grid, name_edit};
 }
 
+void show_dialog_help(int resource) {
+    if (!dialog_hooks().show_help) {
+        tessarin_programming_error("a dialog's help was asked for with no help installed");
+    }
+    dialog_hooks().show_help(HELP_DIALOG_TOPIC_BASE + resource);
+}
+
 namespace {
 
 // The "?" button of the dialog: it shows the dialog's topic.
@@ -188,9 +196,7 @@ QPushButton* make_help_button(QDialog* dialog, int resource) {
     dialog->setObjectName(QString::number(resource));
     auto* help = new QPushButton(QStringLiteral("?"), dialog);
     help->setObjectName(QStringLiteral("1136"));
-    QObject::connect(help, &QPushButton::clicked, dialog, [resource] {
-        if (dialog_hooks().show_help) dialog_hooks().show_help(HELP_DIALOG_TOPIC_BASE + resource);
-    });
+    QObject::connect(help, &QPushButton::clicked, dialog, [resource] { show_dialog_help(resource); });
     return help;
 }
 

@@ -92,8 +92,9 @@ struct DialogHooks {
     // Starts a program from its words without waiting for it; false with the
     // reason when it cannot be started.
     std::function<bool(const std::vector<std::string>& argv, std::string& problem)> start_program;
-    // Shows a help topic (the program's help page at the context's anchor);
-    // without one the "?" buttons do nothing.
+    // Shows a help topic (the program's help page at the context's anchor).
+    // The application installs it at start-up; a "?" button pressed without
+    // it is a programming error.
     std::function<void(int context)> show_help;
 };
 DialogHooks& dialog_hooks();
@@ -118,6 +119,8 @@ IconDialogGrid begin_icon_dialog_grid(QDialog* dialog, const QString& title, con
 
 // The help topic of a dialog is this base plus the dialog's resource number.
 inline constexpr int HELP_DIALOG_TOPIC_BASE = 131072;
+// Shows the help topic of the dialog with that resource number.
+void show_dialog_help(int resource);
 // The "?" button (control 1136) of the dialog with that resource number, in
 // the button row: it shows the dialog's help topic. The dialog takes the
 // resource number as its object name.
@@ -136,8 +139,8 @@ void make_upper_case(QLineEdit* edit);
 void make_upper_case(QPlainTextEdit* edit);
 
 // The operand check of the icon dialogs: the text must be accepted with the
-// largest constant (else message 146 with 0, the largest and 32) and a name
-// must be a variable of the document (else message 170). On success the
+// largest constant (else IDS_ILLEGAL_OPERAND with 0, the largest and 32) and a name
+// must be a variable of the document (else IDS_UNKNOWN_VARIABLE). On success the
 // operand holds the text and the answer is ""; otherwise the message.
 std::string check_operand(const std::string& text, int largest, const CKelvarDoc& document, KVOperand& operand);
 

@@ -16,14 +16,12 @@
 
 #include <QApplication>
 
-namespace {
-
 // The dialog over the icon's fields; the icon takes them back after OK only.
-template <class Icon, class Dialog>
-void install(const char* class_name, std::function<void(Dialog&, CKelvarDoc&)> after = {}) {
-    register_property_editor(class_name, [after](KVCommand& command, CKelvarDoc& document) {
+template <class Icon, class DialogClass>
+void IconPropertyDialogs::add(const char* class_name, std::function<void(DialogClass&, CKelvarDoc&)> after) {
+    m_dialogs[class_name] = [after](KVCommand& command, CKelvarDoc& document) {
         auto& icon = static_cast<Icon&>(command);
-        Dialog dialog(document, icon, QApplication::activeWindow());
+        DialogClass dialog(document, icon, QApplication::activeWindow());
         if (dialog_hooks().run(dialog) != QDialog::Accepted) {
             return false;
         }
@@ -32,25 +30,28 @@ void install(const char* class_name, std::function<void(Dialog&, CKelvarDoc&)> a
             after(dialog, document);
         }
         return true;
-    });
+    };
 }
 
-}  // namespace
-
-void install_property_dialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro) {
-    install<KVCalculationCmd, CCalculationDialog>("KVCalculationCmd");
-    install<KVCCodeCmd, CCCodeDialog>("KVCCodeCmd");
-    install<KVConPtCmd, CConnectionPointDialog>("KVConPtCmd");
-    install<KVDecisionCmd, CDecisionDialog>("KVDecisionCmd");
-    install<KVLoopCmd, CLoopDialog>("KVLoopCmd");
-    install<KVDelayCmd, CDelayDialog>("KVDelayCmd");
-    install<KVInputCmd, CInputDialog>("KVInputCmd");
-    install<KVOutputCmd, COutputDialog>("KVOutputCmd");
-    install<KVInterruptCmd, CInterruptDialog>("KVInterruptCmd");
-    install<KVMacroCallCmd, CMacroCallDialog>(
+IconPropertyDialogs::IconPropertyDialogs(std::function<void(CKelvarDoc&, const std::string&)> show_macro) {
+    add<KVCalculationCmd, CCalculationDialog>("KVCalculationCmd");
+    add<KVCCodeCmd, CCCodeDialog>("KVCCodeCmd");
+    add<KVConPtCmd, CConnectionPointDialog>("KVConPtCmd");
+    add<KVDecisionCmd, CDecisionDialog>("KVDecisionCmd");
+    add<KVLoopCmd, CLoopDialog>("KVLoopCmd");
+    add<KVDelayCmd, CDelayDialog>("KVDelayCmd");
+    add<KVInputCmd, CInputDialog>("KVInputCmd");
+    add<KVOutputCmd, COutputDialog>("KVOutputCmd");
+    add<KVInterruptCmd, CInterruptDialog>("KVInterruptCmd");
+    add<KVMacroCallCmd, CMacroCallDialog>(
         "KVMacroCallCmd", [show_macro](CMacroCallDialog& dialog, CKelvarDoc& document) {
             if (dialog.edit_macro_requested() && !dialog.MacroName().empty() && show_macro) {
                 show_macro(document, dialog.MacroName());
             }
         });
+}
+
+bool IconPropertyDialogs::EditProperties(KVCommand& icon, CKelvarDoc& document) {
+    const auto it = m_dialogs.find(std::string_view(icon.get_class_name()));
+    return it != m_dialogs.end() && it->second(icon, document);
 }

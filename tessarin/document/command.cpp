@@ -1,6 +1,7 @@
 #include "tessarin/document/command.h"
 
 #include "tessarin/document/indent.h"
+#include "tessarin/document/programming_error.h"
 
 #include <algorithm>
 #include <map>
@@ -83,24 +84,15 @@ std::string KVCommand::cut_text(std::string_view text) {
 
 namespace {
 
-std::map<std::string, PropertyEditor, std::less<>>& property_editors() {
-    static std::map<std::string, PropertyEditor, std::less<>> editors;
-    return editors;
-}
+IconPropertyEditor* g_property_editor = nullptr;
 
 }  // namespace
 
-void register_property_editor(std::string_view class_name, PropertyEditor editor) {
-    if (editor) {
-        property_editors()[std::string(class_name)] = std::move(editor);
-    } else if (const auto it = property_editors().find(class_name); it != property_editors().end()) {
-        property_editors().erase(it);
-    }
-}
+void install_property_editor(IconPropertyEditor* editor) { g_property_editor = editor; }
 
 bool KVCommand::EditProperties(CKelvarDoc& document) {
-    const auto it = property_editors().find(std::string_view(get_class_name()));
-    return it != property_editors().end() && it->second(*this, document);
+    return required(g_property_editor, "an icon's properties were asked for with no property editor installed")
+        .EditProperties(*this, document);
 }
 
 void KVCommand::GenerateCode(const KVDevice&, std::string&, const std::string&, int) const {}

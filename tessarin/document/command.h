@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tessarin/document/archive.h"
+#include "tessarin/document/icon_commands.h"
 
 #include <array>
 #include <cstdint>
@@ -216,21 +217,6 @@ private:
     std::int32_t m_y = 0;
 };
 
-// The insert commands of the toolbox and the Insert menu.
-enum IconCommandId {
-    ID_INSERT_INPUT = 32802,
-    ID_INSERT_OUTPUT = 32803,
-    ID_INSERT_DELAY = 32804,
-    ID_INSERT_DECISION = 32805,
-    ID_INSERT_CONNECTION_DEFINITION = 32806,
-    ID_INSERT_CONNECTION_JUMP = 32807,
-    ID_INSERT_LOOP = 32808,
-    ID_INSERT_MACRO_CALL = 32809,
-    ID_INSERT_CALCULATION = 32810,
-    ID_INSERT_INTERRUPT = 32811,
-    ID_INSERT_C_CODE = 32812,
-};
-
 // Makes a new icon for a flowline (branches are named after it; connection
 // points take its free letters). Null when the icon cannot be made.
 using IconFactory = std::function<std::unique_ptr<KVCommand>(KVFlowline& flowline)>;
@@ -241,10 +227,17 @@ void register_icon_factory(int command_id, IconFactory factory);
 // Null for an id without a factory.
 const IconFactory* find_icon_factory(int command_id);
 
-// The properties dialog of an icon class, installed by the part of the
-// program that has windows (the model knows no widgets): true when the user
-// confirmed and the icon took the edited fields.
-using PropertyEditor = std::function<bool(KVCommand& icon, CKelvarDoc& document)>;
-// Installs the editor of the class named as get_class_name() answers;
-// installing again replaces it, an empty editor removes it.
-void register_property_editor(std::string_view class_name, PropertyEditor editor);
+// The icons' properties dialogs, which need windows that the model does not
+// have: the application installs one at start-up.
+class IconPropertyEditor {
+public:
+    virtual ~IconPropertyEditor() = default;
+    // Runs the dialog of the icon's class: true when the user confirmed and
+    // the icon took the edited fields; false when the user cancelled or the
+    // class has no dialog.
+    virtual bool EditProperties(KVCommand& icon, CKelvarDoc& document) = 0;
+};
+// Installs the editor that every icon's EditProperties asks (null takes it
+// away); the caller keeps it alive while it is installed. Asking with none
+// installed is a programming error.
+void install_property_editor(IconPropertyEditor* editor);

@@ -157,16 +157,6 @@ void KVAnalogueChannels::SetInUse(int channel, std::uint8_t in_use) {
 
 void KVAnalogueChannels::ClearValues() { std::fill(m_values.begin(), m_values.end(), 0.0); }
 
-const std::vector<std::string>& reserved_words() {
-    static const std::vector<std::string> words = {"MOD", "AND", "XOR", "OR", "NOT"};
-    return words;
-}
-
-bool is_reserved_word(std::string_view name) {
-    const auto& words = reserved_words();
-    return std::find(words.begin(), words.end(), name) != words.end();
-}
-
 // ---------------------------------------------------------------------------
 // Loading
 
@@ -382,8 +372,6 @@ void KVDevice::CopyPortsTo(KVPort& ports) const {
 void KVDevice::CopyPortsFrom(const KVPort& ports) {
     if (m_simulating) m_ports = ports;
 }
-
-void KVDevice::CopyADCTo(KVAnalogueChannels& channels) const { channels = m_adc; }
 
 void KVDevice::CopyADCFrom(const KVAnalogueChannels& channels) { m_adc = channels; }
 

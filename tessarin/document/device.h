@@ -90,10 +90,6 @@ extern const char* const DEVICE_TEMPLATE_KEYS[TEMPLATE_COUNT];
 // The interrupt sources, as bits of an interrupt mask.
 enum InterruptSource { INT_SOURCE_TIMER = 1, INT_SOURCE_INT_PIN = 2, INT_SOURCE_PORT_B = 4 };
 
-// The word operators of calculations, which are never variable names.
-const std::vector<std::string>& reserved_words();
-bool is_reserved_word(std::string_view name);
-
 class KVOperand;
 
 class KVDevice {
@@ -152,7 +148,6 @@ public:
     bool pin_states_shown() const { return m_pin_states_shown; }
     void CopyPortsTo(KVPort& ports) const;
     void CopyPortsFrom(const KVPort& ports);
-    void CopyADCTo(KVAnalogueChannels& channels) const;
     void CopyADCFrom(const KVAnalogueChannels& channels);
     const KVPort& get_ports() const { return m_ports; }
     const KVAnalogueChannels* get_adc_channels() const { return m_adc_count > 0 ? &m_adc : nullptr; }

@@ -55,7 +55,6 @@ public:
     // Type name, instance number.
     void Serialize(Archive& ar) override;
 
-    const std::string& get_type_name() const { return m_type_name; }
     std::int32_t get_instance() const { return m_instance; }
     // The type name followed by the instance number in decimal ("LED1").
     std::string get_display_name() const;
@@ -178,7 +177,6 @@ public:
     void set_speed_index(std::int32_t speed) { m_speed = speed; }
     const std::string& get_configuration() const { return m_configuration; }
     void set_configuration(std::string text) { m_configuration = std::move(text); }
-    const std::string& get_device_folder() const { return m_device_folder; }
 
     // Attaches a component object (taken over) with the type name and instance
     // number of its display name; marks the document modified.
@@ -250,9 +248,9 @@ public:
     void SelectAndShowIcon(const KVCommand* icon, KVFlowline* flowline, bool fully_visible);
     void redraw_all_views();
     // Every connection point defined once and every jump defined; otherwise
-    // message 248 or 249 has been given and the answer is false.
+    // IDS_CONNECTION_DEFINED_TWICE or IDS_CONNECTION_NOT_DEFINED has been given and the answer is false.
     bool CheckConnectionPoints() const;
-    // False with message 282 in text when an available component has an
+    // False with IDS_PINS_NOT_CONNECTED in text when an available component has an
     // unconnected pin.
     bool CheckComponentPins(std::string& text) const;
     // Calls of unavailable components' macros stop the generation: false with
@@ -264,7 +262,8 @@ public:
     bool check_compile_problems() const;
 
     // The new-macro dialog's check of a name: "" when it is acceptable,
-    // otherwise message 159 (not a name) or 160 (taken, or "Main" in any case).
+    // otherwise IDS_BAD_MACRO_NAME (not a name) or IDS_MACRO_NAME_EXISTS (taken,
+    // or "Main" in any case).
     std::string check_new_macro_name(const std::string& name) const;
 
     // ---- exported macro files ----
@@ -274,7 +273,7 @@ public:
     // message given.
     bool export_macro(std::string_view name, const std::string& path);
     // Reads a .tsm file and appends its macro, asking for a new name when the
-    // name is taken. False when nothing was added (message 227 for a damaged
+    // name is taken. False when nothing was added (IDS_BAD_MACRO_FILE for a damaged
     // file, the framework's file message for an unreadable one, or a cancelled
     // rename).
     bool import_macro(const std::string& path);

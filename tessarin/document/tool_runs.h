@@ -26,7 +26,7 @@ std::string ExpandDeviceName(const std::string& text, const std::string& device)
 // Files are found without regard to the case of their names.
 // True when the expected output exists. Otherwise false, with text set to the
 // first lines of the error file (at most 10, each followed by "\n"), or to
-// string 256 when the error file cannot be read.
+// IDS_NO_ERROR_INFORMATION when the error file cannot be read.
 bool ReadErrFile(const std::string& error_file, const std::string& expected_output, std::string& text);
 
 // True when the first file is missing, the second is missing, or the second

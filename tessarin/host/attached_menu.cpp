@@ -7,7 +7,7 @@ namespace tessarin_host {
 void CAttachedComponentsMenu::Add(KVComponent* component) {
     m_components.push_back(component);
     m_items.push_back(
-        {component->get_display_name(), FIRST_ATTACHED_COMMAND - 1 + static_cast<int>(m_components.size())});
+        {component->get_display_name(), ID_ATTACHED_COMPONENT_FIRST - 1 + static_cast<int>(m_components.size())});
 }
 
 void CAttachedComponentsMenu::Remove(const KVComponent* component) {
@@ -19,7 +19,8 @@ void CAttachedComponentsMenu::Remove(const KVComponent* component) {
         Clear();
         return;
     }
-    for (std::size_t k = 0; k < m_items.size(); ++k) m_items[k].command = FIRST_ATTACHED_COMMAND + static_cast<int>(k);
+    for (std::size_t k = 0; k < m_items.size(); ++k)
+        m_items[k].command = ID_ATTACHED_COMPONENT_FIRST + static_cast<int>(k);
 }
 
 void CAttachedComponentsMenu::Clear() {
@@ -39,8 +40,8 @@ int CAttachedComponentsMenu::IndexOf(const KVComponent* component) const {
 }
 
 KVComponent* CAttachedComponentsMenu::for_command(int command) const {
-    if (command < FIRST_ATTACHED_COMMAND || command > LAST_ATTACHED_COMMAND) return nullptr;
-    return At(command - FIRST_ATTACHED_COMMAND);
+    if (command < ID_ATTACHED_COMPONENT_FIRST || command > ID_ATTACHED_COMPONENT_LAST) return nullptr;
+    return At(command - ID_ATTACHED_COMPONENT_FIRST);
 }
 
 bool CAttachedComponentsMenu::update_attached_components() {

@@ -1,19 +1,17 @@
 // The model of the View menu's "&Attached components" pop-up: one entry per
 // attached component, in the order they were attached, entry k showing the
-// component's display name and carrying command 32875 + k. Commands and
-// updates exist for the first 51 entries only (up to 32925).
+// component's display name and carrying command ID_ATTACHED_COMPONENT_FIRST
+// + k. Commands and updates exist for the first 51 entries only (up to
+// ID_ATTACHED_COMPONENT_LAST).
 #pragma once
 
 #include "tessarin/document/document.h"
+#include "tessarin/host/host_commands.h"
 
 #include <string>
 #include <vector>
 
 namespace tessarin_host {
-
-inline constexpr int FIRST_ATTACHED_COMMAND = 32875;
-inline constexpr int LAST_ATTACHED_COMMAND = 32925;
-inline constexpr int ATTACHED_COMPONENTS_COMMAND = 32926;
 
 class CAttachedComponentsMenu {
 public:

@@ -19,7 +19,7 @@ namespace tessarin_host {
 
 // A document holds at most this many components: one attached-components
 // entry each, 32875 to 32925.
-inline constexpr int MAX_ATTACHED_COMPONENTS = LAST_ATTACHED_COMMAND - FIRST_ATTACHED_COMMAND + 1;
+inline constexpr int MAX_ATTACHED_COMPONENTS = ID_ATTACHED_COMPONENT_LAST - ID_ATTACHED_COMPONENT_FIRST + 1;
 
 // Key flags bit of a key that was already down (an auto-repeat).
 inline constexpr std::uint32_t KEY_WAS_DOWN = 1u << 30;
@@ -66,10 +66,10 @@ public:
     KVComponent* get_selected_component() const { return m_selected; }
     void set_selected_component(KVComponent* component) { m_selected = component; }
     // Deletes the selected component unless one of its macros is called
-    // (message 200); true when it was deleted.
+    // (IDS_COMPONENT_MACRO_CALLED); true when it was deleted.
     bool DeleteSelectedComponent();
 
-    // Runs the key mappings dialog when a component uses keys (message 265
+    // Runs the key mappings dialog when a component uses keys (IDS_NO_KEY_COMPONENTS
     // when none does); an OK marks the document modified.
     void EditKeyMappings(const std::function<bool()>& run_dialog);
 

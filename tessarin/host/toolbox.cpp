@@ -21,7 +21,7 @@ bool ComponentsToolboxEntries::AddComponentButton(const tessarin::ClassId& clsid
 
 const ComponentsToolboxEntries::Entry* ComponentsToolboxEntries::entry_for_command(int command) const {
     // Ids follow button positions, so a class without a picture leaves no gap.
-    const int index = command - FIRST_TOOLBOX_COMMAND;
+    const int index = command - ID_ADD_COMPONENT_FIRST;
     if (index < 0 || index >= GetButtonCount()) return nullptr;
     return &m_entries[static_cast<std::size_t>(index)];
 }

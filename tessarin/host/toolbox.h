@@ -5,15 +5,14 @@
 
 #include "components/interface/component.h"
 #include "tessarin/host/component_classes.h"
+#include "tessarin/host/host_commands.h"
 
 #include <string>
 #include <vector>
 
 namespace tessarin_host {
 
-// Button i carries command 32825 + i; the commands up to 32874 add components.
-inline constexpr int FIRST_TOOLBOX_COMMAND = 32825;
-inline constexpr int MAX_TOOLBOX_BUTTONS = 50;
+inline constexpr int MAX_TOOLBOX_BUTTONS = ID_ADD_COMPONENT_LAST - ID_ADD_COMPONENT_FIRST + 1;
 
 class ComponentsToolboxEntries {
 public:

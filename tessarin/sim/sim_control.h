@@ -9,6 +9,7 @@
 // only when the step left the engine running.
 #pragma once
 
+#include "tessarin/sim/sim_commands.h"
 #include "tessarin/sim/sim_engine.h"
 #include "tessarin/sim/sim_services.h"
 
@@ -18,26 +19,14 @@
 
 class CKelvarDoc;
 
-// The commands whose enabling the control decides.
-enum SimCommandId {
-    ID_SIM_RUN = 32783,
-    ID_SIM_STEP_INTO = 32787,
-    ID_SIM_STEP_OVER = 32939,
-    ID_SIM_PAUSE = 32784,
-    ID_SIM_STOP = 32785,
-    ID_VIEW_CALL_STACK = 32777,
-    ID_VIEW_VARIABLES = 32775,
-    ID_VIEW_ANALOGUE_INPUTS = 32941,
-    ID_KEY_MAPPINGS = 32942,
-    ID_RECENT_FILE_FIRST = 57616,
-    ID_RECENT_FILE_LAST = 57631,
-};
-
 // Commands that only an idle document (no simulation) offers: About,
 // Compiler Options, Compile to ASM, Compile to PIC, the macro commands,
 // Clock Speed, Variables, the file commands, Target PIC and Key Mappings.
-inline constexpr int IDLE_ONLY_COMMANDS[] = {57664, 32800, 32959, 32792, 32779, 32958, 32795, 32796, 32789, 32821,
-                                             57600, 57601, 57602, 57607, 57609, 57606, 57603, 57604, 32772, 32942};
+inline constexpr int IDLE_ONLY_COMMANDS[] = {
+    ID_APP_ABOUT,         ID_COMPILER_OPTIONS, ID_COMPILE_TO_ASM, ID_COMPILE_TO_PIC, ID_MACRO_NEW,
+    ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT,     ID_MACRO_IMPORT,   ID_CLOCK_SPEED,    ID_EDIT_VARIABLES,
+    ID_FILE_NEW,          ID_FILE_OPEN,        ID_FILE_CLOSE,     ID_FILE_PRINT,     ID_FILE_PRINT_PREVIEW,
+    ID_FILE_PRINT_SETUP,  ID_FILE_SAVE,        ID_FILE_SAVE_AS,   ID_TARGET_PIC,     ID_KEY_MAPPINGS};
 
 inline constexpr const char* SIMULATION_COMPLETE = "Simulation complete.";
 
@@ -98,9 +87,6 @@ public:
     bool is_delay_running() const { return m_engine && m_engine->is_delay_running(); }
     KVSimEngine* get_engine() const { return m_engine.get(); }
     std::uint32_t get_timer_id() const { return m_timer_id; }
-    std::uint32_t get_timer_delay() const { return m_timer_delay; }
-    std::uint32_t get_timer_resolution() const { return m_timer_resolution; }
-    bool is_window_visible(KVSimObserver::Window window) const { return m_visible[window]; }
     bool is_window_remembered(KVSimObserver::Window window) const { return m_remembered[window]; }
     void set_window_remembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
 

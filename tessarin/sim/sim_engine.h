@@ -86,10 +86,7 @@ public:
     // The screens are kept up to date.
     bool is_updating() const { return !m_running_free || m_break; }
 
-    const KVStackFrame& get_current_frame() const { return m_current; }
     KVCommand* get_current_icon() const { return m_current.icon; }
-    // The stacked frames, the most recent last.
-    const std::vector<KVStackFrame>& get_call_stack() const { return m_call_stack; }
     KVAnalogueChannels* get_analogue_inputs() const { return m_analogue.get(); }
     CKelvarDoc& GetDocument() const { return m_document; }
     // The seconds countdown ended with Pause or Stop; taken once.

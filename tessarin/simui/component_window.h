@@ -5,6 +5,7 @@
 #pragma once
 
 #include "components/interface/component.h"
+#include "tessarin/simui/component_commands.h"
 #include "tessarin/simui/frame_paced_update.h"
 
 #include <QDialog>
@@ -21,13 +22,6 @@ class QComboBox;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
-
-// The Components menu's commands.
-enum ComponentCommandId {
-    ID_COMPONENT_DELETE = 32929,
-    ID_COMPONENT_CONNECTIONS = 32930,
-    ID_COMPONENT_PROPERTIES = 32931,
-};
 
 // What a component window needs of the frame that owns it.
 class ComponentWindowHost {
@@ -142,6 +136,6 @@ private:
 // The Components menu's Properties command: the component's page in the
 // property frame, run by run_dialog; the document is marked modified, the
 // component refreshed and its window (when given) laid out again. A component
-// without a page gets message 216.
+// without a page gets IDS_NO_COMPONENT_PROPERTIES.
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
                              const std::function<int(QDialog&)>& run_dialog, QWidget* owner);

@@ -83,11 +83,6 @@ QPoint pin_stub_origin(const KVDevice& device, int pin) {
     return QPoint(left_side(device, pin) ? w + 20 : w + 110, row_top(pin_row(device, pin)));
 }
 
-void DrawPinStates(QPainter& painter, const KVDevice& device) {
-    DrawingTools tools(painter);
-    draw_stubs(painter, device);
-}
-
 void DrawChip(QPainter& painter, const KVDevice& device) {
     DrawingTools tools(painter);
     const int w = GetWidestPinName(device);

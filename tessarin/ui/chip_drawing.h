@@ -20,7 +20,5 @@ QRect GetChipSize(const KVDevice& device);
 QRect GetBottomBand(const KVDevice& device);
 // The whole chip.
 void DrawChip(QPainter& painter, const KVDevice& device);
-// Only the pin stubs with their colours.
-void DrawPinStates(QPainter& painter, const KVDevice& device);
 // The top left corner of pin i's stub (pins from 0).
 QPoint pin_stub_origin(const KVDevice& device, int pin);

@@ -122,7 +122,6 @@ public:
     void AddOutput(const std::string& text);
     QToolButton* line_button(int tag);
     QPlainTextEdit* memo() { return m_memo; }
-    QAction* show_output() { return m_show_output; }
     QAction* program_mode() { return m_program_mode; }
     void read_pic();
     void read_config();

@@ -57,13 +57,6 @@ const CMnemonicSet g_mnemonics;
 
 }  // namespace
 
-int is_pattern_mnemonic(const char* word, std::size_t length) {
-    // A word of at most eight characters without a NUL makes a key of its
-    // own, never 0.
-    if (!word || length == 0 || length > MAX_KEY_LENGTH) return 0;
-    return g_mnemonics.contains(mnemonic_key(word, length)) ? 1 : 0;
-}
-
 int is_pattern_mnemonic_word(const char* text) {
     if (!text) return 0;
     std::uint64_t key = 0;

@@ -17,9 +17,7 @@ inline constexpr int ASM_PATTERN_COUNT = 52;
 // Examined in this order; the first that matches wins.
 extern const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT];
 
-// 1 when the first `length` characters of the word are exactly the mnemonic
-// of one of the patterns (case-sensitive).
-int is_pattern_mnemonic(const char* word, std::size_t length);
-// The same for the word at the text, which ends at a blank, a control
-// character, ';' or the end: one scan where the caller need not measure it.
+// 1 when the word at the text, which ends at a blank, a control character,
+// ';' or the end, is exactly the mnemonic of one of the patterns
+// (case-sensitive).
 int is_pattern_mnemonic_word(const char* text);

@@ -33,9 +33,6 @@ public:
     int advance(const char* message);
     // An error at the line of the last token examined; 0.
     int fail(const char* message);
-    // The built-in cannot be compiled by this build: "<name> is not
-    // available in this build"; 0.
-    int not_available();
     // The argument of an expression: the cursor passes over the '(' (or the
     // current token), the value is compiled as 8 bits into W and the token
     // after the expression (taken to be the ')') is passed. 1 or 0.

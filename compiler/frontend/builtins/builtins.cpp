@@ -368,11 +368,6 @@ int CBuiltinCall::fail(const char* message) {
 
 void CBuiltinCall::append(CLineArrayPtr lines) { append_lines(*m_block->ensure_lines(), std::move(lines), "\r\n", 1); }
 
-int CBuiltinCall::not_available() {
-    report_not_available(m_line, m_name);
-    return 0;
-}
-
 int CBuiltinCall::expression_argument() {
     std::uint16_t width = 8;
     if (!compile_expression_lines(m_block, m_cursor, m_options, 1, 0, 0, &width, 0)) return 0;

@@ -154,8 +154,6 @@ private:
     void enter_registers();
     // Keeps the text of the unit's asm blocks for asm_text_mentions.
     void note_asm_words(const CListNode* first);
-    int parse_function_body(CListNode** cursor, CFunction* function, CListNode* echo_before, CListNode* echo_after,
-                            const CCompileOptions* options, bool is_interrupt, const CParamList& params);
 
     std::uint16_t m_instructions_saved = 0;
     CTarget* m_target;

@@ -150,8 +150,6 @@ public:
     // target's generators, then brings the result to the expression's width.
     void generate(const CCompileOptions* options);
 
-    // The operation list (for tests of the generation step).
-    const std::vector<CExprOp*>& op_list() const { return m_op_list; }
 
 private:
     // A binary level: operands from next, operators from ops.

@@ -23,7 +23,6 @@ public:
     CDefineEntry(const CDefineEntry& other);
     CDefineEntry& operator=(const CDefineEntry&) = delete;
 
-    bool has_kind(std::uint32_t kind) const { return m_kind == kind; }
     bool is_live() const { return m_name.length() != 0; }
 
     CStr m_name;

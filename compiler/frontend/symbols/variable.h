@@ -124,7 +124,6 @@ public:
     // The assembly text of the object's table, starting with its label.
     const CStr& table_text() const { return m_table_text; }
     void set_table_text(const char* text) { m_table_text.assign(text); }
-    void append_table_text(const char* text) { m_table_text.append(text); }
 
     // -1 until the object is first passed as a `const char*` argument.
     std::int16_t pointer_number() const { return m_pointer_number; }

@@ -124,7 +124,6 @@ public:
     COLORREF text_color() const { return m_text_color; }
     void set_text_color(COLORREF colour) { m_text_color = colour; }
     colour_edit::CLineIndex& lines() { return m_lines; }
-    const CUndoRecord& undo_record() const { return m_undo; }
     HFONT font() const { return m_font; }
 
     // Set by the window procedure.

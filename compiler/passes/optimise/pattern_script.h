@@ -80,7 +80,6 @@ public:
     int debug() const { return m_debug; }
     // Rewrites of the last apply_pattern_script.
     int rewrites() const { return m_rewrites; }
-    std::size_t pattern_line_count() const { return m_pattern_lines.size(); }
     const std::string& wildcard(int index) const { return m_wildcards[index]; }
     void clear_wildcards();
 

@@ -41,10 +41,14 @@ class StartupDialog : public app_test::AppFixture {};
 TEST_F(StartupDialog, EachEntryRunsTheCommandOfTheRecentFileItShows) {
     const EntryCase cases[] = {
         {"no recent files", {"", "", "", ""}, 0, tessarin::ID_FILE_OPEN, 1},
-        {"two files, third entry", {"/f/new.tsf", "/f/old.tsf", "", ""}, 2, tessarin::ID_FILE_MRU_FIRST + 1, 3},
-        {"two files, second entry", {"/f/new.tsf", "/f/old.tsf", "", ""}, 1, tessarin::ID_FILE_MRU_FIRST, 3},
-        {"an empty entry shifts no command", {"/f/a.tsf", "", "/f/c.tsf", ""}, 2, tessarin::ID_FILE_MRU_FIRST + 2, 3},
-        {"the last of four", {"/a.tsf", "/b.tsf", "/c.tsf", "/d.tsf"}, 4, tessarin::ID_FILE_MRU_FIRST + 3, 5},
+        {"two files, third entry", {"/f/new.tsf", "/f/old.tsf", "", ""}, 2, tessarin::ID_RECENT_FILE_FIRST + 1, 3},
+        {"two files, second entry", {"/f/new.tsf", "/f/old.tsf", "", ""}, 1, tessarin::ID_RECENT_FILE_FIRST, 3},
+        {"an empty entry shifts no command",
+         {"/f/a.tsf", "", "/f/c.tsf", ""},
+         2,
+         tessarin::ID_RECENT_FILE_FIRST + 2,
+         3},
+        {"the last of four", {"/a.tsf", "/b.tsf", "/c.tsf", "/d.tsf"}, 4, tessarin::ID_RECENT_FILE_FIRST + 3, 5},
     };
     for (const EntryCase& c : cases) {
         for (int i = 0; i < RecentFileList::SIZE; ++i) {
@@ -203,7 +207,7 @@ TEST(HelpContexts, AttachedComponentEntriesShareTheFirstOnesTopic) {
         {tessarin::ID_ATTACHED_COMPONENT_FIRST + 7, 98411},
         {tessarin::ID_VIEW_ATTACHED_COMPONENTS - 1, 98411},
         {tessarin::ID_VIEW_ATTACHED_COMPONENTS, 98462},
-        {tessarin::ID_SIM_GO, 65536 + 32783},
+        {tessarin::ID_SIM_RUN, 65536 + 32783},
     };
     for (const auto& [command, context] : cases) EXPECT_EQ(tessarin::command_help_context(command), context) << command;
 }

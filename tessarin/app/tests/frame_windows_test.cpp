@@ -92,7 +92,7 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
     Start("16F877");
     doc().get_variables().AddVariable("b");
     doc().get_variables().AddVariable("A");
-    for (int id : {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK, tessarin::ID_VIEW_ANALOGUE})
+    for (int id : {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK, tessarin::ID_VIEW_ANALOGUE_INPUTS})
         EXPECT_FALSE(frame().query_command(id).enabled) << id << " only while simulating";
 
     // The PIC window is the chip's drawing, shown and hidden by its entry.
@@ -125,7 +125,7 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
     const Case cases[] = {
         {tessarin::ID_VIEW_VARIABLES, &frame().get_variables_window()},
         {tessarin::ID_VIEW_CALL_STACK, &frame().get_call_stack_window()},
-        {tessarin::ID_VIEW_ANALOGUE, &frame().get_analogue_window()},
+        {tessarin::ID_VIEW_ANALOGUE_INPUTS, &frame().get_analogue_window()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -140,7 +140,7 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
         EXPECT_EQ(checked(c.id), before);
     }
     // Shown from the menu, the Analogue window has a row per ADC channel.
-    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE_INPUTS));
     EXPECT_EQ(frame().get_analogue_window().row_count(), doc().GetDevice()->GetADCCount());
     EXPECT_GT(frame().get_analogue_window().row_count(), 0);
 
@@ -293,7 +293,7 @@ TEST_F(FrameWindows, RunInTheFrameFillsTheWindowsTheViewMenuShows) {
     auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
 
-    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     ::VariablesWindow& variables = frame().get_variables_window();
     ::CallStackWindow& call_stack = frame().get_call_stack_window();
     ASSERT_TRUE(RunUntil([&] { return doc().get_variables().GetVariableValue("x") >= 5; }));

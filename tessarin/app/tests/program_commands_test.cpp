@@ -73,11 +73,11 @@ const std::vector<DisablingRule>& Rules() {
           tessarin::ID_EDIT_PASTE,
           tessarin::ID_EDIT_DELETE,
           tessarin::ID_ICON_PROPERTIES,
-          tessarin::ID_ICON_CUT,
-          tessarin::ID_ICON_COPY,
-          tessarin::ID_ICON_PASTE,
-          tessarin::ID_ICON_DELETE,
-          tessarin::ID_ICON_PROPERTIES_POPUP,
+          tessarin::ID_POPUP_CUT,
+          tessarin::ID_POPUP_COPY,
+          tessarin::ID_POPUP_PASTE,
+          tessarin::ID_POPUP_DELETE,
+          tessarin::ID_POPUP_PROPERTIES,
           tessarin::ID_MACRO_NEW,
           tessarin::ID_MACRO_EDIT,
           tessarin::ID_MACRO_DESCRIPTION,
@@ -104,17 +104,17 @@ const std::vector<DisablingRule>& Rules() {
          }(),
          [](const ProgramState& s) { return s.simulating; }},
         {"Cut, Copy and Delete need selected icons",
-         {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_DELETE, tessarin::ID_ICON_CUT,
-          tessarin::ID_ICON_COPY, tessarin::ID_ICON_DELETE},
+         {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_DELETE, tessarin::ID_POPUP_CUT,
+          tessarin::ID_POPUP_COPY, tessarin::ID_POPUP_DELETE},
          [](const ProgramState& s) { return s.selected_icons == 0; }},
         {"Properties needs exactly one selected icon",
-         {tessarin::ID_ICON_PROPERTIES, tessarin::ID_ICON_PROPERTIES_POPUP},
+         {tessarin::ID_ICON_PROPERTIES, tessarin::ID_POPUP_PROPERTIES},
          [](const ProgramState& s) { return s.selected_icons != 1; }},
         {"Paste needs Tessarin icons on the clipboard",
-         {tessarin::ID_EDIT_PASTE, tessarin::ID_ICON_PASTE},
+         {tessarin::ID_EDIT_PASTE, tessarin::ID_POPUP_PASTE},
          [](const ProgramState& s) { return !s.clipboard_has_icons; }},
         {"Toggle Breakpoint needs selected icons, or a paused simulation on a selectable icon",
-         {tessarin::ID_TOGGLE_BREAKPOINT, tessarin::ID_ICON_TOGGLE_BREAKPOINT},
+         {tessarin::ID_TOGGLE_BREAKPOINT, tessarin::ID_POPUP_BREAKPOINT},
          [](const ProgramState& s) {
              return s.simulating ? !(s.paused && s.current_selectable) : s.selected_icons == 0;
          }},
@@ -122,7 +122,7 @@ const std::vector<DisablingRule>& Rules() {
          {tessarin::ID_MACRO_EDIT},
          [](const ProgramState& s) { return s.macros < 2; }},
         {"Go, Step Into and Step Over act when no simulation runs or it is halted",
-         {tessarin::ID_SIM_GO, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER},
+         {tessarin::ID_SIM_RUN, tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER},
          [](const ProgramState& s) { return s.simulating && !s.paused; }},
         {"Pause needs a simulation that is not halted",
          {tessarin::ID_SIM_PAUSE},
@@ -135,7 +135,7 @@ const std::vector<DisablingRule>& Rules() {
          {tessarin::ID_VIEW_VARIABLES, tessarin::ID_VIEW_CALL_STACK},
          [](const ProgramState& s) { return !s.simulating; }},
         {"Analogue Inputs needs a simulation on a chip with ADC channels",
-         {tessarin::ID_VIEW_ANALOGUE},
+         {tessarin::ID_VIEW_ANALOGUE_INPUTS},
          [](const ProgramState& s) { return !s.simulating || s.adc_channels == 0; }},
         {"The Components Toolbox entry needs a registered component",
          {tessarin::ID_VIEW_COMPONENTS_TOOLBOX},
@@ -254,7 +254,7 @@ protected:
         doc().SetModifiedFlag(true);
         answers = {platform::ANSWER_CANCEL};
         // A copy shows on an empty clipboard.
-        if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_ICON_COPY)
+        if (command == tessarin::ID_EDIT_COPY || command == tessarin::ID_POPUP_COPY)
             QGuiApplication::clipboard()->clear();
         frame().update_command_ui();
     }
@@ -306,7 +306,7 @@ protected:
             }
             if (ids.empty()) return;
             std::stable_partition(ids.begin(), ids.end(), [](int id) {
-                return id != tessarin::ID_SIM_GO && id != tessarin::ID_SIM_STOP && id != tessarin::ID_APP_EXIT;
+                return id != tessarin::ID_SIM_RUN && id != tessarin::ID_SIM_STOP && id != tessarin::ID_APP_EXIT;
             });
             for (int id : ids) {
                 walked.insert(id);
@@ -406,7 +406,7 @@ TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
         QMenu* menu = view().last_context_menu();
         ASSERT_NE(menu, nullptr) << id;
         for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == tessarin::ID_ICON_PROPERTIES_POPUP || action->text() == "Pr&operties...") {
+            if (action->data().toInt() == tessarin::ID_POPUP_PROPERTIES || action->text() == "Pr&operties...") {
                 action->trigger();
                 break;
             }

@@ -1,6 +1,6 @@
 // One route for every command: view, document, child frame, main frame,
 // application; update handlers decide enabled and checked for menus, toolbar,
-// accelerators and context menus; a handler that throws gives message 283.
+// accelerators and context menus; a handler that throws gives IDS_UNEXPECTED_PROBLEM.
 #include "app_test_support.h"
 #include "scripted_view.h"
 
@@ -111,7 +111,7 @@ struct StateCase {
 
 TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState) {
     using namespace tessarin;
-    view_states = {{ID_EDIT_CUT, {false, false}}, {ID_TOGGLE_BREAKPOINT, {true, true}}, {ID_ICON_CUT, {true, false}}};
+    view_states = {{ID_EDIT_CUT, {false, false}}, {ID_TOGGLE_BREAKPOINT, {true, true}}, {ID_POPUP_CUT, {true, false}}};
     const StateCase cases[] = {
         {"no document", ID_FILE_NEW, true, false},
         {"no document", ID_FILE_SAVE, false, false},
@@ -128,7 +128,7 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         {"document", ID_VIEW_COMPONENTS_TOOLBOX, false, false},
         {"document", ID_EDIT_CUT, false, false},
         {"document", ID_TOGGLE_BREAKPOINT, true, true},
-        {"document", ID_SIM_GO, true, false},
+        {"document", ID_SIM_RUN, true, false},
         {"document", ID_SIM_STOP, false, false},
         {"simulating", tessarin::ID_INSERT_INPUT, false, false},
         {"simulating", ID_TARGET_PIC, false, false},
@@ -170,7 +170,7 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
 
 TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndContextMenus) {
     using namespace tessarin;
-    view_states = {{ID_EDIT_COPY, {true, false}}, {ID_ICON_DELETE, {false, false}}, {ID_ICON_COPY, {true, false}}};
+    view_states = {{ID_EDIT_COPY, {true, false}}, {ID_POPUP_DELETE, {false, false}}, {ID_POPUP_COPY, {true, false}}};
     auto app = start_with_document();
     CMainFrame& frame = *app->get_main_frame();
     ASSERT_EQ(views.size(), 1u);
@@ -185,8 +185,8 @@ TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndCont
     QAction* remove = nullptr;
     QAction* copy = nullptr;
     for (QAction* action : icons->actions()) {
-        if (action->data().toInt() == ID_ICON_DELETE) remove = action;
-        if (action->data().toInt() == ID_ICON_COPY) copy = action;
+        if (action->data().toInt() == ID_POPUP_DELETE) remove = action;
+        if (action->data().toInt() == ID_POPUP_COPY) copy = action;
     }
     ASSERT_NE(remove, nullptr);
     ASSERT_NE(copy, nullptr);
@@ -196,7 +196,7 @@ TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndCont
     EXPECT_EQ(views[0]->log, (std::vector<std::string>{"command 57634", "command 57634", "command 32933"}));
 
     // A hovered entry's prompt shows in the status bar.
-    frame.menu_action(ID_SIM_GO)->hover();
+    frame.menu_action(ID_SIM_RUN)->hover();
     EXPECT_EQ(frame.status_prompt(), "Start the flowchart simulation");
     frame.toolbar_action(ID_FILE_SAVE)->hover();
     EXPECT_EQ(frame.status_prompt(), "Save the flowchart");

@@ -58,7 +58,7 @@ protected:
 TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     Start();
     for (int i = 0; i < 40; ++i) doc().GetMainMacro()->InsertAtEnd(calculation({"x = x + 3"}));
-    ASSERT_TRUE(frame().query_command(tessarin::ID_SIM_GO).enabled);
+    ASSERT_TRUE(frame().query_command(tessarin::ID_SIM_RUN).enabled);
     EXPECT_FALSE(frame().query_command(tessarin::ID_SIM_STOP).enabled);
 
     // Each step's icon is followed in the frame's own flowchart window.
@@ -72,7 +72,7 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
         in_frame = in_frame && simulation().Screen().current_view() == main_view();
     });
     watch.start(1);
-    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     EXPECT_TRUE(control().IsSimulating());
     EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_STOP).enabled);
     save_picture(frame(), "frame_simulating");
@@ -81,7 +81,7 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     EXPECT_TRUE(Shown("Simulation complete."));
     EXPECT_FALSE(seen.empty());
     EXPECT_TRUE(in_frame);
-    EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_GO).enabled);
+    EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_RUN).enabled);
 }
 
 TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
@@ -116,7 +116,7 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
 
     // Running free again, Stop with a tick already queued runs no step.
     const std::uint8_t paused_at = x();
-    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     ASSERT_TRUE(RunUntil([&] { return x() != paused_at; }));
     const std::uint8_t before = x();
     simulation().Queue().Post(SimMessage::Tick, control().get_timer_id());
@@ -138,7 +138,7 @@ TEST_F(FrameSimulationTest, ABreakpointHaltShowsTheValuesAsAPauseDoes) {
     control().set_window_remembered(KVSimObserver::VariablesWindow, true);
     control().set_window_remembered(KVSimObserver::CallStackWindow, true);
 
-    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     ASSERT_TRUE(RunUntil([&] { return control().IsSimulationHalted(); }));
     settle();
     EXPECT_EQ(simulation().current_icon(), stop_here);

@@ -226,7 +226,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
             EXPECT_EQ(last_argument("prog"), files + ".HEX");
         }
         EXPECT_TRUE(Enabled(tessarin::ID_COMPILE_TO_PIC));
-        EXPECT_TRUE(Enabled(tessarin::ID_SIM_GO));
+        EXPECT_TRUE(Enabled(tessarin::ID_SIM_RUN));
     }
 }
 
@@ -264,7 +264,7 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     // toolbar too; the others stay as they were.
     frame().update_command_ui();
     for (int id :
-         {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS, tessarin::ID_SIM_GO,
+         {tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS, tessarin::ID_SIM_RUN,
           tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER, tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE,
           tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN, tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
         SCOPED_TRACE(id);

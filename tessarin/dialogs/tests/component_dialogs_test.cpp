@@ -59,12 +59,14 @@ class ComponentDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        install_property_dialogs();
+        install_property_editor(&property_dialogs);
     }
     void TearDown() override {
         document.reset();
+        install_property_editor(nullptr);
         DialogTest::TearDown();
     }
+    IconPropertyDialogs property_dialogs;
 
     TestComponent* attach_test(const std::string& type, int instance, int pins = 2) {
         auto component = std::make_unique<TestComponent>();

@@ -49,9 +49,13 @@ class IconDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        install_property_dialogs();
+        install_property_editor(&property_dialogs);
         document = new_document();
         for (const char* name : {"A", "B", "COUNT"}) document->get_variables().AddVariable(name);
+    }
+    void TearDown() override {
+        install_property_editor(nullptr);
+        DialogTest::TearDown();
     }
     // Opens the icon's properties; the script fills the dialog and presses
     // OK (the answer is then whether it closed) or Cancel.
@@ -72,8 +76,24 @@ protected:
         });
         return icon.EditProperties(*document);
     }
+    IconPropertyDialogs property_dialogs;
     std::unique_ptr<CKelvarDoc> document;
 };
+
+// What the application installs at start-up, asked for with nothing
+// installed, stops the program with the reason instead of answering "no".
+TEST(IconDialogDeathTest, PropertiesAndHelpAskedWithNothingInstalledAreProgrammingErrors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    KVInputCmd input;
+    CKelvarDoc document(ZEK_BIN_DIR);
+    EXPECT_DEATH(input.EditProperties(document),
+                 "tessarin: programming error: an icon's properties were asked for with no property editor installed");
+    const auto saved = dialog_hooks();
+    dialog_hooks().show_help = nullptr;
+    EXPECT_DEATH(show_dialog_help(100),
+                 "tessarin: programming error: a dialog's help was asked for with no help installed");
+    dialog_hooks() = saved;
+}
 
 TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelected) {
     KVCalculationCmd icon;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -124,8 +125,20 @@ TEST(StringHelpers, SplitSortAndLetters) {
     SplitString("", ",", parts);
     EXPECT_TRUE(parts.empty());
     std::vector<std::string> names{"b", "B", "a"};
-    EXPECT_GE(SortStrings(names), 0);
+    SortStrings(names);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
+    // With a comparison that ignores case, names equal under it keep the
+    // order they came in.
+    const auto ignoring_case = [](const std::string& a, const std::string& b) {
+        const auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        return CompareStrings(lower(a), lower(b));
+    };
+    names = {"b", "a", "B", "A", "c"};
+    SortStrings(names, ignoring_case);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "A", "b", "B", "c"}));
     EXPECT_TRUE(IsAllLetters("Abc"));
     EXPECT_FALSE(IsAllLetters(""));
     EXPECT_FALSE(IsAllLetters("a1"));

@@ -197,7 +197,7 @@ TEST_F(HostFixture, TheFiftySecondComponentIsRefused) {
     new_document();
     define(CLASS_A, "A", digital({}));
     for (int i = 0; i < tessarin_host::MAX_ATTACHED_COMPONENTS; ++i) ASSERT_NE(Add(CLASS_A), nullptr) << i;
-    EXPECT_EQ(host.menu().Items().back().command, tessarin_host::LAST_ATTACHED_COMMAND);
+    EXPECT_EQ(host.menu().Items().back().command, tessarin_host::ID_ATTACHED_COMPONENT_LAST);
     const std::size_t made = factory.made.size();
     EXPECT_EQ(Add(CLASS_A), nullptr);
     EXPECT_EQ(factory.made.size(), made);

@@ -52,7 +52,7 @@ TEST_F(ComponentWindows, FirstShowLaysOutAtTheTopRightAndMovesAndClosesMarkTheDo
     // The attached-components entry shows it again, where it was put.
     const QPoint moved = window->pos();
     c.document.SetModifiedFlag(false);
-    ASSERT_TRUE(c.frame->on_command(tessarin_host::FIRST_ATTACHED_COMMAND));
+    ASSERT_TRUE(c.frame->on_command(tessarin_host::ID_ATTACHED_COMPONENT_FIRST));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), moved);
     EXPECT_TRUE(c.document.IsModified());
@@ -184,7 +184,7 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
     }
     EXPECT_NE(window->width(), narrow_width);
 
-    // A component whose class has no page: message 216, nothing changes.
+    // A component whose class has no page: IDS_NO_COMPONENT_PROPERTIES, nothing changes.
     auto fake = std::make_unique<PinComponent>();
     fake->pins = {fake::Pin{}};
     c.document.AddComponent(std::move(fake), "Fake", 1);

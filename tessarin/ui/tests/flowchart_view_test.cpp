@@ -286,6 +286,7 @@ TEST(FlowchartView, DoubleClickAsksTheIconForItsPropertiesAndTheAnswerMarksTheDo
         w.click(w.centre(*chart.b));
         QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.b));
         EXPECT_EQ(chart.a->requests, 1);
+        EXPECT_EQ(w.properties.requests, 1);
     }
 }
 

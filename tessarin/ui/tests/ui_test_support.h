@@ -42,10 +42,22 @@ inline void keep_picture(const QImage& image, const std::string& name) {
 }
 
 // A window with the toolbox on the left and a view of the flowline.
+// The icons' property dialogs as the application installs them: here each
+// request is counted and answered no.
+class CountingPropertyEditor : public IconPropertyEditor {
+public:
+    bool EditProperties(KVCommand&, CKelvarDoc&) override {
+        ++requests;
+        return false;
+    }
+    int requests = 0;
+};
+
 class ViewWindow {
 public:
     explicit ViewWindow(KVFlowline& flowline, QSize size = QSize(700, 520)) {
         ensure_application();
+        install_property_editor(&properties);
         document = std::make_unique<CKelvarDoc>(ZEK_BIN_DIR);
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
@@ -63,6 +75,10 @@ public:
         view->setFocus();
         QApplication::processEvents();
     }
+
+    ~ViewWindow() { install_property_editor(nullptr); }
+    ViewWindow(const ViewWindow&) = delete;
+    ViewWindow& operator=(const ViewWindow&) = delete;
 
     QWidget* viewport() const { return view->viewport(); }
     // What the view shows now.
@@ -84,6 +100,7 @@ public:
         QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    CountingPropertyEditor properties;
     RecordingRequests requests;
     std::unique_ptr<CKelvarDoc> document;
     std::unique_ptr<QWidget> window;

@@ -2,6 +2,7 @@
 // every form of new and delete the program can call, through one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -135,6 +136,7 @@ TEST(ZekwHeap, BlocksFreedOnAnotherThreadServeThatThread) {
         }
     });
     maker.join();
+    const std::vector<void*> freed = made;
     std::thread freer([&] {
         for (void* block : made) ::operator delete(block);
         for (int i = 0; i < 1000; ++i) {
@@ -144,6 +146,12 @@ TEST(ZekwHeap, BlocksFreedOnAnotherThreadServeThatThread) {
         }
     });
     freer.join();
+    // The freeing thread's new blocks are the very blocks it freed.
+    std::vector<void*> served = made;
+    std::sort(served.begin(), served.end());
+    std::vector<void*> expected = freed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(served, expected);
     for (void* block : made) ::operator delete(block);
 }
 
