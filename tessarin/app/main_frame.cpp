@@ -454,7 +454,7 @@ void CMainFrame::build_toolbar() {
     const std::map<int, QStyle::StandardPixmap> pictures = {
         {ID_FILE_NEW, QStyle::SP_FileIcon},          {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
         {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion},
-        {ID_SIM_RUN, QStyle::SP_MediaPlay},           {ID_SIM_PAUSE, QStyle::SP_MediaPause},
+        {ID_SIM_RUN, QStyle::SP_MediaPlay},          {ID_SIM_PAUSE, QStyle::SP_MediaPause},
         {ID_SIM_STOP, QStyle::SP_MediaStop},         {ID_SIM_STEP_INTO, QStyle::SP_ArrowDown},
         {ID_SIM_STEP_OVER, QStyle::SP_ArrowRight},
     };

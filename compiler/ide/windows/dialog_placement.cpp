@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStyle>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 
 #include "compiler/ide/settings/settings_file.h"
+#include "widgets/window_fit.h"
 
 namespace {
 
@@ -35,20 +33,6 @@ protected:
     }
 };
 
-// Buttons and icon of a title bar, in title-bar heights: the icon, minimise,
-// maximise and close, and a margin on each side.
-constexpr int TITLE_BAR_CELLS = 5;
-
-void widen(QWidget& window) {
-    const int need = title_width(window);
-    if (window.width() >= need) return;
-    if (window.minimumWidth() == window.maximumWidth())
-        window.setFixedWidth(need);
-    else
-        window.setMinimumWidth(need);
-    window.resize(need, window.height());
-}
-
 // Widens each dialog as it is shown, before it is placed.
 class CTitleFit : public QObject {
 public:
@@ -63,23 +47,16 @@ protected:
             // A message box sizes itself when it is shown: widened after that.
             QPointer<QMessageBox> shown(box);
             QTimer::singleShot(0, box, [shown] {
-                if (shown) widen(*shown);
+                if (shown) widgets::fit_to_title(*shown);
             });
         } else if (qobject_cast<QDialog*>(window)) {
-            widen(*window);
+            widgets::fit_to_title(*window);
         }
         return false;
     }
 };
 
 }  // namespace
-
-int title_width(const QWidget& window) {
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const int bar = std::max(16, window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + TITLE_BAR_CELLS * bar;
-}
 
 void fit_dialogs_to_titles(QObject* owner) { qApp->installEventFilter(new CTitleFit(owner)); }
 

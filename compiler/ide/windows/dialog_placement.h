@@ -7,12 +7,9 @@ class QDialog;
 class QObject;
 class QWidget;
 
-// The width a window needs to show its whole title in its title bar: the
-// title in a bold face of the application's font, with room for the window's
-// icon and its buttons.
-int title_width(const QWidget& window);
-// From now on every dialog and message box of the application is widened to
-// its title_width when it is shown narrower. The watch lives as long as owner.
+// From now on every dialog and message box of the application is kept wide
+// enough for its whole title (widgets::fit_to_title) from the time it is
+// shown. The watch lives as long as owner.
 void fit_dialogs_to_titles(QObject* owner);
 
 // When [Appearance] CenterDlg (default 1) is not 0, the dialog is moved to the

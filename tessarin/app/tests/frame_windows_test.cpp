@@ -184,7 +184,7 @@ TEST_F(FrameWindows, AWindowThatGrowsAfterItWasPlacedStaysOnTheScreen) {
     settle();
     QWidget& analogue = frame().get_analogue_window();
     if (!analogue.isVisible()) {
-        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE_INPUTS));
     }
     settle();
     ASSERT_TRUE(analogue.isVisible());

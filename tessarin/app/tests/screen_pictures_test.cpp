@@ -171,7 +171,7 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
     app_test::AppFixture::settle();
     // The Analogue window opens from the View menu.
     if (!frame().get_analogue_window().isVisible()) {
-        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE));
+        ASSERT_TRUE(frame().Execute(tessarin::ID_VIEW_ANALOGUE_INPUTS));
     }
     app_test::AppFixture::settle();
 

@@ -116,7 +116,7 @@ TEST_F(UserWindows, F1OnAHighlightedMenuCommandOpensItsTopic) {
     EXPECT_GE(topics.size(), 55u);
     EXPECT_TRUE(topics.count(tessarin::HELP_COMMAND_BASE + tessarin::ID_ATTACHED_COMPONENT_FIRST));
     EXPECT_TRUE(topics.count(tessarin::HELP_COMMAND_BASE + tessarin::ID_ZOOM_50));
-    EXPECT_TRUE(topics.count(tessarin::HELP_COMMAND_BASE + tessarin::ID_ICON_TOGGLE_BREAKPOINT));
+    EXPECT_TRUE(topics.count(tessarin::HELP_COMMAND_BASE + tessarin::ID_POPUP_BREAKPOINT));
     // F1 in the frame itself still opens the contents.
     help_shown.clear();
     QTest::keyClick(&frame(), Qt::Key_F1);
@@ -147,8 +147,8 @@ TEST_F(UserWindows, ToolbarPicturesDifferFromEachOtherAndFromTheWrongOnes) {
     for (QStyle::StandardPixmap wrong :
          {QStyle::SP_DriveFDIcon, QStyle::SP_TrashIcon, QStyle::SP_FileDialogNewFolder, QStyle::SP_DialogSaveButton}) {
         const QImage other = style.standardIcon(wrong).pixmap(16, 16).toImage();
-        for (int command :
-             {tessarin::ID_EDIT_CUT, tessarin::ID_EDIT_COPY, tessarin::ID_EDIT_PASTE, tessarin::ID_FILE_PRINT}) {
+        for (int command : {int(tessarin::ID_EDIT_CUT), int(tessarin::ID_EDIT_COPY), int(tessarin::ID_EDIT_PASTE),
+                            int(tessarin::ID_FILE_PRINT)}) {
             EXPECT_NE(picture_of(*frame().toolbar_action(command)), other) << command;
         }
     }
@@ -227,7 +227,7 @@ TEST_F(UserWindows, BreakpointIconIsScrolledClearOfTheFloatingWindows) {
     }
     ASSERT_NE(target, nullptr) << "an icon lies under the Variables window";
     target->SetBreakpoint(true);
-    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_GO));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     ASSERT_TRUE(RunUntil([this] { return app->get_frame_simulation()->is_paused(); }));
     settle();
     ASSERT_EQ(app->get_frame_simulation()->current_icon(), target);

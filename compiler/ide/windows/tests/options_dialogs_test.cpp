@@ -23,6 +23,7 @@
 #include "compiler/ide/windows/options_dialogs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
+#include "widgets/window_checks.h"
 
 namespace {
 
@@ -599,18 +600,14 @@ TEST_F(OptionsDialogs, CompileOptionsBrowseForTheIncludeAndShowTheStartInHex) {
 }
 
 // Every dialog of the environment at the default font: its title fits the
-// title bar (the title in bold with room for the icon and three buttons),
-// and no label, button or field is cut. Each is saved for people to look at.
+// title bar as the style draws it, and no label, button or field is cut. Each is saved for people to look at.
 TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     state.current_chip = find_device_by_name("SX28AC");
     frame->open_file(make_file("a.c", "int a;\n"));
     settle();
     auto check = [this](QDialog& d, const std::string& shot) {
         SCOPED_TRACE(d.windowTitle().toStdString());
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        const int buttons_and_icon = 4 * 20;
-        EXPECT_GE(d.frameGeometry().width(), QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + buttons_and_icon);
+        EXPECT_TRUE(widgets::title_fits_frame(d)) << d.width();
         for (QWidget* child : d.findChildren<QWidget*>()) {
             if (!child->isVisibleTo(&d)) continue;
             if (!qobject_cast<QLabel*>(child) && !qobject_cast<QAbstractButton*>(child) &&
