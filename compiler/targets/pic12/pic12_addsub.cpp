@@ -142,7 +142,7 @@ void sum_without_wide_code(CGenLines& out, CExprOp* a, CExprOp* b) {
 }
 
 // Both operands 8-bit: W = a - b.
-void difference8(CTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
+void difference8(CTargetEmitters& target, CGenLines& out, CExprOp* a, CExprOp* b) {
     std::string buffer;
     if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
         // A constant from a folded sub-expression meets another: the

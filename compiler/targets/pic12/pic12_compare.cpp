@@ -192,8 +192,8 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
 }
 
 // The shared frame of the two relations: borrow gives a < b, else a >= b.
-void relation(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
-              bool borrow) {
+void relation(CTargetOperations& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width,
+              std::int32_t line, bool borrow) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);
     CGenLines out(result, at, line);

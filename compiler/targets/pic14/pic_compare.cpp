@@ -27,7 +27,7 @@ namespace {
 const std::string STORE_NEW = std::string("\tmovwf ") + TMP_NEW;
 
 // The shared body of the two relational comparisons.
-void compare(CTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
+void compare(CTargetOperations& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
              bool borrow) {
     std::uint16_t at = target.append_increment(a, result, 0);
     at = target.append_increment(b, result, at);

@@ -188,8 +188,8 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
 
 enum class ShiftKind { LEFT, RIGHT, LEFT_ASSIGN, RIGHT_ASSIGN };
 
-void shift(CTarget& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width, std::int32_t line,
-           ShiftKind kind) {
+void shift(CTargetOperations& target, CExprOp* op1, CExprOp* op2, CExprOp* result, std::uint16_t width,
+           std::int32_t line, ShiftKind kind) {
     std::uint16_t at = target.append_increment(op1, result, 0);
     at = target.append_increment(op2, result, at);
     const bool assign = kind == ShiftKind::LEFT_ASSIGN || kind == ShiftKind::RIGHT_ASSIGN;
