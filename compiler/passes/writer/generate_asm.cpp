@@ -69,7 +69,9 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     CCompileOptions defaults;
     init_compile_options(&defaults);
     const CCompileOptions& options = options_given ? *options_given : defaults;
-    CTarget* target = compiler.target();
+    // Of the target the writer asks only the file around the code and the
+    // final pass.
+    CTargetOutput* target = compiler.target();
 
     // The program's variables join the outermost scope, where placement finds them.
     if (compiler.table()) compiler.table()->merge_variables(&compiler.program_variables());
@@ -86,6 +88,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     target->write_banner(file);
     target->write_include(file, options.m_include_file);
     target->write_variables_header(file, device_state().ram_map->first_register());
+    const std::uint32_t family = compiler.target()->family();
     file.add_line(TMP_VARS_MARKER);
 
     // Every function's code gets its end label before calls are counted.
@@ -167,8 +170,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // The 12-bit core's call reaches only the first half of a code page: its
     // calls always go through the entry stubs near the reset vector.
     const CDeviceInfo* chip = &current_chip();
-    const bool paged =
-        target->family() != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
+    const bool paged = family != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
     if (paged) write_entry_stubs(file, compiler, options);
     write_cycle_counted_routines(file, compiler, options);
     write_const_dispatcher(file, compiler);
@@ -179,7 +181,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     write_functions(file, compiler, options, paged ? "__code" : nullptr);
 
     // The SX's native constant tables, then the end of the file.
-    if (options.m_native_const_sx && target->family() == FAMILY_SX) write_data_tables(file, compiler);
+    if (options.m_native_const_sx && family == FAMILY_SX) write_data_tables(file, compiler);
     if (main_function) target->write_end(file);
 
     // The whole program is here: an extern variable still without a
@@ -188,7 +190,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (report_state().had_errors) return fail(output_path);
 
     // The built-in peephole rules, before the temporaries are numbered.
-    compiler.add_instructions_saved(builtin_peephole(file, target->family(), options.m_opt_level));
+    compiler.add_instructions_saved(builtin_peephole(file, family, options.m_opt_level));
 
     // Temporaries and RAM.
     number_temporaries(file, records);
@@ -200,10 +202,10 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (current_chip().family == FAMILY_SX) bank_banked_temporaries(file, compiler);
 
     // Jumps to jumps go straight to their end, unless optimising is off.
-    if (options.m_opt_level != 0) thread_jumps(file, target->family());
+    if (options.m_opt_level != 0) thread_jumps(file, family);
 
     // The pattern scripts, then the target's final pass over the file.
-    apply_pattern_scripts(file, target->family());
+    apply_pattern_scripts(file, family);
     target->post_proceed(file, options);
 
     // A C label is an assembly label: it must not take a name the file

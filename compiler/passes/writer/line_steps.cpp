@@ -93,7 +93,7 @@ CListNode* delete_line(CAsmLineList& list, CListNode* node) {
 }
 
 void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompileOptions& options) {
-    CTarget* target = compiler.target();
+    CTargetLayout* target = compiler.target();
     static const char FSR_BANK[] = "\tbankfsr ";
     CListNode* node = next_node(&file);
     while (node) {
@@ -153,7 +153,7 @@ bool is_sx_skip(const char* line) {
 }  // namespace
 
 void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
-    CTarget* target = compiler.target();
+    CTargetLayout* target = compiler.target();
     std::string known;                  // the bank line the code has selected (empty: none seen)
     std::string selected;               // the bank line in force here, when a temporary's moved it off `known`
     std::string restore;                // the line that gives the code its bank back, once a temporary is done
@@ -200,7 +200,7 @@ void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
 }
 
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
-    CTarget* target = compiler.target();
+    CTargetLayout* target = compiler.target();
     const bool sx_chip = current_chip().family == FAMILY_SX;
     const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
     CListNode* node = next_node(&file);
