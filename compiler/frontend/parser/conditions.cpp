@@ -130,7 +130,7 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
 
 int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside, const CCompileOptions* options,
                             const char* false_label) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     const int level = options ? options->m_opt_level : 2;
     CLineArrayPtr lines;
     int saved = 0;

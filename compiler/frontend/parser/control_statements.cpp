@@ -29,7 +29,7 @@ std::string fresh_label(CBlock* block) { return std::string(block->new_label());
 void add_label_line(CBlock* block, const std::string& label) { block->add_code_line(label.c_str()); }
 
 void add_goto(CBlock* block, const char* label) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     std::string line;
     target->line_goto(label, line);
     block->add_code_line(line.c_str());
@@ -63,7 +63,7 @@ void copy_labels(CValueStack& from, CValueStack& to) {
 }
 
 void add_goto_if_zero(CBlock* block, const char* label, std::uint16_t width) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     if (width == 16) block->add_code_line(tmp_control_line(1).c_str());
     append_lines(*block->ensure_lines(), target->emit_goto_if_zero(label, width != 8), nullptr, 1);
 }
@@ -231,7 +231,7 @@ int compile_controlled_body(CFunctionBody* block, CListNode** cursor, const CCom
 }
 
 int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     const int line = token_line(*cursor, 0);
     const std::string false_label = fresh_label(block);
     CListNode* open = peek_next_token(*cursor);
@@ -451,7 +451,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
             report_error(name->m_line, "Operation can not be used by const variable");
             return 0;
         }
-        CTarget* target = current_target();
+        CTargetEmitters* target = current_target();
         append_lines(*block->ensure_lines(),
                      op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
                                   : target->emit_decrement(v->table_name(), v->bit_width()),
@@ -471,7 +471,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
 int compile_case(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, const char* exit_label,
                  const char* next_test, CStr* body_label, std::uint16_t width, int is_default, int* ended_in_jump) {
     *ended_in_jump = 0;
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     if (!*cursor) {
         report_error(0, "Unexpected end of file");
         return 0;

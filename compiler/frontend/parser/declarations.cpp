@@ -54,7 +54,7 @@ void add_instructions_saved(int n) { current_compiler().add_instructions_saved(n
 // The element texts of a RAM array initialiser: the load of the value and
 // its store into element index.
 void set_array_element(CInitScalarVariable* array, int index, std::uint16_t value) {
-    CTarget* target = current_target();
+    CTargetEmitters* target = current_target();
     std::string load;
     target->line_load_const(value, load);
     array->set_value_text(with_line_end(load).c_str(), 2 * index);
@@ -330,7 +330,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 }
 
 int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
         if (equals != 1) return equals ? 1 : 0;

@@ -110,7 +110,7 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
         if (name[0] == '_') {
             if (const CFunction* f = current_compiler().find_function(name + 1)) {
                 auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-                CTarget* target = current_target();
+                CTargetControlFlow* target = current_target();
                 std::string call;
                 target->line_call(f->decorated_name(), call);
                 r->lines.at(0)->assign(call.c_str());
@@ -220,7 +220,7 @@ void CExpression::build_op_list(CExprNode* root) {
 }
 
 bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptions& options, bool is_root) {
-    CTarget* target = current_target();
+    CTargetOperations* target = current_target();
     const std::uint16_t w = m_width;
     const std::int32_t line = m_line;
     const std::int32_t code = r->opcode;
@@ -344,7 +344,7 @@ void CExpression::generate(const CCompileOptions* options_in) {
 }
 
 void CExpression::finish_lone_operand(CExprOp* op) {
-    CTarget* target = current_target();
+    CTargetEmitters* target = current_target();
     // The operand's own lines (its name) are replaced: collect, then write.
     std::vector<std::string> out;
     auto take = [&out](const CLineArrayPtr& lines) {
@@ -410,7 +410,7 @@ void CExpression::adjust_width(CExprOp* op) {
         return;
     }
     if (m_width == 16 && op->width == 8) {
-        CTarget* target = current_target();
+        CTargetEmitters* target = current_target();
         CRecordLines out(op->lines);
         out.add(target->emit_clear_var(TMP_NEW, 0));
         out.add(tmp_control_line(-1));

@@ -48,7 +48,7 @@ CVariable* match_decrement(CListNode* start, CBlock* block, std::uint32_t termin
 int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
                              int short_form, std::uint16_t deref_count, std::uint16_t* width,
                              std::uint32_t terminator) {
-    CTarget* target = current_target();
+    CTargetEmitters* target = current_target();
     if (!*cursor) return 0;
     if (skip_first) {
         const int line = token_line(*cursor, 0);

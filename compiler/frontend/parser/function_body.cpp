@@ -157,7 +157,7 @@ bool is_keyword(std::uint32_t kind) {
 
 // The increment or decrement of a whole variable.
 void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
-    CTarget* target = current_target();
+    CTargetEmitters* target = current_target();
     append_lines(*block->ensure_lines(),
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
                               : target->emit_decrement(v->table_name(), v->bit_width()),
@@ -325,7 +325,7 @@ namespace {
 // on '(' and ends on the ';' that follows the ')'. 1, or 0 after a fault
 // (reported).
 int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* options, CFunction* callee, int line) {
-    CTarget* target = current_target();
+    CTargetControlFlow* target = current_target();
     const CParamRecord* first = callee->param(0);
     const bool no_parameters = callee->param_count() < 1 || !first || first->type == TYPE_VOID;
     if (no_parameters) {
@@ -761,7 +761,7 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
             // The statement that follows the label.
             continue;
         case TK_GOTO: {
-            CTarget* target = current_target();
+            CTargetControlFlow* target = current_target();
             record_label(block, t, true);
             std::string jump;
             target->line_goto(t->m_text.c_str(), jump);
