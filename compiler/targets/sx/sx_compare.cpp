@@ -39,7 +39,7 @@ void subtract_from(CGenLines& out, CExprOp* x, const char* suffix) {
 
 // The 8-bit subtraction of both relational forms: W = a - b, carry clear
 // exactly when a < b. False for a pair it has no lines for.
-bool subtract8(CSXTarget& target, CGenLines& out, CExprOp* a, CExprOp* b) {
+bool subtract8(CTargetEmitters& target, CGenLines& out, CExprOp* a, CExprOp* b) {
     const int ka = a->opcode;
     const int kb = b->opcode;
     if (ka == OP_VAR && (kb == OP_CONST || kb == OP_VAR || kb == OP_CODE)) {

@@ -60,7 +60,7 @@ bool shift_operands_ok(CExprOp* value, CExprOp* count, bool assign, bool left, s
     return true;
 }
 
-void shift_value(CSXTarget& target, CGenLines& out, CExprOp* a, unsigned n, bool left, std::uint16_t width) {
+void shift_value(CTargetEmitters& target, CGenLines& out, CExprOp* a, unsigned n, bool left, std::uint16_t width) {
     const bool is16 = wide(a);
     const unsigned mask = mask_after(n, is16, left);
     const unsigned mask_lo = mask & 0xFFu;
