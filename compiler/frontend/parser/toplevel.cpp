@@ -169,7 +169,7 @@ const char* last_line_not_starting_with(const CAsmLineList* lines, const char* p
 
 // Whether the instruction before the last line of the body may skip it: a
 // conditional skip there means the last line does not always run.
-bool last_line_may_be_skipped(CTarget& target, const CAsmLineList* lines, const char* last) {
+bool last_line_may_be_skipped(CTargetControlFlow& target, const CAsmLineList* lines, const char* last) {
     const char* before = nullptr;
     for (CListNode* node = next_node(lines); node; node = next_node(node)) {
         const char* text = CAsmLineList::line_text(node);
