@@ -74,9 +74,12 @@ bool starts_with(const char* text, const char* prefix) {
 bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 
+// Placement asks the target only where the data lives.
+CTargetLayout& layout() { return *current_target(); }
+
 // The equ lines of one placed object, at the end of the list.
 void declare(CAsmLineList& out, const char* name, std::uint16_t address, int size) {
-    append_lines(out, current_target()->declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
+    append_lines(out, layout().declare_variable(name, address, static_cast<std::uint16_t>(size)), "\r\n", 1);
 }
 
 // The assembly name under which a variable is declared: its table name, cut
@@ -242,7 +245,7 @@ int place_temporary(const char* name, CAsmLineList& file, CListNode** after, boo
         v->set_address(address);
     else
         delete v;
-    if (CLineArrayPtr lines = current_target()->declare_variable(name, address, 1))
+    if (CLineArrayPtr lines = layout().declare_variable(name, address, 1))
         for (const std::string& line : lines->lines()) *after = file.insert_line_after(line + "\r\n", *after);
     return 1;
 }
