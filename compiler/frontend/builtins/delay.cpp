@@ -260,7 +260,8 @@ int parse_decimal(const char* text, std::uint32_t* value) {
 int get_clock_freq(std::uint32_t* freq) {
     const char* text = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
     if (!text) {
-        *freq = current_target()->default_clock_frequency();
+        CTargetBuiltins& builtins = *current_target();
+        *freq = builtins.default_clock_frequency();
         return *freq != 0 ? 1 : 0;
     }
     return parse_decimal(text, freq) && *freq != 0 ? 1 : 0;
@@ -272,7 +273,8 @@ bool sx_turbo_mode() {
 }
 
 CDelayFunction* new_delay_function(const char* name, std::uint32_t clocks_per_unit) {
-    if (current_target()->has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
+    CTargetBuiltins& builtins = *current_target();
+    if (builtins.has_turbo_cycles()) return new CSXDelayFunction(name, clocks_per_unit, sx_turbo_mode());
     return new CPICDelayFunction(name, clocks_per_unit);
 }
 
