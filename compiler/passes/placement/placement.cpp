@@ -662,9 +662,7 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 // selections that reach it are not counted.
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
     const CDeviceInfo* device = &current_chip();
-    CTarget* t = current_target();
-    if (t->family() != FAMILY_PIC || device->family != FAMILY_PIC || device->pages < 2 || is_pic16c5x_device(device) ||
-        is_pic12c5xx_device(device))
+    if (device->family != FAMILY_PIC || device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device))
         return;
     CRamMap& map = *device_state().ram_map;
     if (map.bank_count() < 2) return;

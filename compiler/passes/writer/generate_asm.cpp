@@ -88,7 +88,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     target->write_banner(file);
     target->write_include(file, options.m_include_file);
     target->write_variables_header(file, device_state().ram_map->first_register());
-    const std::uint32_t family = compiler.target()->family();
+    const std::uint32_t family = current_chip().family;
     file.add_line(TMP_VARS_MARKER);
 
     // Every function's code gets its end label before calls are counted.
@@ -197,9 +197,9 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (!place_ram(file, records, options)) return fail(output_path);
 
     // Bank lines, once every variable has its address.
-    if (current_chip().family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
+    if (family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
     settle_bank_lines(file, compiler);
-    if (current_chip().family == FAMILY_SX) bank_banked_temporaries(file, compiler);
+    if (family == FAMILY_SX) bank_banked_temporaries(file, compiler);
 
     // Jumps to jumps go straight to their end, unless optimising is off.
     if (options.m_opt_level != 0) thread_jumps(file, family);

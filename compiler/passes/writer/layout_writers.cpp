@@ -51,7 +51,9 @@ std::vector<CVariable*> global_variables(CCompiler& compiler) {
     return out;
 }
 
-bool is_pic_target(const CTarget* target) { return target && target->family() == FAMILY_PIC; }
+// The file is written in the syntax of the chip's family; the compile's
+// target is the one of that family.
+bool is_pic_chip() { return current_chip().family == FAMILY_PIC; }
 
 void copy_lines(CAsmLineList& to, const CAsmLineList* from) {
     for (CListNode* n = next_node(from); n; n = next_node(n)) to.add_line(CAsmLineList::line_text(n));
@@ -62,7 +64,8 @@ void add_buffer_line(CAsmLineList& list, const std::string& line) { list.add_lin
 }  // namespace
 
 void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOptions&, int report_faults) {
-    CTarget* target = compiler.target();
+    CTargetEmitters& emitters = *compiler.target();
+    CTargetLayout& layout = *compiler.target();
     for (CVariable* v : global_variables(compiler)) {
         if (v->is_placeholder() || v->is_array() || v->is_extern()) continue;
         if (!v->is_initialised()) {
@@ -70,11 +73,11 @@ void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOp
             if (!code || !next_node(code->lines())) continue;
             copy_lines(list, code->lines());
             if (!v->store_flag()) continue;
-            append_lines(list, target->emit_store_w(v->table_name(), 0), CRLF, 1);
+            append_lines(list, emitters.emit_store_w(v->table_name(), 0), CRLF, 1);
             if (v->bit_width() == 16) {
                 // The high byte waits in the temporary the initialiser gave back last.
-                append_lines(list, target->emit_load_w(TMP_NEW, 0), CRLF, 1);
-                append_lines(list, target->emit_store_w(v->table_name(), 1), CRLF, 1);
+                append_lines(list, emitters.emit_load_w(TMP_NEW, 0), CRLF, 1);
+                append_lines(list, emitters.emit_store_w(v->table_name(), 1), CRLF, 1);
                 list.add_line(tmp_control_line(-1) + CRLF);
             }
             continue;
@@ -82,9 +85,9 @@ void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOp
         const auto* init = dynamic_cast<const CInitVariable*>(v);
         if (!init) continue;
         const CStr* first_text = init->value_text(0);
-        if (!is_pic_target(target) && first_text && first_text->length() > 0) {
+        if (!is_pic_chip() && first_text && first_text->length() > 0) {
             CStr bank;
-            target->line_bank_for_var(v->table_name(), bank);
+            layout.line_bank_for_var(v->table_name(), bank);
             if (bank.length() > 0) add_buffer_line(list, bank.c_str());
         }
         for (int i = 0; i < init->element_count(); ++i) {
@@ -157,33 +160,34 @@ CArrayVariable* find_const_table(CCompiler& compiler, int number) {
 }
 
 int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
-    CTarget* target = compiler.target();
+    CTargetLayout& layout = *compiler.target();
+    CTargetEmitters& emitters = *compiler.target();
+    CTargetControlFlow& control_flow = *compiler.target();
     if (!find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
-    const bool pic = is_pic_target(target);
+    const bool pic = is_pic_chip();
     list.add_line("const_param__code\r\n");
-    if (current_chip().family == FAMILY_PIC && !is_pic16c5x_device(&current_chip()) &&
-        !is_pic12c5xx_device(&current_chip()))
+    if (pic && !is_pic16c5x_device(&current_chip()) && !is_pic12c5xx_device(&current_chip()))
         list.add_line("\tclrf PCLATH\r\n");
     CStr bank;
-    target->line_bank_for_var(CONST_POINTER, bank);
+    layout.line_bank_for_var(CONST_POINTER, bank);
     if (bank.length() > 0) add_buffer_line(list, bank.c_str());
-    append_lines(list, target->emit_add_w_to_var(pic ? "PCL" : "PC"), CRLF, 1);
+    append_lines(list, emitters.emit_add_w_to_var(pic ? "PCL" : "PC"), CRLF, 1);
     for (int number = 0;; ++number) {
         const CArrayVariable* table = find_const_table(compiler, number);
         if (!table) break;
         const char* label = table->name()[0] ? table->name() + 1 : table->name();
-        append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
+        append_lines(list, emitters.emit_load_w(CONST_POINTER, 0), CRLF, 1);
         // A target that reads a table entry by a computed jump sets the jump's
         // page itself, and the read leaves W changed; any other entry jumps
         // from the first page.
-        if (CLineArrayPtr read = pic ? target->emit_const_table_read(label) : nullptr) {
+        if (CLineArrayPtr read = pic ? control_flow.emit_const_table_read(label) : nullptr) {
             append_lines(list, std::move(read), nullptr, 1);
-            append_lines(list, target->emit_load_w(CONST_POINTER, 0), CRLF, 1);
+            append_lines(list, emitters.emit_load_w(CONST_POINTER, 0), CRLF, 1);
         } else {
             list.add_line("\tpage 0   \r\n");
         }
         std::string jump;
-        target->line_goto(label, jump);
+        control_flow.line_goto(label, jump);
         add_buffer_line(list, jump);
     }
     return 1;
@@ -195,19 +199,17 @@ namespace {
 // first page, before everything else: a routine that straddled a page
 // boundary, or was entered through a jump of its own, would run longer than
 // its count.
-bool writes_cycle_counted_first(CTarget* target) {
+bool writes_cycle_counted_first() {
     const CDeviceInfo* device = &current_chip();
-    return is_pic_target(target) && device->pages > 1 && !is_pic16c5x_device(device) && !is_pic12c5xx_device(device);
+    return is_pic_chip() && device->pages > 1 && !is_pic16c5x_device(device) && !is_pic12c5xx_device(device);
 }
 
-bool is_written_first(const CFunction* f, CTarget* target) {
-    return f->is_cycle_counted() && writes_cycle_counted_first(target);
-}
+bool is_written_first(const CFunction* f) { return f->is_cycle_counted() && writes_cycle_counted_first(); }
 
 }  // namespace
 
 void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
-    if (!writes_cycle_counted_first(compiler.target())) return;
+    if (!writes_cycle_counted_first()) return;
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->is_cycle_counted() || !f->body() || !f->body()->lines()) continue;
@@ -221,8 +223,7 @@ void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const
 }
 
 void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options, const char* suffix) {
-    CTarget* target = compiler.target();
-    const bool pic = is_pic_target(target);
+    const bool pic = is_pic_chip();
     // Without entry stubs a function's code label is added here.
     const CDeviceInfo* chip = &current_chip();
     const bool one_page_pic = pic && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
@@ -240,7 +241,7 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
                                                          f->plain_name()));
             continue;
         }
-        if (is_written_first(f, target)) continue;
+        if (is_written_first(f)) continue;
         if (f->fixed_address() != NO_FIXED_ADDRESS) {
             char org[32];
             std::snprintf(org, sizeof org, pic ? "\tORG 0x%X%s" : "\tORG %d%s",
@@ -266,8 +267,8 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
 }
 
 void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOptions& options) {
-    CTarget* target = compiler.target();
-    const bool pic = is_pic_target(target);
+    CTargetControlFlow& control_flow = *compiler.target();
+    const bool pic = is_pic_chip();
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;
@@ -277,11 +278,11 @@ void write_entry_stubs(CAsmLineList& list, CCompiler& compiler, const CCompileOp
             report_error(0, "Internal error #g6");
             continue;
         }
-        if (is_dropped_by_smart_calls(f, &options) || is_written_first(f, target)) continue;
+        if (is_dropped_by_smart_calls(f, &options) || is_written_first(f)) continue;
         const std::string name = is_main ? "start" : f->decorated_name();
         list.add_line(name + CRLF);
         std::string jump;
-        target->line_goto((name + "__code").c_str(), jump);
+        control_flow.line_goto((name + "__code").c_str(), jump);
         add_buffer_line(list, jump);
     }
 }

@@ -171,10 +171,10 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
 }
 
 // The shared frame of the two relational forms.
-void compare(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
-             bool borrow) {
-    std::uint16_t at = target.append_increment(a, result, 0);
-    at = target.append_increment(b, result, at);
+void compare(CTargetOperations& operations, CTargetEmitters& emitters, CExprOp* a, CExprOp* b, CExprOp* result,
+             std::uint16_t width, std::int32_t line, bool borrow) {
+    std::uint16_t at = operations.append_increment(a, result, 0);
+    at = operations.append_increment(b, result, at);
     CGenLines out(result, at, line);
     if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
         // A folded constant sub-expression meeting a constant: the answer
@@ -183,7 +183,7 @@ void compare(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::ui
         out.add(load_literal(less == borrow ? 1 : 0));
         if (width == 16) zero_high_byte(out);
     } else if (!wide(a) && !wide(b)) {
-        if (subtract8(target, out, a, b)) {
+        if (subtract8(emitters, out, a, b)) {
             out.add("\tmov w, #1");
             out.add(borrow ? "\tsnb 3.0" : "\tsb 3.0");
             out.add("\tclr w");
@@ -206,8 +206,8 @@ void compare(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::ui
         not_less16(out, a, b, end, low);
         if (width == 16) zero_high_byte(out);
     }
-    at = target.append_decrement(a, result, out.position());
-    at = target.append_decrement(b, result, at);
+    at = operations.append_decrement(a, result, out.position());
+    at = operations.append_decrement(b, result, at);
     sx_gen::end_lines(result, at);
     sx_gen::consume(a, b, result, 8);
 }
@@ -216,12 +216,12 @@ void compare(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::ui
 
 void CSXTarget::gen_compare_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
                                    std::int32_t line) {
-    compare(*this, left, right, result, width, line, true);
+    compare(*this, *this, left, right, result, width, line, true);
 }
 
 void CSXTarget::gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
                                       std::int32_t line) {
-    compare(*this, left, right, result, width, line, false);
+    compare(*this, *this, left, right, result, width, line, false);
 }
 
 void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,

@@ -198,10 +198,10 @@ void shift_in_place(CGenLines& out, CExprOp* a, unsigned n, bool left) {
     }
 }
 
-void shift(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width, std::int32_t line,
-           bool left, bool assign) {
-    std::uint16_t at = target.append_increment(a, result, 0);
-    at = target.append_increment(b, result, at);
+void shift(CTargetOperations& operations, CTargetEmitters& emitters, CExprOp* a, CExprOp* b, CExprOp* result,
+           std::uint16_t width, std::int32_t line, bool left, bool assign) {
+    std::uint16_t at = operations.append_increment(a, result, 0);
+    at = operations.append_increment(b, result, at);
     if (!shift_operands_ok(a, b, assign, left, line)) {
         sx_gen::end_lines(result, at);
         return;
@@ -211,9 +211,9 @@ void shift(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
     if (assign)
         shift_in_place(out, a, n, left);
     else
-        shift_value(target, out, a, n, left, width);
-    at = target.append_decrement(a, result, out.position());
-    at = target.append_decrement(b, result, at);
+        shift_value(emitters, out, a, n, left, width);
+    at = operations.append_decrement(a, result, out.position());
+    at = operations.append_decrement(b, result, at);
     sx_gen::end_lines(result, at);
     sx_gen::consume(a, b, result, wide(a) ? 16 : 8);
 }
@@ -221,20 +221,20 @@ void shift(CSXTarget& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint
 }  // namespace
 
 void CSXTarget::gen_shift_left(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width, std::int32_t line) {
-    shift(*this, left, count, result, width, line, true, false);
+    shift(*this, *this, left, count, result, width, line, true, false);
 }
 
 void CSXTarget::gen_shift_right(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                 std::int32_t line) {
-    shift(*this, left, count, result, width, line, false, false);
+    shift(*this, *this, left, count, result, width, line, false, false);
 }
 
 void CSXTarget::gen_shift_left_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                       std::int32_t line) {
-    shift(*this, left, count, result, width, line, true, true);
+    shift(*this, *this, left, count, result, width, line, true, true);
 }
 
 void CSXTarget::gen_shift_right_assign(CExprOp* left, CExprOp* count, CExprOp* result, std::uint16_t width,
                                        std::int32_t line) {
-    shift(*this, left, count, result, width, line, false, true);
+    shift(*this, *this, left, count, result, width, line, false, true);
 }
