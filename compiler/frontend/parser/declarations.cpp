@@ -8,6 +8,9 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
@@ -113,7 +116,9 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 // The hidden table of a constant array, from the '{'; the cursor ends after
 // the '}'.
 int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
-    CTarget* target = current_target();
+    CTargetEmitters& emitters = *current_target();
+    CTargetLayout& layout = *current_target();
+    CTargetControlFlow& control_flow = *current_target();
     if (token_kind(*cursor) != TK_LBRACE) {
         report_error(token_line(*cursor, -2), "Error in const array definition");
         return 0;
@@ -123,11 +128,11 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
     CInitVariable* table = make_hidden_table(line, number, 8);
     if (!table) return 0;
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
-    if (CLineArrayPtr jump = target->emit_add_w_to_var(target->program_counter_name()))
+    if (CLineArrayPtr jump = emitters.emit_add_w_to_var(layout.program_counter_name()))
         for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
     auto add_entry = [&](std::uint16_t value) {
         std::string ret;
-        target->line_return_const(value, ret);
+        control_flow.line_return_const(value, ret);
         table->add_value_text(with_line_end(ret).c_str());
         // The entry returns the low byte: that is the element's value.
         table->add_value(static_cast<std::uint16_t>(value & 0xFF));
@@ -395,7 +400,8 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
-    CTarget* target = current_target();
+    CTargetLayout& layout = *current_target();
+    CTargetEmitters& emitters = *current_target();
     if (!*cursor) return 0;
     if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
     int line = token_line(*cursor, -2);
@@ -411,7 +417,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     }
     const char* table = variable->table_name();
     CStr bank_for_var;
-    target->line_bank_for_var(table, bank_for_var);
+    layout.line_bank_for_var(table, bank_for_var);
     const int opt_level = options ? options->m_opt_level : 2;
 
     // Where the value goes: the variable itself, an element at a constant
@@ -429,9 +435,9 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     if (pointer_level == 1) {
         store = Store::Indirect;
         std::string load;
-        target->line_load_address(table, load);  // the pointer's symbol is the address
+        emitters.line_load_address(table, load);  // the pointer's symbol is the address
         address.add_line(load + "\r\n");
-        append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
+        append_lines(address, emitters.emit_store_w(layout.fsr_name(), 0), "\r\n", 1);
         add_bank_line(address, bank_for_var);
     } else if (variable->is_initialised()) {
         // An element of a RAM array.
@@ -443,7 +449,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         const CToken* t = token_of(*cursor);
         if (t->m_kind == TK_NUMBER && token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
             store = Store::Direct;
-            target->element_operand(table, static_cast<int>(t->m_value), direct);
+            layout.element_operand(table, static_cast<int>(t->m_value), direct);
             if (!step(block, cursor)) return 0;
             add_bank_line(address, bank_for_var);
         } else {
@@ -451,11 +457,11 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
             CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
             if (!index.compile(cursor, options)) return 0;
             copy_lines(address, index.lines());
-            append_lines(address, target->emit_add_const_text(table), nullptr, 1);
+            append_lines(address, emitters.emit_add_const_text(table), nullptr, 1);
             CStr bank;
-            target->line_bank_for_fsr(table, bank);
+            layout.line_bank_for_fsr(table, bank);
             add_bank_line(address, bank);
-            append_lines(address, target->emit_store_w(target->fsr_name(), 0), "\r\n", 1);
+            append_lines(address, emitters.emit_store_w(layout.fsr_name(), 0), "\r\n", 1);
         }
         if (token_kind(*cursor) != TK_RBRACKET) {
             report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
@@ -475,22 +481,22 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         const std::uint16_t value = token_of(*cursor)->m_value;
         fast_path = true;
         if (value == 0) {
-            append_lines(fast, target->emit_clear_var(table, 0), "\r\n", 1);
+            append_lines(fast, emitters.emit_clear_var(table, 0), "\r\n", 1);
             add_instructions_saved(1);
             if (variable->bit_width() == 16) {
-                append_lines(fast, target->emit_clear_var(table, 1), "\r\n", 1);
+                append_lines(fast, emitters.emit_clear_var(table, 1), "\r\n", 1);
                 add_instructions_saved(2);
             }
         } else {
             for (std::uint16_t offset = 0; offset < 2; ++offset) {
                 const std::uint16_t byte = offset ? value >> 8 : value & 0xFF;
                 if (byte == 0) {
-                    append_lines(fast, target->emit_clear_var(table, offset), "\r\n", 1);
+                    append_lines(fast, emitters.emit_clear_var(table, offset), "\r\n", 1);
                 } else {
                     std::string load;
-                    target->line_load_const(byte, load);
+                    emitters.line_load_const(byte, load);
                     fast.add_line(load + "\r\n");
-                    append_lines(fast, target->emit_store_w(table, offset), "\r\n", 1);
+                    append_lines(fast, emitters.emit_store_w(table, offset), "\r\n", 1);
                 }
             }
             add_instructions_saved(2);
@@ -523,10 +529,10 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     if (store == Store::Scalar) {
         copy_lines(out, expression->lines());
         if (!fast_path) {
-            append_lines(out, target->emit_store_w(table, 0), "\r\n", 1);
+            append_lines(out, emitters.emit_store_w(table, 0), "\r\n", 1);
             if (variable->bit_width() == 16) {
-                append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
-                append_lines(out, target->emit_store_w(table, 1), "\r\n", 1);
+                append_lines(out, emitters.emit_load_w(TMP_NEW, 0), "\r\n", 1);
+                append_lines(out, emitters.emit_store_w(table, 1), "\r\n", 1);
                 out.add_line(tmp_control_line(-1) + "\r\n");
             }
         }
@@ -542,9 +548,9 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     CAsmLineList after_address;
     if (lines_mention_fsr(expression->lines()) || (address_first && lines_may_change_fsr(expression->lines(), block))) {
         copy_lines(out, expression->lines());
-        append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
+        append_lines(out, emitters.emit_store_w(TMP_NEW, 0), "\r\n", 1);
         copy_lines(out, &address);
-        append_lines(after_address, target->emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
+        append_lines(after_address, emitters.emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
     } else {
         copy_lines(out, &address);
         copy_lines(after_address, expression->lines());
@@ -554,16 +560,16 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     copy_lines(out, &after_address);
     if (store == Store::Indirect) {
         CStr bank;
-        target->line_indirect_bank_for_var(table, bank);
+        layout.line_indirect_bank_for_var(table, bank);
         add_bank_line(out, bank);
         // Where FSR holds the bank bits, a bank selected by the value's code
         // has moved FSR off the element.
         CStr again;
-        if (may_select_bank) target->line_reselect_indirect_bank(table, again);
+        if (may_select_bank) layout.line_reselect_indirect_bank(table, again);
         if (std::strcmp(again.c_str(), bank.c_str()) != 0) add_bank_line(out, again);
-        append_lines(out, target->emit_store_w(target->indf_name(), 0), "\r\n", 1);
+        append_lines(out, emitters.emit_store_w(layout.indf_name(), 0), "\r\n", 1);
     } else {
-        append_lines(out, target->emit_store_w(direct.c_str(), 0), "\r\n", 1);
+        append_lines(out, emitters.emit_store_w(direct.c_str(), 0), "\r\n", 1);
     }
     return 1;
 }

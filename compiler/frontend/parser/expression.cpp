@@ -7,6 +7,8 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -457,7 +459,8 @@ CExprNode* CExpression::parse_builtin_call(const char* name, std::uint32_t type,
 }
 
 CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options) {
-    CTarget* target = current_target();
+    CTargetEmitters& emitters = *current_target();
+    CTargetControlFlow& control_flow = *current_target();
     int line = token_line(*cursor, m_line);
     if (!advance_token(this, cursor)) {
         fail(line, "Unexpected end of file");
@@ -525,12 +528,12 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
             const bool added = take_lines(argument->lines());
             delete argument;
             if (!added) return give_up(m_line, "Expression is too long");
-            if (!add_lines(node, target->emit_store_w(cell, 0))) return give_up(m_line, nullptr);
+            if (!add_lines(node, emitters.emit_store_w(cell, 0))) return give_up(m_line, nullptr);
             if (width == 16) {
                 std::string high = std::string(cell) + "+1";
-                if (!add_lines(node, target->emit_load_w(TMP_NEW, 0)) ||
+                if (!add_lines(node, emitters.emit_load_w(TMP_NEW, 0)) ||
                     !node->add_line(tmp_control_line(-1).c_str()) ||
-                    !add_lines(node, target->emit_store_w(high.c_str(), 0)))
+                    !add_lines(node, emitters.emit_store_w(high.c_str(), 0)))
                     return give_up(m_line, nullptr);
             }
         }
@@ -539,18 +542,18 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
     }
 
     std::string call;
-    target->line_call(function->decorated_name(), call);
+    control_flow.line_call(function->decorated_name(), call);
     bool added = node->add_line(call.c_str());
     if (added)
-        if (CLineArrayPtr result = target->emit_load_call_result()) added = add_lines(node, std::move(result));
+        if (CLineArrayPtr result = control_flow.emit_load_call_result()) added = add_lines(node, std::move(result));
     if (added && node->m_width == 16) {
         // The high byte comes back in __ret__hibyte: into the first free
         // temporary with it, the low byte back into W.
-        added = node->add_line(tmp_control_line(1).c_str()) && add_lines(node, target->emit_store_w(TMP_NEW, 0)) &&
+        added = node->add_line(tmp_control_line(1).c_str()) && add_lines(node, emitters.emit_store_w(TMP_NEW, 0)) &&
                 node->add_line(tmp_control_line(-1).c_str()) &&
-                add_lines(node, target->emit_load_w("__ret__hibyte", 0)) &&
-                add_lines(node, target->emit_store_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(2).c_str()) &&
-                add_lines(node, target->emit_load_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(-1).c_str());
+                add_lines(node, emitters.emit_load_w("__ret__hibyte", 0)) &&
+                add_lines(node, emitters.emit_store_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(2).c_str()) &&
+                add_lines(node, emitters.emit_load_w(TMP_RELEASE, 0)) && node->add_line(tmp_control_line(-1).c_str());
     }
     if (!added) return give_up(m_line, m_error ? nullptr : "Expression is too long");
     return node;

@@ -9,6 +9,9 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/lines/target_calls.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -278,7 +281,8 @@ int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompil
 // before the argument and ends after it.
 int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* param_name,
                        int line) {
-    CTarget* target = current_target();
+    CTargetLayout& layout = *current_target();
+    CTargetEmitters& emitters = *current_target();
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -309,9 +313,9 @@ int pass_const_pointer(CBlock* block, CListNode** cursor, const CCompileOptions*
     }
     if (table->pointer_number() == -1)
         table->set_pointer_number(static_cast<std::int16_t>(current_compiler().next_const_table_number()));
-    const int entry = target->const_dispatch_entry_size();
+    const int entry = layout.const_dispatch_entry_size();
     std::string load;
-    target->line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
+    emitters.line_load_const(static_cast<std::uint16_t>(table->pointer_number() * entry), load);
     block->add_code_line(load.c_str());
     emit_store_w(param_name, *block->ensure_lines(), 0);
     advance_token(block, cursor);
@@ -489,9 +493,10 @@ void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
-    CTarget* target = current_target();
+    CTargetEmitters& emitters = *current_target();
+    CTargetLayout& layout = *current_target();
     if (options && options->m_save_context) {
-        CLineArrayPtr save = target->emit_save_context();
+        CLineArrayPtr save = emitters.emit_save_context();
         const bool saves = save && save->count() > 0;
         if (!chip_has_shared_ram()) {
             // Without saving code the interrupted code would get back a
@@ -506,11 +511,11 @@ void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLine
             else
                 report_warning(-1, "Can't map context saving variables into mapped ram area");
         } else if (saves) {
-            for (const std::string& cell : target->context_save_cells()) add_context_variable(cell.c_str());
+            for (const std::string& cell : layout.context_save_cells()) add_context_variable(cell.c_str());
             append_lines(out, std::move(save), nullptr, 1);
         }
     }
-    append_lines(out, target->emit_page_select_reset(), "\r\n", 1);
+    append_lines(out, emitters.emit_page_select_reset(), "\r\n", 1);
 }
 
 void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
@@ -795,7 +800,8 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     const CFunction* function = body->function();
     const int line = token_of(*cursor)->m_line;
     const bool returns_value = function && function->result_type() != TYPE_VOID;
-    CTarget* target = current_target();
+    CTargetControlFlow& control_flow = *current_target();
+    CTargetEmitters& emitters = *current_target();
     if (!advance_token(body, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
@@ -809,10 +815,10 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             return 0;
         }
         const bool is_char = function->result_type() == TYPE_CHAR;
-        if (target->has_short_return_const() && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
+        if (control_flow.has_short_return_const() && opt_level > 0 && is_char && t->m_kind == TK_NUMBER &&
             token_kind(peek_next_token(*cursor)) == TK_SEMICOLON) {
             std::string ret;
-            target->line_return_const(t->m_value, ret);
+            control_flow.line_return_const(t->m_value, ret);
             body->add_code_line(ret.c_str());
             current_compiler().add_instructions_saved(1);
             advance_token(body, cursor);
@@ -824,11 +830,11 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
             // The high byte goes into the return cell; the low byte stays in W.
             CAsmLineList& out = *body->ensure_lines();
             out.add_line(tmp_control_line(1) + "\r\n");
-            append_lines(out, target->emit_store_w(TMP_NEW, 0), "\r\n", 1);
+            append_lines(out, emitters.emit_store_w(TMP_NEW, 0), "\r\n", 1);
             out.add_line(tmp_control_line(-2) + "\r\n");
-            append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
-            append_lines(out, target->emit_store_w("__ret__hibyte", 0), "\r\n", 1);
-            append_lines(out, target->emit_load_w(TMP_NEW, 0), "\r\n", 1);
+            append_lines(out, emitters.emit_load_w(TMP_NEW, 0), "\r\n", 1);
+            append_lines(out, emitters.emit_store_w("__ret__hibyte", 0), "\r\n", 1);
+            append_lines(out, emitters.emit_load_w(TMP_NEW, 0), "\r\n", 1);
             out.add_line(tmp_control_line(-2) + "\r\n");
         }
         t = token_of(*cursor);
@@ -840,11 +846,11 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
     std::string ret;
     if (function && std::strcmp(function->plain_name(), "interrupt") == 0) {
         if (options && options->m_save_context && chip_has_shared_ram())
-            append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
-        target->line_return(ret, 1);
+            append_lines(*body->ensure_lines(), emitters.emit_restore_context(), nullptr, 1);
+        control_flow.line_return(ret, 1);
     } else {
-        if (returns_value) append_lines(*body->ensure_lines(), target->emit_store_call_result(), "\r\n", 1);
-        target->line_return(ret, 0);
+        if (returns_value) append_lines(*body->ensure_lines(), control_flow.emit_store_call_result(), "\r\n", 1);
+        control_flow.line_return(ret, 0);
     }
     body->add_code_line(ret.c_str());
     return 1;

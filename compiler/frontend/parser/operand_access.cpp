@@ -10,6 +10,9 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -41,7 +44,8 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                        std::int32_t prefix) {
-    CTarget* target = current_target();
+    CTargetEmitters& emitters = *current_target();
+    CTargetLayout& layout = *current_target();
     const int line = token_line(*cursor, m_line);
     const std::uint16_t width = variable->bit_width();
     const char* table = variable->table_name();
@@ -50,32 +54,32 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
         CExprNode* node = nullptr;
         if (prefix == UO_COMP) {
             node = new_code_node(width, UO_COMP);
-            add_lines(node, target->emit_complement_to_temp(table, width));
+            add_lines(node, emitters.emit_complement_to_temp(table, width));
         } else if (prefix == UO_L_NOT) {
             node = new_code_node(width, UO_L_NOT);
-            add_lines(node, target->emit_bool_from_var(table, width));
+            add_lines(node, emitters.emit_bool_from_var(table, width));
         } else if (!variable->is_const() || m_deref_count == 0) {
             node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_IDENT), variable->name(), prefix);
         } else {
             // *p: the pointer's own symbol is the address.
             node = new_code_node(8);
             std::string load;
-            target->line_load_address(table, load);
+            emitters.line_load_address(table, load);
             node->add_line(load.c_str());
-            add_lines(node, target->emit_store_w(target->fsr_name(), 0));
+            add_lines(node, emitters.emit_store_w(layout.fsr_name(), 0));
             // The SX takes the rest of the address from the bank line, as
             // the store through a pointer does.
             CStr bank;
-            target->line_bank_for_var(table, bank);
+            layout.line_bank_for_var(table, bank);
             if (bank.length() > 0) node->add_line(bank.c_str());
             // The indirect bank bit (IRP on a PIC with more than two banks),
             // as the store through a pointer sets it, unless the bank line
             // above has selected it.
             CStr indirect;
-            target->line_indirect_bank_for_var(table, indirect);
+            layout.line_indirect_bank_for_var(table, indirect);
             if (indirect.length() > 0 && std::strcmp(indirect.c_str(), bank.c_str()) != 0)
                 node->add_line(indirect.c_str());
-            add_lines(node, target->emit_load_w(target->indf_name(), 0));
+            add_lines(node, emitters.emit_load_w(layout.indf_name(), 0));
         }
         CListNode* next = peek_next_token(*cursor);
         if (!next) {
@@ -114,7 +118,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
     const CToken* t = token_of(*cursor);
     if (t->m_kind == TK_NUMBER && (prefix == UO_NONE || prefix == UO_COMP || prefix == UO_L_NOT) &&
         token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
-        target->element_operand(table, static_cast<int>(t->m_value), direct);
+        layout.element_operand(table, static_cast<int>(t->m_value), direct);
         advance_token(this, cursor);
     } else {
         int ok = 0;
@@ -131,27 +135,27 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
 
     CStr bank;
     if (direct.empty()) {
-        add_lines(node, target->emit_add_const_text(table));
-        target->line_bank_for_fsr(table, bank);
+        add_lines(node, emitters.emit_add_const_text(table));
+        layout.line_bank_for_fsr(table, bank);
         if (bank.length() > 0) node->add_line(bank.c_str());
-        add_lines(node, target->emit_store_w(target->fsr_name(), 0));
-        target->line_indirect_bank_for_var(table, bank);
+        add_lines(node, emitters.emit_store_w(layout.fsr_name(), 0));
+        layout.line_indirect_bank_for_var(table, bank);
         if (bank.length() > 0) node->add_line(bank.c_str());
-        const char* indf = target->indf_name();
-        if (prefix == UO_PRE_INC) add_lines(node, target->emit_increment(indf, 8));
-        if (prefix == UO_PRE_DEC) add_lines(node, target->emit_decrement(indf, 8));
-        add_lines(node, target->emit_load_w(indf, 0));
+        const char* indf = layout.indf_name();
+        if (prefix == UO_PRE_INC) add_lines(node, emitters.emit_increment(indf, 8));
+        if (prefix == UO_PRE_DEC) add_lines(node, emitters.emit_decrement(indf, 8));
+        add_lines(node, emitters.emit_load_w(indf, 0));
     } else {
-        target->line_bank_for_var(table, bank);
+        layout.line_bank_for_var(table, bank);
         if (bank.length() > 0) node->add_line(bank.c_str());
-        add_lines(node, target->emit_load_w(direct.c_str(), 0));
+        add_lines(node, emitters.emit_load_w(direct.c_str(), 0));
     }
     std::string buffer;
     if (prefix == UO_COMP) {
-        target->line_complement_w(buffer);
+        emitters.line_complement_w(buffer);
         node->add_line(buffer.c_str());
     } else if (prefix == UO_L_NOT) {
-        add_lines(node, target->emit_bool_from_w(8));
+        add_lines(node, emitters.emit_bool_from_w(8));
     }
     if (m_error) return give_up(line, nullptr);
     return node;
@@ -159,7 +163,8 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
 
 CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                                std::int32_t prefix) {
-    CTarget* target = current_target();
+    CTargetControlFlow& control_flow = *current_target();
+    CTargetEmitters& emitters = *current_target();
     const int line = token_line(*cursor, m_line);
     CExprNode* node = new_code_node(variable->bit_width());
     auto give_up = [&](int at, const char* text) -> CExprNode* {
@@ -172,7 +177,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
     if (!variable->is_const()) {
         // A constant scalar: its routine returns the value.
         std::string call;
-        target->line_call(variable->table_name(), call);
+        control_flow.line_call(variable->table_name(), call);
         node->add_line(call.c_str());
     } else {
         auto* table = static_cast<CConstArray*>(variable);
@@ -198,7 +203,7 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
                 index->is_constant() ? table->table_value(index->constant_value()) : NO_TABLE_VALUE;
             if (value != NO_TABLE_VALUE) {
                 std::string load;
-                target->line_load_const(static_cast<std::uint16_t>(value), load);
+                emitters.line_load_const(static_cast<std::uint16_t>(value), load);
                 node->add_line(load.c_str());
                 known = true;
             } else {
@@ -215,23 +220,24 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
             hidden_table_name(table->table_number(), name, sizeof name);
             if (wide_index) {
                 // The index's high byte waits in the first free temporary.
-                if (CLineArrayPtr read = target->emit_wide_const_table_read(name)) add_lines(node, std::move(read));
-            } else if (CLineArrayPtr read = target->emit_const_table_read(name)) {
+                if (CLineArrayPtr read = control_flow.emit_wide_const_table_read(name))
+                    add_lines(node, std::move(read));
+            } else if (CLineArrayPtr read = control_flow.emit_const_table_read(name)) {
                 // The index waits in a temporary while the jump is prepared.
-                add_lines(node, target->emit_store_w(TMP_NEW, 0));
+                add_lines(node, emitters.emit_store_w(TMP_NEW, 0));
                 add_lines(node, std::move(read));
-                add_lines(node, target->emit_load_w(TMP_RELEASE, 0));
+                add_lines(node, emitters.emit_load_w(TMP_RELEASE, 0));
             }
             std::string call;
-            target->line_call(name, call);
+            control_flow.line_call(name, call);
             node->add_line(call.c_str());
         } else if (!known) {
             if (variable->bit_width() != 8 || !variable->is_const())
                 return give_up(line, "Function can have only 'const char*' pointer parameter type");
-            add_lines(node, target->emit_store_w("__const_ptr__param00", 0));
-            add_lines(node, target->emit_load_w(variable->table_name(), 0));
+            add_lines(node, emitters.emit_store_w("__const_ptr__param00", 0));
+            add_lines(node, emitters.emit_load_w(variable->table_name(), 0));
             std::string call;
-            target->line_call("const_param__code", call);
+            control_flow.line_call("const_param__code", call);
             node->add_line(call.c_str());
             if (!find_symbol("_const_ptr__param00", 0) && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
                 auto* cell = new CVariable(8, "_const_ptr__param00", nullptr);
@@ -241,10 +247,10 @@ CExprNode* CExpression::parse_program_constant(CVariable* variable, CListNode** 
     }
     std::string buffer;
     if (prefix == UO_COMP) {
-        target->line_complement_w(buffer);
+        emitters.line_complement_w(buffer);
         node->add_line(buffer.c_str());
     } else if (prefix == UO_L_NOT) {
-        add_lines(node, target->emit_bool_from_w(8));
+        add_lines(node, emitters.emit_bool_from_w(8));
     }
     if (m_error) return give_up(line, nullptr);
     return node;

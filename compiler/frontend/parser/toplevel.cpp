@@ -10,6 +10,8 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -538,26 +540,27 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     step(this, cursor);
     source_labels().check_gotos(function->plain_name());
 
-    CTarget* target = this->target();
+    CTargetControlFlow* control_flow = this->target();
+    CTargetEmitters* emitters = this->target();
     if (is_interrupt) {
         const char* last = last_instruction_line(body->lines());
-        if (target && !(last && target->is_interrupt_return_line(last))) {
+        if (control_flow && !(last && control_flow->is_interrupt_return_line(last))) {
             if (options && options->m_save_context && chip_has_shared_ram())
-                append_lines(*body->ensure_lines(), target->emit_restore_context(), nullptr, 1);
+                append_lines(*body->ensure_lines(), emitters->emit_restore_context(), nullptr, 1);
             std::string ret;
-            target->line_return(ret, 1);
+            control_flow->line_return(ret, 1);
             body->add_code_line(ret.c_str());
         }
-    } else if (std::strcmp(name, "main") != 0 && target) {
+    } else if (std::strcmp(name, "main") != 0 && control_flow) {
         const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
-        const bool ends_in_jump = options && options->m_opt_level == 2 && last && target->is_jump_line(last);
+        const bool ends_in_jump = options && options->m_opt_level == 2 && last && control_flow->is_jump_line(last);
         // A last jump or return that a skip can step over still needs the
         // return behind it.
-        const bool always_leaves = last && (target->is_return_line(last) || ends_in_jump) &&
-                                   !last_line_may_be_skipped(*target, body->lines(), last);
+        const bool always_leaves = last && (control_flow->is_return_line(last) || ends_in_jump) &&
+                                   !last_line_may_be_skipped(*control_flow, body->lines(), last);
         if (!always_leaves) {
             std::string ret;
-            target->line_return(ret, 0);
+            control_flow->line_return(ret, 0);
             body->add_code_line(ret.c_str());
         }
     }

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -79,10 +82,13 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
         return 1;
     }
 
-    CTarget* target = current_target();
+    CTargetControlFlow& control_flow = *current_target();
+    CTargetEmitters& emitters = *current_target();
+    CTargetLayout& layout = *current_target();
     const int number = current_compiler().next_string_table_number();
     // A target that reads program memory directly needs no computed jump.
-    CLineArrayPtr native = options && options->m_native_const_sx ? target->emit_native_string_table(number) : nullptr;
+    CLineArrayPtr native =
+        options && options->m_native_const_sx ? control_flow.emit_native_string_table(number) : nullptr;
     if (native && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
         auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
         if (!current_compiler().add_variable(pointer)) delete pointer;
@@ -97,7 +103,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     if (native) {
         for (const std::string& l : native->lines()) table->add_value_text(l.c_str());
     } else {
-        if (CLineArrayPtr jump = target->emit_add_w_to_var(target->program_counter_name()))
+        if (CLineArrayPtr jump = emitters.emit_add_w_to_var(layout.program_counter_name()))
             for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
         std::string ret;
         for (const char* p = text; *p; ++p) {
@@ -105,10 +111,10 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
                 ++p;
                 if (!*p) break;
             }
-            target->line_return_const(static_cast<unsigned char>(*p), ret);
+            control_flow.line_return_const(static_cast<unsigned char>(*p), ret);
             table->add_value_text(with_line_end(ret).c_str());
         }
-        target->line_return_const(0, ret);
+        control_flow.line_return_const(0, ret);
         table->add_value_text(with_line_end(ret).c_str());
     }
     set_table_number(static_cast<std::int16_t>(number));
