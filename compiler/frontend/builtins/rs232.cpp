@@ -631,6 +631,6 @@ int compile_getchar_call(CBuiltinCall& call) {
     if (!compile_builtin_no_args(call.block(), call.cursor(), "", 0)) return 0;
     add_routine_call(call.block(), ("_" + std::string(GETCHAR_NAME)).c_str());
     // 12-bit PICs hand the byte back through a cell.
-    call.append(current_target()->emit_load_call_result());
+    call.append(call.control_flow().emit_load_call_result());
     return 1;
 }
