@@ -10,19 +10,26 @@
 #include "compiler/support/list.h"
 
 class CBlock;
-class CTarget;
+class CTargetBuiltins;
+class CTargetControlFlow;
+class CTargetEmitters;
 struct CCompileOptions;
 
 class CBuiltinCall {
 public:
-    // The cursor stands on the token after the name.
-    CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name, CTarget* target);
+    // The cursor stands on the token after the name. The target's built-ins
+    // give the chip's own instructions and registers, its emitters the lines
+    // that move and change data, its control flow the jumps and calls.
+    CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
+                 CTargetBuiltins& builtins, CTargetEmitters& emitters, CTargetControlFlow& control_flow);
 
     CBlock* block() const { return m_block; }
     CListNode** cursor() const { return m_cursor; }
     const CCompileOptions* options() const { return m_options; }
     const char* name() const { return m_name; }
-    CTarget* target() const { return m_target; }
+    CTargetBuiltins& builtins() const { return m_builtins; }
+    CTargetEmitters& emitters() const { return m_emitters; }
+    CTargetControlFlow& control_flow() const { return m_control_flow; }
     // The line of the last token examined (where a fault is reported).
     int line() const { return m_line; }
     // The kind of the current token (0 at the end of the tokens).
@@ -58,7 +65,9 @@ private:
     CListNode** m_cursor;
     const CCompileOptions* m_options;
     const char* m_name;
-    CTarget* m_target;
+    CTargetBuiltins& m_builtins;
+    CTargetEmitters& m_emitters;
+    CTargetControlFlow& m_control_flow;
     int m_line = 0;
 };
 

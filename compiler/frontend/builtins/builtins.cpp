@@ -142,7 +142,7 @@ int bit_name_text(CBuiltinCall& call, const char* name, std::string& bit) {
 
 int compile_set_tris(CBuiltinCall& call, char port) {
     if (!call.expression_argument()) return 0;
-    call.append(call.target()->emit_store_tris(port));
+    call.append(call.builtins().emit_store_tris(port));
     return 1;
 }
 
@@ -158,17 +158,17 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     else
         return call.fail("Unexpected token");
     if (!call.close()) return 0;
-    const char* control = call.target()->interrupt_control_register();
+    const char* control = call.builtins().interrupt_control_register();
     if (!control) return not_implemented(call);
     if (name && !bit_name_text(call, name, bit)) return 0;
-    call.append(enable ? call.target()->emit_set_bit_named(control, bit.c_str())
-                       : call.target()->emit_clear_bit_named(control, bit.c_str()));
+    call.append(enable ? call.emitters().emit_set_bit_named(control, bit.c_str())
+                       : call.emitters().emit_clear_bit_named(control, bit.c_str()));
     return 1;
 }
 
 int compile_output_port(CBuiltinCall& call, char port) {
-    CTarget* target = call.target();
-    const char* reg = target->port_register_name(port);
+    CTargetEmitters& emitters = call.emitters();
+    const char* reg = call.builtins().port_register_name(port);
     CListNode* value = peek_next_token(*call.cursor());
     const CToken* v = token_of(value);
     const int opt_level = call.options() ? call.options()->m_opt_level : 0;
@@ -176,30 +176,31 @@ int compile_output_port(CBuiltinCall& call, char port) {
         token_kind(peek_next_token(value)) == TK_RPAREN) {
         // Writing 0 is one clear instead of a load and a store.
         current_compiler().add_instructions_saved(1);
-        call.append(target->emit_clear_var(reg, 0));
+        call.append(emitters.emit_clear_var(reg, 0));
         for (int i = 0; i < 3; ++i)
             if (!call.advance("Error in function definition")) return 0;
         return 1;
     }
     if (!call.expression_argument()) return 0;
-    call.append(target->emit_store_w(reg, 0));
+    call.append(emitters.emit_store_w(reg, 0));
     return 1;
 }
 
 // The pin number in W picks one of eight bit instructions; a number above 7
 // changes no pin.
 void append_pin_chain(CBuiltinCall& call, const char* reg, bool high) {
-    CTarget* target = call.target();
+    CTargetEmitters& emitters = call.emitters();
+    CTargetControlFlow& control_flow = call.control_flow();
     CAsmLineList& out = *call.block()->ensure_lines();
     emit_store_w(TMP_NEW, out, 0);
     const std::string end = call.block()->new_label();
     for (std::uint16_t i = 0; i < 8; ++i) {
         const std::string next = call.block()->new_label();
-        append_lines(out, target->emit_goto_if_not_const(next.c_str(), 0, i), nullptr, 1);
-        append_lines(out, high ? target->emit_set_bit(reg, i) : target->emit_clear_bit(reg, i), "\r\n", 1);
+        append_lines(out, control_flow.emit_goto_if_not_const(next.c_str(), 0, i), nullptr, 1);
+        append_lines(out, high ? emitters.emit_set_bit(reg, i) : emitters.emit_clear_bit(reg, i), "\r\n", 1);
         if (i < 7) {
             std::string jump;
-            target->line_goto(end.c_str(), jump);
+            control_flow.line_goto(end.c_str(), jump);
             out.add_line(jump + "\r\n");
             out.add_line(next + "\r\n");
             emit_load_w(TMP_CURRENT, out, 0);
@@ -212,8 +213,8 @@ void append_pin_chain(CBuiltinCall& call, const char* reg, bool high) {
 }
 
 int compile_output_pin(CBuiltinCall& call, char port, bool high) {
-    CTarget* target = call.target();
-    const char* reg = target->port_register_name(port);
+    CTargetEmitters& emitters = call.emitters();
+    const char* reg = call.builtins().port_register_name(port);
     if (!call.open()) return 0;
     if (call.kind() == TK_NUMBER) {
         const std::uint16_t pin = token_of(*call.cursor())->m_value;
@@ -221,7 +222,7 @@ int compile_output_pin(CBuiltinCall& call, char port, bool high) {
         // A number stands alone: it may not begin a longer expression.
         if (call.kind() != TK_RPAREN) return call.fail("Error in function call");
         if (!call.advance("Error in function definition")) return 0;
-        call.append(high ? target->emit_set_bit(reg, pin) : target->emit_clear_bit(reg, pin));
+        call.append(high ? emitters.emit_set_bit(reg, pin) : emitters.emit_clear_bit(reg, pin));
         return 1;
     }
     if (!call.expression_here()) return 0;
@@ -232,7 +233,7 @@ int compile_output_pin(CBuiltinCall& call, char port, bool high) {
 
 int compile_input_port(CBuiltinCall& call, char port) {
     std::string instruction;
-    call.target()->instruction_read_port(port, instruction);
+    call.builtins().instruction_read_port(port, instruction);
     return compile_builtin_no_args(call.block(), call.cursor(), instruction.c_str(), 1);
 }
 
@@ -241,7 +242,7 @@ int compile_input_pin(CBuiltinCall& call, char port) {
     if (call.kind() != TK_NUMBER) return call.fail("Number expected");
     const std::uint16_t pin = token_of(*call.cursor())->m_value;
     if (!call.close()) return 0;
-    call.append(call.target()->emit_read_pin(port, pin));
+    call.append(call.builtins().emit_read_pin(port, pin));
     return 1;
 }
 
@@ -277,14 +278,14 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     else
         return call.fail("Number expected");
     if (!call.close()) return 0;
-    call.append(set ? call.target()->emit_set_bit_named(reg.c_str(), bit.c_str())
-                    : call.target()->emit_clear_bit_named(reg.c_str(), bit.c_str()));
+    call.append(set ? call.emitters().emit_set_bit_named(reg.c_str(), bit.c_str())
+                    : call.emitters().emit_clear_bit_named(reg.c_str(), bit.c_str()));
     return 1;
 }
 
 int compile_instruction(CBuiltinCall& call, void (CTargetBuiltins::*instruction)(std::string&)) {
     std::string text;
-    (call.target()->*instruction)(text);
+    (call.builtins().*instruction)(text);
     return compile_builtin_no_args(call.block(), call.cursor(), text.c_str(), 1);
 }
 
@@ -302,19 +303,19 @@ int skip_arguments(CBuiltinCall& call) {
 }
 
 int compile_set_mode(CBuiltinCall& call) {
-    const char* mode = call.target()->mode_register_name();
+    const char* mode = call.builtins().mode_register_name();
     if (!mode) {
         if (!skip_arguments(call)) return 0;
         return not_implemented(call);
     }
     if (!call.expression_argument()) return 0;
-    call.append(call.target()->emit_store_w(mode, 0));
+    call.append(call.emitters().emit_store_w(mode, 0));
     return 1;
 }
 
 int compile_set_option(CBuiltinCall& call) {
     if (!call.expression_argument()) return 0;
-    call.append(call.target()->emit_store_option());
+    call.append(call.builtins().emit_store_option());
     return 1;
 }
 
@@ -339,8 +340,9 @@ int chip_lacks_port(CBuiltinCall& call, char port) {
 // ------------------------------------------------------------ the reading steps
 
 CBuiltinCall::CBuiltinCall(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* name,
-                           CTarget* target)
-    : m_block(block), m_cursor(cursor), m_options(options), m_name(name), m_target(target) {
+                           CTargetBuiltins& builtins, CTargetEmitters& emitters, CTargetControlFlow& control_flow)
+    : m_block(block), m_cursor(cursor), m_options(options), m_name(name), m_builtins(builtins), m_emitters(emitters),
+      m_control_flow(control_flow) {
     look_at_current();
 }
 
@@ -395,7 +397,7 @@ int CBuiltinCall::close() {
 
 std::string CBuiltinCall::number_text(std::uint16_t value) const {
     std::string text;
-    m_target->number_operand(value, text);
+    m_builtins.number_operand(value, text);
     return text;
 }
 
@@ -434,7 +436,9 @@ int compile_builtin_call(CBlock* block, CListNode** cursor, const CCompileOption
         report_error(0, "Error in function definition");
         return 0;
     }
-    CBuiltinCall call(block, cursor, options, b->name, target);
+    // The call reaches the target through its built-ins, emitters and control
+    // flow.
+    CBuiltinCall call(block, cursor, options, b->name, *target, *target, *target);
     if (chip_lacks_port(call, b->port)) return 0;
     switch (b->kind) {
     case K::SET_TRIS: return compile_set_tris(call, b->port);

@@ -51,7 +51,10 @@ int select_bits(std::uint32_t count) {
 
 namespace {
 
-bool is_sx_target() { return current_target()->has_turbo_cycles() != 0; }
+bool is_sx_target() {
+    CTargetBuiltins& builtins = *current_target();
+    return builtins.has_turbo_cycles() != 0;
+}
 
 }  // namespace
 
@@ -99,14 +102,17 @@ CVariable* routine_parameter(const char* decorated_name, std::uint16_t bit_width
 void append_routine_call(CBlock* block, const char* decorated_name, bool char_result) {
     CAsmLineList& lines = *block->ensure_lines();
     emit_store_w(routine_parameter_name(decorated_name).c_str(), lines, 0);
-    CTarget* target = current_target();
+    CTargetControlFlow& control_flow = *current_target();
+    CTargetBuiltins& builtins = *current_target();
     std::string call;
-    target->line_call(decorated_name, call);
+    control_flow.line_call(decorated_name, call);
     block->add_code_line(call.c_str());
-    if (const char* cell = char_result ? target->routine_result_cell() : nullptr) emit_load_w(cell, lines, 0);
+    if (const char* cell = char_result ? builtins.routine_result_cell() : nullptr) emit_load_w(cell, lines, 0);
 }
 
-CRoutineLines::CRoutineLines(CBlock& body) : m_body(body), m_target(current_target()) {}
+CRoutineLines::CRoutineLines(CBlock& body)
+    : m_body(body), m_layout(*current_target()), m_builtins(*current_target()), m_emitters(*current_target()),
+      m_control_flow(*current_target()) {}
 
 std::string CRoutineLines::new_label() { return m_body.new_label(); }
 
@@ -114,7 +120,7 @@ void CRoutineLines::text(const std::string& line) { m_body.add_code_line(line.c_
 
 bool CRoutineLines::bank_line_if_any(const std::string& name) {
     CStr line;
-    m_target->line_bank_for_var(name.c_str(), line);
+    m_layout.line_bank_for_var(name.c_str(), line);
     if (line.c_str()[0] == '\0') return false;
     text(line.c_str());
     return true;
@@ -130,7 +136,7 @@ void CRoutineLines::timed_bank_slot() {
 
 bool CRoutineLines::timed_bank_line(const std::string& name) {
     CStr line;
-    m_target->line_bank_for_var(name.c_str(), line);
+    m_layout.line_bank_for_var(name.c_str(), line);
     if (line.c_str()[0] == '\0') return false;
     timed_bank_slot();
     text(line.c_str());
@@ -139,47 +145,47 @@ bool CRoutineLines::timed_bank_line(const std::string& name) {
 
 void CRoutineLines::instruction(CRoutineInstruction which, const std::string& operand) {
     std::string line;
-    m_target->routine_instruction(which, operand.c_str(), line);
+    m_builtins.routine_instruction(which, operand.c_str(), line);
     text(line);
 }
 
 void CRoutineLines::nop() {
     std::string line;
-    m_target->instruction_nop(line);
+    m_builtins.instruction_nop(line);
     text("\t" + line);
 }
 
 void CRoutineLines::call(const std::string& label) {
     std::string line;
-    m_target->line_call(label.c_str(), line);
+    m_control_flow.line_call(label.c_str(), line);
     text(line);
 }
 
 void CRoutineLines::keep_result() {
-    if (const char* cell = m_target->routine_result_cell()) store_w(cell);
+    if (const char* cell = m_builtins.routine_result_cell()) store_w(cell);
 }
 
 void CRoutineLines::load_const(std::uint16_t value) {
     std::string line;
-    m_target->line_load_const(value, line);
+    m_emitters.line_load_const(value, line);
     text(line);
 }
 
 void CRoutineLines::and_const(std::uint16_t value) {
     std::string line;
-    m_target->line_and_const(value, line);
+    m_emitters.line_and_const(value, line);
     text(line);
 }
 
 void CRoutineLines::go_to(const std::string& label) {
     std::string line;
-    m_target->line_goto(label.c_str(), line);
+    m_control_flow.line_goto(label.c_str(), line);
     text(line);
 }
 
 void CRoutineLines::return_line() {
     std::string line;
-    m_target->line_return(line, 0);
+    m_control_flow.line_return(line, 0);
     text(line);
 }
 

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_builtins.h"
 
 class CBlock;
+class CTargetControlFlow;
+class CTargetEmitters;
+class CTargetLayout;
 class CVariable;
 
 // What the final pass of a 14-bit PIC of several code pages adds, in
@@ -56,7 +59,9 @@ void append_routine_call(CBlock* block, const char* decorated_name, bool char_re
 class CRoutineLines {
 public:
     // The body's list receives the lines; the current compiler's target
-    // writes them (the caller makes sure there is one).
+    // writes them (the caller makes sure there is one): its layout the bank
+    // lines, its built-ins the routines' own instructions, its emitters the
+    // constants and its control flow the jumps, calls and returns.
     explicit CRoutineLines(CBlock& body);
 
     // A fresh label from the compiler's counter.
@@ -101,5 +106,8 @@ public:
 
 private:
     CBlock& m_body;
-    CTarget* m_target;
+    CTargetLayout& m_layout;
+    CTargetBuiltins& m_builtins;
+    CTargetEmitters& m_emitters;
+    CTargetControlFlow& m_control_flow;
 };

@@ -36,7 +36,10 @@ std::int64_t round_half_up(double x) { return static_cast<std::int64_t>(x + 0.5)
 
 // The PIC chips take four clocks for every instruction; the SX chips one in
 // turbo mode, four otherwise.
-bool is_pic_family() { return current_target()->has_turbo_cycles() == 0; }
+bool is_pic_family() {
+    CTargetBuiltins& builtins = *current_target();
+    return builtins.has_turbo_cycles() == 0;
+}
 bool is_turbo_mode() { return !is_pic_family() && sx_turbo_mode(); }
 
 // The warning for a setting whose value cannot be used; the default holds.
@@ -70,7 +73,8 @@ std::uint16_t read_pin_pragma(std::uint32_t code, const char* key, std::uint16_t
 // Without the pragma: port A as the target names it.
 const char* read_port_pragma(std::uint32_t code) {
     if (const char* value = find_pragma(define_state().define_table, code)) return value;
-    return current_target()->port_register_name('a');
+    CTargetBuiltins& builtins = *current_target();
+    return builtins.port_register_name('a');
 }
 
 // A routine that hands a value back through a cell on the chips whose return
@@ -487,9 +491,11 @@ int CPutcharFunction::generate_body() {
     // The next data bit, shifted out of the byte into the carry.
     out.text(send_bit);
     out.timed_bank_slot();
-    append_lines(*b->ensure_lines(), current_target()->emit_rotate_right(data.c_str()), "\r\n", 1);
+    CTargetEmitters& emitters = *current_target();
+    CTargetControlFlow& control_flow = *current_target();
+    append_lines(*b->ensure_lines(), emitters.emit_rotate_right(data.c_str()), "\r\n", 1);
     CStr skip;
-    current_target()->line_skip_if_carry_clear(skip);
+    control_flow.line_skip_if_carry_clear(skip);
     out.text(skip.c_str());
     out.go_to(send_zero);
     for (int i = 0; i < loops.one_bit_nops(); ++i) out.nop();
@@ -509,6 +515,8 @@ int CGetcharFunction::generate_body() {
     CFunctionBody* b = start_body();
     CRoutineLines out(*b);
     CAsmLineList& list = *b->ensure_lines();
+    CTargetEmitters& emitters = *current_target();
+    CTargetControlFlow& control_flow = *current_target();
     const std::string counter = add_local("counter");
     const std::string received = add_local("ret");
     out.load_const(8);
@@ -538,17 +546,15 @@ int CGetcharFunction::generate_body() {
     const int keep_bank = is_pic_family() ? 1 : 0;
     auto bit_seven = [&](bool one) {
         append_lines(list,
-                     one ? current_target()->emit_set_bit(received.c_str(), 7)
-                         : current_target()->emit_clear_bit(received.c_str(), 7),
+                     one ? emitters.emit_set_bit(received.c_str(), 7) : emitters.emit_clear_bit(received.c_str(), 7),
                      "\r\n", keep_bank);
     };
 
     // Waits while the line is idle, for the edge of a start bit.
     const std::string wait_start = out.new_label();
     auto goto_while_idle = [&] {
-        CLineArrayPtr test = true_level
-                                 ? current_target()->emit_goto_if_bit_set(port.c_str(), pin, wait_start.c_str())
-                                 : current_target()->emit_goto_if_bit_clear(port.c_str(), pin, wait_start.c_str());
+        CLineArrayPtr test = true_level ? control_flow.emit_goto_if_bit_set(port.c_str(), pin, wait_start.c_str())
+                                        : control_flow.emit_goto_if_bit_clear(port.c_str(), pin, wait_start.c_str());
         append_lines(list, std::move(test), "\r\n", 1);
     };
     out.text(wait_start);
@@ -564,10 +570,10 @@ int CGetcharFunction::generate_body() {
     out.text(next_bit);
     bit_wait();
     out.timed_bank_slot();
-    append_lines(list, current_target()->emit_rotate_right(received.c_str()), "\r\n", 1);
+    append_lines(list, emitters.emit_rotate_right(received.c_str()), "\r\n", 1);
     bit_seven(!true_level);
     std::string sample;
-    current_target()->line_skip_if_bit_clear(port.c_str(), pin, sample);
+    control_flow.line_skip_if_bit_clear(port.c_str(), pin, sample);
     out.text(sample);
     bit_seven(true_level != 0);
     out.dec_skip_zero_timed(counter);
@@ -631,6 +637,6 @@ int compile_getchar_call(CBuiltinCall& call) {
     if (!compile_builtin_no_args(call.block(), call.cursor(), "", 0)) return 0;
     add_routine_call(call.block(), ("_" + std::string(GETCHAR_NAME)).c_str());
     // 12-bit PICs hand the byte back through a cell.
-    call.append(current_target()->emit_load_call_result());
+    call.append(call.control_flow().emit_load_call_result());
     return 1;
 }
