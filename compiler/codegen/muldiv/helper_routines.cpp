@@ -85,7 +85,7 @@ bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool
     if (made.failed) return false;
     if (!made.lines) return true;
     CListLineOut body(*made.lines);
-    CMulDivLines out(target, body);
+    CMulDivLines out(target, target, target, body);
     out.text(routine.label);
     code(out);
     if (!twelve_bit_core) {

@@ -14,7 +14,7 @@ const char* operand_name(CExprOp& op) {
 
 CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line)
     : m_target(target), m_left(left), m_right(right), m_result(result), m_line(line), m_out(&result),
-      m_lines(target, m_out) {
+      m_lines(target, target, target, m_out) {
     index() = target.append_increment(&left, &result, index());
     index() = target.append_increment(&right, &result, index());
 }
