@@ -122,7 +122,7 @@ bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::stri
     const CHelperRoutine& routine = remainder ? DIVR8_ROUTINE : DIV8_ROUTINE;
     emit_routine_call(out, routine, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), routine, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.load_const(8);
         body.bank(cell(0));
         body.store_w(cell(0));
@@ -149,7 +149,8 @@ bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::stri
         body.bank(cell(0));
         body.dec_skip_zero(cell(0));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.target(), op.target(), op.target(), routine, form.twelve_bit_core, write_body);
 }
 
 // 16 bits, inline. T(0) and T(1) the dividend's high and low byte and then
@@ -243,7 +244,7 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
     const CHelperRoutine& routine = remainder ? DIVR16_ROUTINE : DIV16_ROUTINE;
     emit_routine_call(out, routine, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), routine, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.bank(cell(5));
         body.clear(cell(5));
         body.bank(cell(6));
@@ -283,7 +284,8 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
         body.bank(cell(4));
         body.dec_skip_zero(cell(4));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.target(), op.target(), op.target(), routine, form.twelve_bit_core, write_body);
 }
 
 }  // namespace

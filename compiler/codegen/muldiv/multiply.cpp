@@ -152,7 +152,7 @@ bool multiply8_call(CMulDivOperation& op, const std::string& loop, const CMulDiv
 
     emit_routine_call(out, MUL8_ROUTINE, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), MUL8_ROUTINE, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.load_const(9);
         body.bank(cell(2));
         body.store_w(cell(2));
@@ -170,7 +170,9 @@ bool multiply8_call(CMulDivOperation& op, const std::string& loop, const CMulDiv
         body.bank(cell(2));
         body.dec_skip_zero(cell(2));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.target(), op.target(), op.target(), MUL8_ROUTINE, form.twelve_bit_core,
+                                  write_body);
 }
 
 // 16 by 16, inline. T(0) and T(1) the product's high and low byte, T(2) and
@@ -248,7 +250,7 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
 
     emit_routine_call(out, MUL16_ROUTINE, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), MUL16_ROUTINE, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.bank(cell(1));
         body.clear(cell(1));
         body.bank(cell(0));
@@ -282,7 +284,9 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
         body.bank(cell(6));
         body.dec_skip_zero(cell(6));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.target(), op.target(), op.target(), MUL16_ROUTINE, form.twelve_bit_core,
+                                  write_body);
 }
 
 }  // namespace
