@@ -122,7 +122,7 @@ bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::stri
     const CHelperRoutine& routine = remainder ? DIVR8_ROUTINE : DIV8_ROUTINE;
     emit_routine_call(out, routine, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), routine, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.load_const(8);
         body.bank(cell(0));
         body.store_w(cell(0));
@@ -149,7 +149,9 @@ bool divide8_call(CMulDivOperation& op, const std::string& loop, const std::stri
         body.bank(cell(0));
         body.dec_skip_zero(cell(0));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.emitters(), op.control_flow(), op.layout(), routine, form.twelve_bit_core,
+                                  write_body);
 }
 
 // 16 bits, inline. T(0) and T(1) the dividend's high and low byte and then
@@ -159,7 +161,7 @@ void divide16_inline(CMulDivOperation& op, const std::string& loop, const std::s
     CMulDivLines& out = op.out();
     // Both operands, high byte first, into T(0) to T(3); the move checks
     // their kinds.
-    op.target().gen_move(&op.left(), &op.right(), &op.result(), &op.index(), op.line(), 1);
+    op.operations().gen_move(&op.left(), &op.right(), &op.result(), &op.index(), op.line(), 1);
     out.load_const(16);
     out.store_w(TMP_NEW);  // T(4)
     out.clear(TMP_NEW);    // T(5) := 0
@@ -243,7 +245,7 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
     const CHelperRoutine& routine = remainder ? DIVR16_ROUTINE : DIV16_ROUTINE;
     emit_routine_call(out, routine, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), routine, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.bank(cell(5));
         body.clear(cell(5));
         body.bank(cell(6));
@@ -283,15 +285,18 @@ bool divide16_call(CMulDivOperation& op, const std::string& loop, const std::str
         body.bank(cell(4));
         body.dec_skip_zero(cell(4));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.emitters(), op.control_flow(), op.layout(), routine, form.twelve_bit_core,
+                                  write_body);
 }
 
 }  // namespace
 
-void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+void generate_divide(CTargetOperations& operations, CTargetEmitters& emitters, CTargetControlFlow& control_flow,
+                     CTargetLayout& layout, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                      std::int32_t line, bool remainder) {
     if (!left || !right || !result) return;
-    CMulDivOperation op(target, *left, *right, *result, line);
+    CMulDivOperation op(operations, emitters, control_flow, layout, *left, *right, *result, line);
     const std::string loop = target_new_label();
     const bool wide = left->width != 8 || right->width != 8;
     const std::string kept = target_new_label();

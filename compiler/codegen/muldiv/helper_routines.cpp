@@ -5,7 +5,6 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/muldiv/muldiv_lines.h"
 #include "compiler/codegen/target/compile_services.h"
-#include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
 
@@ -79,13 +78,14 @@ void emit_routine_call(CMulDivLines& out, const CHelperRoutine& routine, bool tw
     out.load_w(low);
 }
 
-bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool twelve_bit_core,
+bool provide_helper_routine(CTargetEmitters& emitters, CTargetControlFlow& control_flow, CTargetLayout& layout,
+                            const CHelperRoutine& routine, bool twelve_bit_core,
                             const std::function<void(CMulDivLines&)>& code) {
     const CNewHelperRoutine made = create_helper_routine(routine.name);
     if (made.failed) return false;
     if (!made.lines) return true;
     CListLineOut body(*made.lines);
-    CMulDivLines out(target, body);
+    CMulDivLines out(emitters, control_flow, layout, body);
     out.text(routine.label);
     code(out);
     if (!twelve_bit_core) {

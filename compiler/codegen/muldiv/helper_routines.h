@@ -27,7 +27,9 @@
 
 class CAsmLineList;
 class CMulDivLines;
-class CTarget;
+class CTargetControlFlow;
+class CTargetEmitters;
+class CTargetLayout;
 
 inline constexpr int WORK_CELL_COUNT = 7;
 
@@ -88,7 +90,9 @@ void emit_routine_call(CMulDivLines& out, const CHelperRoutine& routine, bool tw
 // its label, the lines that code writes, the load of W from the first result
 // cell (not on the 12-bit core) and the return. Nothing when the routine
 // exists. false after "Internal error #pic42": the generator stops at once.
-bool provide_helper_routine(CTarget& target, const CHelperRoutine& routine, bool twelve_bit_core,
+// The body's lines come from the target's emitters, control flow and layout.
+bool provide_helper_routine(CTargetEmitters& emitters, CTargetControlFlow& control_flow, CTargetLayout& layout,
+                            const CHelperRoutine& routine, bool twelve_bit_core,
                             const std::function<void(CMulDivLines&)>& code);
 
 // The six routines, in the order of their names above.

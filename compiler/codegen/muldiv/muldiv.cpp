@@ -26,7 +26,7 @@ void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp
         report_missing_operation("CTarget", "gen_multiply", line);
         return;
     }
-    generate_multiply(target, left, right, result, muldiv_form(options), line);
+    generate_multiply(target, target, target, target, left, right, result, muldiv_form(options), line);
 }
 
 void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
@@ -35,5 +35,5 @@ void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* 
         report_missing_operation("CTarget", "gen_divide", line);
         return;
     }
-    generate_divide(target, left, right, result, muldiv_form(options), line, remainder != 0);
+    generate_divide(target, target, target, target, left, right, result, muldiv_form(options), line, remainder != 0);
 }

@@ -24,6 +24,10 @@
 
 class CExprOp;
 class CTarget;
+class CTargetControlFlow;
+class CTargetEmitters;
+class CTargetLayout;
+class CTargetOperations;
 struct CCompileOptions;
 
 // The shape of the code on the chip at hand.
@@ -50,8 +54,12 @@ void muldiv_gen_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp
 void muldiv_gen_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CCompileOptions& options,
                        std::int32_t line, std::int32_t remainder);
 
-// The generators themselves, for a form given.
-void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+// The generators themselves, for a form given: the pending increments and the
+// moves of operands through the target's operations, every other line through
+// its emitters, control flow and layout.
+void generate_multiply(CTargetOperations& operations, CTargetEmitters& emitters, CTargetControlFlow& control_flow,
+                       CTargetLayout& layout, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                        std::int32_t line);
-void generate_divide(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+void generate_divide(CTargetOperations& operations, CTargetEmitters& emitters, CTargetControlFlow& control_flow,
+                     CTargetLayout& layout, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                      std::int32_t line, bool remainder);

@@ -4,7 +4,9 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/expr_op.h"
-#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/codegen/target/target_emitters.h"
+#include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/str.h"
 
@@ -63,76 +65,76 @@ void CMulDivLines::computed(CExprOp& operand) {
 
 void CMulDivLines::bank(const char* cell) {
     CStr line;
-    m_target.line_bank_for_var(cell, line);
+    m_layout.line_bank_for_var(cell, line);
     text(line.c_str());
 }
 
 void CMulDivLines::load_const(std::uint16_t value) {
     std::string line;
-    m_target.line_load_const(value, line);
+    m_emitters.line_load_const(value, line);
     text(line);
 }
 
-void CMulDivLines::load_w(const char* name, std::uint16_t offset) { lines(m_target.emit_load_w(name, offset)); }
+void CMulDivLines::load_w(const char* name, std::uint16_t offset) { lines(m_emitters.emit_load_w(name, offset)); }
 
-void CMulDivLines::store_w(const char* name, std::uint16_t offset) { lines(m_target.emit_store_w(name, offset)); }
+void CMulDivLines::store_w(const char* name, std::uint16_t offset) { lines(m_emitters.emit_store_w(name, offset)); }
 
-void CMulDivLines::clear(const char* name) { lines(m_target.emit_clear_var(name, 0)); }
+void CMulDivLines::clear(const char* name) { lines(m_emitters.emit_clear_var(name, 0)); }
 
-void CMulDivLines::rotate_right(const char* name) { lines(m_target.emit_rotate_right(name)); }
+void CMulDivLines::rotate_right(const char* name) { lines(m_emitters.emit_rotate_right(name)); }
 
-void CMulDivLines::rotate_left(const char* name) { lines(m_target.emit_rotate_left(name)); }
+void CMulDivLines::rotate_left(const char* name) { lines(m_emitters.emit_rotate_left(name)); }
 
-void CMulDivLines::rotate_left_to_w(const char* name) { lines(m_target.emit_rotate_left_to_w(name)); }
+void CMulDivLines::rotate_left_to_w(const char* name) { lines(m_emitters.emit_rotate_left_to_w(name)); }
 
-void CMulDivLines::add_w_to(const char* name) { lines(m_target.emit_add_w_to_var(name)); }
+void CMulDivLines::add_w_to(const char* name) { lines(m_emitters.emit_add_w_to_var(name)); }
 
-void CMulDivLines::sub_w_from(const char* name) { lines(m_target.emit_sub_w_from_var(name)); }
+void CMulDivLines::sub_w_from(const char* name) { lines(m_emitters.emit_sub_w_from_var(name)); }
 
-void CMulDivLines::add_if_carry(const char* name) { lines(m_target.emit_add_if_carry(name)); }
+void CMulDivLines::add_if_carry(const char* name) { lines(m_emitters.emit_add_if_carry(name)); }
 
-void CMulDivLines::inc_if_carry(const char* name) { lines(m_target.emit_inc_if_carry(name)); }
+void CMulDivLines::inc_if_carry(const char* name) { lines(m_emitters.emit_inc_if_carry(name)); }
 
-void CMulDivLines::dec_skip_zero(const char* name) { lines(m_target.emit_dec_skip_zero_f(name)); }
+void CMulDivLines::dec_skip_zero(const char* name) { lines(m_control_flow.emit_dec_skip_zero_f(name)); }
 
 void CMulDivLines::carry_from_bit_set(const char* name, std::uint16_t bit) {
-    lines(m_target.emit_carry_from_bit_set(name, bit));
+    lines(m_emitters.emit_carry_from_bit_set(name, bit));
 }
 
 void CMulDivLines::sub_with_borrow(const char* source, const char* control_suffix, const char* destination) {
-    lines(m_target.emit_sub_with_borrow(source, control_suffix, destination));
+    lines(m_emitters.emit_sub_with_borrow(source, control_suffix, destination));
 }
 
 void CMulDivLines::add_with_carry(const char* source, const char* control_suffix, const char* destination) {
-    lines(m_target.emit_add_with_carry(source, control_suffix, destination));
+    lines(m_emitters.emit_add_with_carry(source, control_suffix, destination));
 }
 
 void CMulDivLines::clear_carry() {
     CStr line;
-    m_target.line_clear_carry(line);
+    m_emitters.line_clear_carry(line);
     text(line.c_str());
 }
 
 void CMulDivLines::skip_if_carry_clear() {
     CStr line;
-    m_target.line_skip_if_carry_clear(line);
+    m_control_flow.line_skip_if_carry_clear(line);
     text(line.c_str());
 }
 
 void CMulDivLines::skip_if_carry_set() {
     CStr line;
-    m_target.line_skip_if_carry_set(line);
+    m_control_flow.line_skip_if_carry_set(line);
     text(line.c_str());
 }
 
 void CMulDivLines::goto_label(const std::string& label) {
     CStr line;
-    m_target.line_goto_string(label.c_str(), line);
+    m_control_flow.line_goto_string(label.c_str(), line);
     text(line.c_str());
 }
 
 void CMulDivLines::return_line() {
     CStr line;
-    m_target.line_return_string(line, 0);
+    m_control_flow.line_return_string(line, 0);
     text(line.c_str());
 }

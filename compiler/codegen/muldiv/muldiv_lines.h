@@ -6,8 +6,8 @@
 // the target's append_increment, append_decrement and gen_move share, and the
 // body of a helper routine, which goes into the routine's line list with
 // "\r\n" after every line. CMulDivLines writes either through a CLineOut, and
-// takes every instruction from the current target, so the same code serves
-// every target.
+// takes every instruction from the target it is given (its emitters, its
+// control flow and its layout), so the same code serves every target.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,9 @@
 class CAsmLineList;
 class CExprOp;
 class CStrArray;
-class CTarget;
+class CTargetControlFlow;
+class CTargetEmitters;
+class CTargetLayout;
 
 // One place lines go to, in order.
 class CLineOut {
@@ -66,12 +68,17 @@ private:
     CAsmLineList& m_list;
 };
 
-// The generators' lines, each one taken from the target.
+// The generators' lines, each one taken from the target: the data lines from
+// its emitters, the jumps, skips and returns from its control flow, the bank
+// lines from its layout.
 class CMulDivLines {
 public:
-    CMulDivLines(CTarget& target, CLineOut& out) : m_target(target), m_out(out) {}
+    CMulDivLines(CTargetEmitters& emitters, CTargetControlFlow& control_flow, CTargetLayout& layout, CLineOut& out)
+        : m_emitters(emitters), m_control_flow(control_flow), m_layout(layout), m_out(out) {}
 
-    CTarget& target() { return m_target; }
+    CTargetEmitters& emitters() { return m_emitters; }
+    CTargetControlFlow& control_flow() { return m_control_flow; }
+    CTargetLayout& layout() { return m_layout; }
 
     // A line as it stands (a label, a call line); nothing for an empty text.
     void text(std::string_view line);
@@ -112,6 +119,8 @@ public:
     void return_line();
 
 private:
-    CTarget& m_target;
+    CTargetEmitters& m_emitters;
+    CTargetControlFlow& m_control_flow;
+    CTargetLayout& m_layout;
     CLineOut& m_out;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/target_operations.h"
 #include "compiler/codegen/target/target_ops.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/support/diagnostics.h"
@@ -12,17 +12,19 @@ const char* operand_name(CExprOp& op) {
     return name ? name->c_str() : "";
 }
 
-CMulDivOperation::CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line)
-    : m_target(target), m_left(left), m_right(right), m_result(result), m_line(line), m_out(&result),
-      m_lines(target, m_out) {
-    index() = target.append_increment(&left, &result, index());
-    index() = target.append_increment(&right, &result, index());
+CMulDivOperation::CMulDivOperation(CTargetOperations& operations, CTargetEmitters& emitters,
+                                   CTargetControlFlow& control_flow, CTargetLayout& layout, CExprOp& left,
+                                   CExprOp& right, CExprOp& result, std::int32_t line)
+    : m_operations(operations), m_left(left), m_right(right), m_result(result), m_line(line), m_out(&result),
+      m_lines(emitters, control_flow, layout, m_out) {
+    index() = operations.append_increment(&left, &result, index());
+    index() = operations.append_increment(&right, &result, index());
 }
 
 void CMulDivOperation::finish(std::uint16_t width) {
     m_result.width = width;
-    index() = m_target.append_decrement(&m_left, &m_result, index());
-    index() = m_target.append_decrement(&m_right, &m_result, index());
+    index() = m_operations.append_decrement(&m_left, &m_result, index());
+    index() = m_operations.append_decrement(&m_right, &m_result, index());
     if (m_out.overflowed()) {
         // The record cannot hold the lines: the code would be cut short.
         report_expression_too_long(m_line);

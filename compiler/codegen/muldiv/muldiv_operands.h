@@ -8,7 +8,10 @@
 #include "compiler/codegen/muldiv/muldiv_lines.h"
 #include "compiler/codegen/target/expr_op.h"
 
-class CTarget;
+class CTargetControlFlow;
+class CTargetEmitters;
+class CTargetLayout;
+class CTargetOperations;
 
 // A constant operand's bytes.
 inline std::uint16_t low_byte_of(const CExprOp& op) { return static_cast<std::uint16_t>(op.value & 0xFF); }
@@ -17,13 +20,19 @@ inline std::uint16_t high_byte_of(const CExprOp& op) { return static_cast<std::u
 const char* operand_name(CExprOp& op);
 
 // One multiplication or division being written: the operands, the
-// operator's record and its lines.
+// operator's record and its lines. The pending increments and the moves of
+// operands come from the target's operations, the lines from its emitters,
+// control flow and layout.
 class CMulDivOperation {
 public:
     // Writes the pending prefix increments of the left, then the right operand.
-    CMulDivOperation(CTarget& target, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line);
+    CMulDivOperation(CTargetOperations& operations, CTargetEmitters& emitters, CTargetControlFlow& control_flow,
+                     CTargetLayout& layout, CExprOp& left, CExprOp& right, CExprOp& result, std::int32_t line);
 
-    CTarget& target() { return m_target; }
+    CTargetOperations& operations() { return m_operations; }
+    CTargetEmitters& emitters() { return m_lines.emitters(); }
+    CTargetControlFlow& control_flow() { return m_lines.control_flow(); }
+    CTargetLayout& layout() { return m_lines.layout(); }
     CExprOp& left() { return m_left; }
     CExprOp& right() { return m_right; }
     CExprOp& result() { return m_result; }
@@ -39,7 +48,7 @@ public:
     void finish(std::uint16_t width);
 
 private:
-    CTarget& m_target;
+    CTargetOperations& m_operations;
     CExprOp& m_left;
     CExprOp& m_right;
     CExprOp& m_result;

@@ -152,7 +152,7 @@ bool multiply8_call(CMulDivOperation& op, const std::string& loop, const CMulDiv
 
     emit_routine_call(out, MUL8_ROUTINE, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), MUL8_ROUTINE, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.load_const(9);
         body.bank(cell(2));
         body.store_w(cell(2));
@@ -170,7 +170,9 @@ bool multiply8_call(CMulDivOperation& op, const std::string& loop, const CMulDiv
         body.bank(cell(2));
         body.dec_skip_zero(cell(2));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.emitters(), op.control_flow(), op.layout(), MUL8_ROUTINE, form.twelve_bit_core,
+                                  write_body);
 }
 
 // 16 by 16, inline. T(0) and T(1) the product's high and low byte, T(2) and
@@ -182,7 +184,7 @@ void multiply16_inline(CMulDivOperation& op, const std::string& loop, const std:
     out.clear(TMP_NEW);  // T(1) := 0
     // Both operands, low byte first, into T(2) to T(5); the move checks
     // their kinds.
-    op.target().gen_move(&op.left(), &op.right(), &op.result(), &op.index(), op.line(), 0);
+    op.operations().gen_move(&op.left(), &op.right(), &op.result(), &op.index(), op.line(), 0);
     out.load_const(16);
     out.store_w(TMP_NEW);  // T(6)
 
@@ -248,7 +250,7 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
 
     emit_routine_call(out, MUL16_ROUTINE, form.twelve_bit_core);
 
-    return provide_helper_routine(op.target(), MUL16_ROUTINE, form.twelve_bit_core, [&](CMulDivLines& body) {
+    const auto write_body = [&](CMulDivLines& body) {
         body.bank(cell(1));
         body.clear(cell(1));
         body.bank(cell(0));
@@ -282,15 +284,18 @@ bool multiply16_call(CMulDivOperation& op, const std::string& loop, const std::s
         body.bank(cell(6));
         body.dec_skip_zero(cell(6));
         body.goto_label(loop);
-    });
+    };
+    return provide_helper_routine(op.emitters(), op.control_flow(), op.layout(), MUL16_ROUTINE, form.twelve_bit_core,
+                                  write_body);
 }
 
 }  // namespace
 
-void generate_multiply(CTarget& target, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
+void generate_multiply(CTargetOperations& operations, CTargetEmitters& emitters, CTargetControlFlow& control_flow,
+                       CTargetLayout& layout, CExprOp* left, CExprOp* right, CExprOp* result, const CMulDivForm& form,
                        std::int32_t line) {
     if (!left || !right || !result) return;
-    CMulDivOperation op(target, *left, *right, *result, line);
+    CMulDivOperation op(operations, emitters, control_flow, layout, *left, *right, *result, line);
     const std::string loop = target_new_label();
     const bool wide = left->width != 8 || right->width != 8;
     const std::string no_add = wide ? target_new_label() : std::string();

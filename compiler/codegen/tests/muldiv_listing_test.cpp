@@ -218,7 +218,7 @@ TEST_F(MulDivListing, QuotientOfTwoCharsCallingDiv8) {
         form.twelve_bit_core = c.twelve_bit_core;
         EXPECT_EQ(muldiv_form(m_options).twelve_bit_core, c.twelve_bit_core);
         CExprOp* r = op_record(OP_DIV);
-        generate_divide(target(), var("_a", 8), var("_b", 8), r, form, 4, false);
+        generate_divide(target(), target(), target(), target(), var("_a", 8), var("_b", 8), r, form, 4, false);
 
         Lines expression = {"\tmovf _a, W", "\tmovwf __md__tmp2", "\tmovf _b, W", "\tmovwf __md__tmp3",
                             "\tcall __div8"};
@@ -340,9 +340,10 @@ TEST_F(MulDivListing, RoutineBodies) {
             const bool wide = std::string(c.routine).find("16") != std::string::npos;
             CExprOp* r = op_record(c.divide ? OP_DIV : OP_MUL);
             if (c.divide)
-                generate_divide(target(), var("_a", wide ? 16 : 8), var("_b", 8), r, form, 4, c.remainder);
+                generate_divide(target(), target(), target(), target(), var("_a", wide ? 16 : 8), var("_b", 8), r, form,
+                                4, c.remainder);
             else
-                generate_multiply(target(), var("_a", 16), var("_b", 16), r, form, 4);
+                generate_multiply(target(), target(), target(), target(), var("_a", 16), var("_b", 16), r, form, 4);
             Lines body = routine_lines(c.routine);
             ASSERT_GE(body.size(), 2u);
             EXPECT_EQ(body.back(), "\treturn");
@@ -358,7 +359,8 @@ TEST_F(MulDivListing, RoutineBodies) {
                 // and the cell it loads differ.
                 use_chip(twelve ? "PIC16C57" : "PIC16F877");
                 CExprOp* q = op_record(OP_DIV);
-                generate_divide(target(), var("_a", wide ? 16 : 8), var("_b", 8), q, form, 4, false);
+                generate_divide(target(), target(), target(), target(), var("_a", wide ? 16 : 8), var("_b", 8), q, form,
+                                4, false);
                 Lines quotient = routine_lines(wide ? "_div16" : "_div8");
                 quotient.pop_back();
                 if (!twelve) quotient.pop_back();
@@ -415,9 +417,11 @@ TEST_F(MulDivListing, CallAndResultLines) {
             form.twelve_bit_core = twelve;
             CExprOp* r = op_record(OP_MUL);
             if (c.divide)
-                generate_divide(target(), var("_a", c.width), var("_b", c.width), r, form, 4, c.remainder);
+                generate_divide(target(), target(), target(), target(), var("_a", c.width), var("_b", c.width), r, form,
+                                4, c.remainder);
             else
-                generate_multiply(target(), var("_a", c.width), var("_b", c.width), r, form, 4);
+                generate_multiply(target(), target(), target(), target(), var("_a", c.width), var("_b", c.width), r,
+                                  form, 4);
             const Lines lines = record_lines(*r);
             std::size_t call = 0;
             while (call < lines.size() && lines[call].rfind("\tcall", 0) != 0) ++call;

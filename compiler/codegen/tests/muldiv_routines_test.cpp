@@ -286,9 +286,9 @@ TEST_F(MulDivRoutines, ARoutineThatCannotBeMadeStopsTheGenerator) {
             CMulDivForm form;
             form.inline_code = false;
             if (op == '*')
-                generate_multiply(t, a, b, r, form, 4);
+                generate_multiply(t, t, t, t, a, b, r, form, 4);
             else
-                generate_divide(t, a, b, r, form, 4, op == '%');
+                generate_divide(t, t, t, t, a, b, r, form, 4, op == '%');
             EXPECT_EQ(reports(), Lines{"line    1: Internal error #pic42"});
             EXPECT_EQ(report_state().had_errors, 1);
             EXPECT_EQ(a->opcode, OP_VAR);

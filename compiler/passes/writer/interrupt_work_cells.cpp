@@ -85,8 +85,8 @@ void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_c
 
     CCollectedLines save_lines;
     CCollectedLines restore_lines;
-    CMulDivLines save(*target, save_lines);
-    CMulDivLines restore(*target, restore_lines);
+    CMulDivLines save(*target, *target, *target, save_lines);
+    CMulDivLines restore(*target, *target, *target, restore_lines);
     for (int n : cells) {
         save.bank(work_cell_asm_name(n));
         save.load_w(work_cell_asm_name(n));
