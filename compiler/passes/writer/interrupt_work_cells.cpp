@@ -65,11 +65,16 @@ bool interrupt_reaches_helper_routine(const CFunctionCodeList& records) {
 }
 
 void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_code) {
-    CTarget* target = compiler.target();
+    // The context save's lines come from the target's emitters; the cells are
+    // saved with the lines of the multiply and divide generators, which also
+    // ask its control flow and its layout.
+    CTargetEmitters& emitters = *compiler.target();
+    CTargetControlFlow& control_flow = *compiler.target();
+    CTargetLayout& layout = *compiler.target();
     std::vector<std::string> save_context;
     std::vector<std::string> restore_context;
-    if (CLineArrayPtr lines = target->emit_save_context()) save_context = lines->lines();
-    if (CLineArrayPtr lines = target->emit_restore_context()) restore_context = lines->lines();
+    if (CLineArrayPtr lines = emitters.emit_save_context()) save_context = lines->lines();
+    if (CLineArrayPtr lines = emitters.emit_restore_context()) restore_context = lines->lines();
     if (save_context.empty() || restore_context.empty()) return;
 
     CListNode* saved = nullptr;
@@ -85,8 +90,8 @@ void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_c
 
     CCollectedLines save_lines;
     CCollectedLines restore_lines;
-    CMulDivLines save(*target, *target, *target, save_lines);
-    CMulDivLines restore(*target, *target, *target, restore_lines);
+    CMulDivLines save(emitters, control_flow, layout, save_lines);
+    CMulDivLines restore(emitters, control_flow, layout, restore_lines);
     for (int n : cells) {
         save.bank(work_cell_asm_name(n));
         save.load_w(work_cell_asm_name(n));
