@@ -212,8 +212,9 @@ bool CPostPass::bank_lines_to_bits() {
             } else {
                 std::string word;
                 for (; is_above_blank(*q) && word.size() < MAX_BANK_WORD; ++q) word.push_back(*q);
-                const CProgramVariable v =
-                    word.empty() ? CProgramVariable{} : current_compile().find_variable(word.c_str() + 1, false);
+                // A function's local array is named here too: its bank comes
+                // from the variable of whichever scope holds it.
+                const CProgramVariable v = word.empty() ? CProgramVariable{} : symbol_any_scope(word.c_str() + 1);
                 if (!v.found) {
                     report_assembler_error(message_ring().format_str("Unknown variable '%s'", word.c_str()));
                     return false;

@@ -22,6 +22,13 @@ using zek_test::main_with;
 const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
 const char* const kLevels[] = {"-O0", "-O1", "-O2"};
 
+// A program and the values it must leave.
+struct Program {
+    std::string what;
+    std::string source;
+    Results results;
+};
+
 class FamiliesRun : public zek_test::SxCompiledRun {
 protected:
     static void expect_pic(const std::string& chip, const std::string& level, const std::string& source,
@@ -34,6 +41,21 @@ protected:
         const zek_test::RunResult run = zek_test::compile_and_run(chip, source, {level}, vars, options);
         ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source;
         for (const Expected& r : results) EXPECT_EQ(run[r.name], r.value) << r.name;
+    }
+
+    // Runs each program at every level on a chip of every family: 14-bit and
+    // 12-bit PICs in gpsim, the PIC16C57 and the SX chips on the SX model.
+    void expect_on_every_family(const std::vector<Program>& programs) {
+        for (const Program& p : programs) {
+            SCOPED_TRACE(p.what);
+            for (const char* level : kLevels) {
+                expect_pic("PIC16F877", level, p.source, p.results);
+                expect_pic("PIC12C509", level, p.source, p.results);
+                expect_16c57(level, p.source, p.results);
+                expect_sx("SX28AC", level, p.source, p.results);
+                expect_sx("SX52BD", level, p.source, p.results);
+            }
+        }
     }
 
     // The 12-bit PIC16C57, whose words the SX model runs.
@@ -210,11 +232,6 @@ TEST_F(FamiliesRun, SxFullRamSaysNoRamIsLeft) {
 TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
     ZEK_REQUIRE_GPUTILS();
     const auto u = [](unsigned v) { return v & 0xFFFFu; };
-    struct Program {
-        std::string what;
-        std::string source;
-        Results results;
-    };
     std::vector<Program> programs;
     programs.push_back({"mixed widths",
                         "char c1, c2;\nint i1, i2, r1, r2, r3, r4;\n" +
@@ -304,16 +321,319 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
                             main_with(" copyin(\"zek\");\n r1 = buf[0];\n r2 = buf[2];\n s = 0;\n"
                                       " for (i = 0; i < 8; i++) s = s + tab[i] * 10;\n"),
                         {{"_r1", false, 'Z'}, {"_r2", false, 'K'}, {"_s", true, 310}}});
-    for (const Program& p : programs) {
-        SCOPED_TRACE(p.what);
-        for (const char* level : kLevels) {
-            expect_pic("PIC16F877", level, p.source, p.results);
-            expect_pic("PIC12C509", level, p.source, p.results);
-            expect_16c57(level, p.source, p.results);
-            expect_sx("SX28AC", level, p.source, p.results);
-            expect_sx("SX52BD", level, p.source, p.results);
-        }
+    expect_on_every_family(programs);
+}
+
+// Programs written as a user writes new code, each run on a chip of every
+// family at every level: calls inside expressions, loops left by break and
+// continue, 16-bit comparisons at their boundaries, compound assignments,
+// switch with fall-through, short-circuit operators with calls, index
+// arithmetic, edge values of the arithmetic, width mixing, locals of
+// several functions sharing RAM, initialised globals.
+TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    const auto u = [](unsigned v) { return v & 0xFFFFu; };
+    const auto b8 = [](unsigned v) { return v & 0xFFu; };
+    // The bits the comparison functions below set.
+    const auto cmp = [](unsigned a, unsigned b) {
+        return (a < b ? 1u : 0u) | (a <= b ? 2u : 0u) | (a > b ? 4u : 0u) | (a >= b ? 8u : 0u) | (a == b ? 16u : 0u) |
+               (a != b ? 32u : 0u);
+    };
+    const auto kcmp = [](unsigned w) {
+        return (w < 256 ? 1u : 0u) | (w > 255 ? 2u : 0u) | (w >= 0x8000 ? 4u : 0u) | (w <= 0x7FFF ? 8u : 0u) |
+               (w == 0xFFFF ? 16u : 0u) | (w > 0 ? 32u : 0u) | (w < 1 ? 64u : 0u) | (w != 256 ? 128u : 0u);
+    };
+    const auto ccmp = [](unsigned c) {
+        return (c > 254 ? 1u : 0u) | (c >= 255 ? 2u : 0u) | (c < 1 ? 4u : 0u) | (c <= 0 ? 8u : 0u) |
+               (c != 0 ? 16u : 0u) | (c < 128 ? 32u : 0u) | (c > 127 ? 64u : 0u) | (c == 255 ? 128u : 0u);
+    };
+    std::vector<Program> programs;
+    programs.push_back(
+        {"calls with several parameters inside expressions",
+         "int r1, r2, r3;\nchar c1;\n"
+         "int mix(int a, char b, int c)\n{\n return a * b + c;\n}\n"
+         "char add3(char a, char b, char c)\n{\n return a + b + c;\n}\n"
+         "char low(int v)\n{\n return v & 0xFF;\n}\n" +
+             main_with(" r1 = mix(1000, 7, 5) + mix(3, 4, 5) * 2;\n r2 = mix(add3(1, 2, 3), add3(10, 20, 30), 1);\n"
+                       " c1 = add3(low(0x1234), low(0x5678), 3);\n r3 = mix(r1, 9, 0xFFFF);\n"),
+         {{"_r1", true, 7005u + 17u * 2u},
+          {"_r2", true, 6u * 60u + 1u},
+          {"_c1", false, 0x34u + 0x78u + 3u},
+          {"_r3", true, u((7005u + 34u) * 9u + 0xFFFFu)}}});
+    programs.push_back(
+        {"loops left by break and continue",
+         "char i, j, n, w7, k, d;\nint s1, s2, s3;\n" +
+             main_with(" s1 = 0;\n for (i = 0; i < 20; i++) { if (i == 12) break; if ((i & 1) == 1) continue;"
+                       " s1 = s1 + i; }\n"
+                       " n = 0; s2 = 0;\n while (1) { n++; if (n > 50) break; if (n % 3 != 0) continue;"
+                       " s2 = s2 + n * n; }\n"
+                       " w7 = 0;\n while (1) { w7 = w7 + 7; if (!(w7 < 100)) break; }\n"
+                       " s3 = 0;\n for (i = 0; i < 5; i++) { j = 0; while (1) { if (j == i) break;"
+                       " s3 = s3 + j * 10; j++; } }\n"
+                       " k = 0;\n for (;;) { k++; if (k == 200) break; }\n"
+                       " d = 0;\n for (i = 10; i != 255; i--) d = d + i;\n"),
+         {{"_s1", true, 30},
+          {"_n", false, 51},
+          {"_s2", true, 9u * 1496u},
+          {"_w7", false, 105},
+          {"_s3", true, 100},
+          {"_k", false, 200},
+          {"_d", false, 55}}});
+    programs.push_back(
+        {"16-bit comparisons at their boundaries",
+         "char c1, c2, c3, c4, c5, c6, c7;\n"
+         "char cmp(int a, int b)\n{\n char r;\n r = 0;\n if (a < b) r = r | 1;\n if (a <= b) r = r | 2;\n"
+         " if (a > b) r = r | 4;\n if (a >= b) r = r | 8;\n if (a == b) r = r | 16;\n if (a != b) r = r | 32;\n"
+         " return r;\n}\n" +
+             main_with(" c1 = cmp(0, 0xFFFF);\n c2 = cmp(0xFFFF, 0);\n c3 = cmp(255, 256);\n c4 = cmp(256, 255);\n"
+                       " c5 = cmp(0x7FFF, 0x8000);\n c6 = cmp(0x8000, 0x7FFF);\n c7 = cmp(0xFFFF, 0xFFFF);\n"),
+         {{"_c1", false, cmp(0, 0xFFFF)},
+          {"_c2", false, cmp(0xFFFF, 0)},
+          {"_c3", false, cmp(255, 256)},
+          {"_c4", false, cmp(256, 255)},
+          {"_c5", false, cmp(0x7FFF, 0x8000)},
+          {"_c6", false, cmp(0x8000, 0x7FFF)},
+          {"_c7", false, cmp(0xFFFF, 0xFFFF)}}});
+    programs.push_back(
+        {"comparisons with constants at their boundaries",
+         "char k1, k2, k3, k4, k5, k6, e1, e2, e3, e4;\n"
+         "char kcmp(int w)\n{\n char r;\n r = 0;\n if (w < 256) r = r | 1;\n if (w > 255) r = r | 2;\n"
+         " if (w >= 0x8000) r = r | 4;\n if (w <= 0x7FFF) r = r | 8;\n if (w == 0xFFFF) r = r | 16;\n"
+         " if (w > 0) r = r | 32;\n if (w < 1) r = r | 64;\n if (w != 256) r = r | 128;\n return r;\n}\n"
+         "char ccmp(char c)\n{\n char r;\n r = 0;\n if (c > 254) r = r | 1;\n if (c >= 255) r = r | 2;\n"
+         " if (c < 1) r = r | 4;\n if (c <= 0) r = r | 8;\n if (c != 0) r = r | 16;\n if (c < 128) r = r | 32;\n"
+         " if (c > 127) r = r | 64;\n if (c == 255) r = r | 128;\n return r;\n}\n" +
+             main_with(" k1 = kcmp(0);\n k2 = kcmp(255);\n k3 = kcmp(256);\n k4 = kcmp(0x7FFF);\n"
+                       " k5 = kcmp(0x8000);\n k6 = kcmp(0xFFFF);\n"
+                       " e1 = ccmp(0);\n e2 = ccmp(127);\n e3 = ccmp(128);\n e4 = ccmp(255);\n"),
+         {{"_k1", false, kcmp(0)},
+          {"_k2", false, kcmp(255)},
+          {"_k3", false, kcmp(256)},
+          {"_k4", false, kcmp(0x7FFF)},
+          {"_k5", false, kcmp(0x8000)},
+          {"_k6", false, kcmp(0xFFFF)},
+          {"_e1", false, ccmp(0)},
+          {"_e2", false, ccmp(127)},
+          {"_e3", false, ccmp(128)},
+          {"_e4", false, ccmp(255)}}});
+    programs.push_back(
+        {"8- and 16-bit operands compared",
+         "char m1, m2, m3, m4;\n"
+         "char mcmp(char c, int w)\n{\n char r;\n r = 0;\n if (c < w) r = r | 1;\n if (c > w) r = r | 2;\n"
+         " if (c == w) r = r | 4;\n if (w <= c) r = r | 8;\n if (w != c) r = r | 16;\n return r;\n}\n" +
+             main_with(" m1 = mcmp(255, 256);\n m2 = mcmp(255, 255);\n m3 = mcmp(0, 0);\n m4 = mcmp(1, 0x101);\n"),
+         {{"_m1", false, 1u | 16u}, {"_m2", false, 4u | 8u}, {"_m3", false, 4u | 8u}, {"_m4", false, 1u | 16u}}});
+    {
+        unsigned c = 0xA5;
+        c &= 0x3C;
+        c |= 0x41;
+        c ^= 0xFF;
+        c = b8(c << 3);
+        c >>= 1;
+        unsigned w = 0x1234;
+        w = u(w << 4);
+        w |= 0x000F;
+        w ^= 0xFFFF;
+        w >>= 8;
+        w &= 0x00F0;
+        unsigned v = 0xFFFF;
+        v = u(v << 15);
+        v >>= 1;
+        const unsigned k1 = 0x5A;
+        unsigned d = 0x0F;
+        d ^= k1;
+        v |= d;
+        unsigned x = 0x8421;
+        x &= u(~w);
+        unsigned lc = 0x81;
+        lc = b8(lc << 1);
+        lc |= 0x10;
+        lc ^= 0xFF;
+        lc >>= 2;
+        unsigned lw = 0x8001;
+        lw = u(lw << 4);
+        lw |= c;
+        lw ^= 0x0FF0;
+        lw >>= 3;
+        lw &= 0x3FFF;
+        unsigned y = 0x00FF;
+        y = u(y << 8);
+        programs.push_back(
+            {"compound assignments on globals and locals",
+             "char c, d, lr;\nchar k[3] = {1, 0x5A, 3};\nint w, v, x, y, nw, lwr;\n"
+             "void locals(void)\n{\n char lc;\n int lw;\n lc = 0x81;\n lc <<= 1;\n lc |= 0x10;\n lc ^= 0xFF;\n"
+             " lc >>= 2;\n lr = lc;\n lw = 0x8001;\n lw <<= 4;\n lw |= c;\n lw ^= 0x0FF0;\n lw >>= 3;\n"
+             " lw &= 0x3FFF;\n lwr = lw;\n}\n" +
+                 main_with(" c = 0xA5;\n c &= 0x3C;\n c |= 0x41;\n c ^= 0xFF;\n c <<= 3;\n c >>= 1;\n"
+                           " w = 0x1234;\n w <<= 4;\n w |= 0x000F;\n w ^= 0xFFFF;\n w >>= 8;\n w &= 0x00F0;\n"
+                           " v = 0xFFFF;\n v <<= 15;\n v >>= 1;\n d = 0x0F;\n d ^= k[1];\n v |= d;\n"
+                           " x = 0x8421;\n nw = ~w;\n x &= nw;\n y = 0x00FF;\n y <<= 8;\n locals();\n"),
+             {{"_c", false, c},
+              {"_w", true, w},
+              {"_v", true, v},
+              {"_d", false, d},
+              {"_x", true, x},
+              {"_y", true, y},
+              {"_lr", false, lc},
+              {"_lwr", true, lw}}});
     }
+    programs.push_back(
+        {"switch with fall-through and default",
+         "const char keys[] = {0, 1, 2, 3, 4, 5, 200, 255};\nchar i, k;\nint acc, t, t2;\n"
+         "char classify(char n)\n{\n char r;\n r = 0;\n switch (n) {\n case 0: r = r + 1;\n"
+         " case 1: r = r + 2; break;\n case 2:\n case 3: r = r + 10;\n case 4: r = r + 20; break;\n"
+         " case 200: r = 99; break;\n default: r = r + 50;\n }\n return r;\n}\n"
+         "int wide(int v)\n{\n switch (v) {\n case 0: return 1;\n case 256: return 2;\n case 0x1234: return 3;\n"
+         " case 0xFFFF: return 4;\n case 255: return 5;\n }\n return 6;\n}\n" +
+             main_with(" acc = 0;\n for (i = 0; i < 8; i++) { k = keys[i]; acc = acc * 3 + classify(k); }\n"
+                       " t = wide(0) + wide(256) * 8 + wide(0x1234) * 64 + wide(0xFFFF) * 512 + wide(255) * 4096;\n"
+                       " t2 = wide(7) + wide(1) * 10;\n"),
+         {{"_acc", true,
+           [&] {
+               const unsigned r[] = {3, 2, 30, 30, 20, 50, 99, 50};
+               unsigned a = 0;
+               for (unsigned x : r) a = u(a * 3 + x);
+               return a;
+           }()},
+          {"_t", true, 1u + 2u * 8u + 3u * 64u + 4u * 512u + 5u * 4096u},
+          {"_t2", true, 66}}});
+    programs.push_back(
+        {"logical operators skip the calls they need not make",
+         "char calls, r, c1, x, y, z;\n"
+         "char bump(char v)\n{\n calls++;\n return v;\n}\n" +
+             main_with(" calls = 0; r = 0;\n if (bump(0) && bump(1)) r = r | 1;\n if (bump(1) || bump(1)) r = r | 2;\n"
+                       " if (bump(1) && bump(0)) r = r | 4;\n if (bump(0) || bump(2)) r = r | 8;\n"
+                       " if ((bump(1) && bump(1)) || bump(1)) r = r | 16;\n"
+                       " if ((bump(0) || bump(0)) && bump(1)) r = r | 32;\n c1 = calls;\n"
+                       " x = bump(3) && bump(0);\n y = bump(0) || bump(5);\n z = bump(0) && bump(5);\n"),
+         {{"_r", false, 2u | 8u | 16u},
+          {"_c1", false, 10},
+          {"_calls", false, 15},
+          {"_x", false, 0},
+          {"_y", false, 1},
+          {"_z", false, 0}}});
+    programs.push_back(
+        {"index arithmetic on RAM and constant arrays",
+         "const char sq[] = {0, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 225};\n"
+         "const char *msg = \"zekw\";\nchar a[8];\nchar i, j, t1, t2, t3, t4, t5, t6, t7;\nint s;\n" +
+             main_with(" for (i = 0; i < 8; i++) a[i] = sq[i + 1] - i;\n s = 0;\n"
+                       " for (i = 0; i < 4; i++) { j = 7 - i; s = s + a[j] * a[i]; }\n"
+                       " t1 = a[a[0] + 1];\n t2 = sq[sq[2] * 3];\n i = 5;\n t3 = a[i - 2] + a[i + 2];\n"
+                       " t4 = sq[15 - i];\n ++a[i];\n t5 = a[5];\n j = i * 2;\n a[j - 4] = 99;\n t6 = a[6];\n"
+                       " j = 2;\n t7 = msg[j + 1];\n"),
+         {{"_s", true, 57u * 1u + 43u * 3u + 31u * 7u + 21u * 13u},
+          {"_t1", false, 7},
+          {"_t2", false, 144},
+          {"_t3", false, 13u + 57u},
+          {"_t4", false, 100},
+          {"_t5", false, 32},
+          {"_t6", false, 99},
+          {"_t7", false, 'w'}}});
+    programs.push_back({"8-bit multiply, divide and modulo at edge values",
+                        "char a, b, z, q1, q2, q3, q4, q5, m1, m2;\nint p1, p2;\n" +
+                            main_with(" a = 255; b = 255; z = 0;\n p1 = a * b;\n q1 = a / b;\n q2 = a / z;\n"
+                                      " m1 = a % z;\n q3 = a % 16;\n q4 = z / a;\n b = 7;\n p2 = a * b / b;\n"
+                                      " q5 = a / 2 / 2;\n m2 = a % b;\n"),
+                        {{"_p1", true, 65025},
+                         {"_q1", false, 1},
+                         {"_q2", false, 255},
+                         {"_m1", false, 255},
+                         {"_q3", false, 15},
+                         {"_q4", false, 0},
+                         {"_p2", true, 255},
+                         {"_q5", false, 63},
+                         {"_m2", false, 255u % 7u}}});
+    programs.push_back({"16-bit multiply, divide and modulo at edge values",
+                        "char c;\nint w, x, y, p1, p2, p3, p4, p5, p6, p7, p8;\n" +
+                            main_with(" w = 0xFFFF; x = 0xFFFF; y = 0; c = 255;\n p1 = w * x;\n p2 = w / x;\n"
+                                      " p3 = w / y;\n p4 = w % y;\n p5 = w % 10;\n p6 = w / c;\n"
+                                      " x = 0x8000;\n p7 = x / 2 + x % 3;\n y = 256;\n p8 = y * y + w * 1 + x / 1;\n"),
+                        {{"_p1", true, 1},
+                         {"_p2", true, 1},
+                         {"_p3", true, 0xFFFF},
+                         {"_p4", true, 0xFFFF},
+                         {"_p5", true, 5},
+                         {"_p6", true, 257},
+                         {"_p7", true, 0x4000u + 0x8000u % 3u},
+                         {"_p8", true, u(0u + 0xFFFFu + 0x8000u)}}});
+    programs.push_back({"char and int mixed and truncated",
+                        "char c, d, e, f, g, h;\nint w, v, x, y, z;\n" +
+                            main_with(" w = 0x1234;\n c = w;\n d = w >> 8;\n v = c;\n c = 200;\n e = c + c;\n"
+                                      " x = c + c;\n g = 3; f = 5;\n y = g - f;\n z = c << 4;\n h = ~c;\n"
+                                      " w = w & 0xFF00;\n w = w | d;\n"),
+                        {{"_c", false, 200},
+                         {"_d", false, 0x12},
+                         {"_v", true, 0x34},
+                         {"_e", false, b8(400)},
+                         {"_x", true, 400},
+                         {"_y", true, b8(3u - 5u)},
+                         {"_z", true, b8(200u << 4)},
+                         {"_h", false, b8(~200u)},
+                         {"_w", true, 0x1212}}});
+    programs.push_back({"locals of several functions sharing RAM",
+                        "int r;\nchar rs;\n"
+                        "int f3(int x)\n{\n int t3;\n char u3;\n t3 = x * 3;\n u3 = 7;\n return t3 + u3;\n}\n"
+                        "int f1(int x)\n{\n int t1;\n t1 = x * 2;\n return f3(t1) + t1 + f3(x);\n}\n"
+                        "int f2(int x)\n{\n int t2;\n int s2;\n t2 = x + 1;\n s2 = f3(t2);\n return s2 + t2;\n}\n"
+                        "char sum4(char b)\n{\n char buf[4];\n char k, s;\n for (k = 0; k < 4; k++) buf[k] = b + k;\n"
+                        " s = 0;\n for (k = 0; k < 4; k++) s = s + buf[k];\n return s;\n}\n" +
+                            main_with(" r = f1(5) + f3(2) + f2(1);\n rs = sum4(10) + sum4(1);\n"),
+                        {{"_r", true, 69u + 13u + 15u}, {"_rs", false, 46u + 10u}}});
+    programs.push_back(
+        {"initialised globals",
+         "int g1 = 0x1234;\nchar g2 = 200;\nchar ga[5] = {1, 2, 3};\nint g3 = 65535;\n"
+         "int g4 = 70000;\nchar g5 = 'A';\nconst char k5 = 5;\nint r1, r2, r3;\n" +
+             main_with(" r1 = g1 + g3;\n r2 = g2 + ga[0] + ga[2] + ga[4] + g5;\n r3 = g4 + k5;\n"),
+         {{"_r1", true, 0x1233}, {"_r2", true, 200u + 1u + 3u + 0u + 'A'}, {"_r3", true, 70000u - 65536u + 5u}}});
+    programs.push_back({"calls with locals as arguments of a call",
+                        "int r1, r2, r3;\n"
+                        "int f3(int x)\n{\n int t3;\n char u3;\n t3 = x * 3;\n u3 = 7;\n return t3 + u3;\n}\n"
+                        "int mix(int a, char b, int c)\n{\n int m1;\n m1 = a * b;\n return m1 + c;\n}\n" +
+                            main_with(" r1 = mix(f3(2), 3, f3(4));\n r2 = f3(f3(1));\n r3 = f3(1) * f3(2) + 1;\n"),
+                        {{"_r1", true, 13u * 3u + 19u}, {"_r2", true, 10u * 3u + 7u}, {"_r3", true, 10u * 13u + 1u}}});
+    programs.push_back({"16-bit counters, increments and tests",
+                        "int w, x, n, r1, r2, r3;\nchar cnt, c2, c3, f, i;\n" +
+                            main_with(" cnt = 0;\n for (w = 250; w < 260; w++) cnt++;\n"
+                                      " w = 0x0200; c2 = 0;\n while (w) { w = w - 0x80; c2++; }\n"
+                                      " w = 0x00FF; w++; r1 = w;\n w = 0; w--; r2 = w;\n x = w++;\n r3 = x + w;\n"
+                                      " n = 300; c3 = 0;\n for (i = 250; i < n; i++) { c3++; if (i == 255) break; }\n"
+                                      " f = 0;\n w = 0x100;\n if (w) f = f | 1;\n if (!(w)) f = f | 2;\n"
+                                      " w = 0;\n if (w) f = f | 4;\n if (!(w)) f = f | 8;\n"),
+                        {{"_cnt", false, 10},
+                         {"_c2", false, 4},
+                         {"_r1", true, 0x100},
+                         {"_r2", true, 0xFFFF},
+                         {"_r3", true, 0xFFFF},
+                         {"_c3", false, 6},
+                         {"_f", false, 1u | 8u}}});
+    programs.push_back({"comparisons and shifts as values",
+                        "char a, b, c1, c2, c3;\nint w, s1, s2, s3;\n" +
+                            main_with(" a = 5; b = 9;\n c1 = (a < b) + (a == b) * 2 + (b > a) * 4;\n"
+                                      " c2 = (a & 0x0F) | (b << 4);\n w = 0x8001;\n s1 = w >> 15;\n"
+                                      " s2 = w << 15;\n c3 = a << 7;\n s3 = 0 - w;\n"),
+                        {{"_c1", false, 5},
+                         {"_c2", false, 0x95},
+                         {"_s1", true, 1},
+                         {"_s2", true, 0x8000},
+                         {"_c3", false, 0x80},
+                         {"_s3", true, u(0u - 0x8001u)}}});
+    // The loop below: case 1 continues past the sum after i = 4.
+    unsigned loop_acc = 0;
+    for (unsigned i = 1; i <= 10; ++i) {
+        if ((i & 3) == 1 && i > 4) continue;
+        loop_acc += (i & 3) == 0 ? 1000 : (i & 3) == 1 ? 10 : i;
+        loop_acc += 1;
+    }
+    programs.push_back({"loops that return and switch that continues",
+                        "char a[6] = {4, 8, 15, 16, 23, 42};\nchar r1, r2, i;\nint acc;\n"
+                        "char find(char v)\n{\n char k;\n for (k = 0; k < 6; k++) { if (a[k] == v) return k; }\n"
+                        " return 255;\n}\n" +
+                            main_with(" r1 = find(16);\n r2 = find(17);\n acc = 0;\n i = 0;\n"
+                                      " while (i < 10) {\n  i++;\n  switch (i & 3) {\n  case 0: acc = acc + 1000;"
+                                      " break;\n  case 1: if (i > 4) { continue; } acc = acc + 10; break;\n"
+                                      "  default: acc = acc + i;\n  }\n  acc = acc + 1;\n }\n"),
+                        {{"_r1", false, 3}, {"_r2", false, 255}, {"_acc", true, loop_acc}}});
+    expect_on_every_family(programs);
 }
 
 }  // namespace
