@@ -65,6 +65,13 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
          "\r\nprog.c\r\nassembler error: Not enough RAM"
          "\r\nThe local array 'buf' of the function 'f' needs 100 bytes in one RAM bank, but no bank has so many "
          "free bytes in a row (the longest free run is 96 bytes, 268 bytes are free in all banks)"},
+        // The shared cells below the first bank's own cells start no run
+        // that reaches past them.
+        {"a local array beside the shared cells", "-PPIC12C509",
+         "void f(void)\n{\n char buf[20];\n buf[0] = 1;\n}\nvoid main(void)\n{\n f();\n}\n",
+         "\r\nprog.c\r\nassembler error: Not enough RAM"
+         "\r\nThe local array 'buf' of the function 'f' needs 20 bytes in one RAM bank, but no bank has so many "
+         "free bytes in a row (the longest free run is 16 bytes, 40 bytes are free in all banks)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,9 +131,9 @@ bool is_placed_elsewhere(const CBlock* block, const CVariable* v, int size_class
     return false;
 }
 
-// What a request at the level could still get: the longest run of free
-// cells within one bank (a run may reach into the shared region, as
-// find_free_run's may) and the free cells of all banks, the shared ones once.
+// What a request at the level could still get: the longest run that
+// find_free_run hands out (it starts no run in the shared region that
+// reaches beyond it) and the free cells of all banks, the shared ones once.
 struct FreeRoom {
     int longest_run = 0;
     int free_cells = 0;
@@ -144,15 +144,15 @@ FreeRoom free_room(CRamMap& map, int level) {
     const int banks = map.bank_count();
     const int shared_end = map.shared_start() + map.shared_size();
     for (int bank = 0; bank < banks; ++bank) {
-        int run = 0;
         for (int cell = map.first_register(); cell < map.bank_size(); ++cell) {
-            if (map.cell_value(bank, cell) <= level) {
-                run = 0;
-                continue;
-            }
-            if (++run > room.longest_run) room.longest_run = run;
             const bool shared_copy = bank > 0 && cell >= map.shared_start() && cell < shared_end;
-            if (!shared_copy) ++room.free_cells;
+            if (map.cell_value(bank, cell) > level && !shared_copy) ++room.free_cells;
+        }
+    }
+    for (int size = std::min<int>(room.free_cells, map.bank_size()); size > 0; --size) {
+        if (map.find_free_run(size, level) != 0) {
+            room.longest_run = size;
+            break;
         }
     }
     return room;
