@@ -579,6 +579,45 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
                         " s = 0;\n for (k = 0; k < 4; k++) s = s + buf[k];\n return s;\n}\n" +
                             main_with(" r = f1(5) + f3(2) + f2(1);\n rs = sum4(10) + sum4(1);\n"),
                         {{"_r", true, 69u + 13u + 15u}, {"_rs", false, 46u + 10u}}});
+    programs.push_back({"a local array in the second bank",
+                        "char big[16];\nchar rs;\n"
+                        "char sum4(char b)\n{\n char buf[5];\n char k, s;\n for (k = 0; k < 4; k++) buf[k] = b + k;\n"
+                        " s = 0;\n for (k = 0; k < 4; k++) s = s + buf[k];\n return s;\n}\n" +
+                            main_with(" big[15] = 1;\n rs = sum4(2) + big[15];\n"),
+                        {{"_rs", false, 2u + 3u + 4u + 5u + 1u}}});
+    programs.push_back({"five parameters and narrowed results",
+                        "char c1, c2;\nint r1, r2;\n"
+                        "int f5(char a, int b, char c, int d, char e)\n{\n return a * b + c * d + e;\n}\n"
+                        "char add3(char a, char b, char c)\n{\n return a + b + c;\n}\n" +
+                            main_with(" r1 = f5(2, 1000, 3, 300, 7);\n c1 = add3(f5(1, 250, 1, 5, 1), 4, 5);\n"
+                                      " r2 = f5(add3(1, 1, 1), 9, 1, 1, 1) + 1;\n c2 = f5(0, 0, 1, 0x1FF, 0);\n"),
+                        {{"_r1", true, 2000u + 900u + 7u},
+                         {"_c1", false, (256u + 4u + 5u) & 0xFFu},
+                         {"_r2", true, 3u * 9u + 1u + 1u + 1u},
+                         {"_c2", false, 0xFF}}});
+    programs.push_back(
+        {"widths meeting in bitwise operators and equality",
+         "char a[3] = {0x12, 0x34, 0x56};\nchar c, i, f, g;\nint w, v, x, y, r1, r2, r3;\n"
+         "char get(char k)\n{\n return a[k];\n}\n" +
+             main_with(" i = 1; w = 0x1200;\n r1 = w | a[i];\n v = 0xFFFF;\n r2 = v & get(2);\n"
+                       " r3 = v ^ a[0];\n f = 0;\n w = 0x0034;\n if (w == a[i]) f = f | 1;\n"
+                       " x = 0x30; y = 4;\n if ((x + y) == w) f = f | 2;\n c = 200;\n"
+                       " if (c < 300) f = f | 4;\n if (c == 456) f = f | 8;\n if (c != 456) f = f | 16;\n"
+                       " w = 0x0100;\n if (w && c) f = f | 32;\n v = 0;\n if (v || w) f = f | 64;\n"
+                       " g = (c != 0) + (c == 0) + (w != 0);\n"),
+         {{"_r1", true, 0x1234},
+          {"_r2", true, 0x0056},
+          {"_r3", true, 0xFFED},
+          {"_f", false, 1u | 2u | 4u | 16u | 32u | 64u},
+          {"_g", false, 2}}});
+    programs.push_back(
+        {"constants written in several bases, locals in nested blocks",
+         "char b1 = 101b;\nchar o1 = 017;\nchar h1 = 0xF0;\nchar q1 = 'q';\nint big = 0xBEEF;\n"
+         "char r1, r2;\nint r3;\n"
+         "char inner(char v)\n{\n char t;\n t = v;\n {\n  char u;\n  u = t + 1;\n  if (u > 3) {\n"
+         "   char z;\n   z = u * 2;\n   t = z;\n  }\n }\n return t;\n}\n" +
+             main_with(" r1 = b1 + o1 + h1 + q1;\n r2 = inner(5) + inner(1);\n r3 = big >> 4;\n"),
+         {{"_r1", false, (5u + 15u + 0xF0u + 'q') & 0xFFu}, {"_r2", false, 12u + 1u}, {"_r3", true, 0x0BEEu}}});
     programs.push_back(
         {"initialised globals",
          "int g1 = 0x1234;\nchar g2 = 200;\nchar ga[5] = {1, 2, 3};\nint g3 = 65535;\n"
