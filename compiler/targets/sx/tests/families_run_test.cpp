@@ -395,17 +395,20 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
           {"_c6", false, cmp(0x8000, 0x7FFF)},
           {"_c7", false, cmp(0xFFFF, 0xFFFF)}}});
     programs.push_back(
-        {"comparisons with constants at their boundaries",
-         "char k1, k2, k3, k4, k5, k6, e1, e2, e3, e4;\n"
+        {"comparisons with constants and of mixed widths at their boundaries",
+         "char k1, k2, k3, k4, k5, k6, e1, e2, e3, e4, m1, m2, m3, m4;\n"
          "char kcmp(int w)\n{\n char r;\n r = 0;\n if (w < 256) r = r | 1;\n if (w > 255) r = r | 2;\n"
          " if (w >= 0x8000) r = r | 4;\n if (w <= 0x7FFF) r = r | 8;\n if (w == 0xFFFF) r = r | 16;\n"
          " if (w > 0) r = r | 32;\n if (w < 1) r = r | 64;\n if (w != 256) r = r | 128;\n return r;\n}\n"
          "char ccmp(char c)\n{\n char r;\n r = 0;\n if (c > 254) r = r | 1;\n if (c >= 255) r = r | 2;\n"
          " if (c < 1) r = r | 4;\n if (c <= 0) r = r | 8;\n if (c != 0) r = r | 16;\n if (c < 128) r = r | 32;\n"
-         " if (c > 127) r = r | 64;\n if (c == 255) r = r | 128;\n return r;\n}\n" +
+         " if (c > 127) r = r | 64;\n if (c == 255) r = r | 128;\n return r;\n}\n"
+         "char mcmp(char c, int w)\n{\n char r;\n r = 0;\n if (c < w) r = r | 1;\n if (c > w) r = r | 2;\n"
+         " if (c == w) r = r | 4;\n if (w <= c) r = r | 8;\n if (w != c) r = r | 16;\n return r;\n}\n" +
              main_with(" k1 = kcmp(0);\n k2 = kcmp(255);\n k3 = kcmp(256);\n k4 = kcmp(0x7FFF);\n"
                        " k5 = kcmp(0x8000);\n k6 = kcmp(0xFFFF);\n"
-                       " e1 = ccmp(0);\n e2 = ccmp(127);\n e3 = ccmp(128);\n e4 = ccmp(255);\n"),
+                       " e1 = ccmp(0);\n e2 = ccmp(127);\n e3 = ccmp(128);\n e4 = ccmp(255);\n"
+                       " m1 = mcmp(255, 256);\n m2 = mcmp(255, 255);\n m3 = mcmp(0, 0);\n m4 = mcmp(1, 0x101);\n"),
          {{"_k1", false, kcmp(0)},
           {"_k2", false, kcmp(255)},
           {"_k3", false, kcmp(256)},
@@ -415,14 +418,11 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
           {"_e1", false, ccmp(0)},
           {"_e2", false, ccmp(127)},
           {"_e3", false, ccmp(128)},
-          {"_e4", false, ccmp(255)}}});
-    programs.push_back(
-        {"8- and 16-bit operands compared",
-         "char m1, m2, m3, m4;\n"
-         "char mcmp(char c, int w)\n{\n char r;\n r = 0;\n if (c < w) r = r | 1;\n if (c > w) r = r | 2;\n"
-         " if (c == w) r = r | 4;\n if (w <= c) r = r | 8;\n if (w != c) r = r | 16;\n return r;\n}\n" +
-             main_with(" m1 = mcmp(255, 256);\n m2 = mcmp(255, 255);\n m3 = mcmp(0, 0);\n m4 = mcmp(1, 0x101);\n"),
-         {{"_m1", false, 1u | 16u}, {"_m2", false, 4u | 8u}, {"_m3", false, 4u | 8u}, {"_m4", false, 1u | 16u}}});
+          {"_e4", false, ccmp(255)},
+          {"_m1", false, 1u | 16u},
+          {"_m2", false, 4u | 8u},
+          {"_m3", false, 4u | 8u},
+          {"_m4", false, 1u | 16u}}});
     {
         unsigned c = 0xA5;
         c &= 0x3C;
@@ -610,20 +610,20 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
           {"_r3", true, 0xFFED},
           {"_f", false, 1u | 2u | 4u | 16u | 32u | 64u},
           {"_g", false, 2}}});
-    programs.push_back(
-        {"constants written in several bases, locals in nested blocks",
-         "char b1 = 101b;\nchar o1 = 017;\nchar h1 = 0xF0;\nchar q1 = 'q';\nint big = 0xBEEF;\n"
-         "char r1, r2;\nint r3;\n"
-         "char inner(char v)\n{\n char t;\n t = v;\n {\n  char u;\n  u = t + 1;\n  if (u > 3) {\n"
-         "   char z;\n   z = u * 2;\n   t = z;\n  }\n }\n return t;\n}\n" +
-             main_with(" r1 = b1 + o1 + h1 + q1;\n r2 = inner(5) + inner(1);\n r3 = big >> 4;\n"),
-         {{"_r1", false, (5u + 15u + 0xF0u + 'q') & 0xFFu}, {"_r2", false, 12u + 1u}, {"_r3", true, 0x0BEEu}}});
-    programs.push_back(
-        {"initialised globals",
-         "int g1 = 0x1234;\nchar g2 = 200;\nchar ga[5] = {1, 2, 3};\nint g3 = 65535;\n"
-         "int g4 = 70000;\nchar g5 = 'A';\nconst char k5 = 5;\nint r1, r2, r3;\n" +
-             main_with(" r1 = g1 + g3;\n r2 = g2 + ga[0] + ga[2] + ga[4] + g5;\n r3 = g4 + k5;\n"),
-         {{"_r1", true, 0x1233}, {"_r2", true, 200u + 1u + 3u + 0u + 'A'}, {"_r3", true, 70000u - 65536u + 5u}}});
+    programs.push_back({"initialised globals, constants written in several bases, locals in nested blocks",
+                        "char b1 = 101b;\nchar o1 = 017;\nchar h1 = 0xF0;\nchar q1 = 'q';\nint big = 0xBEEF;\n"
+                        "int g1 = 0x1234;\nchar g2 = 200;\nchar ga[5] = {1, 2, 3};\nint g3 = 65535;\n"
+                        "int g4 = 70000;\nconst char k5 = 5;\nint i1, i2, i3;\nchar r1, r2;\nint r3;\n"
+                        "char inner(char v)\n{\n char t;\n t = v;\n {\n  char u;\n  u = t + 1;\n  if (u > 3) {\n"
+                        "   char z;\n   z = u * 2;\n   t = z;\n  }\n }\n return t;\n}\n" +
+                            main_with(" r1 = b1 + o1 + h1 + q1;\n r2 = inner(5) + inner(1);\n r3 = big >> 4;\n"
+                                      " i1 = g1 + g3;\n i2 = g2 + ga[0] + ga[2] + ga[4] + q1;\n i3 = g4 + k5;\n"),
+                        {{"_r1", false, (5u + 15u + 0xF0u + 'q') & 0xFFu},
+                         {"_r2", false, 12u + 1u},
+                         {"_r3", true, 0x0BEEu},
+                         {"_i1", true, 0x1233},
+                         {"_i2", true, 200u + 1u + 3u + 0u + 'q'},
+                         {"_i3", true, 70000u - 65536u + 5u}}});
     programs.push_back({"calls with locals as arguments of a call",
                         "int r1, r2, r3;\n"
                         "int f3(int x)\n{\n int t3;\n char u3;\n t3 = x * 3;\n u3 = 7;\n return t3 + u3;\n}\n"
