@@ -596,6 +596,20 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
                          {"_r2", true, 3u * 9u + 1u + 1u + 1u},
                          {"_c2", false, 0xFF}}});
     programs.push_back(
+        {"values widened and narrowed at calls and returns",
+         "char cw;\nint w1, w2, w3, w4, w5;\n"
+         "int twice(int v)\n{\n return v + v;\n}\n"
+         "int widen(char k)\n{\n char t;\n t = k;\n return t;\n}\n"
+         "int counted(char k)\n{\n int acc = 1000;\n char step = 3;\n acc = acc + k * step;\n return acc;\n}\n"
+         "char narrow(int v)\n{\n return v;\n}\n" +
+             main_with(" cw = 200;\n w1 = twice(cw);\n w2 = widen(cw) + 1;\n w3 = counted(2);\n"
+                       " w4 = counted(cw);\n w5 = narrow(0x1234) + twice(cw * cw);\n"),
+         {{"_w1", true, 400},
+          {"_w2", true, 201},
+          {"_w3", true, 1006},
+          {"_w4", true, 1600},
+          {"_w5", true, u(0x34u + 2u * 40000u)}}});
+    programs.push_back(
         {"widths meeting in bitwise operators and equality",
          "char a[3] = {0x12, 0x34, 0x56};\nchar c, i, f, g;\nint w, v, x, y, r1, r2, r3;\n"
          "char get(char k)\n{\n return a[k];\n}\n" +
