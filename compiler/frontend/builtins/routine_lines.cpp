@@ -49,14 +49,10 @@ int select_bits(std::uint32_t count) {
 
 }  // namespace
 
-namespace {
-
 bool is_sx_target() {
     CTargetBuiltins& builtins = *current_target();
     return builtins.has_turbo_cycles() != 0;
 }
-
-}  // namespace
 
 int jump_cycles() { return is_sx_target() && sx_turbo_mode() ? 3 : 2; }
 

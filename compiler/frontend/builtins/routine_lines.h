@@ -21,6 +21,9 @@ class CVariable;
 // each (0 on any other chip, whose code keeps the one-page count).
 int timed_call_page_cycles();
 
+// Whether the compile's target counts its cycles as the SX chips do: one
+// clock an instruction in turbo mode, four otherwise (a PIC: always four).
+bool is_sx_target();
 // Instruction cycles that a call of a routine the compiler writes takes
 // beyond its call and return instructions: on a PIC the page lines around it
 // on a 14-bit chip of several pages; on a 12-bit chip the jump from the entry

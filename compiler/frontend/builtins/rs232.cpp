@@ -36,10 +36,7 @@ std::int64_t round_half_up(double x) { return static_cast<std::int64_t>(x + 0.5)
 
 // The PIC chips take four clocks for every instruction; the SX chips one in
 // turbo mode, four otherwise.
-bool is_pic_family() {
-    CTargetBuiltins& builtins = *current_target();
-    return builtins.has_turbo_cycles() == 0;
-}
+bool is_pic_family() { return !is_sx_target(); }
 bool is_turbo_mode() { return !is_pic_family() && sx_turbo_mode(); }
 
 // The warning for a setting whose value cannot be used; the default holds.
