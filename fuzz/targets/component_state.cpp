@@ -5,30 +5,15 @@
 #include "fuzz/fuzz_target.h"
 
 #include "components/dorvel/seven_segment.h"
+#include "components/interface/memory_storage.h"
 #include "components/lcd/lcd_display.h"
 #include "components/leds/led_bank.h"
 #include "components/switches/switch_bank.h"
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
-
-class MemoryStorage : public tessarin::IComponentStorage {
-public:
-    bool read_stream(const std::string& name, std::vector<std::uint8_t>* bytes) override {
-        const auto it = streams.find(name);
-        if (it == streams.end()) return false;
-        *bytes = it->second;
-        return true;
-    }
-    bool write_stream(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
-        streams[name] = bytes;
-        return true;
-    }
-    std::map<std::string, std::vector<std::uint8_t>> streams;
-};
 
 constexpr int KINDS = 5;
 
@@ -48,7 +33,7 @@ void zek_fuzz_seeds(std::vector<std::string>& seeds) {
     // Each component's own saved state, behind the byte that picks it.
     for (int kind = 0; kind < KINDS; ++kind) {
         auto component = make_component(kind);
-        MemoryStorage storage;
+        tessarin::MemoryStorage storage;
         if (component->Save(&storage) != tessarin::S_OK) continue;
         for (const auto& [name, bytes] : storage.streams)
             if (name == "Contents")
@@ -64,10 +49,10 @@ void zek_fuzz_dictionary(std::vector<std::string>& words) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     auto component = make_component(data[0] % KINDS);
-    MemoryStorage storage;
+    tessarin::MemoryStorage storage;
     storage.streams["Contents"].assign(data + 1, data + size);
     if (component->Load(&storage) != tessarin::S_OK) return 0;
-    MemoryStorage saved;
+    tessarin::MemoryStorage saved;
     if (component->Save(&saved) != tessarin::S_OK) std::abort();
     std::int32_t width = 0, height = 0, pins = 0;
     component->GetExtent(&width, &height);

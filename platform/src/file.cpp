@@ -36,9 +36,12 @@ int open_retrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// The characters of a save temporary's random part, and its length.
+constexpr char TEMPORARY_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t TEMPORARY_SUFFIX = 8;
+
 std::string random_suffix() {
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    unsigned char bytes[8];
+    unsigned char bytes[TEMPORARY_SUFFIX];
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // No random source: the process id and the clock still make a
         // collision with a planted name unlikely, and O_EXCL refuses one.
@@ -48,7 +51,7 @@ std::string random_suffix() {
         for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 8 % 64));
     }
     std::string s;
-    for (unsigned char b : bytes) s.push_back(digits[b % 36]);
+    for (unsigned char b : bytes) s.push_back(TEMPORARY_DIGITS[b % (sizeof TEMPORARY_DIGITS - 1)]);
     return s;
 }
 
@@ -97,8 +100,6 @@ bool put_in_place(const std::string& temporary, const std::string& target, bool 
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
-constexpr char TEMPORARY_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t TEMPORARY_SUFFIX = 8;
 // A temporary that no save holds and that was not written for this long was
 // left by a save that was killed.
 constexpr std::time_t STALE_SECONDS = 60;

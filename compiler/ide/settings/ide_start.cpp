@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/plugin.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ bool display_available(const char* display, const char* wayland_display, const c
     return set(display) || set(wayland_display) || set(qpa_platform);
 }
 
-bool display_available() {
-    return display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
-}
+bool display_available() { return platform::can_open_windows(); }
 
 int open_development_environment(int& argc, char** argv, const std::string& start_file) {
     // The toolkit's threads and exit handlers outlive the entry's return.

@@ -169,7 +169,7 @@ void explain_no_room(const std::string& what, int size, int level) {
     std::string text = what + " needs " + byte_count(size);
     // A map may keep cells that it never hands out (the SX48/52's special
     // registers in bank 0): when not one byte can be had, none is left.
-    if (room.free_cells == 0 || map.find_free_run(1, level) == 0)
+    if (room.longest_run == 0)
         text += ", and no RAM is left free";
     else if (room.free_cells < size)
         text += ", but only " + byte_count(room.free_cells) + " of RAM " + (room.free_cells == 1 ? "is" : "are") +

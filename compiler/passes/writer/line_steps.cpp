@@ -9,6 +9,7 @@
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -130,7 +131,7 @@ namespace {
 // The first numbered temporary the line names ("_code_tmp_" or "_intr_tmp_"
 // and four digits), without its leading '_'; empty when there is none.
 std::string temporary_named(const char* line) {
-    for (const char* prefix : {"_code_tmp_", "_intr_tmp_"}) {
+    for (const char* prefix : {TMP_CODE_PREFIX, TMP_INTR_PREFIX}) {
         const char* at = std::strstr(line, prefix);
         if (!at) continue;
         const char* digits = at + std::strlen(prefix);
