@@ -4,6 +4,7 @@
 #include "tessarin/document/device.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/tool_settings.h"
+#include "tessarin/sim/sim_control.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -16,17 +17,10 @@ namespace tessarin {
 
 namespace {
 
-// The commands of an idle document (they change, save, print or close it, or
-// start something that must not overlap a run) and the Run menu's.
-constexpr int IDLE_ONLY_COMMANDS[] = {
-    ID_APP_ABOUT,         ID_COMPILER_OPTIONS, ID_COMPILE_TO_ASM, ID_COMPILE_TO_PIC, ID_MACRO_NEW,
-    ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT,     ID_MACRO_IMPORT,   ID_CLOCK_SPEED,    ID_EDIT_VARIABLES,
-    ID_FILE_NEW,          ID_FILE_OPEN,        ID_FILE_CLOSE,     ID_FILE_PRINT,     ID_FILE_PRINT_PREVIEW,
-    ID_FILE_PRINT_SETUP,  ID_FILE_SAVE,        ID_FILE_SAVE_AS,   ID_TARGET_PIC,     ID_KEY_MAPPINGS,
-    ID_SIM_RUN,           ID_SIM_STEP_INTO,    ID_SIM_STEP_OVER,  ID_SIM_PAUSE,      ID_SIM_STOP,
-};
-// The recent files open another document, which closes this one.
-constexpr int RECENT_FILE_COMMANDS = 16;
+// The Run menu's commands; with those of an idle document (they change, save,
+// print or close it, or start something that must not overlap a run), they
+// wait for a run to end.
+constexpr int RUN_COMMANDS[] = {ID_SIM_RUN, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP};
 
 }  // namespace
 
@@ -41,8 +35,10 @@ FrameToolRun::~FrameToolRun() {
 }
 
 bool FrameToolRun::waits_for_run(int id) {
-    if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + RECENT_FILE_COMMANDS) return true;
-    return std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS);
+    // The recent files open another document, which closes this one.
+    if (id >= ID_RECENT_FILE_FIRST && id <= ID_RECENT_FILE_LAST) return true;
+    return std::ranges::find(IDLE_ONLY_COMMANDS, id) != std::end(IDLE_ONLY_COMMANDS) ||
+           std::ranges::find(RUN_COMMANDS, id) != std::end(RUN_COMMANDS);
 }
 
 bool FrameToolRun::Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const ToolDefaults& defaults) {

@@ -101,7 +101,11 @@ std::uint32_t KVCommand::GetInterruptMask() const { return 0; }
 
 bool KVCommand::CallsMacro(std::string_view, const std::string*) const { return false; }
 
-bool KVCommand::UsesVariable(std::string_view) const { return false; }
+bool KVCommand::UsesVariable(std::string_view name) const {
+    std::vector<std::string> names;
+    CollectVariableNames(names);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 bool KVCommand::find_compile_problem(KVCompileProblem&) const { return false; }
 

@@ -179,6 +179,7 @@ public:
     virtual std::uint32_t GetInterruptMask() const;
     // instance null: a flowchart macro; otherwise a component's display name.
     virtual bool CallsMacro(std::string_view macro, const std::string* instance) const;
+    // By default, whether CollectVariableNames names it.
     virtual bool UsesVariable(std::string_view name) const;
     // Adds the names of the variables the icon itself uses (not those of its
     // branches), in the order it names them.

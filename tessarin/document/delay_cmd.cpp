@@ -28,7 +28,3 @@ void KVDelayCmd::GenerateCode(const KVDevice& device, std::string& out, const st
 void KVDelayCmd::CollectVariableNames(std::vector<std::string>& names) const {
     if (!m_amount.is_constant()) names.push_back(m_amount.GetText());
 }
-
-bool KVDelayCmd::UsesVariable(std::string_view name) const {
-    return !m_amount.is_constant() && m_amount.GetText() == name;
-}

@@ -27,7 +27,6 @@ public:
     // The amount and " ms" or " s".
     std::string GetDisplayText() const override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
-    bool UsesVariable(std::string_view name) const override;
     void CollectVariableNames(std::vector<std::string>& names) const override;
     // Waits (milliseconds in real time, seconds with the countdown) and
     // charges the delay's instruction cycles at the document's clock.

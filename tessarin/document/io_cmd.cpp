@@ -50,10 +50,6 @@ void KVPortCmd::CollectVariableNames(std::vector<std::string>& names) const {
     if (!m_operand.is_constant()) names.push_back(m_operand.GetText());
 }
 
-bool KVPortCmd::UsesVariable(std::string_view name) const {
-    return !m_operand.is_constant() && m_operand.GetText() == name;
-}
-
 bool KVPortCmd::FitsDevice(const KVDevice& device) const {
     if (m_port < 0 || m_port > device.GetPortCount() - 1) {
         return false;

@@ -33,7 +33,6 @@ public:
     char port_letter() const { return static_cast<char>('A' + m_port); }
 
     KVCommand* HitTest(std::int32_t x, std::int32_t y) override;
-    bool UsesVariable(std::string_view name) const override;
     void CollectVariableNames(std::vector<std::string>& names) const override;
     // The port exists on the device and has every bit the icon uses.
     bool FitsDevice(const KVDevice& device) const override;

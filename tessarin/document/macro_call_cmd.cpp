@@ -68,21 +68,3 @@ void KVMacroCallCmd::CollectVariableNames(std::vector<std::string>& names) const
         if (!parameter->is_constant()) names.push_back(parameter->GetText());
     if (!m_return.is_constant()) names.push_back(m_return.GetText());
 }
-
-bool KVMacroCallCmd::UsesVariable(std::string_view name) const {
-    if (!m_is_component) {
-        return false;
-    }
-    const auto is_variable = [&](const KVOperand& operand) {
-        return !operand.is_constant() && operand.GetText() == name;
-    };
-    if (is_variable(m_return)) {
-        return true;
-    }
-    for (const auto& parameter : m_parameters) {
-        if (is_variable(*parameter)) {
-            return true;
-        }
-    }
-    return false;
-}

@@ -54,7 +54,6 @@ public:
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
     bool CallsMacro(std::string_view macro, const std::string* instance) const override;
     // Component calls only: the result or a parameter is the variable.
-    bool UsesVariable(std::string_view name) const override;
     void CollectVariableNames(std::vector<std::string>& names) const override;
     // Enters a flowchart macro or calls the component's macro.
     std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) override;
