@@ -159,7 +159,32 @@ HRESULT SevenSegmentDisplay::put_Bit(std::int32_t id, std::int32_t value) {
     return S_OK;
 }
 
+void SevenSegmentDisplay::remember_lit_digits() {
+    m_seen.resize(static_cast<std::size_t>(m_digits));
+    for (int k = 0; k < m_digits; ++k) {
+        if (!m_pins[static_cast<std::size_t>(k)].state) continue;
+        std::uint8_t segments = 0;
+        for (std::size_t j = 0; j < 8; ++j)
+            if (!m_pins[first_segment() + j].state) segments = static_cast<std::uint8_t>(segments | (1u << j));
+        m_seen[static_cast<std::size_t>(k)] = segments;
+    }
+}
+
+std::uint8_t SevenSegmentDisplay::shown_segments(int digit) const {
+    const auto k = static_cast<std::size_t>(digit);
+    if (m_pins[k].state) {
+        std::uint8_t segments = 0;
+        for (std::size_t j = 0; j < 8; ++j)
+            if (!m_pins[first_segment() + j].state) segments = static_cast<std::uint8_t>(segments | (1u << j));
+        return segments;
+    }
+    // One digit needs no multiplexing: its anode off is a dark digit.
+    if (m_digits == 1 || k >= m_seen.size() || !m_seen[k]) return 0;
+    return *m_seen[k];
+}
+
 HRESULT SevenSegmentDisplay::StartSimulation() {
+    m_seen.assign(static_cast<std::size_t>(m_digits), std::nullopt);
     for (Pin& p : m_pins) p.state = false;
     m_simulating = true;
     m_has_simulated = true;
@@ -190,6 +215,7 @@ HRESULT SevenSegmentDisplay::SimWritePins(const Variant& newVal) {
         changed = changed || m_pins[i].state != high;
         m_pins[i].state = high;
     }
+    remember_lit_digits();
     if (changed) redraw();
     return S_OK;
 }
@@ -212,6 +238,7 @@ HRESULT SevenSegmentDisplay::SimMacroCall(std::int32_t id, const Variant& vParam
     for (int j = 0; j < 7; ++j)
         m_pins[first_segment() + static_cast<std::size_t>(j)].state = (kSegmentCodes[value] >> j) & 1;
     m_pins[first_segment() + 7].state = !decimal_point;
+    remember_lit_digits();
     std::vector<std::int32_t> all;
     for (std::int32_t i = 0; i < pin_count(); ++i) all.push_back(i);
     *pvAffected = Variant::longs(std::move(all));

@@ -16,6 +16,7 @@
 
 #include "components/common/component_base.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,15 @@ private:
     // String id of this build's table, in the user's language.
     std::string text(std::int32_t id) const;
 
+    // Multiplexed digits: each lit digit's segment pins (bit j: segment j's
+    // pin low) are kept until its anode is driven again, as the eye keeps
+    // seeing a digit refreshed faster than it can follow.
+    void remember_lit_digits();
+    std::uint8_t shown_segments(int digit) const;
+
     int m_digits;
     std::vector<Pin> m_pins;
+    std::vector<std::optional<std::uint8_t>> m_seen;
     std::vector<std::string> m_parameters;
     bool m_simulating = false;
     bool m_has_simulated = false;

@@ -73,9 +73,9 @@ void SevenSegmentDisplay::Draw(QPainter& painter) {
     for (int k = 0; k < m_digits; ++k) {
         // Position k shows anode pin k: the leftmost digit is pin 0.
         const int x = m_digits == 1 ? width - kDigitWidth : kDigitWidth * k;
-        const bool anode = m_pins[static_cast<std::size_t>(k)].state;
+        const std::uint8_t segments = shown ? shown_segments(k) : 0;
         for (std::size_t j = 0; j < 8; ++j) {
-            const bool lit = shown && anode && !m_pins[first_segment() + j].state;
+            const bool lit = ((segments >> j) & 1) != 0;
             painter.setPen(QPen(lit ? QColor(255, 0, 0) : unlit, 4, Qt::SolidLine, Qt::RoundCap));
             const Stroke& s = kStrokes[j];
             if (s.x1 == s.x2 && s.y1 == s.y2)

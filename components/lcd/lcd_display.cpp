@@ -132,7 +132,7 @@ void LcdDisplay::command(std::uint8_t in, std::int32_t& count, Variant* affected
     raw_send(in, 0, count, affected);
 }
 
-void LcdDisplay::print(std::uint8_t character, std::int32_t& count, Variant* affected) {
+void LcdDisplay::put_character(std::uint8_t character) {
     if (m_cursor >= 0 && m_cursor < kCells) {
         std::uint8_t& cell = m_memory[static_cast<std::size_t>(m_cursor)];
         if (cell != character) {
@@ -141,6 +141,23 @@ void LcdDisplay::print(std::uint8_t character, std::int32_t& count, Variant* aff
         }
         ++m_cursor;
     }
+}
+
+void LcdDisplay::obey(std::uint8_t instruction) {
+    if (instruction & 0x80) {
+        // Set the address: the second line starts at 0x40.
+        const int address = instruction & 0x7F;
+        m_cursor = static_cast<std::int16_t>(address >= 0x40 ? kRowLength + (address - 0x40) : address);
+    } else if (instruction == 0x01) {
+        clear_memory();
+        redraw();
+    } else if ((instruction & 0xFE) == 0x02) {
+        m_cursor = 0;
+    }
+}
+
+void LcdDisplay::print(std::uint8_t character, std::int32_t& count, Variant* affected) {
+    put_character(character);
     count += 8;
     raw_send(character, 0x10, count, affected);
 }
@@ -161,8 +178,18 @@ HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::u
     auto byte = [&](std::size_t k) -> std::uint8_t { return k < bytes.size() ? bytes[k] : 0; };
     std::int32_t count = 0;
     switch (id) {
-    case RawSend: raw_send(byte(0), byte(1), count, pvAffected); break;
-    case Command: command(byte(0), count, pvAffected); break;
+    case RawSend:
+        raw_send(byte(0), byte(1), count, pvAffected);
+        // The mask's bit 4 is the register select line: data, else an instruction.
+        if (byte(1) & 0x10)
+            put_character(byte(0));
+        else
+            obey(byte(0));
+        break;
+    case Command:
+        command(byte(0), count, pvAffected);
+        obey(byte(0));
+        break;
     case PrintASCII: print(byte(0), count, pvAffected); break;
     case PrintNumber: print(static_cast<std::uint8_t>(0x30 + byte(0) % 10), count, pvAffected); break;
     case Clear: clear(count, pvAffected); break;

@@ -47,6 +47,11 @@ private:
     void raw_send(std::uint8_t in, std::uint8_t mask, std::int32_t& count, Variant* affected);
     void command(std::uint8_t in, std::int32_t& count, Variant* affected);
     void print(std::uint8_t character, std::int32_t& count, Variant* affected);
+    // What the display's controller does with a byte the program sends: a
+    // character goes into the cell at the cursor; of the instructions, clear,
+    // return home and set the cursor's address change what is shown.
+    void put_character(std::uint8_t character);
+    void obey(std::uint8_t instruction);
     void clear(std::int32_t& count, Variant* affected);
     void clear_memory();
 

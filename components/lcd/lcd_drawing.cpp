@@ -1,4 +1,5 @@
 #include "components/common/drawing.h"
+#include "components/common/strings.h"
 #include "components/lcd/lcd_display.h"
 
 #include <QPainter>
@@ -46,8 +47,12 @@ void LcdDisplay::Draw(QPainter& painter) {
     painter.fillRect(QRect(0, kStripTop, kWidth, height - kStripTop), colour_of(background_colour()));
     std::int32_t connected = 0;
     get_ConnectedOK(&connected);
-    const QString status = connected ? QStringLiteral("Component connected to PORT") + QChar(port_letter())
-                                     : QStringLiteral("Component not connected");
+    // The status line is in the user's language, as the component's names are.
+    const bool french = ui_language() == UiLanguage::French;
+    const QString status =
+        connected ? (french ? QStringLiteral("Composant connecté au PORT") : QStringLiteral("Component connected to PORT")) +
+                        QChar(port_letter())
+                  : (french ? QStringLiteral("Composant non connecté") : QStringLiteral("Component not connected"));
     painter.setFont(label_font());
     painter.drawText(QRect(2, kStripTop, kWidth - 2, height - kStripTop), Qt::AlignLeft | Qt::AlignTop, status);
     painter.restore();

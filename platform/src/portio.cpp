@@ -159,6 +159,15 @@ std::unique_ptr<PortIo> open_direct_port(std::uint16_t base) {
 std::unique_ptr<PortIo> open_programmer_port(std::uint16_t base) {
     const char* chip = std::getenv("VELMO_SIMULATED_CHIP");
     if (chip && *chip) {
+        // The chip is written back when the port is let go: a file that
+        // cannot be written there (its folder missing or closed to us, or
+        // no ordinary file in its place) is refused before anything is sent.
+        const std::string probe = create_save_temporary(chip);
+        if (probe.empty() || (file_exists(chip) && !regular_file_exists(chip))) {
+            if (!probe.empty()) remove_file(probe);
+            return failed_port("simulated chip " + std::string(chip) + ": unwritable chip file");
+        }
+        remove_file(probe);
         auto pic = std::make_unique<SavedSimulatedPic>(base, chip);
         std::string text;
         if (file_exists(chip) && (!read_whole_file(chip, text) || !pic->load(text)))

@@ -19,7 +19,6 @@ using enum tessarin_host::HostCommandId;
 
 // The commands the application and its frames handle alone.
 enum CommandId : int {
-    ID_EDIT_SELECT_ALL = 57642,
     ID_EDIT_UNDO = 57643,
     ID_WINDOW_ARRANGE = 57649,
     ID_WINDOW_CASCADE = 57650,

@@ -9,10 +9,12 @@ namespace tessarin {
 
 int command_help_context(int command) {
     // A command's topic lies 0x10000 above its number; the attached
-    // components' entries all share the first entry's topic.
+    // components' entries all share the first entry's topic, and so do the
+    // recent files'.
     if (command >= ID_ATTACHED_COMPONENT_FIRST && command < ID_VIEW_ATTACHED_COMPONENTS) {
         command = ID_ATTACHED_COMPONENT_FIRST;
     }
+    if (command >= ID_RECENT_FILE_FIRST && command <= ID_RECENT_FILE_LAST) command = ID_RECENT_FILE_FIRST;
     return HELP_COMMAND_BASE + command;
 }
 

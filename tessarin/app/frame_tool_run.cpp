@@ -3,6 +3,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/document/device.h"
 #include "tessarin/document/document.h"
+#include "tessarin/document/requests.h"
 #include "tessarin/document/tool_settings.h"
 #include "tessarin/sim/sim_control.h"
 
@@ -21,6 +22,8 @@ namespace {
 // print or close it, or start something that must not overlap a run), they
 // wait for a run to end.
 constexpr int RUN_COMMANDS[] = {ID_SIM_RUN, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP};
+
+const char PROGRAMMED[] = "The flowchart has been compiled, and the programmer has programmed and verified the chip.";
 
 }  // namespace
 
@@ -47,6 +50,7 @@ bool FrameToolRun::Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const 
     // GenerateCFile refuses a document without a chip, so the device is there.
     const std::string device = document.GetDevice()->GetName();
     m_busy = true;
+    m_goal = goal;
     if (m_changed) m_changed();
     const auto finished = [this](ToolRun::End how) { Finished(how); };
     // A run that cannot start a tool ends before it is returned; it is kept
@@ -65,9 +69,12 @@ void FrameToolRun::Finished(ToolRun::End how) {
     // it is done, once that call has returned.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, how] {
             m_run.reset();
             m_busy = false;
+            // A failure has been told by the run; a programmed chip is told here.
+            if (how == ToolRun::End::Done && m_goal == ToolRunRequest::Goal::Pic)
+                Requests().Message(PROGRAMMED, RequestIcon::Information);
             std::vector<std::function<void()>> waiting;
             waiting.swap(m_after_run);
             if (m_changed) m_changed();

@@ -69,6 +69,7 @@ private:
     std::function<void()> m_changed;
     std::shared_ptr<ToolRun> m_run;
     bool m_busy = false;
+    ToolRunRequest::Goal m_goal = ToolRunRequest::Goal::Asm;
     bool m_destroying = false;
     std::optional<ToolRun::End> m_last_end;
     std::vector<std::function<void()>> m_after_run;

@@ -421,7 +421,10 @@ bool CKelvarApp::on_file_open() {
     return path && open_document_file(*path);
 }
 
-bool CKelvarApp::open_document_file(const std::string& path) {
+bool CKelvarApp::open_document_file(const std::string& name) {
+    // The document keeps the full path: a later change of folder does not
+    // move its saves or its recent-file entry to another file.
+    const std::string path = full_file_path(name);
     if (!close_document()) return false;
     auto document = std::make_unique<CKelvarDoc>(m_program_folder, &document_factory());
     if (!document->on_open_document(path)) return false;
@@ -453,7 +456,17 @@ bool CKelvarApp::do_save(bool ask_name) {
         const std::optional<std::string> chosen =
             choose_file(true, document_title() + ".tsf", FLOWCHART_FILE_FILTER, "tsf");
         if (!chosen) return false;
-        path = *chosen;
+        path = full_file_path(*chosen);
+    }
+    if (m_document->file_changed_on_disk(path)) {
+        // Another program (another Tessarin, say) saved this file after it
+        // was opened or last saved here: its changes are not lost unasked.
+        const int answer = platform::message_box(
+            "The file " + path +
+                " has been changed by another program since Tessarin opened or last saved it.\n\nSave over those "
+                "changes?",
+            APP_CAPTION, platform::MessageIcon::Warning, platform::MessageButtons::YesNo);
+        if (answer != platform::ANSWER_YES) return false;
     }
     if (m_frame) m_frame->write_component_placements();
     if (!m_document->on_save_document(path)) return false;
@@ -540,6 +553,8 @@ void CKelvarApp::OnAppAbout() {
     layout->addWidget(picture);
     layout->addWidget(new QLabel("Tessarin v 1.0", &about));
     add_dialog_buttons(about, *layout, QDialogButtonBox::Ok, HELP_DIALOG_BASE + IDD_ABOUT);
+    // Wide enough for its whole title beside the title bar's buttons.
+    about.setMinimumWidth(about.fontMetrics().horizontalAdvance(about.windowTitle()) * 2 + 160);
     run_modal(about);
 }
 

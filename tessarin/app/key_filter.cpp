@@ -15,7 +15,9 @@ bool filter_simulation_key(SimulationKeys* document, const KeyMessage& message) 
     if (is_digit_key(message.virtual_key)) {
         if (message.down) {
             if ((message.flags & KEY_FLAG_REPEAT) == 0) document->ForwardKeyDown(message.virtual_key, message.flags);
-        } else {
+        } else if ((message.flags & KEY_FLAG_REPEAT) == 0) {
+            // A held key repeats as release-and-press pairs whose release is
+            // marked as a repeat too: only the last release lets the key go.
             document->ForwardKeyUp(message.virtual_key, message.flags);
         }
         return true;

@@ -15,7 +15,9 @@ inline constexpr int VK_NUMPAD_0 = 96;
 inline constexpr int VK_NUMPAD_9 = 105;
 inline constexpr int VK_F5 = 0x74;
 inline constexpr int VK_F8 = 0x77;
-// The key flags' previous-key-state bit: set on an automatic repeat.
+// The key flags' previous-key-state bit: set on an automatic repeat, on the
+// key-down and on the key-up that comes right before it (a window system that
+// repeats a held key with release-and-press pairs marks both).
 inline constexpr std::uint32_t KEY_FLAG_REPEAT = 1u << 30;
 
 // What the filter needs of the simulating document.

@@ -577,7 +577,8 @@ void CMainFrame::register_commands() {
 // ---- flowchart windows ----
 
 CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
-    const bool first = active_child() == nullptr;
+    CChildFrame* previous = active_child();
+    const bool first = previous == nullptr;
     std::unique_ptr<FlowchartView> view =
         m_view_factory ? m_view_factory(document, flowline, nullptr) : make_kelvar_view(document, flowline, nullptr);
     CChildFrame::Host host{[this] { SaveAllPlacements(); }, [this] { return m_owner.close_document(); },
@@ -588,9 +589,14 @@ CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
     // the state changes; the frame's own follows once it is done.
     connect(
         child, &QMdiSubWindow::windowStateChanged, this, [this] { update_title(); }, Qt::QueuedConnection);
-    if (first) {
+    if (first || previous->isMaximized()) {
         child->showMaximized();
     } else {
+        // Room for the flowchart and its whole caption: two thirds of the
+        // area, however small the view's own wish.
+        const QSize area = m_mdi->viewport()->size();
+        child->resize(std::max(area.width() * 2 / 3, std::min(area.width(), 480)),
+                      std::max(area.height() * 2 / 3, std::min(area.height(), 360)));
         child->show();
     }
     m_mdi->setActiveSubWindow(child);
@@ -752,7 +758,10 @@ void CMainFrame::DestroyPicWindow() {
 }
 
 void CMainFrame::ShowPicWindow(bool show) {
-    if (m_pic != nullptr) m_pic->setVisible(show);
+    if (m_pic == nullptr) return;
+    m_pic->setVisible(show);
+    // Shown again, it keeps clear of the windows that came while it was hidden.
+    if (show) keep_shown_window_clear(*m_pic);
 }
 
 bool CMainFrame::IsPicWindowVisible() const { return m_pic != nullptr && m_pic->isVisible(); }
@@ -832,7 +841,9 @@ void CMainFrame::ShowComponentWindow(const KVComponent& component, bool show) {
     ::CComponentWnd* window = FindComponentWindow(component);
     if (window == nullptr) return;
     if (show) {
+        const bool again = window->isHidden() && window->was_laid_out();
         window->show_first();
+        if (again) keep_shown_window_clear(*window);
     } else {
         window->hide();
     }

@@ -1,8 +1,10 @@
 #include "tessarin/app/recent_files.h"
 
+#include "platform/file.h"
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tessarin {
 
@@ -14,11 +16,23 @@ std::string entry_name(int index) { return "File" + std::to_string(index + 1); }
 
 }  // namespace
 
+std::string full_file_path(const std::string& path) {
+    if (path.empty()) return path;
+    return std::filesystem::path(platform::absolute_path(path)).lexically_normal().string();
+}
+
 void RecentFileList::Read() {
+    // An entry that is no full path names a file only for the folder the
+    // program happened to start in: it is left empty, as is a second entry
+    // for a file already listed. The others keep their places.
+    m_entries = {};
     for (int i = 0; i < SIZE; ++i) {
-        m_entries[std::size_t(i)] =
+        const std::string path =
             platform::registry_get_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, entry_name(i))
                 .value_or("");
+        if (path.empty() || path.front() != '/') continue;
+        const std::string full = full_file_path(path);
+        if (std::find(m_entries.begin(), m_entries.end(), full) == m_entries.end()) m_entries[std::size_t(i)] = full;
     }
 }
 
@@ -34,10 +48,11 @@ bool RecentFileList::Write() const {
 
 void RecentFileList::Add(const std::string& path) {
     if (path.empty()) return;
-    auto found = std::find(m_entries.begin(), m_entries.end(), path);
+    const std::string full = full_file_path(path);
+    auto found = std::find(m_entries.begin(), m_entries.end(), full);
     if (found == m_entries.end()) found = m_entries.end() - 1;
     std::rotate(m_entries.begin(), found, found + 1);
-    m_entries.front() = path;
+    m_entries.front() = full;
 }
 
 void RecentFileList::Remove(int index) {

@@ -9,15 +9,20 @@ namespace tessarin {
 
 extern const char* const RECENT_FILES_KEY;
 
+// The path made absolute against the current folder, with "." and ".." steps
+// and repeated '/' taken out: how a file is listed and remembered.
+std::string full_file_path(const std::string& path);
+
 class RecentFileList {
 public:
     static constexpr int SIZE = 4;
 
-    // Reads the settings; missing entries are empty.
+    // Reads the settings; missing entries are empty, and so are entries that
+    // are no full path and repeats of an earlier entry.
     void Read();
     // False when the settings cannot be written.
     bool Write() const;
-    // Puts the path first (moving it when it is already listed).
+    // Puts the path first as a full path (moving it when it is already listed).
     void Add(const std::string& path);
     // Empties one entry and closes the gap.
     void Remove(int index);

@@ -262,8 +262,12 @@ std::string check_operand(const std::string& text, int largest, const CKelvarDoc
     return {};
 }
 
-std::string expression_message(int lead_id, int result) {
-    return dialog_text(lead_id) + " " + dialog_text(IDS_EXPR_UNDEFINED_VARIABLE - 1 + result);
+std::string expression_message(int lead_id, int result, const std::string& variables_button) {
+    std::string text = dialog_text(lead_id) + " " + dialog_text(IDS_EXPR_UNDEFINED_VARIABLE - 1 + result);
+    const std::string named = "the Variables button";
+    if (const std::size_t at = text.find(named); at != std::string::npos)
+        text.replace(at, named.size(), "the " + variables_button + " button");
+    return text;
 }
 
 bool warn_if_compiler_refuses(const std::string& line, std::string_view expression) {

@@ -137,17 +137,16 @@ void CCalculationDialog::accept() {
                 calculations_edit->setTextCursor(cursor);
                 calculations_edit->ensureCursorVisible();
                 calculations_edit->setFocus();
-                show_message(expression_message(IDS_CALCULATION_INVALID, result));
+                show_message(expression_message(IDS_CALCULATION_INVALID, result, "Browse for variable"));
                 return;
             }
             lines.push_back(std::move(calculation));
         }
         start = end + 1;
     }
+    // Each line the compiler would refuse is named with its own reason.
     for (const auto& line : lines) {
-        if (warn_if_compiler_refuses(line->GetLineText(), line->expression())) {
-            break;
-        }
+        warn_if_compiler_refuses(line->GetLineText(), line->expression());
     }
     m_lines = std::move(lines);
     QDialog::accept();

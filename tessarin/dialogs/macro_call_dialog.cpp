@@ -45,7 +45,7 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
     const auto [layout, grid, name] =
         begin_icon_dialog_grid(this, QStringLiteral("Properties: Macro"), icon.GetLabel(), 2);
     name_edit = name;
-    flowchart_radio = new QRadioButton(QStringLiteral("Call exisiting macro:"), this);
+    flowchart_radio = new QRadioButton(QStringLiteral("Call existing macro:"), this);
     grid->addWidget(flowchart_radio, 1, 0);
     flowchart_list = new QListWidget(this);
     flowchart_list->setSortingEnabled(true);
@@ -134,6 +134,7 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
         run_component_operation([this] { load_parameter_names(); });
         enable();
     });
+    connect(flowchart_list, &QListWidget::itemSelectionChanged, this, [this] { enable(); });
     connect(flowchart_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(variables_button, &QPushButton::clicked, this, [this] { Variables(); });
     connect(new_macro_button, &QPushButton::clicked, this, [this] { create_new_macro(); });
@@ -229,8 +230,11 @@ void CMacroCallDialog::enable() {
     run_component_operation([&] { function = component_mode && selected_macro_is_function(); });
     m_return_label->setEnabled(function);
     return_box->setEnabled(function);
-    // A component call without a chosen macro would call nothing.
-    ok_button->setEnabled(!component_mode || macro_list->currentItem() != nullptr);
+    // A call without a chosen macro would call nothing.
+    const bool chosen = component_mode ? macro_list->currentItem() != nullptr
+                                       : !flowchart_list->selectedItems().isEmpty();
+    ok_button->setEnabled(chosen);
+    edit_macro_button->setEnabled(!component_mode && chosen);
 }
 
 void CMacroCallDialog::Variables() {
@@ -307,7 +311,9 @@ void CMacroCallDialog::accept() {
         }
     } else {
         const auto selected = flowchart_list->selectedItems();
-        m_macro = selected.isEmpty() ? std::string() : from_qt(selected.front()->text());
+        // Enter with no macro chosen: OK is disabled, and so is this.
+        if (selected.isEmpty()) return;
+        m_macro = from_qt(selected.front()->text());
     }
     QDialog::accept();
 }

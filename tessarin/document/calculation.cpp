@@ -49,6 +49,11 @@ int Calculation::Parse(std::string_view line, const VarManager& variables) {
 
 int Calculation::ValidateExpression(std::string_view expression, const VarManager* variables) {
     KVExprParser parser;
+    // A text that is no expression at all is named for that, before any name
+    // in it is looked up: "(x<<1" lacks a bracket whether or not x exists.
+    if (variables != nullptr) {
+        if (const int form = parser.Parse(expression, nullptr); form != EXPR_OK) return form;
+    }
     return parser.Parse(expression, variables);
 }
 

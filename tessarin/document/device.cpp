@@ -360,6 +360,7 @@ void KVDevice::SimulationStarted() {
     m_in_interrupt = false;
     m_prescale = 1;
     m_last_timer_event = 0;
+    m_timer_overflows_due = 0;
     m_ports.ClearValues();
     m_ports.clear_driven();
     if (m_adc_count > 0) m_adc.ClearValues();
@@ -377,11 +378,22 @@ void KVDevice::CopyADCFrom(const KVAnalogueChannels& channels) { m_adc = channel
 
 bool KVDevice::TimerInterruptDue() {
     if (!(m_interrupt_enables & INT_SOURCE_TIMER)) return false;
-    if (m_cycles > m_prescale * m_timer_overflow + m_last_timer_event) {
-        m_last_timer_event = m_cycles;
-        return !m_in_interrupt;
+    const std::int64_t period = m_prescale * m_timer_overflow;
+    if (period > 0 && m_cycles > m_last_timer_event + period) {
+        // The timer keeps its phase: each overflow comes one period after the
+        // last, however long the icon that passed them took. Every overflow
+        // outside the interrupt is served in turn, as the chip serves each
+        // when it comes; those inside the interrupt macro set the chip's flag
+        // again (the interrupt function clears it before the macro runs), so
+        // one more interrupt follows the macro's end.
+        const std::int64_t overflows = (m_cycles - m_last_timer_event - 1) / period;
+        m_last_timer_event += overflows * period;
+        m_timer_overflows_due = m_in_interrupt ? std::max<std::int64_t>(m_timer_overflows_due, 1)
+                                               : m_timer_overflows_due + overflows;
     }
-    return false;
+    if (m_in_interrupt || m_timer_overflows_due == 0) return false;
+    --m_timer_overflows_due;
+    return true;
 }
 
 bool KVDevice::PortBChangeDue(const KVPort& next) const {
@@ -407,6 +419,7 @@ void KVDevice::SetInterruptEnabled(unsigned sources, bool on) {
         if (sources & INT_SOURCE_TIMER) m_last_timer_event = m_cycles;
     } else {
         m_interrupt_enables &= ~sources;
+        if (sources & INT_SOURCE_TIMER) m_timer_overflows_due = 0;
     }
 }
 

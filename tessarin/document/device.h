@@ -153,6 +153,10 @@ public:
     const KVAnalogueChannels* get_adc_channels() const { return m_adc_count > 0 ? &m_adc : nullptr; }
     void AddCycles(std::int64_t cycles) { m_cycles += cycles; }
     std::int64_t get_cycles() const { return m_cycles; }
+    // Whether a timer 0 interrupt is to run now: one for each overflow that
+    // came outside an interrupt (those inside one leave one more), taken one
+    // call at a time while no interrupt runs. The overflows keep the timer's
+    // phase.
     bool TimerInterruptDue();
     bool PortBChangeDue(const KVPort& next) const;
     bool IntPinEdgeDue(const KVPort& next) const;
@@ -189,6 +193,7 @@ private:
     bool m_in_interrupt = false;
     std::int64_t m_prescale = 1;
     std::int64_t m_last_timer_event = 0;
+    std::int64_t m_timer_overflows_due = 0;
     KVPort m_ports;
     KVAnalogueChannels m_adc;
 };

@@ -145,6 +145,11 @@ public:
     // Writes a .tsf file through a temporary file; on failure the message has
     // been given and the file on disk is as it was.
     bool on_save_document(const std::string& path);
+    // Whether the file at path is no longer what this document last read from
+    // it or wrote into it (another program, or another Tessarin, saved over
+    // it). False for a file the document never read or wrote, and for a file
+    // that is gone.
+    bool file_changed_on_disk(const std::string& path) const;
     const std::string& get_path_name() const { return m_path; }
     void set_path_name(std::string path) { m_path = std::move(path); }
     bool IsModified() const { return m_modified; }
@@ -307,6 +312,15 @@ private:
     std::string m_device_folder;
     ComponentFactory* m_factory;
     std::string m_path;
+    // The length and hash of the file's bytes as last read or written here.
+    struct DiskFile {
+        std::string path;
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const DiskFile&) const = default;
+    };
+    static std::optional<DiskFile> read_disk_file(const std::string& path);
+    std::optional<DiskFile> m_disk_file;
     bool m_modified = false;
     Macros m_macros;
     Components m_components;

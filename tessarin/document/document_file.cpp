@@ -6,7 +6,10 @@
 #include "tessarin/document/requests.h"
 #include "tessarin/document/strings.h"
 
+#include "platform/file.h"
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -114,7 +117,20 @@ bool CKelvarDoc::on_save_document(const std::string& path) {
     }
     m_path = path;
     SetModifiedFlag(false);
+    m_disk_file = read_disk_file(path);
     return true;
+}
+
+std::optional<CKelvarDoc::DiskFile> CKelvarDoc::read_disk_file(const std::string& path) {
+    std::string bytes;
+    if (!platform::read_whole_file(path, bytes)) return std::nullopt;
+    return DiskFile{path, bytes.size(), std::hash<std::string>{}(bytes)};
+}
+
+bool CKelvarDoc::file_changed_on_disk(const std::string& path) const {
+    if (!m_disk_file || !platform::same_path(m_disk_file->path, path)) return false;
+    const std::optional<DiskFile> now = read_disk_file(m_disk_file->path);
+    return now && !(*now == *m_disk_file);
 }
 
 bool CKelvarDoc::on_open_document(const std::string& path) {
@@ -127,6 +143,7 @@ bool CKelvarDoc::on_open_document(const std::string& path) {
     }
     if (!load_from_tree(root, path)) return false;
     m_path = path;
+    m_disk_file = read_disk_file(path);
     return true;
 }
 
@@ -146,6 +163,12 @@ bool CKelvarDoc::load_from_tree(const platform::Storage& root, const std::string
         if (parts.version < OLDEST_FORMAT_VERSION) {
             Requests().Message(tessarin_string(IDS_BAD_FORMAT), RequestIcon::Stop);
             return false;
+        }
+        if (parts.version > CURRENT_FORMAT_VERSION) {
+            // A later version's file may hold what this one would misread.
+            return refuse("The file was written by a newer version of Tessarin (file format " +
+                          std::to_string(parts.version) + "; this version reads up to " +
+                          std::to_string(CURRENT_FORMAT_VERSION) + ").");
         }
         ar.set_version(parts.version);
         const std::string chip = ar.read_string();

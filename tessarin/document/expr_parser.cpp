@@ -1,6 +1,7 @@
 #include "tessarin/document/expr_parser.h"
 
 #include "tessarin/document/operands.h"
+#include "tessarin/document/strings.h"
 
 #include <cctype>
 #include <vector>
@@ -433,4 +434,13 @@ std::string KVExprParser::GenerateC(std::string_view text) { return translate(te
 
 std::string KVExprParser::generate_condition_c(std::string_view text) { return translate(text, true).c; }
 
-std::string KVExprParser::compile_problem(std::string_view text) { return translate(text, false).problem; }
+std::string KVExprParser::compile_problem(std::string_view text) {
+    // A stored line that is no expression at all (no dialog lets one in) is
+    // named by what is wrong with it, as the dialogs name it.
+    if (const int code = parse_tokens(text, nullptr); code != EXPR_OK) {
+        std::string reason = tessarin_string(expr_result_string_id(code));
+        while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        return reason;
+    }
+    return translate(text, false).problem;
+}

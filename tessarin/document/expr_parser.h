@@ -83,7 +83,8 @@ public:
     // takes it: a shift by a variable or a calculated count; a 16-bit value
     // (a sum or a product, and what is calculated from one) compared with <,
     // <=, > or >=, in a subtraction or negated, or meeting another calculated
-    // value in =, <>, AND, OR or XOR.
+    // value in =, <>, AND, OR or XOR. A text that Parse refuses even without a
+    // variable list is named by the dialogs' reason ("a syntax error", ...).
     std::string compile_problem(std::string_view text);
 
     struct Operator;

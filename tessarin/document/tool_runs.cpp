@@ -24,7 +24,8 @@ const char CONFIGURATION_REFUSED[] =
     "position %2!d!. Change it in the Clock Speed dialog.";
 const char OLD_FILE_KEPT[] = "Unable to remove %1!s! left by an earlier run.";
 
-// An error file is read this far at most: only its first lines are shown.
+// An error file is read whole up to the limit, a larger one only as far as
+// the prefix: only some of its lines are shown.
 constexpr std::int64_t ERROR_FILE_WHOLE_LIMIT = 1 << 20;
 constexpr std::size_t ERROR_FILE_PREFIX = 64 * 1024;
 constexpr int ERROR_LINES_SHOWN = 10;
@@ -33,11 +34,17 @@ std::string format(const char* pattern, std::initializer_list<platform::MessageA
     return platform::format_message(pattern, arguments);
 }
 
-// The first lines of the error file, or nothing when it cannot be read.
+bool is_warning_line(const std::string& line) { return line.rfind("Warning", 0) == 0; }
+
+// The first lines of the error file, or nothing when it cannot be read. When
+// they do not all fit, the errors come first, then as many warnings as fit
+// (a compile's errors may follow thousands of warnings), and a last line says
+// how many were left out.
 std::optional<std::string> error_lines(const std::string& error_file) {
     std::string content;
     const platform::ReadResult read = platform::read_regular_file(error_file, content, ERROR_FILE_WHOLE_LIMIT);
-    if (read == platform::ReadResult::TooLarge) {
+    const bool cut = read == platform::ReadResult::TooLarge;
+    if (cut) {
         platform::File file;
         if (!file.open(error_file, platform::File::Mode::Read)) return std::nullopt;
         content.resize(ERROR_FILE_PREFIX);
@@ -47,17 +54,41 @@ std::optional<std::string> error_lines(const std::string& error_file) {
     } else if (read != platform::ReadResult::Ok) {
         return std::nullopt;
     }
-    std::string text;
-    std::size_t start = 0;
-    for (int line = 0; line < ERROR_LINES_SHOWN && start < content.size(); ++line) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < content.size();) {
         std::size_t end = content.find('\n', start);
         const std::size_t next = end == std::string::npos ? content.size() : end + 1;
         if (end == std::string::npos) end = content.size();
         std::string line_text = content.substr(start, end - start);
         if (!line_text.empty() && line_text.back() == '\r') line_text.pop_back();
-        text += line_text + "\n";
+        lines.push_back(std::move(line_text));
         start = next;
     }
+    // A file cut short ends in a part of a line.
+    if (cut && !lines.empty()) lines.pop_back();
+    std::string text;
+    if (lines.size() <= static_cast<std::size_t>(ERROR_LINES_SHOWN) && !cut) {
+        for (const std::string& line : lines) text += line + "\n";
+        return text;
+    }
+    std::vector<const std::string*> shown;
+    for (const bool warnings : {false, true})
+        for (const std::string& line : lines)
+            if (!line.empty() && is_warning_line(line) == warnings && shown.size() < std::size_t(ERROR_LINES_SHOWN))
+                shown.push_back(&line);
+    std::size_t left_errors = 0;
+    std::size_t left_warnings = 0;
+    for (const std::string& line : lines) {
+        if (line.empty() || std::find(shown.begin(), shown.end(), &line) != shown.end()) continue;
+        ++(is_warning_line(line) ? left_warnings : left_errors);
+    }
+    for (const std::string* line : shown) text += *line + "\n";
+    const std::size_t left = left_errors + left_warnings;
+    if (left > 0)
+        text += "... " + std::to_string(left) + (left_errors == 0 ? " more warning" : " more line") +
+                (left == 1 ? "" : "s") + " not shown" + (cut ? ", and the rest of the file" : "") + ".\n";
+    else if (cut)
+        text += "... the rest of the file is not shown.\n";
     return text;
 }
 

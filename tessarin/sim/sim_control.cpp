@@ -40,6 +40,10 @@ KVSimControl::~KVSimControl() { EndSimulation(); }
 bool KVSimControl::BeginSimulation(bool halted) {
     if (IsSimulating()) return true;
     if (!m_document.CheckConnectionPoints()) return false;
+    // What Compile would refuse (a variable the flowchart lacks, a line the
+    // C compiler cannot take) is not simulated either: the chip could never
+    // run it.
+    if (!m_document.check_compile_problems()) return false;
     KVDevice* device = m_document.GetDevice();
     if (device == nullptr) {
         Requests().Message("The flowchart has no target chip to simulate; choose one with Target PIC first.",

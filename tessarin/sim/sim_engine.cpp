@@ -69,6 +69,10 @@ bool KVSimEngine::EngineStep() {
         interrupt = PORT_B_INTERRUPT_MACRO;
     else if (m_device.IntPinEdgeDue(m_pins))
         interrupt = INT_PIN_INTERRUPT_MACRO;
+    // Timer overflows still due when the last interrupt ended (an icon
+    // passed several) run the interrupt once each before the next icon.
+    else if (m_device.TimerInterruptDue())
+        interrupt = TIMER_INTERRUPT_MACRO;
     if (interrupt != nullptr) EnterInterrupt(interrupt, false);
 
     if (m_current.icon != nullptr) m_device.AddCycles(m_current.icon->Simulate(*this, m_device, m_document));

@@ -43,9 +43,9 @@ public:
     KVSimEngine(const KVSimEngine&) = delete;
     KVSimEngine& operator=(const KVSimEngine&) = delete;
 
-    // One step: the pin exchange, a due port B or RB0/INT interrupt, the
-    // current icon, a due timer interrupt, and the move to the next step
-    // point. False when "Main" has ended.
+    // One step: the pin exchange, a due port B or RB0/INT interrupt or a
+    // timer interrupt still owed, the current icon, a due timer interrupt,
+    // and the move to the next step point. False when "Main" has ended.
     bool EngineStep();
 
     // KVSimContext.

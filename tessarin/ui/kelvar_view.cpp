@@ -205,6 +205,7 @@ std::optional<CommandState> CKelvarView::update_command(int id) const {
     case ID_EDIT_COPY:
     case ID_EDIT_DELETE: return CommandState{editing && !selection_empty(), false};
     case ID_EDIT_PASTE: return CommandState{editing && QtIconClipboard::has_icons(), false};
+    case ID_EDIT_SELECT_ALL: return CommandState{editing, false};
     case ID_ICON_PROPERTIES: return CommandState{editing && m_flowline->HasSingleSelection(), false};
     case ID_TOGGLE_BREAKPOINT: {
         if (simulation_running()) {
@@ -233,6 +234,7 @@ bool CKelvarView::on_command(int id) {
     case ID_EDIT_COPY: OnEditCopy(); break;
     case ID_EDIT_PASTE: OnEditPaste(); break;
     case ID_EDIT_DELETE: OnEditDelete(); break;
+    case ID_EDIT_SELECT_ALL: OnEditSelectAll(); break;
     case ID_ICON_PROPERTIES: OnIconProperties(); break;
     case ID_TOGGLE_BREAKPOINT: OnToggleBreakpoint(); break;
     default: OnZoom(command); break;
@@ -251,6 +253,13 @@ void CKelvarView::OnZoom(int id) {
 void CKelvarView::OnEditCopy() {
     QtIconClipboard clipboard;
     m_flowline->CopyToClipboard(clipboard);
+}
+
+void CKelvarView::OnEditSelectAll() {
+    m_flowline->ClearSelection();
+    for (const auto& icon : m_flowline->icons())
+        if (icon->IsSelectable()) m_flowline->AddToSelection(icon.get());
+    redraw();
 }
 
 void CKelvarView::OnEditCut() {

@@ -134,6 +134,9 @@ private:
     void OnEditCopy();
     void OnEditPaste();
     void OnEditDelete();
+    // Selects every selectable icon of the macro (the nested ones come with
+    // the icons that hold them).
+    void OnEditSelectAll();
     void OnIconProperties();
     void OnToggleBreakpoint();
 

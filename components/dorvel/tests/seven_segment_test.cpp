@@ -281,6 +281,39 @@ TEST(SevenSegmentPicture, LightsTheSegmentsOfTheDigitShown) {
     for (int j = 0; j < 8; ++j) EXPECT_EQ(image.pixelColor(segment_point(x, j)), j == 1 || j == 2 ? red : grey) << j;
 }
 
+// A multiplexing loop lights one digit at a time: each digit keeps showing
+// what it was last lit with until its own next refresh, so the whole number
+// is seen, as on the chip.
+TEST(SevenSegmentPicture, MultiplexedDigitsStayLitUntilTheirNextRefresh) {
+    SevenSegmentDisplay display(4);
+    connect_as_desired(display);
+    display.StartSimulation();
+    const QColor red(255, 0, 0);
+    const auto lit_segments = [&](const QImage& image, int k) {
+        int count = 0;
+        for (int j = 0; j < 7; ++j) count += image.pixelColor(segment_point(48 * k, j)) == red;
+        return count;
+    };
+    // 1 lights two segments, 7 three, 4 four, 8 seven.
+    for (const auto& [digit, value] : {std::pair{0, 1}, std::pair{1, 7}, std::pair{2, 4}, std::pair{3, 8}})
+        run_macro(display, 0, {static_cast<std::uint8_t>(digit), static_cast<std::uint8_t>(value), 0});
+    QImage image = component_test::picture(display);
+    component_test::keep_picture(image, "Dorvel4_multiplexed");
+    EXPECT_EQ(lit_segments(image, 0), 2);
+    EXPECT_EQ(lit_segments(image, 1), 3);
+    EXPECT_EQ(lit_segments(image, 2), 4);
+    EXPECT_EQ(lit_segments(image, 3), 7);
+    run_macro(display, 0, {0, 8, 0});
+    image = component_test::picture(display);
+    EXPECT_EQ(lit_segments(image, 0), 7) << "refreshed";
+    EXPECT_EQ(lit_segments(image, 1), 3) << "kept";
+    // A new simulation starts dark.
+    display.StopSimulation();
+    display.StartSimulation();
+    image = component_test::picture(display);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(lit_segments(image, k), 0) << k;
+}
+
 TEST(SevenSegmentPicture, UnlitSegmentsShowOnALightGreyBackground) {
     SevenSegmentDisplay display(4);
     component_test::CountingSite site;

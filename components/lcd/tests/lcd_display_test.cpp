@@ -183,6 +183,37 @@ TEST(LcdStorage, PinKeysInTheBag) {
     EXPECT_EQ(loaded.pins()[0].Port, -1);
 }
 
+// Command and RawSend (hidden from the macro dialog, kept in files) change
+// the display as they change the chip's: an address instruction moves the
+// cursor (0xC0: the second line), a byte sent with the register select bit is
+// a character, clear and return home act too.
+TEST(LcdSimulation, CommandAndRawSendChangeTheDisplayAsOnTheChip) {
+    LcdDisplay lcd;
+    lcd.StartSimulation();
+    run_macro(lcd, LcdDisplay::Start, {});
+    run_macro(lcd, LcdDisplay::PrintASCII, {'3'});
+    run_macro(lcd, LcdDisplay::PrintASCII, {'7'});
+    run_macro(lcd, LcdDisplay::Command, {192});
+    EXPECT_EQ(lcd.cursor(), 40);
+    run_macro(lcd, LcdDisplay::PrintASCII, {'Z'});
+    EXPECT_EQ(lcd.memory()[40], 'Z');
+    EXPECT_EQ(lcd.memory()[2], 0);
+    run_macro(lcd, LcdDisplay::Command, {0x80 + 5});
+    run_macro(lcd, LcdDisplay::PrintASCII, {'B'});
+    run_macro(lcd, LcdDisplay::RawSend, {67, 16});
+    EXPECT_EQ(lcd.memory()[5], 'B');
+    EXPECT_EQ(lcd.memory()[6], 'C');
+    run_macro(lcd, LcdDisplay::RawSend, {0x02, 0});
+    EXPECT_EQ(lcd.cursor(), 0);
+    run_macro(lcd, LcdDisplay::RawSend, {0x0C, 0});
+    EXPECT_EQ(lcd.cursor(), 0) << "display control leaves the cursor";
+    EXPECT_EQ(lcd.memory()[0], '3');
+    run_macro(lcd, LcdDisplay::Command, {0x01});
+    EXPECT_EQ(lcd.memory()[0], 0);
+    EXPECT_EQ(lcd.memory()[40], 0);
+    EXPECT_EQ(lcd.cursor(), 0);
+}
+
 TEST(LcdPicture, CharactersInTheirCellsAndTheStatusLine) {
     LcdDisplay lcd;
     connect_as_desired(lcd);

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -200,6 +201,69 @@ TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
     }
     save_picture(frame, "components_clear_of_each_other");
     document.SetModifiedFlag(false);
+}
+
+// The screen as a user sees it: the frame, then the PIC and component windows
+// over it at their places, each in its frame's place.
+QImage screen_picture(CMainFrame& frame, const std::vector<QWidget*>& windows) {
+    QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+    screen.fill(Qt::darkCyan);
+    QPainter painter(&screen);
+    painter.drawPixmap(frame.geometry().topLeft(), frame.grab());
+    for (QWidget* window : windows) {
+        if (window == nullptr || !window->isVisible()) continue;
+        painter.fillRect(window->frameGeometry(), Qt::darkBlue);  // its caption bar
+        painter.drawPixmap(window->geometry().topLeft(), window->grab());
+    }
+    return screen;
+}
+
+// PIC16F84 and PIC16F877 flowcharts get LEDs, an LCD, switches and a
+// seven-segment display one after another: every window stays clear of the
+// PIC and of the others (captions and labels whole), also after View > PIC
+// off and on. The pictures are kept for a person to look at.
+TEST_F(ComponentsToolbox, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
+    for (const char* chip : {"16F84", "16F877"}) {
+        SCOPED_TRACE(chip);
+        auto app = start_with_new_flowchart(chip);
+        CMainFrame& frame = *app->get_main_frame();
+        settle();
+        CKelvarDoc& document = *app->GetDocument();
+        const auto check = [&](const std::string& when) {
+            std::vector<std::pair<std::string, QWidget*>> windows;
+            if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
+            for (const auto& component : document.get_components())
+                windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
+            std::vector<QWidget*> visible;
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
+                EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
+                visible.push_back(windows[i].second);
+                for (std::size_t j = i + 1; j < windows.size(); ++j) {
+                    EXPECT_FALSE(windows[i].second->frameGeometry().intersects(windows[j].second->frameGeometry()))
+                        << windows[j].first << " over " << windows[i].first << " " << when;
+                }
+            }
+            const QImage picture = screen_picture(frame, visible);
+            const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+            std::filesystem::create_directories(folder);
+            picture.save(QString::fromStdString(folder + "/windows_" + chip + "_" + when + ".png"));
+        };
+        for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
+            Click(frame, name);
+            settle();
+            check(std::string("after_") + name);
+        }
+        ASSERT_EQ(document.get_components().size(), 4u);
+        ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+        settle();
+        EXPECT_FALSE(frame.IsPicWindowVisible());
+        ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+        settle();
+        EXPECT_TRUE(frame.IsPicWindowVisible());
+        check("pic_off_and_on");
+        document.SetModifiedFlag(false);
+    }
 }
 
 // A chip with a larger drawing would cover a component window below the

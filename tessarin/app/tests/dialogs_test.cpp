@@ -208,6 +208,11 @@ TEST(HelpContexts, AttachedComponentEntriesShareTheFirstOnesTopic) {
         {tessarin::ID_VIEW_ATTACHED_COMPONENTS - 1, 98411},
         {tessarin::ID_VIEW_ATTACHED_COMPONENTS, 98462},
         {tessarin::ID_SIM_RUN, 65536 + 32783},
+        // The recent files' entries too: their one topic is in the help page.
+        {tessarin::ID_RECENT_FILE_FIRST, 123152},
+        {tessarin::ID_RECENT_FILE_FIRST + 1, 123152},
+        {tessarin::ID_RECENT_FILE_LAST, 123152},
+        {tessarin::ID_RECENT_FILE_LAST + 1, 65536 + tessarin::ID_RECENT_FILE_LAST + 1},
     };
     for (const auto& [command, context] : cases) EXPECT_EQ(tessarin::command_help_context(command), context) << command;
 }

@@ -60,6 +60,8 @@ TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
         {"digit while halted", true, false, false, down('7'), true, {"down 55"}},
         {"digit repeat", true, false, false, {true, '7', tessarin::KEY_FLAG_REPEAT, false, false}, true, {}},
         {"digit up", true, false, false, {false, '7', 0, false, false}, true, {"up 55"}},
+        {"digit up of a repeat pair", true, false, false, {false, '7', tessarin::KEY_FLAG_REPEAT, false, false}, true,
+         {}},
         {"keypad digit", true, false, true, down(tessarin::VK_NUMPAD_0 + 3), true, {"down 99"}},
         {"digit while not simulating", false, false, false, down('7'), false, {}},
         {"F5 while halted", true, false, false, down(f5), true, {"go"}},
@@ -88,23 +90,36 @@ TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
     EXPECT_FALSE(tessarin::filter_simulation_key(nullptr, down(f5))) << "no document";
 }
 
-class KeyFilterInProgram : public app_test::AppFixture {};
+// The program on a new flowchart with a fake simulation: key events sent to
+// its flowchart window go through the application's filter.
+class KeyFilterInProgram : public app_test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        app = make_app();
+        ASSERT_TRUE(app->init_instance({}));
+        dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
+        ASSERT_TRUE(app->on_file_new());
+        app->set_simulation(&simulation);
+    }
+    void TearDown() override {
+        if (app) app->set_simulation(nullptr);
+        app.reset();
+        AppFixture::TearDown();
+    }
+    void send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat) {
+        QKeyEvent event(type, key, modifiers, QString(), repeat);
+        QApplication::sendEvent(app->get_main_frame()->active_child()->widget(), &event);
+    }
+
+    std::unique_ptr<tessarin::CKelvarApp> app;
+    FakeSimulation simulation;
+};
 
 // Real key events through the application: a held digit (one press, repeats,
 // one release) gives one key-down and one key-up, and F5 pressed twice while
 // the program runs arms one timer.
 TEST_F(KeyFilterInProgram, HeldDigitAndRepeatedF5ReachTheSimulationOnce) {
-    auto app = make_app();
-    ASSERT_TRUE(app->init_instance({}));
-    dialog_answers.push_back(app_test::ChooseListText(1057, "16F84"));
-    ASSERT_TRUE(app->on_file_new());
-    FakeSimulation simulation;
-    app->set_simulation(&simulation);
-    QWidget* target = app->get_main_frame()->active_child()->widget();
-    const auto send = [target](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat) {
-        QKeyEvent event(type, key, modifiers, QString(), repeat);
-        return QApplication::sendEvent(target, &event);
-    };
     send(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, false);
     for (int i = 0; i < 3; ++i) send(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, true);
     send(QEvent::KeyRelease, Qt::Key_4, Qt::NoModifier, false);
@@ -113,7 +128,20 @@ TEST_F(KeyFilterInProgram, HeldDigitAndRepeatedF5ReachTheSimulationOnce) {
     send(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, false);
     send(QEvent::KeyPress, Qt::Key_F8, Qt::ShiftModifier, false);
     EXPECT_EQ(simulation.log, (std::vector<std::string>{"down 52", "up 52", "down 98", "go"}));
-    app->set_simulation(nullptr);
+}
+
+// A digit held past the repeat delay on a window system that repeats with
+// release-and-press pairs (both marked as repeats): the component sees the key
+// go down once and come up once, when it is let go.
+TEST_F(KeyFilterInProgram, DigitHeldWithRepeatPairsStaysDownUntilLetGo) {
+    send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, true);
+        send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, true);
+    }
+    EXPECT_EQ(simulation.log, (std::vector<std::string>{"down 49"})) << "still held";
+    send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, false);
+    EXPECT_EQ(simulation.log, (std::vector<std::string>{"down 49", "up 49"}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -90,6 +91,31 @@ TEST_F(MacroWindows, YesToViewingTheOffendingIconOpensItsMacroScrolledToItSelect
     ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
     EXPECT_EQ(frame().active_child(), window_of("Main"));
     EXPECT_TRUE(deep->selection().empty());
+}
+
+// A macro's window opens as the one before it is: maximised after a
+// maximised one, else large enough for its flowchart and its whole caption.
+TEST_F(MacroWindows, AMacrosWindowOpensLargeEnoughForItsCaption) {
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    doc().AddMacro("FIRST_IMPORTED", "")->InsertAtEnd(calculation({}));
+    doc().AddMacro("SECOND_IMPORTED", "")->InsertAtEnd(calculation({}));
+    ASSERT_TRUE(window_of("Main")->isMaximized());
+    doc().ShowMacroByName("FIRST_IMPORTED", true);
+    ASSERT_NE(window_of("FIRST_IMPORTED"), nullptr);
+    EXPECT_TRUE(window_of("FIRST_IMPORTED")->isMaximized());
+    window_of("FIRST_IMPORTED")->showNormal();
+    settle();
+    doc().ShowMacroByName("SECOND_IMPORTED", true);
+    tessarin::CChildFrame* second = window_of("SECOND_IMPORTED");
+    ASSERT_NE(second, nullptr);
+    settle();
+    const QSize area = second->mdiArea()->viewport()->size();
+    EXPECT_GE(second->width(), area.width() * 2 / 3) << second->width();
+    EXPECT_GE(second->height(), area.height() * 2 / 3) << second->height();
+    const QString caption = second->windowTitle();
+    EXPECT_GT(second->width(), second->fontMetrics().horizontalAdvance(caption) + 100) << caption.toStdString();
+    save_picture(frame(), "macro_window_opened_restored");
 }
 
 TEST_F(MacroWindows, DeletingAMacroClosesItsWindowFirst) {
@@ -240,6 +266,63 @@ TEST_F(MacroWindows, OkAndEditMacroOpensTheCalledMacrosWindow) {
     EXPECT_EQ(frame().active_child(), window_of("FLASH"));
 }
 
+// A new macro call's properties offer OK only once a macro is chosen: Enter
+// with none chosen leaves the dialog up, and the icon keeps calling nothing.
+TEST_F(MacroWindows, MacroCallOkWaitsForAChosenMacro) {
+    doc().AddMacro("FLASH", "");
+    KVFlowline& main = *doc().GetMainMacro();
+    auto* icon = static_cast<KVMacroCallCmd*>(main.InsertAtEnd(main.CreateIcon(ID_INSERT_MACRO_CALL)));
+    main.SelectOnly(icon);
+    frame().update_command_ui();
+    bool stayed_open = false;
+    dialog_answers = {[&stayed_open](QDialog& dialog) {
+        auto& call = static_cast<CMacroCallDialog&>(dialog);
+        EXPECT_TRUE(call.flowchart_radio->isChecked());
+        EXPECT_EQ(call.flowchart_radio->text(), "Call existing macro:");
+        EXPECT_FALSE(call.ok_button->isEnabled()) << "no macro chosen";
+        EXPECT_FALSE(call.edit_macro_button->isEnabled());
+        call.accept();
+        stayed_open = call.result() != QDialog::Accepted;
+        call.flowchart_list->setCurrentItem(call.flowchart_list->findItems("FLASH", Qt::MatchExactly).front());
+        EXPECT_TRUE(call.ok_button->isEnabled());
+        EXPECT_TRUE(call.edit_macro_button->isEnabled());
+        call.flowchart_list->clearSelection();
+        EXPECT_FALSE(call.ok_button->isEnabled()) << "the choice taken back";
+        call.reject();
+    }};
+    frame().Execute(tessarin::ID_ICON_PROPERTIES);
+    EXPECT_TRUE(dialog_answers.empty());
+    EXPECT_TRUE(stayed_open);
+    EXPECT_EQ(icon->get_called_name(), "");
+    dialog_answers = {[](QDialog& dialog) {
+        auto& call = static_cast<CMacroCallDialog&>(dialog);
+        call.flowchart_list->setCurrentItem(call.flowchart_list->findItems("FLASH", Qt::MatchExactly).front());
+        call.ok_button->click();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
+    EXPECT_EQ(icon->get_called_name(), "FLASH");
+}
+
+// Ctrl+A selects every icon of the window's macro (those in branches come
+// with their decision), and Copy then takes them all.
+TEST_F(MacroWindows, CtrlASelectsEveryIconOfTheMacro) {
+    KVFlowline& main = *doc().GetMainMacro();
+    main.InsertAtEnd(calculation({"x = 1"}));
+    auto branch = decision("x > 1");
+    branch->right_branch().InsertAtEnd(calculation({"x = 2"}));
+    main.InsertAtEnd(std::move(branch));
+    main.InsertAtEnd(delay("5"));
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    frame().activateWindow();
+    QTest::keyClick(frame().active_child()->widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(main.selection().size(), 3u);
+    for (const auto& icon : main.icons())
+        EXPECT_EQ(icon->IsSelected(), icon->IsSelectable()) << icon->get_class_name();
+    frame().update_command_ui();
+    EXPECT_TRUE(frame().query_command(tessarin::ID_EDIT_COPY).enabled);
+}
+
 // Print runs Qt's print dialog and prints the active window's flowchart to
 // the printer chosen there.
 TEST_F(MacroWindows, PrintPrintsTheActiveFlowchartWhereThePrintDialogSays) {
@@ -342,7 +425,8 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
     const int commands[] = {57600, 57601, 57602, 57603, 57604, 57606, 57607, 57609, 57665, 32772, 57635, 57634, 57637,
                             32773, 32960, 32961, 32821, 32942, 32797, 32798, 32799, 32776, 32775, 32777, 32926, 32875,
                             32941, 32954, 32955, 32956, 59392, 59393, 32779, 32780, 32958, 32795, 32796, 32783, 32787,
-                            32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664};
+                            32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664,
+                            57616, 57617, 57618, 57619};
     for (int command : commands) {
         EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""),
                   std::string::npos)

@@ -441,3 +441,97 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
 }
 
 }  // namespace
+
+namespace {
+
+// The program started as "tessarin name.tsf" from the file's folder: the
+// recent list holds the full path once, and choosing the entry later from
+// another folder (which has a file of the same name) opens the first file.
+TEST_F(Session, RecentFileFromARelativeStartIsAFullPathChosenFromAnotherFolder) {
+    const std::string first = dir() + "/one";
+    const std::string other = dir() + "/other";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(other);
+    write_flowchart(first + "/timer_int.tsf", "First");
+    write_flowchart(other + "/timer_int.tsf", "Other");
+    const std::filesystem::path started_in = std::filesystem::current_path();
+    struct Back {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{started_in};
+    {
+        std::filesystem::current_path(first);
+        auto app = make_app();
+        ASSERT_TRUE(app->init_instance({"timer_int.tsf"}));
+        settle();
+        ASSERT_NE(app->GetDocument(), nullptr);
+        EXPECT_EQ(app->GetDocument()->get_path_name(), first + "/timer_int.tsf");
+        ASSERT_TRUE(app->get_main_frame()->Execute(tessarin::ID_FILE_SAVE));
+        EXPECT_TRUE(shown.empty()) << shown.front().text;
+        EXPECT_EQ(app->Recent().Entry(0), first + "/timer_int.tsf");
+        EXPECT_EQ(app->Recent().Entry(1), "") << "one entry for the file";
+        app->exit_instance();
+    }
+    std::filesystem::current_path(other);
+    auto app = make_app();
+    dialog_answers = {app_test::choose_radio_and_row(1001, 1002, 1)};
+    ASSERT_TRUE(app->init_instance({}));
+    settle();
+    ASSERT_NE(app->GetDocument(), nullptr);
+    EXPECT_EQ(app->GetDocument()->get_path_name(), first + "/timer_int.tsf");
+    EXPECT_NE(app->GetDocument()->FindMacro("First"), nullptr) << "the file of the first folder";
+    EXPECT_TRUE(shown.empty());
+}
+
+// A relative entry left by an earlier version and a second entry for one file
+// are not offered.
+TEST_F(Session, RecentListDropsRelativeAndRepeatedEntries) {
+    const std::string path = dir() + "/kept.tsf";
+    const std::string stored[] = {"timer_int.tsf", path, dir() + "/./kept.tsf", "/x/other.tsf"};
+    for (int i = 0; i < tessarin::RecentFileList::SIZE; ++i)
+        ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::RECENT_FILES_KEY,
+                                                  "File" + std::to_string(i + 1), stored[i]));
+    tessarin::RecentFileList recent;
+    recent.Read();
+    EXPECT_EQ(recent.Entries(), (std::array<std::string, 4>{"", path, "", "/x/other.tsf"}));
+    recent.Add("/x/../x/other.tsf");
+    EXPECT_EQ(recent.Entries(), (std::array<std::string, 4>{"/x/other.tsf", "", path, ""}));
+}
+
+// Two Tessarins on one file: the other saved after this one opened it. Saving
+// asks first; No leaves the other's file as it is, Yes saves, and a save with
+// no change on disk between asks nothing.
+TEST_F(Session, SaveOverAFileChangedSinceItWasOpenedAsksFirst) {
+    const std::string path = dir() + "/shared.tsf";
+    write_flowchart(path, "Mine");
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
+    settle();
+    ASSERT_NE(app->GetDocument(), nullptr);
+    app->GetDocument()->AddMacro("Added", "");
+    app->GetDocument()->SetModifiedFlag(true);
+    write_flowchart(path, "Theirs");
+    const std::string theirs = main_stream(path);
+
+    answers = {platform::ANSWER_NO};
+    EXPECT_FALSE(app->get_main_frame()->Execute(tessarin::ID_FILE_SAVE) && !app->GetDocument()->IsModified());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("has been changed by another program"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(path), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(main_stream(path), theirs) << "the other's save is kept";
+    EXPECT_TRUE(app->GetDocument()->IsModified());
+
+    answers = {platform::ANSWER_YES};
+    app->get_main_frame()->Execute(tessarin::ID_FILE_SAVE);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(main_stream(path), theirs);
+    EXPECT_FALSE(app->GetDocument()->IsModified());
+
+    app->GetDocument()->SetModifiedFlag(true);
+    app->get_main_frame()->Execute(tessarin::ID_FILE_SAVE);
+    EXPECT_EQ(shown.size(), 2u) << "nothing changed on disk since the last save";
+    EXPECT_FALSE(app->GetDocument()->IsModified());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/frame_simulation.h"
+#include "tessarin/document/archive.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -151,6 +153,55 @@ TEST_F(FrameSimulationTest, ABreakpointHaltShowsTheValuesAsAPauseDoes) {
     EXPECT_TRUE(simulation().call_stack().is_available());
     save_picture(frame(), "frame_at_breakpoint");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+// A calculation line as a file may hold it, never checked by a dialog.
+std::unique_ptr<KVCalculationCmd> stored_calculation(const std::string& target, const std::string& expression) {
+    std::vector<std::uint8_t> record{static_cast<std::uint8_t>(expression.size())};
+    record.insert(record.end(), expression.begin(), expression.end());
+    record.push_back(static_cast<std::uint8_t>(target.size()));
+    record.insert(record.end(), target.begin(), target.end());
+    record.insert(record.end(), {0, 0, 0, 0});
+    Archive ar = Archive::for_reading(record, CURRENT_FORMAT_VERSION);
+    auto line = std::make_unique<Calculation>();
+    line->Serialize(ar);
+    auto icon = std::make_unique<KVCalculationCmd>();
+    icon->get_lines().push_back(std::move(line));
+    return icon;
+}
+
+// What Compile refuses is not simulated either, with the message Compile
+// gives: a decision on a variable the flowchart lacks, a shift by a variable,
+// and stored lines that are no expression at all.
+TEST_F(FrameSimulationTest, SimulationRefusesWhatCompileRefusesWithItsMessage) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<KVCommand>()> icon;
+        const char* names;  // a part of the message
+    };
+    const Case cases[] = {
+        {"undefined variable", [] { return decision("k > 1"); }, "uses the variable(s) k"},
+        {"variable shift count", [] { return calculation({"x = 1 << x"}); }, "holds the line\n\nx = 1 << x\n\n"},
+        {"stored unclosed bracket", [] { return stored_calculation("x", "(x<<1"); },
+         "cannot take: a mismatch of parenthesis pairs."},
+        {"stored unknown operator", [] { return stored_calculation("x", "x ?? 1"); }, "cannot take: a syntax error."},
+        {"stored condition", [] { return decision("x +"); }, "holds the line\n\nx +\n\n"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        KVCommand* icon = doc().GetMainMacro()->InsertAtEnd(c.icon());
+        shown.clear();
+        EXPECT_FALSE(frame().Execute(tessarin::ID_SIM_RUN) && control().IsSimulating()) << c.what;
+        EXPECT_FALSE(control().IsSimulating()) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        const std::string refused = shown[0].text;
+        EXPECT_NE(refused.find(c.names), std::string::npos) << c.what << ": " << refused;
+        shown.clear();
+        EXPECT_FALSE(doc().generate_c_text().has_value()) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].text, refused) << c.what << ": the same message as before a compile";
+        doc().GetMainMacro()->RemoveIcon(icon);
+    }
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ const char COMPILER_REPORTS[] =
     "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"chart.c($n): error $n\"; done "
     "> \"${out%.asm}.err\"";
 const char WRITES_NOTHING[] = "exit 0";
+const std::string PROGRAMMED =
+    "The flowchart has been compiled, and the programmer has programmed and verified the chip.";
 const char ASSEMBLES[] = "for a; do last=\"$a\"; done; printf ':00000001FF\\r\\n' > \"${last%.asm}.HEX\"";
 const char ASSEMBLER_REPORTS[] =
     "for a; do last=\"$a\"; done; echo 'Error[113] flash.asm 4 : Symbol not previously "
@@ -167,7 +169,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
              quoted(files + ".c") + ". Check that the compiler location and options are correct.",
          ""},
         {"compiler errors, first ten lines (255)", tessarin::ID_COMPILE_TO_PIC, COMPILER_REPORTS, ASSEMBLES, PROGRAMS,
-         compile_failed + ten_lines + compile_advice, "zek"},
+         compile_failed + ten_lines + "... 2 more lines not shown.\n" + compile_advice, "zek"},
         {"no error file (255 with 256)", tessarin::ID_COMPILE_TO_ASM, WRITES_NOTHING, ASSEMBLES, PROGRAMS,
          compile_failed + "No compilation error information is available." + compile_advice, "zek"},
         {"no assembler (257)", tessarin::ID_COMPILE_TO_PIC, COMPILES, MISSING, PROGRAMS,
@@ -186,7 +188,7 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
          "Tessarin was unable to transfer the flowchart to the microcontroller. Check the programmer options and "
          "physical connections.",
          "zek asm prog"},
-        {"programmed", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, PROGRAMS, "", "zek asm prog"},
+        {"programmed", tessarin::ID_COMPILE_TO_PIC, COMPILES, ASSEMBLES, PROGRAMS, PROGRAMMED, "zek asm prog"},
         {"to ASM stops before the programmer", tessarin::ID_COMPILE_TO_ASM, COMPILES, ASSEMBLES, CANNOT_PROGRAM, "",
          "zek asm"},
     };
@@ -212,6 +214,12 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
         EXPECT_EQ(ran(), c.ran);
         if (c.message.empty()) {
             EXPECT_TRUE(shown.empty()) << shown.front().text;
+            EXPECT_EQ(run().last_end(), ToolRun::End::Done);
+        } else if (c.message == PROGRAMMED) {
+            // A programmed chip is told, as news rather than a failure.
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, c.message);
+            EXPECT_EQ(shown[0].icon, platform::MessageIcon::Information);
             EXPECT_EQ(run().last_end(), ToolRun::End::Done);
         } else {
             ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown.back().text);
@@ -295,7 +303,8 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     ASSERT_TRUE(RunUntil([&] { return !frame().isVisible(); })) << "the frame did not close after the run";
     EXPECT_EQ(app->GetDocument(), nullptr);
     EXPECT_EQ(run().last_end(), ToolRun::End::Done);
-    EXPECT_TRUE(shown.empty()) << shown.front().text;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, PROGRAMMED);
 
     // The programmer was given the HEX file the assembler wrote from zekw's
     // output, and it is a HEX file with program words in it.
@@ -499,7 +508,39 @@ TEST_F(ToolRunFrameTest, AnUntitledFlowchartIsSavedBeforeItIsCompiled) {
     EXPECT_EQ(app->GetDocument()->get_path_name(), named);
     EXPECT_TRUE(platform::file_exists(dir() + "/named.c"));
     EXPECT_FALSE(std::filesystem::exists(nameless));
-    EXPECT_TRUE(shown.empty()) << shown.front().text;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, PROGRAMMED);
+}
+
+}  // namespace
+
+namespace {
+
+// A flowchart far too large for its chip, compiled with the program's own
+// compiler: the reason comes first in the message, before the warnings about
+// the lines Tessarin writes, and the message says how many were left out.
+TEST_F(ToolRunFrameTest, AFlowchartTooLargeForItsChipSaysWhyFirst) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    Open();
+    ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F84");
+    app->GetDocument()->get_variables().AddVariable("x");
+    for (int i = 0; i < 3000; ++i) app->GetDocument()->GetMainMacro()->InsertAtEnd(icon_fixture::calculation({"x = x + 1"}));
+    shown.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+    EXPECT_EQ(run().last_end(), ToolRun::End::Failed);
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string& text = shown[0].text;
+    const std::string head = "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    // The compiler's own lines: the C file's name, the reason, then warnings.
+    const std::size_t reason = text.find("The program needs");
+    ASSERT_NE(reason, std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', head.size()) + 1, reason) << "the reason comes first: " << text;
+    EXPECT_NE(text.find("the PIC16F84 has 1024", reason), std::string::npos) << text;
+    EXPECT_GT(text.find("Warning in line"), reason) << text;
+    EXPECT_NE(text.find("more warnings not shown."), std::string::npos) << text;
 }
 
 }  // namespace

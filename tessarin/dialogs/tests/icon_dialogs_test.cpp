@@ -113,12 +113,15 @@ TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelect
          20,
          "A = B +"},
         {"A = 1\nQ = 2",
-         CALCULATION + "an undefined variable. Please choose an existing variable or use the Variables "
-                       "button to define a new one.",
+         CALCULATION + "an undefined variable. Please choose an existing variable or use the Browse for "
+                       "variable button to define a new one.",
          {"A = 1", "B = A + 2"},
          6,
          "Q = 2"},
         {"A = (1", CALCULATION + "a mismatch of parenthesis pairs.", {"A = 1", "B = A + 2"}, 0, "A = (1"},
+        // What is wrong with the line's form comes before the names in it.
+        {"A = (Q<<1", CALCULATION + "a mismatch of parenthesis pairs.", {"A = 1", "B = A + 2"}, 0, "A = (Q<<1"},
+        {"A = Q ?? 1", CALCULATION + "a syntax error.", {"A = 1", "B = A + 2"}, 0, "A = Q ?? 1"},
         {"A 1", CALCULATION + "no equals sign.", {"A = 1", "B = A + 2"}, 0, "A 1"},
         {"", "", {}, -1, ""},
     };
@@ -189,7 +192,8 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
 }
 
 // A line the C compiler would refuse is taken, as every accepted expression
-// is, with a warning that Compile will stop at it (the first such line only).
+// is, with a warning that Compile will stop at it (each such line, a shift by
+// a variable among them).
 TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
     const std::string kept = "\n\nis kept, but the C compiler cannot take it: ";
     const std::string stops = ". Compile stops at this line until it is changed.";
@@ -197,11 +201,13 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
     EXPECT_TRUE(edit<CCalculationDialog>(
         icon, [](CCalculationDialog& d) { d.calculations_edit->setPlainText("A = 1\nB = A * 2 - 1\nB = 1 << A"); }));
     EXPECT_EQ(take_messages(),
-              Messages{"The line\n\nB = A * 2 - 1" + kept +
+              (Messages{"The line\n\nB = A * 2 - 1" + kept +
                        "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
                        "compiler cannot subtract with it or negate it in the same line; split it into two "
                        "calculations" +
-                       stops});
+                       stops,
+                       "The line\n\nB = 1 << A" + kept +
+                           "the number of places to shift must be a number, not a variable or a calculation" + stops}));
     std::vector<std::string> lines;
     for (const auto& line : icon.get_lines()) lines.push_back(line->GetLineText());
     EXPECT_EQ(lines, (std::vector<std::string>{"A = 1", "B = A * 2 - 1", "B = 1 << A"}));

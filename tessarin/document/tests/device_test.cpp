@@ -230,15 +230,22 @@ TEST_F(DeviceFileTest, SimulatedTimerAndInterruptSources) {
     EXPECT_FALSE(d.TimerInterruptDue());
     d.AddCycles(1);
     EXPECT_TRUE(d.TimerInterruptDue());
-    d.AddCycles(513);
+    d.AddCycles(513);  // 1126: the overflow at 1124 comes inside an interrupt macro
     d.EnterInterrupt();
-    EXPECT_FALSE(d.TimerInterruptDue());  // lost inside an interrupt macro; the period starts anyway
+    EXPECT_FALSE(d.TimerInterruptDue());  // not while the macro runs
     d.LeaveInterrupt();
-    d.AddCycles(512);
+    EXPECT_TRUE(d.TimerInterruptDue());  // once after it, as the chip's flag was set again
+    EXPECT_FALSE(d.TimerInterruptDue());
+    d.AddCycles(510);  // 1636: the timer keeps its phase, the next overflow is at 1636
     EXPECT_FALSE(d.TimerInterruptDue());
     d.SetInterruptEnabled(INT_SOURCE_INT_PIN, true);  // does not touch the timer
     d.AddCycles(1);
     EXPECT_TRUE(d.TimerInterruptDue());
+    // An icon that passes three overflows: the interrupt is due three times,
+    // once each time it is asked, as the chip interrupts at each overflow.
+    d.AddCycles(3 * 512);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(d.TimerInterruptDue()) << i;
+    EXPECT_FALSE(d.TimerInterruptDue());
 
     KVPort next(2);
     d.SetInterruptEnabled(INT_SOURCE_PORT_B, true);

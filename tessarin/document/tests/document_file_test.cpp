@@ -489,6 +489,7 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
     } cases[] = {
         {"version 6", patched(version_at, {6, 0, 0, 0}), "Unable to load Tessarin file as the format is invalid."},
         {"version 0", patched(version_at, {0, 0, 0, 0}), "Unable to load Tessarin file as the format is invalid."},
+        {"version 11", patched(version_at, {11, 0, 0, 0}), "newer version of Tessarin (file format 11;"},
         {"unknown chip", unknown_chip,
          "Unable to create microcontroller X6F84 as the definition file X6F84.TSD is missing or corrupt."},
         {"unknown class", patched(class_name_at, {'X'}), "damaged"},

@@ -194,7 +194,7 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
         {"no compiler", Goal::Pic, "", GOOD_ASSEMBLER, "exit 0", End::Failed, cannot_compile(compiler_line("no-zekw")),
          ""},
         {"ten lines of fifteen", Goal::Pic, FIFTEEN_ERRORS, GOOD_ASSEMBLER, "exit 0", End::Failed,
-         COMPILE_ERRORS_BEFORE + ten_lines + COMPILE_ERRORS_AFTER, "zekw"},
+         COMPILE_ERRORS_BEFORE + ten_lines + "... 5 more lines not shown.\n" + COMPILE_ERRORS_AFTER, "zekw"},
         {"no output, no error file", Goal::Pic, "exit 0", GOOD_ASSEMBLER, "exit 0", End::Failed,
          COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER, "zekw"},
         {"output but exit code 2", Goal::Pic,
@@ -632,8 +632,27 @@ TEST(ToolRunHelpers, ReadErrFileGivesTheFirstTenLinesWhenTheOutputIsMissing) {
     };
     std::string fifteen;
     for (int i = 1; i <= 15; ++i) fifteen += "e" + std::to_string(i) + "\r\n";
+    // zekw's error file: each entry begins a line; thousands of warnings
+    // about generated lines, and the errors among and after them.
+    std::string warned;
+    std::string warnings_shown;
+    for (int i = 1; i <= 3012; ++i) {
+        const std::string warning = "Warning in line " + std::to_string(i) + ": Possible truncation to 8-bit";
+        warned += "\r\n" + warning;
+        if (i <= 8) warnings_shown += warning + "\n";
+        if (i == 2000) warned += "\r\nline   28: Undefined identifier";
+    }
+    warned += "\r\nThe program needs 18023 words of program memory";
     const Case cases[] = {
-        {"fifteen lines", fifteen, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n"},
+        {"fifteen lines", fifteen, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n... 5 more lines not shown.\n"},
+        {"errors before the warnings that came first", warned,
+         "line   28: Undefined identifier\nThe program needs 18023 words of program memory\n" + warnings_shown +
+             "... 3004 more warnings not shown.\n"},
+        {"one warning left out", std::string("\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
+                                             "Warning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
+                                             "Warning: w\r\nWarning: w\r\nWarning: x"),
+         "Warning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\n"
+         "Warning: w\nWarning: w\n... 1 more warning not shown.\n"},
         {"a last line without its end", std::string("one\ntwo"), "one\ntwo\n"},
         {"empty lines count", std::string("\r\n\r\nthird\r\n"), "\n\nthird\n"},
         {"an empty error file", std::string(), ""},
@@ -652,7 +671,7 @@ TEST(ToolRunHelpers, ReadErrFileGivesTheFirstTenLinesWhenTheOutputIsMissing) {
     write_file(err, huge);
     std::string text;
     EXPECT_FALSE(tessarin::ReadErrFile(err, out, text));
-    EXPECT_EQ(text, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n");
+    EXPECT_EQ(text, "e1\ne2\ne3\ne4\ne5\ne6\ne7\ne8\ne9\ne10\n... 5 more lines not shown, and the rest of the file.\n");
     // A pipe (never waited on) or a folder in the error file's place is no information.
     platform::remove_file(err);
     ASSERT_EQ(::mkfifo(err.c_str(), 0644), 0);

@@ -364,4 +364,47 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
     RecordProperty("named", static_cast<int>(named.size()));
 }
 
+// Timer 0 at 1:2 overflows every 512 cycles, twice or so in each 1 ms delay:
+// the simulation runs the interrupt macro once for every overflow, as the chip
+// does, and the timer keeps its phase across the icons. The counts come within
+// what the chip's own interrupt function costs of the chip's at the end of main.
+TEST(EngineAgainstTheChip, TimerInterruptsOverLongIconsCountAsOnTheChip) {
+    ZEK_REQUIRE_GPUTILS();
+    SimDocument d("16F84");
+    const std::vector<std::string> names = {"t", "k"};
+    for (const std::string& name : names) d.doc->get_variables().AddVariable(name);
+    put(d.macro(TIMER_INTERRUPT_MACRO), calc({"t = t + 1"}, names));
+    put(d.main(), interrupt(true, INT_SOURCE_TIMER, 0));
+    auto repeat = loop("k < 20", true, "Main");
+    repeat->Body().InsertAtEnd(delay("1"));
+    repeat->Body().InsertAtEnd(calc({"k = k + 1"}, names));
+    put(d.main(), std::move(repeat));
+
+    Stepper run(d);
+    int steps = 0;
+    while (run.engine->EngineStep() && ++steps < 100000) {
+    }
+    ASSERT_LT(steps, 100000) << "the flowchart ended";
+
+    const std::optional<std::string> text = d.doc->generate_c_text();
+    ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+    zek_test::RunOptions options;
+    options.stop = "_mainendloop";
+    const zek_test::RunResult chip_run =
+        zek_test::compile_and_run("PIC16F84", *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
+    ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+    EXPECT_EQ(d.value("k"), 20);
+    EXPECT_EQ(chip_run["_TSV_k"], 20);
+    // Every overflow of the simulated time ran the interrupt macro: about two
+    // in each delay, never one per icon at the most.
+    const std::int64_t simulated = d.doc->GetDevice()->get_cycles();
+    EXPECT_GT(d.value("t"), 20);
+    EXPECT_NEAR(d.value("t"), simulated / 512, 1) << simulated;
+    // The chip also spends its interrupt function's own cycles (saving and
+    // restoring the registers, finding the source: some thirty a time), which
+    // the simulation does not count: its time runs about 6 % longer.
+    EXPECT_NEAR(d.value("t"), chip_run["_TSV_t"], 2) << "chip cycles " << chip_run.sim.cycles;
+
+}
+
 }  // namespace

@@ -344,4 +344,18 @@ TEST_F(VelmoProgramTest, StartFailuresOfThePortAndTheRegistry) {
     EXPECT_FALSE(platform::file_exists(chip_file)) << "no programming after a failed start";
 }
 
+// A simulated chip whose file cannot be written (its folder does not exist)
+// is refused as the port: nothing is reported as sent.
+TEST_F(VelmoProgramTest, SimulatedChipInAMissingFolderIsRefused) {
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", ":00000001FF\n"));
+    write_settings([](velmo::Settings&) {});
+    const std::string missing = dir + "/no such folder/chip.txt";
+    setenv("VELMO_SIMULATED_CHIP", missing.c_str(), 1);
+    const ProcessRun r = velmo("prog.hex");
+    EXPECT_EQ(r.exit_code, 255) << r.output;
+    EXPECT_NE(r.output.find("unwritable chip file"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("sent correctly"), std::string::npos) << r.output;
+    EXPECT_FALSE(platform::folder_exists(dir + "/no such folder"));
+}
+
 }  // namespace
