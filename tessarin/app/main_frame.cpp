@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -447,6 +448,31 @@ void CMainFrame::show_prompt(int id) {
     m_message->setText(QString::fromStdString(prompt.empty() ? app_string(IDS_IDLE_PROMPT) : prompt));
 }
 
+namespace {
+
+// The picture with a plainly greyed form for a disabled button: pale grey
+// and half transparent, whatever the style would make of it.
+QIcon with_greyed_look(const QIcon& icon) {
+    QIcon out;
+    for (const int size : {16, 32}) {
+        const QPixmap normal = icon.pixmap(QSize(size, size));
+        if (normal.isNull()) continue;
+        QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = 128 + qGray(line[x]) / 2;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+            }
+        }
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(QPixmap::fromImage(image), QIcon::Disabled);
+    }
+    return out;
+}
+
+}  // namespace
+
 void CMainFrame::build_toolbar() {
     m_toolbar = addToolBar("Toolbar");
     m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
@@ -465,11 +491,8 @@ void CMainFrame::build_toolbar() {
         }
         QAction* action = make_action(QString::fromStdString(command_tooltip(id)), id, m_toolbar);
         const auto picture = pictures.find(id);
-        if (picture != pictures.end()) {
-            action->setIcon(style()->standardIcon(picture->second));
-        } else {
-            action->setIcon(toolbar_picture(id));
-        }
+        action->setIcon(with_greyed_look(picture != pictures.end() ? style()->standardIcon(picture->second)
+                                                                   : toolbar_picture(id)));
         action->setToolTip(QString::fromStdString(command_tooltip(id)));
         m_toolbar->addAction(action);
         m_toolbar_actions.emplace(id, action);

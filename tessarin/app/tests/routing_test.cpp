@@ -9,9 +9,13 @@
 #include "tessarin/app/key_filter.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -115,6 +119,14 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
     const StateCase cases[] = {
         {"no document", ID_FILE_NEW, true, false},
         {"no document", ID_FILE_SAVE, false, false},
+        // Nor do the toolbar's document and simulation buttons.
+        {"no document", ID_EDIT_CUT, false, false},
+        {"no document", ID_EDIT_COPY, false, false},
+        {"no document", ID_EDIT_PASTE, false, false},
+        {"no document", ID_FILE_PRINT, false, false},
+        {"no document", ID_SIM_RUN, false, false},
+        {"no document", ID_SIM_PAUSE, false, false},
+        {"no document", ID_SIM_STOP, false, false},
         {"no document", ID_TARGET_PIC, false, false},
         {"no document", tessarin::ID_INSERT_INPUT, false, false},
         {"no document", ID_VIEW_COMMAND_TOOLBOX, true, true},
@@ -130,6 +142,7 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         {"document", ID_TOGGLE_BREAKPOINT, true, true},
         {"document", ID_SIM_RUN, true, false},
         {"document", ID_SIM_STOP, false, false},
+        {"document", ID_SIM_PAUSE, false, false},
         {"simulating", tessarin::ID_INSERT_INPUT, false, false},
         {"simulating", ID_TARGET_PIC, false, false},
         {"simulating", ID_FILE_SAVE, true, false},
@@ -158,6 +171,22 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
         const CommandState s = frame.query_command(c.id);
         EXPECT_EQ(s.enabled, c.enabled) << c.state << " " << c.id;
         EXPECT_EQ(s.checked, c.checked) << c.state << " " << c.id;
+        if (QAction* button = frame.toolbar_action(c.id); button != nullptr && !c.enabled) {
+            // A disabled button looks it: its picture is paler than the enabled one.
+            // How dark its darkest stroke is, its transparency counted.
+            const auto ink = [&](QIcon::Mode mode) {
+                const QImage image = button->icon().pixmap(QSize(16, 16), mode).toImage();
+                int darkest = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QRgb pixel = image.pixel(x, y);
+                        darkest = std::max(darkest, qAlpha(pixel) * (255 - qGray(pixel)) / 255);
+                    }
+                return darkest;
+            };
+            EXPECT_LT(ink(QIcon::Disabled), ink(QIcon::Normal) / 2) << c.state << " " << c.id;
+
+        }
         for (QAction* action : {frame.menu_action(c.id), frame.toolbar_action(c.id)}) {
             if (action == nullptr) continue;
             EXPECT_EQ(action->isEnabled(), c.enabled) << c.state << " " << c.id << " " << action->text().toStdString();
