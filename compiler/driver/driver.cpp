@@ -515,11 +515,13 @@ std::vector<std::string> error_file_entries(const std::string& path) {
 
 // The compile of one record. A refusal that has no error file to go into
 // goes into the file "error" on the command line, or to the Output window.
-// What a compile that ends the process leaves for the end of the process.
+// What a compile that ends the process leaves for the end of the process,
+// kept where a leak checker sees it still reachable.
 struct CLeftToTheEnd {
     CCompileContext* context = nullptr;
     CCompiler* compiler = nullptr;
-} g_left_to_the_end;
+};
+[[gnu::used]] CLeftToTheEnd g_left_to_the_end;
 
 int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const bool command_line = report_state().command_line_mode != 0;
