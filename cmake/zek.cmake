@@ -93,6 +93,15 @@ function(zek_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_DEPENDS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   zek_outside_program_folder(${name} benchmarks)
+  # Every benchmark also runs once, briefly, among the tests: a benchmark that
+  # can no longer run (it aborts, or reports an error) fails there, not on the
+  # day someone measures with it. Its settings go to a folder of the build.
+  if(ZEK_TESTS)
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.000001)
+    set_tests_properties(${name} PROPERTIES LABELS benchmark
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+                         ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/benchmark-settings")
+  endif()
 endfunction()
 
 # zek_own_include_root(<target> <folder> [INTERFACE])

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,14 @@ std::vector<std::string> error_file_entries(const std::string& path) {
 
 // The compile of one record. A refusal that has no error file to go into
 // goes into the file "error" on the command line, or to the Output window.
+// What a compile that ends the process leaves for the end of the process,
+// kept where a leak checker sees it still reachable.
+struct CLeftToTheEnd {
+    CCompileContext* context = nullptr;
+    CCompiler* compiler = nullptr;
+};
+[[gnu::used]] CLeftToTheEnd g_left_to_the_end;
+
 int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const bool command_line = report_state().command_line_mode != 0;
     const auto refuse_without_error_file = [&](const std::string& message) {
@@ -625,7 +634,10 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
         remove_stale_output(cl);
         return 1;
     }
-    CCompiler compiler(new CNamedList(""), target);
+    auto* const compiler_object = new CCompiler(new CNamedList(""), target);
+    const std::unique_ptr<CCompiler> compiler_owner(cl.m_process_ends ? nullptr : compiler_object);
+    if (cl.m_process_ends) g_left_to_the_end.compiler = compiler_object;
+    CCompiler& compiler = *compiler_object;
     compiler.define_predefined_macros();
     for (const std::string& name : cl.m_defines) compiler.define_list()->define_macro(name.c_str(), "");
     CUnitCounters counters;
@@ -722,7 +734,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
 
 // The compile of a command line that scan reads into its record; help_asked
 // when the command line asks for the help instead.
-int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into) {
+int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into, bool process_ends = false) {
     report_state().command_line_mode = 1;
     if (help_asked) {
         // A command-line run never opens a window: the help goes to standard output.
@@ -734,6 +746,7 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     CommandLineDefinesScope command_line_defines;
     CCommandLine cl;
     scan_into(&cl);
+    cl.m_process_ends = process_ends;
     // Only the exit status is wanted here: the error file is not read back
     // for the reports, as compile does for its callers.
     std::vector<std::string> early_reports;
@@ -779,4 +792,10 @@ int compile_command_line(const char* text) {
 int compile_command_words(const std::vector<std::string>& words) {
     CCompileContext context;
     return compile_words_in_current_context(words);
+}
+
+int compile_command_words_then_end(const std::vector<std::string>& words) {
+    g_left_to_the_end.context = new CCompileContext;  // installed for good
+    return compile_scanned(!words.empty() && is_help_request(words.front().c_str()),
+                           [&words](CCommandLine* cl) { return scan_command_words(words, cl); }, true);
 }

@@ -58,6 +58,10 @@ struct CCommandLine {
     std::function<void(const std::string& path)> m_after_preprocess;
     // Called once the inputs are read, before the libraries are linked.
     std::function<void()> m_before_link;
+    // The process ends with this compile: what the compile built (its
+    // functions, code lines, symbols) is left for the end of the process
+    // rather than freed block by block.
+    bool m_process_ends = false;
 };
 
 enum ScanResult {
@@ -116,3 +120,7 @@ int compile_in_current_context(const char* text);
 // The same two for a command line given as words (see scan_command_words).
 int compile_command_words(const std::vector<std::string>& words);
 int compile_words_in_current_context(const std::vector<std::string>& words);
+// compile_command_words for a process that ends after it (zekw's command
+// line): the same compile, files and exit code; its context and what it built
+// are never freed, which the end of the process does at once.
+int compile_command_words_then_end(const std::vector<std::string>& words);

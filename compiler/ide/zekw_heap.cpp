@@ -6,6 +6,8 @@
 // and goes back onto that list when freed: a few instructions each way. The
 // pieces are never given back, but their blocks are used again, so a compile
 // needs about as much memory as before. Large blocks come from the C heap.
+// The pieces are whole large pages: a compile's first use of its memory then
+// costs a few page faults rather than one for every 4 KiB.
 //
 // Only zekw is built with this: its C++ run-time is its own (see
 // CMakeLists.txt), and nothing it allocates is freed by the environment's
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "platform/memory.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr std::size_t ALIGNED = CLASSES + 1;
 static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
 // What a plain new guarantees.
 constexpr std::align_val_t PLAIN{GRAIN};
-constexpr std::size_t PIECE = 256 * 1024;
+constexpr std::size_t PIECE = platform::LARGE_PAGE_BYTES;
 
 struct CFreeBlock {
     CFreeBlock* next;
@@ -78,7 +82,8 @@ void* allocate(std::size_t size) {
     if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
         // What is left of the old piece is too small for this block; it is
         // given up.
-        heap.next = static_cast<unsigned char*>(from_c_heap(PIECE));
+        void* piece = platform::allocate_large_pages(PIECE);
+        heap.next = static_cast<unsigned char*>(piece ? piece : from_c_heap(PIECE));
         heap.end = heap.next + PIECE;
     }
     unsigned char* block = heap.next;

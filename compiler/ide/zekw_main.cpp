@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", refusal.c_str());
             return 1;
         }
-        return compile_command_words(words);
+        return compile_command_words_then_end(words);
     }
     if (!display_available()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);

@@ -385,6 +385,11 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 CMessageRing& message_ring() { return CCurrentState<CMessageRing>::get(); }
 
+std::string format_str_alone(const char* format, const std::string& text) {
+    CMessageRing ring;
+    return ring.format_str(format, text.c_str());
+}
+
 struct CMessageRing::Arg {
     bool is_text;
     const char* text;

@@ -202,6 +202,10 @@ private:
 // thread.
 CMessageRing& message_ring();
 
+// The text CMessageRing::format_str makes, made in a ring of its own: for the
+// environment's own messages, which need no compile's or session's state.
+std::string format_str_alone(const char* format, const std::string& text);
+
 // The state one part of the compiler keeps for the compile running on this
 // thread: the one the compile's context installed. Each thread sees only its
 // own, so compiles on several threads never share state. A part asked for its

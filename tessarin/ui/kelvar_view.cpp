@@ -31,6 +31,8 @@
 namespace {
 
 constexpr KVPoint ORIGIN = KVFlowline::VIEW_ORIGIN;
+// Below the lowest icon's cell: room for the lines that reach past it.
+constexpr std::int32_t PRINT_BOTTOM_MARGIN = 100;
 // A press must be followed by more than this many pixels of movement before
 // it moves icons or opens a rubber band.
 constexpr int DRAG_THRESHOLD = 5;
@@ -99,6 +101,14 @@ PrintLayout lay_out_pages(KVSize flowline, KVSize page) {
         return step <= 0 ? 1 : std::max(1, (length + step - 1) / step);
     };
     return {count(flowline.cx, page.cx), count(flowline.cy, page.cy)};
+}
+
+PrintLayout without_blank_rows(PrintLayout layout, std::int32_t drawn_height, std::int32_t page_height) {
+    if (page_height > 0) {
+        const std::int64_t rows = (std::max<std::int64_t>(drawn_height, 1) + page_height - 1) / page_height;
+        layout.pages_down = static_cast<int>(std::clamp<std::int64_t>(rows, 1, layout.pages_down));
+    }
+    return layout;
 }
 
 CKelvarView::CKelvarView(CKelvarDoc& document, QWidget* parent)
@@ -325,13 +335,24 @@ void CKelvarView::Print(QPrinter& printer) {
     if (m_flowline == nullptr) {
         return;
     }
-    // Pages show no inverted icons.
+    // Pages show no inverted icons and no insertion mark.
     m_flowline->ClearSelection();
+    KVCommand* const marked = m_flowline->get_insert_point();
+    const bool mark_shown = marked != nullptr && marked->has_insert_mark();
+    m_flowline->ShowInsertMark(false);
     redraw();
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        return;
+    if (painter.begin(&printer)) {
+        print_pages(printer, painter);
+        painter.end();
     }
+    if (mark_shown) {
+        m_flowline->ShowInsertMark(true);
+        redraw();
+    }
+}
+
+void CKelvarView::print_pages(QPrinter& printer, QPainter& painter) {
     // The page in logical units, from the page's size in millimetres: a
     // printer may round the paper to its own units (PDF to whole points),
     // which must not cost a row of pages.
@@ -341,17 +362,26 @@ void CKelvarView::Print(QPrinter& printer) {
                       static_cast<std::int32_t>(std::lround(page_mm.height() * 10))};
     const int horzres = static_cast<int>(std::lround(page.cx * per_unit));
     const int vertres = static_cast<int>(std::lround(page.cy * per_unit));
-    const PrintLayout layout = lay_out_pages(m_flowline->get_size(), page);
+    // The flowline's height is fitted in steps and may reach a page further
+    // down than its icons do: such a page would come out blank.
+    m_flowline->place(ORIGIN.x, ORIGIN.y);
+    std::int32_t lowest = 0;
+    for (const auto& icon : m_flowline->icons())
+        lowest = std::min(lowest, icon->get_position().y - icon->GetCellRect().height());
+    const PrintLayout layout = without_blank_rows(lay_out_pages(m_flowline->get_size(), page),
+                                                  -lowest + PRINT_BOTTOM_MARGIN, page.cy);
     for (int n = 0; n < layout.page_count(); ++n) {
         if (n > 0) {
             printer.newPage();
         }
         const int column = n % layout.pages_across;
         const int row = n / layout.pages_across;
+        // Each page draws only the icons that fall on it.
+        painter.setTransform(QTransform());
+        painter.setClipRect(QRect(0, 0, horzres, vertres));
         painter.setTransform(QTransform(per_unit, 0, 0, -per_unit, -column * horzres, -row * vertres));
         draw_contents(painter, *m_flowline);
     }
-    painter.end();
 }
 
 bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {

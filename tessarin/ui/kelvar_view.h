@@ -26,6 +26,7 @@ class KVCommand;
 class KVFlowline;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPrinter;
 class QRubberBand;
 
@@ -51,6 +52,9 @@ struct PrintLayout {
     int page_count() const { return pages_across * pages_down; }
 };
 PrintLayout lay_out_pages(KVSize flowline, KVSize page);
+// The layout without the rows of pages below drawn_height (the depth the
+// icons reach below the top of the first page), which would print blank.
+PrintLayout without_blank_rows(PrintLayout layout, std::int32_t drawn_height, std::int32_t page_height);
 
 class CKelvarView : public CZoomView {
 public:
@@ -119,6 +123,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void print_pages(QPrinter& printer, QPainter& painter);
     bool simulation_running() const;
     bool selection_empty() const;
     KVPoint to_logical(QPoint device) const;

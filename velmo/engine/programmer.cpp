@@ -59,7 +59,6 @@ bool named_as_hex(const std::string& path) {
     return ending == ".hex";
 }
 
-constexpr int MAX_RECORDS = 1000;
 constexpr int MAX_RECORD_BYTES = 31;
 constexpr int CONFIG_BYTE_ADDRESS = 0x400E;
 constexpr int PROGRAM_BYTE_END = 0x4000;
@@ -540,10 +539,6 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
         }
         if (record.type != 0 && record.type != 1) {
             fail("Record type is not '00' or '01' - make sure INHX8M format is selected");
-            break;
-        }
-        if (static_cast<int>(records.size()) == MAX_RECORDS) {
-            fail("more than " + std::to_string(MAX_RECORDS) + " records");
             break;
         }
         record.data.assign(bytes.begin() + 4, bytes.end() - 1);

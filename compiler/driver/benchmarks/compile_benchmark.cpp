@@ -304,39 +304,54 @@ std::vector<std::string> gpasm_arguments() { return {"gpasm", "-p", GPASM_CHIP, 
 // Why BM_Compile cannot run, or empty when it can.
 std::string g_why_not;
 
+// What the runs of zekw and of gpasm on its output took, added up.
+struct CPairTotals {
+    double zekw_wall = 0, gpasm_wall = 0, zekw_cpu = 0, gpasm_cpu = 0;
+    long peak = 0;
+};
+
+// One timed run of zekw on prog.c in the folder, then gpasm on its output
+// (not timed); false, with the benchmark skipped, when either fails.
+bool run_pair(benchmark::State& state, const std::string& folder, CPairTotals& totals) {
+    const Child zekw = run_child(zekw_arguments(), folder, folder);
+    if (!zekw.ran || zekw.exit_code != 0) {
+        state.SkipWithError("zekw failed on the generated program");
+        return false;
+    }
+    state.SetIterationTime(zekw.wall_seconds);
+    state.PauseTiming();
+    const Child gpasm = run_child(gpasm_arguments(), folder, folder);
+    state.ResumeTiming();
+    if (!gpasm.ran || gpasm.exit_code != 0) {
+        state.SkipWithError("gpasm failed on zekw's output");
+        return false;
+    }
+    totals.zekw_wall += zekw.wall_seconds;
+    totals.zekw_cpu += zekw.cpu_seconds;
+    totals.gpasm_wall += gpasm.wall_seconds;
+    totals.gpasm_cpu += gpasm.cpu_seconds;
+    totals.peak = std::max(totals.peak, zekw.peak_kib);
+    return true;
+}
+
+void report_pair(benchmark::State& state, const CPairTotals& totals) {
+    state.counters["gpasm_ms"] = totals.gpasm_wall / static_cast<double>(state.iterations()) * 1000;
+    state.counters["zekw_to_gpasm"] = totals.zekw_wall / totals.gpasm_wall;
+    state.counters["cpu_zekw_to_gpasm"] = totals.zekw_cpu / totals.gpasm_cpu;
+}
+
 void BM_Compile(benchmark::State& state) {
     if (!g_why_not.empty()) {
         state.SkipWithError(g_why_not.c_str());
         return;
     }
-    double zekw_wall = 0, gpasm_wall = 0, zekw_cpu = 0, gpasm_cpu = 0;
-    long peak = 0;
-    for (auto _ : state) {
-        const Child zekw = run_child(zekw_arguments(), g_setup.folder, g_setup.folder);
-        if (!zekw.ran || zekw.exit_code != 0) {
-            state.SkipWithError("zekw failed on the generated program");
-            return;
-        }
-        state.SetIterationTime(zekw.wall_seconds);
-        state.PauseTiming();
-        const Child gpasm = run_child(gpasm_arguments(), g_setup.folder, g_setup.folder);
-        state.ResumeTiming();
-        if (!gpasm.ran || gpasm.exit_code != 0) {
-            state.SkipWithError("gpasm failed on zekw's output");
-            return;
-        }
-        zekw_wall += zekw.wall_seconds;
-        zekw_cpu += zekw.cpu_seconds;
-        gpasm_wall += gpasm.wall_seconds;
-        gpasm_cpu += gpasm.cpu_seconds;
-        peak = std::max(peak, zekw.peak_kib);
-    }
+    CPairTotals totals;
+    for (auto _ : state)
+        if (!run_pair(state, g_setup.folder, totals)) return;
     const double runs = static_cast<double>(state.iterations());
-    state.counters["lines_per_second"] = g_setup.lines * runs / zekw_wall;
-    state.counters["zekw_peak_KiB"] = static_cast<double>(peak);
-    state.counters["gpasm_ms"] = gpasm_wall / runs * 1000;
-    state.counters["zekw_to_gpasm"] = zekw_wall / gpasm_wall;
-    state.counters["cpu_zekw_to_gpasm"] = zekw_cpu / gpasm_cpu;
+    state.counters["lines_per_second"] = g_setup.lines * runs / totals.zekw_wall;
+    state.counters["zekw_peak_KiB"] = static_cast<double>(totals.peak);
+    report_pair(state, totals);
     state.counters["code_words"] = static_cast<double>(code_words(read_file(g_setup.folder + "/prog.hex")));
     state.SetLabel(std::to_string(g_setup.lines) + " lines for the " + CHIP);
 }
@@ -421,6 +436,53 @@ void run_zekw_on(benchmark::State& state, const std::string& program, const std:
     std::error_code ec;
     fs::remove_all(base, ec);
 }
+
+// A program of plain C functions, most of them uncalled, as a user's
+// project with a library of routines looks: state.range(0) functions of 50
+// lines each (locals, decisions, a loop, arithmetic), of which main calls the
+// first 30. Timed side by side with gpasm on zekw's output, as BM_Compile.
+std::string plain_c_function(int n) {
+    const std::string name = "pf" + std::to_string(n);
+    std::string s = "char " + name + "(char a, char b)\n{\n    char i;\n    char t;\n    t = a;\n";
+    for (int k = 0; k < 10; ++k) {
+        const int bound = (n * 7 + k * 13) % 200 + 10;
+        s += "    if (t > " + std::to_string(bound) + ")\n        t = t - " + std::to_string(k + 1) +
+             ";\n    else\n        t = t + b;\n";
+    }
+    s += "    i = 0;\n    while (i < 4)\n        i = i + (t & 1) + 1;\n    return t + i;\n}\n\n";
+    return s;
+}
+
+std::string plain_c_program(int functions) {
+    std::string s = "char result;\n\n";
+    for (int n = 0; n < functions; ++n) s += plain_c_function(n);
+    s += "void main(void)\n{\n";
+    for (int n = 0; n < std::min(functions, 30); ++n)
+        s += "    result = pf" + std::to_string(n) + "(result, " + std::to_string(n + 1) + ");\n";
+    s += "}\n";
+    return s;
+}
+
+void BM_CompilePlainC(benchmark::State& state) {
+    if (!g_why_not.empty()) {
+        state.SkipWithError(g_why_not.c_str());
+        return;
+    }
+    const std::string base = run_folder(state, "zek-plain-c-bench");
+    if (base.empty()) return;
+    const std::string program = plain_c_program(static_cast<int>(state.range(0)));
+    std::ofstream(base + "/prog.c", std::ios::binary) << program;
+    CPairTotals totals;
+    bool ran = true;
+    for (auto _ : state)
+        if (!(ran = run_pair(state, base, totals))) break;
+    if (ran) report_pair(state, totals);
+    state.SetLabel(std::to_string(count_lines(program)) + " lines, " + std::to_string(state.range(0)) +
+                   " functions, " + std::to_string(std::min<long>(state.range(0), 30)) + " called");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+BENCHMARK(BM_CompilePlainC)->Arg(20)->Arg(384)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OperatorChain(benchmark::State& state) {
     run_zekw_on(state, operator_chain(static_cast<int>(state.range(0)), static_cast<char>(state.range(1))));

@@ -47,7 +47,7 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 }
 
 std::string formatted(const char* format, const std::string& text) {
-    return message_ring().format_str(format, text.c_str());
+    return format_str_alone(format, text);
 }
 
 void stop_box(const std::string& text, const char* caption) {

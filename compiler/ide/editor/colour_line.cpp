@@ -232,11 +232,33 @@ void CLineIndex::grow() {
     m_lines.reserve(static_cast<std::size_t>(m_capacity));
 }
 
+namespace {
+
+std::int32_t size_of(const CColorLine& line) { return line.length() + 2; }
+
+std::int32_t lowest_bit(std::int32_t i) { return i & -i; }
+
+}  // namespace
+
 CColorLine* CLineIndex::add_node(std::unique_ptr<CColorLine> line) {
     if (!line) {
         return nullptr;
     }
+    const std::int32_t size = size_of(*line);
     m_lines.push_back(std::move(line));
+    m_sizes.push_back(size);
+    if (m_tree_valid) {
+        // The new entry sums its own size and the entries it covers below it.
+        const std::int32_t i = count();
+        std::int64_t sum = size;
+        for (std::int32_t j = i - 1; j > i - lowest_bit(i); j -= lowest_bit(j)) {
+            sum += m_tree[static_cast<std::size_t>(j)];
+        }
+        if (m_tree.empty()) {
+            m_tree.push_back(0);
+        }
+        m_tree.push_back(sum);
+    }
     grow();
     return m_lines.back().get();
 }
@@ -245,8 +267,9 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     if (!line || after < -1 || after >= count()) {
         return nullptr;
     }
+    m_sizes.insert(m_sizes.begin() + (after + 1), size_of(*line));
     CColorLine* inserted = m_lines.insert(m_lines.begin() + (after + 1), std::move(line))->get();
-    m_valid_starts = std::min(m_valid_starts, after + 1);
+    m_tree_valid = false;
     grow();
     return inserted;
 }
@@ -255,9 +278,15 @@ bool CLineIndex::insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lin
     if (after < -1 || after >= count()) {
         return false;
     }
+    std::vector<std::int32_t> sizes;
+    sizes.reserve(lines.size());
+    for (const auto& line : lines) {
+        sizes.push_back(line ? size_of(*line) : 2);
+    }
+    m_sizes.insert(m_sizes.begin() + (after + 1), sizes.begin(), sizes.end());
     m_lines.insert(m_lines.begin() + (after + 1), std::make_move_iterator(lines.begin()),
                    std::make_move_iterator(lines.end()));
-    m_valid_starts = std::min(m_valid_starts, after + 1);
+    m_tree_valid = false;
     grow();
     return true;
 }
@@ -268,49 +297,65 @@ std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
     }
     n = std::min(n, count() - index);
     m_lines.erase(m_lines.begin() + index, m_lines.begin() + index + n);
-    m_valid_starts = std::min(m_valid_starts, index);
+    m_sizes.erase(m_sizes.begin() + index, m_sizes.begin() + index + n);
+    m_tree_valid = false;
     return n;
 }
 
 bool CLineIndex::remove_node(std::int32_t index) {
-    if (index < 0 || index >= count()) {
-        return false;
-    }
-    m_lines.erase(m_lines.begin() + index);
-    m_valid_starts = std::min(m_valid_starts, index);
-    return true;
+    return remove_nodes(index, 1) == 1;
 }
 
 void CLineIndex::clear() {
     m_lines.clear();
-    m_valid_starts = 0;
+    m_sizes.clear();
+    m_tree.clear();
+    m_tree_valid = true;
 }
 
 void CLineIndex::line_changed(std::int32_t index) {
-    // The start of the changed line stays; those after it move.
-    m_valid_starts = std::min(m_valid_starts, std::max(index + 1, 0));
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    const std::int32_t size = size_of(*m_lines[static_cast<std::size_t>(index)]);
+    const std::int32_t change = size - m_sizes[static_cast<std::size_t>(index)];
+    if (change == 0) {
+        return;
+    }
+    m_sizes[static_cast<std::size_t>(index)] = size;
+    if (!m_tree_valid) {
+        return;
+    }
+    for (std::int32_t i = index + 1; i <= count(); i += lowest_bit(i)) {
+        m_tree[static_cast<std::size_t>(i)] += change;
+    }
 }
 
-void CLineIndex::refresh_offsets(std::int32_t upto) const {
+void CLineIndex::ensure_tree() const {
+    if (m_tree_valid) {
+        return;
+    }
+    // Each entry takes its size, then hands its sum on to the entry that
+    // covers it: one pass.
     const std::int32_t n = count();
-    if (upto > n) {
-        upto = n;
+    m_tree.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        m_tree[static_cast<std::size_t>(i)] += m_sizes[static_cast<std::size_t>(i - 1)];
+        const std::int32_t up = i + lowest_bit(i);
+        if (up <= n) {
+            m_tree[static_cast<std::size_t>(up)] += m_tree[static_cast<std::size_t>(i)];
+        }
     }
-    if (m_valid_starts > n + 1) {
-        m_valid_starts = n + 1;
+    m_tree_valid = true;
+}
+
+std::int64_t CLineIndex::sum_before(std::int32_t n) const {
+    ensure_tree();
+    std::int64_t sum = 0;
+    for (std::int32_t i = std::min(n, count()); i > 0; i -= lowest_bit(i)) {
+        sum += m_tree[static_cast<std::size_t>(i)];
     }
-    if (m_starts.size() < static_cast<std::size_t>(n) + 1) {
-        m_starts.resize(static_cast<std::size_t>(n) + 1);
-    }
-    if (m_valid_starts == 0) {
-        m_starts[0] = 0;
-        m_valid_starts = 1;
-    }
-    for (std::int32_t i = m_valid_starts; i <= upto; ++i) {
-        m_starts[static_cast<std::size_t>(i)] =
-            m_starts[static_cast<std::size_t>(i - 1)] + m_lines[static_cast<std::size_t>(i - 1)]->length() + 2;
-        m_valid_starts = i + 1;
-    }
+    return sum;
 }
 
 std::int64_t CLineIndex::line_start(std::int32_t index) const {
@@ -320,8 +365,7 @@ std::int64_t CLineIndex::line_start(std::int32_t index) const {
     if (index >= count()) {
         return text_length();
     }
-    refresh_offsets(index);
-    return m_starts[static_cast<std::size_t>(index)];
+    return sum_before(index);
 }
 
 std::int64_t CLineIndex::text_length() const {
@@ -329,8 +373,7 @@ std::int64_t CLineIndex::text_length() const {
     if (n == 0) {
         return 0;
     }
-    refresh_offsets(n);
-    return m_starts[static_cast<std::size_t>(n)] - 2;
+    return sum_before(n) - 2;
 }
 
 std::int32_t CLineIndex::line_of_offset(std::int64_t offset) const {
@@ -338,14 +381,24 @@ std::int32_t CLineIndex::line_of_offset(std::int64_t offset) const {
     if (offset < 0 || n == 0) {
         return -1;
     }
-    refresh_offsets(n);
-    // Line i holds [start_i, start_{i+1}); the last line also the two offsets after it.
-    if (offset >= m_starts[static_cast<std::size_t>(n)]) {
-        return -1;
+    ensure_tree();
+    // Line i holds [start_i, start_{i+1}); the last line also the two offsets
+    // after it. Down the tree: the most lines whose sizes sum to no more
+    // than the offset; the line after them holds it.
+    std::int32_t step = 1;
+    while (step * 2 <= n) {
+        step *= 2;
     }
-    auto first = m_starts.begin();
-    auto at = std::upper_bound(first, first + n + 1, offset);
-    return static_cast<std::int32_t>(at - first) - 1;
+    std::int32_t lines = 0;
+    std::int64_t rest = offset;
+    for (; step > 0; step /= 2) {
+        const std::int32_t next = lines + step;
+        if (next <= n && m_tree[static_cast<std::size_t>(next)] <= rest) {
+            lines = next;
+            rest -= m_tree[static_cast<std::size_t>(next)];
+        }
+    }
+    return lines < n ? lines : -1;
 }
 
 }  // namespace colour_edit

@@ -95,8 +95,10 @@ namespace colour_edit {
 
 // The lines of a control in text order, reached by index in constant time.
 // The offset of each line's first character is kept in an index too (each
-// line break counts two characters); it is brought up to date lazily from the
-// first line that changed.
+// line break counts two characters): a tree of partial sums over the lines'
+// sizes, so that a line that changes costs a few steps of the tree and an
+// offset is found in as many, however long the text. Lines added or removed
+// in the middle have the tree rebuilt from the sizes once, when next asked.
 class CLineIndex {
 public:
     CLineIndex();
@@ -134,13 +136,19 @@ public:
 
 private:
     void grow();
-    void refresh_offsets(std::int32_t upto) const;
+    // The tree from m_sizes, when lines were added or removed since it was made.
+    void ensure_tree() const;
+    // The sum of the sizes of lines [0, n).
+    std::int64_t sum_before(std::int32_t n) const;
 
     std::vector<std::unique_ptr<CColorLine>> m_lines;
     std::int32_t m_capacity;
-    // m_starts[i] = offset of line i, valid for i < m_valid_starts.
-    mutable std::vector<std::int64_t> m_starts;
-    mutable std::int32_t m_valid_starts = 0;
+    // Each line's size (its length and two for its break), as the tree holds it.
+    std::vector<std::int32_t> m_sizes;
+    // m_tree[i] (from 1) holds the sum of the sizes of lines
+    // (i - lowest set bit of i, i], counted from 1; valid when m_tree_valid.
+    mutable std::vector<std::int64_t> m_tree;
+    mutable bool m_tree_valid = true;
 };
 
 }  // namespace colour_edit

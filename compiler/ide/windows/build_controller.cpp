@@ -252,7 +252,9 @@ bool CBuildController::command(int id, CChildWindow* window) {
     // window of the kind that takes it.
     if (build || id == CMD_COMPILE) {
         if (m_project) {
-            if (build && read_build_settings(*m_frame.state().current_chip).compile) build_project(true);
+            if (!build) return true;
+            const CBuildSettings settings = read_build_settings(*m_frame.state().current_chip);
+            if (settings.compile) build_project(settings.assemble_after);
             return true;
         }
         if (CChildWindow* c_window = only_child_of_kind(KIND_C)) return command(id, c_window);

@@ -23,7 +23,7 @@ constexpr std::int64_t MAX_SOURCE_BYTES = 64 * 1024 * 1024;
 constexpr int COLOURING_DELAY_MS = 100;
 
 std::string format_path(const char* format, const std::string& path) {
-    return message_ring().format_str(format, path.c_str());
+    return format_str_alone(format, path);
 }
 
 void stop_message(const std::string& text) { platform::message_box(text, {}, platform::MessageIcon::Stop); }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 class CEditParent;
@@ -32,6 +33,9 @@ public:
     // Adds one line at the end (after a line break when the text is not
     // empty) without touching the text before it, and shows the end.
     void append_line(const std::string& line);
+    // Adds the lines at the end as append_line does, in one update: the
+    // drawing scrolls once for all of them.
+    void append_lines(const std::vector<std::string>& lines);
 
     int line_count() const;
     // Line n without its line end; empty outside the text.

@@ -73,7 +73,7 @@ int replace_all(CMessageTarget& edit, const std::string& whole, const std::strin
 
 bool find_or_tell(CMessageTarget& edit, const std::string& text, bool up) {
     if (find_in_edit(edit, text, up) < 0) {
-        platform::message_box(message_ring().format_str("The string '%s' was not found", text.c_str()), "Message",
+        platform::message_box(format_str_alone("The string '%s' was not found", text), "Message",
                               platform::MessageIcon::Information);
         return false;
     }

@@ -762,7 +762,7 @@ void CFrameWindow::simulate() {
         if (CChildWindow* child = active_child()) {
             if (child->kind() == KIND_TEXT) {
                 stop_message(
-                    message_ring().format_str("Can't start simulator from '%s' window", child->title().c_str()),
+                    format_str_alone("Can't start simulator from '%s' window", child->title()),
                     "Error");
                 return;
             }

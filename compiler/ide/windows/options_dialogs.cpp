@@ -333,11 +333,11 @@ bool run_plugin_setup(const std::string& setting, const std::string& program_fol
     const std::string name = plugin_file_name(setting, program_folder);
     platform::PluginLibrary library;
     if (name.empty() || !library.open(name, program_folder))
-        return refuse(message_ring().format_str("Can't load library '%s'", setting.c_str()));
+        return refuse(format_str_alone("Can't load library '%s'", setting));
     const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
     if (!init) return missing("Init");
     if (init(SETTINGS_FILE) == 0)
-        return refuse(message_ring().format_str("Can't initialize the library '%s'", setting.c_str()));
+        return refuse(format_str_alone("Can't initialize the library '%s'", setting));
     const auto setup = reinterpret_cast<PluginSetup>(library.symbol("SXprg_Setup"));
     if (!setup) return missing("Setup");
     setup();

@@ -60,6 +60,8 @@ COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
 
 void COutputWindow::append_report(const std::string& line) { edit().append_line(line); }
 
+void COutputWindow::append_reports(const std::vector<std::string>& lines) { edit().append_lines(lines); }
+
 void COutputWindow::clear() { edit().clear(); }
 
 bool COutputWindow::on_command(int id) { return CChildWindow::on_command(id); }
@@ -102,7 +104,18 @@ void COutputWindowSink::append_report_line(const std::string& line) {
         if (m_window) m_window->append_report(line);
         return;
     }
-    m_calls.post([this, line] {
-        if (m_window) m_window->append_report(line);
+    {
+        // A call is on its way when reports are pending: it takes this one too.
+        std::lock_guard lock(m_pending_mutex);
+        m_pending.push_back(line);
+        if (m_pending.size() > 1) return;
+    }
+    m_calls.post([this] {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(m_pending_mutex);
+            lines.swap(m_pending);
+        }
+        if (m_window) m_window->append_reports(lines);
     });
 }

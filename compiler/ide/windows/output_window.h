@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/ui_call_queue.h"
@@ -21,6 +23,8 @@ public:
     void set_owner(CChildWindow* owner) { m_owner = owner; }
     // Appends one report line at the end; the lines before it stay as they are.
     void append_report(const std::string& line);
+    // Appends the report lines in one update (the window scrolls once).
+    void append_reports(const std::vector<std::string>& lines);
     void clear();
     // Shows the source line that the report on Output line line_index names:
     // in the file named by the nearest file-name line above it, else in the
@@ -45,7 +49,9 @@ bool is_line_report(const std::string& line);
 
 // The reporters' sink of the environment. Reports may come from any thread;
 // they reach the Output window on its own thread, in the order they were made.
-// While there is no Output window, reports show nothing.
+// While there is no Output window, reports show nothing. The reports of
+// other threads that arrive before the window's thread gets to them are
+// appended together, in one update of the window.
 class COutputWindowSink : public QObject, public COutputSink {
 public:
     explicit COutputWindowSink(QObject* parent = nullptr) : QObject(parent) {}
@@ -56,4 +62,6 @@ public:
 private:
     QPointer<COutputWindow> m_window;
     CUiCallQueue m_calls;  // the reports of other threads
+    std::mutex m_pending_mutex;
+    std::vector<std::string> m_pending;  // reports of other threads not appended yet
 };

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/driver/compile_context.h"
 #include "compiler/sxasm/assembler.h"
 #include "compiler/sxasm/source_reader.h"
 
@@ -130,6 +131,9 @@ double gpasm_ms() {
 }
 
 void run(benchmark::State& state, bool with_listing) {
+    // The states the assembler reports and formats in, as the environment's
+    // session has them.
+    CSessionContext session;
     device_state().current_device = find_device(4);  // SX28AC
     const Program& p = program();
     const std::string listing = work_folder() + "/bench.lst";

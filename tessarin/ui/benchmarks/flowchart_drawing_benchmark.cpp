@@ -1,11 +1,16 @@
 // How long a redraw of a long flowchart takes at each zoom: the view redraws
-// the whole visible part on every scroll, selection change and drag step.
+// the whole visible part on every scroll, selection change and drag step;
+// and how long the print preview of a 3,000-icon flowchart takes to show.
+#include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/ui/icon_drawing.h"
+#include "tessarin/ui/kelvar_view.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +24,7 @@ void ensure_application() {
     static char* argv[] = {name, nullptr};
     if (QGuiApplication::instance() == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);
     }
 }
 
@@ -45,6 +50,29 @@ void BM_DrawFlowline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawFlowline)->Arg(4)->Arg(2)->Arg(1);
+
+// File > Print Preview of a flowchart of 3,000 icons (about 157 pages): the
+// preview lays out and draws every page before it shows.
+void BM_PrintPreview(benchmark::State& state) {
+    ensure_application();
+    KVFlowline flowline;
+    fill(flowline, static_cast<int>(state.range(0)));
+    flowline.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    CKelvarDoc document{std::string()};
+    CKelvarView view(document);
+    view.SetFlowline(&flowline);
+    view.OnInitialUpdate();
+    QPrinter printer(QPrinter::HighResolution);
+    int pages = 0;
+    for (auto _ : state) {
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&view](QPrinter* p) { view.Print(*p); });
+        preview.updatePreview();
+        pages = preview.pageCount();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PrintPreview)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

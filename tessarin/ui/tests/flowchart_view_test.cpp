@@ -754,9 +754,12 @@ TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
     struct Case {
         KVSize size;
         int pages;
+        int printed;
     };
-    const Case cases[] = {
-        {{1800, 2700}, 1}, {{1900, 2700}, 1}, {{2000, 2700}, 2}, {{1800, 2701}, 2}, {{2000, 5400}, 4}};
+    // The small chart's icons all stand on the top row of pages: the rows
+    // below it would print blank and are left out.
+    const Case cases[] = {{{1800, 2700}, 1, 1}, {{1900, 2700}, 1, 1}, {{2000, 2700}, 2, 2},
+                          {{1800, 2701}, 2, 1}, {{2000, 5400}, 4, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.cx << " x " << c.size.cy);
         EXPECT_EQ(lay_out_pages(c.size, {1900, 2700}).page_count(), c.pages);
@@ -766,9 +769,91 @@ TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
         w.click(w.centre(*chart.b));
         const std::string path = m_dir + "/chart.pdf";
         ASSERT_TRUE(w.view->print_to_pdf(QString::fromStdString(path)));
-        EXPECT_EQ(pdf_pages(path), c.pages);
+        EXPECT_EQ(pdf_pages(path), c.printed);
         EXPECT_TRUE(chart.main.selection().empty());  // the pages show no inverted icons
     }
+}
+
+TEST(FlowchartPrintLayout, RowsBelowTheIconsAreLeftOut) {
+    struct Case {
+        PrintLayout layout;
+        std::int32_t drawn;
+        int down;
+    };
+    const Case cases[] = {{{2, 5}, 2700, 1}, {{2, 5}, 2701, 2}, {{1, 5}, 0, 1}, {{1, 3}, 99999, 3}, {{1, 28}, 72850, 27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        const PrintLayout trimmed = without_blank_rows(c.layout, c.drawn, 2700);
+        EXPECT_EQ(trimmed.pages_down, c.down);
+        EXPECT_EQ(trimmed.pages_across, c.layout.pages_across);
+    }
+}
+
+// A long flowchart, its height fitted in steps as the view fits it: every
+// page shows icons (the last one the END), and the insertion mark the user
+// left in the window is on no page, yet still in the window afterwards.
+TEST_F(FlowchartPrinting, ALongFlowchartPrintsNoBlankPageAndNoInsertionMark) {
+    // About 512 icons on pages 250 mm high: as many as make the fitted
+    // height (in steps of 1350 units) reach a row of pages further down than
+    // the icons do.
+    auto make = [](KVFlowline& main, int icons) {
+        main.InitMacro("Main");
+        for (int i = 0; i < icons; ++i) main.InsertAtEnd(calculation({"x = " + std::to_string(i % 100)}));
+        main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+        main.place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    };
+    auto rows_of = [](std::int64_t height) { return (height + 2499) / 2500; };
+    const QSizeF page_mm(190, 250);
+    int icons = 500;
+    for (;; ++icons) {
+        ASSERT_LT(icons, 560);
+        KVFlowline probe;
+        make(probe, icons);
+        const KVCommand& last = *probe.icons().back();
+        const std::int64_t reached = -(last.get_position().y - last.GetCellRect().height());
+        if (rows_of(probe.get_size().cy) > rows_of(reached + 100)) break;
+    }
+    KVFlowline marked_chart;
+    make(marked_chart, icons);
+    KVFlowline plain_chart;
+    make(plain_chart, icons);
+    ViewWindow marked(marked_chart);
+    KVCommand* at = std::next(marked_chart.icons().begin(), 3)->get();
+    marked_chart.SetInsertPoint(at);
+    ASSERT_TRUE(at->has_insert_mark());
+    const std::string marked_pdf = m_dir + "/marked.pdf";
+    ASSERT_TRUE(marked.view->print_to_pdf(QString::fromStdString(marked_pdf), page_mm));
+    EXPECT_TRUE(at->has_insert_mark());
+    ViewWindow plain(plain_chart);
+    const std::string plain_pdf = m_dir + "/plain.pdf";
+    ASSERT_TRUE(plain.view->print_to_pdf(QString::fromStdString(plain_pdf), page_mm));
+
+    const int pages = pdf_pages(marked_pdf);
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(pdf_pages(plain_pdf), pages);
+    // More rows than the icons fill: the flowline's fitted height alone
+    // would give a last page with nothing on it.
+    EXPECT_GT(lay_out_pages(marked_chart.get_size(), {1900, 2500}).page_count(), pages);
+    // pdftotext ends each page with a form feed.
+    const std::string text = run({"pdftotext", "-layout", marked_pdf, "-"}, marked_pdf);
+    std::size_t from = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const std::size_t end = text.find('\f', from);
+        ASSERT_NE(end, std::string::npos) << "page " << page;
+        const std::string on_page = text.substr(from, end - from);
+        EXPECT_NE(on_page.find_first_not_of(" \n"), std::string::npos) << "page " << page << " is blank";
+        if (page == pages) {
+            EXPECT_NE(on_page.find("END"), std::string::npos) << on_page;
+        }
+        from = end + 1;
+    }
+    // The first page, where the mark stood, looks as it does with no mark.
+    run({"pdftoppm", "-f", "1", "-l", "1", "-r", "40", "-gray", marked_pdf, m_dir + "/marked"}, marked_pdf);
+    run({"pdftoppm", "-f", "1", "-l", "1", "-r", "40", "-gray", plain_pdf, m_dir + "/plain"}, plain_pdf);
+    std::string marked_page, plain_page;
+    ASSERT_TRUE(platform::read_whole_file(m_dir + "/marked-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", marked_page));
+    ASSERT_TRUE(platform::read_whole_file(m_dir + "/plain-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", plain_page));
+    EXPECT_TRUE(marked_page == plain_page) << "the insertion mark was printed";
 }
 
 TEST_F(FlowchartPrinting, TheSecondColumnIsPageTwo) {

@@ -3,9 +3,13 @@
 // against the driver's nominal timing ((10 + 1) ms a word, the erase, the bits).
 #include "velmo/engine/programmer.h"
 
+#include "platform/file.h"
 #include "platform/simulated_pic.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -38,6 +42,56 @@ void BM_Program256Words(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Program256Words)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A whole PIC16F877 (8,192 words) sent from a HEX file as the assembler
+// writes it (1,024 records of eight words, the configuration word and the
+// end), programmed and verified on the simulated chip's own clock: the time
+// is the reading of the file and the run's own work, not the chip's waits.
+std::string full_hex() {
+    std::string hex;
+    char line[64];
+    for (int address = 0; address < 0x4000; address += 16) {
+        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
+        std::snprintf(line, sizeof line, ":10%04X00", address);
+        hex += line;
+        for (int k = 0; k < 16; k += 2) {
+            const int word = ((address / 2 + k / 2) * 0x2D) & 0x3FFF;
+            std::snprintf(line, sizeof line, "%02X%02X", word & 0xFF, word >> 8);
+            hex += line;
+            sum += (word & 0xFF) + (word >> 8);
+        }
+        std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        hex += line;
+    }
+    return hex + ":02400E00713F00\r\n:00000001FF\r\n";
+}
+
+void BM_SendFull877Hex(benchmark::State& state) {
+    const std::string folder = platform::make_temporary_folder("velmo_benchmark");
+    const std::string path = folder + "/full.hex";
+    std::string hex = full_hex();
+    // The configuration record's checksum.
+    unsigned sum = 0x02 + 0x40 + 0x0E + 0x71 + 0x3F;
+    char checksum[3];
+    std::snprintf(checksum, sizeof checksum, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    hex.replace(hex.find(":02400E00713F00") + 13, 2, checksum);
+    platform::write_whole_file(path, hex);
+    velmo::Settings settings;
+    settings.PICtype = "16F877";
+    settings.maxPICmemory = 8192;
+    settings.Verify = true;
+    velmo::QuietView view;
+    platform::SimulatedPic calibration_chip(0x378);
+    velmo::Programmer(settings, calibration_chip, view).calibrateDelay();
+    for (auto _ : state) {
+        platform::SimulatedPic chip(0x378);
+        velmo::Programmer programmer(settings, chip, view);
+        programmer.Send(path);
+        if (settings.runResult != 0) state.SkipWithError("the full HEX file was not sent");
+    }
+    platform::remove_folder_tree(folder);
+}
+BENCHMARK(BM_SendFull877Hex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "velmo/engine/programmer.h"
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/simulated_pic.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,43 @@ TEST_F(ProgrammerTest, HexFileIsProgrammedVerifiedAndItsConfigurationWordWritten
     }
 }
 
+TEST_F(ProgrammerTest, AFullPic16f877FromTheAssemblersHexIsProgrammedAndVerified) {
+    // Every one of the chip's 8,192 words, each a different value, as the
+    // assembler writes them: 1,024 records of eight words and the
+    // configuration word.
+    ASSERT_FALSE(platform::find_program("gpasm", "").empty())
+        << "gpasm is not on PATH: tools/install-deps installs gputils";
+    auto word = [](int i) { return static_cast<std::uint16_t>((i * 0x2D + (i >> 7)) & 0x3FFF); };
+    std::string source = "    __config 0x3F71\n";
+    for (int i = 0; i < 8192; ++i) source += "    dw D'" + std::to_string(word(i)) + "'\n";
+    source += "    end\n";
+    ASSERT_TRUE(platform::write_whole_file(folder + "/full.asm", source));
+    platform::ProcessOptions options;
+    options.folder = folder;
+    options.output_file = folder + "/gpasm.txt";
+    const auto assembled =
+        platform::run_process({"gpasm", "-p", "16f877", "-a", "inhx8m", "-o", "full.hex", "full.asm"}, options, "");
+    std::string messages;
+    platform::read_whole_file(options.output_file, messages);
+    ASSERT_EQ(assembled.outcome, platform::ProcessResult::Outcome::Exited);
+    ASSERT_EQ(assembled.exit_code, 0) << messages;
+    std::string hex;
+    ASSERT_TRUE(platform::read_whole_file(folder + "/full.hex", hex));
+
+    settings.PICtype = "16F877";
+    settings.maxPICmemory = 8192;
+    settings.Verify = true;
+    programmer.Send(folder + "/full.hex");
+    EXPECT_EQ(settings.runResult, 0) << view.all_messages();
+    EXPECT_EQ(view.messages.back(), "Program has been sent correctly.\n\n8192 out of 8192 words used");
+    std::vector<std::uint16_t> expected(8192);
+    for (int i = 0; i < 8192; ++i) expected[static_cast<std::size_t>(i)] = word(i);
+    EXPECT_EQ(chip_words(8192), expected);
+    EXPECT_EQ(chip.config_word(), 0x3F71);
+    // The verification read back every word and found none different.
+    EXPECT_EQ(programmer.listing().find('<'), std::string::npos);
+}
+
 TEST_F(ProgrammerTest, IgnoreHexFuseWritesTheSettingsWord) {
     settings.IgnoreHEXFuse = true;
     settings.configWord = 0x3FF9;
@@ -149,9 +187,6 @@ TEST_F(ProgrammerTest, RawFileGetsAJumpPrefixAndReportsNoWordCount) {
 }
 
 TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
-    std::string many;
-    for (int i = 0; i < 1001; ++i) many += ":020020000800D6\r\n";
-    many += ":00000001FF\r\n";
     std::string big(velmo::MAX_DATA, 'A');
     big[0] = ':';
     struct Case {
@@ -167,7 +202,6 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
         {"32 data bytes",
          ":200000000000000000000000000000000000000000000000000000000000000000000000E0\r\n:00000001FF\r\n",
          "32 data bytes"},
-        {"1001 records", many, "more than 1000 records"},
         {"type 04", ":020000040000FA\r\n:00000001FF\r\n",
          "Record type is not '00' or '01' - make sure INHX8M format is selected"},
         {"more words than the chip", ":02080000FF3FB8\r\n:00000001FF\r\n",

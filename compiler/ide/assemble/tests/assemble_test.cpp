@@ -228,8 +228,12 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     setup.assembler = "no-such-assembler /q  ";
     setup.programmer = "no-such-programmer";
     CAsmCommands commands(source, setup, recorder, options);
-    commands.assemble(true);
-    commands.program();
+    // The environment's own messages need no compile: they are made as well
+    // on a thread that has neither a compile's nor a session's state.
+    std::thread([&] {
+        commands.assemble(true);
+        commands.program();
+    }).join();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "The assembler file 'no-such-assembler /q' is not found");
     EXPECT_EQ(boxes[0].caption, "Error");

@@ -295,4 +295,49 @@ TEST(ColourLineIndex, OffsetsFollowEveryChange) {
     }
 }
 
+// Several changes between two questions (lines changed after lines were
+// added in the middle, before the offsets were asked for again) all count.
+TEST(ColourLineIndex, ChangesBetweenQuestionsAllCount) {
+    colour_edit::CLineIndex index;
+    std::mt19937 random(11);
+    std::vector<std::int32_t> lengths;
+    for (int step = 0; step < 300; ++step) {
+        for (int change = 0; change < 1 + static_cast<int>(random() % 4); ++change) {
+            const auto n = static_cast<std::int32_t>(lengths.size());
+            const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(n + 1)) - 1;
+            const std::string text(random() % 7, 'b');
+            switch (n == 0 ? 0 : random() % 4) {
+            case 0:
+                index.add_node(std::make_unique<CColorLine>(text, kBlack));
+                lengths.push_back(static_cast<std::int32_t>(text.size()));
+                break;
+            case 1:
+                index.insert_after(std::make_unique<CColorLine>(text, kBlack), at);
+                lengths.insert(lengths.begin() + (at + 1), static_cast<std::int32_t>(text.size()));
+                break;
+            case 2:
+                if (at >= 0) {
+                    index.remove_nodes(at, 2);
+                    lengths.erase(lengths.begin() + at, lengths.begin() + std::min(at + 2, n));
+                }
+                break;
+            default:
+                if (at >= 0) {
+                    index.node_at(at)->delete_columns(0, -1);
+                    index.node_at(at)->insert_text(text, 0);
+                    index.line_changed(at);
+                    lengths[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(text.size());
+                }
+            }
+        }
+        std::int64_t start = 0;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            ASSERT_EQ(index.line_start(static_cast<std::int32_t>(i)), start) << "step " << step << " line " << i;
+            ASSERT_EQ(index.line_of_offset(start), static_cast<std::int32_t>(i));
+            start += lengths[i] + 2;
+        }
+        ASSERT_EQ(index.text_length(), lengths.empty() ? 0 : start - 2);
+    }
+}
+
 }  // namespace

@@ -67,16 +67,29 @@ void ensure_application() {
     }
 }
 
+// The environment's frame for CHIP, shown offscreen; builds only compile
+// (the assembler is not run).
+struct CBenchFrame {
+    CBenchFrame() : ide(prepared_state()), frame(ide) {
+        frame.resize(900, 650);
+        frame.show();
+    }
+    static CIdeState prepared_state() {
+        ensure_application();
+        write_setting("Build options", "Assemble", "0");
+        CIdeState state;
+        state.load_from_settings();
+        state.current_chip = find_device_by_name(CHIP);
+        return state;
+    }
+    CIdeState ide;
+    CFrameWindow frame;
+};
+
 void BM_FrameBuild(benchmark::State& state) {
     const std::vector<std::string>& files = project_files();
-    ensure_application();
-    write_setting("Build options", "Assemble", "0");
-    CIdeState ide;
-    ide.load_from_settings();
-    ide.current_chip = find_device_by_name(CHIP);
-    CFrameWindow frame(ide);
-    frame.resize(900, 650);
-    frame.show();
+    CBenchFrame bench;
+    CFrameWindow& frame = bench.frame;
     auto project = std::make_unique<CProject>(files[0] + ".zek", false);
     project->set_output_name(files[0] + ".ASM");
     for (const std::string& file : files) project->add_project_file(file);
@@ -114,5 +127,63 @@ void BM_CommandLineCompile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * FILES * LINES_PER_FILE);
 }
 BENCHMARK(BM_CommandLineCompile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One file of about 19,600 lines: 384 functions of 50 lines (30 of them
+// called), whose arithmetic draws a "Possible truncation" warning in most
+// blocks, so that the build's report runs to thousands of lines. Built in
+// its window, as a user presses Build, against the command line.
+constexpr int WARNING_FUNCTIONS = 384;
+
+const std::string& warnings_file() {
+    static std::string path;
+    if (!path.empty()) return path;
+    project_files();  // the folder and the settings
+    std::string text = "char result;\n\n";
+    for (int n = 0; n < WARNING_FUNCTIONS; ++n) {
+        text += "char pf" + std::to_string(n) + "(char a, char b)\n{\n    char i;\n    char t;\n    t = a;\n";
+        for (int k = 0; k < 10; ++k)
+            text += "    if (t > " + std::to_string((n * 7 + k * 13) % 200 + 10) + ")\n        t = t - " +
+                    std::to_string(k + 1) + ";\n    else\n        t = t + b;\n";
+        text += "    i = 0;\n    while (i < 4)\n        i = i + (t & 1) + 1;\n    return t + i;\n}\n\n";
+    }
+    text += "void main(void)\n{\n";
+    for (int n = 0; n < 30; ++n)
+        text += "    result = pf" + std::to_string(n) + "(result, " + std::to_string(n + 1) + ");\n";
+    text += "}\n";
+    const std::string folder = platform::make_temporary_folder("zek_warnings_benchmark");
+    path = folder + "/warnings.c";
+    platform::write_whole_file(path, text);
+    return path;
+}
+
+void BM_FrameBuildWithWarnings(benchmark::State& state) {
+    const std::string& file = warnings_file();
+    CBenchFrame bench;
+    CFrameWindow& frame = bench.frame;
+    CChildWindow* window = frame.open_file(file);
+    if (!window) std::abort();
+    auto build_once = [&] {
+        frame.activate(window);
+        if (!frame.command(CMD_BUILD) || !frame.busy()) std::abort();
+        while (frame.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    };
+    build_once();  // the first build also opens the Output window
+    int report_lines = 0;
+    for (auto _ : state) {
+        build_once();
+        for (CChildWindow* child : frame.children())
+            if (auto* output = dynamic_cast<COutputWindow*>(child)) report_lines = output->edit().line_count();
+    }
+    state.counters["report_lines"] = report_lines;
+}
+BENCHMARK(BM_FrameBuildWithWarnings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CommandLineCompileWithWarnings(benchmark::State& state) {
+    const std::string& file = warnings_file();
+    const std::string command = std::string("-P") + CHIP + " -o" + file + ".cl.asm " + file;
+    for (auto _ : state) benchmark::DoNotOptimize(compile_command_line(command.c_str()));
+}
+BENCHMARK(BM_CommandLineCompileWithWarnings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

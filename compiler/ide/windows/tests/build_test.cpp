@@ -641,6 +641,25 @@ TEST_F(ProjectBuild, ErrorsInTwoFilesAreAllReported) {
     EXPECT_EQ(shown->edit().caret_line(), 4);
 }
 
+// Build of a project from a window that is not one of its files (the Output
+// window) runs the assembler after the compile only when the Build options
+// say so.
+TEST_F(ProjectBuild, BuildFromTheOutputWindowFollowsTheAssembleOption) {
+    for (const bool assemble : {false, true}) {
+        SCOPED_TRACE(assemble ? "Assemble on" : "Assemble off");
+        restart();
+        const std::string ran = dir() + "/assembler-ran";
+        write_setting("PIC16F84", "Assembler", make_script("asm.sh", "touch \"" + ran + "\"\n"));
+        write_setting("Build options", "Assemble", assemble ? "1" : "0");
+        const std::string main_c = make_file("p/m.c", GOOD_C);
+        open_project(*frame, dir() + "/p/p.zek", PROJECT_PROGRAM, dir() + "/p/x.ASM", {main_c});
+        frame->activate(frame->show_output_window(nullptr));
+        build_project();
+        EXPECT_TRUE(platform::file_exists(dir() + "/p/x.ASM")) << output_text();
+        EXPECT_EQ(platform::file_exists(ran), assemble);
+    }
+}
+
 // What a project build does before it starts.
 TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
     struct Case {

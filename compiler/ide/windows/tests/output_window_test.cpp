@@ -104,6 +104,29 @@ TEST_F(Output, ReportsFromAnotherThreadArriveInOrder) {
         expected.push_back(buf);
     }
     EXPECT_EQ(lines_of(out), expected);
+    // The reports that arrived together were appended together: the end is shown.
+    const CTextView& view = *control_of(out).view();
+    EXPECT_GE(view.top_line() + view.visible_line_count(), REPORTS);
+}
+
+TEST_F(Output, ManyReportsAppendedInOneUpdateShowTheEnd) {
+    COutputWindow* out = frame->show_output_window(nullptr);
+    out->append_report("first");
+    CTextView& view = *control_of(out).view();
+    const CColorLine* first = view.line_at(0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500; ++i) lines.push_back("Warning in line " + std::to_string(i + 1) + ": w");
+    out->append_reports(lines);
+    settle();
+    EXPECT_EQ(view.line_at(0), first);
+    ASSERT_EQ(out->edit().line_count(), 501);
+    EXPECT_EQ(out->edit().line(500), "Warning in line 500: w");
+    EXPECT_GE(view.top_line() + view.visible_line_count(), 501);
+    EXPECT_GT(view.top_line(), 400);
+    // A few more lines, one at a time, still follow the end.
+    out->append_reports({"a", "b"});
+    out->append_report("c");
+    EXPECT_GE(view.top_line() + view.visible_line_count(), 504);
 }
 
 TEST_F(Output, AppendingLeavesTheLinesBeforeAsTheyWere) {
