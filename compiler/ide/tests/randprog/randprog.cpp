@@ -9,8 +9,9 @@ namespace zek_randprog {
 
 const std::vector<Chip>& chips() {
     static const std::vector<Chip> table = {
-        {"PIC16F84", Core::Pic14, 68, 8},  {"PIC16F877", Core::Pic14, 368, 8}, {"PIC12C509", Core::Pic12, 41, 2},
-        {"PIC16C57", Core::Pic12, 72, 2},  {"SX28AC", Core::Sx, 136, 8},       {"SX52BD", Core::Sx, 134, 8},
+        {"PIC16F84", Core::Pic14, 68, 8, 1024}, {"PIC16F877", Core::Pic14, 368, 8, 8192},
+        {"PIC12C509", Core::Pic12, 41, 2, 1024}, {"PIC16C57", Core::Pic12, 72, 2, 2048},
+        {"SX28AC", Core::Sx, 136, 8, 2048},      {"SX52BD", Core::Sx, 134, 8, 4096},
     };
     return table;
 }
@@ -789,7 +790,8 @@ Program Generator::make() {
     }
     {
         Scope s = code_scope(-1, m_main_scalars, m_main_arrays, main_stores, -1);
-        s.budget = m_shape.statements * m_shape.code_repeat;
+        // A program over several pages, as long as the chip's memory allows.
+        s.budget = m_shape.statements * static_cast<int>(1 + static_cast<unsigned>(m_shape.code_repeat) * m_chip.words / 8192);
         m_main = gen_body(s, s.budget, 0);
         // Every filler array is written once, by a constant index.
         for (int f : m_fillers) {

@@ -36,6 +36,7 @@ struct Chip {
     Core core;
     unsigned ram;       // general-purpose RAM bytes the compiler hands out
     unsigned stack;     // hardware return-stack levels
+    unsigned words;     // program memory words
 };
 // PIC16F84, PIC16F877, PIC12C509, PIC16C57, SX28AC, SX52BD; null for another name.
 const Chip* find_chip(std::string_view name);
@@ -54,7 +55,8 @@ struct Shape {
     int depth;          // expression depth
     int fill_percent;   // RAM taken by globals, of the chip's general RAM
     Irq irq;
-    int code_repeat;    // main's statement count is multiplied by this (several code pages)
+    int code_repeat;    // main's statement count is multiplied by this (several code pages), on the
+                        // chips with 4,096 words or more of program memory; by less on smaller ones
 };
 // The shapes, by name: "small", "deep", "calls", "control", "fill", "irq",
 // "port_irq", "pages". Null for another name.

@@ -1,14 +1,15 @@
 // The long run of the random programs:
 //
 //   randprog --family SX28AC --count 10000 --seed 1 [--shapes small,deep]
-//            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1]
+//            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
 //
 // makes count programs for each family (a chip name, or "all" for every
 // chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
 // every option set and prints, per chip and option set, how many were right,
 // refused by name and wrong. A wrong program is written into the output
 // folder as <chip>_<shape>_<seed>.c with the switches and the fault at its
-// top. The exit code is 1 when any program was wrong.
+// top. The exit code is 1 when any program was wrong. --refusals 1 prints
+// each refusal's message, --print 1 prints the programs and runs none.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,7 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 int usage() {
     std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-                 " [--out folder] [--show N] [--refusals 1]\nchips:";
+                 " [--out folder] [--show N] [--refusals 1] [--print 1]\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
     std::cerr << "\nshapes:";
     for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     unsigned long long seed = 1;
     int show = 3;
     bool refusals = false;
+    bool print = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
         else if (a == "--out") out = v;
         else if (a == "--show") show = std::atoi(v.c_str());
         else if (a == "--refusals") refusals = v == "1";
+        else if (a == "--print") print = v == "1";
         else return usage();
     }
     if (family.empty() || count < 0) return usage();
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
         for (const zek_randprog::Chip* chip : chips) {
             const zek_randprog::Shape& shape = *shapes[static_cast<std::size_t>(n) % shapes.size()];
             const zek_randprog::Program p = zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
+            if (print) {
+                std::cout << p.source;
+                continue;
+            }
             for (const std::string& options : option_sets) {
                 const zek_randprog::Outcome o = zek_randprog::run(p, *chip, zek_randprog::split_switches(options));
                 Tally& t = tally[std::string(chip->name) + " " + options];
