@@ -401,7 +401,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
             return e;
         }
     }
-    if (what == 5 && s.function == -2 && m_shape.irq == Irq::Port && m_chip.core == Core::Sx && !wide) {
+    if (what == 5 && s.function == -2 && m_shape.irq == Irq::Port && !wide) {
         auto e = std::make_shared<Expr>();
         e->kind = Expr::Port;
         return e;
@@ -811,8 +811,25 @@ Program Generator::make() {
         Scope s = code_scope(-2, m_handler_scalars, m_handler_arrays, m_handler_arrays, 1 << 30);
         s.budget = 5;
         m_handler = gen_body(s, 5, 1);
+        if (m_shape.irq == Irq::Port) {
+            // Every interrupt takes the port's level into h0.
+            auto read = std::make_shared<Stmt>();
+            read->kind = Stmt::Assign;
+            read->var = m_handler_scalars[0];
+            read->e = std::make_shared<Expr>();
+            read->e->kind = Expr::Bin;
+            read->e->op = "^";
+            read->e->l = std::make_shared<Expr>();
+            read->e->l->kind = Expr::Var;
+            read->e->l->var = m_handler_scalars[0];
+            read->e->r = std::make_shared<Expr>();
+            read->e->r->kind = Expr::Port;
+            m_handler.insert(m_handler.begin(), read);
+        }
         m_interrupts = 3 + pick(5);
-        for (unsigned i = 0; i < m_interrupts; ++i) m_levels.push_back(static_cast<std::uint8_t>(pick(256)));
+        // On a PIC, pin RB0 raises the interrupt: it reads high in the handler.
+        const unsigned rb0 = m_chip.core == Core::Pic14 && m_shape.irq == Irq::Port ? 1 : 0;
+        for (unsigned i = 0; i < m_interrupts; ++i) m_levels.push_back(static_cast<std::uint8_t>(pick(256) | rb0));
         auto wait = std::make_shared<Stmt>();
         wait->kind = Stmt::Wait;
         wait->count = m_interrupts;
@@ -884,7 +901,7 @@ Program Generator::make() {
     }
     if (irq) {
         out += "void interrupt(void)\n{\n";
-        if (m_chip.core == Core::Pic14) out += "    clear_bit(INTCON, 2);\n";
+        if (m_chip.core == Core::Pic14) out += m_shape.irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
         out += "    if (hcount != " + std::to_string(m_interrupts) + ") {\n";
         print(m_handler, 2, out);
         out += "        hcount++;\n    }\n}\n";
@@ -1163,7 +1180,11 @@ void Generator::print(const StmtP& st, int indent, std::string& out) const {
     case Stmt::Return: out += pad + "return " + text(st->e) + ";\n"; return;
     case Stmt::Wait:
         if (st->count == 0) {  // the interrupts begin
-            if (m_chip.core == Core::Pic14) out += pad + "OPTION_REG = 0x88;\n" + pad + "INTCON = 0xA0;\n";
+            // The PICs: TMR0 from the instruction clock, or a rising edge on RB0.
+            if (m_chip.core == Core::Pic14 && m_shape.irq == Irq::Port)
+                out += pad + "OPTION_REG = 0xC8;\n" + pad + "INTCON = 0x90;\n";
+            else if (m_chip.core == Core::Pic14)
+                out += pad + "OPTION_REG = 0x88;\n" + pad + "INTCON = 0xA0;\n";
             out += "asm: irq_on\n";
             return;
         }

@@ -43,8 +43,9 @@ const Chip* find_chip(std::string_view name);
 const std::vector<Chip>& chips();
 
 // How an interrupt handler is driven: none; a timer (TMR0 on the PICs; on the
-// SX model every so many instructions); a port (the SX model's port B, whose
-// level changes before each interrupt and which the handler reads).
+// SX model every so many instructions); a port, which the handler reads (on
+// the PICs a rising edge on RB0 with the other pins of port B set before it,
+// on the SX model port B's level changed before each interrupt).
 enum class Irq { None, Timer, Port };
 
 // The kind of program: how much of everything it holds.
@@ -80,8 +81,14 @@ struct Program {
     Irq irq = Irq::None;
     unsigned interrupts = 0;  // how many times the handler does its work
     // The levels port B reads at each interrupt (Irq::Port).
+    // On a PIC the pins change at port_edge_cycle(i), RB0 rising then.
     std::vector<std::uint8_t> port_levels;
 };
+
+// The instruction cycle of the i-th rising edge on a PIC's RB0: late enough
+// for the start-up code to have enabled the interrupt, far enough apart for
+// the handler to have read the port.
+inline std::uint64_t port_edge_cycle(unsigned i) { return 30000 + 3000 * static_cast<std::uint64_t>(i); }
 
 // A program for the chip of the shape from the seed. Seeds the interpreter
 // refuses are skipped (seed, seed + 2^32, ...).

@@ -104,6 +104,24 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     zek_test::RunOptions options;
     options.max_cycles = kMaxCycles;
     options.time_limit = kTimeLimit;
+    if (p.irq == Irq::Port) {
+        // Pins RB1-RB7 take the level of interrupt i before RB0 rises for it
+        // (and falls halfway to the next).
+        for (unsigned pin = 0; pin < 8; ++pin) {
+            zek_test::PinStimulus stimulus;
+            stimulus.pin = "portb" + std::to_string(pin);
+            for (unsigned i = 0; i < p.port_levels.size(); ++i) {
+                const std::uint64_t edge = port_edge_cycle(i);
+                if (pin == 0) {
+                    stimulus.changes.emplace_back(edge, 1);
+                    stimulus.changes.emplace_back(edge + 1500, 0);
+                } else {
+                    stimulus.changes.emplace_back(edge - 500, (p.port_levels[i] >> pin) & 1);
+                }
+            }
+            options.stimuli.push_back(stimulus);
+        }
+    }
     const zek_test::RunResult r = zek_test::compile_and_run(chip.name, p.source, switches, vars, options);
     if (r.error.rfind("zekw failed", 0) == 0) return refusal(r.error, r.compiler_messages);
     if (!r.ok()) {

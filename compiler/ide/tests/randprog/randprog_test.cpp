@@ -29,8 +29,8 @@ struct ShortRunLine {
 };
 
 const ShortRunLine kShortRun[] = {
-    {"PIC16F84", "small,deep,calls,control,irq", "-O0;-O2;-O2 -md", 10, 1000},
-    {"PIC16F877", "small,deep,calls,control,fill,irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
+    {"PIC16F84", "small,deep,calls,control,irq,port_irq", "-O0;-O2;-O2 -md", 10, 1000},
+    {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     {"SX28AC", "small,calls,control", "-O0;-O2;-O2 -md", 10, 5000},
