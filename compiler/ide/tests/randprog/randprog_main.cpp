@@ -7,7 +7,7 @@
 // chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
 // every option set and prints, per chip and option set, how many were right,
 // refused by name and wrong. A wrong program is written into the output
-// folder as <chip>_<shape>_<seed>.c with the switches and the fault at its
+// folder as <chip>_<shape>_<seed><switches>.c with the switches and the fault at its
 // top. The exit code is 1 when any program was wrong. --refusals 1 prints
 // each refusal's message, --print 1 prints the programs and runs none.
 #include <cstdio>
@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
                     ++t.wrong;
                     any_wrong = true;
                     std::filesystem::create_directories(out);
+                    std::string switches;
+                    for (const std::string& w : zek_randprog::split_switches(options)) switches += w;
                     const std::string file = out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) +
-                                             "_" + std::to_string(t.wrong) + ".c";
+                                             switches + ".c";
                     std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n// " << o.detail << "\n"
                                         << p.source;
                     if (shown[key]++ < show)
