@@ -99,6 +99,25 @@ TEST(RandomPrograms, AProgramTheChipCannotHoldIsRefusedByName) {
     }
 }
 
+// A value that differs from the host's, or a refusal that names no limit, is
+// wrong on every family.
+TEST(RandomPrograms, AWrongValueOrAnotherRefusalIsWrong) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* name : {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC"}) {
+        const zek_randprog::Chip& chip = *zek_randprog::find_chip(name);
+        zek_randprog::Program p = zek_randprog::generate(chip, *zek_randprog::find_shape("small"), 11);
+        ASSERT_EQ(zek_randprog::run(p, chip, {"-O2"}).verdict, Verdict::Right) << name << "\n" << p.source;
+        zek_randprog::Program off = p;
+        off.expected.back().values.back() ^= 1;
+        const zek_randprog::Outcome o = zek_randprog::run(off, chip, {"-O2"});
+        EXPECT_EQ(o.verdict, Verdict::Wrong) << name;
+        EXPECT_NE(o.detail.find(off.expected.back().symbol), std::string::npos) << o.detail;
+        zek_randprog::Program broken = p;
+        broken.source += "int x = ;\n";
+        EXPECT_EQ(zek_randprog::run(broken, chip, {"-O2"}).verdict, Verdict::Wrong) << name;
+    }
+}
+
 // Only a message that names a limit of the chip counts as such a refusal.
 TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
     EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
