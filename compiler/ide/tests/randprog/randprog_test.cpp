@@ -35,6 +35,9 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     {"SX28AC", "small,calls,control", "-O0;-O2;-O2 -md", 10, 5000},
     {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
+    // Interrupts on the SX model: a timer, and port B read by the handler.
+    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
+    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
@@ -127,6 +130,8 @@ TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ShortRun, ::testing::ValuesIn(kShortRun),
-                         [](const ::testing::TestParamInfo<ShortRunLine>& line) { return std::string(line.param.chip); });
+                         [](const ::testing::TestParamInfo<ShortRunLine>& line) {
+                             return std::string(line.param.chip) + "_" + std::to_string(line.param.seed);
+                         });
 
 }  // namespace
