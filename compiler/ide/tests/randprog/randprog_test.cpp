@@ -33,7 +33,7 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
-    {"SX28AC", "small,calls,control", "-O0;-O2;-O2 -md", 10, 5000},
+    {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5000},
     {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
     // Interrupts on the SX model: a timer, and port B read by the handler.
     {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
