@@ -265,6 +265,7 @@ bool SxModel::load_words(const std::vector<std::uint16_t>& words, std::string* e
 }
 
 void SxModel::reset() {
+    m_in_interrupt = false;
     m_pc = memory_words() - 1;
     m_status = kTO | kPD;
     m_fsr = 0;
@@ -287,6 +288,7 @@ void SxModel::interrupt() {
     m_shadow_pc = m_pc;
     m_status &= 0x1F;
     m_pc = 0;
+    m_in_interrupt = true;
 }
 
 std::uint8_t SxModel::port_control(unsigned mode, unsigned port) const { return m_port_control[mode & 15][port & 7]; }
@@ -488,6 +490,7 @@ bool SxModel::execute(const OpRow& row_ref, unsigned word, Stop* stop) {
         m_status = m_shadow_status;
         m_fsr = m_shadow_fsr;
         m_pc = m_shadow_pc;
+        m_in_interrupt = false;
         break;
     case Op::Page: m_status = static_cast<std::uint8_t>((m_status & 0x1F) | (word & 7) << 5); break;
     case Op::Bank:

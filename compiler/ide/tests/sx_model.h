@@ -81,6 +81,8 @@ public:
     // An interrupt: W, STATUS, FSR and PC go to the shadow registers that
     // `reti` restores, PC goes to 0 (page bits cleared).
     void interrupt();
+    // Between an interrupt() and the `reti` or `retiw` that ends it.
+    bool in_interrupt() const { return m_in_interrupt; }
 
     enum class Stop {
         Steps,           // the step budget ran out
@@ -187,6 +189,7 @@ private:
     // What an interrupt saves and `reti` restores.
     std::uint8_t m_shadow_w = 0, m_shadow_status = 0, m_shadow_fsr = 0;
     unsigned m_shadow_pc = 0;
+    bool m_in_interrupt = false;
     std::uint64_t m_steps = 0;
     std::uint64_t m_clocks = 0;
     bool m_pc_written = false;

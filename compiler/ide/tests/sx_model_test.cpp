@@ -387,9 +387,13 @@ TEST(SxModel, SxInstructionsAndLayoutGiveHandWorkedValues) {
         ASSERT_TRUE(r.ok()) << r.error << "\n" << r.assembly.spelling.text;
         SxModel& m = *r.model;
         if (c.interrupt_at) {
+            EXPECT_FALSE(m.in_interrupt());
             m.interrupt();
+            EXPECT_TRUE(m.in_interrupt());
             const auto after = m.run(10000, r.symbol("end_of_test"));
             ASSERT_TRUE(after.reached) << after.error;
+            // The handler's reti has ended the interrupt.
+            EXPECT_FALSE(m.in_interrupt());
         }
         for (const auto& [address, value] : c.ram) EXPECT_EQ(m.ram(address), value) << "RAM 0x" << std::hex << address;
         if (c.w >= 0) {

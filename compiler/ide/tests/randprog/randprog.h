@@ -1,0 +1,97 @@
+// Random programs in zekw's C dialect, and the values their globals must end
+// with.
+//
+// generate() writes a program from a seed: globals spread over the chip's RAM
+// (scalars between filler arrays, so that they land in every bank), 8- and
+// 16-bit expressions deep enough to need many work cells, calls inside
+// expressions with several parameters, if/else, while, for, switch, break and
+// continue, arrays, `%`, `/` and shifts, and on the chips that have one an
+// interrupt handler doing arithmetic of its own. The same seed gives the same
+// program.
+//
+// The values come from an interpreter of the program's tree with the
+// dialect's own rules (char 8-bit and int 16-bit unsigned; a sum and a
+// product always 16 bits wide; a difference, quotient and remainder of two
+// chars 8 bits; a shift as wide as its left operand; `&`, `|`, `^` as wide as
+// the wider operand), independent of the compiler. The generator keeps to the
+// shapes the dialect accepts and defines: it never writes a 16-bit
+// subtraction or ordering comparison with a computed operand, a 16-bit `&`,
+// `|` or `^` of two computed operands, a shift by a variable, a call in a
+// call's arguments or in an array store, a `continue` in a `for` or a case
+// without `break`; a program the interpreter finds dividing by zero, indexing
+// out of its array or running too long is thrown away and the next seed taken.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zek_randprog {
+
+// The chips the random programs run on.
+enum class Core { Pic14, Pic12, Sx };
+struct Chip {
+    const char* name;   // as zekw's -P names it
+    Core core;
+    unsigned ram;       // general-purpose RAM bytes the compiler hands out
+    unsigned stack;     // hardware return-stack levels
+    unsigned words;     // program memory words
+};
+// PIC16F84, PIC16F877, PIC12C509, PIC16C57, SX28AC, SX52BD; null for another name.
+const Chip* find_chip(std::string_view name);
+const std::vector<Chip>& chips();
+
+// How an interrupt handler is driven: none; a timer (TMR0 on the PICs; on the
+// SX model every so many instructions); a port, which the handler reads (on
+// the PICs a rising edge on RB0 with the other pins of port B set before it,
+// on the SX model port B's level changed before each interrupt).
+enum class Irq { None, Timer, Port };
+
+// The kind of program: how much of everything it holds.
+struct Shape {
+    const char* name;
+    int functions;      // functions besides main
+    int statements;     // statements of each body, about
+    int depth;          // expression depth
+    int fill_percent;   // RAM taken by globals, of the chip's general RAM
+    Irq irq;
+    int code_repeat;    // main's statement count is multiplied by this (several code pages), on the
+                        // chips with 4,096 words or more of program memory; by less on smaller ones
+};
+// The shapes, by name: "small", "deep", "calls", "control", "fill", "irq",
+// "port_irq", "pages". Null for another name.
+const Shape* find_shape(std::string_view name);
+const std::vector<Shape>& shapes();
+
+// A global variable the run reads back: its assembly name ("_g3"), its bytes
+// (1 for a char, 2 for an int, the length for an array) and the values it
+// must hold (one a byte of an array, one per scalar).
+struct Expected {
+    std::string symbol;
+    bool wide = false;
+    unsigned length = 0;  // 0 for a scalar, else an array's length
+    std::vector<unsigned> values;
+};
+
+struct Program {
+    std::uint64_t seed = 0;  // the seed that made it (after the seeds thrown away)
+    std::string source;
+    std::vector<Expected> expected;
+    Irq irq = Irq::None;
+    unsigned interrupts = 0;  // how many times the handler does its work
+    // The levels port B reads at each interrupt (Irq::Port).
+    // On a PIC the pins change at port_edge_cycle(i), RB0 rising then.
+    std::vector<std::uint8_t> port_levels;
+};
+
+// The instruction cycle of the i-th rising edge on a PIC's RB0: late enough
+// for the start-up code to have enabled the interrupt, far enough apart for
+// the handler to have read the port.
+inline std::uint64_t port_edge_cycle(unsigned i) { return 30000 + 3000 * static_cast<std::uint64_t>(i); }
+
+// A program for the chip of the shape from the seed. Seeds the interpreter
+// refuses are skipped (seed, seed + 2^32, ...).
+Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed);
+
+}  // namespace zek_randprog

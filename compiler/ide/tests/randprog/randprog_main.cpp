@@ -1,0 +1,144 @@
+// The long run of the random programs:
+//
+//   randprog --family SX28AC --count 10000 --seed 1 [--shapes small,deep]
+//            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
+//
+// makes count programs for each family (a chip name, or "all" for every
+// chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
+// every option set and prints, per chip and option set, how many were right,
+// refused by name and wrong. A wrong program is written into the output
+// folder as <chip>_<shape>_<seed><switches>.c with the switches and the fault at its
+// top. The exit code is 1 when any program was wrong. --refusals 1 prints
+// each refusal's message, --print 1 prints the programs and runs none.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "randprog.h"
+#include "randprog_run.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, by))
+        if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+int usage() {
+    std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
+                 " [--out folder] [--show N] [--refusals 1] [--print 1]\nchips:";
+    for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
+    std::cerr << "\nshapes:";
+    for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
+    std::cerr << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string family, shapes_text, options_text = "-O0;-O2;-O2 -md", out = "randprog_wrong";
+    long long count = -1;
+    unsigned long long seed = 1;
+    int show = 3;
+    bool refusals = false;
+    bool print = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string v = argv[++i];
+        if (a == "--family") family = v;
+        else if (a == "--count") count = std::atoll(v.c_str());
+        else if (a == "--seed") seed = std::strtoull(v.c_str(), nullptr, 10);
+        else if (a == "--shapes") shapes_text = v;
+        else if (a == "--options") options_text = v;
+        else if (a == "--out") out = v;
+        else if (a == "--show") show = std::atoi(v.c_str());
+        else if (a == "--refusals") refusals = v == "1";
+        else if (a == "--print") print = v == "1";
+        else return usage();
+    }
+    if (family.empty() || count < 0) return usage();
+    std::vector<const zek_randprog::Chip*> chips;
+    for (const std::string& f : split(family, ','))
+        if (f == "all")
+            for (const zek_randprog::Chip& c : zek_randprog::chips()) chips.push_back(&c);
+        else if (const zek_randprog::Chip* c = zek_randprog::find_chip(f))
+            chips.push_back(c);
+        else
+            return usage();
+    std::vector<const zek_randprog::Shape*> shapes;
+    if (shapes_text.empty())
+        for (const zek_randprog::Shape& s : zek_randprog::shapes()) shapes.push_back(&s);
+    for (const std::string& s : split(shapes_text, ','))
+        if (const zek_randprog::Shape* shape = zek_randprog::find_shape(s)) shapes.push_back(shape);
+        else return usage();
+    const std::vector<std::string> option_sets = split(options_text, ';');
+    std::cout << "randprog: seed " << seed << ", " << count << " programs per family" << std::endl;
+
+    struct Tally {
+        long right = 0, refused = 0, wrong = 0;
+    };
+    std::map<std::string, Tally> tally;
+    std::map<std::string, int> shown;
+    bool any_wrong = false;
+    for (long long n = 0; n < count; ++n) {
+        for (const zek_randprog::Chip* chip : chips) {
+            const zek_randprog::Shape& shape = *shapes[static_cast<std::size_t>(n) % shapes.size()];
+            const zek_randprog::Program p = zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
+            if (print) {
+                std::cout << p.source;
+                continue;
+            }
+            for (const std::string& options : option_sets) {
+                const zek_randprog::Outcome o = zek_randprog::run(p, *chip, zek_randprog::split_switches(options));
+                Tally& t = tally[std::string(chip->name) + " " + options];
+                const std::string key = std::string(chip->name) + " " + options + " " + shape.name;
+                if (o.verdict == zek_randprog::Verdict::Right) {
+                    ++t.right;
+                } else if (o.verdict == zek_randprog::Verdict::Refused) {
+                    ++t.refused;
+                    if (refusals) {
+                        // The message that names the limit.
+                        std::istringstream lines(o.detail);
+                        std::string line;
+                        while (std::getline(lines, line))
+                            if (zek_randprog::refused_by_name(line))
+                                std::cout << "refused " << key << " seed " << p.seed << ": " << line << "\n";
+                    }
+                } else {
+                    ++t.wrong;
+                    any_wrong = true;
+                    std::filesystem::create_directories(out);
+                    std::string switches;
+                    for (const std::string& w : zek_randprog::split_switches(options)) switches += w;
+                    const std::string file = out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) +
+                                             switches + ".c";
+                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n// " << o.detail << "\n"
+                                        << p.source;
+                    if (shown[key]++ < show)
+                        std::cout << "WRONG " << key << " seed " << p.seed << ": " << o.detail << " (" << file << ")"
+                                  << std::endl;
+                }
+            }
+        }
+        if ((n + 1) % 100 == 0 || n + 1 == count) {
+            std::cout << "after " << (n + 1) << " programs per family:\n";
+            for (const auto& [k, t] : tally)
+                std::cout << "  " << k << ": right " << t.right << ", refused by name " << t.refused << ", wrong "
+                          << t.wrong << "\n";
+            std::cout << std::flush;
+        }
+    }
+    return any_wrong ? 1 : 0;
+}

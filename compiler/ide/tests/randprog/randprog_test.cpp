@@ -1,0 +1,137 @@
+// The short run of the random programs: a few hundred programs over every
+// family and option set, each compiled by zekw and run (gpsim, the SX model)
+// to the values the host computes for it. The seeds are printed; the long
+// runs use the randprog program beside these tests.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pic_harness.h"
+#include "randprog.h"
+#include "randprog_run.h"
+
+namespace {
+
+using zek_randprog::Verdict;
+
+// One line of the short run: the chip, its shapes (comma-separated, taken in
+// turn), its option sets (semicolon-separated), how many programs, and the
+// first seed.
+struct ShortRunLine {
+    const char* chip;
+    const char* shapes;
+    const char* options;
+    unsigned programs;
+    std::uint64_t seed;
+};
+
+const ShortRunLine kShortRun[] = {
+    {"PIC16F84", "small,deep,calls,control,irq,port_irq", "-O0;-O2;-O2 -md", 10, 1000},
+    {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
+    {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
+    {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
+    {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5000},
+    {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
+    // Interrupts on the SX model: a timer, and port B read by the handler.
+    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
+    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
+};
+
+void PrintTo(const ShortRunLine& line, std::ostream* out) {
+    *out << line.chip << " " << line.shapes << " (" << line.options << "), " << line.programs << " programs from seed "
+         << line.seed;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> out;
+    std::string part;
+    for (char c : text + by) {
+        if (c != by) {
+            part += c;
+        } else if (!part.empty()) {
+            out.push_back(part);
+            part.clear();
+        }
+    }
+    return out;
+}
+
+class ShortRun : public ::testing::TestWithParam<ShortRunLine> {};
+
+TEST_P(ShortRun, EveryProgramEndsRightOrIsRefusedByName) {
+    ZEK_REQUIRE_GPUTILS();
+    const ShortRunLine& run = GetParam();
+    const zek_randprog::Chip* chip = zek_randprog::find_chip(run.chip);
+    ASSERT_NE(chip, nullptr);
+    const std::vector<std::string> shapes = split(run.shapes, ',');
+    const std::vector<std::string> options = split(run.options, ';');
+    std::cout << "random programs for the " << run.chip << ": seeds " << run.seed << " to "
+              << run.seed + run.programs - 1 << std::endl;
+    int right = 0;
+    for (unsigned n = 0; n < run.programs; ++n) {
+        const zek_randprog::Shape* shape = zek_randprog::find_shape(shapes[n % shapes.size()]);
+        ASSERT_NE(shape, nullptr) << shapes[n % shapes.size()];
+        const zek_randprog::Program p = zek_randprog::generate(*chip, *shape, run.seed + n);
+        for (const std::string& o : options) {
+            const zek_randprog::Outcome outcome = zek_randprog::run(p, *chip, zek_randprog::split_switches(o));
+            EXPECT_NE(outcome.verdict, Verdict::Wrong) << run.chip << " " << o << ", shape " << shape->name
+                                                       << ", seed " << p.seed << ": " << outcome.detail << "\n"
+                                                       << p.source;
+            if (outcome.verdict == Verdict::Right) ++right;
+        }
+    }
+    // Most programs fit their chip: a run that refuses them all checks nothing.
+    EXPECT_GT(right, static_cast<int>(run.programs * options.size() / 2));
+}
+
+// A program with more globals than the chip has RAM is refused with a
+// message that names what does not fit, on every chip and option set: it is
+// never compiled into one that runs.
+TEST(RandomPrograms, AProgramTheChipCannotHoldIsRefusedByName) {
+    ZEK_REQUIRE_GPUTILS();
+    const zek_randprog::Shape overfull = {"overfull", 1, 3, 2, 180, zek_randprog::Irq::None, 1};
+    for (const zek_randprog::Chip& chip : zek_randprog::chips()) {
+        const zek_randprog::Program p = zek_randprog::generate(chip, overfull, 7);
+        for (const char* o : {"-O0", "-O2 -md"}) {
+            const zek_randprog::Outcome outcome = zek_randprog::run(p, chip, zek_randprog::split_switches(o));
+            EXPECT_EQ(outcome.verdict, Verdict::Refused) << chip.name << " " << o << ": " << outcome.detail;
+        }
+    }
+}
+
+// A value that differs from the host's, or a refusal that names no limit, is
+// wrong on every family.
+TEST(RandomPrograms, AWrongValueOrAnotherRefusalIsWrong) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* name : {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC"}) {
+        const zek_randprog::Chip& chip = *zek_randprog::find_chip(name);
+        zek_randprog::Program p = zek_randprog::generate(chip, *zek_randprog::find_shape("small"), 11);
+        ASSERT_EQ(zek_randprog::run(p, chip, {"-O2"}).verdict, Verdict::Right) << name << "\n" << p.source;
+        zek_randprog::Program off = p;
+        off.expected.back().values.back() ^= 1;
+        const zek_randprog::Outcome o = zek_randprog::run(off, chip, {"-O2"});
+        EXPECT_EQ(o.verdict, Verdict::Wrong) << name;
+        EXPECT_NE(o.detail.find(off.expected.back().symbol), std::string::npos) << o.detail;
+        zek_randprog::Program broken = p;
+        broken.source += "int x = ;\n";
+        EXPECT_EQ(zek_randprog::run(broken, chip, {"-O2"}).verdict, Verdict::Wrong) << name;
+    }
+}
+
+// Only a message that names a limit of the chip counts as such a refusal.
+TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
+    EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
+    EXPECT_TRUE(zek_randprog::refused_by_name("The program needs 2562 words of program memory; the SX28(old) has 2048"));
+    EXPECT_FALSE(zek_randprog::refused_by_name("line 52: Unexpected variable 'f4p0'"));
+    EXPECT_FALSE(zek_randprog::refused_by_name("line 7: General error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ShortRun, ::testing::ValuesIn(kShortRun),
+                         [](const ::testing::TestParamInfo<ShortRunLine>& line) {
+                             return std::string(line.param.chip) + "_" + std::to_string(line.param.seed);
+                         });
+
+}  // namespace
