@@ -8,10 +8,14 @@
 #include "compiler/codegen/muldiv/helper_routines.h"
 #include "compiler/codegen/muldiv/muldiv_lines.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/passes/calltree/function_code.h"
 
 namespace {
+
+// The interrupt function's label line.
+const char INTERRUPT_LABEL[] = "_interrupt";
 
 // Lines kept in order, each with its line end, for inserting into a list
 // later.
@@ -75,7 +79,16 @@ void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_c
     std::vector<std::string> restore_context;
     if (CLineArrayPtr lines = emitters.emit_save_context()) save_context = lines->lines();
     if (CLineArrayPtr lines = emitters.emit_restore_context()) restore_context = lines->lines();
-    if (save_context.empty() || restore_context.empty()) return;
+    if (save_context.empty() || restore_context.empty()) {
+        // The SX keeps W, STATUS and FSR itself when the interrupt comes, and
+        // its return from the interrupt brings them back: the cells are kept
+        // from the function's label on and come back before each return.
+        if (current_chip().family != FAMILY_SX) return;
+        std::string return_line;
+        control_flow.line_return(return_line, 1);
+        save_context = {std::string(INTERRUPT_LABEL)};
+        restore_context = {return_line};
+    }
 
     CListNode* saved = nullptr;
     for (CListNode* n = next_node(&interrupt_code); n && !saved; n = next_node(n))
