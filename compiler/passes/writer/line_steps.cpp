@@ -143,7 +143,8 @@ std::string temporary_named(const char* line) {
     return {};
 }
 
-// An SX instruction that skips the next one.
+}  // namespace
+
 bool is_sx_skip(const char* line) {
     if (!line || (line[0] != '\t' && line[0] != ' ')) return false;
     while (*line == '\t' || *line == ' ') ++line;
@@ -151,8 +152,6 @@ bool is_sx_skip(const char* line) {
         if (starts_with(line, skip) && is_blank_or_control(line[std::strlen(skip)])) return true;
     return false;
 }
-
-}  // namespace
 
 void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
     CTargetLayout* target = compiler.target();

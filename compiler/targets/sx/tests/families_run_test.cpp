@@ -102,7 +102,8 @@ TEST_F(FamiliesRun, SxTemporariesBeyondTheGlobalRegistersSelectTheirBank) {
 // operands in bank 1 and the globals of bank 0 keep their values. A called
 // function whose work cells follow its caller's (it is called inside the
 // expression) selects their bank itself: the call arrives with the bank of the
-// caller's last store selected.
+// caller's last store selected; so does one whose 8-bit products have their
+// operands in bank 1.
 TEST_F(FamiliesRun, WorkCellsInABankAreUsedWithTheirBankSelected) {
     ZEK_REQUIRE_GPUTILS();
     std::string globals = "char ";
@@ -137,7 +138,18 @@ TEST_F(FamiliesRun, WorkCellsInABankAreUsedWithTheirBankSelected) {
     call_results.push_back({"_t1", false, t1});
     call_results.push_back({"_t2", false, t2});
     call_results.push_back({"_r", false, byte(a + b * byte(c + byte(c + (d >> 5)) * byte((c ^ e) + t2)))});
-    for (const auto& [source, results] : {std::pair{sum, sum_results}, std::pair{call, call_results}})
+    // 8-bit products inside a called function whose operands are in bank 1.
+    const std::string product =
+        globals + "char g(char u, char v)\n{\n t1 = u * v;\n t2 = (u + 3) * (v ^ 5) + t1 * u;\n return t2 + p2;\n}\n" +
+        main_with(clear + inputs + " r = a + b * g(b, c);\n p3 = 9;\n");
+    const unsigned g1 = byte(b * c), g2 = byte(byte((b + 3) * (c ^ 5)) + byte(g1 * b));
+    Results product_results = zeros;
+    product_results[3].value = 9;
+    product_results.push_back({"_t1", false, g1});
+    product_results.push_back({"_t2", false, g2});
+    product_results.push_back({"_r", false, byte(a + b * g2)});
+    for (const auto& [source, results] :
+         {std::pair{sum, sum_results}, std::pair{call, call_results}, std::pair{product, product_results}})
         for (const char* level : kLevels) {
             expect_pic("PIC16F877", level, source, results);
             for (const char* chip : kSxChips) expect_sx(chip, level, source, results);
@@ -146,34 +158,36 @@ TEST_F(FamiliesRun, WorkCellsInABankAreUsedWithTheirBankSelected) {
 
 // With the helper routines (-md), an interrupt that multiplies comes again and
 // again while main is inside its divisions: the handler keeps main's work
-// cells, so every quotient comes out right. The SX model takes an interrupt
+// cells, so every quotient comes out right, also when it leaves through a
+// return that a skip guards. The SX model takes an interrupt
 // every few dozen instructions; the PIC16F877 runs the same program with a
 // fast TMR0 interrupt in gpsim.
 TEST_F(FamiliesRun, AnInterruptThatMultipliesLeavesMainsDivisionsRight) {
     ZEK_REQUIRE_GPUTILS();
     const std::string program = R"(char ia, ib, n, busy, p;
-int w, d, q, sq, ip, icount, hits;
+int w, d, q, sq, ip, icount, hits, idle;
 
 void interrupt(void)
 {
 @ACK@
     icount = icount + 1;
-    if (busy) hits = hits + 1;
     p = ia * ib;
     ip = ip + p;
-    if (ia & 2) {
-        ia = ia + 3;
-        ib = ib + 5;
-        return;
-    }
     ia = ia + 3;
     ib = ib + 5;
+    if (busy) hits = hits + 1;
+    if (ia & 2) {
+        ip = ip + 0;
+        return;
+    }
+    if (busy) return;
+    idle = idle + 1;
 }
 
 void main(void)
 {
     ia = 7; ib = 11; w = 50000; d = 7;
-    sq = 0; ip = 0; icount = 0; hits = 0; busy = 0;
+    sq = 0; ip = 0; icount = 0; hits = 0; idle = 0; busy = 0;
 @START@
     for (n = 0; n < 40; n++) {
         busy = 1;
@@ -242,6 +256,7 @@ end_of_test
             }
             EXPECT_EQ(value("_sq", true), quotients);
             EXPECT_GT(value("_hits", true), 0u);
+            EXPECT_GT(value("_idle", true), 0u);
             EXPECT_EQ(value("_ip", true), handler_sum(value("_icount", true)));
         }
     }
