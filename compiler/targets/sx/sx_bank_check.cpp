@@ -26,7 +26,7 @@ const char* const RETURNS[] = {"ret", "retp", "reti", "retiw", "retw"};
 const char* const REGISTER_MNEMONICS[] = {"mov", "movsz", "add",   "sub",   "and", "or", "xor",  "clr",  "inc", "dec",
                                           "incsz", "decsz", "rl", "rr", "swap", "not", "setb", "clrb", "test", "sb",
                                           "snb"};
-// Every other native instruction: a path goes on through it.
+// The other native instructions.
 const char* const OTHER_MNEMONICS[] = {"jmp", "call", "bank", "page", "nop", "sleep", "clrwdt", "iread", "ret",
                                        "retp", "reti", "retiw", "retw", "sc", "snc", "sz", "snz", "skip", "mode"};
 
