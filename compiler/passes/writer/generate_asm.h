@@ -75,8 +75,12 @@ void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompi
 void settle_bank_lines(CAsmLineList& file, CCompiler& compiler);
 // SX: a temporary that found no room in the global registers lives in a
 // bank; every instruction that names it gets its bank line first (before the
-// skip that guards it), which settle_bank_lines then makes a bank select.
+// skip that guards it) unless that bank is selected there, and the code after
+// it gets its own bank back. No bank is taken as selected at a label (a
+// function's entry among them), after a call or after a write to FSR.
 void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler);
+// An SX instruction line that skips the next one.
+bool is_sx_skip(const char* line);
 // Jumps to a compiler label ("label_" and digits) that stands alone on its
 // line and is followed by a jump to another such label go there directly;
 // chains are followed to their end. family: the target family.

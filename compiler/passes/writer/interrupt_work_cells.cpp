@@ -8,10 +8,15 @@
 #include "compiler/codegen/muldiv/helper_routines.h"
 #include "compiler/codegen/muldiv/muldiv_lines.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/passes/calltree/function_code.h"
+#include "compiler/passes/writer/generate_asm.h"
 
 namespace {
+
+// The interrupt function's label line.
+const char INTERRUPT_LABEL[] = "_interrupt";
 
 // Lines kept in order, each with its line end, for inserting into a list
 // later.
@@ -75,7 +80,16 @@ void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_c
     std::vector<std::string> restore_context;
     if (CLineArrayPtr lines = emitters.emit_save_context()) save_context = lines->lines();
     if (CLineArrayPtr lines = emitters.emit_restore_context()) restore_context = lines->lines();
-    if (save_context.empty() || restore_context.empty()) return;
+    if (save_context.empty() || restore_context.empty()) {
+        // The SX keeps W, STATUS and FSR itself when the interrupt comes, and
+        // its return from the interrupt brings them back: the cells are kept
+        // from the function's label on and come back before each return.
+        if (current_chip().family != FAMILY_SX) return;
+        std::string return_line;
+        control_flow.line_return(return_line, 1);
+        save_context = {std::string(INTERRUPT_LABEL)};
+        restore_context = {return_line + "\r\n"};
+    }
 
     CListNode* saved = nullptr;
     for (CListNode* n = next_node(&interrupt_code); n && !saved; n = next_node(n))
@@ -104,11 +118,26 @@ void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_c
     }
 
     // Every restore after the save: the one of each return statement and the
-    // one at the end of the function.
+    // one at the end of the function. A return that a skip guards (the SX's
+    // one-line "reti") jumps to a restore of its own behind the function's
+    // code instead, as the skip passes over one instruction only.
+    std::vector<std::string> guarded_restores;
     CListNode* before = insert_lines_after(interrupt_code, save_lines.lines(), saved);
-    for (CListNode* n = next_node(before); n; before = n, n = next_node(n))
-        if (starts_sequence(n, restore_context)) {
-            insert_lines_after(interrupt_code, restore_lines.lines(), before);
-            n = sequence_end(n, restore_context.size());
+    for (CListNode* n = next_node(before); n; before = n, n = next_node(n)) {
+        if (!starts_sequence(n, restore_context)) continue;
+        if (is_sx_skip(CAsmLineList::line_text(before))) {
+            const std::string label = target_new_label();
+            interrupt_code.set_line(n, "\tjmp " + label + "\r\n");
+            guarded_restores.push_back(label + "\r\n");
+            guarded_restores.insert(guarded_restores.end(), restore_lines.lines().begin(), restore_lines.lines().end());
+            guarded_restores.insert(guarded_restores.end(), restore_context.begin(), restore_context.end());
+            continue;
         }
+        insert_lines_after(interrupt_code, restore_lines.lines(), before);
+        n = sequence_end(n, restore_context.size());
+    }
+    if (guarded_restores.empty()) return;
+    CListNode* last = next_node(&interrupt_code);
+    while (next_node(last)) last = next_node(last);
+    insert_lines_after(interrupt_code, guarded_restores, last);
 }

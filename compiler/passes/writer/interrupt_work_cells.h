@@ -16,6 +16,8 @@ bool interrupt_reaches_helper_routine(const CFunctionCodeList& records);
 // target's context save its value goes to its save cell (made as a global
 // variable, like the work cells), and before each context restore it comes
 // back. The lines are the target's loads and stores of W, which the context
-// save has already kept. Nothing when the code holds no context save (switch
-// -nsc, or a chip without RAM shared by its banks) or no work cell exists.
+// save has already kept. On the SX, which keeps W, STATUS and FSR itself, the
+// cells are saved right after the function's label and come back before each
+// "reti". Nothing when the code holds no context save (switch -nsc, or a PIC
+// without RAM shared by its banks) or no work cell exists.
 void save_work_cells_in_interrupt(CCompiler& compiler, CAsmLineList& interrupt_code);

@@ -8,6 +8,7 @@
 #include "compiler/devices/rammap.h"
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -142,7 +143,8 @@ std::string temporary_named(const char* line) {
     return {};
 }
 
-// An SX instruction that skips the next one.
+}  // namespace
+
 bool is_sx_skip(const char* line) {
     if (!line || (line[0] != '\t' && line[0] != ' ')) return false;
     while (*line == '\t' || *line == ' ') ++line;
@@ -150,8 +152,6 @@ bool is_sx_skip(const char* line) {
         if (starts_with(line, skip) && is_blank_or_control(line[std::strlen(skip)])) return true;
     return false;
 }
-
-}  // namespace
 
 void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
     CTargetLayout* target = compiler.target();
@@ -182,15 +182,21 @@ void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
                 selected = select;
                 if (!known.empty() && known != select) restore = known;
             } else if (!banked && !restore.empty() && !guard) {
-                // The code after the temporary's line finds its bank again.
-                file.insert_line_after(restore + CRLF, before);
+                // The code after the temporary's line finds its bank again;
+                // a temporary's bank line that a skip here needs goes after it.
+                before = file.insert_line_after(restore + CRLF, before);
                 selected.clear();
                 restore.clear();
             }
         }
-        // A label may be reached, and a call returns, with another bank.
-        if (!instruction && line && line[0] != ';' && line[0] != '\0') selected.clear();
-        if (instruction && starts_with(line, "\tcall")) selected.clear();
+        // A label may be reached, and a call returns, with any bank; so does
+        // code after a write to FSR, which holds the bank bits.
+        const bool label = !instruction && line && line[0] != ';' && line[0] != '\0';
+        if (label || (instruction && (starts_with(line, "\tcall") || asm_text::names_fsr_or_indf(asm_text::skip_blanks(line))))) {
+            known.clear();
+            selected.clear();
+            restore.clear();
+        }
         if (instruction) {
             const bool skip = is_sx_skip(line);
             before_guard = skip ? before : nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/options/options.h"
@@ -14,6 +15,7 @@
 #include "compiler/devices/program_memory.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
+#include "compiler/targets/sx/sx_bank_check.h"
 #include "compiler/targets/sx/sx_native_check.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 
@@ -23,6 +25,8 @@ namespace {
 
 // The SX program memory the page fixer is built for, in words.
 constexpr std::uint16_t SX_PROGRAM_WORDS = 8192;
+// The bank faults a compile lists before it stops listing them.
+constexpr std::size_t MAX_BANK_FAULTS_SHOWN = 10;
 // Page passes before the pages are taken not to settle.
 constexpr int MAX_PAGE_PASSES = 8;
 // The longest bank operand that can be a bank number.
@@ -76,6 +80,7 @@ private:
     bool check_program_size();
     void fix_pages();
     void check_timing();
+    void check_banks();
 
     CAsmFileLines& m_file;
     const CCompileOptions& m_options;
@@ -222,6 +227,17 @@ void CSXPostPass::check_timing() {
     }
 }
 
+void CSXPostPass::check_banks() {
+    const std::vector<CSXBankFault> faults = sx_bank_faults(m_file);
+    if (faults.empty()) return;
+    // Code that works on a register of another bank than the one selected
+    // writes over other variables: the compile fails rather than leave it.
+    report_internal_error(-1, sx_bank_fault_message(faults.front()).c_str());
+    for (std::size_t n = 1; n < faults.size() && n < MAX_BANK_FAULTS_SHOWN; ++n)
+        report_error(-1, sx_bank_fault_message(faults[n]).c_str());
+    report_state().had_errors = 1;
+}
+
 void CSXPostPass::run() {
     split_labels();
     drop_jump_to_start();
@@ -237,6 +253,7 @@ void CSXPostPass::run() {
     if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
+    check_banks();
 }
 
 }  // namespace

@@ -96,6 +96,172 @@ TEST_F(FamiliesRun, SxTemporariesBeyondTheGlobalRegistersSelectTheirBank) {
         }
 }
 
+// Sixteen globals fill bank 0 behind the work cells, and the statement needs
+// more work cells than the global registers hold: the carry steps and the
+// multiply loop on the cells in bank 0 run with bank 0 selected, so the
+// operands in bank 1 and the globals of bank 0 keep their values. A called
+// function whose work cells follow its caller's (it is called inside the
+// expression) selects their bank itself: the call arrives with the bank of the
+// caller's last store selected; so does one whose 8-bit products have their
+// operands in bank 1.
+TEST_F(FamiliesRun, WorkCellsInABankAreUsedWithTheirBankSelected) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string globals = "char ";
+    std::string clear;
+    Results zeros;
+    for (int n = 0; n < 16; ++n) {
+        const std::string name = std::string("p") + "0123456789abcdef"[n];
+        globals += name + (n < 15 ? ", " : ";\n");
+        clear += " " + name + " = 0;";
+        zeros.push_back({"_" + name, false, 0});
+    }
+    globals += "char r, a, b, c, d, e, t1, t2;\n";
+    const unsigned a = 201, b = 34, c = 165, d = 99, e = 212;
+    const auto byte = [](unsigned v) { return v & 0xFFu; };
+    const std::string inputs = "\n a = 201; b = 34; c = 165; d = 99; e = 212;\n";
+    const std::string sum = globals + main_with(clear + inputs +
+                                                " r = a + (b * (c + ((c + (d >> 5)) * ((c ^ e) + (a >> 1)))));\n");
+    Results sum_results = zeros;
+    sum_results.push_back({"_r", false, byte(a + b * byte(c + byte(c + (d >> 5)) * byte((c ^ e) + (a >> 1))))});
+    ASSERT_EQ(sum_results.back().value, 67u);
+    for (const auto& [name, value] : {std::pair{"_a", a}, std::pair{"_b", b}, std::pair{"_c", c}, std::pair{"_d", d},
+                                      std::pair{"_e", e}})
+        sum_results.push_back({name, false, value});
+
+    const std::string call = globals + "char f(char v)\n{\n t1 = p0 % 16;\n t2 = v + t1;\n return t2;\n}\n" +
+                             main_with(clear + "\n p0 = 0x37;" + inputs +
+                                       " r = a + (b * (c + ((c + (d >> 5)) * ((c ^ e) + f(a)))));\n p1 = 3;\n");
+    const unsigned t1 = 0x37 % 16, t2 = byte(a + t1);
+    Results call_results = zeros;
+    call_results[0].value = 0x37;
+    call_results[1].value = 3;
+    call_results.push_back({"_t1", false, t1});
+    call_results.push_back({"_t2", false, t2});
+    call_results.push_back({"_r", false, byte(a + b * byte(c + byte(c + (d >> 5)) * byte((c ^ e) + t2)))});
+    // 8-bit products inside a called function whose operands are in bank 1.
+    const std::string product =
+        globals + "char g(char u, char v)\n{\n t1 = u * v;\n t2 = (u + 3) * (v ^ 5) + t1 * u;\n return t2 + p2;\n}\n" +
+        main_with(clear + inputs + " r = a + b * g(b, c);\n p3 = 9;\n");
+    const unsigned g1 = byte(b * c), g2 = byte(byte((b + 3) * (c ^ 5)) + byte(g1 * b));
+    Results product_results = zeros;
+    product_results[3].value = 9;
+    product_results.push_back({"_t1", false, g1});
+    product_results.push_back({"_t2", false, g2});
+    product_results.push_back({"_r", false, byte(a + b * g2)});
+    for (const auto& [source, results] :
+         {std::pair{sum, sum_results}, std::pair{call, call_results}, std::pair{product, product_results}})
+        for (const char* level : kLevels) {
+            expect_pic("PIC16F877", level, source, results);
+            for (const char* chip : kSxChips) expect_sx(chip, level, source, results);
+        }
+}
+
+// With the helper routines (-md), an interrupt that multiplies comes again and
+// again while main is inside its divisions: the handler keeps main's work
+// cells, so every quotient comes out right, also when it leaves through a
+// return that a skip guards. The SX model takes an interrupt
+// every few dozen instructions; the PIC16F877 runs the same program with a
+// fast TMR0 interrupt in gpsim.
+TEST_F(FamiliesRun, AnInterruptThatMultipliesLeavesMainsDivisionsRight) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string program = R"(char ia, ib, n, busy, p;
+int w, d, q, sq, ip, icount, hits, idle;
+
+void interrupt(void)
+{
+@ACK@
+    icount = icount + 1;
+    p = ia * ib;
+    ip = ip + p;
+    ia = ia + 3;
+    ib = ib + 5;
+    if (busy) hits = hits + 1;
+    if (ia & 2) {
+        ip = ip + 0;
+        return;
+    }
+    if (busy) return;
+    idle = idle + 1;
+}
+
+void main(void)
+{
+    ia = 7; ib = 11; w = 50000; d = 7;
+    sq = 0; ip = 0; icount = 0; hits = 0; idle = 0; busy = 0;
+@START@
+    for (n = 0; n < 40; n++) {
+        busy = 1;
+        q = w / d;
+        busy = 0;
+        sq = sq + q;
+    }
+@STOP@
+asm: {
+end_of_test
+}
+    while (1) ;
+}
+)";
+    const auto with = [&](const std::string& ack, const std::string& start, const std::string& stop) {
+        std::string s = program;
+        for (const auto& [mark, text] : {std::pair{"@ACK@", ack}, std::pair{"@START@", start}, std::pair{"@STOP@", stop}})
+            s.replace(s.find(mark), std::string(mark).size(), text);
+        return s;
+    };
+    // What the handler's sum must be after the given number of interrupts.
+    const auto handler_sum = [](unsigned interrupts) {
+        unsigned ia = 7, ib = 11, sum = 0;
+        for (unsigned k = 0; k < interrupts; ++k) {
+            sum = (sum + ((ia * ib) & 0xFFu)) & 0xFFFFu;
+            ia = (ia + 3) & 0xFFu;
+            ib = (ib + 5) & 0xFFu;
+        }
+        return sum;
+    };
+    const unsigned quotients = (40u * (50000u / 7u)) & 0xFFFFu;
+    // The model's interrupts start once main has set the globals.
+    const std::string sx = with("", "asm: {\ninterrupts_on\n}", "");
+    const std::string pic = with("    INTCON = INTCON & 0xFB;",
+                                 "    asm {\n        bsf STATUS, RP0\n        movlw 0xC1\n        movwf OPTION_REG\n"
+                                 "        bcf STATUS, RP0\n    }\n    TMR0 = 0;\n    INTCON = 0xA0;",
+                                 "    INTCON = 0;");
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        {
+            SCOPED_TRACE("PIC16F877");
+            zek_test::RunOptions options;
+            options.max_cycles = 3000000;
+            const zek_test::RunResult run = zek_test::compile_and_run(
+                "PIC16F877", pic, {level, "-md"}, {{"_sq", 2}, {"_ip", 2}, {"_icount", 2}, {"_hits", 2}}, options);
+            ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
+            EXPECT_EQ(run["_sq"], quotients);
+            EXPECT_GT(run["_hits"], 0u);
+            EXPECT_EQ(run["_ip"], handler_sum(run["_icount"]));
+        }
+        for (const char* chip : kSxChips) {
+            SCOPED_TRACE(chip);
+            ASSERT_TRUE(compile_and_load(std::string(level) + " -md", sx, chip));
+            ASSERT_TRUE(run_to("interrupts_on"));
+            const unsigned stop = static_cast<unsigned>(m_labels.at("end_of_test"));
+            for (unsigned k = 0; m_model->pc() != stop; ++k) {
+                // Main runs a few dozen instructions, then the handler runs
+                // to its return.
+                const auto main_part = m_model->run(20 + (k * 7) % 41, stop);
+                ASSERT_TRUE(main_part.reached || main_part.stop == zek_test::SxModel::Stop::Steps) << main_part.error;
+                if (main_part.reached) break;
+                ASSERT_LT(k, 100000u);
+                const long back = static_cast<long>(m_model->pc());
+                m_model->interrupt();
+                ASSERT_TRUE(m_model->run(5000, back).reached) << "the handler did not return";
+            }
+            EXPECT_EQ(value("_sq", true), quotients);
+            EXPECT_GT(value("_hits", true), 0u);
+            EXPECT_GT(value("_idle", true), 0u);
+            EXPECT_EQ(value("_ip", true), handler_sum(value("_icount", true)));
+        }
+    }
+}
+
 // Expressions with many temporaries give on the SX chips what they give on
 // the PIC16F877.
 TEST_F(FamiliesRun, ExpressionsWithManyTemporariesAgreeAcrossFamilies) {
