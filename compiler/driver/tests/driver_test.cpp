@@ -312,7 +312,10 @@ TEST_F(CompileCommandLine, RefusedCommandLinesFailWithTheirMessage) {
 TEST_F(CompileCommandLine, UnwritableErrorFileStillFails) {
     EXPECT_EQ(compile_command_line("-PPIC16F84 -onowhere/prog.asm missing.c"), 1);
     ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages()[0], "Can not create error file 'nowhere/prog.err'");
+    // With the system's reason, and then what the file would have said.
+    EXPECT_EQ(messages()[0], "Can not create error file 'nowhere/prog.err': No such file or directory");
+    ASSERT_GE(messages().size(), 2u);
+    EXPECT_NE(messages()[1].find("missing.c"), std::string::npos) << messages()[1];
 }
 
 TEST_F(CompileCommandLine, LibraryOutputThatIsAnInputIsRefusedBeforeAnythingIsDeleted) {
