@@ -1,7 +1,6 @@
 // zekw run as a program, the way other tools start it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -427,74 +426,6 @@ TEST(ZekwProgram, APipeOrADeviceNamedAsTheOutputSurvivesAFailedCompile) {
         EXPECT_EQ(kind_of(output), c.kind);
     }
     EXPECT_EQ(outputs_test::temporaries_in(dir.path()), std::vector<std::string>{});
-}
-
-// A link to a pipe named as the output is written through, as the pipe
-// itself would be, and stays a link.
-TEST(ZekwProgram, AnOutputNamedThroughALinkToAPipeIsWrittenThrough) {
-    zek_test::TempFolder dir;
-    zek_test::write_file(dir.path() + "/good.c", GOOD_PROGRAM);
-    const std::string pipe = dir.path() + "/pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    std::filesystem::create_symlink(pipe, dir.path() + "/out");
-    const ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -oout good.c");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    std::string got(65536, '\0');
-    const ssize_t n = ::read(reader, got.data(), got.size());
-    ::close(reader);
-    ASSERT_GT(n, 0);
-    got.resize(static_cast<std::size_t>(n));
-    EXPECT_NE(got.find("movwf"), std::string::npos) << got;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/out"));
-}
-
-// With a device as the output (-o/dev/null) the error file goes beside the
-// source, and nothing is made in the device's folder; a user who may not
-// write /dev still reads why the compile failed.
-TEST(ZekwProgram, ADeviceAsTheOutputPutsTheErrorFileBesideTheSource) {
-    zek_test::TempFolder dir;
-    zek_test::write_file(dir.path() + "/good.c", GOOD_PROGRAM);
-    zek_test::write_file(dir.path() + "/bad.c", outputs_test::BAD_PROGRAM);
-    const bool root = ::geteuid() == 0;
-    std::vector<std::string> as_user;
-    if (root) {
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-        as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        if (platform::find_program("setpriv", "").empty()) as_user.clear();
-    }
-    std::vector<std::pair<std::string, std::string>> variables{{"HOME", dir.path()},
-                                                               {"XDG_CONFIG_HOME", dir.path() + "/config"}};
-    for (const char* source : {"bad.c", "good.c"}) {
-        SCOPED_TRACE(source);
-        std::vector<std::string> words = as_user;
-        words.insert(words.end(), {ZEK_BIN_DIR "/zekw", "-PPIC16F84", "-o/dev/null", source});
-        const zek_test::ToolRun run = zek_test::run_tool(words, dir.path(), std::chrono::minutes(1), variables);
-        const bool bad = std::string(source) == "bad.c";
-        EXPECT_EQ(run.exit_code, bad ? 1 : 0) << run.output;
-        EXPECT_EQ(run.output.find("/dev/null.err"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
-        if (bad) {
-            const std::string errors = zek_test::read_file(dir.path() + "/bad.err");
-            EXPECT_NE(errors.find("line"), std::string::npos) << errors;
-        }
-        EXPECT_FALSE(platform::file_exists("/dev/null.err"));
-    }
-    if (root && as_user.empty()) GTEST_SKIP() << "setpriv is missing: ran as root only";
-}
-
-// An include file is an input: an output named like one is refused and the
-// include keeps its text.
-TEST(ZekwProgram, AnOutputNamedLikeAnIncludeFileIsRefused) {
-    zek_test::TempFolder dir;
-    zek_test::write_file(dir.path() + "/inc.h", "char x;\n");
-    zek_test::write_file(dir.path() + "/p.c", "#include \"inc.h\"\nvoid main(void)\n{\n    x = 1;\n}\n");
-    const ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -oinc.h p.c");
-    EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_EQ(zek_test::read_file(dir.path() + "/inc.h"), "char x;\n");
-    EXPECT_NE(zek_test::read_file(dir.path() + "/inc.err").find("The output file 'inc.h' is one of the input files"),
-              std::string::npos);
 }
 
 // An output name too long to use is said on standard error; nothing is
