@@ -45,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // document inside the product's folder and no word read as an option.
             if (command.empty() || command[0] != "/opt/tessarin") std::abort();
             const std::string& path = command.back();
-            if (path.compare(0, 10, "/opt/docs/") != 0 || path.find("..") != std::string::npos ||
-                path.find('/', 10) != std::string::npos)
-                std::abort();
+            const std::string name = path.compare(0, 10, "/opt/docs/") == 0 ? path.substr(10) : "/";
+            if (name.find('/') != std::string::npos || name == "." || name == "..") std::abort();
             for (std::size_t i = 1; i < command.size(); ++i)
                 if (!command[i].empty() && command[i][0] == '-' && !(i == 1 && command[i] == "-c")) std::abort();
             return true;
