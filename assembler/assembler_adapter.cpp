@@ -7,7 +7,12 @@
 #include "platform/file.h"
 #include "platform/process.h"
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdint>
 #include <ostream>
+#include <utility>
 
 namespace assembler {
 
@@ -23,6 +28,12 @@ std::string without_extension(const std::string& path) {
     CStr s(path.c_str());
     strip_extension(s);
     return s.c_str();
+}
+
+// The system's reason for the last failed file operation, as ": reason".
+std::string reason_of_failure() {
+    const std::string problem = platform::last_file_problem();
+    return problem.empty() ? std::string() : ": " + problem;
 }
 
 CAssemblerEnd end_of(const platform::ProcessResult& run, int timeout_ms) {
@@ -48,16 +59,6 @@ CAssemblerEnd end_of(const platform::ProcessResult& run, int timeout_ms) {
     return end;
 }
 
-// Copies a file gpasm wrote to its final place; false when it was written
-// but could not be copied.
-bool deliver(const std::string& from, const std::string& to, CErrorFileBuilder& builder, const char* what) {
-    std::string data;
-    if (!platform::read_whole_file(from, data)) return false;
-    if (platform::write_output_file(to, data)) return true;
-    builder.add_error(std::string("Can not write the ") + what + " file '" + to + "'");
-    return false;
-}
-
 // The HEX files gpasm writes (one, or the low and high bytes apart for
 // INHX8S), and where they go beside the source.
 struct HexFile {
@@ -65,6 +66,9 @@ struct HexFile {
     const char* extension;
 };
 constexpr HexFile HEX_FILES[] = {{"hex", ".HEX"}, {"hxl", ".HXL"}, {"hxh", ".HXH"}};
+
+// The largest source the adapter assembles, as the compiler bounds its own.
+constexpr std::int64_t MAX_SOURCE_BYTES = 4 * 1024 * 1024;
 
 class TemporaryFolder {
 public:
@@ -80,10 +84,45 @@ private:
     std::string m_path;
 };
 
-void assemble(const CAssemblerRequest& request, const std::string& source, const std::string& base,
-              const CAdapterSetting& setting, CErrorFileBuilder& builder, std::string& listing) {
-    if (!platform::file_exists(source)) {
+// A HEX file is whole when its last record is the end record.
+bool hex_is_whole(const std::string& text) {
+    std::size_t end = text.find_last_not_of("\r\n \t\f");
+    if (end == std::string::npos) return false;
+    const std::size_t start = text.find_last_of('\n', end);
+    std::string last = text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return last == ":00000001FF";
+}
+
+// A listing is whole when its closing counts are there.
+bool listing_is_whole(const std::string& text) {
+    const std::size_t errors = text.rfind("\nErrors   :");
+    return errors != std::string::npos && text.find("\nMessages :", errors) != std::string::npos;
+}
+
+// What one run of gpasm left: its listing and HEX files, read back whole.
+struct Assembly {
+    bool ran = false;        // gpasm ran and ended by itself
+    bool succeeded = false;  // ... with exit code 0 and every output whole
+    bool cut = false;        // an output was cut short (a file size limit, a full disk)
+    std::string listing;
+    std::vector<std::pair<const HexFile*, std::string>> hex_files;
+};
+
+void assemble(const CAssemblerRequest& request, const std::string& source, const CAdapterSetting& setting,
+              CErrorFileBuilder& builder, Assembly& assembly) {
+    std::string text;
+    switch (platform::read_regular_file(source, text, MAX_SOURCE_BYTES)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::TooLarge:
+        builder.add_error("The source file '" + source + "' is larger than 4 MiB");
+        return;
+    case platform::ReadResult::Missing:
         builder.add_error("Can not open source file '" + source + "'");
+        return;
+    case platform::ReadResult::NotRegular:
+    case platform::ReadResult::Failed:
+        builder.add_error("Can not open source file '" + source + "'" + reason_of_failure());
         return;
     }
     TemporaryFolder work;
@@ -105,12 +144,31 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     std::string messages;
     platform::read_whole_file(options.output_file, messages);
     const CAssemblerEnd end = end_of(run, setting.timeout_ms);
-    convert_gpasm_output(messages, end, run.program.empty() ? GPASM_PROGRAM : run.program, options.folder, builder);
-    if (end.kind == CAssemblerEnd::Kind::Exited && end.exit_code == 0)
-        for (const HexFile& hex : HEX_FILES)
-            if (platform::file_exists(work.path() + "/out." + hex.gpasm_extension))
-                deliver(work.path() + "/out." + hex.gpasm_extension, base + hex.extension, builder, "HEX");
-    platform::read_whole_file(work.path() + "/out.lst", listing);
+    const std::string program = run.program.empty() ? GPASM_PROGRAM : run.program;
+    convert_gpasm_output(messages, end, program, options.folder, builder);
+    assembly.ran = end.kind == CAssemblerEnd::Kind::Exited;
+    // Ended by the file size limit: its files are cut wherever it was.
+    assembly.cut = run.outcome == platform::ProcessResult::Outcome::Signalled && run.signal == SIGXFSZ;
+    const bool listed = platform::read_whole_file(work.path() + "/out.lst", assembly.listing);
+    if (!assembly.ran || end.exit_code != 0) return;
+    // gpasm may end with 0 after writes that failed (a full disk): what it
+    // wrote is checked before it takes the place of an earlier run's files.
+    if (request.listing_file.enabled && listed && !listing_is_whole(assembly.listing)) {
+        builder.add_error("The assembler " + program + " wrote a listing that is cut short");
+        assembly.cut = true;
+    }
+    for (const HexFile& hex : HEX_FILES) {
+        const std::string written = work.path() + "/out." + hex.gpasm_extension;
+        if (!platform::file_exists(written)) continue;
+        std::string data;
+        if (!platform::read_whole_file(written, data) || !hex_is_whole(data)) {
+            builder.add_error(std::string("The assembler ") + program + " wrote a HEX file that is cut short");
+            assembly.cut = true;
+            continue;
+        }
+        assembly.hex_files.emplace_back(&hex, std::move(data));
+    }
+    assembly.succeeded = !assembly.cut && !builder.has_errors();
 }
 
 }  // namespace
@@ -154,30 +212,56 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
             builder.add_error("The output file '" + output + "' is the source file itself");
             clash = true;
         }
-    // A caller decides by these files' presence what to show: none may be left
-    // over from an earlier run.
-    if (!clash)
-        for (const std::string& stale : outputs) platform::remove_file(stale);
-
-    std::string listing;
-    if (builder.lines().empty()) assemble(request, source, base, setting, builder, listing);
-
     if (clash) {
         if (setting.err)
             for (const std::string& line : builder.lines()) *setting.err << line << "\n";
         return 1;
     }
-    if (request.listing_file.enabled) {
-        // Without gpasm's listing the run's errors stand in for it: a caller
-        // shows the error file only beside a listing.
-        if (listing.empty())
-            for (const std::string& line : builder.lines()) listing += line + "\n";
-        if (!platform::write_output_file(listing_path, listing))
-            builder.add_error("Can not write the listing file '" + listing_path + "'");
+
+    Assembly assembly;
+    if (builder.lines().empty()) assemble(request, source, setting, builder, assembly);
+
+    // The earlier run's outputs are replaced only by whole new ones, each
+    // keeping the permissions of the file it replaces. A run that was cut
+    // short (a file size limit, a full disk, a killed assembler) leaves them
+    // all as they were; a run that failed on the source leaves no HEX file,
+    // which a caller would take for this run's.
+    if (!assembly.cut) {
+        if (request.listing_file.enabled) {
+            // Without gpasm's listing the run's errors stand in for it: a caller
+            // shows the error file only beside a listing.
+            std::string listing = assembly.listing;
+            if (listing.empty())
+                for (const std::string& line : builder.lines()) listing += line + "\n";
+            if (!platform::write_output_file(listing_path, listing)) {
+                builder.add_error("Can not write the listing file '" + listing_path + "'" + reason_of_failure());
+                assembly.succeeded = false;
+            }
+        } else {
+            platform::remove_file(listing_path);
+        }
+        for (const HexFile& hex : HEX_FILES) {
+            const std::string path = base + hex.extension;
+            const auto made = std::find_if(assembly.hex_files.begin(), assembly.hex_files.end(),
+                                           [&](const auto& file) { return file.first == &hex; });
+            if (assembly.succeeded && made != assembly.hex_files.end()) {
+                if (!platform::write_output_file(path, made->second)) {
+                    builder.add_error("Can not write the HEX file '" + path + "'" + reason_of_failure());
+                    assembly.succeeded = false;
+                }
+            } else if (!assembly.succeeded || made == assembly.hex_files.end()) {
+                platform::remove_file(path);
+            }
+        }
     }
     bool written = true;
-    if (request.error_file.enabled) written = platform::write_output_file(error_path, builder.text());
-    if (!written && setting.err) *setting.err << "Can not write the error file '" << error_path << "'\n";
+    if (request.error_file.enabled) {
+        written = platform::write_output_file(error_path, builder.text());
+        if (!written && setting.err)
+            *setting.err << "Can not write the error file '" << error_path << "'" << reason_of_failure() << "\n";
+    } else if (!assembly.cut) {
+        platform::remove_file(error_path);
+    }
     if (setting.out && !request.quiet)
         for (const std::string& line : builder.lines()) *setting.out << line << "\n";
     if (setting.err && request.quiet && !switches.problems.empty())

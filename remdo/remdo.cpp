@@ -298,6 +298,9 @@ int run_tool(const std::string& tool, const std::string& file, std::string& prob
 
 namespace {
 
+// The largest input read: 4 MiB, as for the compiler's sources.
+constexpr std::int64_t MAX_INPUT_BYTES = 4 * 1024 * 1024;
+
 void banner(std::ostream& out) {
     const std::string dashes = ";" + std::string(65, '-') + "\n";
     out << dashes << ";  remdo: SX assembly for the SX48 and SX52 chips\n" << dashes << "\n";
@@ -341,9 +344,13 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
     std::string text;
-    if (platform::read_regular_file(input_path, text, std::int64_t(1) << 30) != platform::ReadResult::Ok) {
-        err << "ERROR: cannot read the input file \"" << input_path << "\"\n";
+    switch (platform::read_regular_file(input_path, text, MAX_INPUT_BYTES)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::TooLarge:
+        // Bound as the compiler bounds its sources.
+        err << "ERROR: the input file \"" << input_path << "\" is larger than 4 MiB\n";
         return 1;
+    default: err << "ERROR: cannot read the input file \"" << input_path << "\"\n"; return 1;
     }
     const std::vector<std::string> lines = split_lines(text);
     for (std::size_t n = 0; n < lines.size(); n += 100) progress(out, n + 1, lines.size());
@@ -352,7 +359,8 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
     progress(out, lines.size(), lines.size());
     out << "\n";
     if (!platform::write_whole_file(path, result)) {
-        err << "ERROR: cannot write \"" << path << "\"\n";
+        const std::string reason = platform::last_file_problem();
+        err << "ERROR: cannot write \"" << path << "\"" << (reason.empty() ? "" : ": " + reason) << "\n";
         return 1;
     }
     out.flush();

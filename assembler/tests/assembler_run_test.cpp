@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -349,6 +351,75 @@ TEST_F(AssemblerRun, APipeOrADeviceUnderAnOutputsNameSurvivesAFailedRun) {
         ASSERT_EQ(::lstat(in_folder("prog.LST").c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+}
+
+// gpasm run under a file size limit has its writes fail part-way: the run
+// fails and the earlier run's HEX file and listing stay as they were. A run
+// that ends well replaces them, keeping the permissions their owner gave.
+TEST_F(AssemblerRun, ARunCutShortFailsAndKeepsTheEarlierFiles) {
+    const std::string source = in_folder("big.asm");
+    auto program = [](int value) {
+        std::string text = "\torg 0\n";
+        for (int i = 0; i < 1500; ++i) text += "\tmovlw " + std::to_string(value) + "\n";
+        return text + "\tgoto $\n\tend\n";
+    };
+    write_file(source, program(1));
+    ASSERT_EQ(assemble(default_command(), source).exit_code, 0);
+    const std::string hex = read_file(in_folder("big.HEX"));
+    const std::string listing = read_file(in_folder("big.LST"));
+    ASSERT_GT(hex.size(), 8192u);
+    for (const char* name : {"big.HEX", "big.LST", "big.ERR"}) ASSERT_EQ(::chmod(in_folder(name).c_str(), 0600), 0);
+
+    write_file(source, program(2));
+    std::vector<std::string> words = *platform::split_command_line(default_command());
+    words[0] = platform::find_program(words[0], ZEK_BIN_DIR);
+    words.push_back(source);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(in_folder("big.HEX")), hex);
+    EXPECT_EQ(read_file(in_folder("big.LST")), listing);
+    const std::string errors = read_file(in_folder("big.ERR"));
+    EXPECT_NE(errors.find("File size limit exceeded"), std::string::npos) << errors;
+
+    // An assembler that ends well after its writes failed (a full disk) is
+    // caught by its outputs: a HEX file without its end record.
+    fake_gpasm("while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+               "printf ':020000040000FA\\n:04000000053001289E\\n' > \"$out\"; exit 0");
+    EXPECT_EQ(assemble(default_command(), source).exit_code, 1);
+    EXPECT_EQ(read_file(in_folder("big.HEX")), hex);
+    EXPECT_EQ(read_file(in_folder("big.LST")), listing);
+    EXPECT_NE(read_file(in_folder("big.ERR")).find("wrote a HEX file that is cut short"), std::string::npos);
+    ::setenv("PATH", m_old_path.c_str(), 1);
+
+    ASSERT_EQ(assemble(default_command(), source).exit_code, 0);
+    EXPECT_NE(read_file(in_folder("big.HEX")), hex);
+    for (const char* name : {"big.HEX", "big.LST", "big.ERR"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(in_folder(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+}
+
+// A source past the compiler's own bound is refused before gpasm runs.
+TEST_F(AssemblerRun, ASourceOverFourMebibytesIsRefused) {
+    const std::string source = in_folder("huge.asm");
+    write_file(source, std::string(4 * 1024 * 1024 + 1, ';'));
+    EXPECT_EQ(assemble(default_command(), source).exit_code, 1);
+    EXPECT_NE(read_file(in_folder("huge.ERR")).find("' is larger than 4 MiB"), std::string::npos);
+    EXPECT_FALSE(platform::file_exists(in_folder("huge.HEX")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/driver/compile_context.h"
 #include "compiler/frontend/library/library_file.h"
+#include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/preprocessor/condition_stack.h"
 #include "compiler/frontend/preprocessor/define_table.h"
@@ -285,16 +286,27 @@ std::string without_extension(const std::string& path) {
     return s.c_str();
 }
 
+// The error file is named after the output, except when the output is a
+// device or a pipe (-o/dev/null): no file is made in the device's folder,
+// and the error file goes beside the first source, where the user reads it.
+std::string error_file_of(const CCommandLine& cl) {
+    const bool device = platform::file_exists(cl.m_output) && !platform::regular_file_exists(cl.m_output);
+    return without_extension(device ? cl.m_inputs[0] : cl.m_output) + ".err";
+}
+
 bool ends_with_lib(const std::string& name) {
     if (name.size() < 4) return false;
     return compare_prefix_nocase(name.c_str() + name.size() - 4, ".lib", 4) == 0;
 }
 
-// Whether the file is one of the inputs: the same name, or another name of
-// the same file (a link, a path through another folder).
+// Whether the file is one of the inputs, or an include file they read: the
+// same name, or another name of the same file (a link, a path through another
+// folder).
 bool is_an_input(const CCommandLine& cl, const std::string& file) {
     for (const std::string& in : cl.m_inputs)
         if (in == file || platform::same_file(in, file)) return true;
+    for (const std::string& in : lexer_state().included_files)
+        if (platform::output_is_input(file, in)) return true;
     return false;
 }
 
@@ -543,6 +555,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
             report_error(-1, msg);
     };
     ActiveDefineTableScope active_define_table;
+    lexer_state().included_files.clear();
     const int scan = scan_result(cl);
     report_state().error_file.clear();
     // The error file is written whole when the compile ends, however it ends.
@@ -577,7 +590,7 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     }
     // Only the command line writes an error file; the environment's reports
     // go to its Output window.
-    const std::string error_file = command_line ? without_extension(cl.m_output) + ".err" : std::string();
+    const std::string error_file = command_line ? error_file_of(cl) : std::string();
     if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
         error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
         refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output : error_file);
@@ -712,6 +725,12 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     // An SX chip's assembly goes on through the internal assembler to a
     // listing and a HEX file beside it. When the assembler fails, the error
     // file holds each line it refused.
+    // An include file is an input too: an output named like one would
+    // replace the user's text.
+    if (!report_state().had_errors && !failed && is_an_input(cl, cl.m_output)) {
+        report_error(-1, message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
+        failed = 1;
+    }
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options) || report_state().had_errors)
             failed = 1;

@@ -33,10 +33,11 @@ std::string printf_line(const char* fmt, ...) {
     return buf;
 }
 
+// With the system's reason, which the user needs to put it right.
 void tell_error_file_not_created() {
-    platform::message_box(
-        message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str()), {},
-        platform::MessageIcon::Stop);
+    const std::string reason = platform::last_file_problem();
+    const std::string message = message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str());
+    platform::message_box(reason.empty() ? message : message + ": " + reason, {}, platform::MessageIcon::Stop);
 }
 
 // Appends one entry to the error file; false when it could not be written.
@@ -88,7 +89,18 @@ void end_error_file_batch() {
         platform::remove_file(state.error_file);
         return;
     }
-    if (!platform::write_output_file(state.error_file, entries)) tell_error_file_not_created();
+    if (!platform::write_output_file(state.error_file, entries)) {
+        tell_error_file_not_created();
+        // What the file would have said is not lost: each entry is told on
+        // the console (or in a box) instead.
+        std::size_t from = 0;
+        while (from < entries.size()) {
+            std::size_t end = entries.find(CRLF, from);
+            if (end == std::string::npos) end = entries.size();
+            if (end > from) platform::message_box(entries.substr(from, end - from), {}, platform::MessageIcon::Stop);
+            from = end + 2;
+        }
+    }
 }
 
 std::string format_output_window_entry(int line, const char* text, bool in_library) {

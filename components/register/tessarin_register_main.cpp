@@ -9,6 +9,7 @@
 // registration functions or fails to register ends the run with a message
 // naming it and exit code 1.
 #include "components/interface/component.h"
+#include "platform/file.h"
 #include "platform/plugin.h"
 #include "platform/registry.h"
 
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
         }
         const tessarin::HRESULT result = function();
         if (result != tessarin::S_OK) {
-            std::fprintf(stderr, "tessarin_register: %s of \"%s\" failed with 0x%08X (registry file %s)\n", verb,
+            const std::string reason = platform::last_file_problem();
+            std::fprintf(stderr, "tessarin_register: %s of \"%s\" failed with 0x%08X (registry file %s%s%s)\n", verb,
                          name.c_str(), static_cast<unsigned>(result),
-                         platform::registry_file(platform::RegistryRoot::ClassesRoot).c_str());
+                         platform::registry_file(platform::RegistryRoot::ClassesRoot).c_str(),
+                         reason.empty() ? "" : ": ", reason.c_str());
             return 1;
         }
     }

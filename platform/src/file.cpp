@@ -28,6 +28,11 @@ namespace platform {
 
 namespace {
 
+thread_local int t_last_error = 0;
+
+// Keeps errno as the reason of a failure that the caller reports.
+void note_failure() { t_last_error = errno; }
+
 int open_retrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
@@ -60,7 +65,10 @@ std::string random_suffix() {
 // ever. Once open, writes wait as they do on any file.
 int open_in_place(const std::string& path) {
     const int fd = open_retrying(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        note_failure();
+        return -1;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
@@ -153,6 +161,8 @@ unsigned target_mode(const std::string& target) {
 
 }  // namespace
 
+std::string last_file_problem() { return t_last_error == 0 ? std::string() : std::strerror(t_last_error); }
+
 unsigned default_file_mode() {
     // The umask is read from the process's status, which leaves it as it is
     // for the other threads; changing it to read it is the way of last resort.
@@ -180,8 +190,27 @@ int File::open_save(const std::string& path, Saving& saving) {
     saving = {};
     struct stat old_state {};
     const bool exists = ::lstat(path.c_str(), &old_state) == 0;
-    if (exists && S_ISDIR(old_state.st_mode)) return -1;
+    if (exists && S_ISDIR(old_state.st_mode)) {
+        errno = EISDIR;
+        note_failure();
+        return -1;
+    }
     if (exists && !S_ISREG(old_state.st_mode) && !S_ISLNK(old_state.st_mode)) return open_in_place(path);
+    // A link to a device or a pipe (/dev/stdout, /proc/self/fd/1) is written
+    // through, as the device itself would be; a link to anything else is
+    // replaced by the saved file, never followed.
+    struct stat target {};
+    if (exists && S_ISLNK(old_state.st_mode) && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode))
+        return open_in_place(path);
+    // A file its owner made read-only is not replaced behind the owner's back:
+    // a save goes only where the user could write the file itself.
+    if (exists && S_ISREG(old_state.st_mode) &&
+        ((old_state.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
+        if ((old_state.st_mode & 0222) == 0) errno = EACCES;
+        note_failure();
+        return -1;
+    }
     const std::size_t slash = path.rfind('/');
     const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // Cut so that the temporary's name stays within the file system's limit.
@@ -194,14 +223,22 @@ int File::open_save(const std::string& path, Saving& saving) {
         const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            note_failure();
             return -1;
         }
         // Held for as long as the save runs: a save that finds it cannot
         // take it for a stale temporary.
         ::flock(fd, LOCK_EX | LOCK_NB);
-        // A rewrite keeps the permissions of the file it replaces, so a file
-        // made private stays private; a new file gets 0666 less the umask.
-        saving.mode = exists && S_ISREG(old_state.st_mode) ? old_state.st_mode & 07777 : default_file_mode();
+        // A rewrite keeps the permissions, the owner and the group of the
+        // file it replaces, so a file made private stays private; a new file
+        // gets 0666 less the umask.
+        const bool rewrite = exists && S_ISREG(old_state.st_mode);
+        saving.mode = rewrite ? old_state.st_mode & 07777 : default_file_mode();
+        if (rewrite) {
+            saving.keeps_owner = true;
+            saving.owner = old_state.st_uid;
+            saving.group = old_state.st_gid;
+        }
         saving.temporary = temporary;
         saving.folder = prefix.empty() ? "." : prefix;
         saving.replaces = exists;
@@ -213,13 +250,25 @@ int File::open_save(const std::string& path, Saving& saving) {
 bool File::finish_save(int fd, const Saving& saving, bool ok) {
     // A file system that keeps no permissions (some shared mounts) refuses;
     // the file then stays the owner's alone, which loses nothing.
+    // The owner and group stay where the system allows it (a user may give
+    // a file only to a group of his own); the mode is set after them, as a
+    // change of owner clears the set-id bits.
+    if (ok && saving.keeps_owner && ::fchown(fd, saving.owner, saving.group) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), saving.group);
     if (ok) ::fchmod(fd, saving.mode);
-    if (saving.durable) ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    if (saving.durable && ok && ::fsync(fd) != 0) {
+        note_failure();
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        note_failure();
+        ok = false;
+    }
     if (ok && put_in_place(saving.temporary, saving.target, !saving.durable && saving.replaces)) {
         if (saving.durable) sync_folder(saving.folder);
         return true;
     }
+    if (ok) note_failure();
     ::unlink(saving.temporary.c_str());
     return false;
 }
@@ -264,6 +313,7 @@ bool File::open(const std::string& path, Mode mode) {
     do {
         m_fd = ::open(path.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) note_failure();
     if (m_fd >= 0) {
         struct stat st;
         if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) close();
@@ -276,8 +326,9 @@ bool File::close() {
     bool ok = !m_failed;
     if (!m_saving.temporary.empty()) {
         ok = finish_save(m_fd, m_saving, ok);
-    } else {
-        ok = ::close(m_fd) == 0 && ok;
+    } else if (::close(m_fd) != 0) {
+        note_failure();
+        ok = false;
     }
     m_fd = -1;
     m_failed = false;
@@ -307,6 +358,8 @@ std::int64_t File::write(const void* buffer, std::size_t count) {
         ssize_t n = ::write(m_fd, p + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            note_failure();
             m_failed = true;
             return done ? static_cast<std::int64_t>(done) : -1;
         }
@@ -376,6 +429,19 @@ bool same_path(const std::string& a, const std::string& b) {
 
 bool output_is_input(const std::string& output, const std::string& input) {
     return same_path(output, input) || same_file(output, input);
+}
+
+FileIdentity file_identity(const std::string& path) {
+    FileIdentity identity;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return identity;
 }
 
 bool read_whole_file(const std::string& path, std::string& out) {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -131,6 +131,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         return -1;
     }
 
+    const char* program = result.program.c_str();
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -149,30 +150,70 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!options.output_file.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Everything the child needs is made before the fork: between the fork and
+    // the exec only calls that are safe in a copy of a threaded process are made.
+    const char* output = options.output_file.empty() ? nullptr : options.output_file.c_str();
+    const char* folder = options.folder.empty() ? nullptr : options.folder.c_str();
+    // A tool ends with the program that started it however that ends, killed
+    // too. The kernel ties this to the thread that forks, so it is asked for
+    // only from the main thread, which lives as long as the program; a child
+    // left to run on its own is never tied.
+    const bool end_with_parent = grouping != Grouping::OwnSession && ::gettid() == ::getpid();
+    const pid_t parent = ::getpid();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        result.problem = std::strerror(errno);
+        return -1;
     }
-    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (grouping == Grouping::OwnGroup) {
-        // A tool that starts helpers of its own is ended with them.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-    } else if (grouping == Grouping::OwnSession) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        result.problem = std::strerror(errno);
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
     }
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        result.problem = std::strerror(spawned);
+    if (pid == 0) {
+        // The child: the signals' default dispositions and an empty mask,
+        // whatever this program set for itself (an ignored SIGXFSZ would let
+        // a tool's writes past the file size limit fail silently, and the tool
+        // pass a cut file off as whole).
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+            if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &default_action, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (grouping == Grouping::OwnGroup) ::setpgid(0, 0);
+        if (grouping == Grouping::OwnSession) ::setsid();
+        if (end_with_parent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
+        int fail = 0;
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (input < 0 || ::dup2(input, 0) < 0) fail = errno;
+        if (!fail && output) {
+            const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) fail = errno;
+        }
+        if (!fail && folder && ::chdir(folder) != 0) fail = errno;
+        if (!fail) {
+            ::execve(program, args.data(), envp.data());
+            fail = errno;
+        }
+        (void)!::write(report[1], &fail, sizeof fail);
+        ::_exit(127);
+    }
+    // Set on both sides, so that the group exists before anyone ends it.
+    if (grouping == Grouping::OwnGroup) ::setpgid(pid, pid);
+    ::close(report[1]);
+    int child_error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof child_error)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        result.problem = std::strerror(child_error);
         return -1;
     }
     return pid;

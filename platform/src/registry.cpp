@@ -124,6 +124,37 @@ Tree::iterator find_key(Tree& tree, const std::string& path) {
     return std::find_if(tree.begin(), tree.end(), [&](const auto& k) { return lower(k.first) == wanted; });
 }
 
+Values& key_values(Tree& tree, const std::string& path) {
+    auto key = find_key(tree, path);
+    if (key == tree.end()) key = tree.insert(tree.end(), {path, Values{}});
+    return key->second;
+}
+
+Values& set_value(Tree& tree, const std::string& path, const std::string& name, const RegistryValue& value) {
+    Values& values = key_values(tree, path);
+    const std::string wanted = lower(name);
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return lower(v.first) == wanted; });
+    if (it == values.end()) {
+        values.emplace_back(name, value);
+    } else {
+        it->second = value;
+    }
+    return values;
+}
+
+// Takes the key and the keys below it out of the tree; false when there were none.
+bool remove_tree(Tree& tree, const std::string& key) {
+    const std::string wanted = lower(key);
+    const std::string below = wanted + "\\";
+    const auto gone = std::remove_if(tree.begin(), tree.end(), [&](const auto& k) {
+        const std::string name = lower(k.first);
+        return name == wanted || name.compare(0, below.size(), below) == 0;
+    });
+    if (gone == tree.end()) return false;
+    tree.erase(gone, tree.end());
+    return true;
+}
+
 }  // namespace
 
 std::string registry_file(RegistryRoot root) {
@@ -177,18 +208,9 @@ bool RegistryKey::set(const std::string& name, const RegistryValue& value) {
     const RootUpdate update(m_root);
     if (!update.held()) return false;
     Tree tree = load(m_root);
-    auto key = find_key(tree, m_path);
-    if (key == tree.end()) key = tree.insert(tree.end(), {m_path, Values{}});
-    const std::string wanted = lower(name);
-    auto it =
-        std::find_if(key->second.begin(), key->second.end(), [&](const auto& v) { return lower(v.first) == wanted; });
-    if (it == key->second.end()) {
-        key->second.emplace_back(name, value);
-    } else {
-        it->second = value;
-    }
+    Values& values = set_value(tree, m_path, name, value);
     if (!save(m_root, tree)) return false;
-    m_values = key->second;
+    m_values = values;
     return true;
 }
 
@@ -243,15 +265,54 @@ bool registry_delete_tree(RegistryRoot root, const std::string& key) {
     const RootUpdate update(root);
     if (!update.held()) return false;
     Tree tree = load(root);
-    const std::string wanted = lower(key);
-    const std::string below = wanted + "\\";
-    const auto gone = std::remove_if(tree.begin(), tree.end(), [&](const auto& k) {
-        const std::string name = lower(k.first);
-        return name == wanted || name.compare(0, below.size(), below) == 0;
-    });
-    if (gone == tree.end()) return true;
-    tree.erase(gone, tree.end());
-    return save(root, tree);
+    return !remove_tree(tree, key) || save(root, tree);
+}
+
+void RegistryChanges::create_key(const std::string& key) { m_changes.push_back({Change::Kind::CreateKey, key, {}, {}}); }
+
+void RegistryChanges::set_string(const std::string& key, const std::string& name, const std::string& text) {
+    RegistryValue value;
+    value.text = text;
+    m_changes.push_back({Change::Kind::Set, key, name, value});
+}
+
+void RegistryChanges::set_dword(const std::string& key, const std::string& name, std::uint32_t value) {
+    RegistryValue v;
+    v.type = RegistryValue::Type::Dword;
+    v.dword = value;
+    m_changes.push_back({Change::Kind::Set, key, name, v});
+}
+
+void RegistryChanges::delete_tree(const std::string& key) {
+    m_changes.push_back({Change::Kind::DeleteTree, key, {}, {}});
+}
+
+bool RegistryChanges::commit(std::string* problem) {
+    const std::string file = registry_file(m_root);
+    const auto slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0) make_folders(file.substr(0, slash));
+    const UpdateLock lock(file);
+    if (!lock.held()) {
+        if (problem)
+            *problem = lock.problem();
+        else
+            message_box(lock.problem(), {}, MessageIcon::Stop);
+        return false;
+    }
+    Tree tree = load(m_root);
+    for (const Change& change : m_changes) {
+        switch (change.kind) {
+        case Change::Kind::CreateKey: key_values(tree, change.key); break;
+        case Change::Kind::Set: set_value(tree, change.key, change.name, change.value); break;
+        case Change::Kind::DeleteTree: remove_tree(tree, change.key); break;
+        }
+    }
+    if (!save(m_root, tree)) {
+        if (problem) *problem = "cannot write " + file + ": " + last_file_problem();
+        return false;
+    }
+    m_changes.clear();
+    return true;
 }
 
 }  // namespace platform

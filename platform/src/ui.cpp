@@ -2,8 +2,17 @@
 // standard error.
 #include "platform/ui.h"
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -95,28 +104,102 @@ void console_message(const std::string& text, const std::string& caption) {
     std::fflush(stderr);
 }
 
-bool has_display() {
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (const char* platform_name = std::getenv("QT_QPA_PLATFORM")) {
-        const std::string_view qpa = platform_name;
-        if (qpa.rfind("offscreen", 0) == 0 || qpa.rfind("minimal", 0) == 0) return false;
+namespace {
+
+// True when a stream socket at the address accepts a connection within a
+// short time.
+bool accepts_connection(const sockaddr* address, socklen_t length, int family) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    bool connected = ::connect(fd, address, length) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = ::poll(&waiting, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                    error == 0;
     }
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    ::close(fd);
+    return connected;
+}
+
+bool local_socket_answers(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    return accepts_connection(reinterpret_cast<const sockaddr*>(&address), length, AF_UNIX);
+}
+
+// Whether the X server that DISPLAY names ([host]:number[.screen]) answers.
+bool x_display_answers(const std::string& display) {
+    if (!display.empty() && display[0] == '/') return local_socket_answers(display, false);
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return false;
+    const std::string host = display.substr(0, colon);
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 5)
+        return false;
+    if (host.empty() || host == "unix") {
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        return local_socket_answers(path, true) || local_socket_answers(path, false);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+    bool answers = false;
+    for (addrinfo* a = found; a && !answers; a = a->ai_next)
+        answers = accepts_connection(a->ai_addr, a->ai_addrlen, a->ai_family);
+    ::freeaddrinfo(found);
+    return answers;
+}
+
+bool wayland_display_answers(const std::string& display) {
+    if (!display.empty() && display[0] == '/') return local_socket_answers(display, false);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && local_socket_answers(std::string(runtime) + "/" + display, false);
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+bool has_display() {
+    const std::string qpa = variable("QT_QPA_PLATFORM");
+    if (qpa.rfind("offscreen", 0) == 0 || qpa.rfind("minimal", 0) == 0) return false;
+    // A display that is named but not there reaches no one either.
+    return (!variable("WAYLAND_DISPLAY").empty() && wayland_display_answers(variable("WAYLAND_DISPLAY"))) ||
+           (!variable("DISPLAY").empty() && x_display_answers(variable("DISPLAY")));
 }
 
 bool can_open_windows() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
+    // A toolkit platform named for the process that needs no display server
+    // (offscreen, in tests) opens its windows anywhere.
+    const std::string qpa = variable("QT_QPA_PLATFORM");
+    if (!qpa.empty() && qpa.rfind("xcb", 0) != 0 && qpa.rfind("wayland", 0) != 0) return true;
+    // A display that is named but not there would make the toolkit abort.
+    if (!variable("WAYLAND_DISPLAY").empty() && qpa.rfind("xcb", 0) != 0 &&
+        wayland_display_answers(variable("WAYLAND_DISPLAY")))
+        return true;
+    return !variable("DISPLAY").empty() && qpa.rfind("wayland", 0) != 0 && x_display_answers(variable("DISPLAY"));
 }
 
 std::string no_display_message(const std::string& program, const std::string& what) {
-    return program + ": " + what + " needs a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty())
+        return program + ": " + what + " needs a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    std::string named;
+    if (!variable("DISPLAY").empty()) named = "DISPLAY \"" + variable("DISPLAY") + "\"";
+    if (!variable("WAYLAND_DISPLAY").empty())
+        named += (named.empty() ? "" : " and ") + std::string("WAYLAND_DISPLAY \"") + variable("WAYLAND_DISPLAY") + "\"";
+    return program + ": " + what + " needs a display (" + named + " cannot be reached)";
 }
 
 }  // namespace platform

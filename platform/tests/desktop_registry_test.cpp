@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,3 +111,136 @@ TEST(Desktop, PrivateFilesAndDetachedStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group of eighteen values of one key, all set to the same number.
+void commit_group(unsigned number) {
+    platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
+    for (int i = 0; i < 18; ++i)
+        changes.set_dword("Software\\Group", "value" + std::to_string(i), number);
+    changes.set_string("Software\\Group", "text", std::to_string(number));
+    if (!changes.commit()) std::abort();
+}
+
+// The group as the file holds it: every value the same number, or no key at
+// all; a mixture or a part of a group fails.
+::testing::AssertionResult group_is_whole() {
+    platform::RegistryKey key;
+    if (!key.open(platform::RegistryRoot::CurrentUser, "Software\\Group")) return ::testing::AssertionSuccess();
+    if (key.values().size() != 19) return ::testing::AssertionFailure() << key.values().size() << " values";
+    const std::uint32_t first = key.values().front().second.dword;
+    for (const auto& [name, value] : key.values())
+        if (name != "text" ? value.dword != first : value.text != std::to_string(first))
+            return ::testing::AssertionFailure() << name << " differs from value0 " << first;
+    return ::testing::AssertionSuccess();
+}
+
+class RegistryGroup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = platform::make_temporary_folder("registry_group");
+        ASSERT_FALSE(m_folder.empty());
+        ::setenv("ZEK_REGISTRY_USER", (m_folder + "/hkcu.txt").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZEK_REGISTRY_USER");
+        platform::remove_folder_tree(m_folder);
+    }
+    std::string m_folder;
+};
+
+}  // namespace
+
+TEST_F(RegistryGroup, AGroupIsAppliedInOrderBySaveAtTheCommit) {
+    using platform::RegistryRoot;
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Old", "v", "gone"));
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Old\\Below", "v", "gone"));
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Kept", "v", "kept"));
+    platform::RegistryChanges changes(RegistryRoot::CurrentUser);
+    changes.delete_tree("software\\old");
+    changes.create_key("Software\\Empty");
+    changes.set_string("Software\\New", "a", "1");
+    changes.set_dword("Software\\New", "b", 2);
+    changes.set_string("Software\\NEW", "A", "3");
+    EXPECT_TRUE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Old")) << "nothing before the commit";
+    EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\New"));
+    std::string problem;
+    ASSERT_TRUE(changes.commit(&problem)) << problem;
+    EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Old"));
+    EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Old\\Below"));
+    EXPECT_TRUE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Empty"));
+    EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\New", "a"), "3");
+    EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "v"), "kept");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\New"));
+    EXPECT_EQ(key.values().size(), 2u);
+    EXPECT_EQ(key.value("b")->dword, 2u);
+
+    // A file that cannot be written: the reason, and nothing changed.
+    ::setenv("ZEK_REGISTRY_USER", "/dev/null/hkcu.txt", 1);
+    platform::RegistryChanges failing(RegistryRoot::CurrentUser);
+    failing.set_string("Software\\X", "v", "1");
+    EXPECT_FALSE(failing.commit(&problem));
+    EXPECT_EQ(problem, "cannot write /dev/null/hkcu.txt: Not a directory");
+}
+
+// Fifteen programs saving their groups at once leave one program's group
+// whole, never a mixture.
+TEST_F(RegistryGroup, FifteenWritersAtOnceLeaveOneGroupWhole) {
+    std::vector<pid_t> writers;
+    for (unsigned w = 1; w <= 15; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int round = 0; round < 4; ++round) commit_group(w * 100 + static_cast<unsigned>(round));
+            ::_exit(0);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(group_is_whole());
+    platform::RegistryKey key;
+    EXPECT_TRUE(key.open(platform::RegistryRoot::CurrentUser, "Software\\Group"));
+}
+
+// A writer killed at any moment of its saves leaves the last whole group (or
+// none). ZEK_REGISTRY_KILLS sets the number of kills (a long campaign);
+// the test makes a short one.
+TEST_F(RegistryGroup, AWriterKilledAtAnyMomentLeavesAWholeGroup) {
+    const char* wanted = std::getenv("ZEK_REGISTRY_KILLS");
+    const int kills = wanted ? std::atoi(wanted) : 40;
+    std::mt19937 random(12345);
+    int killed_mid_save = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(done[0]);
+            for (unsigned n = 1;; ++n) {
+                commit_group(static_cast<unsigned>(kill) * 1000 + n);
+                (void)!::write(done[1], "s", 1);
+            }
+        }
+        ::close(done[1]);
+        // Killed after a chosen number of whole saves, somewhere in the next one.
+        const int saves = static_cast<int>(random() % 3);
+        char c;
+        for (int i = 0; i < saves; ++i) ASSERT_EQ(::read(done[0], &c, 1), 1);
+        for (unsigned spin = random() % 20000; spin > 0; --spin) ::getppid();
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        ::close(done[0]);
+        if (WIFSIGNALED(status)) ++killed_mid_save;
+        ASSERT_TRUE(group_is_whole()) << "after kill " << kill;
+    }
+    EXPECT_GT(killed_mid_save, 0);
+    std::printf("%d writers killed, each left a whole group\n", killed_mid_save);
+}

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -456,3 +461,97 @@ TEST_F(FileTest, MakeFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs what as another user than root (nobody) in a child process; its
+// result, or nothing when this process cannot take another user's ids.
+std::optional<bool> as_another_user(const std::function<bool()>& what) {
+    if (::geteuid() != 0) return what();
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        ::_exit(what() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A file its owner made read-only is not replaced behind the owner's back,
+// nor one the user could not write in place; a rewrite keeps the owner and
+// the group where the system allows it.
+TEST_F(FileTest, ASaveRefusesAFileTheUserCouldNotWriteAndKeepsTheOwner) {
+    const std::string locked = path("locked");
+    ASSERT_TRUE(platform::write_whole_file(locked, "kept"));
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    for (platform::File::Mode mode : {platform::File::Mode::Create, platform::File::Mode::CreateOutput}) {
+        platform::File f;
+        EXPECT_FALSE(f.open(locked, mode));
+        EXPECT_EQ(platform::last_file_problem(), "Permission denied");
+    }
+    EXPECT_FALSE(platform::write_whole_file(locked, "new"));
+    EXPECT_FALSE(platform::write_output_file(locked, "new"));
+    EXPECT_EQ(contents(locked), "kept");
+    EXPECT_EQ(names_in(m_dir), std::set<std::string>{"locked"}) << "no temporary left";
+
+    if (::geteuid() != 0) GTEST_SKIP() << "the other user's part needs root to take another user's ids";
+    // Another user, in a folder anyone may write: neither a read-only file of
+    // his own nor a file of root's that he may only read is replaced.
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+    const std::string own = path("own");
+    ASSERT_TRUE(platform::write_whole_file(own, "his"));
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0444), 0);
+    const std::string roots = path("roots");
+    ASSERT_TRUE(platform::write_whole_file(roots, "root's"));
+    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    const std::optional<bool> refused = as_another_user([&] {
+        return !platform::write_whole_file(own, "new") && !platform::write_output_file(roots, "new") &&
+               platform::last_file_problem() == "Permission denied";
+    });
+    if (!refused) GTEST_SKIP() << "cannot run as another user here";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(contents(own), "his");
+    EXPECT_EQ(contents(roots), "root's");
+
+    // Root rewriting another user's file leaves it his.
+    const std::string shared = path("shared");
+    ASSERT_TRUE(platform::write_whole_file(shared, "old"));
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+    ASSERT_TRUE(platform::write_output_file(shared, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(contents(shared), "new");
+}
+
+// A link to a device or a pipe (/dev/stdout, /proc/self/fd/1) is written
+// through, as the device itself would be, and stays a link.
+TEST_F(FileTest, ALinkToAPipeOrADeviceIsWrittenThrough) {
+    const std::string pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink(pipe, path("to pipe"));
+    fs::create_symlink("/dev/null", path("to null"));
+    EXPECT_TRUE(platform::write_output_file(path("to pipe"), "through"));
+    EXPECT_TRUE(platform::write_whole_file(path("to null"), "gone"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_symlink(path("to pipe")));
+    EXPECT_TRUE(fs::is_symlink(path("to null")));
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"pipe", "to pipe", "to null"}));
+}

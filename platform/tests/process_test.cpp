@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -348,3 +351,61 @@ TEST_F(ProcessRunTest, AProgramThatCannotStartGivesItsReasonAndNoCompletion) {
 }
 
 }  // namespace
+
+namespace {
+
+bool process_alive(const std::string& pid) {
+    std::string state;
+    if (!platform::read_whole_file("/proc/" + pid + "/stat", state)) return false;
+    // A zombie has ended already.
+    const std::size_t close = state.rfind(')');
+    return close != std::string::npos && state.compare(close + 2, 1, "Z") != 0;
+}
+
+}  // namespace
+
+// A tool starts with the signals' default dispositions, whatever its caller
+// set for itself: with SIGXFSZ ignored in the caller, a tool that writes past
+// the file size limit is still ended by it rather than cutting its output.
+TEST_F(ProcessTest, AChildStartsWithTheDefaultSignalDispositions) {
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+    const ProcessResult r = platform::run_process({"/bin/sh", "-c", "kill -XFSZ $$; exit 0"}, {}, "");
+    platform::ProcessRun run({"/bin/sh", "-c", "kill -PIPE $$; exit 0"}, {}, "");
+    const ProcessResult piped = run.wait();
+    std::signal(SIGXFSZ, old_handler);
+    std::signal(SIGPIPE, old_pipe);
+    EXPECT_EQ(r.outcome, ProcessResult::Outcome::Signalled);
+    EXPECT_EQ(r.signal, SIGXFSZ);
+    EXPECT_EQ(piped.outcome, ProcessResult::Outcome::Signalled);
+    EXPECT_EQ(piped.signal, SIGPIPE);
+}
+
+// A tool ends with the program that started it, even one killed outright.
+TEST_F(ProcessTest, AToolEndsWithAProgramThatIsKilled) {
+    const std::string pid_file = m_dir + "/pid";
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        platform::ProcessRun run({"/bin/sh", "-c", "echo $$ > '" + pid_file + "'; exec sleep 60"}, {}, "");
+        run.wait();
+        ::_exit(0);
+    }
+    std::string tool;
+    for (int i = 0; i < 5000 && (tool.empty() || tool.back() != '\n'); ++i) {
+        platform::read_whole_file(pid_file, tool);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(tool.empty());
+    tool.pop_back();
+    EXPECT_TRUE(process_alive(tool));
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 5000 && !gone; ++i) {
+        gone = !process_alive(tool);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(gone) << "the tool " << tool << " outlived the program that started it";
+    if (!gone) ::kill(std::stoi(tool), SIGKILL);
+}

@@ -170,7 +170,9 @@ TEST_F(RemdoRun, FailsWhenTheInputTheOutputOrTheToolFails) {
         {"input is a folder", tool, folder, "cannot read the input file"},
         {"missing tool", root + "/no-such-tool", input, "cannot run the Fenwick tool"},
         {"output cannot be written", tool, root + "/gone/prog.asm", "cannot read"},
+        {"input over 4 MiB", tool, folder + "/huge.asm", "is larger than 4 MiB"},
     };
+    ASSERT_TRUE(platform::write_whole_file(folder + "/huge.asm", std::string(4 * 1024 * 1024 + 1, '\n')));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ostringstream out, err;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 void InstallMessageBoxes() {
@@ -61,6 +63,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without a display the toolkit would abort: say so and end.
+    if (!platform::can_open_windows()) {
+        std::fprintf(stderr, "%s\n", platform::no_display_message("tessarin", "the flowchart environment").c_str());
+        return 1;
+    }
     TessarinApplication application(argc, argv);
     InstallMessageBoxes();
     std::vector<std::string> files;

@@ -2,6 +2,7 @@
 // the flowchart's C file is written beside it, then the compiler, the
 // assembler and (with --pic) the programmer run as the tool settings say.
 // Messages are the ones the windows show, written to the console.
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "tessarin/document/document.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -47,9 +49,12 @@ private:
     std::deque<std::function<void()>> m_steps;
 };
 
+// How long a run waits for another run of the same flowchart to end.
+constexpr int WAIT_FOR_OTHER_RUN_MS = 10 * 60 * 1000;
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: tessarin_compile [--pic] FLOWCHART.tsf\n"
+                 "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf\n"
                  "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
                  "  (with --pic also the programmer) named by Tessarin's tool settings\n");
     return 1;
@@ -59,11 +64,15 @@ int usage() {
 
 int main(int argc, char** argv) {
     bool to_chip = false;
+    bool options_end = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pic") == 0) {
+        if (!options_end && std::strcmp(argv[i], "--") == 0) {
+            // What follows is the flowchart's name, even when it begins with '-'.
+            options_end = true;
+        } else if (!options_end && std::strcmp(argv[i], "--pic") == 0) {
             to_chip = true;
-        } else if (argv[i][0] == '-' || file != nullptr) {
+        } else if ((!options_end && argv[i][0] == '-') || file != nullptr) {
             return usage();
         } else {
             file = argv[i];
@@ -72,6 +81,18 @@ int main(int argc, char** argv) {
     if (file == nullptr) return usage();
     // Ended, it ends the compiler, assembler or programmer it is running.
     platform::end_children_when_ended();
+    // A write past the file size limit fails and is reported, as a full disk is.
+    platform::fail_writes_past_size_limit();
+    // Two runs on one flowchart would write the same C, assembly and HEX
+    // files and read each other's reports: a second run waits for the first.
+    // (A name that is no file is left for the document to refuse.)
+    platform::set_update_lock_wait(WAIT_FOR_OTHER_RUN_MS);
+    std::optional<platform::UpdateLock> one_run_at_a_time;
+    if (platform::regular_file_exists(file)) one_run_at_a_time.emplace(file);
+    if (one_run_at_a_time && !one_run_at_a_time->held()) {
+        std::fprintf(stderr, "tessarin_compile: %s\n", one_run_at_a_time->problem().c_str());
+        return 1;
+    }
 
     // The factory outlives the document, whose components it made.
     tessarin_host::LibraryComponentFactory factory;

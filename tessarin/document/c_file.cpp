@@ -323,12 +323,21 @@ bool CKelvarDoc::GenerateCFile() {
             RequestIcon::Stop);
         return false;
     }
+    // A device or a pipe under the C file's name would take the text, and the
+    // compiler would refuse it afterwards: refused first.
+    if (platform::file_exists(path) && !platform::regular_file_exists(path)) {
+        Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}) + "\n\nIt is not a regular file.",
+                           RequestIcon::Stop);
+        return false;
+    }
     std::optional<std::string> text = generate_c_text();
     if (!text) return false;
     // The compiler reads the file beside the document: it is replaced whole,
     // or left as it was when it cannot be written.
     if (!platform::write_whole_file(path, with_crlf(*text))) {
-        Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}), RequestIcon::Stop);
+        const std::string reason = platform::last_file_problem();
+        Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}) + (reason.empty() ? "" : "\n\n" + reason + "."),
+                           RequestIcon::Stop);
         return false;
     }
     return true;

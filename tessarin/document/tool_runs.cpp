@@ -22,7 +22,6 @@ const char TOOL_TIMED_OUT[] = "The tool started with %1!s! was still running aft
 const char CONFIGURATION_REFUSED[] =
     "The configuration text cannot be handed to the assembler: it holds the control character %1!d! at "
     "position %2!d!. Change it in the Clock Speed dialog.";
-const char OLD_FILE_KEPT[] = "Unable to remove %1!s! left by an earlier run.";
 
 // An error file is read whole up to the limit, a larger one only as far as
 // the prefix: only some of its lines are shown.
@@ -257,20 +256,30 @@ void ToolRun::begin() {
                        format(CONFIGURATION_REFUSED, {static_cast<long long>(code), static_cast<long long>(at)}));
         }
     }
-    // A file left by an earlier run would pass for this run's output; the C
-    // file has just been written for this one.
-    for (const std::string& name : m_files.written)
-        if (name != m_files.c_source && !remove_files_named(name)) return;
     launch(Step::Compiler);
 }
 
-bool ToolRun::remove_files_named(const std::string& path) {
-    for (const std::string& old : files_named(path))
-        if (!platform::remove_file(old)) {
-            end(End::Failed, format(OLD_FILE_KEPT, {old}));
-            return false;
-        }
-    return true;
+// A file left by an earlier run would pass for this run's output. It is not
+// removed (the tools replace it, keeping the permissions its owner gave it):
+// only a file a tool wrote counts as its output or its report.
+void ToolRun::note_earlier_outputs() {
+    m_earlier_outputs.clear();
+    for (const std::string& name : m_files.written) {
+        if (name == m_files.c_source) continue;
+        for (const std::string& file : files_named(name))
+            m_earlier_outputs.emplace_back(file, platform::file_identity(file));
+    }
+}
+
+std::string ToolRun::written_by_the_tool(const std::string& path) const {
+    for (const std::string& file : files_named(path)) {
+        const platform::FileIdentity now = platform::file_identity(file);
+        if (!now.exists) continue;
+        const auto earlier = std::find_if(m_earlier_outputs.begin(), m_earlier_outputs.end(),
+                                          [&](const auto& noted) { return noted.first == file; });
+        if (earlier == m_earlier_outputs.end() || !(earlier->second == now)) return file;
+    }
+    return {};
 }
 
 void ToolRun::launch(Step step) {
@@ -279,7 +288,7 @@ void ToolRun::launch(Step step) {
                 : step == Step::Assembler ? assembler_command(m_request, m_files)
                                           : programmer_command(m_request, m_files);
     // Each tool reports into the one error file, as if it wrote it anew.
-    if (step == Step::Assembler && !remove_files_named(m_files.errors)) return;
+    note_earlier_outputs();
     const std::string not_started = format(tessarin_string(NOT_STARTED[static_cast<int>(step)]), {m_command.text});
     if (m_command.words.empty()) return end(End::Failed, not_started);
 
@@ -323,10 +332,12 @@ void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
 
     const bool compiled = step == Step::Compiler;
     std::string errors;
-    const bool written = ReadErrFile(m_files.errors, compiled ? m_files.assembly : m_files.hex, errors);
+    const std::string output = compiled ? m_files.assembly : m_files.hex;
+    const bool written = !written_by_the_tool(output).empty() && ReadErrFile(m_files.errors, output, errors);
     if (!exited_well || !written) {
-        // A tool that failed but left its output behind still has its report shown.
-        if (written) errors = error_text(m_files.errors);
+        // The tool's report, when it wrote one: an earlier run's is not this run's.
+        const std::string report = written_by_the_tool(m_files.errors);
+        errors = report.empty() ? tessarin_string(IDS_NO_ERROR_INFORMATION) : error_text(report);
         const int id = compiled ? IDS_COMPILER_ERRORS : IDS_ASSEMBLER_ERRORS;
         return end(End::Failed, format(tessarin_string(id), {errors}));
     }

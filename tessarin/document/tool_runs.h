@@ -6,10 +6,12 @@
 // host delivers the call that the tool's end posted.
 #pragma once
 
+#include "platform/file.h"
 #include "tessarin/document/tool_settings.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -116,9 +118,11 @@ public:
 private:
     void begin();
     void launch(Step step);
-    // Removes the file (under any case of its name); false, with the run
-    // ended, when one cannot be removed.
-    bool remove_files_named(const std::string& path);
+    // Notes which files the run's outputs are before a tool starts.
+    void note_earlier_outputs();
+    // The file under the path's name (in any case) that the tool wrote: one
+    // that was not there before it started; empty when there is none.
+    std::string written_by_the_tool(const std::string& path) const;
     void tool_ended(Step step, const platform::ProcessResult& result);
     void end(End how, const std::string& message = {});
 
@@ -127,6 +131,8 @@ private:
     IToolRunHost& m_host;
     Finished m_finished;
     ToolCommand m_command;  // of the running step
+    // The outputs' files before the running step, by their names.
+    std::vector<std::pair<std::string, platform::FileIdentity>> m_earlier_outputs;
     std::unique_ptr<platform::ProcessRun> m_process;
     bool m_ended = false;
     // Where the programmer's messages are caught: its reason for a failure.

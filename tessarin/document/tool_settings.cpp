@@ -84,18 +84,11 @@ ToolDefaults installed_tool_defaults(const std::string& program_folder) {
 }
 
 bool write_tool_defaults(const ToolDefaults& defaults, std::string& problem) {
-    platform::RegistryKey key;
-    const std::string file = platform::registry_file(platform::RegistryRoot::LocalMachine);
-    if (!key.create(platform::RegistryRoot::LocalMachine, TOOL_DEFAULTS_KEY)) {
-        problem = "cannot create the key " + std::string(TOOL_DEFAULTS_KEY) + " in " + file;
-        return false;
-    }
-    for (const DefaultValue& v : DEFAULT_VALUES)
-        if (!key.set_string(v.name, defaults.*v.field)) {
-            problem = "cannot write the value " + std::string(v.name) + " into " + file;
-            return false;
-        }
-    return true;
+    // One save: two setups at once leave one run's values whole.
+    platform::RegistryChanges changes(platform::RegistryRoot::LocalMachine);
+    changes.create_key(TOOL_DEFAULTS_KEY);
+    for (const DefaultValue& v : DEFAULT_VALUES) changes.set_string(TOOL_DEFAULTS_KEY, v.name, defaults.*v.field);
+    return changes.commit(&problem);
 }
 
 CompilerSettings read_compiler_settings(const ToolDefaults& defaults) {
@@ -110,11 +103,10 @@ CompilerSettings read_compiler_settings(const ToolDefaults& defaults) {
 }
 
 bool write_compiler_settings(const CompilerSettings& settings) {
-    platform::RegistryKey key;
-    if (!key.create(platform::RegistryRoot::CurrentUser, COMPILER_SETTINGS_KEY)) return false;
-    for (const SettingValue& v : SETTING_VALUES)
-        if (!key.set_string(v.name, settings.*v.setting)) return false;
-    return true;
+    platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
+    changes.create_key(COMPILER_SETTINGS_KEY);
+    for (const SettingValue& v : SETTING_VALUES) changes.set_string(COMPILER_SETTINGS_KEY, v.name, settings.*v.setting);
+    return changes.commit();
 }
 
 }  // namespace tessarin

@@ -1,18 +1,39 @@
 // The installation step of Tessarin's tool defaults: writes the machine-wide
 // defaults naming the zekw, assembler adapter and velmo that lie beside this
 // program (or in the folder given as the one argument).
+#include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "tessarin/document/tool_settings.h"
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: tessarin_setup [program folder]\n");
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: tessarin_setup [program folder]\n");
+    // An option word is no folder: "-h" would otherwise become the tools' folder.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) return usage();
+    const std::string folder = argc == 2 ? argv[1] : platform::program_folder();
+    if (!platform::folder_exists(folder)) {
+        std::fprintf(stderr, "tessarin_setup: the folder \"%s\" does not exist; nothing was changed\n", folder.c_str());
         return 1;
     }
-    const std::string folder = argc == 2 ? argv[1] : platform::program_folder();
+    // Defaults that name tools which are not there would make every compile fail.
+    for (const char* tool : {"zekw", "mpasmwin", "velmo"}) {
+        if (platform::find_program(folder + "/" + tool, "").empty()) {
+            std::fprintf(stderr, "tessarin_setup: the folder \"%s\" holds no %s; nothing was changed\n",
+                         folder.c_str(), tool);
+            return 1;
+        }
+    }
     std::string problem;
     if (!tessarin::write_tool_defaults(tessarin::installed_tool_defaults(folder), problem)) {
         std::fprintf(stderr, "tessarin_setup: the tool defaults were not written: %s\n", problem.c_str());

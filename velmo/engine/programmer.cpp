@@ -350,6 +350,11 @@ void Programmer::Send(const std::string& file_name) {
         portOut(s.portVal, 0x00);
 
         std::string path = file_name;
+        if (platform::folder_exists(path)) {
+            m_view->show_message("ERROR: cannot open file. \"" + path + "\" is a folder, not a file.");
+            s.runResult = -1;
+            return;
+        }
         if (!platform::file_exists(path) && s.unattended) {
             // No one is there to choose another file: the caller hears why at once.
             m_view->show_message("ERROR: cannot open file. \"" + path + "\" does not exist.");
@@ -366,7 +371,10 @@ void Programmer::Send(const std::string& file_name) {
         const auto read = path.empty() || path.size() > 259 ? platform::ReadResult::Failed
                                                             : platform::read_regular_file(path, text, MAX_DATA - 1);
         if (read == platform::ReadResult::TooLarge) {
-            m_view->show_message("ERROR: File is bigger than MAX_DATA - please contact technical support");
+            // No program file of these chips comes near the bound: it is no
+            // fault of the program that support could mend.
+            m_view->show_message("ERROR: File is bigger than MAX_DATA (" + std::to_string(MAX_DATA - 1) +
+                                 " bytes): it is no program file that velmo can send.");
             s.runResult = -1;
             return;
         }

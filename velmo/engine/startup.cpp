@@ -42,12 +42,18 @@ std::string ReadINIValues(Settings& s) {
         s.reset_to_defaults();
         return {};
     }
+    // A number that is missing (a file written by hand, or by an older
+    // version) is read as its default: no reason to refuse to run. A missing
+    // text reads empty.
+    const int configSet = s.configSet;
+    s.reset_to_defaults();
+    s.configSet = configSet;
     std::string error;
     auto dword = [&](const char* name, auto& field) {
         if (!error.empty()) return;
         const auto value = key.value(name);
         if (!value) {
-            error = std::string("Failed to get data for '") + name + "'";
+            return;
         } else if (value->type != platform::RegistryValue::Type::Dword) {
             error = std::string("Invalid data type for '") + name + "'";
         } else {
@@ -90,16 +96,17 @@ std::string ReadINIValues(Settings& s) {
 }
 
 bool write_ini_values(const Settings& s) {
-    platform::RegistryKey key;
-    if (!key.create(platform::RegistryRoot::CurrentUser, USER_KEY + configuration_key_name(s.configSet))) return false;
-    bool ok = true;
-    auto dword = [&](const char* name, std::uint32_t value) { ok = key.set_dword(name, value) && ok; };
+    // One save of the whole group: a program killed in the middle, or another
+    // that saves at the same time, never leaves a mixture of two groups.
+    const std::string key = USER_KEY + configuration_key_name(s.configSet);
+    platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
+    auto dword = [&](const char* name, std::uint32_t value) { changes.set_dword(key, name, value); };
     dword("watchdog", s.watchdog);
     dword("powerup", s.powerup);
     dword("codeProtect", s.codeProtect);
     dword("cfg", s.cfg);
     dword("portVal", s.portVal);
-    ok = key.set_string("portString", s.portString) && ok;
+    changes.set_string(key, "portString", s.portString);
     dword("spinVal", static_cast<std::uint32_t>(s.spinVal));
     dword("configWord", s.configWord);
     dword("checkForCable", s.checkForCable);
@@ -109,10 +116,10 @@ bool write_ini_values(const Settings& s) {
     dword("Verify", s.Verify);
     dword("BrownOut", s.BrownOut);
     dword("LVP", s.LVP);
-    ok = key.set_string("PICtype", s.PICtype) && ok;
+    changes.set_string(key, "PICtype", s.PICtype);
     dword("maxPICmemory", static_cast<std::uint32_t>(s.maxPICmemory));
     dword("acceptStopProgramming", s.acceptStopProgramming);
-    return ok;
+    return changes.commit();
 }
 
 CommandLine read_command_line(const std::vector<std::string>& words, Settings& s) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -312,7 +318,10 @@ TEST_F(CompileCommandLine, RefusedCommandLinesFailWithTheirMessage) {
 TEST_F(CompileCommandLine, UnwritableErrorFileStillFails) {
     EXPECT_EQ(compile_command_line("-PPIC16F84 -onowhere/prog.asm missing.c"), 1);
     ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages()[0], "Can not create error file 'nowhere/prog.err'");
+    // With the system's reason, and then what the file would have said.
+    EXPECT_EQ(messages()[0], "Can not create error file 'nowhere/prog.err': No such file or directory");
+    ASSERT_GE(messages().size(), 2u);
+    EXPECT_NE(messages()[1].find("missing.c"), std::string::npos) << messages()[1];
 }
 
 TEST_F(CompileCommandLine, LibraryOutputThatIsAnInputIsRefusedBeforeAnythingIsDeleted) {
@@ -332,3 +341,76 @@ TEST_F(CompileCommandLine, FailedLibraryBuildLeavesNoLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const GOOD = "char x;\nvoid main(void)\n{\n    x = 1;\n}\n";
+
+}  // namespace
+
+// A link to a pipe named as the output is written through, as the pipe itself
+// would be, and stays a link.
+TEST_F(CompileCommandLine, AnOutputNamedThroughALinkToAPipeIsWrittenThrough) {
+    zek_test::write_file("good.c", GOOD);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::symlink("pipe", "out"), 0);
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oout good.c"), 0);
+    std::string got(65536, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_NE(got.find("movwf"), std::string::npos) << got;
+    struct stat st {};
+    ASSERT_EQ(::lstat("out", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// With a device as the output (-o/dev/null) the error file goes beside the
+// source and nothing is made in the device's folder; a user who may not
+// write /dev still reads why the compile failed, and a good compile says no
+// error.
+TEST_F(CompileCommandLine, ADeviceAsTheOutputPutsTheErrorFileBesideTheSource) {
+    zek_test::write_file("good.c", GOOD);
+    zek_test::write_file("bad.c", "void main(void)\n{\n    y = 1;\n}\n");
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -o/dev/null good.c"), 0);
+    EXPECT_TRUE(messages().empty()) << messages()[0];
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -o/dev/null bad.c"), 1);
+    EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos);
+    EXPECT_FALSE(platform::file_exists("/dev/null.err"));
+    if (::geteuid() != 0) return;
+    // As another user, in a folder that user may write.
+    platform::remove_file("bad.err");
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        ::_exit(compile_command_line("-PPIC16F84 -o/dev/null bad.c"));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot take another user's ids here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos);
+    EXPECT_FALSE(platform::file_exists("/dev/null.err"));
+}
+
+// An include file is an input: an output named like one is refused and the
+// include keeps its text.
+TEST_F(CompileCommandLine, AnOutputNamedLikeAnIncludeFileIsRefused) {
+    zek_test::write_file("inc.h", "char x;\n");
+    zek_test::write_file("p.c", "#include \"inc.h\"\nvoid main(void)\n{\n    x = 1;\n}\n");
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oinc.h p.c"), 1);
+    EXPECT_EQ(zek_test::read_file("inc.h"), "char x;\n");
+    EXPECT_NE(zek_test::read_file("inc.err").find("The output file 'inc.h' is one of the input files"),
+              std::string::npos);
+    // Another name of the same file is the same file.
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -o./inc.h p.c"), 1);
+    EXPECT_EQ(zek_test::read_file("inc.h"), "char x;\n");
+}

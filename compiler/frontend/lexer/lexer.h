@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "compiler/frontend/lexer/token.h"
 
@@ -12,6 +14,9 @@
 struct CLexerState {
     int echo_source = 0;                  // echo on
     const char* echo_position = nullptr;  // start of the next line to echo, or null (paused)
+    // The include files the compile has read, as their directives name them:
+    // inputs like the sources, which no output may replace.
+    std::vector<std::string> included_files;
 };
 
 // The echo state of the compile running on this thread.

@@ -133,7 +133,13 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 report_error(directive_line, message_ring().format_str("File name is too long: '%s'", name.c_str()));
                 return 0;
             }
+            // The level the included text would be read at.
+            if (level + 1 > MAX_INCLUDE_LEVEL) {
+                report_error(directive_line, "Include nested too deeply");
+                return 0;
+            }
             std::unique_ptr<char[]> included = read_source_file(name.c_str(), directive_line);
+            if (included) lexer_state().included_files.push_back(name);
             if (!included) {
                 report_error(directive_line, ("Can't open include file " + name).c_str());
                 return 0;

@@ -185,15 +185,19 @@ TEST_F(PreprocessorBadInput, IncludesNestUpToThirtyTwoLevels) {
         }
         return std::string("#include \"inc1.h\"\n");
     };
-    const Outcome too_deep{1, "\r\nprog.c\r\nline ???: Include nested too deeply"};
+    // Reported at the line of the include that goes one level too deep (an
+    // included text's lines count on from its includer's).
+    auto too_deep = [](const char* line) {
+        return Outcome{1, std::string("\r\nprog.c\r\nline ") + line + ": Include nested too deeply"};
+    };
     // The main text and 31 included files make 32 levels.
     EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL - 1)), compile("char x;\n"));
-    EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL)), too_deep);
+    EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL)), too_deep("   1"));
 
     // Files that include themselves.
-    EXPECT_EQ(compile("char x;\n#include \"prog.c\"\n"), too_deep);
+    EXPECT_EQ(compile("char x;\n#include \"prog.c\"\n"), too_deep("  33"));
     zek_test::write_file("self.h", "#include <self.h>\n");
-    EXPECT_EQ(compile("#include \"self.h\"\n"), too_deep);
+    EXPECT_EQ(compile("#include \"self.h\"\n"), too_deep("   1"));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(PreprocessorTest, IncludeFailures) {
         zek_test::write_file("self.h", "s\n#include \"self.h\"\n");
         CTokenList list;
         EXPECT_EQ(run("#include \"self.h\"\nafter", &list), 0);
-        EXPECT_EQ(reports, Strings{"line ???: Include nested too deeply"});
+        EXPECT_EQ(reports, Strings{"line   32: Include nested too deeply"});
         // The main text and 31 nested levels were read.
         EXPECT_EQ(list.count_nodes(), MAX_INCLUDE_LEVEL - 1);
     }

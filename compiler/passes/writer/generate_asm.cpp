@@ -216,9 +216,14 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A compile with an error leaves no assembly file.
     if (report_state().had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file)) {
-        platform::message_box("Can not create asm file", {}, platform::MessageIcon::Stop);
+        // With the system's reason (a full disk, a folder that may not be written).
+        const std::string reason = platform::last_file_problem();
+        platform::message_box(reason.empty() ? std::string("Can not create asm file") : "Can not create asm file: " + reason,
+                              {}, platform::MessageIcon::Stop);
         // The error file is the record that callers read.
-        report_error(-1, message_ring().format_str("Can not create asm file '%s'", output_path));
+        std::string entry = message_ring().format_str("Can not create asm file '%s'", output_path);
+        if (!reason.empty()) entry += ": " + reason;
+        report_error(-1, entry.c_str());
         return fail(output_path);
     }
 

@@ -62,6 +62,9 @@ private:
         bool durable = true;    // flushed to the disk before the rename
         bool replaces = false;  // a file had the target's name when the save began
         unsigned mode = 0;      // the saved file's permissions, given once it is written
+        bool keeps_owner = false;  // the saved file takes the owner and group of the one it replaces
+        unsigned owner = 0;
+        unsigned group = 0;
     };
     static int open_save(const std::string& path, Saving& saving);
     static bool finish_save(int fd, const Saving& saving, bool ok);
@@ -70,6 +73,11 @@ private:
     bool m_failed = false;
     Saving m_saving;
 };
+
+// The system's reason for the last open, write or save of a File (or of the
+// whole-file writers below) that failed on this thread ("No space left on
+// device"); empty when none has failed.
+std::string last_file_problem();
 
 bool file_exists(const std::string& path);  // exists and is not a folder
 bool folder_exists(const std::string& path);
@@ -91,6 +99,20 @@ bool output_is_input(const std::string& output, const std::string& input);
 // When the file was last written, in whole seconds since the epoch; false when
 // it does not exist or is a folder.
 bool file_write_time(const std::string& path, std::int64_t& seconds);
+// What tells one file under a name from another put there later: a save
+// makes a new file, so a name whose identity changed was written since.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file under the name (through links); exists is false
+// when there is none.
+FileIdentity file_identity(const std::string& path);
 // Reads a whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& out);
 

@@ -67,4 +67,34 @@ std::vector<std::string> registry_subkeys(RegistryRoot root, const std::string& 
 // missing; false when the file cannot be written.
 bool registry_delete_tree(RegistryRoot root, const std::string& key);
 
+// A group of changes to one root that belong together (the values a dialog's
+// OK sets, a registration's keys): gathered first, then applied by commit()
+// to the root as it stands under the settings lock and written by one save.
+// Another program that reads or writes the root sees all of them or none, and
+// a program killed before or during the save leaves the file as it was.
+class RegistryChanges {
+public:
+    explicit RegistryChanges(RegistryRoot root) : m_root(root) {}
+    // Makes the key (and nothing else) when it is missing.
+    void create_key(const std::string& key);
+    void set_string(const std::string& key, const std::string& name, const std::string& text);
+    void set_dword(const std::string& key, const std::string& name, std::uint32_t value);
+    // Removes the key with every key below it.
+    void delete_tree(const std::string& key);
+    // Applies the changes in their order and saves the root once; false (and
+    // why in problem) when the file could not be locked or written, which
+    // leaves the file as it was.
+    bool commit(std::string* problem = nullptr);
+
+private:
+    struct Change {
+        enum class Kind { CreateKey, Set, DeleteTree } kind;
+        std::string key;
+        std::string name;
+        RegistryValue value;
+    };
+    RegistryRoot m_root;
+    std::vector<Change> m_changes;
+};
+
 }  // namespace platform

@@ -126,7 +126,8 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     if (::access((m_dir + "/.").c_str(), W_OK) != 0) {
         doc->get_variables().AddVariable("changed");
         EXPECT_FALSE(doc->GenerateCFile());
-        EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to create C file " + m_dir + "/flow.c."});
+        EXPECT_EQ(requests.messages,
+                  std::vector<std::string>{"Unable to create C file " + m_dir + "/flow.c.\n\nPermission denied."});
         std::string after;
         ASSERT_TRUE(platform::read_whole_file(m_dir + "/flow.c", after));
         EXPECT_EQ(after, want);
@@ -136,7 +137,15 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     doc->set_path_name(m_dir + "/no/such/folder/flow.tsf");
     EXPECT_FALSE(doc->GenerateCFile());
     EXPECT_EQ(requests.messages,
-              std::vector<std::string>{"Unable to create C file " + m_dir + "/no/such/folder/flow.c."});
+              std::vector<std::string>{"Unable to create C file " + m_dir +
+                                       "/no/such/folder/flow.c.\n\nNo such file or directory."});
+    // A pipe under the C file's name is refused before the text is made.
+    requests.messages.clear();
+    doc->set_path_name(m_dir + "/piped.tsf");
+    ASSERT_EQ(::mkfifo((m_dir + "/piped.c").c_str(), 0600), 0);
+    EXPECT_FALSE(doc->GenerateCFile());
+    EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to create C file " + m_dir +
+                                                          "/piped.c.\n\nIt is not a regular file."});
 }
 
 TEST_F(CFileTest, ComponentsGiveInitialisationAndInterruptCodeAndGetTheSettings) {

@@ -1,5 +1,6 @@
 #include "tessarin/document/tool_runs.h"
 
+#include "compiler/ide/tests/pic_harness.h"
 #include "compiler/ide/tests/test_support.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -19,7 +20,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -327,14 +332,22 @@ TEST_F(ToolRunTest, AnEmptyCompilerSettingStartsNothing) {
     EXPECT_EQ(ran(), "");
 }
 
-TEST_F(ToolRunTest, TheOutputsOfAnEarlierRunAreRemovedFirst) {
+// An earlier run's files are neither taken for this run's nor removed: the
+// tools replace them, keeping the permissions their owner gave them.
+TEST_F(ToolRunTest, TheOutputsOfAnEarlierRunAreNotTakenForThisRuns) {
     for (const char* old : {".asm", ".err", ".hex", ".HEX", ".Asm"}) write_file(base() + old, "old\n");
     write_file(base() + ".c.keep", "keep\n");
     fake("zekw", "exit 1");
-    const Outcome o = run_to_end(request());
+    Outcome o = run_to_end(request());
     EXPECT_EQ(o.end, End::Failed);
     EXPECT_EQ(o.messages, Words{COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER});
-    EXPECT_EQ(platform::files_in_folder(m_work), (Words{"chart.c", "chart.c.keep"}));
+    EXPECT_EQ(platform::files_in_folder(m_work),
+              (Words{"chart.Asm", "chart.HEX", "chart.asm", "chart.c", "chart.c.keep", "chart.err", "chart.hex"}));
+    // A compiler that ends well but writes nothing has no output either.
+    fake("zekw", "exit 0");
+    o = run_to_end(request());
+    EXPECT_EQ(o.end, End::Failed);
+    EXPECT_EQ(o.messages, Words{COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER});
 }
 
 TEST_F(ToolRunTest, AToolStillRunningAtTheTimeLimitIsEndedAndReported) {
@@ -395,28 +408,49 @@ TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
     const std::string setup = ZEK_BIN_DIR "/tessarin_setup";
     platform::ProcessOptions options;
     options.output_file = m_root.path() + "/setup.txt";
-    ProcessResult r = platform::run_process({setup, "/opt/z tools"}, options, "");
+    const std::string tools = m_root.path() + "/z tools";
+    ASSERT_TRUE(platform::make_folders(tools));
+    for (const char* tool : {"zekw", "mpasmwin", "velmo"}) {
+        write_file(tools + "/" + tool, "#!/bin/sh\n");
+        ::chmod((tools + "/" + tool).c_str(), 0755);
+    }
+    ProcessResult r = platform::run_process({setup, tools}, options, "");
     ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
     EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
-    EXPECT_EQ(tessarin::read_tool_defaults().compiler, "'/opt/z tools/zekw' -vs12 -PPIC%p");
+    EXPECT_EQ(tessarin::read_tool_defaults().compiler, "'" + tools + "/zekw' -vs12 -PPIC%p");
+    std::string installed;
+    ASSERT_TRUE(platform::read_whole_file(platform::registry_file(platform::RegistryRoot::LocalMachine), installed));
 
     struct Case {
         Words argv;
         const char* registry;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{setup, "a", "b"}, nullptr, "usage: tessarin_setup [program folder]\n"},
-        {{setup},
+        // Option words and folders without the tools change nothing.
+        {{setup, "-h"}, nullptr, "usage: tessarin_setup [program folder]\n"},
+        {{setup, "--help"}, nullptr, "usage: tessarin_setup [program folder]\n"},
+        {{setup, "/no/such folder"},
+         nullptr,
+         "tessarin_setup: the folder \"/no/such folder\" does not exist; nothing was changed\n"},
+        {{setup, m_root.path()},
+         nullptr,
+         "tessarin_setup: the folder \"" + m_root.path() + "\" holds no zekw; nothing was changed\n"},
+        {{setup, tools},
          "/dev/null/hklm.txt",
-         "tessarin_setup: the tool defaults were not written: cannot create the key "
-         "Software\\Halvorco\\Tessarin in /dev/null/hklm.txt\n"},
+         "tessarin_setup: the tool defaults were not written: cannot write /dev/null/hklm.txt: Not a directory\n"},
     };
     for (const Case& c : cases) {
         if (c.registry) ::setenv("ZEK_REGISTRY_MACHINE", c.registry, 1);
         r = platform::run_process(c.argv, options, "");
         EXPECT_EQ(r.exit_code, 1) << c.says;
         EXPECT_EQ(read_file(options.output_file), c.says);
+        if (!c.registry) {
+            std::string now;
+            platform::read_whole_file(platform::registry_file(platform::RegistryRoot::LocalMachine), now);
+            EXPECT_EQ(now, installed) << c.argv.back();
+        }
     }
 }
 
@@ -461,13 +495,16 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     EXPECT_EQ(arguments_of("prog"), (Words{"-q", hex}));
 
     // A C error comes back in zekw's own words.
+    const std::string earlier_hex = read_file(hex);
     write_file(c_file, "void main() { x = ; }\n");
     o = compile(tessarin::CompileToPic);
     EXPECT_EQ(o.end, End::Failed);
     ASSERT_EQ(o.messages.size(), 1u);
     EXPECT_EQ(o.messages[0].rfind(COMPILE_ERRORS_BEFORE, 0), 0u) << o.messages[0];
     EXPECT_NE(o.messages[0].find("Undefined identifier 'x'"), std::string::npos) << o.messages[0];
-    EXPECT_FALSE(platform::file_exists(hex));
+    // The earlier run's HEX file is left as it was (the assembler did not
+    // run), and is not taken for this run's.
+    EXPECT_EQ(read_file(hex), earlier_hex);
 }
 
 // The command-line road of the main job: the bundled flowchart file to its C
@@ -512,9 +549,9 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
         const char* says;  // the start of what it writes
     };
     const Case cases[] = {
-        {{program}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
-        {{program, "-x", chart}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
-        {{program, chart, chart}, "usage: tessarin_compile [--pic] FLOWCHART.tsf"},
+        {{program}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
+        {{program, "-x", chart}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
+        {{program, chart, chart}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
         {{program, folder + "/cut.tsf"}, "Tessarin: Unable to open"},
         {{program, folder + "/missing.tsf"}, "Tessarin: "},
         {{program, folder + "/refused.tsf"},
@@ -565,8 +602,9 @@ TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
 }
 
 // Ended by a signal, the compile program ends the tool it is running (and
-// what that tool started) before it goes.
-TEST_F(ToolRunTest, AnEndedCompileProgramEndsTheToolItRuns) {
+// what that tool started) before it goes; killed outright, it still leaves
+// no tool running.
+TEST_F(ToolRunTest, AnEndedOrKilledCompileProgramEndsTheToolItRuns) {
     const std::string pids = m_root.path() + "/pids";
     fake("zekw", "echo $$ $PPID > '" + pids + ".part'; mv '" + pids + ".part' '" + pids + "'; exec sleep 30");
     tessarin::ToolDefaults defaults = tessarin::installed_tool_defaults(ZEK_BIN_DIR);
@@ -575,22 +613,6 @@ TEST_F(ToolRunTest, AnEndedCompileProgramEndsTheToolItRuns) {
     ASSERT_TRUE(tessarin::write_tool_defaults(defaults, problem)) << problem;
     const std::string chart = m_root.path() + "/flash.tsf";
     write_file(chart, read_file(ZEK_SOURCE_DIR "/examples/flash.tsf"));
-    platform::ProcessOptions options;
-    options.output_file = m_root.path() + "/compile.txt";
-    platform::ProcessRun compile({ZEK_BIN_DIR "/tessarin_compile", chart}, options, "");
-    ASSERT_TRUE(compile.started());
-    std::string text;
-    for (int i = 0; i < 30000 && text.empty(); ++i) {
-        platform::read_whole_file(pids, text);
-        if (text.empty()) ::usleep(1000);
-    }
-    ASSERT_FALSE(text.empty()) << read_file(options.output_file);
-    const int tool = std::stoi(text);
-    const int program = std::stoi(text.substr(text.find(' ') + 1));
-    ASSERT_EQ(::kill(program, SIGTERM), 0);
-    const ProcessResult ended = compile.wait();
-    EXPECT_EQ(ended.outcome, ProcessResult::Outcome::Signalled);
-    EXPECT_EQ(ended.signal, SIGTERM);
     // Gone, or a zombie that nobody has collected yet: not running.
     const auto running = [](int pid) {
         std::string stat;
@@ -598,12 +620,98 @@ TEST_F(ToolRunTest, AnEndedCompileProgramEndsTheToolItRuns) {
         const std::size_t close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
     };
-    bool alive = true;
-    for (int i = 0; i < 5000 && alive; ++i) {
-        alive = running(tool);
-        if (alive) ::usleep(1000);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        platform::remove_file(pids);
+        platform::ProcessOptions options;
+        options.output_file = m_root.path() + "/compile.txt";
+        platform::ProcessRun compile({ZEK_BIN_DIR "/tessarin_compile", chart}, options, "");
+        ASSERT_TRUE(compile.started());
+        std::string text;
+        for (int i = 0; i < 30000 && text.empty(); ++i) {
+            platform::read_whole_file(pids, text);
+            if (text.empty()) ::usleep(1000);
+        }
+        ASSERT_FALSE(text.empty()) << read_file(options.output_file);
+        const int tool = std::stoi(text);
+        const int program = std::stoi(text.substr(text.find(' ') + 1));
+        // The program alone: its tools run in process groups of their own.
+        ASSERT_EQ(::kill(program, signal), 0);
+        const ProcessResult ended = compile.wait();
+        EXPECT_EQ(ended.outcome, ProcessResult::Outcome::Signalled);
+        EXPECT_EQ(ended.signal, signal);
+        bool alive = true;
+        for (int i = 0; i < 5000 && alive; ++i) {
+            alive = running(tool);
+            if (alive) ::usleep(1000);
+        }
+        EXPECT_FALSE(alive) << "the compiler " << tool << " still runs";
+        if (alive) ::kill(tool, SIGKILL);
     }
-    EXPECT_FALSE(alive) << "the compiler " << tool << " still runs";
+}
+
+// The real tools, run by the compile program: under a file size limit the
+// run fails and the earlier outputs stay whole; a second run keeps the
+// permissions the owner gave the outputs; runs at once on one flowchart
+// each end well, one after the other.
+TEST_F(ToolRunTest, TheCompileProgramKeepsWholeOutputsTheirModesAndRunsOneAtATime) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const std::string chart = m_root.path() + "/flash.tsf";
+    write_file(chart, read_file(ZEK_SOURCE_DIR "/examples/flash.tsf"));
+    const std::string program = ZEK_BIN_DIR "/tessarin_compile";
+    platform::ProcessOptions options;
+    options.output_file = m_root.path() + "/compile.txt";
+    ProcessResult r = platform::run_process({program, "--", chart}, options, "");
+    ASSERT_EQ(r.exit_code, 0) << read_file(options.output_file);
+    const Words outputs{"flash.asm", "flash.HEX", "flash.LST", "flash.ERR"};
+    std::vector<std::string> before;
+    for (const std::string& name : outputs) {
+        ASSERT_TRUE(platform::file_exists(m_root.path() + "/" + name)) << name;
+        ASSERT_EQ(::chmod((m_root.path() + "/" + name).c_str(), 0600), 0);
+        before.push_back(read_file(m_root.path() + "/" + name));
+    }
+
+    // 4096 bytes: the C file and the assembly fit, the listing does not.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int out = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execl(program.c_str(), program.c_str(), chart.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string said = read_file(options.output_file);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_EQ(said.find("compiled and assembled"), std::string::npos) << said;
+    EXPECT_EQ(read_file(m_root.path() + "/flash.HEX"), before[1]);
+    EXPECT_EQ(read_file(m_root.path() + "/flash.LST"), before[2]);
+
+    r = platform::run_process({program, chart}, options, "");
+    ASSERT_EQ(r.exit_code, 0) << read_file(options.output_file);
+    for (const std::string& name : outputs) {
+        struct stat st {};
+        ASSERT_EQ(::stat((m_root.path() + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+
+    std::vector<std::unique_ptr<platform::ProcessRun>> runs;
+    for (int i = 0; i < 4; ++i) {
+        platform::ProcessOptions each;
+        each.output_file = m_root.path() + "/compile" + std::to_string(i) + ".txt";
+        runs.push_back(std::make_unique<platform::ProcessRun>(Words{program, chart}, each, ""));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const ProcessResult each = runs[static_cast<std::size_t>(i)]->wait();
+        EXPECT_EQ(each.exit_code, 0) << read_file(m_root.path() + "/compile" + std::to_string(i) + ".txt");
+    }
+    EXPECT_EQ(read_file(m_root.path() + "/flash.HEX"), before[1]);
 }
 
 TEST(ToolRunHelpers, ExpandDeviceNameReplacesEveryPercentP) {

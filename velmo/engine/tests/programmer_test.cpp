@@ -206,7 +206,7 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
          "Record type is not '00' or '01' - make sure INHX8M format is selected"},
         {"more words than the chip", ":02080000FF3FB8\r\n:00000001FF\r\n",
          "ERROR: Program is larger than [default] program memory space."},
-        {"100000 bytes", big, "ERROR: File is bigger than MAX_DATA - please contact technical support"},
+        {"100000 bytes", big, "ERROR: File is bigger than MAX_DATA (99999 bytes): it is no program file that velmo can send."},
         // A file that begins as a HEX file is never sent as a raw file of its text.
         {"control byte in a record",
          std::string(":0000\x01"
@@ -312,6 +312,17 @@ TEST_F(ProgrammerTest, MissingFileIsAnErrorWithoutAChoice) {
     EXPECT_EQ(settings.runResult, -1);
     EXPECT_EQ(view.messages.back(), "ERROR: cannot open file.");
     EXPECT_EQ(chip.record().erases, 0);
+}
+
+TEST_F(ProgrammerTest, AFolderIsRefusedAsAFolder) {
+    for (bool unattended : {true, false}) {
+        settings.unattended = unattended;
+        view.messages.clear();
+        programmer.Send(folder);
+        EXPECT_EQ(settings.runResult, -1);
+        EXPECT_EQ(view.files_asked, 0);
+        EXPECT_EQ(view.all_messages(), "ERROR: cannot open file. \"" + folder + "\" is a folder, not a file.|");
+    }
 }
 
 TEST_F(ProgrammerTest, MissingFileOfAnUnattendedRunAsksForNoOtherFile) {

@@ -62,7 +62,7 @@ TEST_F(StartupTest, SettingsComeFromUserKeyElseMachineKeyElseDefaults) {
     EXPECT_EQ(s.PICtype, "[16F84]");
 }
 
-TEST_F(StartupTest, ValueOfTheWrongTypeOrMissingStopsTheStart) {
+TEST_F(StartupTest, ValueOfTheWrongTypeStopsTheStartAndAMissingOneIsItsDefault) {
     write_set(0, 888, "[16F84]");
     platform::RegistryKey key;
     ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
@@ -74,7 +74,14 @@ TEST_F(StartupTest, ValueOfTheWrongTypeOrMissingStopsTheStart) {
     ASSERT_TRUE(other.create(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration4"));
     ASSERT_TRUE(other.set_dword("watchdog", 1));
     s.configSet = 4;
-    EXPECT_EQ(velmo::ReadINIValues(s), "Failed to get data for 'powerup'");
+    s.powerup = true;
+    const velmo::Settings defaults;
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_TRUE(s.watchdog);
+    EXPECT_EQ(s.powerup, defaults.powerup);
+    EXPECT_EQ(s.portVal, defaults.portVal);
+    EXPECT_EQ(s.maxPICmemory, defaults.maxPICmemory);
+    EXPECT_EQ(s.configSet, 4);
 }
 
 TEST_F(StartupTest, RegistryWriteOrder) {

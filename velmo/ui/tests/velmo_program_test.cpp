@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -189,6 +191,37 @@ TEST_F(VelmoProgramTest, ExitCodes) {
         if (c.exit_code != 0 && std::string(c.name) != "failed word" && std::string(c.name) != "verify mismatch") {
             EXPECT_EQ(read_chip().record().erases, 0);
         }
+    }
+}
+
+// The configuration dialog's OK is one save now; a settings file left by a
+// save of one value at a time that was killed midway (the first n values of
+// the group) still runs velmo: a missing value is its default.
+TEST_F(VelmoProgramTest, SettingsCutAfterAnyOfTheirValuesStillRun) {
+    const std::string good = ":06000000052883018A308F\r\n:02400E00F13F80\r\n:00000001FF\r\n";
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", good));
+    write_settings([](velmo::Settings&) {});
+    std::string whole;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/user.txt", whole));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < whole.size();) {
+        const std::size_t end = whole.find('\n', at);
+        lines.push_back(whole.substr(at, end - at));
+        at = end == std::string::npos ? whole.size() : end + 1;
+    }
+    const auto header = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.find("\\Configuration]") != std::string::npos; });
+    ASSERT_NE(header, lines.end());
+    const std::size_t first = static_cast<std::size_t>(header - lines.begin()) + 1;
+    for (std::size_t kept = 0; kept < 18; ++kept) {
+        SCOPED_TRACE(kept);
+        std::string cut;
+        for (std::size_t i = 0; i < first + kept && i < lines.size(); ++i) cut += lines[i] + "\n";
+        ASSERT_TRUE(platform::write_whole_file(dir + "/user.txt", cut));
+        write_chip(platform::SimulatedPic());
+        const ProcessRun r = velmo("prog.hex");
+        EXPECT_EQ(r.output.find("Failed to get data"), std::string::npos) << r.output;
+        EXPECT_EQ(r.exit_code, 0) << r.output;
     }
 }
 

@@ -239,6 +239,8 @@ std::uint64_t hash_text(const std::string& s) {
 std::string read_file(const fs::path& p) { return zek_test::read_file(p.string()); }
 void write_file(const fs::path& p, const std::string& text) { zek_test::write_file(p.string(), text); }
 
+bool is_sx_chip(const std::string& chip) { return chip.rfind("SX", 0) == 0 || chip.rfind("sx", 0) == 0; }
+
 std::string gpasm_chip_name(const std::string& chip) {
     std::string s = chip.rfind("PIC", 0) == 0 ? chip.substr(3) : chip;
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -578,9 +580,14 @@ public:
                 else
                     judge_assembly(chip, input, &o);
             } else if (o.exit_code == 1) {
-                if (have_asm)
+                if (have_asm) {
                     o.kind = K_ASM_LEFT;
-                else if (!names_a_reason(o.error_file)) {
+                } else if (is_sx_chip(chip) && o.error_file.find("Assembler error") != std::string::npos) {
+                    // The compiler's own assembly refused by the internal SX
+                    // assembler, unless an asm block of the input holds the line.
+                    o.kind = input.find("asm") != std::string::npos ? K_USER_ASM : K_GPASM;
+                    o.what = "internal SX assembler";
+                } else if (!names_a_reason(o.error_file)) {
                     o.kind = K_NO_REASON;
                     o.what = o.messages.substr(0, o.messages.find('\n'));
                 }
@@ -723,7 +730,9 @@ private:
     void judge_assembly(const std::string& chip, const std::string& input, Outcome* o) {
         std::string text = read_file(m_dir / "out.asm");
         m_last_asm_hash = hash_text(chip + '\n' + text);
-        if (!m_limits.gpasm || m_accepted.count(m_last_asm_hash)) return;
+        // An SX chip's assembly went through the internal SX assembler in the
+        // compile already (its refusal fails the compile); gpasm knows no SX.
+        if (!m_limits.gpasm || is_sx_chip(chip) || m_accepted.count(m_last_asm_hash)) return;
         int status;
         // gpasm answers an output it refused before as it did then.
         if (auto refused = m_refused.find(m_last_asm_hash); refused != m_refused.end()) {
