@@ -101,8 +101,8 @@ const CProgramMemory PROGRAM_MEMORY[] = {
     {"PIC16C924", 0x1000},
     // The SX chips: the size that the DEVICE line the compiler writes for the
     // chip gives the internal assembler (the last word is the reset jump).
-    {"SX18AC", 0x1000},
-    {"SX28AC", 0x1000},
+    {"SX18AC", 0x800},
+    {"SX28AC", 0x800},
     {"SX18(old)", 0x800},
     {"SX28(old)", 0x800},
     {"SX48BD", 0x1000},

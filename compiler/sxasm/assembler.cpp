@@ -24,7 +24,15 @@ bool is_old_sx_device() {
     return id == 1 || id == 2;
 }
 
-std::uint16_t sx_memory_words(std::uint16_t fusex) { return sx_memory_words_for(fusex, is_old_sx_device()); }
+std::uint16_t sx_memory_words(std::uint16_t fusex) {
+    const std::uint16_t words = sx_memory_words_for(fusex, is_old_sx_device());
+    return is_two_k_sx_device() && words > SX_TWO_K_WORDS ? SX_TWO_K_WORDS : words;
+}
+
+bool is_two_k_sx_device() {
+    const std::uint32_t id = current_chip().id;
+    return id == 3 || id == 4;
+}
 
 std::uint16_t sx_code_word(const CListNode* node) {
     std::uint16_t word = SX_NO_CODE;
@@ -358,6 +366,10 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
             apply_device_line(text + 6, old_part, fuse, fusex);
     }
     m_size = sx_memory_words(fusex);
+    // The programmer reads the size from FUSEX by the table of the SX18/SX28
+    // parts, where only the pages bits 2 mean 2048 words: with more asked for
+    // it would transfer 4096 words and miss the reset jump.
+    if (is_two_k_sx_device() && m_size == SX_TWO_K_WORDS) fusex = static_cast<std::uint16_t>((fusex & ~3u) | 2u);
 
     if (!read_equ_lines(m_lines, m_equs)) return nullptr;
 

@@ -17,7 +17,11 @@ inline constexpr std::uint16_t SX_NO_CODE = 0xFFFF;
 // The current chip is one of the old SX18/SX28 parts.
 bool is_old_sx_device();
 
-// Program memory words for the two low bits of FUSEX on the current chip.
+// True for the SX18AC and SX28AC, whose program memory is 2048 words.
+bool is_two_k_sx_device();
+
+// Program memory words for the two low bits of FUSEX on the current chip: on
+// the SX18AC and SX28AC no more than their 2048 words.
 std::uint16_t sx_memory_words(std::uint16_t fusex);
 
 // One entry per program word address from 0 to the memory size - 1, each a

@@ -12,3 +12,6 @@ constexpr std::uint16_t sx_memory_words_for(std::uint16_t fusex, bool old_device
     constexpr std::uint16_t NEW[4] = {512, 512, 4096, 4096};
     return (old_device ? OLD : NEW)[fusex & 3];
 }
+
+// The program memory of the SX18AC and SX28AC.
+inline constexpr std::uint16_t SX_TWO_K_WORDS = 2048;

@@ -52,7 +52,7 @@ TEST(QuilletLink, TheWordsSentReachTheResetJump) {
         int jump_at;  // -1: none
         int words;
     } cases[] = {
-        {0x0F2, 4095, 4096},  // a later part (SX28AC): 4096 words
+        {0x0F2, 4095, 4096},  // a later part (SX48BD, SX52BD): 4096 words
         {0x0F2, 2047, 2048},  // a first part: 2048
         {0x0F2, -1, 2048},    // no jump: the programmer's own table
         {0x0F1, 511, 512},   {0x0F1, 1023, 1024}, {0x0F0, 511, 512}, {0x0F3, 4095, 4096},

@@ -107,6 +107,9 @@ int CCompiler::define_predefined_macros() {
     replace_table(new CNamedList(""));
 
     m_define_list->define_macro(m_target->family_macro(), "");
+    // The 8-pin 12-bit chips call register 6 GPIO; a program written for
+    // PORTB reaches it under the name the chip's include file knows.
+    if (is_pic12c5xx_device(&current_chip())) m_define_list->define_macro("PORTB", "GPIO");
 
     replace_lines(new CAsmLineList);
     m_instructions_saved = 0;

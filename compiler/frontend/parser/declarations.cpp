@@ -1,5 +1,6 @@
 #include "compiler/frontend/parser/declarations.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "compiler/codegen/target/target_emitters.h"
 #include "compiler/codegen/target/target_layout.h"
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
@@ -27,6 +29,19 @@
 #include "compiler/support/diagnostics.h"
 
 namespace {
+
+// On the SX chips the port registers RA, RB, RC and the mode register M are
+// known in any case of their letters: a variable declared under such a name
+// keeps it in the assembly and is that register, with no RAM of its own.
+void warn_of_port_register_name(const CVariable& variable, int line) {
+    if (current_device_family() != FAMILY_SX || variable.name()[0] == '_') return;
+    std::string upper = variable.name();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != "RA" && upper != "RB" && upper != "RC" && upper != "M") return;
+    const std::string text = "'" + std::string(variable.name()) + "' names the register " + upper +
+                             " of the SX chips: it is not a RAM variable";
+    report_warning(line, message_ring().put_text(text.c_str()));
+}
 
 // Moves past the current token; false with "Unexpected end of file" (at the
 // line of the token left) when the tokens end there.
@@ -248,6 +263,8 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             // A repeated extern declaration: the rest applies to the variable
             // declared before.
             variable = block->find_symbol(name, 0);
+        } else {
+            warn_of_port_register_name(*variable, line);
         }
         if (bracket && !step(block, cursor)) return 0;  // onto the '['
         if (!step(block, cursor)) return 0;             // past the name or the '['

@@ -36,6 +36,34 @@ struct CParamList {
 
 namespace {
 
+// A second prototype or the definition of a function must list the
+// parameters of the first, type for type: a call is compiled by the records
+// of the first, the body by those of its definition. A difference is reported
+// at the later header, naming the line of the first.
+// The parameter types as a C programmer writes them: "(int, char)".
+std::string param_types(const CParamRecord* records, int count) {
+    std::string text = "(";
+    for (int i = 0; i < count; ++i) {
+        const CParamRecord& r = records[i];
+        if (i > 0) text += ", ";
+        if (r.const_flag) text += "const ";
+        text += r.type == TYPE_VOID ? "void" : r.type == TYPE_CHAR ? "char" : "int";
+        text.append(r.pointer_depth, '*');
+    }
+    return text + ")";
+}
+
+void check_same_params(const CFunction& function, int line, const CParamList& params) {
+    if (function.declared_line() < 0 || function.has_params(params.records, params.count)) return;
+    std::vector<CParamRecord> before;
+    for (int i = 0; i < function.param_count(); ++i) before.push_back(*function.param(i));
+    const std::string text = "The parameters of '" + std::string(function.plain_name()) +
+                             "' differ from its declaration in line " + std::to_string(function.declared_line() + 1) +
+                             ": " + param_types(before.data(), static_cast<int>(before.size())) + " there, " +
+                             param_types(params.records, params.count) + " here";
+    report_error(line, message_ring().put_text(text.c_str()));
+}
+
 // Moves the top-level cursor to the next node; echoed source lines are left
 // for the parse loop. Remembers the line of the token left behind.
 CListNode* step(CCompiler* compiler, CListNode** cursor) {
@@ -398,6 +426,9 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
             report_error(name_line, "Unexpected end of file");
         return 0;
     }
+    // The line of the parameter list: where a prototype and its definition
+    // are told apart.
+    const int header_line = token_of(*cursor)->m_line;
     // Echoed source lines before the header stay pending; those met inside
     // it and after it follow the function's label.
     CListNode* echo_before = pending_source_line();
@@ -433,6 +464,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
 
     CFunction* function = find_function(name);
     const CToken* t = token_of(*cursor);
+    if (function && !is_interrupt) check_same_params(*function, header_line, params);
     if (t->m_kind == TK_SEMICOLON) {
         flush_source_lines(this);
         for (const CListNode* n : echo_after) add_line_copy(token_of(n)->m_text.c_str());
@@ -440,6 +472,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
             auto* made = new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
             for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
             made->set_extern_flag(static_cast<std::uint32_t>(extern_flag));
+            made->set_declared_line(header_line);
             if (add_function(made)) {
                 function = made;
             } else {
@@ -484,6 +517,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
                               : new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
         if (!is_interrupt)
             for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
+        made->set_declared_line(header_line);
         if (!add_function(made)) {
             report_error(t->m_line, "Function redefinition");
             delete made;

@@ -67,6 +67,17 @@ const CParamRecord* CFunction::param(int index) const {
     return &m_params[index];
 }
 
+bool CFunction::has_params(const CParamRecord* records, int count) const {
+    if (!records || count != m_param_count) return false;
+    for (int i = 0; i < count; ++i) {
+        const CParamRecord& a = m_params[i];
+        const CParamRecord& b = records[i];
+        if (a.type != b.type || a.pointer_depth != b.pointer_depth || (a.const_flag != 0) != (b.const_flag != 0))
+            return false;
+    }
+    return true;
+}
+
 void CFunction::signature_text(char* buffer, std::size_t size) const {
     if (!buffer || size == 0) return;
     CStr text(plain_name());

@@ -93,6 +93,15 @@ public:
     std::int16_t fixed_address() const { return m_fixed_address; }
     void set_fixed_address(std::int16_t address) { m_fixed_address = address; }
 
+    // The source line (counted from 0) of the prototype or definition that
+    // gave the function its parameter records; -1 for the routines the
+    // compiler makes.
+    int declared_line() const { return m_declared_line; }
+    void set_declared_line(int line) { m_declared_line = line; }
+    // True when the records hold the same parameters, type for type, as the
+    // list of count records (the names do not count).
+    bool has_params(const CParamRecord* records, int count) const;
+
 private:
     CBlock* m_body;
     std::uint32_t m_extern = 0;
@@ -106,6 +115,7 @@ private:
     std::int16_t m_fixed_address = NO_FIXED_ADDRESS;
     std::uint32_t m_timing_critical = 0;
     bool m_cycle_counted = false;
+    int m_declared_line = -1;
 };
 
 // The program's functions, in the order they were added; owns them.

@@ -74,6 +74,7 @@ const std::bitset<256>& register_initials(const CChipRegister* table, int count)
 
 int is_predefined_register(const char* name) {
     const std::uint32_t family = current_device_family();
+    if (name && is_pic12c5xx_device(&current_chip()) && compare_exact(name, "GPIO") == 0) return 1;
     if (family == FAMILY_PIC && name) {
         int count = 0;
         if (const CChipRegister* r = chip_registers(&current_chip(), &count)) {
@@ -91,6 +92,10 @@ namespace {
 const CRegisterEntry PIC12_ENTERED[] = {
     {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6}, {"C5X_tmp", -1},
 };
+// The 8-pin 12-bit chips: their one port, register 6, is GPIO.
+const CRegisterEntry PIC12C5XX_ENTERED[] = {
+    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"GPIO", 6}, {"C5X_tmp", -1},
+};
 const CRegisterEntry SX_ENTERED[] = {
     {"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0},
 };
@@ -105,7 +110,8 @@ const CRegisterEntry* give(const CRegisterEntry (&table)[N], int* count) {
 
 const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo* device, int* count) {
     if (family != FAMILY_PIC) return give(SX_ENTERED, count);
-    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return give(PIC12_ENTERED, count);
+    if (is_pic12c5xx_device(device)) return give(PIC12C5XX_ENTERED, count);
+    if (is_pic16c5x_device(device)) return give(PIC12_ENTERED, count);
     if (const CRegisterEntry* r = chip_registers(device, count)) return r;
     return chip_registers(find_device_by_name("PIC16F84"), count);
 }

@@ -283,7 +283,10 @@ bool Speller::fail(std::size_t index, const std::string& why) {
 unsigned Speller::memory_words() const {
     static constexpr unsigned kOld[] = {512, 1024, 2048, 4096};
     static constexpr unsigned kOther[] = {512, 512, 4096, 4096};
-    return (old_part() ? kOld : kOther)[m_fusex_pages & 3];
+    const unsigned words = (old_part() ? kOld : kOther)[m_fusex_pages & 3];
+    // The SX18AC and SX28AC have 2048 words, whatever FUSEX asks for.
+    const bool two_k_part = m_chip == "sx18ac" || m_chip == "sx28ac";
+    return two_k_part && words > 2048 ? 2048 : words;
 }
 
 bool Speller::device_line(std::size_t index, std::string_view keywords) {

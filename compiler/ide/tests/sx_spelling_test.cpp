@@ -92,17 +92,19 @@ TEST(SxSpelling, EveryNativeFormGivesItsWordThroughGpasm) {
         SCOPED_TRACE(chip);
         const zek_test::SxAssembly a = assemble_scn(chip, scn);
         ASSERT_TRUE(a.ok()) << a.error() << "\n" << a.spelling.text;
-        EXPECT_EQ(a.spelling.memory_words, 4096u);
+        // The SX28AC has 2048 words of program memory, the SX52BD 4096.
+        const unsigned size = std::string(chip) == "SX28AC" ? 2048u : 4096u;
+        EXPECT_EQ(a.spelling.memory_words, size);
         std::vector<std::uint16_t> words;
         std::string error;
         ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file(a.assembly.hex_path), words, &error)) << error;
-        ASSERT_EQ(words.size(), 4096u);
+        ASSERT_EQ(words.size(), size);
         for (std::size_t i = 0; i < std::size(kForms); ++i)
             EXPECT_EQ(words[addresses[i]], kForms[i].word)
                 << "'" << kForms[i].native << "' at " << addresses[i] << " became:\n"
                 << a.spelling.text.substr(a.spelling.text.find(std::string("; ") + kForms[i].native) - 20, 60);
         // The reset jump to start is the last word of the memory.
-        EXPECT_EQ(words[4095], 0xA00);
+        EXPECT_EQ(words[size - 1], 0xA00);
     }
 }
 
@@ -155,7 +157,7 @@ TEST(SxSpelling, FramedProgramAssemblesAndRuns) {
 
     const zek_test::SxRun r = zek_test::run_scn("SX28AC", kFramedProgram, "end_of_test", 1000, 0xEE);
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.model->memory_words(), 4096u);
+    EXPECT_EQ(r.model->memory_words(), 2048u);
     EXPECT_EQ(r.model->ram(0x08), 6);     // 5, then one more by the function on page 1
     EXPECT_EQ(r.model->ram(0x31), 5);     // bank 1's register 0x11
     EXPECT_EQ(r.model->ram(0x11), 0xEE);  // bank 0's is left alone
@@ -170,12 +172,13 @@ TEST(SxSpelling, DeviceLineSetsTheMemorySize) {
         unsigned words;
     };
     const Case cases[] = {
-        {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", 4096},
-        {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", 4096},
+        // The SX18AC and SX28AC hold 2048 words whatever the line asks for.
+        {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", 2048},
+        {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", 2048},
         {"SX28(old)", "\tDEVICE PINS28, PAGES4, BANKS8, TURBO, STACKX", 2048},
         {"SX18(old)", "\tDEVICE PINS18, PAGES2, BANKS8, TURBO, STACKX", 1024},
         {"SX28AC", "\tDEVICE PAGES2", 512},
-        {"SX28AC", "\tdevice pages4", 4096},
+        {"SX28AC", "\tdevice pages4", 2048},
         {"SX28AC", "\tDEVICE PAGES8, PAGES1", 512},
         {"SX52BD", "", 512},
         {"SX48BD", "\tDEVICE OSC4MHZTURBO, PAGES8", 4096},

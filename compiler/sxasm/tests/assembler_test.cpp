@@ -31,7 +31,9 @@ const DeviceCase DEVICE_CASES[] = {
     {SX28_OLD, "", 0xF8A, 0x070, ""},
     {SX18_OLD, "", 0xF8A, 0x070, ""},
     {SX52BD, "", 0xCB8, 0x4F0, ""},
-    {SX28AC, "\tdevice SX28L, TURBO, XYZ\n", 0x4B8, 0x0F3,
+    // SX28L asks for 4096 words; the SX28AC has 2048, which the pages bits 2
+    // give the programmer.
+    {SX28AC, "\tdevice SX28L, TURBO, XYZ\n", 0x4B8, 0x0F2,
      "\r\nWarning in line 1: Unknown directive XYZ. Directive skipped."},
     {SX28AC, "DEVICE Turbo\n", 0x4B8, 0x4F0, ""},
     {SX28AC, "\tdevice osc2mhz\n", 0xC98, 0x4F0, "\r\nWarning in line 1: OSC2MHZ not supported for the current target"},
@@ -67,14 +69,17 @@ TEST_F(SxAssembler, MemorySizeFromTheLowBitsOfFusex) {
         std::uint16_t words;
     } cases[] = {
         {SX28_OLD, 0, 512},   {SX28_OLD, 1, 1024},  {SX28_OLD, 2, 2048}, {SX18_OLD, 3, 4096},
-        {SX28AC, 0x4F0, 512}, {SX28AC, 0x4F1, 512}, {SX18AC, 2, 4096},   {SX52BD, 0xFFF, 4096},
+        {SX28AC, 0x4F0, 512}, {SX28AC, 0x4F1, 512}, {SX18AC, 2, 2048},   {SX28AC, 3, 2048},
+        {SX52BD, 0xFFF, 4096}, {SX48BD, 2, 4096},
     };
     for (const Case& c : cases) {
         use_chip(c.chip);
         EXPECT_EQ(sx_memory_words(c.fusex), c.words) << c.chip << " " << c.fusex;
     }
-    // The list covers the memory: sx28l on an SX28AC gives 4096 words.
-    EXPECT_EQ(assemble(program("\tdevice sx28l\n", "\tnop\n")).words.size(), 4096u);
+    // The list covers the memory: sx28l on an SX28AC gives its 2048 words,
+    // pages8 on an SX52BD 4096.
+    EXPECT_EQ(assemble(program("\tdevice sx28l\n", "\tnop\n")).words.size(), 2048u);
+    EXPECT_EQ(assemble(program("\tdevice pages8\n", "\tnop\n"), SX52BD).words.size(), 4096u);
     EXPECT_EQ(assemble(program("\tdevice pages4\n", "\tnop\n"), SX28_OLD).words.size(), 2048u);
     EXPECT_EQ(assemble(program("", "\tnop\n"), SX52BD).words.size(), 512u);
 }

@@ -1,5 +1,6 @@
 #include "compiler/targets/sx/sx_native_check.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -165,7 +166,19 @@ int CSXPageFixer::check_const_data(CAsmLineList& list) {
             for (CListNode* entry = next_significant_line(next_significant_line(node));
                  entry && begins_with(text_of(entry), "\tretw"); entry = next_significant_line(entry))
                 ++entries;
-            if (address + entries >= TABLE_REACH) return 0;
+            if (address + entries >= TABLE_REACH) {
+                std::size_t label_length = 0;
+                while (static_cast<unsigned char>(text[label_length]) > ' ') ++label_length;
+                const std::string label(text, label_length);
+                char fault[160];
+                std::snprintf(fault, sizeof fault,
+                              "the constant table %s at words 0x%X to 0x%X does not lie in the first %d words, "
+                              "where its computed jump can reach it",
+                              label.c_str(), static_cast<unsigned>(address),
+                              static_cast<unsigned>(address + entries), static_cast<int>(TABLE_REACH));
+                m_const_data_fault = fault;
+                return 0;
+            }
             continue;
         }
         if (text[0] == '\t') ++address;

@@ -58,6 +58,9 @@ public:
     // computed jump, then "\tretw" lines) ends below address 256, where its
     // jump can reach it; else 0. (sx_native_check.cpp)
     int check_const_data(CAsmLineList& list) override;
+    // After check_const_data answered 0: the table that lies too high, its
+    // words and the limit, in a sentence; empty before.
+    const std::string& const_data_fault() const { return m_const_data_fault; }
     // One page pass: the number of page lines inserted or corrected; 0 when
     // the list is settled. The pass number is not used.
     int fix_pages(CAsmLineList& list, int pass) override;
@@ -113,6 +116,7 @@ public:
     static std::int32_t page_line_operand(const CListNode* node);
 
 private:
+    std::string m_const_data_fault;
     // Inserts the page line in front of `before` and gives every label its
     // address anew; the new node.
     CListNode* insert_page_line_before(CLabelTable& labels, CAsmLineList& list, std::int32_t page, CListNode* before);

@@ -251,7 +251,8 @@ void CSXPostPass::run() {
     if (!check_program_size()) return;
     fix_pages();
     if (!check_program_size()) return;
-    if (!m_fixer.check_const_data(m_file)) report_assembler_error("Too much const data");
+    if (!m_fixer.check_const_data(m_file))
+        report_assembler_error(message_ring().put_text(("Too much const data: " + m_fixer.const_data_fault()).c_str()));
     check_timing();
     check_banks();
 }

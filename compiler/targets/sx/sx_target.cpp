@@ -43,7 +43,8 @@ bool is_interrupt_entry(const char* line) {
 
 // The text behind "\tDEVICE " of the default configuration. Each gives the
 // internal assembler the chip's program memory size (PAGES4 on the old parts
-// 2048 words; SX18L, SX28L and PAGES8 on the later ones 4096).
+// 2048 words; SX18L and SX28L the 2048 words of the SX18AC and SX28AC, PAGES8
+// on the SX48BD and SX52BD 4096).
 const char* default_device_text(std::uint32_t chip_id) {
     switch (chip_id) {
     case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";

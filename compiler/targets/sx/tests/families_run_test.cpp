@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/sxasm/sx_memory.h"
 #include "pic_harness.h"
+#include "platform/file.h"
 #include "sx_compiled_run.h"
 #include "sx_model.h"
 
@@ -389,6 +391,111 @@ TEST_F(FamiliesRun, SxFullRamSaysNoRamIsLeft) {
         const std::string err = zek_test::read_file("full.err");
         EXPECT_NE(err.find("needs 1 byte, and no RAM is left free"), std::string::npos) << err;
     }
+}
+
+// The SX18AC and SX28AC have 2048 words of program memory: the reset jump is
+// their last word, FUSEX makes the programmer transfer 2048 words, the listing
+// counts the words left of 2048, and the program runs from that reset word on
+// a model of 2048 words. The SX52BD, with 4096 words, is the control.
+TEST_F(FamiliesRun, SxProgramMemoryEndsAtTheChipsLastWord) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source = "char a;\nint b;\n" + main_with(" a = 9;\n b = a * 300;\n");
+    const std::vector<std::pair<const char*, unsigned>> chips = {{"SX18AC", 2048}, {"SX28AC", 2048}, {"SX52BD", 4096}};
+    for (const auto& [chip, size] : chips) {
+        for (const char* level : kLevels) {
+            SCOPED_TRACE(std::string(chip) + " " + level);
+            expect_sx(chip, level, source, {{"_a", false, 9}, {"_b", true, 2700}});
+            EXPECT_EQ(m_model->memory_words(), size);
+
+            std::vector<std::uint16_t> words;
+            std::vector<bool> set;
+            std::string error;
+            ASSERT_TRUE(zek_test::read_hex_words(zek_test::read_file("prog.hex"), words, &error, &set)) << error;
+            ASSERT_GT(words.size(), 0x1011u);
+            // The reset jump to start at the last word, nothing above it.
+            ASSERT_TRUE(set[size - 1]);
+            EXPECT_EQ(words[size - 1], 0xA00u | (m_labels.at("start") & 0x1FF));
+            unsigned used = 0;
+            for (unsigned at = 0; at < 0x1000; ++at) {
+                if (at >= size) {
+                    EXPECT_FALSE(set[at] && words[at] != 0xFFF) << "word " << at << " past the memory";
+                }
+                if (at < size - 1 && set[at] && words[at] != 0xFFF) used = at + 1;
+            }
+            // FUSEX gives the programmer plug-in the chip's size by the table
+            // it reads (that of the SX18/SX28 parts).
+            EXPECT_EQ(sx_memory_words_for(words[0x1011], true), size);
+
+            const std::string free_report = std::to_string((size - used - 1) * 100 / size) + "% (" +
+                                            std::to_string(size - used - 1) + " bytes) left free";
+            EXPECT_NE(zek_test::read_file("prog.lst").find(free_report), std::string::npos) << free_report;
+        }
+    }
+}
+
+// A program larger than the chip's memory is refused by name: the same
+// program fits the 4096 words of an SX52BD.
+TEST_F(FamiliesRun, SxProgramOverTheChipsMemoryIsRefusedByName) {
+    std::string source = "char a, b, c;\nvoid main(void)\n{\n";
+    for (int i = 0; i < 300; ++i) source += " a = a + b;\n c = c ^ a;\n";
+    source += "}\n";
+    zek_test::write_file("big.c", source);
+    for (const char* chip : {"SX18AC", "SX28AC"}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(run(std::string("-P") + chip + " -O2 -obig.scn big.c"), 1);
+        const std::string err = zek_test::read_file("big.err");
+        EXPECT_NE(err.find("words of program memory; the " + std::string(chip) + " has 2048"), std::string::npos)
+            << err;
+        EXPECT_FALSE(platform::file_exists("big.hex"));
+    }
+    EXPECT_EQ(run("-PSX52BD -O2 -obig.scn big.c"), 0) << zek_test::read_file("big.err");
+}
+
+// Prototypes that list the parameters of their definition, with or without
+// names of their own, are taken, and the calls pass every argument.
+TEST_F(FamiliesRun, PrototypesMatchingTheirDefinitionPassEveryArgument) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "int g;\nchar h;\nvoid foo(int, char);\nvoid foo(int first, char second);\nchar bar(void);\n"
+        "void foo(int a, char b)\n{\n g = a + b;\n}\nchar bar(void)\n{\n return 3;\n}\n" +
+        main_with(" foo(500, 6);\n h = bar();\n");
+    const Results results = {{"_g", true, 506}, {"_h", false, 3}};
+    for (const char* level : kLevels) {
+        expect_pic("PIC16F877", level, source, results);
+        for (const char* chip : kSxChips) expect_sx(chip, level, source, results);
+    }
+}
+
+// The 8-pin 12-bit chips call register 6 GPIO: a program may name it so or
+// PORTB, and both reach the port. GP0 and GP1 are made outputs and read back.
+TEST_F(FamiliesRun, Pic12C5xxPortIsGpioUnderEitherName) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source = "char a, b, x;\n" + main_with(
+                                                        " asm movlw 0\n asm tris GPIO\n x = 1;\n PORTB = x;\n"
+                                                        " a = GPIO & 3;\n GPIO = 2;\n b = PORTB & 3;\n");
+    for (const char* level : kLevels) expect_pic("PIC12C509", level, source, {{"_a", false, 1}, {"_b", false, 2}});
+}
+
+// On the SX chips a variable named like a port or the mode register, in any
+// case of its letters, is that register: the declaration is warned about.
+TEST_F(FamiliesRun, SxVariablesNamedLikeARegisterAreWarnedAbout) {
+    const std::string source = "char rc;\nchar Ra;\nchar m;\nchar rd;\nvoid main(void)\n{\n rd = 1;\n}\n";
+    zek_test::write_file("names.c", source);
+    const std::vector<std::string> warnings = {
+        "'rc' names the register RC of the SX chips: it is not a RAM variable",
+        "'Ra' names the register RA of the SX chips: it is not a RAM variable",
+        "'m' names the register M of the SX chips: it is not a RAM variable",
+    };
+    for (const char* chip : kSxChips) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(run(std::string("-P") + chip + " -onames.scn names.c"), 0);
+        const std::string err = zek_test::read_file("names.err");
+        for (const std::string& w : warnings) EXPECT_NE(err.find(w), std::string::npos) << err;
+        EXPECT_EQ(err.find("'rd'"), std::string::npos) << err;
+    }
+    // On a PIC these are variables like any other.
+    EXPECT_EQ(run("-PPIC16F877 -onames.asm names.c"), 0);
+    EXPECT_EQ(zek_test::read_file("names.err").find("names the register"), std::string::npos);
 }
 
 // Programs in the style of a user's, each run on a chip of every family and

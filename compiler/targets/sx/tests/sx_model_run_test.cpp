@@ -359,19 +359,21 @@ TEST_F(SxModelRun, MultiplyDivideAndRemainderInlineAndAsRoutines) {
 }
 
 // Functions long enough (nops they run through) that the four of them
-// start on pages 0, 1, 2 and 3: main calls each, calls go on from page 2 to
-// page 3 and from page 3 back to page 0, and every return comes back to the
-// page of its caller.
+// start on pages 0, 1, 2 and 3 (the last, f2, runs through a few only, so
+// that the program fits the 2048 words of the SX28AC): main calls each, calls
+// go on from page 2 to page 3 and from page 3 back to page 0, and every
+// return comes back to the page of its caller.
 TEST_F(SxModelRun, CallsIntoAllFourPages) {
     ZEK_REQUIRE_GPUTILS();
     std::string nops = " asm {\n";
     for (int i = 0; i < 500; ++i) nops += " nop\n";
     nops += " }\n";
+    const std::string few_nops = " asm {\n nop\n nop\n }\n";
     std::string source = "char r0, r1, r2, r3, r4;\nint r5;\n";
     source += "char f0(char x) {\n" + nops + " return x * 2;\n}\n";
     source += "char f1(char x) {\n" + nops + " return x + 1;\n}\n";
     source += "char f3(char x) {\n" + nops + " return f0(x) + 3;\n}\n";
-    source += "char f2(char x) {\n" + nops + " return f3(x) + 2;\n}\n";
+    source += "char f2(char x) {\n" + few_nops + " return f3(x) + 2;\n}\n";
     source +=
         "void main(void)\n{\n r0 = f0(10);\n r1 = f1(20);\n r2 = f2(30);\n r3 = f3(r0);\n"
         " r4 = f1(r1) + f2(r2);\n r5 = 1000;\n r5 = r5 + r4;\n"
@@ -486,7 +488,8 @@ TEST_F(SxModelRun, SX52VariablesFillTheReachableRamWithoutOverlap) {
 // Programs past 2048 words: seven functions of 500 words each, called from
 // main in page 0, the last one calling back into the first and the one before
 // it. Every call lands in its function and every return in its caller, on the
-// SX28AC and on the SX52BD (whose default configuration gives 4096 words).
+// SX48BD and the SX52BD (whose default configuration gives 4096 words; the
+// SX18AC and SX28AC hold 2048 and refuse the program).
 TEST_F(SxModelRun, ProgramsPast2048WordsCallAndReturnAcrossAllPages) {
     ZEK_REQUIRE_GPUTILS();
     constexpr int kFunctions = 7;
@@ -514,7 +517,7 @@ TEST_F(SxModelRun, ProgramsPast2048WordsCallAndReturnAcrossAllPages) {
         sum += r;
         mix ^= r;
     }
-    for (const char* chip : {"SX28AC", "SX52BD"}) {
+    for (const char* chip : {"SX48BD", "SX52BD"}) {
         SCOPED_TRACE(chip);
         ASSERT_TRUE(compile_and_run("-O1", source, chip));
         EXPECT_EQ(m_model->memory_words(), 4096u);
@@ -530,9 +533,6 @@ TEST_F(SxModelRun, ProgramsPast2048WordsCallAndReturnAcrossAllPages) {
         ASSERT_LT(m_address["_mix"], 0x10u);
         EXPECT_EQ(value("_sum", false), lo(sum));
         EXPECT_EQ(value("_mix", false), mix);
-        if (std::string(chip) != "SX28AC") continue;
-        for (int k = 0; k < kFunctions; ++k)
-            EXPECT_EQ(value("_r" + std::to_string(k), false), expected[static_cast<std::size_t>(k)]) << "f" << k;
     }
 }
 
@@ -552,7 +552,7 @@ TEST_F(SxModelRun, ProgramsLargerThanProgramMemoryAreRefused) {
         unsigned words;
     };
     for (const Chip& chip :
-         {Chip{"SX18AC", 4096}, Chip{"SX28AC", 4096}, Chip{"SX28(old)", 2048}, Chip{"SX52BD", 4096}}) {
+         {Chip{"SX18AC", 2048}, Chip{"SX28AC", 2048}, Chip{"SX28(old)", 2048}, Chip{"SX52BD", 4096}}) {
         SCOPED_TRACE(chip.name);
         // A program that ends in the last page, and the words it leaves free
         // (more nops there cross no page boundary, so they get no page line).
@@ -591,8 +591,8 @@ TEST_F(SxModelRun, EachChipsDeviceLineStatesItsProgramMemory) {
     const std::vector<Chip> chips = {
         {"SX18(old)", "\tDEVICE PINS18, PAGES4, BANKS8, TURBO, STACKX", 2048},
         {"SX28(old)", "\tDEVICE PINS28, PAGES4, BANKS8, TURBO, STACKX", 2048},
-        {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", 4096},
-        {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", 4096},
+        {"SX18AC", "\tDEVICE SX18L, STACKX_OPTIONX, TURBO", 2048},
+        {"SX28AC", "\tDEVICE SX28L, STACKX_OPTIONX, TURBO", 2048},
         {"SX48BD", "\tDEVICE PAGES8", 4096},
         {"SX52BD", "\tDEVICE PAGES8", 4096},
     };

@@ -255,17 +255,22 @@ TEST_F(SxPostPass, PagesAreFixedForEveryPageOfTheChipsProgramMemory) {
     const Lines in = join({vector_lines(), {"start", "\tjmp far", "\torg 2560", "far", "\tnop"}});
     const Lines out =
         join({vector_lines(), {"start", "\tpage 2560", "\tjmp far", "\torg 2560", "far", "\tpage 2560", "\tnop"}});
-    for (const char* name : {"SX52BD", "SX48BD", "SX28AC", "SX18AC"}) {
+    for (const char* name : {"SX52BD", "SX48BD"}) {
         SCOPED_TRACE(name);
         chip(name);
         EXPECT_EQ(run(in), out);
     }
     EXPECT_TRUE(reports().empty());
-    // The old parts hold 2048 words: such a program is too large for them.
-    chip("SX28(old)");
-    run(in);
-    EXPECT_EQ(reports(),
-              (std::vector<std::string>{"The program needs 2562 words of program memory; the SX28(old) has 2048"}));
+    // The SX18 and SX28 parts hold 2048 words: such a program is too large
+    // for them.
+    for (const char* name : {"SX28(old)", "SX28AC", "SX18AC"}) {
+        SCOPED_TRACE(name);
+        clear_reports();
+        chip(name);
+        run(in);
+        EXPECT_EQ(reports(), (std::vector<std::string>{"The program needs 2562 words of program memory; the " +
+                                                       std::string(name) + " has 2048"}));
+    }
 }
 
 TEST_F(SxPostPass, PagesThatDoNotSettleFailTheCompile) {
@@ -288,7 +293,10 @@ TEST_F(SxPostPass, AReturnTablePastAddress255IsTooMuchConstData) {
     };
     const std::vector<Case> cases = {
         {253, {}},
-        {254, {"assembler error: Too much const data"}},
+        // The report names the table, the words it takes and the limit.
+        {254,
+         {"assembler error: Too much const data: the constant table arr001 at words 0xFE to 0x100 does not lie in "
+          "the first 256 words, where its computed jump can reach it"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
