@@ -110,6 +110,9 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
         for (const HexFile& hex : HEX_FILES)
             if (platform::file_exists(work.path() + "/out." + hex.gpasm_extension))
                 deliver(work.path() + "/out." + hex.gpasm_extension, base + hex.extension, builder, "HEX");
+    // The symbol file, which a simulator loads the program from ("gpsim -s x.COD").
+    if (end.kind == CAssemblerEnd::Kind::Exited && end.exit_code == 0 && platform::file_exists(work.path() + "/out.cod"))
+        deliver(work.path() + "/out.cod", base + ".COD", builder, "COD");
     platform::read_whole_file(work.path() + "/out.lst", listing);
 }
 

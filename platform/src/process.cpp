@@ -114,8 +114,11 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
 // (left to run when the parent ends).
 enum class Grouping { Parent, OwnGroup, OwnSession };
 
+// held_input: the child's standard input is a pipe whose write end this
+// answers (-1 when none), for the caller to hold open.
 pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options,
-                  const std::string& program_folder, Grouping grouping, ProcessResult& result) {
+                  const std::string& program_folder, Grouping grouping, ProcessResult& result,
+                  int* held_input = nullptr) {
     if (argv.empty() || argv[0].empty()) {
         result.problem = "no program named";
         return -1;
@@ -151,7 +154,11 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int input[2] = {-1, -1};
+    if (held_input && ::pipe2(input, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (!options.output_file.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
@@ -171,6 +178,9 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     const int spawned = ::posix_spawn(&pid, result.program.c_str(), &actions, &attributes, args.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (input[0] >= 0) ::close(input[0]);
+    if (held_input) *held_input = spawned == 0 ? input[1] : -1;
+    if (spawned != 0 && input[1] >= 0) ::close(input[1]);
     if (spawned != 0) {
         result.problem = std::strerror(spawned);
         return -1;
@@ -317,7 +327,8 @@ std::string join_command_line(const std::vector<std::string>& words) {
 
 ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
                        const std::string& program_folder, Completion on_end) {
-    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::OwnGroup, m_result);
+    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::OwnGroup, m_result,
+                                  options.hold_input ? &m_input : nullptr);
     if (pid <= 0) {
         m_done = true;
         return;
@@ -330,6 +341,7 @@ ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOption
 ProcessRun::~ProcessRun() {
     cancel();
     if (m_waiter.joinable()) m_waiter.join();
+    if (m_input >= 0) ::close(m_input);
 }
 
 void ProcessRun::watch(int pid, int timeout_ms, Completion on_end) {

@@ -212,6 +212,21 @@ void CFrameWindow::create_menus() {
         if (std::string_view(menu_def.title) == "&Window")
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
+    // The platform's standard keys for the commands that have them.
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {{CMD_NEW, QKeySequence::New},
+                                                              {CMD_OPEN, QKeySequence::Open},
+                                                              {CMD_SAVE, QKeySequence::Save},
+                                                              {CMD_FIND, QKeySequence::Find},
+                                                              {CMD_HELP, QKeySequence::HelpContents}};
+    for (const auto& [id, key] : keys) m_actions[id]->setShortcut(key);
+    // Cut, copy and paste are keys of the edit control itself, which keeps
+    // its text's state with them: the menu only shows them.
+    const std::pair<int, QKeySequence::StandardKey> edit_keys[] = {
+        {CMD_CUT, QKeySequence::Cut}, {CMD_COPY, QKeySequence::Copy}, {CMD_PASTE, QKeySequence::Paste}};
+    for (const auto& [id, key] : edit_keys) {
+        m_actions[id]->setShortcut(key);
+        m_actions[id]->setShortcutContext(Qt::WidgetShortcut);
+    }
     m_busy_item = menuBar()->addAction("Busy...");
     m_busy_item->setData(CMD_BUSY_ITEM);
     m_busy_item->setVisible(false);
@@ -560,6 +575,14 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
 void CFrameWindow::wizard() {
     CWizardDialogs pages(this, [this] { return file_dialog(true, {"All Files(*)"}); });
     CWizardSettings& settings = wizard_settings();
+    // The wizard writes for the chip of the environment, when it knows it.
+    const std::string chip_name = m_state.current_chip ? m_state.current_chip->name : "";
+    const std::optional<WizardChip> chip = wizard_chip(chip_name);
+    if (!chip) {
+        stop_message(wizard_unknown_chip_text(chip_name), "Error");
+        return;
+    }
+    settings.chip = *chip;
     if (run_code_wizard(settings, pages) != WIZARD_FINISH) return;
     // The written file opens once the wizard's last page has gone, under its
     // whole path: the title is the file's name for builds and recent files.
@@ -762,7 +785,7 @@ void CFrameWindow::simulate() {
         if (CChildWindow* child = active_child()) {
             if (child->kind() == KIND_TEXT) {
                 stop_message(
-                    message_ring().format_str("Can't start simulator from '%s' window", child->title().c_str()),
+                    format_whole("Can't start simulator from '%s' window", child->title()),
                     "Error");
                 return;
             }
@@ -772,10 +795,30 @@ void CFrameWindow::simulate() {
     }
     std::string problem;
     auto words = simulator_words(command, have_name ? &name : nullptr, problem);
+    if (words && have_name) {
+        // The file the simulator is to open (the program's symbol file) must
+        // be there: a simulator started without it shows nothing.
+        for (const std::string& word : *words)
+            if (word.size() > name.size() && word.rfind(name, 0) == 0 && !platform::file_exists(word)) {
+                stop_message(format_whole("The simulator can not open '%s': the file does not exist. Assemble the "
+                                          "program first.",
+                                          word),
+                             "Error");
+                return;
+            }
+    }
+    // Simulators that have ended are let go.
+    std::erase_if(m_simulators, [](const auto& run) { return run->result().has_value(); });
     if (words) {
-        const std::string program = platform::find_program((*words)[0], m_program_folder);
-        (*words)[0] = program;
-        if (!program.empty() && platform::start_detached(*words, problem)) return;
+        platform::ProcessOptions options;
+        // A simulator that reads commands waits for them instead of reading
+        // an end of input over and over.
+        options.hold_input = true;
+        auto run = std::make_unique<platform::ProcessRun>(*words, options, m_program_folder);
+        if (run->started()) {
+            m_simulators.push_back(std::move(run));
+            return;
+        }
     }
     stop_message("The simulator file '" + command + "' can not be started.", "Error");
 }

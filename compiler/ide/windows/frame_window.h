@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "compiler/ide/windows/ide_state.h"
 #include "compiler/ide/windows/options_dialogs.h"
 
+namespace platform {
+class ProcessRun;
+}  // namespace platform
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -159,5 +163,7 @@ private:
     COutputWindow* m_output = nullptr;
     CBuildController* m_builds = nullptr;
     std::string m_program_folder;
+    // The simulators Simulate started: each ends at the latest with the frame.
+    std::vector<std::unique_ptr<platform::ProcessRun>> m_simulators;
     bool m_destroying = false;
 };

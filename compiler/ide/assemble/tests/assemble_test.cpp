@@ -94,8 +94,9 @@ protected:
                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/asm.args\"\n"
                "last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
                "base=\"${last%.*}\"\n"
-               "printf 'a listing' > \"$base.LST\"\n" +
-                   std::string(error_file ? "printf '' > \"$base.ERR\"\n" : ""));
+               "printf 'a listing' > \"$base.LST\"\n"
+               "printf ':00000001FF\\n' > \"$base.HEX\"\n" +
+                   std::string(error_file ? "printf '' > \"$base.ERR\"\n" : "") + "exit \"${FAKEASM_EXIT:-0}\"\n");
     }
     void fake_plugins() {
         const std::string from = FAKE_SXPRG_DIR;
@@ -176,12 +177,16 @@ TEST_F(AssembleTest, AfterAssemblingTheListingAndErrorsAreShownAndBuildMayProgra
         const char* what;
         bool build, program_setting, error_file;
         bool programs, program_after_left;
+        int exit_code = 0;
     };
     const Case cases[] = {
         {"Build, Program 1", true, true, true, true, false},
         {"Assemble, Program 1", false, true, true, false, false},
         {"Build, Program 0", true, false, true, false, false},
         {"Build, no error file", true, true, false, false, true},
+        // An assembler that failed leaves its HEX file (or an older one):
+        // nothing is programmed, and the Output window says why.
+        {"Build, Program 1, the assembler failed", true, true, true, false, false, 1},
     };
     const std::string source = work + "/prog.asm";
     ASSERT_TRUE(platform::write_whole_file(source, "\tnop\r\n"));
@@ -192,12 +197,16 @@ TEST_F(AssembleTest, AfterAssemblingTheListingAndErrorsAreShownAndBuildMayProgra
         CAssembleSetup setup;
         setup.assembler = "fakeasm -q ";
         setup.program_after_build = c.program_setting;
+        setup.programmer = "fakeprog";
         recorder.events.clear();
         CAsmCommands commands(source, setup, recorder, options);
+        ::setenv("FAKEASM_EXIT", std::to_string(c.exit_code).c_str(), 1);
         commands.assemble(c.build);
+        ::unsetenv("FAKEASM_EXIT");
         std::vector<std::string> expected{"listing " + work + "/prog.LST"};
         if (c.error_file) expected.push_back("errors " + work + "/prog.ERR");
         if (c.programs) expected.push_back("program");
+        if (c.exit_code != 0) expected.push_back("line The assembling failed: nothing has been programmed");
         EXPECT_EQ(recorder.events, expected);
         EXPECT_EQ(commands.program_after(), c.program_after_left);
         EXPECT_EQ(zek_test::read_file(bin + "/asm.args"), "-q\n" + source + "\n");
@@ -229,7 +238,7 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     setup.programmer = "no-such-programmer";
     CAsmCommands commands(source, setup, recorder, options);
     commands.assemble(true);
-    commands.program();
+    EXPECT_EQ(commands.start_program(dir() + "/report.txt", {}), nullptr);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "The assembler file 'no-such-assembler /q' is not found");
     EXPECT_EQ(boxes[0].caption, "Error");
@@ -238,23 +247,38 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
 
     CAsmCommands nothing(source, CAssembleSetup(), recorder, options);
     nothing.assemble(true);
-    nothing.program();
+    EXPECT_EQ(nothing.start_program(dir() + "/report.txt", {}), nullptr);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordWithoutBeingWaitedFor) {
+TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordAndItsReportIsShown) {
     script("fakeprog",
-           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.tmp\"\n"
-           "mv \"$(dirname \"$0\")/prog.tmp\" \"$(dirname \"$0\")/prog.args\"\n");
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.args\"\n"
+           "echo 'Program has been sent correctly.' >&2\necho\necho '6 out of 1024 words used'\n"
+           "exit \"${FAKEPROG_EXIT:-0}\"\n");
     CAssembleSetup setup;
     setup.programmer = "fakeprog -p 'two words'";
-    CAsmCommands commands(work + "/chip.asm", setup, recorder, options);
-    commands.program();
-    std::string args;
-    for (int i = 0; i < 2000 && !platform::read_whole_file(bin + "/prog.args", args); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(args, "-p\ntwo words\n" + work + "/chip.HEX\n");
+    const std::string report = dir() + "/report.txt";
+    for (const int exit_code : {0, 1}) {
+        SCOPED_TRACE(exit_code);
+        ::setenv("FAKEPROG_EXIT", std::to_string(exit_code).c_str(), 1);
+        recorder.events.clear();
+        CAsmCommands commands(work + "/chip.asm", setup, recorder, options);
+        std::unique_ptr<platform::ProcessRun> run = commands.start_program(report, {});
+        ::unsetenv("FAKEPROG_EXIT");
+        ASSERT_NE(run, nullptr);
+        commands.program_ended(run->wait(), report);
+        EXPECT_EQ(zek_test::read_file(bin + "/prog.args"), "-p\ntwo words\n" + work + "/chip.HEX\n");
+        const std::vector<std::string> expected = {
+            "line Programming " + work + "/chip.HEX",
+            "line Program has been sent correctly.",
+            "line 6 out of 1024 words used",
+            exit_code == 0 ? "line The programmer 'fakeprog -p 'two words'' has ended without error"
+                           : "line Programming failed: the programmer 'fakeprog -p 'two words'' ended with exit code 1",
+        };
+        EXPECT_EQ(recorder.events, expected);
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -387,7 +411,8 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
     const Case cases[] = {
         {"no plug-in", "_", "1", "", ""},
         {"outside the program folder", outside, "1",
-         std::string("Can't load library '") + outside.substr(0, 32) + "...'", "Programmer error"},
+         // Named whole, however long.
+         std::string("Can't load library '") + outside + "'", "Programmer error"},
         {"no such library", "nothing.dll", "1", "Can't load library 'nothing.dll'", "Programmer error"},
         {"no Init", "noinit.so", "1", "Can't find the 'Init' procedure\rin the library 'noinit.so'",
          "Programmer error"},
