@@ -1,5 +1,6 @@
 #include "compiler/ide/windows/build_controller.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <filesystem>
@@ -270,7 +271,12 @@ bool CBuildController::command(int id, CChildWindow* window) {
         if (CChildWindow* c_window = only_child_of_kind(KIND_C)) return command(id, c_window);
         return true;
     }
-    if (CChildWindow* asm_window = only_child_of_kind(KIND_ASM)) return command(id, asm_window);
+    // Assemble and Program from another window (the Output window after an
+    // assembling) go to the assembly window that was active last.
+    const QList<QMdiSubWindow*> history = m_frame.mdi_area()->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto sub = history.rbegin(); sub != history.rend(); ++sub)
+        if (auto* child = dynamic_cast<CChildWindow*>((*sub)->widget()); child && child->kind() == KIND_ASM)
+            return command(id, child);
     return true;
 }
 

@@ -392,11 +392,11 @@ bool CFrameWindow::command_enabled(int id) const {
         return read_setting_int("Build options", "Compile", 1) != 0 &&
                (active_kind == KIND_C || project || count_of_kind(KIND_C) == 1);
     case CMD_COMPILE: return active_kind == KIND_C || project || count_of_kind(KIND_C) == 1;
-    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1;
+    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1;
     // An empty programmer or simulator command starts nothing: a button
     // that does nothing when pressed would look broken.
     case CMD_PROGRAM:
-        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1) && !tool_command("Programmer").empty();
+        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1) && !tool_command("Programmer").empty();
     case CMD_SIMULATE: return !tool_command("Simulator").empty();
     default: return true;
     }
@@ -618,7 +618,12 @@ void CFrameWindow::open_command() {
     if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) path += ".c";
     // Only a file that exists and may be written is opened.
     platform::File probe;
-    if (!probe.open(path, platform::File::Mode::ReadWrite)) return;
+    if (!probe.open(path, platform::File::Mode::ReadWrite)) {
+        stop_message(format_whole(platform::file_exists(path) ? "Can not open file '%s'" : "The file '%s' does not exist",
+                                  path),
+                     "Error");
+        return;
+    }
     probe.close();
     m_state.file_buffer = path;
     post_command(CMD_OPEN_FILE_BUFFER);

@@ -1083,3 +1083,31 @@ TEST_F(Build, SimulateWithTheDefaultsStartsAWaitingSimulatorThatEndsWithTheEnvir
 }
 
 }  // namespace
+
+namespace {
+
+// The toolbar's Assemble with the Output window in front (after an
+// assembling) goes to the assembly window that was active last, also when
+// more than one is open.
+TEST_F(Build, AssembleFromTheOutputWindowTakesTheLastActiveAssemblyWindow) {
+    const std::string record = dir() + "/assembled.txt";
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh", "echo \"$1\" >> '" + record + "'\nb=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                                        ": > \"$b.ERR\"\n"));
+    CChildWindow* first = frame->open_file(make_file("first.asm", "\tnop\n\tend\n"));
+    CChildWindow* second = frame->open_file(make_file("second.asm", "\tnop\n\tend\n"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    frame->activate(first);
+    frame->activate(second);
+    COutputWindow* out = frame->show_output_window(nullptr);
+    frame->activate(out);
+    ASSERT_EQ(frame->active_child(), out);
+    frame->update_command_states();
+    ASSERT_TRUE(frame->action(CMD_ASSEMBLE)->isEnabled());
+    frame->action(CMD_ASSEMBLE)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(zek_test::read_file(record), dir() + "/second.asm\n");
+}
+
+}  // namespace

@@ -160,6 +160,11 @@ TEST_F(Frame, NewOpenAndSaveAs) {
         settle();
         if (c.opened.empty()) {
             EXPECT_EQ(frame->children().size(), before) << c.chosen;
+            // A mistyped name is said to be missing.
+            if (!c.chosen.empty()) {
+                ASSERT_FALSE(asked.empty()) << c.chosen;
+                EXPECT_EQ(asked.back().text, "The file '" + c.chosen + "' does not exist");
+            }
             continue;
         }
         CChildWindow* child = child_titled(c.opened);
