@@ -132,7 +132,7 @@ void CAsmCommands::assemble(bool build) {
     platform::remove_file(m_files.listing);
     if (m_setup.assembler.empty()) return;
     if (!assembles_outside()) {
-        assemble_inside();
+        assemble_inside(build);
         finish_assembling(build);
         return;
     }
@@ -193,14 +193,16 @@ void CAsmCommands::finish_assembling(bool build) {
     after_assemble();
 }
 
-void CAsmCommands::assemble_inside() {
+void CAsmCommands::assemble_inside(bool build) {
     std::unique_ptr<CAsmSourceLines> lines = read_asm_source(m_files.source.c_str());
     if (!lines) return;
     SXprgImage image;
     const bool assembled = assemble_sx_image(*lines, m_files.listing.c_str(), m_files.hex.c_str(), image);
     platform::remove_file(m_files.errors);
     m_assembled = assembled && platform::file_exists(m_files.hex);
-    if (!assembled || m_setup.assembler == "_") return;
+    // The plug-in programs the chip: only for a Build with Program ticked, as
+    // the programmer of the PICs.
+    if (!assembled || m_setup.assembler == "_" || !build || !m_setup.program_after_build) return;
     m_reporter.image_ready(image);
     run_plugin(image);
 }

@@ -108,7 +108,7 @@ public:
 private:
     platform::ProcessOptions outside_options() const;
     void finish_assembling(bool build);
-    void assemble_inside();
+    void assemble_inside(bool build);
     void run_plugin(SXprgImage& image);
     void after_assemble();
     std::string folder() const;

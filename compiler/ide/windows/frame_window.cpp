@@ -502,7 +502,7 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_HELP: help(); return true;
     case CMD_ABOUT: CAboutDialog(this).exec(); return true;
     case CMD_TILE: m_mdi->tileSubWindows(); return true;
-    case CMD_CASCADE: m_mdi->cascadeSubWindows(); return true;
+    case CMD_CASCADE: cascade(); return true;
     case CMD_ARRANGE_ICONS: return true;
     default:
         if (id >= CMD_RECENT_FILE_1 && id <= CMD_RECENT_FILE_4) {
@@ -778,6 +778,16 @@ void CFrameWindow::closeEvent(QCloseEvent* event) {
     for (CChildWindow* child : children()) child->set_modified(false);
     m_mdi->closeAllSubWindows();
     event->accept();
+}
+
+void CFrameWindow::cascade() {
+    m_mdi->cascadeSubWindows();
+    // The toolkit's cascade leaves every window at its smallest size: each
+    // gets two thirds of the area, its place in the pile kept.
+    const QSize area = m_mdi->viewport()->size();
+    const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (!sub->isMinimized()) sub->resize(size.expandedTo(sub->minimumSize()));
 }
 
 void CFrameWindow::simulate() {

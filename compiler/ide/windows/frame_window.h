@@ -140,6 +140,8 @@ private:
     // Where the tools and the plug-in are looked for.
     std::string tool_folder() const;
     void simulate();
+    // Window > Cascade: the windows piled, each at a size that can be worked in.
+    void cascade();
     void help();
     // Lets the user choose the chip; the status bar shows the new one.
     void target();

@@ -122,6 +122,7 @@ protected:
         s.sx_family = true;
         s.internal = true;
         s.assembler = plugin;
+        s.program_after_build = true;
         return s;
     }
     // The image the fake plug-in was handed, if it was called.
@@ -324,7 +325,7 @@ TEST_F(AssembleTest, SxChipGetsListingHexAndTheImageInItsLayout) {
     fake_plugins();
     const std::string source = sx_source();
     CAsmCommands commands(source, sx_setup("fakeprg.dll"), recorder, options);
-    commands.assemble(false);
+    commands.assemble(true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(platform::file_exists(work + "/x.LST"));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"listing " + work + "/x.LST"});
@@ -374,7 +375,7 @@ TEST_F(AssembleTest, ProgrammingResults) {
         boxes.clear();
         recorder.events.clear();
         CAsmCommands commands(source, sx_setup("fakeprg.dll"), recorder, options);
-        commands.assemble(false);
+        commands.assemble(true);
         std::vector<std::string> events{"listing " + work + "/x.LST"};
         if (!c.text) {
             EXPECT_TRUE(boxes.empty());
@@ -385,6 +386,7 @@ TEST_F(AssembleTest, ProgrammingResults) {
             EXPECT_EQ(boxes[0].caption, "Programming error");
             EXPECT_EQ(zek_test::read_file(work + "/x.ERR"), c.text);
             events.push_back("errors " + work + "/x.ERR");
+            events.push_back("program");  // Build then starts [SXTools] Programmer, when one is set
         }
         EXPECT_EQ(recorder.events, events);
         EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
@@ -427,7 +429,7 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
         platform::remove_file(work + "/x.HEX");
         boxes.clear();
         CAsmCommands commands(source, sx_setup(c.setting), recorder, options);
-        commands.assemble(false);
+        commands.assemble(true);
         EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
         EXPECT_FALSE(dumped_image().has_value());
         if (c.box.empty()) {
@@ -441,8 +443,31 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
     // The program folder named in full is the program folder.
     ::setenv("FAKE_SXPRG_INIT", "1", 1);
     CAsmCommands named(source, sx_setup(bin + "/libfakeprg.so"), recorder, options);
-    named.assemble(false);
+    named.assemble(true);
     EXPECT_TRUE(dumped_image().has_value());
+}
+
+// The plug-in programs the chip only for a Build with Program ticked:
+// Assemble, and Build without Program, write the listing and the HEX file alone.
+TEST_F(AssembleTest, TheSxPluginProgramsOnlyForABuildWithProgramTicked) {
+    fake_plugins();
+    const std::string source = sx_source();
+    struct Case {
+        bool build, program, plugin_called;
+    };
+    const Case cases[] = {{false, true, false}, {true, false, false}, {false, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.build) + " " + std::to_string(c.program));
+        platform::remove_file(dir() + "/image.bin");
+        platform::remove_file(work + "/x.HEX");
+        CAssembleSetup setup = sx_setup("fakeprg.dll");
+        setup.program_after_build = c.program;
+        CAsmCommands commands(source, setup, recorder, options);
+        commands.assemble(c.build);
+        EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
+        EXPECT_EQ(dumped_image().has_value(), c.plugin_called);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AssembleTest, AnSxProgramWithErrorsGetsNoHexAndNoPlugin) {

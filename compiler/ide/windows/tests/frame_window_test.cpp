@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
@@ -925,6 +926,44 @@ TEST_F(Frame, AUtf8FileIsShownEditedAndSavedInUtf8UnderItsWholeName) {
     EXPECT_EQ(asked[0].text, "Would you like to save the changes made in '" + path + "' ?");
     EXPECT_EQ(read_file(path),
               "// caf\xC3\xA9\r\n// na\xEFve, kept as it is\r\nint x; // d\xC3\xA9j\xC3\xA0\r\n// \xE2\x82\xAC 5\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Window > Cascade piles the windows at a size that can be worked in: two
+// thirds of the area each, one below and right of the other.
+TEST_F(Frame, CascadeKeepsTheWindowsAtAUsableSize) {
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) open(make_file(name, "int x;\n"));
+    frame->command(CMD_CASCADE);
+    settle();
+    save_screenshot(*frame, "ide_cascade");
+    const QSize area = frame->mdi_area()->viewport()->size();
+    const QList<QMdiSubWindow*> subs = frame->mdi_area()->subWindowList();
+    ASSERT_EQ(subs.size(), 4);
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_GE(sub->width(), area.width() * 2 / 3);
+        EXPECT_GE(sub->height(), area.height() * 2 / 3);
+    }
+    EXPECT_LT(subs[0]->pos().y(), subs[1]->pos().y());
+}
+
+// The platform's standard keys run the menus' commands: Ctrl+S saves the
+// editor in front, Ctrl+N opens a new window.
+TEST_F(Frame, TheStandardKeysRunTheirCommands) {
+    const std::string path = make_file("keys.c", "int a;\n");
+    CChildWindow* child = open(path);
+    frame->activate(child);
+    QTest::keyClicks(control_of(child).viewport(), "x");
+    QTest::keyClick(control_of(child).viewport(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(read_file(path), "xint a;\n");
+    const std::size_t before = frame->children().size();
+    QTest::keyClick(control_of(child).viewport(), Qt::Key_N, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(frame->children().size(), before + 1);
+    EXPECT_EQ(frame->action(CMD_HELP)->shortcut(), QKeySequence(QKeySequence::HelpContents));
 }
 
 }  // namespace
