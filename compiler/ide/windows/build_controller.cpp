@@ -168,11 +168,19 @@ bool CBuildController::chip_is_sx() const {
 }
 
 bool CBuildController::run_project_dialog(CProject& project) {
-    if (project_dialog) return project_dialog(project);
-    CProjectDialog dialog(
-        project, chip_is_sx(), [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
-        [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
-    return dialog.exec() == QDialog::Accepted;
+    bool accepted;
+    if (project_dialog) {
+        accepted = project_dialog(project);
+    } else {
+        CProjectDialog dialog(
+            project, chip_is_sx(), [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
+            [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    // A project made or changed is on disk at once, not only when the
+    // environment closes or another project opens.
+    if (accepted && project.may_save()) project.save_project();
+    return accepted;
 }
 
 void CBuildController::restore_project(const std::string& previous_path) {

@@ -1111,3 +1111,35 @@ TEST_F(Build, AssembleFromTheOutputWindowTakesTheLastActiveAssemblyWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project made with New Project, and a change of its files in the Project
+// dialog, are written at once, not only when the environment closes.
+TEST_F(ProjectBuild, ANewProjectAndItsChangesAreWrittenAtOnce) {
+    const std::string path = dir() + "/made.Zek";
+    const std::string first = make_file("first.c", GOOD_C);
+    const std::string second = make_file("second.c", GOOD_C);
+    choose(path);
+    frame->builds().project_dialog = [&](CProject& project) {
+        project.add_project_file(first);
+        project.confirm();  // as the dialog's OK does
+        return true;
+    };
+    frame->command(CMD_NEW_PROJECT);
+    ASSERT_NE(frame->builds().project(), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(zek_test::read_file(path), frame->builds().project()->project_file_bytes());
+
+    frame->builds().project_dialog = [&](CProject& project) {
+        project.add_project_file(second);
+        project.confirm();
+        return true;
+    };
+    frame->command(CMD_EDIT_PROJECT);
+    CProject reread(path, false);
+    ASSERT_TRUE(reread.load_project());
+    EXPECT_EQ(reread.sources(), (std::vector<std::string>{first, second}));
+}
+
+}  // namespace
