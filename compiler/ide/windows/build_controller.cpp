@@ -155,10 +155,10 @@ std::unique_ptr<CProject> CBuildController::take_project() {
     return project;
 }
 
-std::string CBuildController::choose_project_file() {
+std::string CBuildController::choose_project_file(const QString& title, const QString& accept) {
     // The file buffer is the open command's; the project commands give it back.
     const std::string kept = m_frame.state().file_buffer;
-    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"});
+    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"}, {}, title, accept);
     m_frame.state().file_buffer = kept;
     return path;
 }
@@ -198,7 +198,7 @@ bool CBuildController::already_open(const std::string& path) const {
 }
 
 void CBuildController::new_project() {
-    const std::string path = choose_project_file();
+    const std::string path = choose_project_file("New Project", "Create");
     if (path.empty()) return;
     const std::string previous = m_project ? m_project->project_path() : std::string();
     if (already_open(path)) return;
@@ -213,7 +213,7 @@ void CBuildController::new_project() {
 }
 
 void CBuildController::open_project() {
-    const std::string path = choose_project_file();
+    const std::string path = choose_project_file("Open Project", "Open");
     if (path.empty()) return;
     const std::string previous = m_project ? m_project->project_path() : std::string();
     if (already_open(path)) return;
@@ -222,9 +222,13 @@ void CBuildController::open_project() {
                               platform::MessageIcon::Question,
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
+    const bool existed = platform::file_exists(project_file_path(path));
     take_project().reset();
     set_project(open_project_file(path, chip_is_sx()));
-    if (!run_project_dialog(*m_project)) restore_project(previous);
+    if (run_project_dialog(*m_project)) return;
+    restore_project(previous);
+    // A project file made for the dialog that was then cancelled does not stay behind.
+    if (!existed && platform::regular_file_exists(project_file_path(path))) platform::remove_file(project_file_path(path));
 }
 
 void CBuildController::open_project_at(const std::string& path) {

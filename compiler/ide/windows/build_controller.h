@@ -82,7 +82,7 @@ private:
     void end_program_run();
     void end_build();
     CChildWindow* only_child_of_kind(int kind) const;
-    std::string choose_project_file();
+    std::string choose_project_file(const QString& title, const QString& accept);
     // Says so when the path is the open project's file.
     bool already_open(const std::string& path) const;
     // The environment's chip (not the command-line compiler's) decides a new project's output name.

@@ -538,13 +538,15 @@ QString default_suffix(const QString& filter) {
 
 }  // namespace
 
-std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start) {
+std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start,
+                                      const QString& title, const QString& accept) {
     std::string path;
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        QFileDialog dialog(this, open ? "Open" : "Save As", QString::fromStdString(m_state.last_folder),
-                           filters.join(";;"));
+        QFileDialog dialog(this, !title.isEmpty() ? title : open ? "Open" : "Save As",
+                           QString::fromStdString(m_state.last_folder), filters.join(";;"));
+        if (!accept.isEmpty()) dialog.setLabelText(QFileDialog::Accept, accept);
         // A start that names a file (or a folder) is offered in its folder.
         if (!start.empty()) {
             const QFileInfo info(QString::fromStdString(start));

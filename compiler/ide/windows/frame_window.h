@@ -109,7 +109,10 @@ public:
     // one's extension is added to a name typed without one). start: the file
     // or folder it starts at; empty: the last folder chosen. The chosen path,
     // or empty when cancelled; the folder of a chosen path is remembered.
-    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {});
+    // title and accept: the chooser's title and button when they are not
+    // Open or Save As (a new project is named in "New Project" with "Create").
+    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {},
+                            const QString& title = {}, const QString& accept = {});
     // Colors dialog: edits the block in place; true for OK. Unset: the Colors dialog.
     std::function<bool(CColorsBlock&)> colors_dialog;
     // Font dialog: the chosen font, or nothing when cancelled.

@@ -1143,3 +1143,23 @@ TEST_F(ProjectBuild, ANewProjectAndItsChangesAreWrittenAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Open Project on a name with no project file, Create, then Cancel in the
+// Project dialog: the file made for it does not stay behind, and the C file
+// of that name is left as it was.
+TEST_F(ProjectBuild, ACancelledNewProjectFromOpenLeavesNoFileBehind) {
+    const std::string victim = make_file("victim.c", GOOD_C);
+    choose(victim);
+    answer(platform::ANSWER_OK);  // create it
+    frame->builds().project_dialog = [](CProject&) { return false; };
+    frame->command(CMD_OPEN_PROJECT);
+    ASSERT_EQ(asked.size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir()))
+        EXPECT_EQ(entry.path().extension().string().find(".Zek"), std::string::npos) << entry.path();
+    EXPECT_EQ(zek_test::read_file(victim), GOOD_C);
+    EXPECT_EQ(frame->builds().project(), nullptr);
+}
+
+}  // namespace
