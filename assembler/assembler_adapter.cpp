@@ -107,6 +107,8 @@ struct Assembly {
     bool cut = false;        // an output was cut short (a file size limit, a full disk)
     std::string listing;
     std::vector<std::pair<const HexFile*, std::string>> hex_files;
+    bool has_symbols = false;  // gpasm wrote a symbol file (.COD)
+    std::string symbols;
 };
 
 void assemble(const CAssemblerRequest& request, const std::string& source, const CAdapterSetting& setting,
@@ -168,6 +170,8 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
         }
         assembly.hex_files.emplace_back(&hex, std::move(data));
     }
+    // The symbol file, which a simulator loads the program from ("gpsim -s x.COD").
+    assembly.has_symbols = platform::read_whole_file(work.path() + "/out.cod", assembly.symbols);
     assembly.succeeded = !assembly.cut && !builder.has_errors();
 }
 
@@ -202,6 +206,7 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
     const std::string listing_path = request.listing_file.path.empty() ? base + ".LST" : request.listing_file.path;
     std::vector<std::string> outputs{error_path, listing_path};
     for (const HexFile& hex : HEX_FILES) outputs.push_back(base + hex.extension);
+    outputs.push_back(base + ".COD");
     CErrorFileBuilder builder;
     for (const std::string& p : switches.problems) builder.add_error(p);
     // An output under the source's own name ("x.HEX" assembled, or /e naming
@@ -252,6 +257,15 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
             } else if (!assembly.succeeded || made == assembly.hex_files.end()) {
                 platform::remove_file(path);
             }
+        }
+        const std::string symbols_path = base + ".COD";
+        if (assembly.succeeded && assembly.has_symbols) {
+            if (!platform::write_output_file(symbols_path, assembly.symbols)) {
+                builder.add_error("Can not write the symbol file '" + symbols_path + "'" + reason_of_failure());
+                assembly.succeeded = false;
+            }
+        } else if (!assembly.succeeded) {
+            platform::remove_file(symbols_path);
         }
     }
     bool written = true;

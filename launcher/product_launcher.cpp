@@ -269,7 +269,7 @@ void LauncherForm::install() {
     const std::string installer = find_on_disc(m_settings.install_exe, m_services.mounts());
     std::string problem;
     if (installer.empty()) {
-        platform::message_box("Cannot find installation routine. Please make sure the correct CD is the the drive.",
+        platform::message_box("Cannot find installation routine. Please make sure the correct CD is in the drive.",
                               m_settings.product_name, platform::MessageIcon::Warning);
         return;
     }

@@ -324,7 +324,8 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
                "It also fixes the 'bank' statements, and replaces all 'ret' with 'retp'\n"
                "My main purpose was to generate the usable code for SX52\n"
                "and SX48 chips.\n";
-        return 0;
+        // A command line without the tool and the file does nothing: a failure.
+        return 1;
     }
     const std::string& tool = args[0];
     const std::string& input_path = args[1];

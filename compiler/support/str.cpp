@@ -583,3 +583,9 @@ const char* CMessageRing::format_char(const char* format, char c) {
     Arg a{false, nullptr, static_cast<unsigned char>(c)};
     return format_args(format, &a, 1);
 }
+
+std::string format_whole(const std::string& format, const std::string& text) {
+    const std::size_t at = format.find("%s");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + text + format.substr(at + 2);
+}

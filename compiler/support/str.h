@@ -163,6 +163,11 @@ bool equal_nocase(std::string_view a, std::string_view b);
 // beyond the arguments, or one that is unknown (%f, %n, %p, a '*' width) is
 // copied into the text as it stands and consumes no argument. So a wrong
 // format can give a wrong text, never undefined behaviour.
+// A message of the development environment that names a file or a setting:
+// the format's first "%s" replaced by the whole text, whatever its length and
+// characters (a UTF-8 name stays whole).
+std::string format_whole(const std::string& format, const std::string& text);
+
 class CMessageRing {
 public:
     static constexpr int SLOT_COUNT = 6;

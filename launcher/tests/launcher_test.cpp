@@ -294,7 +294,7 @@ TEST_F(ProductLauncher, InstallsFromTheFirstDiscThatHoldsTheInstaller) {
     again.check();
     again.ok_clicked();
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(messages.back(), "Cannot find installation routine. Please make sure the correct CD is the the drive.");
+    EXPECT_EQ(messages.back(), "Cannot find installation routine. Please make sure the correct CD is in the drive.");
     EXPECT_FALSE(again.ended());
 }
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -114,8 +115,11 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
 // (left to run when the parent ends).
 enum class Grouping { Parent, OwnGroup, OwnSession };
 
+// held_input: the child's standard input is a pipe whose write end this
+// answers (-1 when none), for the caller to hold open.
 pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options,
-                  const std::string& program_folder, Grouping grouping, ProcessResult& result) {
+                  const std::string& program_folder, Grouping grouping, ProcessResult& result,
+                  int* held_input = nullptr) {
     if (argv.empty() || argv[0].empty()) {
         result.problem = "no program named";
         return -1;
@@ -160,9 +164,17 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     // left to run on its own is never tied.
     const bool end_with_parent = grouping != Grouping::OwnSession && ::gettid() == ::getpid();
     const pid_t parent = ::getpid();
+    // A held input is a pipe whose write end stays with the caller.
+    int held[2] = {-1, -1};
+    if (held_input && ::pipe2(held, O_CLOEXEC) != 0) held[0] = held[1] = -1;
+    const auto close_held = [&held] {
+        for (int& end : held)
+            if (end >= 0) ::close(std::exchange(end, -1));
+    };
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         result.problem = std::strerror(errno);
+        close_held();
         return -1;
     }
     const pid_t pid = ::fork();
@@ -170,6 +182,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         result.problem = std::strerror(errno);
         ::close(report[0]);
         ::close(report[1]);
+        close_held();
         return -1;
     }
     if (pid == 0) {
@@ -188,7 +201,7 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         if (grouping == Grouping::OwnSession) ::setsid();
         if (end_with_parent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
         int fail = 0;
-        const int input = ::open("/dev/null", O_RDONLY);
+        const int input = held[0] >= 0 ? held[0] : ::open("/dev/null", O_RDONLY);
         if (input < 0 || ::dup2(input, 0) < 0) fail = errno;
         if (!fail && output) {
             const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
@@ -210,12 +223,15 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
     while ((got = ::read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
+    if (held[0] >= 0) ::close(std::exchange(held[0], -1));
     if (got == static_cast<ssize_t>(sizeof child_error)) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         result.problem = std::strerror(child_error);
+        close_held();
         return -1;
     }
+    if (held_input) *held_input = std::exchange(held[1], -1);
     return pid;
 }
 
@@ -358,7 +374,8 @@ std::string join_command_line(const std::vector<std::string>& words) {
 
 ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOptions& options,
                        const std::string& program_folder, Completion on_end) {
-    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::OwnGroup, m_result);
+    const pid_t pid = spawn_child(argv, options, program_folder, Grouping::OwnGroup, m_result,
+                                  options.hold_input ? &m_input : nullptr);
     if (pid <= 0) {
         m_done = true;
         return;
@@ -371,6 +388,7 @@ ProcessRun::ProcessRun(const std::vector<std::string>& argv, const ProcessOption
 ProcessRun::~ProcessRun() {
     cancel();
     if (m_waiter.joinable()) m_waiter.join();
+    if (m_input >= 0) ::close(m_input);
 }
 
 void ProcessRun::watch(int pid, int timeout_ms, Completion on_end) {

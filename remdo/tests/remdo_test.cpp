@@ -100,10 +100,10 @@ TEST(RemdoRewrite, HeaderAndOutputPath) {
     for (auto [in, expected] : paths) EXPECT_EQ(remdo::output_path(in), expected);
 }
 
-TEST(RemdoProgram, BannerAndUsageWithoutArguments) {
+TEST(RemdoProgram, BannerAndUsageWithoutArgumentsAndExitOne) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"tool"}}) {
         std::ostringstream out, err;
-        EXPECT_EQ(remdo::remdo_main(args, out, err), 0);
+        EXPECT_EQ(remdo::remdo_main(args, out, err), 1);
         const std::string dashes = ";" + std::string(65, '-') + "\n";
         EXPECT_EQ(out.str().substr(0, dashes.size()), dashes);
         EXPECT_NE(out.str().find(dashes + "\nUsage: remdo <Fenwick52_location> <input_file>\n\n"

@@ -62,6 +62,8 @@ bool named_as_hex(const std::string& path) {
 constexpr int MAX_RECORD_BYTES = 31;
 constexpr int CONFIG_BYTE_ADDRESS = 0x400E;
 constexpr int PROGRAM_BYTE_END = 0x4000;
+// A raw file is programmed behind a jump to address 5 and three blank words.
+constexpr int RAW_PREFIX_WORDS = 4;
 
 }  // namespace
 
@@ -405,7 +407,13 @@ void Programmer::Send(const std::string& file_name) {
                 return;
             }
         }
-        if (length / 2 > s.maxPICmemory) {
+        if (!hex) {
+            // A raw file's words follow the four words of its prefix (a jump
+            // and three blanks): those are used too, and an odd last byte
+            // fills a word of its own.
+            s.wordsUsed = RAW_PREFIX_WORDS + (length + 1) / 2;
+        }
+        if (length / 2 > s.maxPICmemory || (!hex && s.wordsUsed > s.maxPICmemory)) {
             m_view->show_message("ERROR: Program is larger than " + s.PICtype + " program memory space.");
             s.runResult = -1;
             return;
@@ -425,7 +433,7 @@ void Programmer::Send(const std::string& file_name) {
         if (!hex) {
             // A raw file's words start at address 4, behind a jump over the gap.
             programWord(0x05, 0x28);
-            for (int i = 0; i < 3; ++i) programWord(0xFF, 0x3F);
+            for (int i = 1; i < RAW_PREFIX_WORDS; ++i) programWord(0xFF, 0x3F);
         }
         for (int pos = 0; pos < length; pos += 2) {
             programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);

@@ -107,6 +107,7 @@ void MainWindow::send_fuse() { m_programmer.send_fuse(); }
 
 void MainWindow::Options() {
     m_options->load_settings();
+    widgets::centre_on_screen(*m_options);
     m_options->exec();
 }
 
@@ -221,6 +222,7 @@ int run_windows(int& argc, char** argv, Settings& settings, platform::PortIo& po
     auto* splash = new SplashForm(picture, [&show_splash] { show_splash = false; });
     splash->setAttribute(Qt::WA_DeleteOnClose);
     window.show();
+    widgets::centre_on_screen(window);
     splash->show();
     app.exec();
     (void)show_splash;

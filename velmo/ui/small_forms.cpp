@@ -1,13 +1,14 @@
 #include "velmo/ui/forms.h"
 #include "velmo/ui/jpeg_picture.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/ui.h"
 #include "widgets/window_fit.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velmo::ui {
@@ -136,7 +137,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 void open_help(const std::string& exe_folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(exe_folder + "VELMO Help.htm")));
+    const std::string page = exe_folder + "VELMO Help.htm";
+    std::string problem;
+    if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
+    // Nothing could show the page: say so in a window, as the IDE does.
+    platform::message_box("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
+                          "Help error", platform::MessageIcon::Stop);
 }
 
 }  // namespace velmo::ui

@@ -10,7 +10,6 @@
 #include "compiler/support/str.h"
 #include "compiler/sxasm/result_text.h"
 #include "compiler/sxasm/source_reader.h"
-#include "platform/detached.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/plugin.h"
@@ -47,7 +46,7 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 }
 
 std::string formatted(const char* format, const std::string& text) {
-    return format_str_alone(format, text);
+    return format_whole(format, text);
 }
 
 void stop_box(const std::string& text, const char* caption) {
@@ -80,6 +79,20 @@ CAssembleFiles::CAssembleFiles(const std::string& asm_path) : source(asm_path) {
     listing = stem + ".LST";
     errors = stem + ".ERR";
     hex = stem + ".HEX";
+}
+
+std::vector<std::string> report_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        from = end + 1;
+    }
+    return lines;
 }
 
 std::string plugin_file_name(const std::string& setting, const std::string& program_folder) {
@@ -115,10 +128,11 @@ std::string CAsmCommands::folder() const {
 }
 
 void CAsmCommands::assemble(bool build) {
+    m_assembled = false;
     platform::remove_file(m_files.listing);
     if (m_setup.assembler.empty()) return;
     if (!assembles_outside()) {
-        assemble_inside();
+        assemble_inside(build);
         finish_assembling(build);
         return;
     }
@@ -136,6 +150,7 @@ platform::ProcessOptions CAsmCommands::outside_options() const {
 }
 
 std::unique_ptr<platform::ProcessRun> CAsmCommands::start_outside(platform::ProcessRun::Completion on_end) {
+    m_assembled = false;
     platform::remove_file(m_files.listing);
     std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.assembler);
     std::unique_ptr<platform::ProcessRun> run;
@@ -166,6 +181,10 @@ void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool bui
                                          " ms and was stopped; its output files were deleted");
         return;
     }
+    // Only an assembler that reported success and left a HEX file has
+    // something to program; a HEX file of an earlier run is not that.
+    m_assembled = result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0 &&
+                  platform::file_exists(m_files.hex);
     finish_assembling(build);
 }
 
@@ -174,13 +193,16 @@ void CAsmCommands::finish_assembling(bool build) {
     after_assemble();
 }
 
-void CAsmCommands::assemble_inside() {
+void CAsmCommands::assemble_inside(bool build) {
     std::unique_ptr<CAsmSourceLines> lines = read_asm_source(m_files.source.c_str());
     if (!lines) return;
     SXprgImage image;
     const bool assembled = assemble_sx_image(*lines, m_files.listing.c_str(), m_files.hex.c_str(), image);
     platform::remove_file(m_files.errors);
-    if (!assembled || m_setup.assembler == "_") return;
+    m_assembled = assembled && platform::file_exists(m_files.hex);
+    // The plug-in programs the chip: only for a Build with Program ticked, as
+    // the programmer of the PICs.
+    if (!assembled || m_setup.assembler == "_" || !build || !m_setup.program_after_build) return;
     m_reporter.image_ready(image);
     run_plugin(image);
 }
@@ -224,13 +246,39 @@ void CAsmCommands::after_assemble() {
     m_reporter.show_error_file(m_files.errors);
     if (!m_program_after) return;
     m_program_after = false;
-    if (m_setup.program_after_build) m_reporter.request_program();
+    if (!m_setup.program_after_build) return;
+    if (m_assembled)
+        m_reporter.request_program();
+    else if (!m_setup.programmer.empty())
+        m_reporter.report_line("The assembling failed: nothing has been programmed");
 }
 
-void CAsmCommands::program() {
-    if (m_setup.programmer.empty()) return;
-    const platform::ProcessResult result =
-        platform::start_detached_command_line(m_setup.programmer, {m_files.hex}, folder());
-    if (result.outcome == platform::ProcessResult::Outcome::NotStarted)
-        stop_box(formatted("The programmer file '%s' is not found", m_setup.programmer), "Error");
+std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::string& output_file,
+                                                                  platform::ProcessRun::Completion on_end) {
+    if (m_setup.programmer.empty()) return nullptr;
+    std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.programmer);
+    if (words && !words->empty()) {
+        words->push_back(m_files.hex);
+        platform::ProcessOptions options;
+        options.output_file = output_file;
+        auto run = std::make_unique<platform::ProcessRun>(*words, options, folder(), std::move(on_end));
+        if (run->started()) {
+            m_reporter.report_line("Programming " + m_files.hex);
+            return run;
+        }
+    }
+    stop_box(formatted("The programmer file '%s' is not found", m_setup.programmer), "Error");
+    return nullptr;
+}
+
+void CAsmCommands::program_ended(const platform::ProcessResult& result, const std::string& output_file) {
+    std::string text;
+    platform::read_whole_file(output_file, text);
+    for (const std::string& line : report_lines(text)) m_reporter.report_line(line);
+    const std::string trimmed = without_trailing_blanks(m_setup.programmer);
+    if (result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0)
+        m_reporter.report_line("The programmer '" + trimmed + "' has ended without error");
+    else
+        m_reporter.report_line("Programming failed: the programmer '" + trimmed + "' ended with " +
+                               platform::describe_process_end(result));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -58,6 +59,10 @@ struct CAssembleFiles {
     std::string source, listing, errors, hex;
 };
 
+// The lines of a tool's report that the Output window shows: the non-empty
+// ones, without their line ends (LF or CR LF).
+std::vector<std::string> report_lines(const std::string& text);
+
 // The exports a programmer plug-in must have.
 inline constexpr const char* PLUGIN_EXPORTS[] = {"SXprg_Init", "SXprg_Setup", "SXprg_Read", "SXprg_Erase",
                                                  "SXprg_Program"};
@@ -80,8 +85,14 @@ public:
     // Assemble, and Build, which then programs when the settings
     // ask for it. The window has saved its text into the file before.
     void assemble(bool build);
-    // Program: starts the programmer on the HEX file without waiting.
-    void program();
+    // Program: starts the programmer on the HEX file without waiting for it;
+    // what it writes (standard output and error) goes into output_file, and
+    // on_end is called on the run's own thread when it has ended. Null when
+    // no programmer is set or it could not start (after saying why).
+    std::unique_ptr<platform::ProcessRun> start_program(const std::string& output_file,
+                                                        platform::ProcessRun::Completion on_end);
+    // Shows what the programmer wrote and how it ended in the Output window.
+    void program_ended(const platform::ProcessResult& result, const std::string& output_file);
 
     // Assemble and Build for a caller that must not wait for an outside
     // assembler (a window): whether this assembling runs one, its start
@@ -97,7 +108,7 @@ public:
 private:
     platform::ProcessOptions outside_options() const;
     void finish_assembling(bool build);
-    void assemble_inside();
+    void assemble_inside(bool build);
     void run_plugin(SXprgImage& image);
     void after_assemble();
     std::string folder() const;
@@ -107,5 +118,6 @@ private:
     CAssembleReporter& m_reporter;
     CAssembleOptions m_options;
     bool m_program_after = false;
-    bool m_started = false;  // the external assembler of the last run started
+    bool m_started = false;    // the external assembler of the last run started
+    bool m_assembled = false;  // the last assembling succeeded and wrote the HEX file
 };

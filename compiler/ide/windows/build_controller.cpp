@@ -1,6 +1,9 @@
 #include "compiler/ide/windows/build_controller.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
+#include <filesystem>
 #include <strings.h>
 
 #include "compiler/devices/catalogue.h"
@@ -27,6 +30,15 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// Whether the file lies in the folder or in a folder below it.
+bool inside_folder(const std::string& file, const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path f = std::filesystem::weakly_canonical(folder_of(file), error);
+    const std::filesystem::path d = std::filesystem::weakly_canonical(folder, error);
+    if (error) return platform::same_file(folder_of(file), folder);
+    return std::mismatch(d.begin(), d.end(), f.begin(), f.end()).first == d.end();
+}
+
 // The Listing window: the assembler's listing, read-only in the small font,
 // titled by the listing's path. It comes back where it was last closed.
 class CListingWindow : public CChildWindow {
@@ -45,8 +57,10 @@ class CBuildReporter : public CAssembleReporter {
 public:
     // after_compile: the assembling follows a compile whose reports the
     // Output window shows; the assembler's report goes below them.
-    CBuildReporter(CFrameWindow& frame, CChildWindow* asm_window, bool after_compile = false)
-        : m_frame(frame), m_asm_window(asm_window), m_keep_output(after_compile) {}
+    // named: the reports go below those in the Output window without a line
+    // naming the file (they name it themselves).
+    CBuildReporter(CFrameWindow& frame, CChildWindow* asm_window, bool after_compile = false, bool named = false)
+        : m_frame(frame), m_asm_window(asm_window), m_keep_output(after_compile || named), m_named(named) {}
 
     void show_listing(const std::string& listing_path) override {
         std::string text;
@@ -112,7 +126,7 @@ private:
     CFrameWindow& m_frame;
     QPointer<CChildWindow> m_asm_window;
     bool m_keep_output;
-    bool m_named = false;
+    bool m_named;
 };
 
 CBuildController::CBuildController(CFrameWindow& frame) : QObject(&frame), m_frame(frame) {}
@@ -121,6 +135,8 @@ CBuildController::~CBuildController() {
     // A frame that goes while a build runs (a test's end) waits for its thread
     // and stops its assembler.
     m_assembler_run.reset();
+    // A programmer still running ends with the environment.
+    end_program_run();
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -139,10 +155,10 @@ std::unique_ptr<CProject> CBuildController::take_project() {
     return project;
 }
 
-std::string CBuildController::choose_project_file() {
+std::string CBuildController::choose_project_file(const QString& title, const QString& accept) {
     // The file buffer is the open command's; the project commands give it back.
     const std::string kept = m_frame.state().file_buffer;
-    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"});
+    const std::string path = m_frame.file_dialog(true, {"Prj Files(*.zek)", "All Files(*)"}, {}, title, accept);
     m_frame.state().file_buffer = kept;
     return path;
 }
@@ -152,11 +168,19 @@ bool CBuildController::chip_is_sx() const {
 }
 
 bool CBuildController::run_project_dialog(CProject& project) {
-    if (project_dialog) return project_dialog(project);
-    CProjectDialog dialog(
-        project, chip_is_sx(), [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
-        [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
-    return dialog.exec() == QDialog::Accepted;
+    bool accepted;
+    if (project_dialog) {
+        accepted = project_dialog(project);
+    } else {
+        CProjectDialog dialog(
+            project, chip_is_sx(), [this](const QStringList& filters) { return m_frame.file_dialog(true, filters); },
+            [this](const std::string& path) { m_frame.open_file(path); }, &m_frame);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    // A project made or changed is on disk at once, not only when the
+    // environment closes or another project opens.
+    if (accepted && project.may_save()) project.save_project();
+    return accepted;
 }
 
 void CBuildController::restore_project(const std::string& previous_path) {
@@ -174,12 +198,12 @@ bool CBuildController::already_open(const std::string& path) const {
 }
 
 void CBuildController::new_project() {
-    const std::string path = choose_project_file();
+    const std::string path = choose_project_file("New Project", "Create");
     if (path.empty()) return;
     const std::string previous = m_project ? m_project->project_path() : std::string();
     if (already_open(path)) return;
     if (platform::file_exists(project_file_path(path)) &&
-        platform::message_box("The project '" + path + "' already exists. Owerwrite it?", "ZEKW Message",
+        platform::message_box("The project '" + path + "' already exists. Overwrite it?", "ZEKW Message",
                               platform::MessageIcon::Question,
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
@@ -189,7 +213,7 @@ void CBuildController::new_project() {
 }
 
 void CBuildController::open_project() {
-    const std::string path = choose_project_file();
+    const std::string path = choose_project_file("Open Project", "Open");
     if (path.empty()) return;
     const std::string previous = m_project ? m_project->project_path() : std::string();
     if (already_open(path)) return;
@@ -198,9 +222,13 @@ void CBuildController::open_project() {
                               platform::MessageIcon::Question,
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
+    const bool existed = platform::file_exists(project_file_path(path));
     take_project().reset();
     set_project(open_project_file(path, chip_is_sx()));
-    if (!run_project_dialog(*m_project)) restore_project(previous);
+    if (run_project_dialog(*m_project)) return;
+    restore_project(previous);
+    // A project file made for the dialog that was then cancelled does not stay behind.
+    if (!existed && platform::regular_file_exists(project_file_path(path))) platform::remove_file(project_file_path(path));
 }
 
 void CBuildController::open_project_at(const std::string& path) {
@@ -228,10 +256,7 @@ bool CBuildController::command(int id, CChildWindow* window) {
     if (!m_frame.state().current_chip) return true;
     if (window && window->kind() == KIND_ASM && (id == CMD_BUILD || id == CMD_ASSEMBLE || id == CMD_PROGRAM)) {
         if (id == CMD_PROGRAM) {
-            CBuildReporter reporter(m_frame, window);
-            CAssembleOptions options{assembler_timeout_ms, program_folder};
-            CAsmCommands(window->title(), read_assemble_setup(*m_frame.state().current_chip), reporter, options)
-                .program();
+            program(window);
         } else {
             assemble(window, id == CMD_BUILD);
         }
@@ -260,7 +285,12 @@ bool CBuildController::command(int id, CChildWindow* window) {
         if (CChildWindow* c_window = only_child_of_kind(KIND_C)) return command(id, c_window);
         return true;
     }
-    if (CChildWindow* asm_window = only_child_of_kind(KIND_ASM)) return command(id, asm_window);
+    // Assemble and Program from another window (the Output window after an
+    // assembling) go to the assembly window that was active last.
+    const QList<QMdiSubWindow*> history = m_frame.mdi_area()->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto sub = history.rbegin(); sub != history.rend(); ++sub)
+        if (auto* child = dynamic_cast<CChildWindow*>((*sub)->widget()); child && child->kind() == KIND_ASM)
+            return command(id, child);
     return true;
 }
 
@@ -273,7 +303,7 @@ void CBuildController::build_c_window(CChildWindow* window, bool assemble_after)
     job.kind = BuildKind::File;
     job.chip = &chip;
     // The text as edited, not the file on disk.
-    job.sources.push_back({window->title(), window->edit().text()});
+    job.sources.push_back({window->title(), window->source_text()});
     job.output = c_file_output_name(window->title(), chip);
     job.settings = read_build_settings(chip);
     m_frame.show_output_window(window);
@@ -291,12 +321,11 @@ void CBuildController::build_project(bool assemble_after) {
         CBuildSource source{path, std::nullopt};
         for (CChildWindow* child : m_frame.children())
             if (child->kind() == KIND_C && same_path_without_case(child->title(), path))
-                source.text = child->edit().text();
+                source.text = child->source_text();
         job.sources.push_back(std::move(source));
     }
     // An output elsewhere than the project's folder may be someone else's file.
-    if (platform::file_exists(job.output) &&
-        !platform::same_file(folder_of(job.output), folder_of(m_project->project_path())) &&
+    if (platform::file_exists(job.output) && !inside_folder(job.output, folder_of(m_project->project_path())) &&
         platform::message_box(
             "The build replaces the file '" + job.output + "', which is outside the project's folder. Replace it?",
             "Zek", platform::MessageIcon::Question, platform::MessageButtons::YesNo) != platform::ANSWER_YES)
@@ -379,6 +408,43 @@ void CBuildController::assembler_ended(const platform::ProcessResult& result) {
     m_assembler_run.reset();
     if (m_asm) m_asm->outside_ended(result, m_assemble_build);
     end_build();
+}
+
+void CBuildController::program(CChildWindow* asm_window) {
+    if (m_program_run) {
+        platform::message_box("The programmer is still running", "Error", platform::MessageIcon::Stop);
+        return;
+    }
+    end_program_run();
+    m_program_folder = platform::make_temporary_folder("zekw_program");
+    if (m_program_folder.empty()) {
+        platform::message_box("Can not create a temporary folder for the programmer's report", "Error",
+                              platform::MessageIcon::Stop);
+        return;
+    }
+    m_program_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, false, true);
+    CAssembleOptions options{assembler_timeout_ms, program_folder};
+    m_program = std::make_unique<CAsmCommands>(
+        asm_window->title(), read_assemble_setup(*m_frame.state().current_chip), *m_program_reporter, options);
+    m_program_run = m_program->start_program(m_program_folder + "/report.txt", [this](const platform::ProcessResult& r) {
+        m_calls.post([this, r] { program_ended(r); });
+    });
+    if (!m_program_run) end_program_run();
+}
+
+void CBuildController::program_ended(const platform::ProcessResult& result) {
+    if (!m_program_run) return;
+    m_program_run.reset();
+    if (m_program) m_program->program_ended(result, m_program_folder + "/report.txt");
+    end_program_run();
+}
+
+void CBuildController::end_program_run() {
+    m_program_run.reset();
+    m_program.reset();
+    m_program_reporter.reset();
+    if (!m_program_folder.empty()) platform::remove_folder_tree(m_program_folder);
+    m_program_folder.clear();
 }
 
 void CBuildController::end_build() {

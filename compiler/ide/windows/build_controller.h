@@ -52,6 +52,8 @@ public:
 
     // A build's compile runs on its worker thread, or its assembler runs.
     bool running() const { return m_thread.joinable() || m_assembler_run != nullptr; }
+    // A programmer started by Program runs (it ends at the latest with the frame).
+    bool programming() const { return m_program_run != nullptr; }
     // Whether the build uses the window (its source, its assembly window, the Output window).
     bool uses(const QWidget* window) const;
     // The close waits for the build's end. Closing during an assembler run stops it.
@@ -73,9 +75,14 @@ private:
     // after_compile: the compile's reports stay above the assembler's.
     void assemble(CChildWindow* asm_window, bool build, bool after_compile = false);
     void assembler_ended(const platform::ProcessResult& result);
+    // Program of an assembly window: the programmer runs without blocking the
+    // frame, and what it reports goes to the Output window when it ends.
+    void program(CChildWindow* asm_window);
+    void program_ended(const platform::ProcessResult& result);
+    void end_program_run();
     void end_build();
     CChildWindow* only_child_of_kind(int kind) const;
-    std::string choose_project_file();
+    std::string choose_project_file(const QString& title, const QString& accept);
     // Says so when the path is the open project's file.
     bool already_open(const std::string& path) const;
     // The environment's chip (not the command-line compiler's) decides a new project's output name.
@@ -94,6 +101,10 @@ private:
     std::unique_ptr<CAsmCommands> m_asm;
     std::unique_ptr<platform::ProcessRun> m_assembler_run;
     bool m_assemble_build = false;
+    std::unique_ptr<CBuildReporter> m_program_reporter;
+    std::unique_ptr<CAsmCommands> m_program;
+    std::unique_ptr<platform::ProcessRun> m_program_run;
+    std::string m_program_folder;  // a temporary folder for the programmer's report
     std::vector<QPointer<QWidget>> m_deferred_closes;
     bool m_close_frame = false;
     QString m_frame_title;  // the frame's title without a project

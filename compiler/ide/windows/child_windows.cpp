@@ -23,7 +23,7 @@ constexpr std::int64_t MAX_SOURCE_BYTES = 64 * 1024 * 1024;
 constexpr int COLOURING_DELAY_MS = 100;
 
 std::string format_path(const char* format, const std::string& path) {
-    return format_str_alone(format, path);
+    return format_whole(format, path);
 }
 
 void stop_message(const std::string& text) { platform::message_box(text, {}, platform::MessageIcon::Stop); }
@@ -150,7 +150,7 @@ bool CFileWindow::load_file(const std::string& path) {
                          : format_path("Can not open file '%s'", path));
         return false;
     }
-    edit().set_text(text);
+    edit().set_text(m_encoding.decode(text));
     m_file_time = file_time(path);
     set_modified(false);
     m_untitled = false;
@@ -159,6 +159,7 @@ bool CFileWindow::load_file(const std::string& path) {
 }
 
 void CFileWindow::start_untitled() {
+    m_encoding = CTextEncoding();
     edit().set_text({});
     m_file_time = QDateTime();
     set_modified(false);
@@ -190,7 +191,7 @@ bool CFileWindow::save_as() {
 
 bool CFileWindow::save_file(const std::string& path) {
     // Written through a temporary: a failed write leaves the old file whole.
-    if (!platform::write_whole_file(path, edit().text())) {
+    if (!platform::write_whole_file(path, source_text())) {
         m_file_time = QDateTime();
         stop_message(format_path("Can not write into file %s", path));
         return false;

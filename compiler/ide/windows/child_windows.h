@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/ide/editor/text_encoding.h"
 #include "compiler/ide/windows/colour_edit_view.h"
 #include "compiler/ide/windows/edit_control.h"
 #include "compiler/ide/windows/ide_commands.h"
@@ -46,6 +47,8 @@ public:
     int scroll_notices() const { return m_scroll_notices; }
     // May the window close? Source windows ask whether to save; false keeps it open.
     virtual bool query_close() { return true; }
+    // The text as its file holds it (what a build compiles).
+    virtual std::string source_text() { return edit().text(); }
     // Shows the line of the selection's start in the status bar (editors only).
     virtual void update_caret_line() {}
     // Applies the colours and font of the environment's state.
@@ -78,8 +81,10 @@ public:
     // Asks for a name and writes the text there; the window is then bound to
     // that file. False when cancelled, refused or not written.
     bool save_as();
-    // Writes the text exactly as held; false after a message.
+    // Writes the text in the file's encoding (lines not edited exactly as
+    // they were read); false after a message.
     bool save_file(const std::string& path);
+    std::string source_text() override { return m_encoding.encode(edit().text()); }
     // Asks to reload when the file on disk is newer than when it was loaded or saved.
     void check_reload();
 
@@ -92,6 +97,7 @@ protected:
 
 private:
     QDateTime m_file_time;  // invalid: no reload question until the next load or save
+    CTextEncoding m_encoding;
     bool m_checking = false;
     bool m_untitled = false;
 };

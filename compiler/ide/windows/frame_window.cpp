@@ -212,6 +212,21 @@ void CFrameWindow::create_menus() {
         if (std::string_view(menu_def.title) == "&Window")
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
     }
+    // The platform's standard keys for the commands that have them.
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {{CMD_NEW, QKeySequence::New},
+                                                              {CMD_OPEN, QKeySequence::Open},
+                                                              {CMD_SAVE, QKeySequence::Save},
+                                                              {CMD_FIND, QKeySequence::Find},
+                                                              {CMD_HELP, QKeySequence::HelpContents}};
+    for (const auto& [id, key] : keys) m_actions[id]->setShortcut(key);
+    // Cut, copy and paste are keys of the edit control itself, which keeps
+    // its text's state with them: the menu only shows them.
+    const std::pair<int, QKeySequence::StandardKey> edit_keys[] = {
+        {CMD_CUT, QKeySequence::Cut}, {CMD_COPY, QKeySequence::Copy}, {CMD_PASTE, QKeySequence::Paste}};
+    for (const auto& [id, key] : edit_keys) {
+        m_actions[id]->setShortcut(key);
+        m_actions[id]->setShortcutContext(Qt::WidgetShortcut);
+    }
     m_busy_item = menuBar()->addAction("Busy...");
     m_busy_item->setData(CMD_BUSY_ITEM);
     m_busy_item->setVisible(false);
@@ -377,11 +392,11 @@ bool CFrameWindow::command_enabled(int id) const {
         return read_setting_int("Build options", "Compile", 1) != 0 &&
                (active_kind == KIND_C || project || count_of_kind(KIND_C) == 1);
     case CMD_COMPILE: return active_kind == KIND_C || project || count_of_kind(KIND_C) == 1;
-    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1;
+    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1;
     // An empty programmer or simulator command starts nothing: a button
     // that does nothing when pressed would look broken.
     case CMD_PROGRAM:
-        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) == 1) && !tool_command("Programmer").empty();
+        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1) && !tool_command("Programmer").empty();
     case CMD_SIMULATE: return !tool_command("Simulator").empty();
     default: return true;
     }
@@ -487,7 +502,7 @@ bool CFrameWindow::frame_command(int id) {
     case CMD_HELP: help(); return true;
     case CMD_ABOUT: CAboutDialog(this).exec(); return true;
     case CMD_TILE: m_mdi->tileSubWindows(); return true;
-    case CMD_CASCADE: m_mdi->cascadeSubWindows(); return true;
+    case CMD_CASCADE: cascade(); return true;
     case CMD_ARRANGE_ICONS: return true;
     default:
         if (id >= CMD_RECENT_FILE_1 && id <= CMD_RECENT_FILE_4) {
@@ -523,13 +538,15 @@ QString default_suffix(const QString& filter) {
 
 }  // namespace
 
-std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start) {
+std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, const std::string& start,
+                                      const QString& title, const QString& accept) {
     std::string path;
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        QFileDialog dialog(this, open ? "Open" : "Save As", QString::fromStdString(m_state.last_folder),
-                           filters.join(";;"));
+        QFileDialog dialog(this, !title.isEmpty() ? title : open ? "Open" : "Save As",
+                           QString::fromStdString(m_state.last_folder), filters.join(";;"));
+        if (!accept.isEmpty()) dialog.setLabelText(QFileDialog::Accept, accept);
         // A start that names a file (or a folder) is offered in its folder.
         if (!start.empty()) {
             const QFileInfo info(QString::fromStdString(start));
@@ -560,6 +577,14 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
 void CFrameWindow::wizard() {
     CWizardDialogs pages(this, [this] { return file_dialog(true, {"All Files(*)"}); });
     CWizardSettings& settings = wizard_settings();
+    // The wizard writes for the chip of the environment, when it knows it.
+    const std::string chip_name = m_state.current_chip ? m_state.current_chip->name : "";
+    const std::optional<WizardChip> chip = wizard_chip(chip_name);
+    if (!chip) {
+        stop_message(wizard_unknown_chip_text(chip_name), "Error");
+        return;
+    }
+    settings.chip = *chip;
     if (run_code_wizard(settings, pages) != WIZARD_FINISH) return;
     // The written file opens once the wizard's last page has gone, under its
     // whole path: the title is the file's name for builds and recent files.
@@ -595,7 +620,12 @@ void CFrameWindow::open_command() {
     if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) path += ".c";
     // Only a file that exists and may be written is opened.
     platform::File probe;
-    if (!probe.open(path, platform::File::Mode::ReadWrite)) return;
+    if (!probe.open(path, platform::File::Mode::ReadWrite)) {
+        stop_message(format_whole(platform::file_exists(path) ? "Can not open file '%s'" : "The file '%s' does not exist",
+                                  path),
+                     "Error");
+        return;
+    }
     probe.close();
     m_state.file_buffer = path;
     post_command(CMD_OPEN_FILE_BUFFER);
@@ -752,6 +782,16 @@ void CFrameWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void CFrameWindow::cascade() {
+    m_mdi->cascadeSubWindows();
+    // The toolkit's cascade leaves every window at its smallest size: each
+    // gets two thirds of the area, its place in the pile kept.
+    const QSize area = m_mdi->viewport()->size();
+    const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (!sub->isMinimized()) sub->resize(size.expandedTo(sub->minimumSize()));
+}
+
 void CFrameWindow::simulate() {
     const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
     const std::string command = read_setting(pic ? "Tools" : "SXTools", "Simulator", "", 255);
@@ -762,7 +802,7 @@ void CFrameWindow::simulate() {
         if (CChildWindow* child = active_child()) {
             if (child->kind() == KIND_TEXT) {
                 stop_message(
-                    format_str_alone("Can't start simulator from '%s' window", child->title()),
+                    format_whole("Can't start simulator from '%s' window", child->title()),
                     "Error");
                 return;
             }
@@ -772,10 +812,30 @@ void CFrameWindow::simulate() {
     }
     std::string problem;
     auto words = simulator_words(command, have_name ? &name : nullptr, problem);
+    if (words && have_name) {
+        // The file the simulator is to open (the program's symbol file) must
+        // be there: a simulator started without it shows nothing.
+        for (const std::string& word : *words)
+            if (word.size() > name.size() && word.rfind(name, 0) == 0 && !platform::file_exists(word)) {
+                stop_message(format_whole("The simulator can not open '%s': the file does not exist. Assemble the "
+                                          "program first.",
+                                          word),
+                             "Error");
+                return;
+            }
+    }
+    // Simulators that have ended are let go.
+    std::erase_if(m_simulators, [](const auto& run) { return run->result().has_value(); });
     if (words) {
-        const std::string program = platform::find_program((*words)[0], m_program_folder);
-        (*words)[0] = program;
-        if (!program.empty() && platform::start_detached(*words, problem)) return;
+        platform::ProcessOptions options;
+        // A simulator that reads commands waits for them instead of reading
+        // an end of input over and over.
+        options.hold_input = true;
+        auto run = std::make_unique<platform::ProcessRun>(*words, options, m_program_folder);
+        if (run->started()) {
+            m_simulators.push_back(std::move(run));
+            return;
+        }
     }
     stop_message("The simulator file '" + command + "' can not be started.", "Error");
 }

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "compiler/ide/windows/ide_state.h"
 #include "compiler/ide/windows/options_dialogs.h"
 
+namespace platform {
+class ProcessRun;
+}  // namespace platform
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -105,7 +109,10 @@ public:
     // one's extension is added to a name typed without one). start: the file
     // or folder it starts at; empty: the last folder chosen. The chosen path,
     // or empty when cancelled; the folder of a chosen path is remembered.
-    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {});
+    // title and accept: the chooser's title and button when they are not
+    // Open or Save As (a new project is named in "New Project" with "Create").
+    std::string file_dialog(bool open, const QStringList& filters, const std::string& start = {},
+                            const QString& title = {}, const QString& accept = {});
     // Colors dialog: edits the block in place; true for OK. Unset: the Colors dialog.
     std::function<bool(CColorsBlock&)> colors_dialog;
     // Font dialog: the chosen font, or nothing when cancelled.
@@ -136,6 +143,8 @@ private:
     // Where the tools and the plug-in are looked for.
     std::string tool_folder() const;
     void simulate();
+    // Window > Cascade: the windows piled, each at a size that can be worked in.
+    void cascade();
     void help();
     // Lets the user choose the chip; the status bar shows the new one.
     void target();
@@ -159,5 +168,7 @@ private:
     COutputWindow* m_output = nullptr;
     CBuildController* m_builds = nullptr;
     std::string m_program_folder;
+    // The simulators Simulate started: each ends at the latest with the frame.
+    std::vector<std::unique_ptr<platform::ProcessRun>> m_simulators;
     bool m_destroying = false;
 };

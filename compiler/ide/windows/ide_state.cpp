@@ -64,6 +64,11 @@ void CIdeState::load_from_settings() {
             current_chip = &row;
             break;
         }
+    // The chip of the last run, when there was one: a project made for it
+    // builds for it again. A row the catalogue does not have leaves the default.
+    if (!current_chip) return;
+    const int last_row = read_setting_int("Target", "CurTargetType", -1);
+    if (last_row >= 0 && last_row < DEVICE_COUNT) current_chip = &g_device_table[last_row];
 }
 
 void CIdeState::save_to_settings() const {

@@ -333,11 +333,11 @@ bool run_plugin_setup(const std::string& setting, const std::string& program_fol
     const std::string name = plugin_file_name(setting, program_folder);
     platform::PluginLibrary library;
     if (name.empty() || !library.open(name, program_folder))
-        return refuse(format_str_alone("Can't load library '%s'", setting));
+        return refuse(format_whole("Can't load library '%s'", setting));
     const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
     if (!init) return missing("Init");
     if (init(SETTINGS_FILE) == 0)
-        return refuse(format_str_alone("Can't initialize the library '%s'", setting));
+        return refuse(format_whole("Can't initialize the library '%s'", setting));
     const auto setup = reinterpret_cast<PluginSetup>(library.symbol("SXprg_Setup"));
     if (!setup) return missing("Setup");
     setup();
@@ -374,7 +374,8 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
         m_tool_browse.push_back(browse);
         QLineEdit* target = tool_fields[i];
         connect(browse, &QPushButton::clicked, this, [this, target] {
-            const std::string path = m_choose_file({"Exe Files(*.exe)", "All Files(*)"});
+            // Programs here have no extension of their own.
+            const std::string path = m_choose_file({"All Files(*)"});
             if (!path.empty()) target->setText(QString::fromStdString(path));
         });
     }
@@ -419,7 +420,7 @@ void COptionsDialog::enable_for_family() {
 }
 
 void COptionsDialog::choose_plugin() {
-    const std::string path = m_choose_file({"Dll Files(*.dll)", "All Files(*)"});
+    const std::string path = m_choose_file({"Libraries(*.so)", "All Files(*)"});
     if (path.empty()) return;
     if (!plugin_library_problem(path, m_program_folder).empty()) {
         platform::message_box("Wrong library", "Error", platform::MessageIcon::Stop);
@@ -431,7 +432,8 @@ void COptionsDialog::choose_plugin() {
 void COptionsDialog::defaults() {
     m_assembler->setText(QString::fromStdString(default_assembler_command(m_chip.id)));
     m_programmer->setText(DEFAULT_PROGRAMMER);
-    m_simulator->setText(DEFAULT_SIMULATOR);
+    // The package has no simulator of the SX chips: none is started for them by default.
+    m_simulator->setText(m_chip.family == FAMILY_SX ? "" : DEFAULT_SIMULATOR);
     m_plugin->setText(DEFAULT_PLUGIN);
 }
 

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <cctype>
 
+#include "compiler/ide/editor/text_encoding.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "platform/file.h"
 
@@ -43,9 +44,11 @@ int report_line_number(const std::string& line) {
         for (std::size_t i = sizeof WARNING_PREFIX; i < colon; ++i)
             if (std::isdigit(static_cast<unsigned char>(line[i]))) add_digit(line[i]);
     } else if (starts_with(line, ERROR_PREFIX)) {
-        // "line NNNN: text": the number right-aligned in four places.
-        for (std::size_t i = sizeof ERROR_PREFIX; i < sizeof ERROR_PREFIX + 4 && i < line.size(); ++i)
-            if (std::isdigit(static_cast<unsigned char>(line[i]))) add_digit(line[i]);
+        // "line NNNN: text": the number right-aligned in four places at
+        // least; a longer one widens the field, so read every digit of it.
+        std::size_t i = sizeof ERROR_PREFIX;
+        while (i < line.size() && line[i] == ' ') ++i;
+        for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) add_digit(line[i]);
     }
     return static_cast<int>(number);
 }
@@ -58,7 +61,8 @@ COutputWindow::COutputWindow(CFrameWindow& frame, CChildWindow* owner)
 
 COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
 
-void COutputWindow::append_report(const std::string& line) { edit().append_line(line); }
+// Reports are UTF-8 (file names among them); the control holds one byte per character.
+void COutputWindow::append_report(const std::string& line) { edit().append_line(utf8_to_single_bytes(line)); }
 
 void COutputWindow::append_reports(const std::vector<std::string>& lines) { edit().append_lines(lines); }
 
@@ -75,7 +79,9 @@ bool COutputWindow::goto_error_line(int line_index) {
     for (int i = line_index - 1; i >= 0; --i) {
         std::string above = edit().line(i);
         if (is_line_report(above)) continue;
-        file = above;
+        // The name as the report gave it.
+        const std::string named = single_bytes_to_utf8(above);
+        file = !platform::file_exists(named) && platform::file_exists(above) ? above : named;
         break;
     }
     CChildWindow* target = nullptr;

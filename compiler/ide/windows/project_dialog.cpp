@@ -76,6 +76,16 @@ CProjectDialog::CProjectDialog(CProject& project, bool sx_family,
     connect(remove, &QPushButton::clicked, this, [this] { remove_file(); });
     connect(open, &QPushButton::clicked, this, [this] { open_selected(); });
     connect(browse, &QPushButton::clicked, this, [this] { choose_output(); });
+    // The output's extension follows the kind: ".lib" for a library, the
+    // assembly's for a program.
+    connect(m_library, &QRadioButton::toggled, this, [this](bool library) {
+        QString output = m_output->text();
+        const int slash = output.lastIndexOf('/');
+        const int dot = output.lastIndexOf('.');
+        if (output.isEmpty()) return;
+        const QString stem = dot > slash ? output.left(dot) : output;
+        m_output->setText(stem + (library ? ".lib" : m_sx_family ? ".SCN" : ".ASM"));
+    });
     center_dialog(*this);
 }
 

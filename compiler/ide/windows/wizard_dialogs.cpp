@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <memory>
@@ -290,7 +291,7 @@ void CWizardDialogs::build_handlers(CWizardPageDialog& dialog, CWizardSettings& 
         const std::string* name;
         const char* object;
     };
-    const Row rows[] = {{"Flash Write Complite interrupt handler:", &h.eeie, "eeie_handler"},
+    const Row rows[] = {{"Flash Write Complete interrupt handler:", &h.eeie, "eeie_handler"},
                         {"Timer Overflow interrupt handler:", &h.t0ie, "t0ie_handler"},
                         {"RB0/INT interrupt handler:", &h.inte, "inte_handler"},
                         {"RB Port change interrupt handler:", &h.rbie, "rbie_handler"}};
@@ -474,6 +475,11 @@ bool ask_task_name(QWidget* owner, std::string& name) {
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
     QLineEdit* field = name_field(name, "task_name", &dialog);
+    // A task is a C function: its name is an identifier. The old name is
+    // selected, so that typing replaces it.
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[A-Za-z_][A-Za-z0-9_]*"), field));
+    field->selectAll();
     form->addRow("Task name:", field);
     layout->addLayout(form);
     if (!run_ok_cancel(dialog, layout)) return false;

@@ -7,12 +7,13 @@
 
 #include "compiler/ide/wizard/timer_math.h"
 #include "compiler/ide/wizard/wizard_writer.h"
+#include "platform/file.h"
 #include "platform/ui.h"
 
 namespace {
 
 const WizardPageInfo PAGE_INFO[WIZARD_PAGE_COUNT] = {
-    {4790, "Start Gode Generator", "wizard_start_proc"}, {4817, "Tasks", "wizard_tasks_proc"},
+    {4790, "Start Code Generator", "wizard_start_proc"}, {4817, "Tasks", "wizard_tasks_proc"},
     {4770, "Interrupts", "wizard_interrupts_proc"},      {4850, "Interrupt handlers", "wizard_handlers_proc"},
     {4825, "Prescaler", "wizard_prescaler_proc"},        {4867, "Timers", "wizard_timers_proc"},
     {4800, "Port configuration", "wizard_ports_proc"},   {4820, "Finish", "wizard_finish_proc"},
@@ -87,6 +88,13 @@ int run_code_wizard(CWizardSettings& settings, CWizardPageRunner& pages) {
 }
 
 bool wizard_finish(const CWizardSettings& settings) {
+    // An existing file (an earlier skeleton, edited since) is replaced only when the user says so.
+    const std::string& path = settings.choices.output_file;
+    if (platform::file_exists(path) &&
+        platform::message_box("The file '" + path + "' already exists.\nDo you want to replace it?", "ZEKW Message",
+                              platform::MessageIcon::Question,
+                              platform::MessageButtons::YesNo) != platform::ANSWER_YES)
+        return false;
     if (generate_wizard_file(settings) == 0) return true;
     platform::message_box("Can not open output file", "Error", platform::MessageIcon::Stop);
     return false;

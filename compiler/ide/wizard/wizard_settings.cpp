@@ -199,3 +199,21 @@ CWizardSettingsScope::~CWizardSettingsScope() {
         platform::message_box("Can not save the code wizard's settings into '" + m_file + "'", "Error",
                               platform::MessageIcon::Stop);
 }
+
+std::optional<WizardChip> wizard_chip(const std::string& chip_name) {
+    static const char* const IN_INTCON[] = {"PIC16F83", "PIC16CR83", "PIC16C84", "PIC16F84", "PIC16F84A", "PIC16CR84"};
+    // The PIC16F873 and PIC16F874 have no RAM shared by all banks, where an
+    // interrupt function keeps the context: they are not offered.
+    static const char* const IN_PIR2[] = {"PIC16F876", "PIC16F877"};
+    for (const char* name : IN_INTCON)
+        if (chip_name == name) return WizardChip::EeInIntcon;
+    for (const char* name : IN_PIR2)
+        if (chip_name == name) return WizardChip::EeInPir2;
+    return std::nullopt;
+}
+
+std::string wizard_unknown_chip_text(const std::string& chip_name) {
+    return "The code wizard writes programs for the PIC16F83, PIC16F84, PIC16F876 and PIC16F877 chips and their kin "
+           "only, not for " +
+           chip_name + ". Choose one of those with Options > Target first.";
+}

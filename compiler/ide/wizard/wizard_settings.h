@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,20 @@ struct CTaskNames {
     void set_task_list(const std::vector<std::string>& list);
 };
 
+// The chips the wizard writes programs for, by where their EEPROM write
+// interrupt is: enabled in INTCON and flagged in EECON1 (the PIC16F84 and its
+// kin), or a peripheral interrupt enabled in PIE2 and flagged in PIR2 (the
+// PIC16F87x).
+enum class WizardChip { EeInIntcon, EeInPir2 };
+
+// The layout of the chip of that name; nothing for a chip the wizard does not know.
+std::optional<WizardChip> wizard_chip(const std::string& chip_name);
+// The message for a chip the wizard does not know.
+std::string wizard_unknown_chip_text(const std::string& chip_name);
+
 struct CWizardSettings {
+    // Not a setting: the chip of the environment when the wizard runs.
+    WizardChip chip = WizardChip::EeInIntcon;
     CWizardChoices choices;
     CInterruptSetup interrupts;
     CHandlerNames handlers;

@@ -98,27 +98,32 @@ CWizardLines CWizardCGenerator::option_line(std::int16_t value) {
 
 CWizardLines CWizardCGenerator::interrupt_source(std::uint16_t kind, const std::string& handler) {
     CWizardLines lines;
+    // The test of the source's flag, its clearing and the handler's call.
+    const auto flag_block = [&](const char* test, const char* clear) {
+        lines.push_back(line(std::string("\tif( ") + test + " )"));
+        lines.push_back(line("\t{"));
+        lines.push_back(line(std::string("\t\t") + clear + ";"));
+        handler_call(lines, handler);
+        lines.push_back(line("\t}"));
+    };
     switch (kind) {
     case WIZARD_SOURCE_RBIE:
     case WIZARD_SOURCE_INTE: {
         const bool port_change = kind == WIZARD_SOURCE_RBIE;
         lines.push_back(line(port_change ? "\t//RB Port Change processing" : "\t//RB0/INT Interrupt processing"));
-        lines.push_back(line(port_change ? "\tif( INTCON & 1 )" : "\tif( INTCON & 2 )"));
-        lines.push_back(line("\t{"));
-        lines.push_back(line(port_change ? "\t\tclear_bit( INTCON, 0 );" : "\t\tclear_bit( INTCON, 1 );"));
-        handler_call(lines, handler);
-        lines.push_back(line("\t}"));
+        flag_block(port_change ? "INTCON & 1" : "INTCON & 2",
+                   port_change ? "clear_bit( INTCON, 0 )" : "clear_bit( INTCON, 1 )");
         break;
     }
     case WIZARD_SOURCE_EEIE:
         lines.push_back(line("\t//EEPROM Write Operation processing"));
         lines.push_back(line("\tset_bit( STATUS, RP0 );"));
-        lines.push_back(line("\tif( EECON1 & 16 )"));
-        lines.push_back(line("\t{"));
-        lines.push_back(line("\t\tclear_bit( EECON1, 4 );"));
-        handler_call(lines, handler);
-        lines.push_back(line("\t}"));
+        flag_block("EECON1 & 16", "clear_bit( EECON1, 4 )");
         lines.push_back(line("\tclear_bit( STATUS, RP0 );"));
+        break;
+    case WIZARD_SOURCE_EEIE_PIR2:
+        lines.push_back(line("\t//EEPROM Write Operation processing"));
+        flag_block("PIR2 & 16", "clear_bit( PIR2, 4 )");
         break;
     default: break;
     }
@@ -272,6 +277,14 @@ std::string wizard_file_text(const CWizardSettings& s) {
         }
     }
 
+    // The compiler knows the EEPROM's control registers only: the chips that
+    // flag its write interrupt in PIR2 get theirs declared.
+    if (s.chip == WizardChip::EeInPir2 && s.choices.use_interrupt && s.interrupts.eeie) {
+        put(g.comment_line("Registers of the EEPROM write interrupt", 0));
+        put(g.raw_line("char PIR2 @ 0x0D;"));
+        put(g.raw_line("char PIE2 @ 0x8D;"));
+        put.empty_lines(1);
+    }
     put(g.comment_line("If necessary insert your global variables declaration here", 0));
     put.empty_lines(2);
     put(g.after_globals(0));
@@ -286,7 +299,9 @@ std::string wizard_file_text(const CWizardSettings& s) {
         put(g.comment_line("before any interrupt processing here", 1));
         put.empty_lines(2);
         put(g.comment_line("Interrupt processing", 1));
-        if (irq.eeie) put(g.interrupt_source(WIZARD_SOURCE_EEIE, s.handlers.eeie));
+        if (irq.eeie)
+            put(g.interrupt_source(s.chip == WizardChip::EeInPir2 ? WIZARD_SOURCE_EEIE_PIR2 : WIZARD_SOURCE_EEIE,
+                                   s.handlers.eeie));
         if (irq.t0ie)
             put(g.timer_interrupt(s.handlers.t0ie, s.prescaler.psa ? std::vector<CTimerCounters>() : records));
         if (irq.inte) put(g.interrupt_source(WIZARD_SOURCE_INTE, s.handlers.inte));
@@ -312,6 +327,9 @@ std::string wizard_file_text(const CWizardSettings& s) {
     put(g.tris_a_line(static_cast<std::int16_t>(s.ports.port_a)));
     put(g.tris_b_line(static_cast<std::int16_t>(s.ports.port_b)));
     put(g.option_line(wizard_option_image(s)));
+    // There INTCON's bit 6 is PEIE, and the EEPROM interrupt is enabled in PIE2.
+    if (s.chip == WizardChip::EeInPir2 && s.choices.use_interrupt && irq.eeie)
+        put(g.raw_line("\tset_bit( PIE2, 4 ); //Enable the EEPROM write interrupt"));
     put(g.bank_select(0));
     put(g.intcon_line(wizard_intcon_image(s)));
 

@@ -19,6 +19,8 @@ using CWizardLines = std::vector<std::string>;
 inline constexpr std::uint16_t WIZARD_SOURCE_RBIE = 3;
 inline constexpr std::uint16_t WIZARD_SOURCE_INTE = 4;
 inline constexpr std::uint16_t WIZARD_SOURCE_EEIE = 6;
+// The EEPROM write interrupt of the chips that flag it in PIR2.
+inline constexpr std::uint16_t WIZARD_SOURCE_EEIE_PIR2 = 16;
 
 // One software timer as the TMR0 block counts it: its handler, its outer and
 // inner counter variables and their reload values (0: that level is unused).

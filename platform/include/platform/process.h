@@ -32,6 +32,10 @@ struct ProcessOptions {
     std::string folder;       // the child's current folder; empty: the caller's
     std::string output_file;  // standard output and error go into this file (created anew); empty: inherited
     int timeout_ms = -1;      // wait at most this long, then end the child; negative: wait for the end
+    // For a ProcessRun: the child's standard input is a pipe that the run
+    // holds open until the child ends, so that a tool reading commands there
+    // waits for them instead of reading an end of input (/dev/null otherwise).
+    bool hold_input = false;
     // Variables the child sees set to these values, over the caller's own
     // environment (which it inherits otherwise unchanged).
     std::vector<std::pair<std::string, std::string>> environment;
@@ -106,6 +110,7 @@ private:
     bool m_done = false;
     bool m_cancel = false;
     ProcessResult m_result;
+    int m_input = -1;  // the write end of the child's held input, or -1
     std::thread m_waiter;
 };
 

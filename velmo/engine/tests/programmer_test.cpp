@@ -176,14 +176,39 @@ TEST_F(ProgrammerTest, IgnoreHexFuseWritesTheSettingsWord) {
     EXPECT_EQ(chip.config_word(), 0x3FF9);
 }
 
-TEST_F(ProgrammerTest, RawFileGetsAJumpPrefixAndReportsNoWordCount) {
+TEST_F(ProgrammerTest, RawFileGetsAJumpPrefixAndCountsItsWords) {
     settings.Verify = true;
     programmer.Send(file("p.obj", std::string("\x01\x83\x30", 3)));
     EXPECT_EQ(settings.runResult, 0) << view.all_messages();
     // The odd last byte becomes a word whose low byte is 0.
     EXPECT_EQ(chip_words(7), (std::vector<std::uint16_t>{0x2805, 0x3FFF, 0x3FFF, 0x3FFF, 0x0183, 0x3000, 0x3FFF}));
     EXPECT_EQ(programmer.listing().substr(0, 6), "0528  ");
-    EXPECT_NE(view.all_messages().find("-1 out of 1024 words used"), std::string::npos);
+    // The four words of the prefix and the file's two.
+    EXPECT_NE(view.all_messages().find("6 out of 1024 words used"), std::string::npos) << view.all_messages();
+    EXPECT_EQ(view.all_messages().find("-1 out of"), std::string::npos);
+}
+
+TEST_F(ProgrammerTest, RawFileWordCountAndSizeIncludeThePrefix) {
+    struct Case {
+        int bytes;
+        bool sent;
+        const char* words;
+    };
+    const Case cases[] = {
+        {8, true, "8 out of 1024 words used"},
+        {2 * 1020, true, "1024 out of 1024 words used"},
+        {2 * 1020 + 1, false, "ERROR: Program is larger than [default] program memory space."},
+        {2 * 1021, false, "ERROR: Program is larger than [default] program memory space."},
+    };
+    for (const Case& c : cases) {
+        view.messages.clear();
+        settings.Verify = true;
+        settings.runResult = 7;
+        programmer.Send(file("p.obj", std::string(static_cast<std::size_t>(c.bytes), '\x01')));
+        EXPECT_NE(view.all_messages().find(c.words), std::string::npos) << c.bytes << ": " << view.all_messages();
+        EXPECT_EQ(settings.runResult == 0, c.sent) << c.bytes;
+    }
+    EXPECT_EQ(chip_words(5), (std::vector<std::uint16_t>{0x2805, 0x3FFF, 0x3FFF, 0x3FFF, 0x0101}));
 }
 
 TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {

@@ -94,8 +94,9 @@ protected:
                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/asm.args\"\n"
                "last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
                "base=\"${last%.*}\"\n"
-               "printf 'a listing' > \"$base.LST\"\n" +
-                   std::string(error_file ? "printf '' > \"$base.ERR\"\n" : ""));
+               "printf 'a listing' > \"$base.LST\"\n"
+               "printf ':00000001FF\\n' > \"$base.HEX\"\n" +
+                   std::string(error_file ? "printf '' > \"$base.ERR\"\n" : "") + "exit \"${FAKEASM_EXIT:-0}\"\n");
     }
     void fake_plugins() {
         const std::string from = FAKE_SXPRG_DIR;
@@ -121,6 +122,7 @@ protected:
         s.sx_family = true;
         s.internal = true;
         s.assembler = plugin;
+        s.program_after_build = true;
         return s;
     }
     // The image the fake plug-in was handed, if it was called.
@@ -176,12 +178,16 @@ TEST_F(AssembleTest, AfterAssemblingTheListingAndErrorsAreShownAndBuildMayProgra
         const char* what;
         bool build, program_setting, error_file;
         bool programs, program_after_left;
+        int exit_code = 0;
     };
     const Case cases[] = {
         {"Build, Program 1", true, true, true, true, false},
         {"Assemble, Program 1", false, true, true, false, false},
         {"Build, Program 0", true, false, true, false, false},
         {"Build, no error file", true, true, false, false, true},
+        // An assembler that failed leaves its HEX file (or an older one):
+        // nothing is programmed, and the Output window says why.
+        {"Build, Program 1, the assembler failed", true, true, true, false, false, 1},
     };
     const std::string source = work + "/prog.asm";
     ASSERT_TRUE(platform::write_whole_file(source, "\tnop\r\n"));
@@ -192,12 +198,16 @@ TEST_F(AssembleTest, AfterAssemblingTheListingAndErrorsAreShownAndBuildMayProgra
         CAssembleSetup setup;
         setup.assembler = "fakeasm -q ";
         setup.program_after_build = c.program_setting;
+        setup.programmer = "fakeprog";
         recorder.events.clear();
         CAsmCommands commands(source, setup, recorder, options);
+        ::setenv("FAKEASM_EXIT", std::to_string(c.exit_code).c_str(), 1);
         commands.assemble(c.build);
+        ::unsetenv("FAKEASM_EXIT");
         std::vector<std::string> expected{"listing " + work + "/prog.LST"};
         if (c.error_file) expected.push_back("errors " + work + "/prog.ERR");
         if (c.programs) expected.push_back("program");
+        if (c.exit_code != 0) expected.push_back("line The assembling failed: nothing has been programmed");
         EXPECT_EQ(recorder.events, expected);
         EXPECT_EQ(commands.program_after(), c.program_after_left);
         EXPECT_EQ(zek_test::read_file(bin + "/asm.args"), "-q\n" + source + "\n");
@@ -232,7 +242,7 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     // on a thread that has neither a compile's nor a session's state.
     std::thread([&] {
         commands.assemble(true);
-        commands.program();
+        EXPECT_EQ(commands.start_program(dir() + "/report.txt", {}), nullptr);
     }).join();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "The assembler file 'no-such-assembler /q' is not found");
@@ -242,23 +252,38 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
 
     CAsmCommands nothing(source, CAssembleSetup(), recorder, options);
     nothing.assemble(true);
-    nothing.program();
+    EXPECT_EQ(nothing.start_program(dir() + "/report.txt", {}), nullptr);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordWithoutBeingWaitedFor) {
+TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordAndItsReportIsShown) {
     script("fakeprog",
-           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.tmp\"\n"
-           "mv \"$(dirname \"$0\")/prog.tmp\" \"$(dirname \"$0\")/prog.args\"\n");
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/prog.args\"\n"
+           "echo 'Program has been sent correctly.' >&2\necho\necho '6 out of 1024 words used'\n"
+           "exit \"${FAKEPROG_EXIT:-0}\"\n");
     CAssembleSetup setup;
     setup.programmer = "fakeprog -p 'two words'";
-    CAsmCommands commands(work + "/chip.asm", setup, recorder, options);
-    commands.program();
-    std::string args;
-    for (int i = 0; i < 2000 && !platform::read_whole_file(bin + "/prog.args", args); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(args, "-p\ntwo words\n" + work + "/chip.HEX\n");
+    const std::string report = dir() + "/report.txt";
+    for (const int exit_code : {0, 1}) {
+        SCOPED_TRACE(exit_code);
+        ::setenv("FAKEPROG_EXIT", std::to_string(exit_code).c_str(), 1);
+        recorder.events.clear();
+        CAsmCommands commands(work + "/chip.asm", setup, recorder, options);
+        std::unique_ptr<platform::ProcessRun> run = commands.start_program(report, {});
+        ::unsetenv("FAKEPROG_EXIT");
+        ASSERT_NE(run, nullptr);
+        commands.program_ended(run->wait(), report);
+        EXPECT_EQ(zek_test::read_file(bin + "/prog.args"), "-p\ntwo words\n" + work + "/chip.HEX\n");
+        const std::vector<std::string> expected = {
+            "line Programming " + work + "/chip.HEX",
+            "line Program has been sent correctly.",
+            "line 6 out of 1024 words used",
+            exit_code == 0 ? "line The programmer 'fakeprog -p 'two words'' has ended without error"
+                           : "line Programming failed: the programmer 'fakeprog -p 'two words'' ended with exit code 1",
+        };
+        EXPECT_EQ(recorder.events, expected);
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -304,7 +329,7 @@ TEST_F(AssembleTest, SxChipGetsListingHexAndTheImageInItsLayout) {
     fake_plugins();
     const std::string source = sx_source();
     CAsmCommands commands(source, sx_setup("fakeprg.dll"), recorder, options);
-    commands.assemble(false);
+    commands.assemble(true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(platform::file_exists(work + "/x.LST"));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"listing " + work + "/x.LST"});
@@ -354,7 +379,7 @@ TEST_F(AssembleTest, ProgrammingResults) {
         boxes.clear();
         recorder.events.clear();
         CAsmCommands commands(source, sx_setup("fakeprg.dll"), recorder, options);
-        commands.assemble(false);
+        commands.assemble(true);
         std::vector<std::string> events{"listing " + work + "/x.LST"};
         if (!c.text) {
             EXPECT_TRUE(boxes.empty());
@@ -365,6 +390,7 @@ TEST_F(AssembleTest, ProgrammingResults) {
             EXPECT_EQ(boxes[0].caption, "Programming error");
             EXPECT_EQ(zek_test::read_file(work + "/x.ERR"), c.text);
             events.push_back("errors " + work + "/x.ERR");
+            events.push_back("program");  // Build then starts [SXTools] Programmer, when one is set
         }
         EXPECT_EQ(recorder.events, events);
         EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
@@ -391,7 +417,8 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
     const Case cases[] = {
         {"no plug-in", "_", "1", "", ""},
         {"outside the program folder", outside, "1",
-         std::string("Can't load library '") + outside.substr(0, 32) + "...'", "Programmer error"},
+         // Named whole, however long.
+         std::string("Can't load library '") + outside + "'", "Programmer error"},
         {"no such library", "nothing.dll", "1", "Can't load library 'nothing.dll'", "Programmer error"},
         {"no Init", "noinit.so", "1", "Can't find the 'Init' procedure\rin the library 'noinit.so'",
          "Programmer error"},
@@ -406,7 +433,7 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
         platform::remove_file(work + "/x.HEX");
         boxes.clear();
         CAsmCommands commands(source, sx_setup(c.setting), recorder, options);
-        commands.assemble(false);
+        commands.assemble(true);
         EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
         EXPECT_FALSE(dumped_image().has_value());
         if (c.box.empty()) {
@@ -420,8 +447,31 @@ TEST_F(AssembleTest, PluginsThatCannotProgram) {
     // The program folder named in full is the program folder.
     ::setenv("FAKE_SXPRG_INIT", "1", 1);
     CAsmCommands named(source, sx_setup(bin + "/libfakeprg.so"), recorder, options);
-    named.assemble(false);
+    named.assemble(true);
     EXPECT_TRUE(dumped_image().has_value());
+}
+
+// The plug-in programs the chip only for a Build with Program ticked:
+// Assemble, and Build without Program, write the listing and the HEX file alone.
+TEST_F(AssembleTest, TheSxPluginProgramsOnlyForABuildWithProgramTicked) {
+    fake_plugins();
+    const std::string source = sx_source();
+    struct Case {
+        bool build, program, plugin_called;
+    };
+    const Case cases[] = {{false, true, false}, {true, false, false}, {false, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.build) + " " + std::to_string(c.program));
+        platform::remove_file(dir() + "/image.bin");
+        platform::remove_file(work + "/x.HEX");
+        CAssembleSetup setup = sx_setup("fakeprg.dll");
+        setup.program_after_build = c.program;
+        CAsmCommands commands(source, setup, recorder, options);
+        commands.assemble(c.build);
+        EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));
+        EXPECT_EQ(dumped_image().has_value(), c.plugin_called);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AssembleTest, AnSxProgramWithErrorsGetsNoHexAndNoPlugin) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "compiler/devices/catalogue.h"
@@ -26,6 +27,7 @@
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/ide_application.h"
 #include "compiler/ide/windows/ui_call_queue.h"
+#include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/project_dialog.h"
 #include "compiler/passes/tests/refused_programs.h"
 #include "frame_fixture.h"
@@ -854,7 +856,8 @@ TEST_F(Build, BuildProgramsTheWindowJustAssembledAndKeepsTheCompileReport) {
     const std::string record = dir() + "/programmed.txt";
     write_setting(
         "PIC16F84", "Assembler",
-        make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\necho 'assembler report' > \"$b.ERR\"\n"));
+        make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\necho 'assembler report' > \"$b.ERR\"\n"
+                              "echo ':00000001FF' > \"$b.HEX\"\n"));
     write_setting("Tools", "Programmer",
                   make_script("prog.sh", "printf '%s\\n' \"$@\" > '" + record + ".part'; mv '" + record + ".part' '" +
                                              record + "'\n"));
@@ -906,6 +909,276 @@ TEST_F(Build, AContextMenuCommandGoesToItsOwnWindow) {
     EXPECT_TRUE(std::filesystem::exists(dir() + "/a.ASM")) << output_text();
     EXPECT_FALSE(std::filesystem::exists(dir() + "/b.ASM"));
     EXPECT_EQ(output_window()->owner(), a);
+}
+
+}  // namespace
+
+namespace {
+
+// A report past line 9999 carries a number wider than its four places: the
+// double click goes to the whole number's line.
+TEST_F(Build, DoubleClickingAnErrorPastLine9999GoesToItsLine) {
+    std::string text = "void main(void)\n{\n";
+    for (int line = 3; line < 19000; ++line) text += "\n";
+    text += " missing = 1;\n}\n";
+    CChildWindow* window = open_c("long.c", text);
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    COutputWindow* out = output_window();
+    ASSERT_NE(out, nullptr);
+    int clicked = -1;
+    for (int i = 0; i < out->edit().line_count(); ++i)
+        if (out->edit().line(i).rfind("line 19000: ", 0) == 0) clicked = i;
+    ASSERT_GE(clicked, 0) << output_text();
+    ASSERT_TRUE(out->goto_error_line(clicked));
+    EXPECT_EQ(frame->active_child(), window);
+    EXPECT_EQ(window->edit().caret_line(), 18999);
+}
+
+}  // namespace
+
+namespace {
+
+// Build with [Build options] Program ticked programs only after an assembly
+// that succeeded in this build; the programmer's report, success or
+// failure, is shown in the Output window below the assembler's.
+TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) {
+    const std::string record = dir() + "/programmed.txt";
+    // The assembler fails when the source says so, and leaves an older HEX file as it is.
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                                        "if grep -q missing \"$1\"; then\n"
+                                        "  echo 'Error[113] Symbol not previously defined (missing)' > \"$b.ERR\"; exit 1\n"
+                                        "fi\necho ':00000001FF' > \"$b.HEX\"\n: > \"$b.ERR\"\n"));
+    write_setting("Tools", "Programmer",
+                  make_script("prog.sh", "echo \"$1\" >> '" + record +
+                                             "'\ncase \"$1\" in *good*) echo 'Program has been sent correctly.' >&2; "
+                                             "echo '6 out of 1024 words used'; exit 0;; esac\n"
+                                             "echo 'Cable is not connected or the board has no power.' >&2; exit 1\n"));
+    write_setting("Build options", "Program", "1");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> tail;  // the Output window's last lines
+    };
+    const Case cases[] = {
+        {"failed", "void main(void) { asm: call missing\n }\n",
+         {"Error[113] Symbol not previously defined (missing)", "The assembling failed: nothing has been programmed"}},
+        {"good", GOOD_C,
+         {"Programming " + dir() + "/good.HEX", "Program has been sent correctly.", "6 out of 1024 words used",
+          "The programmer '" + dir() + "/prog.sh' has ended without error"}},
+        {"bad", GOOD_C,
+         {"Programming " + dir() + "/bad.HEX", "Cable is not connected or the board has no power.",
+          "Programming failed: the programmer '" + dir() + "/prog.sh' ended with exit code 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An older HEX file beside the source is never sent for a failed assembly.
+        make_file(std::string(c.name) + ".HEX", ":00000001FF\n");
+        CChildWindow* window = open_c(std::string(c.name) + ".c", c.text);
+        frame->activate(window);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        ASSERT_TRUE(zek_test::turn_events_until([&] { return !frame->builds().programming(); }));
+        settle();
+        const std::vector<std::string> lines = output_lines();
+        ASSERT_GE(lines.size(), c.tail.size()) << output_text();
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail)
+            << output_text();
+    }
+    EXPECT_EQ(zek_test::read_file(record), dir() + "/good.HEX\n" + dir() + "/bad.HEX\n");
+    save_screenshot(*frame, "program_report_in_output");
+}
+
+// A programmer still running when the environment closes ends with it.
+TEST_F(Build, AProgrammerStillRunningEndsWithTheEnvironment) {
+    const std::string pid_file = dir() + "/prog.pid";
+    write_setting("Tools", "Programmer", make_script("prog.sh", "echo $$ > '" + pid_file + ".part'; mv '" + pid_file +
+                                                                    ".part' '" + pid_file + "'\nexec sleep 60\n"));
+    CChildWindow* hand = frame->open_file(make_file("hand.asm", "\tnop\n\tend\n"));
+    frame->activate(hand);
+    frame->command(CMD_PROGRAM);
+    settle();
+    ASSERT_TRUE(frame->builds().programming());
+    ASSERT_TRUE(zek_test::turn_events_until([&] { return std::filesystem::exists(pid_file); }));
+    const int pid = std::stoi(zek_test::read_file(pid_file));
+    frame.reset();
+    // Ended and waited for: no such process any more.
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A project made for a chip, closed with the environment and reopened as
+// `zekw counter.zek` does, builds for that chip again; the status bar names
+// the chip from the start.
+TEST_F(ProjectBuild, AReopenedProjectBuildsForTheChipOfTheLastRun) {
+    state.current_chip = find_device_by_name("PIC16F877");
+    write_setting("PIC16F877", "Assembler", "");
+    frame->set_status_text(1, "PIC16F877");
+    const std::string main_c = make_file("counter/main.c", GOOD_C);
+    auto project = std::make_unique<CProject>(dir() + "/counter/counter.zek", false);
+    project->set_project_type(PROJECT_PROGRAM);
+    project->set_output_name(dir() + "/counter/counter.ASM");
+    project->add_project_file(main_c);
+    project->confirm();
+    frame->builds().set_project(std::move(project));
+    ASSERT_TRUE(frame->close());
+    frame.reset();
+    state.save_to_settings();
+
+    // The next run of the environment.
+    state.current_chip = find_device_by_name("PIC16F84");
+    state.load_from_settings();
+    ASSERT_NE(state.current_chip, nullptr);
+    EXPECT_STREQ(state.current_chip->name, "PIC16F877");
+    frame = std::make_unique<CFrameWindow>(state);
+    frame->builds().program_folder = ZEK_BIN_DIR;
+    EXPECT_EQ(frame->status_text(1).toStdString(), "PIC16F877");
+    frame->builds().open_project_at(dir() + "/counter/counter.zek");
+    ASSERT_NE(frame->builds().project(), nullptr);
+    build_project();
+    const std::string assembly = zek_test::read_file(dir() + "/counter/counter.ASM");
+    EXPECT_NE(assembly.find("p16F877.inc"), std::string::npos) << output_text();
+
+    // A row the catalogue does not have leaves the default chip.
+    write_setting("Target", "CurTargetType", "999");
+    state.load_from_settings();
+    EXPECT_STREQ(state.current_chip->name, "PIC16F84");
+}
+
+}  // namespace
+
+namespace {
+
+// The state letter of a process from /proc ('R' running, 'S' waiting, ...),
+// or 0 when there is no such process.
+char process_state(int pid) {
+    const std::string stat = zek_test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// The processes whose command line holds the text.
+std::vector<int> processes_with(const std::string& text) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::string cmdline = zek_test::read_file(entry.path().string() + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Compile > Simulate with the default settings on a program just built:
+// gpsim is started on the program's symbol file, waits for commands
+// instead of spinning, and ends when the environment closes.
+TEST_F(Build, SimulateWithTheDefaultsStartsAWaitingSimulatorThatEndsWithTheEnvironment) {
+    ZEK_REQUIRE_GPUTILS();
+    write_setting("PIC16F84", "Assembler", default_assembler_command(state.current_chip->id));
+    write_setting("Tools", "Simulator", DEFAULT_SIMULATOR);
+    CChildWindow* window = open_c("sim.c", GOOD_C);
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_TRUE(std::filesystem::exists(dir() + "/sim.COD")) << output_text();
+    frame->activate(window);
+    frame->command(CMD_SIMULATE);
+    settle();
+    EXPECT_TRUE(asked.empty()) << asked.front().text;
+    const std::string symbol_file = dir() + "/sim.COD";
+    std::vector<int> simulators;
+    ASSERT_TRUE(zek_test::turn_events_until([&] {
+        simulators = processes_with(symbol_file);
+        return simulators.size() == 1 && process_state(simulators[0]) == 'S';
+    })) << "gpsim did not come to wait for its commands";
+    frame.reset();
+    EXPECT_EQ(process_state(simulators[0]), 0) << "gpsim outlived the environment";
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar's Assemble with the Output window in front (after an
+// assembling) goes to the assembly window that was active last, also when
+// more than one is open.
+TEST_F(Build, AssembleFromTheOutputWindowTakesTheLastActiveAssemblyWindow) {
+    const std::string record = dir() + "/assembled.txt";
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh", "echo \"$1\" >> '" + record + "'\nb=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                                        ": > \"$b.ERR\"\n"));
+    CChildWindow* first = frame->open_file(make_file("first.asm", "\tnop\n\tend\n"));
+    CChildWindow* second = frame->open_file(make_file("second.asm", "\tnop\n\tend\n"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    frame->activate(first);
+    frame->activate(second);
+    COutputWindow* out = frame->show_output_window(nullptr);
+    frame->activate(out);
+    ASSERT_EQ(frame->active_child(), out);
+    frame->update_command_states();
+    ASSERT_TRUE(frame->action(CMD_ASSEMBLE)->isEnabled());
+    frame->action(CMD_ASSEMBLE)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(zek_test::read_file(record), dir() + "/second.asm\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A project made with New Project, and a change of its files in the Project
+// dialog, are written at once, not only when the environment closes.
+TEST_F(ProjectBuild, ANewProjectAndItsChangesAreWrittenAtOnce) {
+    const std::string path = dir() + "/made.Zek";
+    const std::string first = make_file("first.c", GOOD_C);
+    const std::string second = make_file("second.c", GOOD_C);
+    choose(path);
+    frame->builds().project_dialog = [&](CProject& project) {
+        project.add_project_file(first);
+        project.confirm();  // as the dialog's OK does
+        return true;
+    };
+    frame->command(CMD_NEW_PROJECT);
+    ASSERT_NE(frame->builds().project(), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(zek_test::read_file(path), frame->builds().project()->project_file_bytes());
+
+    frame->builds().project_dialog = [&](CProject& project) {
+        project.add_project_file(second);
+        project.confirm();
+        return true;
+    };
+    frame->command(CMD_EDIT_PROJECT);
+    CProject reread(path, false);
+    ASSERT_TRUE(reread.load_project());
+    EXPECT_EQ(reread.sources(), (std::vector<std::string>{first, second}));
+}
+
+}  // namespace
+
+namespace {
+
+// Open Project on a name with no project file, Create, then Cancel in the
+// Project dialog: the file made for it does not stay behind, and the C file
+// of that name is left as it was.
+TEST_F(ProjectBuild, ACancelledNewProjectFromOpenLeavesNoFileBehind) {
+    const std::string victim = make_file("victim.c", GOOD_C);
+    choose(victim);
+    answer(platform::ANSWER_OK);  // create it
+    frame->builds().project_dialog = [](CProject&) { return false; };
+    frame->command(CMD_OPEN_PROJECT);
+    ASSERT_EQ(asked.size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir()))
+        EXPECT_EQ(entry.path().extension().string().find(".Zek"), std::string::npos) << entry.path();
+    EXPECT_EQ(zek_test::read_file(victim), GOOD_C);
+    EXPECT_EQ(frame->builds().project(), nullptr);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ bool expected_enabled(int id, const Situation& s) {
     case CMD_BUILD:
         return s.front == KIND_ASM || (s.compile_on && (s.front == KIND_C || s.project || s.c_windows == 1));
     case CMD_COMPILE: return s.front == KIND_C || s.project || s.c_windows == 1;
-    case CMD_ASSEMBLE: return s.front == KIND_ASM || s.asm_windows == 1;
-    case CMD_PROGRAM: return s.programmer && (s.front == KIND_ASM || s.asm_windows == 1);
+    case CMD_ASSEMBLE: return s.front == KIND_ASM || s.asm_windows >= 1;
+    case CMD_PROGRAM: return s.programmer && (s.front == KIND_ASM || s.asm_windows >= 1);
     case CMD_SIMULATE: return s.simulator;
     default: return true;
     }

@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTest>
 #include <QToolBar>
 #include <chrono>
@@ -159,6 +161,11 @@ TEST_F(Frame, NewOpenAndSaveAs) {
         settle();
         if (c.opened.empty()) {
             EXPECT_EQ(frame->children().size(), before) << c.chosen;
+            // A mistyped name is said to be missing.
+            if (!c.chosen.empty()) {
+                ASSERT_FALSE(asked.empty()) << c.chosen;
+                EXPECT_EQ(asked.back().text, "The file '" + c.chosen + "' does not exist");
+            }
             continue;
         }
         CChildWindow* child = child_titled(c.opened);
@@ -575,6 +582,14 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     write_setting("Tools", "Simulator", "'" + script + "' -s %name%.cod -q");
     const std::string source = make_file("my files;x/prog.c", "int x;\n");
     frame->activate(open(source));
+    // Without the file the simulator is to open it is not started.
+    frame->command(CMD_SIMULATE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "The simulator can not open '" + dir() +
+                                 "/my files;x/prog.cod': the file does not exist. Assemble the program first.");
+    EXPECT_FALSE(std::filesystem::exists(record));
+    asked.clear();
+    make_file("my files;x/prog.cod", "");
     frame->command(CMD_SIMULATE);
     EXPECT_EQ(wait_for_file(record), "-s\n" + dir() + "/my files;x/prog.cod\n-q\n");
     EXPECT_TRUE(asked.empty());
@@ -872,6 +887,83 @@ TEST_F(Frame, AProjectFileNamedAtStartOpensAsTheProject) {
     ASSERT_NE(frame->builds().project(), nullptr);
     EXPECT_EQ(frame->builds().project()->sources(), std::vector<std::string>{source});
     EXPECT_TRUE(frame->children().empty()) << "the project file is not opened as text";
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 file under a name with accents: shown with its characters, an
+// accent typed into one line, saved from the close question that names the
+// file whole; every line but the edited one keeps its bytes, and the file
+// has one encoding.
+TEST_F(Frame, AUtf8FileIsShownEditedAndSavedInUtf8UnderItsWholeName) {
+    const std::string path = make_file("h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c",
+                                       "// caf\xC3\xA9\r\n// na\xEFve, kept as it is\r\nint x;\r\n// \xE2\x82\xAC 5\r\n");
+    CChildWindow* child = open(path);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->title(), path);
+    EXPECT_EQ(child->parentWidget()->windowTitle().toStdString(), path);
+    EXPECT_EQ(child->edit().line(0), "// caf\xE9");  // one character, shown as such
+    frame->activate(child);
+    child->edit().select_line(2);
+    QTest::keyClick(control_of(child).viewport(), Qt::Key_End);
+    // Typed as a keyboard sends them, accents as the key's text.
+    for (const QChar c : QString::fromUtf8(" // d\xC3\xA9j\xC3\xA0")) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(control_of(child).viewport(), QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(control_of(child).viewport(), &press);
+    }
+    EXPECT_EQ(child->edit().line(2), "int x; // d\xE9j\xE0");
+    save_screenshot(*frame, "ide_utf8_file");
+    answer(platform::ANSWER_YES);
+    child->parentWidget()->close();
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Would you like to save the changes made in '" + path + "' ?");
+    EXPECT_EQ(read_file(path),
+              "// caf\xC3\xA9\r\n// na\xEFve, kept as it is\r\nint x; // d\xC3\xA9j\xC3\xA0\r\n// \xE2\x82\xAC 5\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Window > Cascade piles the windows at a size that can be worked in: two
+// thirds of the area each, one below and right of the other.
+TEST_F(Frame, CascadeKeepsTheWindowsAtAUsableSize) {
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) open(make_file(name, "int x;\n"));
+    frame->command(CMD_CASCADE);
+    settle();
+    save_screenshot(*frame, "ide_cascade");
+    const QSize area = frame->mdi_area()->viewport()->size();
+    const QList<QMdiSubWindow*> subs = frame->mdi_area()->subWindowList();
+    ASSERT_EQ(subs.size(), 4);
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_GE(sub->width(), area.width() * 2 / 3);
+        EXPECT_GE(sub->height(), area.height() * 2 / 3);
+    }
+    EXPECT_LT(subs[0]->pos().y(), subs[1]->pos().y());
+}
+
+// The platform's standard keys run the menus' commands: Ctrl+S saves the
+// editor in front, Ctrl+N opens a new window.
+TEST_F(Frame, TheStandardKeysRunTheirCommands) {
+    const std::string path = make_file("keys.c", "int a;\n");
+    CChildWindow* child = open(path);
+    frame->activate(child);
+    QTest::keyClicks(control_of(child).viewport(), "x");
+    QTest::keyClick(control_of(child).viewport(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(read_file(path), "xint a;\n");
+    const std::size_t before = frame->children().size();
+    QTest::keyClick(control_of(child).viewport(), Qt::Key_N, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(frame->children().size(), before + 1);
+    EXPECT_EQ(frame->action(CMD_HELP)->shortcut(), QKeySequence(QKeySequence::HelpContents));
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(ReportLines, CarryTheirLineNumberInTheirLineField) {
     const std::pair<const char*, int> cases[] = {
         {"line   42: Unexpected end of file", 42},
         {"line 1234: x", 1234},
-        {"line 12345: wider than its field", 1234},
+        {"line 12345: wider than its field", 12345},
+        {"line 19000: past line 9999", 19000},
+        {"line 1234567: x", 1234567},
         {"line ???: Divide by Zero", 0},
         {"Warning in line 5: 3 bits lost", 5},  // digits of the text do not count
         {"Warning in line 10: x", 10},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compiler/ide/windows/wizard_dialogs.h"
+#include "platform/file.h"
 #include "frame_fixture.h"
 
 namespace {
@@ -72,7 +73,7 @@ protected:
 };
 
 const std::vector<std::string> DEFAULT_ORDER = {
-    "Start Gode Generator", "Interrupts", "Interrupt handlers", "Prescaler", "Timers", "Port configuration", "Finish"};
+    "Start Code Generator", "Interrupts", "Interrupt handlers", "Prescaler", "Timers", "Port configuration", "Finish"};
 
 TEST_F(Wizard, TheDefaultsLeadThroughEveryInterruptPageToTheSummary) {
     std::string summary;
@@ -116,8 +117,8 @@ TEST_F(Wizard, ChoicesChangeTheOrderBothWays) {
         [](CWizardPageDialog& page) { page.findChild<QCheckBox*>("t0ie")->setChecked(false); }, click("next"),
         click("back"), click("cancel")};
     run(script);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Start Gode Generator", "Tasks", "Port configuration", "Finish",
-                                                "Port configuration", "Tasks", "Start Gode Generator", "Tasks",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Start Code Generator", "Tasks", "Port configuration", "Finish",
+                                                "Port configuration", "Tasks", "Start Code Generator", "Tasks",
                                                 "Interrupts", "Port configuration", "Interrupts"}));
 }
 
@@ -142,7 +143,7 @@ TEST_F(Wizard, PrescalerAndPortPagesStoreWhatTheyShow) {
                             },
                             click("cancel")};
     run(script);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Start Gode Generator", "Interrupts", "Interrupt handlers", "Prescaler",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Start Code Generator", "Interrupts", "Interrupt handlers", "Prescaler",
                                                 "Port configuration"}));
     EXPECT_EQ(label, "B0 pin (input)");
     EXPECT_TRUE(wizard_settings().prescaler.psa);
@@ -252,6 +253,34 @@ TEST_F(Wizard, OnlyFinishWritesTheFile) {
     CChildWindow* opened = frame->active_child();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->kind(), KIND_C);
+}
+
+// Finish on the name of a file that exists asks before replacing it: No
+// keeps the file (and the Finish page open), Yes replaces it.
+TEST_F(Wizard, FinishAsksBeforeReplacingAnExistingFile) {
+    const std::string edited = "// my edits to an earlier skeleton\n";
+    ASSERT_TRUE(platform::write_whole_file(output, edited));
+    std::deque<Step> script{name_the_file()};
+    for (int i = 0; i < 6; ++i) script.push_back(click("next"));
+    answer(platform::ANSWER_NO);
+    script.push_back(click("finish"));
+    script.push_back(click("cancel"));  // the Finish page is still open
+    run(script);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "The file '" + output + "' already exists.\nDo you want to replace it?");
+    EXPECT_EQ(asked[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(zek_test::read_file(output), edited);
+    EXPECT_EQ(titles.back(), "Finish");
+
+    asked.clear();
+    titles.clear();
+    script = {name_the_file()};
+    for (int i = 0; i < 6; ++i) script.push_back(click("next"));
+    answer(platform::ANSWER_YES);
+    script.push_back(click("finish"));
+    run(script);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_NE(zek_test::read_file(output).find("void main( void )"), std::string::npos);
 }
 
 // A file named without a folder is written in the current folder and its

@@ -45,7 +45,7 @@ TEST_F(WizardPagesTest, DefaultsLeadThroughEveryInterruptPage) {
     EXPECT_EQ(run_code_wizard(s, pages), WIZARD_FINISH);
     EXPECT_EQ(pages.shown, (std::vector<Page>{Page::Start, Page::Interrupts, Page::Handlers, Page::Prescaler,
                                               Page::Timers, Page::Ports, Page::Finish}));
-    EXPECT_STREQ(wizard_page_info(Page::Start).title, "Start Gode Generator");
+    EXPECT_STREQ(wizard_page_info(Page::Start).title, "Start Code Generator");
     EXPECT_EQ(wizard_page_info(Page::Timers).dialog, 4867);
 }
 

@@ -267,3 +267,49 @@ TEST(WizardProgram, GoldenTasksAndTimersCompile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every chip the wizard offers gets a file that compiles with every
+// interrupt on, whose EEPROM write interrupt is enabled and tested where
+// that chip has it; other chips are refused by name before anything is written.
+TEST(WizardProgram, EveryChipItOffersGetsAFileThatCompiles) {
+    ZEK_REQUIRE_GPUTILS();
+    const char* const chips[] = {"PIC16F83",  "PIC16CR83", "PIC16C84",  "PIC16F84",
+                                 "PIC16F84A", "PIC16CR84", "PIC16F876", "PIC16F877"};
+    for (const char* name : chips) {
+        SCOPED_TRACE(name);
+        const std::optional<WizardChip> chip = wizard_chip(name);
+        ASSERT_TRUE(chip.has_value());
+        CWizardSettings s;
+        s.chip = *chip;
+        s.choices.use_interrupt = true;
+        s.interrupts = {};
+        s.interrupts.gie = s.interrupts.eeie = s.interrupts.t0ie = s.interrupts.inte = s.interrupts.rbie = true;
+        s.handlers.eeie = "eeprom_written";
+        s.handlers.t0ie = "timer_ran";
+        s.handlers.inte = "pin_changed";
+        s.handlers.rbie = "port_changed";
+        const std::string text = wizard_file_text(s);
+        const bool pir2 = *chip == WizardChip::EeInPir2;
+        EXPECT_EQ(has(text, "\tif( PIR2 & 16 )\r\n\t{\r\n\t\tclear_bit( PIR2, 4 );\r\n\t\teeprom_written();"), pir2);
+        EXPECT_EQ(has(text, "\tset_bit( PIE2, 4 ); //Enable the EEPROM write interrupt"), pir2);
+        EXPECT_EQ(has(text, "char PIR2 @ 0x0D;\r\nchar PIE2 @ 0x8D;"), pir2);
+        EXPECT_EQ(has(text, "EECON1"), !pir2);
+        zek_test::RunOptions options;
+        options.stop = "_main__end";
+        const zek_test::RunResult r = zek_test::compile_and_run(name, text, {}, {}, options);
+        EXPECT_TRUE(r.compiler_messages.find("rror") == std::string::npos) << r.compiler_messages;
+        EXPECT_TRUE(r.assembly.ok) << r.assembly.error << "\n" << r.compiler_messages;
+        // gpsim models the PIC16F877 whole; there the program starts and runs through main.
+        if (std::string(name) == "PIC16F877") {
+            EXPECT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
+        }
+    }
+    for (const char* name : {"SX28AC", "SX52BD", "PIC16F628", "PIC16C54", "PIC12C508", "PIC16F873"}) {
+        EXPECT_FALSE(wizard_chip(name).has_value()) << name;
+        EXPECT_NE(wizard_unknown_chip_text(name).find(std::string("not for ") + name + "."), std::string::npos);
+    }
+}
+
+}  // namespace
