@@ -127,7 +127,9 @@ std::int64_t word_at(std::string_view text, std::int64_t i, const CWordTable& ta
 // Sends colouring requests for [s, e), one per piece between CRs.
 class CPainter {
 public:
-    CPainter(CMessageTarget& edit, std::string_view text) : m_edit(edit), m_text(text) {}
+    // `text` starts at the control's offset `base`; positions are the text's.
+    CPainter(CMessageTarget& edit, std::string_view text, std::int64_t base)
+        : m_edit(edit), m_text(text), m_base(base) {}
 
     void paint(std::int64_t s, std::int64_t e, COLORREF colour) {
         while (s < e) {
@@ -149,12 +151,13 @@ private:
         request.cbSize = kColorRangeRequestSize;
         request.format.cbSize = sizeof(CHARFORMATA);
         request.format.crTextColor = colour;
-        request.range = {static_cast<std::int32_t>(s), static_cast<std::int32_t>(e)};
+        request.range = {static_cast<std::int32_t>(m_base + s), static_cast<std::int32_t>(m_base + e)};
         m_edit.send_message(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&request));
     }
 
     CMessageTarget& m_edit;
     std::string_view m_text;
+    std::int64_t m_base;
 };
 
 // Searches of the incremental rules over the whole text.
@@ -227,6 +230,20 @@ std::string read_range(CMessageTarget& edit, std::int64_t from, std::int64_t to)
     return text;
 }
 
+// The start of the line that holds p (0 when p <= 0).
+std::int64_t line_start_at_or_before(CMessageTarget& edit, std::int64_t p) {
+    if (p <= 0) {
+        return 0;
+    }
+    LRESULT line = edit.send_message(EM_LINEFROMCHAR, static_cast<WPARAM>(p), 0);
+    LRESULT start = line < 0 ? -1 : edit.send_message(EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    while (line > 0 && start > p) {
+        --line;
+        start = edit.send_message(EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    }
+    return start < 0 || start > p ? 0 : start;
+}
+
 bool has_delimiter(std::string_view text) {
     return text.find("/*") != std::string_view::npos || text.find("*/") != std::string_view::npos;
 }
@@ -262,14 +279,20 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
     if (last == -1) {
         last = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
     }
-    const std::string buffer = read_range(edit, 0, last);
+    // Only [first, last) is coloured, and a word's start looks back two
+    // characters at most: the text before the line that holds them is not
+    // read (a line's start is never inside a line break).
+    const std::int64_t base =
+        std::min(line_start_at_or_before(edit, first - 2), std::max<std::int64_t>(last, 0));
+    const std::string buffer = read_range(edit, base, last);
     const std::string_view text = buffer;
-    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(text.size()));
+    first -= base;
+    last = std::min<std::int64_t>(last - base, static_cast<std::int64_t>(text.size()));
     CHARRANGE saved{0, 0};
     edit.send_message(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&saved));
     edit.send_message(EM_HIDESELECTION, 1, 0);
 
-    CPainter painter(edit, text);
+    CPainter painter(edit, text, base);
     const CTextSearch search(text);
     std::int64_t m = first;
     std::int64_t i = first;
