@@ -677,6 +677,26 @@ std::pair<std::int64_t, std::int64_t> comment_changes(std::string_view text, con
     return {lo, hi};
 }
 
+// Whether an edit can make a comment start or end elsewhere. Comments are
+// found by '/', '*' and CR and by which of '/' and '*' stand side by side: an
+// edit that brings none of them in or out, and neither parts nor joins two of
+// '/' and '*', leaves every comment where it was.
+bool may_move_comments(std::string_view text, const CTextChange& change) {
+    const auto special = [](char c) { return c == '/' || c == '*' || c == '\r'; };
+    const auto slash_or_star = [](char c) { return c == '/' || c == '*'; };
+    if (std::ranges::any_of(change.removed, special)) {
+        return true;
+    }
+    const CTextSearch t(text);
+    for (std::int64_t i = change.at; i < change.at + change.inserted; ++i) {
+        if (special(t.at(i))) {
+            return true;
+        }
+    }
+    // The neighbours of the edit stood side by side before it or stand so now.
+    return slash_or_star(t.at(change.at - 1)) && slash_or_star(t.at(change.at + change.inserted));
+}
+
 // A stretch to colour made safe to colour alone: it starts at the start of
 // the line that holds s (a line break belongs to the line before it), moved
 // back to the start of a comment that holds it, and ends at a line's end.
@@ -710,7 +730,8 @@ int settle_range(std::string_view text, const std::vector<CInterval>& now, std::
 int widen_to_changes(std::string_view text, const CTextChange& change, int found, CHARRANGE& range) {
     const CTextSearch t(text);
     const std::vector<CInterval> now = comment_intervals(text);
-    const auto [lo, hi] = comment_changes(text, now, change);
+    const auto [lo, hi] = may_move_comments(text, change) ? comment_changes(text, now, change)
+                                                          : std::pair<std::int64_t, std::int64_t>{kNone, kNone};
     if (found == 0 && lo == kNone && change.inserted == 0) {
         // A deletion inside a comment that stays where it was changes no
         // colour; one next to it can (the line's first run stays where a
