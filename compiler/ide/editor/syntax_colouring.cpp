@@ -863,13 +863,30 @@ int recolour_text_range_in(std::string_view text, CHARRANGE& range, CEditOperati
     return widen_to_changes(text, change, found, range);
 }
 
+namespace {
+
+// The control's whole text, read into a buffer kept from one edit to the
+// next: a key then costs the copy alone, not a fresh allocation of the
+// text's size and the page faults of touching it.
+std::string_view text_for_recolouring(CMessageTarget& edit) {
+    thread_local std::string buffer;
+    const LRESULT length = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
+    const auto wanted = static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1;
+    if (buffer.size() < wanted) {
+        buffer.resize(wanted);
+    }
+    const LRESULT copied = edit.send_message(WM_GETTEXT, wanted, reinterpret_cast<LPARAM>(buffer.data()));
+    return {buffer.data(), copied > 0 ? static_cast<std::size_t>(copied - 1) : 0};
+}
+
+}  // namespace
+
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character) {
-    const std::string text = get_text(edit);
-    return recolour_range_in(text, range, operation, character);
+    return recolour_range_in(text_for_recolouring(edit), range, operation, character);
 }
 
 int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, std::string_view text) {
-    const std::string whole = get_text(edit);
+    const std::string_view whole = text_for_recolouring(edit);
     const std::int64_t start =
         operation == CEditOperation::insertion ? range.cpMin - inserted_length(text) : range.cpMin;
     return recolour_text_range_in(whole, range, operation, text, std::max<std::int64_t>(start, 0));
