@@ -127,7 +127,9 @@ std::int64_t word_at(std::string_view text, std::int64_t i, const CWordTable& ta
 // Sends colouring requests for [s, e), one per piece between CRs.
 class CPainter {
 public:
-    CPainter(CMessageTarget& edit, std::string_view text) : m_edit(edit), m_text(text) {}
+    // `text` starts at the control's offset `base`; positions are the text's.
+    CPainter(CMessageTarget& edit, std::string_view text, std::int64_t base)
+        : m_edit(edit), m_text(text), m_base(base) {}
 
     void paint(std::int64_t s, std::int64_t e, COLORREF colour) {
         while (s < e) {
@@ -149,12 +151,13 @@ private:
         request.cbSize = kColorRangeRequestSize;
         request.format.cbSize = sizeof(CHARFORMATA);
         request.format.crTextColor = colour;
-        request.range = {static_cast<std::int32_t>(s), static_cast<std::int32_t>(e)};
+        request.range = {static_cast<std::int32_t>(m_base + s), static_cast<std::int32_t>(m_base + e)};
         m_edit.send_message(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&request));
     }
 
     CMessageTarget& m_edit;
     std::string_view m_text;
+    std::int64_t m_base;
 };
 
 // Searches of the incremental rules over the whole text.
@@ -227,6 +230,20 @@ std::string read_range(CMessageTarget& edit, std::int64_t from, std::int64_t to)
     return text;
 }
 
+// The start of the line that holds p (0 when p <= 0).
+std::int64_t line_start_at_or_before(CMessageTarget& edit, std::int64_t p) {
+    if (p <= 0) {
+        return 0;
+    }
+    LRESULT line = edit.send_message(EM_LINEFROMCHAR, static_cast<WPARAM>(p), 0);
+    LRESULT start = line < 0 ? -1 : edit.send_message(EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    while (line > 0 && start > p) {
+        --line;
+        start = edit.send_message(EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    }
+    return start < 0 || start > p ? 0 : start;
+}
+
 bool has_delimiter(std::string_view text) {
     return text.find("/*") != std::string_view::npos || text.find("*/") != std::string_view::npos;
 }
@@ -262,14 +279,20 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
     if (last == -1) {
         last = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
     }
-    const std::string buffer = read_range(edit, 0, last);
+    // Only [first, last) is coloured, and a word's start looks back two
+    // characters at most: the text before the line that holds them is not
+    // read (a line's start is never inside a line break).
+    const std::int64_t base =
+        std::min(line_start_at_or_before(edit, first - 2), std::max<std::int64_t>(last, 0));
+    const std::string buffer = read_range(edit, base, last);
     const std::string_view text = buffer;
-    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(text.size()));
+    first -= base;
+    last = std::min<std::int64_t>(last - base, static_cast<std::int64_t>(text.size()));
     CHARRANGE saved{0, 0};
     edit.send_message(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&saved));
     edit.send_message(EM_HIDESELECTION, 1, 0);
 
-    CPainter painter(edit, text);
+    CPainter painter(edit, text, base);
     const CTextSearch search(text);
     std::int64_t m = first;
     std::int64_t i = first;
@@ -654,6 +677,26 @@ std::pair<std::int64_t, std::int64_t> comment_changes(std::string_view text, con
     return {lo, hi};
 }
 
+// Whether an edit can make a comment start or end elsewhere. Comments are
+// found by '/', '*' and CR and by which of '/' and '*' stand side by side: an
+// edit that brings none of them in or out, and neither parts nor joins two of
+// '/' and '*', leaves every comment where it was.
+bool may_move_comments(std::string_view text, const CTextChange& change) {
+    const auto special = [](char c) { return c == '/' || c == '*' || c == '\r'; };
+    const auto slash_or_star = [](char c) { return c == '/' || c == '*'; };
+    if (std::ranges::any_of(change.removed, special)) {
+        return true;
+    }
+    const CTextSearch t(text);
+    for (std::int64_t i = change.at; i < change.at + change.inserted; ++i) {
+        if (special(t.at(i))) {
+            return true;
+        }
+    }
+    // The neighbours of the edit stood side by side before it or stand so now.
+    return slash_or_star(t.at(change.at - 1)) && slash_or_star(t.at(change.at + change.inserted));
+}
+
 // A stretch to colour made safe to colour alone: it starts at the start of
 // the line that holds s (a line break belongs to the line before it), moved
 // back to the start of a comment that holds it, and ends at a line's end.
@@ -687,7 +730,8 @@ int settle_range(std::string_view text, const std::vector<CInterval>& now, std::
 int widen_to_changes(std::string_view text, const CTextChange& change, int found, CHARRANGE& range) {
     const CTextSearch t(text);
     const std::vector<CInterval> now = comment_intervals(text);
-    const auto [lo, hi] = comment_changes(text, now, change);
+    const auto [lo, hi] = may_move_comments(text, change) ? comment_changes(text, now, change)
+                                                          : std::pair<std::int64_t, std::int64_t>{kNone, kNone};
     if (found == 0 && lo == kNone && change.inserted == 0) {
         // A deletion inside a comment that stays where it was changes no
         // colour; one next to it can (the line's first run stays where a
@@ -819,13 +863,30 @@ int recolour_text_range_in(std::string_view text, CHARRANGE& range, CEditOperati
     return widen_to_changes(text, change, found, range);
 }
 
+namespace {
+
+// The control's whole text, read into a buffer kept from one edit to the
+// next: a key then costs the copy alone, not a fresh allocation of the
+// text's size and the page faults of touching it.
+std::string_view text_for_recolouring(CMessageTarget& edit) {
+    thread_local std::string buffer;
+    const LRESULT length = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
+    const auto wanted = static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1;
+    if (buffer.size() < wanted) {
+        buffer.resize(wanted);
+    }
+    const LRESULT copied = edit.send_message(WM_GETTEXT, wanted, reinterpret_cast<LPARAM>(buffer.data()));
+    return {buffer.data(), copied > 0 ? static_cast<std::size_t>(copied - 1) : 0};
+}
+
+}  // namespace
+
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character) {
-    const std::string text = get_text(edit);
-    return recolour_range_in(text, range, operation, character);
+    return recolour_range_in(text_for_recolouring(edit), range, operation, character);
 }
 
 int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, std::string_view text) {
-    const std::string whole = get_text(edit);
+    const std::string_view whole = text_for_recolouring(edit);
     const std::int64_t start =
         operation == CEditOperation::insertion ? range.cpMin - inserted_length(text) : range.cpMin;
     return recolour_text_range_in(whole, range, operation, text, std::max<std::int64_t>(start, 0));

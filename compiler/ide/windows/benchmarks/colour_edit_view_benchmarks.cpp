@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 
 #include <cstdlib>
 #include <string>
@@ -90,6 +92,40 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_ViewTypeRecolourRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 40)->Unit(benchmark::kMillisecond);
+
+// The same key typed and taken back in Qt's plain text editor on the same
+// file, as the measure the control's typing is held to.
+void BM_PlainTextEditTypeRepaint(benchmark::State& state) {
+    ensure_application();
+    static QPlainTextEdit* edit = [] {
+        auto* made = new QPlainTextEdit;
+        made->resize(800, 600);
+        made->show();
+        made->setPlainText(QString::fromStdString(zek_bench::generated_c_file(kLines)));
+        made->viewport()->repaint();
+        return made;
+    }();
+    const auto line = static_cast<int>(state.range(0));
+    QTextCursor cursor(edit->document()->findBlockByNumber(line + 4));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    edit->setTextCursor(cursor);
+    edit->centerCursor();
+    QTest::keyClick(edit, Qt::Key_X);
+    const bool typed = edit->textCursor().block().text().mid(8, 1) == QStringLiteral("x");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!typed) {
+        state.SkipWithError("the editor took no key");
+        return;
+    }
+    for (auto _ : state) {
+        QTest::keyClick(edit, Qt::Key_X);
+        edit->viewport()->repaint();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->viewport()->repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_PlainTextEditTypeRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
