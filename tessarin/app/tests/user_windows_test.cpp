@@ -246,6 +246,31 @@ TEST_F(UserWindows, BreakpointIconIsScrolledClearOfTheFloatingWindows) {
               list.viewport()->height());
 }
 
+// Stepped to the END of a long flowchart, whose end lies under the Variables
+// window however far the drawing scrolls: the view scrolls past the end of
+// the drawing until the END icon is clear of every floating window.
+TEST_F(UserWindows, EndIconOfAStepRunIsScrolledClearOfTheVariablesWindow) {
+    for (int i = 0; i < 30; ++i) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
+    const KVCommand* end = main().icons().back().get();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    settle();
+    ASSERT_TRUE(frame().get_variables_window().isVisible());
+    for (int step = 0; step < 40 && app->get_frame_simulation()->current_icon() != end; ++step) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+        settle();
+    }
+    ASSERT_EQ(app->get_frame_simulation()->current_icon(), end);
+    const KVRect body = end->GetIconRect();
+    const QRect at = QRect(view().viewport()->mapToGlobal(view().LogicalToDevice({body.left, body.top})),
+                           view().viewport()->mapToGlobal(view().LogicalToDevice({body.right, body.bottom})))
+                         .normalized();
+    EXPECT_TRUE(QRect(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size()).contains(at));
+    for (const QRect& window : frame().floating_windows()) EXPECT_FALSE(window.intersects(at)) << window.top();
+    save_picture(frame(), "frame_at_end_of_step_run");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    settle();
+}
+
 // ---- pin connections --------------------------------------------------------
 
 // Changing the selected pin or its port changes the status from one line to
