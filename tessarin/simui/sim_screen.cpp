@@ -44,13 +44,23 @@ void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vec
     const int step = std::max(1, at.height() / 4);
     for (int top = 0; top + at.height() <= shown.height(); top += step) downs.push_back(at.top() - top);
     std::stable_sort(downs.begin(), downs.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
-    for (const int dx : {0, centre_dx}) {
-        const int x = std::clamp(across.value() + dx, across.minimum(), across.maximum());
-        for (const int dy : downs) {
-            const int y = std::clamp(down.value() + dy, down.minimum(), down.maximum());
-            if (clear(at.translated(across.value() - x, down.value() - y))) {
-                across.setValue(x);
-                down.setValue(y);
+    // An icon near the end of the drawing may find no clear place within the
+    // scroll range (the END icon under the Variables window): the view then
+    // scrolls past the end of the drawing, as far as needed.
+    for (const bool past_end : {false, true}) {
+        for (const int dx : {0, centre_dx}) {
+            const int x = std::max(across.value() + dx, across.minimum());
+            const int clamped_x = past_end ? x : std::min(x, across.maximum());
+            for (const int dy : downs) {
+                const int y = std::max(down.value() + dy, down.minimum());
+                const int clamped_y = past_end ? y : std::min(y, down.maximum());
+                if (!clear(at.translated(across.value() - clamped_x, down.value() - clamped_y))) continue;
+                if (past_end) {
+                    view.AllowScrollPastEnd(QSize(std::max(0, clamped_x - across.maximum()),
+                                                  std::max(0, clamped_y - down.maximum())));
+                }
+                across.setValue(clamped_x);
+                down.setValue(clamped_y);
                 return;
             }
         }

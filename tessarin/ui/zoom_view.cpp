@@ -64,8 +64,10 @@ void CZoomView::update_scroll_bars() {
     // then painted again): lay it out now, until the sizes agree.
     for (int pass = 0; pass < 3; ++pass) {
         const QSize visible = viewport()->size();
-        horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()));
-        verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()));
+        horizontalScrollBar()->setRange(
+            0, std::max(0, m_device_total.width() - visible.width()) + m_room_past_end.width());
+        verticalScrollBar()->setRange(
+            0, std::max(0, m_device_total.height() - visible.height()) + m_room_past_end.height());
         setViewportMargins(viewportMargins());  // lays the scroll bars and the viewport out at once
         if (viewport()->size() == visible) {
             break;
@@ -122,6 +124,13 @@ void CZoomView::CentreOnLogical(std::int32_t x, std::int32_t y) {
     const QPoint centre = viewport()->rect().center();
     horizontalScrollBar()->setValue(device_x - centre.x());
     verticalScrollBar()->setValue(device_y - centre.y());
+}
+
+void CZoomView::AllowScrollPastEnd(QSize more) {
+    more = more.expandedTo(QSize(0, 0));
+    if (more.isNull()) return;
+    m_room_past_end += more;
+    update_scroll_bars();
 }
 
 void CZoomView::resizeEvent(QResizeEvent* event) {

@@ -43,6 +43,10 @@ public:
     // Scrolls so that the logical point is at the centre of the window, as
     // far as the scroll range allows.
     void CentreOnLogical(std::int32_t x, std::int32_t y);
+    // Lets the view scroll further past the right and bottom ends of the
+    // drawing by as many more pixels, so that the last icons can be brought
+    // out from under a window floating over the view.
+    void AllowScrollPastEnd(QSize more);
 
 protected:
     virtual void OnZoomChanged() {}
@@ -68,4 +72,5 @@ private:
     QSize m_device_total{1, 1};
     QSize m_device_page{1, 1};
     QSize m_device_line{1, 1};
+    QSize m_room_past_end{0, 0};
 };

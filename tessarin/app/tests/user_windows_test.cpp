@@ -44,6 +44,15 @@ class UserWindows : public app_test::FlowchartFixture {
 protected:
     CKelvarView& view() { return *dynamic_cast<CKelvarView*>(frame().active_child()->get_view()->widget()); }
     KVFlowline& main() { return *doc().GetMainMacro(); }
+    // The icon lies whole in the view and under none of the floating windows.
+    void expect_shown_clear(const KVCommand& icon) {
+        const KVRect body = icon.GetIconRect();
+        const QRect at = QRect(view().viewport()->mapToGlobal(view().LogicalToDevice({body.left, body.top})),
+                               view().viewport()->mapToGlobal(view().LogicalToDevice({body.right, body.bottom})))
+                             .normalized();
+        EXPECT_TRUE(QRect(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size()).contains(at));
+        for (const QRect& window : frame().floating_windows()) EXPECT_FALSE(window.intersects(at)) << window.top();
+    }
 };
 
 // ---- F1 ---------------------------------------------------------------------
@@ -231,12 +240,7 @@ TEST_F(UserWindows, BreakpointIconIsScrolledClearOfTheFloatingWindows) {
     ASSERT_TRUE(RunUntil([this] { return app->get_frame_simulation()->is_paused(); }));
     settle();
     ASSERT_EQ(app->get_frame_simulation()->current_icon(), target);
-    const KVRect body = target->GetIconRect();
-    const QRect at = QRect(view().viewport()->mapToGlobal(view().LogicalToDevice({body.left, body.top})),
-                           view().viewport()->mapToGlobal(view().LogicalToDevice({body.right, body.bottom})))
-                         .normalized();
-    EXPECT_TRUE(QRect(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size()).contains(at));
-    for (const QRect& window : frame().floating_windows()) EXPECT_FALSE(window.intersects(at));
+    expect_shown_clear(*target);
     save_picture(frame(), "frame_at_breakpoint");
 
     // Ten of the twelve variables show without scrolling.
@@ -244,6 +248,26 @@ TEST_F(UserWindows, BreakpointIconIsScrolledClearOfTheFloatingWindows) {
     ASSERT_EQ(list.topLevelItemCount(), 12);
     EXPECT_LE(list.visualItemRect(list.topLevelItem(::VariablesWindow::VISIBLE_ROWS - 1)).bottom(),
               list.viewport()->height());
+}
+
+// Stepped to the END of a long flowchart, whose end lies under the Variables
+// window however far the drawing scrolls: the view scrolls past the end of
+// the drawing until the END icon is clear of every floating window.
+TEST_F(UserWindows, EndIconOfAStepRunIsScrolledClearOfTheVariablesWindow) {
+    for (int i = 0; i < 30; ++i) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
+    const KVCommand* end = main().icons().back().get();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    settle();
+    ASSERT_TRUE(frame().get_variables_window().isVisible());
+    for (int step = 0; step < 40 && app->get_frame_simulation()->current_icon() != end; ++step) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+        settle();
+    }
+    ASSERT_EQ(app->get_frame_simulation()->current_icon(), end);
+    expect_shown_clear(*end);
+    save_picture(frame(), "frame_at_end_of_step_run");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    settle();
 }
 
 // ---- pin connections --------------------------------------------------------
