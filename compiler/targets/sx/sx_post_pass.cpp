@@ -15,6 +15,7 @@
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_native_check.h"
+#include "compiler/targets/sx/sx_page_check.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 
 using namespace asm_text;
@@ -237,6 +238,7 @@ void CSXPostPass::run() {
     if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
+    if (!report_state().had_errors) check_sx_pages(m_file, m_fixer, m_fixer.page_count());
 }
 
 }  // namespace
