@@ -13,6 +13,7 @@
 #include "compiler/codegen/pagefix/asm_analyser.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/bank_pass.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
@@ -69,6 +70,13 @@ int bit_number(const std::string& operand) {
     if (it != names.end()) return it->second;
     if (operand.empty() || operand.find_first_not_of("0123456789") != std::string::npos) return -1;
     return std::atoi(operand.c_str());
+}
+
+// "HIGH(" and a constant table's label, with or without "+1", and ")".
+bool is_wide_table_high(const std::string& operand) {
+    if (operand.compare(0, 5, "HIGH(") != 0 || operand.back() != ')') return false;
+    const std::string inner = operand.substr(5, operand.size() - 6);
+    return is_table_name(inner.substr(0, inner.find('+')));
 }
 
 bool writes_file_register(std::uint32_t opcode) {
@@ -153,6 +161,14 @@ void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const 
     } else if (opcode == OP_CLRW) {
         insn.w = CSelectInstruction::W::load;
         insn.literal.assign(1, '0');
+    } else if (opcode == OP_ADDLW && is_wide_table_high(operand1)) {
+        // The read of a table of more than 256 entries adds the index's high
+        // byte to the table's: the table lies within one code page (the
+        // final pass refuses it otherwise), so the sum's page bits are the
+        // table's whatever the index.
+        insn.w = CSelectInstruction::W::load;
+        insn.literal = operand1;
+        insn.w_load_mask = static_cast<std::uint8_t>(1u << m_bits.page_bit[0] | 1u << m_bits.page_bit[1]);
     } else if (opcode == OP_ADDLW) {
         insn.w = CSelectInstruction::W::add;
         insn.literal = operand1;

@@ -159,7 +159,11 @@ CState CSelectWalk::after(const CSelectInstruction& insn, const CState& in) cons
     switch (insn.w) {
     case CSelectInstruction::W::keep: break;
     case CSelectInstruction::W::unknown: out.set_w(std::nullopt); break;
-    case CSelectInstruction::W::load: out.set_w(literal(insn.literal)); break;
+    case CSelectInstruction::W::load:
+        out.set_w(literal(insn.literal));
+        out.w_known &= insn.w_load_mask;
+        out.w_value &= insn.w_load_mask;
+        break;
     case CSelectInstruction::W::add: {
         const std::optional<std::uint8_t> n = literal(insn.literal);
         const std::optional<std::uint8_t> w = in.w();

@@ -52,6 +52,8 @@ struct CSelectInstruction {
     // W afterwards: kept, unknown, loaded with `literal`, or `literal` added.
     enum class W { keep, unknown, load, add } w = W::unknown;
     std::string literal;
+    // The bits of W that a load leaves known (the others become unknown).
+    std::uint8_t w_load_mask = 0xFF;
     // The RAM bank the instruction's register lies in, when it is banked;
     // `operand` names it.
     std::optional<int> bank;
