@@ -248,7 +248,10 @@ void CSelectWalk::walk() {
     for (int bit = 0; bit < SELECT_BITS; ++bit)
         if (m_setup.cleared_at_reset & (1u << bit)) reset.set(bit, false);
     reach(m_setup.reset, reset);
-    reach(m_setup.interrupt, CState());
+    CState interrupt;
+    for (int bit = 0; bit < SELECT_BITS; ++bit)
+        if (m_setup.cleared_at_interrupt & (1u << bit)) interrupt.set(bit, false);
+    reach(m_setup.interrupt, interrupt);
     // A routine starts with the page its call selected, and nothing else.
     for (const auto& [entry, mask] : m_routine_writes) {
         CState start;

@@ -67,6 +67,8 @@ struct CSelectSetup {
     std::int32_t page_words = 512;
     // The bits a reset clears (mask of select bits).
     std::uint8_t cleared_at_reset = 0;
+    // The bits the interrupt entry finds cleared.
+    std::uint8_t cleared_at_interrupt = 0;
     // The index of the reset's first instruction and of the interrupt entry
     // (-1: none).
     int reset = -1;

@@ -139,6 +139,8 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
     setup.page_words = CSXPageFixer::PAGE_WORDS;
     // A reset clears the page bits; the interrupt entry is word 0.
     setup.cleared_at_reset = static_cast<std::uint8_t>(((1u << setup.page_bits) - 1) << SELECT_PAGE0);
+    // The interrupt runs from word 0 with page 0, as the page fixer takes it.
+    setup.cleared_at_interrupt = setup.cleared_at_reset;
     CSelectProgram program;
     std::int32_t address = 0;
     int line = 0;
