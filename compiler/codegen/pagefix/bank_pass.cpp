@@ -138,25 +138,14 @@ private:
 class CBankPass {
 public:
     CBankPass(CAsmLineList& list, CAsmAnalyser& analyser)
-        : m_list(list), m_analyser(analyser), m_tracker(analyser, list) {
-        m_map = device_state().ram_map;
-        if (!m_map) {
-            m_own_map.reset(create_ram_map(current_chip().id));
-            m_map = m_own_map.get();
-        }
-        read_temporaries();
-    }
+        : m_list(list), m_analyser(analyser), m_tracker(analyser, list), m_banks(list, analyser) {}
 
     int run();
     int insert(CListNode* line, std::string_view operand);
 
 private:
-    // The bank a file-register operand needs, or none.
-    std::optional<int> bank_needed(std::string_view operand) const;
-    std::optional<int> bank_of_name(const std::string& name) const;
+    std::optional<int> bank_needed(std::string_view operand) const { return m_banks.bank_needed(operand); }
     std::optional<int> bank_needed_by_line(const CListNode* node) const;
-    std::optional<std::uint16_t> variable_address(const std::string& operand) const;
-    void read_temporaries();
     std::string bank_line(int bank) const;
     CListNode* previous_node(const CListNode* node) const { return m_analyser.previous_node(m_list, node); }
     void make_skip_jump(CListNode* skip, CListNode* line, int bank);
@@ -164,17 +153,7 @@ private:
     CAsmLineList& m_list;
     CAsmAnalyser& m_analyser;
     CGuardTracker m_tracker;
-    CRamMap* m_map = nullptr;
-    std::unique_ptr<CRamMap> m_own_map;
-    // The temporaries declared in the file, by name.
-    std::unordered_map<std::string, std::uint16_t> m_temporaries;
-    // What bank_needed found for each operand name; looked up by views of
-    // the operands, so that a known name costs no string.
-    struct CNameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    mutable std::unordered_map<std::string, std::optional<int>, CNameHash, std::equal_to<>> m_bank_of_name;
+    COperandBanks m_banks;
     // The operands of the line being parsed, and of a skip in front of it.
     COperandTexts m_operands;
     mutable COperandTexts m_skip_operands;
@@ -184,9 +163,22 @@ bool is_temporary_name(const std::string& name) {
     return name.rfind("_code_tmp_", 0) == 0 || name.rfind("_intr_tmp_", 0) == 0;
 }
 
-void CBankPass::read_temporaries() {
-    const CListNode* code = m_analyser.first_code_line(m_list);
-    for (CListNode* node = next_node(&m_list); node && node != code; node = next_node(node)) {
+}  // namespace
+
+COperandBanks::COperandBanks(const CAsmLineList& list, const CAsmAnalyser& analyser) {
+    m_map = device_state().ram_map;
+    if (!m_map) {
+        m_own_map.reset(create_ram_map(current_chip().id));
+        m_map = m_own_map.get();
+    }
+    read_temporaries(list, analyser);
+}
+
+COperandBanks::~COperandBanks() = default;
+
+void COperandBanks::read_temporaries(const CAsmLineList& list, const CAsmAnalyser& analyser) {
+    const CListNode* code = analyser.first_code_line(list);
+    for (CListNode* node = next_node(&list); node && node != code; node = next_node(node)) {
         const char* text = text_of(node);
         std::string name = label_name_of(text);
         if (!is_temporary_name(name)) continue;
@@ -196,7 +188,7 @@ void CBankPass::read_temporaries() {
     }
 }
 
-std::optional<std::uint16_t> CBankPass::variable_address(const std::string& operand) const {
+std::optional<std::uint16_t> COperandBanks::variable_address(const std::string& operand) const {
     const char* name = operand.c_str();
     // A port register that the built-in functions name (TRISC...) is no
     // symbol of the program; a name without the leading '_' of the program's
@@ -214,7 +206,7 @@ std::optional<std::uint16_t> CBankPass::variable_address(const std::string& oper
     return std::nullopt;
 }
 
-std::optional<int> CBankPass::bank_needed(std::string_view operand) const {
+std::optional<int> COperandBanks::bank_needed(std::string_view operand) const {
     std::string_view name = operand.substr(0, operand.find('+'));
     name = name.substr(0, name.find('-'));
     // The symbols and the RAM map do not change during the pass: each name is
@@ -227,7 +219,7 @@ std::optional<int> CBankPass::bank_needed(std::string_view operand) const {
     return bank;
 }
 
-std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
+std::optional<int> COperandBanks::bank_of_name(const std::string& name) const {
     const std::optional<std::uint16_t> found = variable_address(name);
     if (!found || !m_map) return std::nullopt;
     const std::uint16_t a = *found;
@@ -236,6 +228,8 @@ std::optional<int> CBankPass::bank_of_name(const std::string& name) const {
     if (!is_pic16c5x_device(&current_chip()) && (a == 10 || a == 11)) return std::nullopt;
     return m_map->bank_of(a);
 }
+
+namespace {
 
 std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
     const char* text = text_of(node);

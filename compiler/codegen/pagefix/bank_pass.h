@@ -9,12 +9,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "compiler/support/str.h"
 
 class CAsmAnalyser;
 class CAsmLineList;
 class CListNode;
+class CRamMap;
 
 // One parsed instruction line.
 class CParsedAsmLine {
@@ -72,3 +79,36 @@ int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser);
 //
 // 1 when done or nothing was needed; 0 when no place was found.
 int insert_bank_line(CAsmLineList& list, CListNode* line, const char* operand, CAsmAnalyser& analyser);
+
+// The bank that a file-register operand of the list needs, as the bank pass
+// decides it: the operand, cut before its first '+' and then before its first
+// '-', is a port register of the chip, a variable of any scope (without its
+// leading '_') or a temporary that the list declares by an equ line. None for
+// no such name, for an address in the shared region of the RAM map, for 0, 2,
+// 3 and 4, and (outside the PIC16C5X chips) for 10 and 11.
+class COperandBanks {
+public:
+    COperandBanks(const CAsmLineList& list, const CAsmAnalyser& analyser);
+    ~COperandBanks();
+    COperandBanks(const COperandBanks&) = delete;
+    COperandBanks& operator=(const COperandBanks&) = delete;
+
+    std::optional<int> bank_needed(std::string_view operand) const;
+
+private:
+    std::optional<int> bank_of_name(const std::string& name) const;
+    std::optional<std::uint16_t> variable_address(const std::string& operand) const;
+    void read_temporaries(const CAsmLineList& list, const CAsmAnalyser& analyser);
+
+    CRamMap* m_map = nullptr;
+    std::unique_ptr<CRamMap> m_own_map;
+    // The temporaries declared in the file, by name.
+    std::unordered_map<std::string, std::uint16_t> m_temporaries;
+    // What bank_needed found for each operand name; looked up by views of
+    // the operands, so that a known name costs no string.
+    struct CNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    mutable std::unordered_map<std::string, std::optional<int>, CNameHash, std::equal_to<>> m_bank_of_name;
+};

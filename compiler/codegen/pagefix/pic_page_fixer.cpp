@@ -406,7 +406,9 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
                     page = m;
                 } else if (std::optional<std::int32_t> r = page_of_next_jump(next, address + 1, labels)) {
                     page = *r;
-                } else if (after != page) {
+                } else {
+                    // The line selects another page than the code it stands
+                    // in, whatever the pass believed was selected before it.
                     list.set_line(next, make_page_line(after));
                     page = after;
                 }

@@ -11,6 +11,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/check/pic_state_check.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/bank_pass.h"
@@ -393,7 +394,10 @@ void CPostPass::run() {
     if (!check_long_tables()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
     check_timing();
-    page_lines_to_bits();
+    if (!page_lines_to_bits()) return;
+    // The finished code proves that each jump finds its page and each
+    // banked register its bank.
+    if (!report_state().had_errors) check_pic_select_bits(m_file, m_analyser, current_chip_select_bits());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_bank_check.h"
 #include "compiler/targets/sx/sx_native_check.h"
+#include "compiler/targets/sx/sx_page_check.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 
 using namespace asm_text;
@@ -254,7 +255,9 @@ void CSXPostPass::run() {
     if (!m_fixer.check_const_data(m_file))
         report_assembler_error(message_ring().put_text(("Too much const data: " + m_fixer.const_data_fault()).c_str()));
     check_timing();
+    if (report_state().had_errors) return;
     check_banks();
+    if (!report_state().had_errors) check_sx_pages(m_file, m_fixer, m_fixer.page_count());
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+#include "compiler/codegen/check/pic_state_check.h"
+
+#include "compiler/codegen/check/select_check.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/bank_pass.h"
+#include "compiler/codegen/pagefix/computed_jumps.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
+#include "compiler/support/diagnostics.h"
+
+using namespace asm_text;
+
+namespace {
+
+// Opcode numbers of the instruction patterns.
+enum : std::uint32_t {
+    OP_ANDWF_F = 1, OP_ANDWF_W = 2, OP_ANDLW = 3, OP_COMF_F = 4, OP_IORWF_F = 5, OP_IORWF_W = 6, OP_IORLW = 7,
+    OP_XORWF_F = 8, OP_XORWF_W = 9, OP_XORLW = 10, OP_ADDLW = 11, OP_ADDWF_F = 12, OP_ADDWF_W = 13, OP_CLRW = 14,
+    OP_CLRF = 15, OP_DECF_F = 17, OP_DECFSZ_F = 18, OP_INCF_F = 19, OP_INCFSZ_F = 20, OP_RLF_F = 21, OP_RRF_F = 22,
+    OP_SUBWF_F = 23, OP_SWAPF_F = 24, OP_SUBLW = 25, OP_BCF = 26, OP_BSF = 27, OP_BTFSS = 28, OP_BTFSC = 29,
+    OP_MOVWF = 30, OP_MOVLW = 33, OP_DECFSZ_W = 41, OP_INCFSZ_W = 42, OP_MOVF_F = 47, OP_CALL = 48, OP_GOTO = 49,
+    OP_RETURN = 51, OP_RETFIE = 53, OP_RETLW = 55,
+};
+
+constexpr std::uint8_t PCL = 2;
+constexpr std::uint8_t STATUS = 3;
+constexpr std::uint8_t FSR = 4;
+constexpr std::uint8_t PCLATH = 10;
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+bool is_org_line(const char* text) {
+    const char* p = skip_blanks(text);
+    return is_blank(text[0]) && begins_with_nocase(p, "org") && is_blank(p[3]);
+}
+
+// A register operand as an address: STATUS, FSR, PCL and PCLATH by name or
+// number; -1 for any other.
+int register_address(const std::string& operand) {
+    static const std::unordered_map<std::string, int> names = {
+        {"PCL", PCL}, {"STATUS", STATUS}, {"FSR", FSR}, {"PCLATH", PCLATH}, {"2", PCL}, {"3", STATUS},
+        {"4", FSR},   {"10", PCLATH},     {"0x02", PCL}, {"0x03", STATUS}, {"0x04", FSR}, {"0x0A", PCLATH},
+    };
+    const auto it = names.find(operand);
+    return it == names.end() ? -1 : it->second;
+}
+
+// A bit operand as a number: the status bits by name, else decimal; -1 for
+// anything else.
+int bit_number(const std::string& operand) {
+    static const std::unordered_map<std::string, int> names = {
+        {"C", 0}, {"DC", 1}, {"Z", 2}, {"PD", 3}, {"NOT_PD", 3}, {"TO", 4}, {"NOT_TO", 4},
+        {"RP0", 5}, {"RP1", 6}, {"IRP", 7}, {"PA0", 5}, {"PA1", 6}, {"PA2", 7},
+    };
+    const auto it = names.find(operand);
+    if (it != names.end()) return it->second;
+    if (operand.empty() || operand.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(operand.c_str());
+}
+
+// "HIGH(" and a constant table's label, with or without "+1", and ")".
+bool is_wide_table_high(const std::string& operand) {
+    if (operand.compare(0, 5, "HIGH(") != 0 || operand.back() != ')') return false;
+    const std::string inner = operand.substr(5, operand.size() - 6);
+    return is_table_name(inner.substr(0, inner.find('+')));
+}
+
+bool writes_file_register(std::uint32_t opcode) {
+    switch (opcode) {
+    case OP_ANDWF_F:
+    case OP_COMF_F:
+    case OP_IORWF_F:
+    case OP_XORWF_F:
+    case OP_ADDWF_F:
+    case OP_CLRF:
+    case OP_DECF_F:
+    case OP_DECFSZ_F:
+    case OP_INCF_F:
+    case OP_INCFSZ_F:
+    case OP_RLF_F:
+    case OP_RRF_F:
+    case OP_SUBWF_F:
+    case OP_SWAPF_F:
+    case OP_MOVWF: return true;
+    default: return false;
+    }
+}
+
+// The instructions that leave W as it was (besides those that set it from a
+// literal, which the walk follows).
+bool keeps_w(std::uint32_t opcode) {
+    if (writes_file_register(opcode)) return true;
+    switch (opcode) {
+    case OP_GOTO:
+    case OP_BCF:
+    case OP_BSF:
+    case OP_BTFSS:
+    case OP_BTFSC:
+    case OP_MOVF_F:
+    case 16:  // clrwdt
+    case 50:  // nop
+    case 59:  // sleep
+        return true;
+    default: return false;
+    }
+}
+
+// Reads the finished lines into the walk's terms.
+class CPicReader {
+public:
+    CPicReader(const CAsmLineList& list, const CAsmAnalyser& analyser, const CPicSelectBits& bits)
+        : m_list(list), m_analyser(analyser), m_bits(bits), m_banks(list, analyser) {}
+
+    void read(CSelectProgram& program, CSelectSetup& setup);
+
+private:
+    void describe(CSelectInstruction& insn, std::uint32_t opcode, const std::string& operand1,
+                  const std::string& operand2) const;
+
+    const CAsmLineList& m_list;
+    const CAsmAnalyser& m_analyser;
+    const CPicSelectBits& m_bits;
+    COperandBanks m_banks;
+};
+
+void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const std::string& operand1,
+                          const std::string& operand2) const {
+    using Flow = CSelectInstruction::Flow;
+    switch (opcode) {
+    case OP_GOTO:
+        insn.flow = Flow::jump;
+        insn.target = operand1;
+        break;
+    case OP_CALL:
+        insn.flow = Flow::call;
+        insn.target = operand1;
+        break;
+    case OP_RETURN:
+    case OP_RETFIE:
+    case OP_RETLW: insn.flow = Flow::leave; break;
+    default: break;
+    }
+    // W.
+    if (opcode == OP_MOVLW) {
+        insn.w = CSelectInstruction::W::load;
+        insn.literal = operand1;
+    } else if (opcode == OP_CLRW) {
+        insn.w = CSelectInstruction::W::load;
+        insn.literal.assign(1, '0');
+    } else if (opcode == OP_ADDLW && is_wide_table_high(operand1)) {
+        // The read of a table of more than 256 entries adds the index's high
+        // byte to the table's: the table lies within one code page (the
+        // final pass refuses it otherwise), so the sum's page bits are the
+        // table's whatever the index.
+        insn.w = CSelectInstruction::W::load;
+        insn.literal = operand1;
+        insn.w_load_mask = static_cast<std::uint8_t>(1u << m_bits.page_bit[0] | 1u << m_bits.page_bit[1]);
+    } else if (opcode == OP_ADDLW) {
+        insn.w = CSelectInstruction::W::add;
+        insn.literal = operand1;
+    } else if (keeps_w(opcode)) {
+        insn.w = CSelectInstruction::W::keep;
+    }
+    // The select bits written.
+    const int reg = register_address(operand1);
+    const bool single = opcode == OP_BCF || opcode == OP_BSF;
+    if (reg >= 0 && (single || writes_file_register(opcode))) {
+        const int bit = single ? bit_number(operand2) : -1;
+        for (int i = 0; i < 2; ++i) {
+            const struct {
+                bool match;
+                int select;
+                std::uint8_t number;
+            } places[2] = {
+                {reg == m_bits.page_register && (!single || bit == m_bits.page_bit[i]), SELECT_PAGE0 + i,
+                 m_bits.page_bit[i]},
+                {reg == m_bits.bank_register && (!single || bit == m_bits.bank_bit[i]), SELECT_BANK0 + i,
+                 m_bits.bank_bit[i]},
+            };
+            for (const auto& place : places) {
+                if (!place.match) continue;
+                const auto mask = static_cast<std::uint8_t>(1u << place.select);
+                if (single || opcode == OP_CLRF) {
+                    insn.set_mask |= mask;
+                    if (opcode == OP_BSF) insn.set_value |= mask;
+                } else if (opcode == OP_MOVWF) {
+                    insn.from_w_mask |= mask;
+                    insn.w_bit[place.select] = place.number;
+                } else {
+                    insn.forget_mask |= mask;
+                }
+            }
+        }
+    }
+    if (reg == PCL && writes_file_register(opcode)) insn.computed = true;
+    if (m_bits.bank_bits > 0 && is_file_register_opcode(opcode)) {
+        insn.bank = m_banks.bank_needed(operand1);
+        insn.operand = operand1;
+    }
+}
+
+void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
+    std::int32_t address = 0;
+    int line = 0;
+    std::vector<std::string> pending;  // labels waiting for their instruction
+    bool in_code = false;
+    int vector = -1;  // the org address the next instruction stands at
+    CParsedAsmLine parsed;
+    for (const CListNode* node = next_node(&m_list); node; node = next_node(node)) {
+        ++line;
+        const char* text = text_of(node);
+        if (is_org_line(text)) {
+            address = read_address(skip_blanks(skip_blanks(text) + 3));
+            if (address == 0) in_code = true;
+            vector = address;
+            continue;
+        }
+        if (!in_code) continue;
+        if (is_above_blank(text[0]) && text[0] != ';') {
+            pending.push_back(label_name_of(text));
+            continue;
+        }
+        const char* word = skip_blanks(text);
+        if (!is_blank(text[0]) || !m_analyser.is_instruction(word)) continue;
+        CSelectInstruction insn;
+        insn.node = node;
+        insn.line = line;
+        insn.address = address++;
+        insn.skip = m_analyser.is_skip_instruction(node) != 0;
+        parse_asm_line(parsed, word);
+        describe(insn, parsed.m_opcode, parsed.m_operand1.c_str(), parsed.m_operand2.c_str());
+        const int index = static_cast<int>(program.code.size());
+        if (vector == 0) setup.reset = index;
+        if (vector == 4 && m_bits.interrupt_vector) setup.interrupt = index;
+        vector = -1;
+        for (std::string& name : pending) program.labels.emplace_back(std::move(name), index);
+        pending.clear();
+        program.code.push_back(std::move(insn));
+    }
+}
+
+int bits_for(std::uint32_t count) { return count > 2 ? 2 : count > 1 ? 1 : 0; }
+
+}  // namespace
+
+CPicSelectBits current_chip_select_bits() {
+    const CDeviceInfo& chip = current_chip();
+    const bool twelve_bit = is_pic16c5x_device(&chip) || is_pic12c5xx_device(&chip);
+    std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
+    const std::uint32_t banks = map ? static_cast<std::uint32_t>(map->bank_count()) : 1;
+    CPicSelectBits bits{};
+    bits.page_bits = bits_for(chip.pages);
+    bits.bank_bits = bits_for(banks);
+    if (twelve_bit) {
+        bits.page_register = STATUS;
+        bits.page_bit[0] = 5;
+        bits.page_bit[1] = 6;
+        bits.bank_register = FSR;
+        bits.bank_bit[0] = 5;
+        bits.bank_bit[1] = 6;
+        bits.banks_cleared_at_reset = false;
+        bits.interrupt_vector = false;
+    } else {
+        bits.page_register = PCLATH;
+        bits.page_bit[0] = 3;
+        bits.page_bit[1] = 4;
+        bits.bank_register = STATUS;
+        bits.bank_bit[0] = 5;
+        bits.bank_bit[1] = 6;
+        bits.banks_cleared_at_reset = true;
+        bits.interrupt_vector = true;
+    }
+    return bits;
+}
+
+bool check_pic_select_bits(const CAsmLineList& list, const CAsmAnalyser& analyser, const CPicSelectBits& bits) {
+    CSelectProgram program;
+    CSelectSetup setup;
+    setup.page_bits = bits.page_bits;
+    setup.bank_bits = bits.bank_bits;
+    setup.page_words = analyser.page_size();
+    setup.cleared_at_reset = static_cast<std::uint8_t>(
+        ((1u << bits.page_bits) - 1) << SELECT_PAGE0 |
+        (bits.banks_cleared_at_reset ? ((1u << bits.bank_bits) - 1) << SELECT_BANK0 : 0u));
+    CPicReader reader(list, analyser, bits);
+    reader.read(program, setup);
+    return check_select_bits(program, setup);
+}

@@ -1,0 +1,192 @@
+#include "compiler/targets/sx/sx_page_check.h"
+
+#include <string>
+#include <vector>
+
+#include "compiler/codegen/check/select_check.h"
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/targets/sx/sx_page_fixer.h"
+
+using namespace asm_text;
+
+namespace {
+
+// The kinds of the SX instruction patterns the check tells apart.
+enum : std::uint32_t {
+    SX_AND_TO_F = 1, SX_OR_TO_F = 5, SX_XOR_TO_F = 8, SX_ADD_TO_F = 12, SX_NOT_F = 4, SX_CLR_F = 15,
+    SX_DEC = 17, SX_DECSZ = 18, SX_INC = 19, SX_INCSZ = 20, SX_RL = 21, SX_RR = 22, SX_SUB_TO_F = 23,
+    SX_SWAP = 24, SX_CLRB = 26, SX_SETB = 27, SX_MOV_TO_F = 30, SX_CALL = 48, SX_JMP = 49, SX_RET = 51,
+    SX_RETP = 52, SX_RETI = 53, SX_RETIW = 54, SX_RETW = 55, SX_PAGE = 58,
+};
+
+// The status bits PA0 to PA2.
+constexpr int FIRST_PAGE_BIT = 5;
+
+const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
+
+// The operands of an instruction text (from its mnemonic on), blanks left
+// out: the first up to ',' (or '.' for a bit), the second after it.
+void operands_of(const char* word, std::string& first, std::string& second) {
+    first.clear();
+    second.clear();
+    const char* p = skip_word(word);
+    std::string* out = &first;
+    for (; *p && *p != ';' && *p != '\r' && *p != '\n'; ++p) {
+        if (*p == ' ' || *p == '\t') continue;
+        if ((*p == ',' || *p == '.') && out == &first) {
+            out = &second;
+            continue;
+        }
+        out->push_back(*p);
+    }
+}
+
+bool is_status(const std::string& operand) { return operand == "STATUS" || operand == "status" || operand == "3"; }
+bool is_pc(const std::string& operand) { return operand == "PC" || operand == "pc" || operand == "2"; }
+
+bool writes_register(std::uint32_t kind) {
+    switch (kind) {
+    case SX_AND_TO_F:
+    case SX_OR_TO_F:
+    case SX_XOR_TO_F:
+    case SX_ADD_TO_F:
+    case SX_NOT_F:
+    case SX_CLR_F:
+    case SX_DEC:
+    case SX_DECSZ:
+    case SX_INC:
+    case SX_INCSZ:
+    case SX_RL:
+    case SX_RR:
+    case SX_SUB_TO_F:
+    case SX_SWAP:
+    case SX_MOV_TO_F: return true;
+    default: return false;
+    }
+}
+
+void describe(CSelectInstruction& insn, std::uint32_t kind, const std::string& first, const std::string& second,
+              int page_bits) {
+    using Flow = CSelectInstruction::Flow;
+    const auto page_mask = static_cast<std::uint8_t>(((1u << page_bits) - 1) << SELECT_PAGE0);
+    insn.w = CSelectInstruction::W::unknown;
+    switch (kind) {
+    case SX_JMP:
+        if (is_pc(first.substr(0, first.find('+')))) {
+            insn.computed = true;  // jmp PC+w
+            insn.flow = Flow::leave;
+        } else {
+            insn.flow = Flow::jump;
+            insn.target = first;
+        }
+        return;
+    case SX_CALL:
+        insn.flow = Flow::call;
+        insn.target = first;
+        return;
+    case SX_RETP:
+        // Returns with the caller's page selected.
+        insn.forget_mask = page_mask;
+        insn.flow = Flow::leave;
+        return;
+    case SX_RET:
+    case SX_RETI:
+    case SX_RETIW:
+    case SX_RETW: insn.flow = Flow::leave; return;
+    case SX_PAGE: {
+        const char* p = first.c_str();
+        if (*p >= '0' && *p <= '9') {
+            const std::int32_t page = read_address(p) / CSXPageFixer::PAGE_WORDS;
+            insn.set_mask = page_mask;
+            insn.set_value = static_cast<std::uint8_t>((page << SELECT_PAGE0) & page_mask);
+        } else {
+            insn.forget_mask = page_mask;
+        }
+        return;
+    }
+    case SX_CLRB:
+    case SX_SETB:
+        if (is_status(first)) {
+            const int bit = read_decimal(second.c_str()) - FIRST_PAGE_BIT;
+            if (bit >= 0 && bit < page_bits) {
+                insn.set_mask = static_cast<std::uint8_t>(1u << (SELECT_PAGE0 + bit));
+                if (kind == SX_SETB) insn.set_value = insn.set_mask;
+            }
+        }
+        return;
+    default: break;
+    }
+    if (writes_register(kind)) {
+        if (is_status(first)) insn.forget_mask = page_mask;
+        // A write to the program counter jumps into the table behind it.
+        if (is_pc(first)) {
+            insn.computed = true;
+            insn.flow = Flow::leave;
+        }
+    }
+}
+
+}  // namespace
+
+bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pages) {
+    CSelectSetup setup;
+    setup.page_bits = pages > 4 ? 3 : pages > 2 ? 2 : pages > 1 ? 1 : 0;
+    setup.page_words = CSXPageFixer::PAGE_WORDS;
+    // A reset clears the page bits; the interrupt entry is word 0.
+    setup.cleared_at_reset = static_cast<std::uint8_t>(((1u << setup.page_bits) - 1) << SELECT_PAGE0);
+    // The interrupt runs from word 0 with page 0, as the page fixer takes it.
+    setup.cleared_at_interrupt = setup.cleared_at_reset;
+    CSelectProgram program;
+    std::int32_t address = 0;
+    int line = 0;
+    bool in_code = false;
+    std::string reset_label;
+    std::vector<std::string> pending;
+    std::string first;
+    std::string second;
+    bool at_org = false;
+    for (const CListNode* node = next_node(&list); node; node = next_node(node)) {
+        ++line;
+        const char* text = text_of(node);
+        const char* word = skip_blanks(text);
+        if (is_blank(text[0]) && begins_with_nocase(word, "reset") && is_blank(word[5])) {
+            operands_of(word, first, second);
+            reset_label = first;
+            continue;
+        }
+        if (is_blank(text[0]) && begins_with_nocase(word, "org") && is_blank(word[3])) {
+            address = read_address(skip_blanks(word + 3));
+            in_code = true;
+            at_org = address == 0;
+            continue;
+        }
+        if (!in_code) continue;
+        if (is_above_blank(text[0]) && text[0] != ';') {
+            pending.push_back(label_name_of(text));
+            continue;
+        }
+        if (!is_blank(text[0]) || !fixer.is_instruction(word)) continue;
+        CSelectInstruction insn;
+        insn.node = node;
+        insn.line = line;
+        insn.address = address++;
+        insn.skip = fixer.is_skip_instruction(node) != 0;
+        operands_of(word, first, second);
+        describe(insn, sx_match_pattern(text), first, second, setup.page_bits);
+        const int index = static_cast<int>(program.code.size());
+        if (at_org) setup.interrupt = index;
+        at_org = false;
+        for (std::string& name : pending) {
+            if (name == reset_label) setup.reset = index;
+            program.labels.emplace_back(std::move(name), index);
+        }
+        pending.clear();
+        program.code.push_back(std::move(insn));
+    }
+    return check_select_bits(program, setup);
+}
