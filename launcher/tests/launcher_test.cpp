@@ -196,6 +196,29 @@ TEST_F(ProductLauncher, TheWindowAsAUserSeesIt) {
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
 }
 
+// The shipped copy finds the settings installed with it and names the
+// package in its title and status lines.
+TEST_F(ProductLauncher, TheShippedCopyNamesThePackage) {
+    const launcher::LauncherSettings shipped = launcher::read_launcher_settings(ZEK_BIN_DIR, "launcher");
+    EXPECT_EQ(shipped.product_name, "Zek");
+    EXPECT_EQ(shipped.prod_name, "Zek");
+    EXPECT_EQ(shipped.install_exe, "zek/setup");
+    EXPECT_EQ(shipped.html_header, "<title>Zek</title>");
+
+    launcher::LauncherForm form(shipped, services);
+    form.check();
+    EXPECT_EQ(form.windowTitle(), "Zek Launcher");
+    EXPECT_EQ(form.memo(), "Checking Registry...\nZek is not installed.\nPress 'Install...' to install it now.");
+    const QString folder = QString(ZEK_BIN_DIR) + "/../launcher_pictures";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widgets::framed_picture(form).save(folder + "/shipped_launcher.png"));
+
+    product_key("Zek", "launchExe", root + "/start.htm");
+    launcher::LauncherForm installed(shipped, services);
+    installed.check();
+    EXPECT_TRUE(installed.memo().endsWith("Click 'Launch...' to launch Zek.")) << installed.memo().toStdString();
+}
+
 TEST_F(ProductLauncher, ShowsThePictureBesideItsSettings) {
     ASSERT_TRUE(platform::make_folders(root + "/Tessera"));
     QImage red(50, 60, QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,16 +24,29 @@ SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::open(const std::string& device) {
     close();
+    m_open_error.clear();
+    // A device another program holds (its exclusive mode or its lock) is
+    // said to be in use; anything else in the system's words.
+    auto reason = [](int error) -> std::string {
+        return error == EBUSY || error == EWOULDBLOCK ? "in use by another program" : std::strerror(error);
+    };
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    // The terminal's exclusive mode does not stop a privileged process; the
-    // lock stops every program of ours.
-    if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    if (fd < 0) {
+        m_open_error = reason(errno);
         return false;
     }
-    m_fd = fd;
-    return true;
+    // The terminal's exclusive mode does not stop a privileged process; the
+    // lock stops every program of ours.
+    if (!::isatty(fd)) {
+        m_open_error = "not a serial device";
+    } else if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_open_error = reason(errno);
+    } else {
+        m_fd = fd;
+        return true;
+    }
+    ::close(fd);
+    return false;
 }
 
 void SerialPort::close() {

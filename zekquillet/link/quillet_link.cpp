@@ -15,6 +15,9 @@ namespace {
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Why the last port could not be opened; the plug-in is used by one thread.
+std::string g_port_error;
+
 }  // namespace
 
 int setting_port(const std::string& file) { return platform::get_profile_int(SETTINGS_SECTION, "Port", 1, file); }
@@ -34,12 +37,17 @@ std::int32_t CRS232::configure(int baud) {
 
 std::int32_t CRS232::open(int port_number) {
     if (m_port.is_open()) return RESULT_PORT;
-    if (!m_port.open(platform::serial_device_path(port_number))) {
+    const std::string device = platform::serial_device_path(port_number);
+    if (!m_port.open(device)) {
         m_port.close();
+        g_port_error = "COM" + std::to_string(port_number) + " (" + device + "): " + m_port.open_error();
         return RESULT_FAILURE;
     }
+    g_port_error.clear();
     return RESULT_OK;
 }
+
+const std::string& last_port_error() { return g_port_error; }
 
 std::int32_t CRS232::close() {
     if (!m_port.is_open()) return RESULT_PORT;

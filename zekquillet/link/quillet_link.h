@@ -70,6 +70,11 @@ public:
     std::int32_t write(const std::uint8_t* buffer, int& count) override;
 };
 
+// The port and device the last failed open named, and why it failed, e.g.
+// "COM1 (/dev/ttyS0): No such file or directory"; empty after an open that
+// succeeded.
+const std::string& last_port_error();
+
 std::uint8_t quillet_negate(std::uint8_t byte);
 std::int32_t quillet_status_code(std::uint8_t byte);
 // Sends the bytes through the link's echo-checked write; 8 unless all went.

@@ -61,6 +61,9 @@ SXPRG_EXPORT const char* SXprg_Name() { return quillet::PLUGIN_NAME; }
 SXPRG_EXPORT const char* SXprg_Version() { return quillet::PLUGIN_VERSION; }
 SXPRG_EXPORT const char* SXprg_Description() { return quillet::PLUGIN_DESCRIPTION; }
 SXPRG_EXPORT void SXprg_Help() {}
+// Beyond the common exports: after a result 6, the port and device that could
+// not be opened and why, for the caller's message. Empty otherwise.
+SXPRG_EXPORT const char* SXprg_PortError() { return quillet::last_port_error().c_str(); }
 
 SXPRG_EXPORT std::int32_t SXprg_About() {
     if (!can_show_dialogs()) return quillet::RESULT_FAILURE;

@@ -4,6 +4,7 @@
 #include "zekquillet/link/quillet_machine.h"
 #include "zekquillet/tests/fake_quillet.h"
 #include "zekquillet/tests/quillet_test_support.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,44 @@ TEST(QuilletLink, NoDeviceBehindThePortGivesResult6) {
     EXPECT_EQ(run(quillet::MODE_PROGRAM, image), quillet::RESULT_PORT);
     EXPECT_EQ(run(quillet::MODE_READ, image), quillet::RESULT_PORT);
     EXPECT_EQ(quillet::quillet_erase_chip("zekw.ini"), quillet::RESULT_PORT);
+}
+
+// A port that cannot be opened is named with its device and the reason; an
+// open that succeeds forgets it.
+TEST(QuilletLink, APortThatCannotBeOpenedNamesItsDevice) {
+    const std::string folder = platform::make_temporary_folder("quillet-ports-");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(platform::write_whole_file(folder + "/plain file", "no terminal"));
+    const struct {
+        std::string device;
+        std::string said;
+    } cases[] = {
+        {"/nonexistent/tty-of-no-programmer", "COM1 (/nonexistent/tty-of-no-programmer): No such file or directory"},
+        {folder + "/plain file", "COM1 (" + folder + "/plain file): not a serial device"},
+    };
+    for (const auto& c : cases) {
+        quillet_test::use_settings(c.device);
+        Words image = small_image();
+        EXPECT_EQ(run(quillet::MODE_PROGRAM, image), quillet::RESULT_PORT);
+        EXPECT_EQ(quillet::last_port_error(), c.said);
+        EXPECT_EQ(quillet::quillet_erase_chip("zekw.ini"), quillet::RESULT_PORT);
+        EXPECT_EQ(quillet::last_port_error(), c.said);
+    }
+    // Held by another program.
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    {
+        quillet::CRS232 holder;
+        ASSERT_EQ(holder.open(1), quillet::RESULT_OK);
+        EXPECT_TRUE(quillet::last_port_error().empty());
+        quillet::CRS232 second;
+        EXPECT_EQ(second.open(1), quillet::RESULT_FAILURE);
+        EXPECT_EQ(quillet::last_port_error(), "COM1 (" + fake.device() + "): in use by another program");
+    }
+    Words image = small_image();
+    EXPECT_EQ(run(quillet::MODE_PROGRAM, image), quillet::RESULT_OK);
+    EXPECT_EQ(quillet::last_port_error(), "");
+    platform::remove_folder_tree(folder);
 }
 
 TEST(QuilletLink, EraseAloneSendsNoEndAndNoClosingByte) {

@@ -57,7 +57,7 @@ protected:
     platform::PluginLibrary library;
 };
 
-TEST_F(QuilletPlugin, ListsItsElevenExportsAndNothingElseOfItsOwn) {
+TEST_F(QuilletPlugin, ListsItsExportsAndNothingElseOfItsOwn) {
     const std::string folder = platform::make_temporary_folder("quillet-exports-");
     ASSERT_FALSE(folder.empty());
     platform::ProcessOptions options;
@@ -77,7 +77,24 @@ TEST_F(QuilletPlugin, ListsItsElevenExportsAndNothingElseOfItsOwn) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"SXprg_Init", "SXprg_Setup", "SXprg_Erase", "SXprg_Reset", "SXprg_Program",
                                             "SXprg_Read", "SXprg_Name", "SXprg_Version", "SXprg_Description",
-                                            "SXprg_Help", "SXprg_About"}));
+                                            "SXprg_Help", "SXprg_About", "SXprg_PortError"}));
+}
+
+// With no programmer at the port's device, Program gives 6 and the plug-in
+// says which device it could not open; a run that opens its port says nothing.
+TEST_F(QuilletPlugin, SaysWhichDeviceItCouldNotOpen) {
+    quillet_test::use_settings("/nonexistent/tty-of-no-programmer");
+    ASSERT_EQ(get<IntOfText>("SXprg_Init")("zekw.ini"), 1);
+    Words words = image();
+    EXPECT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 6);
+    EXPECT_STREQ(get<TextOfNothing>("SXprg_PortError")(),
+                 "COM1 (/nonexistent/tty-of-no-programmer): No such file or directory");
+
+    FakeQuillet fake;
+    quillet_test::use_settings(fake.device());
+    words = image();
+    EXPECT_EQ(get<IntOfImage>("SXprg_Program")(words.data()), 0);
+    EXPECT_STREQ(get<TextOfNothing>("SXprg_PortError")(), "");
 }
 
 TEST_F(QuilletPlugin, NamesItselfAndRefusesWhatItCannotDo) {

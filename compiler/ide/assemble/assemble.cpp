@@ -27,6 +27,7 @@ const char PLUGIN_SETTINGS_FILE[] = "zekw.ini";
 
 using PluginInit = std::int32_t (*)(const char*);
 using PluginProgram = std::int32_t (*)(std::uint16_t*);
+using PluginPortError = const char* (*)();
 
 std::string without_trailing_blanks(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
@@ -45,9 +46,7 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
     return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-std::string formatted(const char* format, const std::string& text) {
-    return format_whole(format, text);
-}
+std::string formatted(const char* format, const std::string& text) { return format_whole(format, text); }
 
 void stop_box(const std::string& text, const char* caption) {
     platform::message_box(text, caption, platform::MessageIcon::Stop);
@@ -224,10 +223,16 @@ void CAsmCommands::run_plugin(SXprgImage& image) {
     if (!program) return missing("Program");
     const std::int32_t result = program(image.data());
     if (result == 0 || result == 1) return;
-    const char* known = sxprg_result_text(result);
+    // A plug-in that can say which device it could not open names it.
+    std::string detail;
+    if (result == 6) {
+        const auto port_error = reinterpret_cast<PluginPortError>(library.symbol("SXprg_PortError"));
+        if (const char* said = port_error ? port_error() : nullptr) detail = said;
+    }
+    const char* known = sxprg_result_text(result, detail);
     std::string text;
     if (known) {
-        text = known;
+        text = detail.empty() ? std::string(known) : known + std::string("\n") + detail;
     } else {
         // A code the plug-in interface does not have still fails the step.
         text = "Unknown programming result " + std::to_string(result);

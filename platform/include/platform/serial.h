@@ -24,6 +24,8 @@ public:
     // Opens the device for this process alone. False when it cannot be opened
     // or another process holds it.
     bool open(const std::string& device);
+    // Why the last open failed, in words (empty after a success).
+    const std::string& open_error() const { return m_open_error; }
     bool is_open() const { return m_fd >= 0; }
     void close();
 
@@ -45,6 +47,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::string m_open_error;
 };
 
 // A pseudo terminal on which a test plays a device: the program opens

@@ -78,7 +78,8 @@ protected:
     void TearDown() override {
         report_state().output_window = nullptr;
         device_state().current_device = old_device;
-        for (const char* v : {"FAKE_SXPRG_DUMP", "FAKE_SXPRG_RESULT", "FAKE_SXPRG_INIT"}) ::unsetenv(v);
+        for (const char* v : {"FAKE_SXPRG_DUMP", "FAKE_SXPRG_RESULT", "FAKE_SXPRG_INIT", "FAKE_SXPRG_PORT_ERROR"})
+            ::unsetenv(v);
         zek_test::ReporterFixture::TearDown();
     }
 
@@ -357,24 +358,30 @@ TEST_F(AssembleTest, ProgrammingResults) {
     const std::string source = sx_source();
     struct Case {
         int code;
-        const char* text;  // null: no box and no error file
+        const char* text;        // null: no box and no error file
+        const char* port_error;  // what the plug-in says of its port
     };
     const Case cases[] = {
-        {0, nullptr},
-        {1, nullptr},
-        {2, "Vpp generation failed"},
-        {3, "Chip connection failed"},
-        {4, "Programming failed"},
-        {5, "Programmer is busy"},
-        {6, "Can't open or init port"},
-        {7, "Can't initialize SX-Quillet hardware"},
-        {8, "General programming error"},
-        {9, "Unknown programming result 9"},
-        {-1, "Unknown programming result -1"},
+        {0, nullptr, ""},
+        {1, nullptr, ""},
+        {2, "Vpp generation failed", ""},
+        {3, "Chip connection failed", ""},
+        {4, "Programming failed", ""},
+        {5, "Programmer is busy", ""},
+        {6, "Can't open or init port", ""},
+        // The device the plug-in could not open is named below the text.
+        {6, "Can't open or init port\nCOM1 (/dev/ttyS0): No such file or directory",
+         "COM1 (/dev/ttyS0): No such file or directory"},
+        // Only a port failure is explained by it.
+        {7, "Can't initialize SX-Quillet hardware", "COM1 (/dev/ttyS0): an earlier failure"},
+        {8, "General programming error", ""},
+        {9, "Unknown programming result 9", ""},
+        {-1, "Unknown programming result -1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ::setenv("FAKE_SXPRG_RESULT", std::to_string(c.code).c_str(), 1);
+        ::setenv("FAKE_SXPRG_PORT_ERROR", c.port_error, 1);
         ASSERT_TRUE(platform::write_whole_file(work + "/x.ERR", "an earlier run's errors"));
         boxes.clear();
         recorder.events.clear();

@@ -1,7 +1,8 @@
 // A programmer plug-in for the tests: it keeps the word image it is handed
 // in the file named by FAKE_SXPRG_DUMP (4115 words, low byte first) and the
 // settings name in that file's name plus ".init", and answers Init with
-// FAKE_SXPRG_INIT (default 1) and Program with FAKE_SXPRG_RESULT (default 0).
+// FAKE_SXPRG_INIT (default 1) and Program with FAKE_SXPRG_RESULT (default 0);
+// PortError gives FAKE_SXPRG_PORT_ERROR.
 // Built once with every export and once without each of Init, Program and
 // Erase.
 #include <cstdint>
@@ -41,6 +42,12 @@ FAKE_EXPORT std::int32_t SXprg_Setup() {
     return 0;
 }
 FAKE_EXPORT std::int32_t SXprg_Read(std::uint16_t*) { return 0; }
+
+// The device a result 6 could not open, from FAKE_SXPRG_PORT_ERROR.
+FAKE_EXPORT const char* SXprg_PortError() {
+    const char* said = std::getenv("FAKE_SXPRG_PORT_ERROR");
+    return said ? said : "";
+}
 
 #ifndef FAKE_SXPRG_NO_ERASE
 FAKE_EXPORT std::int32_t SXprg_Erase() { return 0; }
