@@ -63,7 +63,7 @@ TEST(RegisterProgram, EntersAndRemovesLibrariesAndNamesTheOneAtFault) {
     const ProgramRun run = register_program({"LEDs.so"}, folder);
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("DllRegisterServer of \"LEDs.so\" failed with 0x80004005 (registry file "
-                              "/proc/no-such-folder/classes.txt)"),
+                              "/proc/no-such-folder/classes.txt: No such file or directory)"),
               std::string::npos)
         << run.output;
     ::unsetenv("ZEK_REGISTRY_CLASSES");

@@ -350,7 +350,7 @@ TEST_F(BackEndLayout, AnyErrorLeavesNoAssemblyFile) {
 TEST_F(BackEndLayout, AnOutputThatCannotBeCreatedIsReported) {
     compile("void main(void)\n{\n}\n");
     EXPECT_EQ(generate("no/such/folder/out.asm"), 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Can not create asm file"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"Can not create asm file: No such file or directory"});
     EXPECT_EQ(error_file().find("Optimized"), std::string::npos);
 }
 

@@ -103,7 +103,9 @@ TEST_F(ErrorFileReports, UnwritableErrorFileIsShownAndTheCompileStillFails) {
     report_error(2, "Identifier expected");
     EXPECT_EQ(report_state().had_errors, 1);
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0], "Can not create error file '" + report_state().error_file.substr(0, 32) + "...'");
+    // The system's reason follows the name.
+    EXPECT_EQ(messages()[0],
+              "Can not create error file '" + report_state().error_file.substr(0, 32) + "...': No such file or directory");
     report_assembler_error("Not enough RAM");
     EXPECT_EQ(messages().size(), 2u);
 }

@@ -1,10 +1,10 @@
 // How fast the internal SX assembler turns a large program into words and a
 // listing, against gpasm -p sx28 on the same program in its own spelling.
 //
-// The program is generated once: an SX28AC with 4096 words (8 pages), EQU
+// The program is generated once: an SX28AC with its 2048 words (4 pages), EQU
 // names for the registers, and on every page four short subroutines followed
 // by blocks of arithmetic, bit tests, jumps back within the page and calls
-// to subroutines on other pages behind "page" lines: about 4000 instruction
+// to subroutines on other pages behind "page" lines: about 2000 instruction
 // lines. The same program is written in gpasm's spelling beside it.
 //
 // BM_AssembleSx reads the text from memory, assembles it with a listing file
@@ -54,7 +54,7 @@ Program generate() {
         ++p.lines;
     };
     int block = 0;
-    for (int page = 0; page < 8; ++page) {
+    for (int page = 0; page < 4; ++page) {
         const std::string base = std::to_string(page * 512);
         both("\torg " + base, "\torg " + base);
         if (page == 0) label("start");
@@ -67,7 +67,7 @@ Program generate() {
         }
         for (int b = 0; b < 61; ++b, ++block) {
             const std::string here = "label_" + std::to_string(1000 + block);
-            const int other = (page + 1 + b % 7) % 8;
+            const int other = (page + 1 + b % 3) % 4;
             const std::string v = std::to_string(b % 16), f = std::to_string(16 + b % 16);
             label(here);
             both("\tmov w,#" + std::to_string(b), "\tmovlw " + std::to_string(b));
