@@ -79,7 +79,6 @@ private:
     void settle_nop_markers();
     bool check_native();
     bool check_program_size();
-    bool settle_pages();
     void fix_pages();
     void check_timing();
     void check_banks();
@@ -202,32 +201,13 @@ bool CSXPostPass::check_program_size() {
     return program_fits(m_fixer.code_end(m_file) + 1, &current_chip());
 }
 
-bool CSXPostPass::settle_pages() {
+void CSXPostPass::fix_pages() {
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass)
-        if (m_fixer.fix_pages(m_file, pass) == 0) return true;
+        if (m_fixer.fix_pages(m_file, pass) == 0) return;
     // The pages did not settle: some jump may not reach its target, so the
     // compile fails rather than leave such code behind.
     report_internal_error(-1, "Internal error #long1");
     report_state().had_errors = 1;
-    return false;
-}
-
-void CSXPostPass::fix_pages() {
-    if (!settle_pages()) return;
-    std::string far = m_fixer.unreachable_target(m_file);
-    if (far.empty()) return;
-    // A long interrupt routine pushes the entry table, which every call goes
-    // through, and start out of reach: the routine moves behind the code.
-    if (m_fixer.move_interrupt_code_to_end(m_file)) {
-        if (!settle_pages()) return;
-        far = m_fixer.unreachable_target(m_file);
-        if (far.empty()) return;
-    }
-    if (far == "start")
-        report_assembler_error("'start' lies beyond the first code page, where the reset jump cannot reach it");
-    else
-        report_assembler_error(message_ring().format_str(
-            "'%s' lies in the second half of a code page, where no call can reach it", far.c_str()));
 }
 
 void CSXPostPass::check_timing() {
