@@ -89,7 +89,8 @@ bool hex_is_whole(const std::string& text) {
     std::size_t end = text.find_last_not_of("\r\n \t\f");
     if (end == std::string::npos) return false;
     const std::size_t start = text.find_last_of('\n', end);
-    std::string last = text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    std::string last =
+        text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
     for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return last == ":00000001FF";
 }
@@ -119,9 +120,7 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     case platform::ReadResult::TooLarge:
         builder.add_error("The source file '" + source + "' is larger than 4 MiB");
         return;
-    case platform::ReadResult::Missing:
-        builder.add_error("Can not open source file '" + source + "'");
-        return;
+    case platform::ReadResult::Missing: builder.add_error("Can not open source file '" + source + "'"); return;
     case platform::ReadResult::NotRegular:
     case platform::ReadResult::Failed:
         builder.add_error("Can not open source file '" + source + "'" + reason_of_failure());

@@ -396,8 +396,9 @@ TEST_F(AssemblerRun, ARunCutShortFailsAndKeepsTheEarlierFiles) {
 
     // An assembler that ends well after its writes failed (a full disk) is
     // caught by its outputs: a HEX file without its end record.
-    fake_gpasm("while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
-               "printf ':020000040000FA\\n:04000000053001289E\\n' > \"$out\"; exit 0");
+    fake_gpasm(
+        "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+        "printf ':020000040000FA\\n:04000000053001289E\\n' > \"$out\"; exit 0");
     EXPECT_EQ(assemble(default_command(), source).exit_code, 1);
     EXPECT_EQ(read_file(in_folder("big.HEX")), hex);
     EXPECT_EQ(read_file(in_folder("big.LST")), listing);

@@ -728,7 +728,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     // An include file is an input too: an output named like one would
     // replace the user's text.
     if (!report_state().had_errors && !failed && is_an_input(cl, cl.m_output)) {
-        report_error(-1, message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
+        report_error(-1,
+                     message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
         failed = 1;
     }
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
@@ -815,6 +816,7 @@ int compile_command_words(const std::vector<std::string>& words) {
 
 int compile_command_words_then_end(const std::vector<std::string>& words) {
     g_left_to_the_end.context = new CCompileContext;  // installed for good
-    return compile_scanned(!words.empty() && is_help_request(words.front().c_str()),
-                           [&words](CCommandLine* cl) { return scan_command_words(words, cl); }, true);
+    return compile_scanned(
+        !words.empty() && is_help_request(words.front().c_str()),
+        [&words](CCommandLine* cl) { return scan_command_words(words, cl); }, true);
 }

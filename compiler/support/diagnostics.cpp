@@ -36,7 +36,8 @@ std::string printf_line(const char* fmt, ...) {
 // With the system's reason, which the user needs to put it right.
 void tell_error_file_not_created() {
     const std::string reason = platform::last_file_problem();
-    const std::string message = message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str());
+    const std::string message =
+        message_ring().format_str("Can not create error file '%s'", report_state().error_file.c_str());
     platform::message_box(reason.empty() ? message : message + ": " + reason, {}, platform::MessageIcon::Stop);
 }
 

@@ -50,9 +50,10 @@ void LcdDisplay::Draw(QPainter& painter) {
     // The status line is in the user's language, as the component's names are.
     const bool french = ui_language() == UiLanguage::French;
     const QString status =
-        connected ? (french ? QStringLiteral("Composant connecté au PORT") : QStringLiteral("Component connected to PORT")) +
-                        QChar(port_letter())
-                  : (french ? QStringLiteral("Composant non connecté") : QStringLiteral("Component not connected"));
+        connected
+            ? (french ? QStringLiteral("Composant connecté au PORT") : QStringLiteral("Component connected to PORT")) +
+                  QChar(port_letter())
+            : (french ? QStringLiteral("Composant non connecté") : QStringLiteral("Component not connected"));
     painter.setFont(label_font());
     painter.drawText(QRect(2, kStripTop, kWidth - 2, height - kStripTop), Qt::AlignLeft | Qt::AlignTop, status);
     painter.restore();

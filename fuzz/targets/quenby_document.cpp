@@ -13,12 +13,12 @@ const std::string& product_registry() {
     static const std::string path = [] {
         const std::string file = zek_fuzz::work_folder() + "/registry-machine.txt";
         ::setenv("ZEK_REGISTRY_MACHINE", file.c_str(), 1);
-        platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\Tessarin",
-                                      "FilesPath", "/opt/docs/");
+        platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\Tessarin", "FilesPath",
+                                      "/opt/docs/");
         platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\Tessarin", "ExePath",
                                       "/opt/tessarin");
-        platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\Tessarin",
-                                      "Extension", ".tsf");
+        platform::registry_set_string(platform::RegistryRoot::LocalMachine, "SOFTWARE\\halvorco\\Tessarin", "Extension",
+                                      ".tsf");
         return file;
     }();
     return path;

@@ -193,7 +193,8 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;
         for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-            if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &default_action, nullptr);
+            if (signal_number != SIGKILL && signal_number != SIGSTOP)
+                ::sigaction(signal_number, &default_action, nullptr);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

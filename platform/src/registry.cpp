@@ -268,7 +268,9 @@ bool registry_delete_tree(RegistryRoot root, const std::string& key) {
     return !remove_tree(tree, key) || save(root, tree);
 }
 
-void RegistryChanges::create_key(const std::string& key) { m_changes.push_back({Change::Kind::CreateKey, key, {}, {}}); }
+void RegistryChanges::create_key(const std::string& key) {
+    m_changes.push_back({Change::Kind::CreateKey, key, {}, {}});
+}
 
 void RegistryChanges::set_string(const std::string& key, const std::string& name, const std::string& text) {
     RegistryValue value;

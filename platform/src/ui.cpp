@@ -116,8 +116,8 @@ bool accepts_connection(const sockaddr* address, socklen_t length, int family) {
         pollfd waiting{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        connected = ::poll(&waiting, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                    error == 0;
+        connected =
+            ::poll(&waiting, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     ::close(fd);
     return connected;
@@ -129,7 +129,8 @@ bool local_socket_answers(const std::string& path, bool abstract) {
     const std::size_t offset = abstract ? 1 : 0;
     if (path.size() + offset >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
     return accepts_connection(reinterpret_cast<const sockaddr*>(&address), length, AF_UNIX);
 }
 
@@ -198,7 +199,8 @@ std::string no_display_message(const std::string& program, const std::string& wh
     std::string named;
     if (!variable("DISPLAY").empty()) named = "DISPLAY \"" + variable("DISPLAY") + "\"";
     if (!variable("WAYLAND_DISPLAY").empty())
-        named += (named.empty() ? "" : " and ") + std::string("WAYLAND_DISPLAY \"") + variable("WAYLAND_DISPLAY") + "\"";
+        named +=
+            (named.empty() ? "" : " and ") + std::string("WAYLAND_DISPLAY \"") + variable("WAYLAND_DISPLAY") + "\"";
     return program + ": " + what + " needs a display (" + named + " cannot be reached)";
 }
 

@@ -117,8 +117,7 @@ namespace {
 // A group of eighteen values of one key, all set to the same number.
 void commit_group(unsigned number) {
     platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
-    for (int i = 0; i < 18; ++i)
-        changes.set_dword("Software\\Group", "value" + std::to_string(i), number);
+    for (int i = 0; i < 18; ++i) changes.set_dword("Software\\Group", "value" + std::to_string(i), number);
     changes.set_string("Software\\Group", "text", std::to_string(number));
     if (!changes.commit()) std::abort();
 }
@@ -163,7 +162,8 @@ TEST_F(RegistryGroup, AGroupIsAppliedInOrderBySaveAtTheCommit) {
     changes.set_string("Software\\New", "a", "1");
     changes.set_dword("Software\\New", "b", 2);
     changes.set_string("Software\\NEW", "A", "3");
-    EXPECT_TRUE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Old")) << "nothing before the commit";
+    EXPECT_TRUE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\Old"))
+        << "nothing before the commit";
     EXPECT_FALSE(platform::registry_key_exists(RegistryRoot::CurrentUser, "Software\\New"));
     std::string problem;
     ASSERT_TRUE(changes.commit(&problem)) << problem;

@@ -491,8 +491,8 @@ void CMainFrame::build_toolbar() {
         }
         QAction* action = make_action(QString::fromStdString(command_tooltip(id)), id, m_toolbar);
         const auto picture = pictures.find(id);
-        action->setIcon(with_greyed_look(picture != pictures.end() ? style()->standardIcon(picture->second)
-                                                                   : toolbar_picture(id)));
+        action->setIcon(
+            with_greyed_look(picture != pictures.end() ? style()->standardIcon(picture->second) : toolbar_picture(id)));
         action->setToolTip(QString::fromStdString(command_tooltip(id)));
         m_toolbar->addAction(action);
         m_toolbar_actions.emplace(id, action);

@@ -231,8 +231,8 @@ void CMacroCallDialog::enable() {
     m_return_label->setEnabled(function);
     return_box->setEnabled(function);
     // A call without a chosen macro would call nothing.
-    const bool chosen = component_mode ? macro_list->currentItem() != nullptr
-                                       : !flowchart_list->selectedItems().isEmpty();
+    const bool chosen =
+        component_mode ? macro_list->currentItem() != nullptr : !flowchart_list->selectedItems().isEmpty();
     ok_button->setEnabled(chosen);
     edit_macro_button->setEnabled(!component_mode && chosen);
 }

@@ -388,8 +388,8 @@ bool KVDevice::TimerInterruptDue() {
         // one more interrupt follows the macro's end.
         const std::int64_t overflows = (m_cycles - m_last_timer_event - 1) / period;
         m_last_timer_event += overflows * period;
-        m_timer_overflows_due = m_in_interrupt ? std::max<std::int64_t>(m_timer_overflows_due, 1)
-                                               : m_timer_overflows_due + overflows;
+        m_timer_overflows_due =
+            m_in_interrupt ? std::max<std::int64_t>(m_timer_overflows_due, 1) : m_timer_overflows_due + overflows;
     }
     if (m_in_interrupt || m_timer_overflows_due == 0) return false;
     --m_timer_overflows_due;

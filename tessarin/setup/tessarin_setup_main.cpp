@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     // Defaults that name tools which are not there would make every compile fail.
     for (const char* tool : {"zekw", "mpasmwin", "velmo"}) {
         if (platform::find_program(folder + "/" + tool, "").empty()) {
-            std::fprintf(stderr, "tessarin_setup: the folder \"%s\" holds no %s; nothing was changed\n",
-                         folder.c_str(), tool);
+            std::fprintf(stderr, "tessarin_setup: the folder \"%s\" holds no %s; nothing was changed\n", folder.c_str(),
+                         tool);
             return 1;
         }
     }

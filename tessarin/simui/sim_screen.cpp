@@ -56,8 +56,8 @@ void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vec
                 const int clamped_y = past_end ? y : std::min(y, down.maximum());
                 if (!clear(at.translated(across.value() - clamped_x, down.value() - clamped_y))) continue;
                 if (past_end) {
-                    view.AllowScrollPastEnd(QSize(std::max(0, clamped_x - across.maximum()),
-                                                  std::max(0, clamped_y - down.maximum())));
+                    view.AllowScrollPastEnd(
+                        QSize(std::max(0, clamped_x - across.maximum()), std::max(0, clamped_y - down.maximum())));
                 }
                 across.setValue(clamped_x);
                 down.setValue(clamped_y);

@@ -368,8 +368,8 @@ void CKelvarView::print_pages(QPrinter& printer, QPainter& painter) {
     std::int32_t lowest = 0;
     for (const auto& icon : m_flowline->icons())
         lowest = std::min(lowest, icon->get_position().y - icon->GetCellRect().height());
-    const PrintLayout layout = without_blank_rows(lay_out_pages(m_flowline->get_size(), page),
-                                                  -lowest + PRINT_BOTTOM_MARGIN, page.cy);
+    const PrintLayout layout =
+        without_blank_rows(lay_out_pages(m_flowline->get_size(), page), -lowest + PRINT_BOTTOM_MARGIN, page.cy);
     for (int n = 0; n < layout.page_count(); ++n) {
         if (n > 0) {
             printer.newPage();

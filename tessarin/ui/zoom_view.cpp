@@ -64,10 +64,10 @@ void CZoomView::update_scroll_bars() {
     // then painted again): lay it out now, until the sizes agree.
     for (int pass = 0; pass < 3; ++pass) {
         const QSize visible = viewport()->size();
-        horizontalScrollBar()->setRange(
-            0, std::max(0, m_device_total.width() - visible.width()) + m_room_past_end.width());
-        verticalScrollBar()->setRange(
-            0, std::max(0, m_device_total.height() - visible.height()) + m_room_past_end.height());
+        horizontalScrollBar()->setRange(0, std::max(0, m_device_total.width() - visible.width()) +
+                                               m_room_past_end.width());
+        verticalScrollBar()->setRange(0, std::max(0, m_device_total.height() - visible.height()) +
+                                             m_room_past_end.height());
         setViewportMargins(viewportMargins());  // lays the scroll bars and the viewport out at once
         if (viewport()->size() == visible) {
             break;

@@ -25,12 +25,44 @@ namespace {
 
 // Opcode numbers of the instruction patterns.
 enum : std::uint32_t {
-    OP_ANDWF_F = 1, OP_ANDWF_W = 2, OP_ANDLW = 3, OP_COMF_F = 4, OP_IORWF_F = 5, OP_IORWF_W = 6, OP_IORLW = 7,
-    OP_XORWF_F = 8, OP_XORWF_W = 9, OP_XORLW = 10, OP_ADDLW = 11, OP_ADDWF_F = 12, OP_ADDWF_W = 13, OP_CLRW = 14,
-    OP_CLRF = 15, OP_DECF_F = 17, OP_DECFSZ_F = 18, OP_INCF_F = 19, OP_INCFSZ_F = 20, OP_RLF_F = 21, OP_RRF_F = 22,
-    OP_SUBWF_F = 23, OP_SWAPF_F = 24, OP_SUBLW = 25, OP_BCF = 26, OP_BSF = 27, OP_BTFSS = 28, OP_BTFSC = 29,
-    OP_MOVWF = 30, OP_MOVLW = 33, OP_DECFSZ_W = 41, OP_INCFSZ_W = 42, OP_MOVF_F = 47, OP_CALL = 48, OP_GOTO = 49,
-    OP_RETURN = 51, OP_RETFIE = 53, OP_RETLW = 55,
+    OP_ANDWF_F = 1,
+    OP_ANDWF_W = 2,
+    OP_ANDLW = 3,
+    OP_COMF_F = 4,
+    OP_IORWF_F = 5,
+    OP_IORWF_W = 6,
+    OP_IORLW = 7,
+    OP_XORWF_F = 8,
+    OP_XORWF_W = 9,
+    OP_XORLW = 10,
+    OP_ADDLW = 11,
+    OP_ADDWF_F = 12,
+    OP_ADDWF_W = 13,
+    OP_CLRW = 14,
+    OP_CLRF = 15,
+    OP_DECF_F = 17,
+    OP_DECFSZ_F = 18,
+    OP_INCF_F = 19,
+    OP_INCFSZ_F = 20,
+    OP_RLF_F = 21,
+    OP_RRF_F = 22,
+    OP_SUBWF_F = 23,
+    OP_SWAPF_F = 24,
+    OP_SUBLW = 25,
+    OP_BCF = 26,
+    OP_BSF = 27,
+    OP_BTFSS = 28,
+    OP_BTFSC = 29,
+    OP_MOVWF = 30,
+    OP_MOVLW = 33,
+    OP_DECFSZ_W = 41,
+    OP_INCFSZ_W = 42,
+    OP_MOVF_F = 47,
+    OP_CALL = 48,
+    OP_GOTO = 49,
+    OP_RETURN = 51,
+    OP_RETFIE = 53,
+    OP_RETLW = 55,
 };
 
 constexpr std::uint8_t PCL = 2;
@@ -52,8 +84,8 @@ bool is_org_line(const char* text) {
 // number; -1 for any other.
 int register_address(const std::string& operand) {
     static const std::unordered_map<std::string, int> names = {
-        {"PCL", PCL}, {"STATUS", STATUS}, {"FSR", FSR}, {"PCLATH", PCLATH}, {"2", PCL}, {"3", STATUS},
-        {"4", FSR},   {"10", PCLATH},     {"0x02", PCL}, {"0x03", STATUS}, {"0x04", FSR}, {"0x0A", PCLATH},
+        {"PCL", PCL}, {"STATUS", STATUS}, {"FSR", FSR},  {"PCLATH", PCLATH}, {"2", PCL},    {"3", STATUS},
+        {"4", FSR},   {"10", PCLATH},     {"0x02", PCL}, {"0x03", STATUS},   {"0x04", FSR}, {"0x0A", PCLATH},
     };
     const auto it = names.find(operand);
     return it == names.end() ? -1 : it->second;
@@ -63,8 +95,8 @@ int register_address(const std::string& operand) {
 // anything else.
 int bit_number(const std::string& operand) {
     static const std::unordered_map<std::string, int> names = {
-        {"C", 0}, {"DC", 1}, {"Z", 2}, {"PD", 3}, {"NOT_PD", 3}, {"TO", 4}, {"NOT_TO", 4},
-        {"RP0", 5}, {"RP1", 6}, {"IRP", 7}, {"PA0", 5}, {"PA1", 6}, {"PA2", 7},
+        {"C", 0},   {"DC", 1},  {"Z", 2},   {"PD", 3},  {"NOT_PD", 3}, {"TO", 4},  {"NOT_TO", 4},
+        {"RP0", 5}, {"RP1", 6}, {"IRP", 7}, {"PA0", 5}, {"PA1", 6},    {"PA2", 7},
     };
     const auto it = names.find(operand);
     if (it != names.end()) return it->second;
@@ -293,9 +325,9 @@ bool check_pic_select_bits(const CAsmLineList& list, const CAsmAnalyser& analyse
     setup.page_bits = bits.page_bits;
     setup.bank_bits = bits.bank_bits;
     setup.page_words = analyser.page_size();
-    setup.cleared_at_reset = static_cast<std::uint8_t>(
-        ((1u << bits.page_bits) - 1) << SELECT_PAGE0 |
-        (bits.banks_cleared_at_reset ? ((1u << bits.bank_bits) - 1) << SELECT_BANK0 : 0u));
+    setup.cleared_at_reset =
+        static_cast<std::uint8_t>(((1u << bits.page_bits) - 1) << SELECT_PAGE0 |
+                                  (bits.banks_cleared_at_reset ? ((1u << bits.bank_bits) - 1) << SELECT_BANK0 : 0u));
     CPicReader reader(list, analyser, bits);
     reader.read(program, setup);
     return check_select_bits(program, setup);

@@ -50,7 +50,9 @@ struct CState {
         out.w_value = static_cast<std::uint8_t>(w_value & out.w_known);
         return out;
     }
-    std::optional<std::uint8_t> w() const { return w_known == 0xFF ? std::optional<std::uint8_t>(w_value) : std::nullopt; }
+    std::optional<std::uint8_t> w() const {
+        return w_known == 0xFF ? std::optional<std::uint8_t>(w_value) : std::nullopt;
+    }
     void set_w(std::optional<std::uint8_t> v) {
         w_known = v ? 0xFF : 0;
         w_value = v ? *v : 0;
@@ -131,7 +133,8 @@ std::optional<std::uint8_t> CSelectWalk::literal(const std::string& operand) con
         return byte(read_decimal(operand.c_str() + 2));
     if (!operand.empty() && operand.find_first_not_of("0123456789") == std::string::npos)
         return byte(read_decimal(operand.c_str()));
-    if (operand.compare(0, 2, "0x") == 0 || operand.compare(0, 2, "0X") == 0) return byte(read_address(operand.c_str()));
+    if (operand.compare(0, 2, "0x") == 0 || operand.compare(0, 2, "0X") == 0)
+        return byte(read_address(operand.c_str()));
     // HIGH(label) and HIGH(label+n): the high byte of the label's address.
     if (operand.compare(0, 5, "HIGH(") == 0 && operand.back() == ')') {
         const std::string inner = operand.substr(5, operand.size() - 6);

@@ -30,10 +30,10 @@ enum : int { SELECT_PAGE0 = 0, SELECT_BANK0 = 3, SELECT_BITS = 5 };
 // What one instruction does, in the walk's terms.
 struct CSelectInstruction {
     enum class Flow {
-        next,    // runs on to the next instruction
-        jump,    // to `target`
-        call,    // of `target`, then on to the next instruction
-        leave,   // returns, or ends the walk
+        next,   // runs on to the next instruction
+        jump,   // to `target`
+        call,   // of `target`, then on to the next instruction
+        leave,  // returns, or ends the walk
     };
     const CListNode* node = nullptr;
     int line = 0;  // of the file, from 1

@@ -210,8 +210,9 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
     // line 78 of the assembly file stores b.
     std::string globals = "char ";
     for (int i = 0; i < 18; ++i) globals += "p" + std::to_string(i) + ", ";
-    const std::string uses = " p0 = 1; p1 = 1; p2 = 1; p3 = 1; p4 = 1; p5 = 1; p6 = 1; p7 = 1; p8 = 1; p9 = 1;\n"
-                             " p10 = 1; p11 = 1; p12 = 1; p13 = 1; p14 = 1; p15 = 1; p16 = 1; p17 = 1;\n";
+    const std::string uses =
+        " p0 = 1; p1 = 1; p2 = 1; p3 = 1; p4 = 1; p5 = 1; p6 = 1; p7 = 1; p8 = 1; p9 = 1;\n"
+        " p10 = 1; p11 = 1; p12 = 1; p13 = 1; p14 = 1; p15 = 1; p16 = 1; p17 = 1;\n";
     const std::string bank_changed =
         globals + "a, b;\nvoid main(void)\n{\n" + uses + " a = 1;\n asm bsf STATUS, RP0\n b = 2;\n while (1) ;\n}\n";
     const std::string err = compile("PIC16F877", "-O2", bank_changed, "prog.asm");
@@ -226,7 +227,8 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         const char* expected;
     };
     const Case cases[] = {
-        {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm", "('goto label_0000') reaches label_0000 in page 0 while page 1"},
+        {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm",
+         "('goto label_0000') reaches label_0000 in page 0 while page 1"},
         {"PIC16F877", "asm bsf PCLATH, 4", "prog.asm", "('goto label_0000') reaches label_0000 in page 0 while page 2"},
         {"SX28AC", "asm setb 3.5", "prog.scn", "('jmp label_0000') reaches label_0000 in page 0 while page 1"},
         {"SX52BD", "asm setb 3.7", "prog.scn", "('jmp label_0000') reaches label_0000 in page 0 while page 4"},

@@ -477,8 +477,8 @@ void BM_CompilePlainC(benchmark::State& state) {
     for (auto _ : state)
         if (!(ran = run_pair(state, base, totals))) break;
     if (ran) report_pair(state, totals);
-    state.SetLabel(std::to_string(count_lines(program)) + " lines, " + std::to_string(state.range(0)) +
-                   " functions, " + std::to_string(std::min<long>(state.range(0), 30)) + " called");
+    state.SetLabel(std::to_string(count_lines(program)) + " lines, " + std::to_string(state.range(0)) + " functions, " +
+                   std::to_string(std::min<long>(state.range(0), 30)) + " called");
     std::error_code ec;
     fs::remove_all(base, ec);
 }

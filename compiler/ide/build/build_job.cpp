@@ -23,9 +23,7 @@ const char BUILD_FAILED[] = "Build failed";
 
 void plain(const std::string& text) { report_error(-1, text.c_str()); }
 
-void plain_with(const char* format, const std::string& value) {
-    plain(format_whole(format, value));
-}
+void plain_with(const char* format, const std::string& value) { plain(format_whole(format, value)); }
 
 bool ends_with_without_case(const std::string& text, const char* tail) {
     const std::size_t n = std::strlen(tail);
@@ -75,8 +73,7 @@ std::string c_file_output_name(const std::string& path, const CDeviceInfo& chip)
 
 std::string begin_library_output(const std::string& output) {
     if (!ends_with_without_case(output, ".lib")) return "The output file extension must be 'lib' for a library.";
-    if (!write_library_header(output.c_str()))
-        return format_whole("Can not open file '%s'", output);
+    if (!write_library_header(output.c_str())) return format_whole("Can not open file '%s'", output);
     return {};
 }
 

@@ -302,9 +302,7 @@ std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
     return n;
 }
 
-bool CLineIndex::remove_node(std::int32_t index) {
-    return remove_nodes(index, 1) == 1;
-}
+bool CLineIndex::remove_node(std::int32_t index) { return remove_nodes(index, 1) == 1; }
 
 void CLineIndex::clear() {
     m_lines.clear();

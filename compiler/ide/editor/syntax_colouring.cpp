@@ -282,8 +282,7 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
     // Only [first, last) is coloured, and a word's start looks back two
     // characters at most: the text before the line that holds them is not
     // read (a line's start is never inside a line break).
-    const std::int64_t base =
-        std::min(line_start_at_or_before(edit, first - 2), std::max<std::int64_t>(last, 0));
+    const std::int64_t base = std::min(line_start_at_or_before(edit, first - 2), std::max<std::int64_t>(last, 0));
     const std::string buffer = read_range(edit, base, last);
     const std::string_view text = buffer;
     first -= base;

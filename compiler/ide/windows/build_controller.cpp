@@ -228,7 +228,8 @@ void CBuildController::open_project() {
     if (run_project_dialog(*m_project)) return;
     restore_project(previous);
     // A project file made for the dialog that was then cancelled does not stay behind.
-    if (!existed && platform::regular_file_exists(project_file_path(path))) platform::remove_file(project_file_path(path));
+    if (!existed && platform::regular_file_exists(project_file_path(path)))
+        platform::remove_file(project_file_path(path));
 }
 
 void CBuildController::open_project_at(const std::string& path) {
@@ -424,11 +425,12 @@ void CBuildController::program(CChildWindow* asm_window) {
     }
     m_program_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, false, true);
     CAssembleOptions options{assembler_timeout_ms, program_folder};
-    m_program = std::make_unique<CAsmCommands>(
-        asm_window->title(), read_assemble_setup(*m_frame.state().current_chip), *m_program_reporter, options);
-    m_program_run = m_program->start_program(m_program_folder + "/report.txt", [this](const platform::ProcessResult& r) {
-        m_calls.post([this, r] { program_ended(r); });
-    });
+    m_program = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*m_frame.state().current_chip),
+                                               *m_program_reporter, options);
+    m_program_run =
+        m_program->start_program(m_program_folder + "/report.txt", [this](const platform::ProcessResult& r) {
+            m_calls.post([this, r] { program_ended(r); });
+        });
     if (!m_program_run) end_program_run();
 }
 

@@ -22,9 +22,7 @@ constexpr std::int64_t MAX_SOURCE_BYTES = 64 * 1024 * 1024;
 // C windows are coloured this long after loading, once the window is up.
 constexpr int COLOURING_DELAY_MS = 100;
 
-std::string format_path(const char* format, const std::string& path) {
-    return format_whole(format, path);
-}
+std::string format_path(const char* format, const std::string& path) { return format_whole(format, path); }
 
 void stop_message(const std::string& text) { platform::message_box(text, {}, platform::MessageIcon::Stop); }
 

@@ -544,7 +544,10 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
     if (choose_file) {
         path = choose_file(open, filters);
     } else {
-        QFileDialog dialog(this, !title.isEmpty() ? title : open ? "Open" : "Save As",
+        QFileDialog dialog(this,
+                           !title.isEmpty() ? title
+                           : open           ? "Open"
+                                            : "Save As",
                            QString::fromStdString(m_state.last_folder), filters.join(";;"));
         if (!accept.isEmpty()) dialog.setLabelText(QFileDialog::Accept, accept);
         // A start that names a file (or a folder) is offered in its folder.
@@ -621,9 +624,9 @@ void CFrameWindow::open_command() {
     // Only a file that exists and may be written is opened.
     platform::File probe;
     if (!probe.open(path, platform::File::Mode::ReadWrite)) {
-        stop_message(format_whole(platform::file_exists(path) ? "Can not open file '%s'" : "The file '%s' does not exist",
-                                  path),
-                     "Error");
+        stop_message(
+            format_whole(platform::file_exists(path) ? "Can not open file '%s'" : "The file '%s' does not exist", path),
+            "Error");
         return;
     }
     probe.close();
@@ -801,9 +804,7 @@ void CFrameWindow::simulate() {
     if (command.find(NAME_PLACEHOLDER) != std::string::npos) {
         if (CChildWindow* child = active_child()) {
             if (child->kind() == KIND_TEXT) {
-                stop_message(
-                    format_whole("Can't start simulator from '%s' window", child->title()),
-                    "Error");
+                stop_message(format_whole("Can't start simulator from '%s' window", child->title()), "Error");
                 return;
             }
             name = title_without_extension(child->title());

@@ -336,8 +336,7 @@ bool run_plugin_setup(const std::string& setting, const std::string& program_fol
         return refuse(format_whole("Can't load library '%s'", setting));
     const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
     if (!init) return missing("Init");
-    if (init(SETTINGS_FILE) == 0)
-        return refuse(format_whole("Can't initialize the library '%s'", setting));
+    if (init(SETTINGS_FILE) == 0) return refuse(format_whole("Can't initialize the library '%s'", setting));
     const auto setup = reinterpret_cast<PluginSetup>(library.symbol("SXprg_Setup"));
     if (!setup) return missing("Setup");
     setup();

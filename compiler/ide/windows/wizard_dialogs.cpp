@@ -477,8 +477,7 @@ bool ask_task_name(QWidget* owner, std::string& name) {
     QLineEdit* field = name_field(name, "task_name", &dialog);
     // A task is a C function: its name is an identifier. The old name is
     // selected, so that typing replaces it.
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[A-Za-z_][A-Za-z0-9_]*"), field));
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression("[A-Za-z_][A-Za-z0-9_]*"), field));
     field->selectAll();
     form->addRow("Task name:", field);
     layout->addLayout(form);

@@ -92,8 +92,7 @@ bool wizard_finish(const CWizardSettings& settings) {
     const std::string& path = settings.choices.output_file;
     if (platform::file_exists(path) &&
         platform::message_box("The file '" + path + "' already exists.\nDo you want to replace it?", "ZEKW Message",
-                              platform::MessageIcon::Question,
-                              platform::MessageButtons::YesNo) != platform::ANSWER_YES)
+                              platform::MessageIcon::Question, platform::MessageButtons::YesNo) != platform::ANSWER_YES)
         return false;
     if (generate_wizard_file(settings) == 0) return true;
     platform::message_box("Can not open output file", "Error", platform::MessageIcon::Stop);

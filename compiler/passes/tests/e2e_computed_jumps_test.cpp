@@ -253,8 +253,7 @@ TEST(ComputedJumps, TablesOfMoreThan256EntriesThatNoJumpReachesAreRefused) {
     const std::vector<TooLarge> cases = {
         {"14-bit, across a 2K page", "PIC16F877", across, "runs over a code page boundary"},
         {"12-bit", "PIC16C57", wide_table_source(300) + read, "does not lie in the first 256 words"},
-        {"SX", "SX28AC", wide_table_source(300) + read,
-         "Too much const data: the constant table arr000 at words 0x"},
+        {"SX", "SX28AC", wide_table_source(300) + read, "Too much const data: the constant table arr000 at words 0x"},
     };
     for (const TooLarge& c : cases) {
         SCOPED_TRACE(c.what);

@@ -218,7 +218,8 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     if (!write_asm_file(output_path, file)) {
         // With the system's reason (a full disk, a folder that may not be written).
         const std::string reason = platform::last_file_problem();
-        platform::message_box(reason.empty() ? std::string("Can not create asm file") : "Can not create asm file: " + reason,
+        platform::message_box(reason.empty() ? std::string("Can not create asm file")
+                                             : "Can not create asm file: " + reason,
                               {}, platform::MessageIcon::Stop);
         // The error file is the record that callers read.
         std::string entry = message_ring().format_str("Can not create asm file '%s'", output_path);

@@ -192,7 +192,8 @@ void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
         // A label may be reached, and a call returns, with any bank; so does
         // code after a write to FSR, which holds the bank bits.
         const bool label = !instruction && line && line[0] != ';' && line[0] != '\0';
-        if (label || (instruction && (starts_with(line, "\tcall") || asm_text::names_fsr_or_indf(asm_text::skip_blanks(line))))) {
+        if (label || (instruction &&
+                      (starts_with(line, "\tcall") || asm_text::names_fsr_or_indf(asm_text::skip_blanks(line))))) {
             known.clear();
             selected.clear();
             restore.clear();

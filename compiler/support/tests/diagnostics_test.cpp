@@ -104,8 +104,8 @@ TEST_F(ErrorFileReports, UnwritableErrorFileIsShownAndTheCompileStillFails) {
     EXPECT_EQ(report_state().had_errors, 1);
     ASSERT_EQ(messages().size(), 1u);
     // The system's reason follows the name.
-    EXPECT_EQ(messages()[0],
-              "Can not create error file '" + report_state().error_file.substr(0, 32) + "...': No such file or directory");
+    EXPECT_EQ(messages()[0], "Can not create error file '" + report_state().error_file.substr(0, 32) +
+                                 "...': No such file or directory");
     report_assembler_error("Not enough RAM");
     EXPECT_EQ(messages().size(), 2u);
 }

@@ -68,9 +68,8 @@ TEST_F(SxAssembler, MemorySizeFromTheLowBitsOfFusex) {
         std::uint16_t fusex;
         std::uint16_t words;
     } cases[] = {
-        {SX28_OLD, 0, 512},   {SX28_OLD, 1, 1024},  {SX28_OLD, 2, 2048}, {SX18_OLD, 3, 4096},
-        {SX28AC, 0x4F0, 512}, {SX28AC, 0x4F1, 512}, {SX18AC, 2, 2048},   {SX28AC, 3, 2048},
-        {SX52BD, 0xFFF, 4096}, {SX48BD, 2, 4096},
+        {SX28_OLD, 0, 512},   {SX28_OLD, 1, 1024}, {SX28_OLD, 2, 2048}, {SX18_OLD, 3, 4096},   {SX28AC, 0x4F0, 512},
+        {SX28AC, 0x4F1, 512}, {SX18AC, 2, 2048},   {SX28AC, 3, 2048},   {SX52BD, 0xFFF, 4096}, {SX48BD, 2, 4096},
     };
     for (const Case& c : cases) {
         use_chip(c.chip);

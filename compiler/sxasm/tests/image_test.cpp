@@ -33,11 +33,16 @@ TEST_F(SxImage, WordsFuseFusexIdAndTheResetJumpAtTheEndOfTheProgrammedSize) {
         std::uint16_t fusex;
         int size;
     } cases[] = {
-        {SX28_OLD, "pages1", 0x070, 512},  {SX28_OLD, "pages2", 0x071, 1024}, {SX28_OLD, "pages4", 0x072, 2048},
-        {SX28_OLD, "pages8", 0x073, 4096}, {SX28AC, "pages1", 0x4F0, 512},    {SX28AC, "pages2", 0x4F1, 512},
+        {SX28_OLD, "pages1", 0x070, 512},
+        {SX28_OLD, "pages2", 0x071, 1024},
+        {SX28_OLD, "pages4", 0x072, 2048},
+        {SX28_OLD, "pages8", 0x073, 4096},
+        {SX28AC, "pages1", 0x4F0, 512},
+        {SX28AC, "pages2", 0x4F1, 512},
         // The SX28AC holds 2048 words: pages8 asks for more and is written as
         // the pages bits 2, by which the programmer transfers 2048 words.
-        {SX28AC, "pages4", 0x4F2, 2048},   {SX28AC, "pages8", 0x4F2, 2048},
+        {SX28AC, "pages4", 0x4F2, 2048},
+        {SX28AC, "pages8", 0x4F2, 2048},
     };
     for (const Case& c : cases) {
         SXprgImage image;

@@ -23,12 +23,13 @@ const char* const SKIPS[] = {"sb", "snb", "sc", "snc", "sz", "snz", "incsz", "de
 // The instructions that end a path.
 const char* const RETURNS[] = {"ret", "retp", "reti", "retiw", "retw"};
 // The instructions whose operands may name registers.
-const char* const REGISTER_MNEMONICS[] = {"mov", "movsz", "add",   "sub",   "and", "or", "xor",  "clr",  "inc", "dec",
-                                          "incsz", "decsz", "rl", "rr", "swap", "not", "setb", "clrb", "test", "sb",
-                                          "snb"};
+const char* const REGISTER_MNEMONICS[] = {"mov",  "movsz", "add",  "sub",   "and",   "or", "xor",
+                                          "clr",  "inc",   "dec",  "incsz", "decsz", "rl", "rr",
+                                          "swap", "not",   "setb", "clrb",  "test",  "sb", "snb"};
 // The other native instructions.
-const char* const OTHER_MNEMONICS[] = {"jmp", "call", "bank", "page", "nop", "sleep", "clrwdt", "iread", "ret",
-                                       "retp", "reti", "retiw", "retw", "sc", "snc", "sz", "snz", "skip", "mode"};
+const char* const OTHER_MNEMONICS[] = {"jmp",   "call", "bank", "page", "nop",   "sleep", "clrwdt",
+                                       "iread", "ret",  "retp", "reti", "retiw", "retw",  "sc",
+                                       "snc",   "sz",   "snz",  "skip", "mode"};
 
 bool one_of(const std::string& word, const char* const* list, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)

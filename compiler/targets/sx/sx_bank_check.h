@@ -16,11 +16,11 @@ class CAsmLineList;
 
 // One instruction that works on a banked register without its bank selected.
 struct CSXBankFault {
-    int line = 0;          // the line in the file, counted from 1
-    std::string text;      // the instruction as the file holds it, without blanks around it
-    std::string cell;      // the banked register it names
-    int cell_bank = 0;     // that register's bank
-    int selected = -1;     // the bank selected there, -1 when not known
+    int line = 0;       // the line in the file, counted from 1
+    std::string text;   // the instruction as the file holds it, without blanks around it
+    std::string cell;   // the banked register it names
+    int cell_bank = 0;  // that register's bank
+    int selected = -1;  // the bank selected there, -1 when not known
 };
 
 // Every such instruction of the file, in file order (one per line).

@@ -174,8 +174,8 @@ int CSXPageFixer::check_const_data(CAsmLineList& list) {
                 std::snprintf(fault, sizeof fault,
                               "the constant table %s at words 0x%X to 0x%X does not lie in the first %d words, "
                               "where its computed jump can reach it",
-                              label.c_str(), static_cast<unsigned>(address),
-                              static_cast<unsigned>(address + entries), static_cast<int>(TABLE_REACH));
+                              label.c_str(), static_cast<unsigned>(address), static_cast<unsigned>(address + entries),
+                              static_cast<int>(TABLE_REACH));
                 m_const_data_fault = fault;
                 return 0;
             }

@@ -15,10 +15,31 @@ namespace {
 
 // The kinds of the SX instruction patterns the check tells apart.
 enum : std::uint32_t {
-    SX_AND_TO_F = 1, SX_OR_TO_F = 5, SX_XOR_TO_F = 8, SX_ADD_TO_F = 12, SX_NOT_F = 4, SX_CLR_F = 15,
-    SX_DEC = 17, SX_DECSZ = 18, SX_INC = 19, SX_INCSZ = 20, SX_RL = 21, SX_RR = 22, SX_SUB_TO_F = 23,
-    SX_SWAP = 24, SX_CLRB = 26, SX_SETB = 27, SX_MOV_TO_F = 30, SX_CALL = 48, SX_JMP = 49, SX_RET = 51,
-    SX_RETP = 52, SX_RETI = 53, SX_RETIW = 54, SX_RETW = 55, SX_PAGE = 58,
+    SX_AND_TO_F = 1,
+    SX_OR_TO_F = 5,
+    SX_XOR_TO_F = 8,
+    SX_ADD_TO_F = 12,
+    SX_NOT_F = 4,
+    SX_CLR_F = 15,
+    SX_DEC = 17,
+    SX_DECSZ = 18,
+    SX_INC = 19,
+    SX_INCSZ = 20,
+    SX_RL = 21,
+    SX_RR = 22,
+    SX_SUB_TO_F = 23,
+    SX_SWAP = 24,
+    SX_CLRB = 26,
+    SX_SETB = 27,
+    SX_MOV_TO_F = 30,
+    SX_CALL = 48,
+    SX_JMP = 49,
+    SX_RET = 51,
+    SX_RETP = 52,
+    SX_RETI = 53,
+    SX_RETIW = 54,
+    SX_RETW = 55,
+    SX_PAGE = 58,
 };
 
 // The status bits PA0 to PA2.

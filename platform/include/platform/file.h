@@ -59,9 +59,9 @@ private:
         std::string temporary;  // empty: written in place
         std::string target;
         std::string folder;
-        bool durable = true;    // flushed to the disk before the rename
-        bool replaces = false;  // a file had the target's name when the save began
-        unsigned mode = 0;      // the saved file's permissions, given once it is written
+        bool durable = true;       // flushed to the disk before the rename
+        bool replaces = false;     // a file had the target's name when the save began
+        unsigned mode = 0;         // the saved file's permissions, given once it is written
         bool keeps_owner = false;  // the saved file takes the owner and group of the one it replaces
         unsigned owner = 0;
         unsigned group = 0;

@@ -317,8 +317,7 @@ TEST_F(MacroWindows, CtrlASelectsEveryIconOfTheMacro) {
     frame().activateWindow();
     QTest::keyClick(frame().active_child()->widget(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(main.selection().size(), 3u);
-    for (const auto& icon : main.icons())
-        EXPECT_EQ(icon->IsSelected(), icon->IsSelectable()) << icon->get_class_name();
+    for (const auto& icon : main.icons()) EXPECT_EQ(icon->IsSelected(), icon->IsSelectable()) << icon->get_class_name();
     frame().update_command_ui();
     EXPECT_TRUE(frame().query_command(tessarin::ID_EDIT_COPY).enabled);
 }
@@ -422,11 +421,11 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
     for (int dialog : dialogs) {
         EXPECT_NE(page.find("id=\"" + std::to_string(131072 + dialog) + "\""), std::string::npos) << dialog;
     }
-    const int commands[] = {57600, 57601, 57602, 57603, 57604, 57606, 57607, 57609, 57665, 32772, 57635, 57634, 57637,
-                            32773, 32960, 32961, 32821, 32942, 32797, 32798, 32799, 32776, 32775, 32777, 32926, 32875,
-                            32941, 32954, 32955, 32956, 59392, 59393, 32779, 32780, 32958, 32795, 32796, 32783, 32787,
-                            32939, 32784, 32785, 32789, 32792, 32959, 32800, 57650, 57651, 57649, 57667, 57664,
-                            57616, 57617, 57618, 57619};
+    const int commands[] = {57600, 57601, 57602, 57603, 57604, 57606, 57607, 57609, 57665, 32772, 57635,
+                            57634, 57637, 32773, 32960, 32961, 32821, 32942, 32797, 32798, 32799, 32776,
+                            32775, 32777, 32926, 32875, 32941, 32954, 32955, 32956, 59392, 59393, 32779,
+                            32780, 32958, 32795, 32796, 32783, 32787, 32939, 32784, 32785, 32789, 32792,
+                            32959, 32800, 57650, 57651, 57649, 57667, 57664, 57616, 57617, 57618, 57619};
     for (int command : commands) {
         EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""),
                   std::string::npos)

@@ -185,7 +185,6 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
                 return darkest;
             };
             EXPECT_LT(ink(QIcon::Disabled), ink(QIcon::Normal) / 2) << c.state << " " << c.id;
-
         }
         for (QAction* action : {frame.menu_action(c.id), frame.toolbar_action(c.id)}) {
             if (action == nullptr) continue;

@@ -525,7 +525,8 @@ TEST_F(ToolRunFrameTest, AFlowchartTooLargeForItsChipSaysWhyFirst) {
     Open();
     ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F84");
     app->GetDocument()->get_variables().AddVariable("x");
-    for (int i = 0; i < 3000; ++i) app->GetDocument()->GetMainMacro()->InsertAtEnd(icon_fixture::calculation({"x = x + 1"}));
+    for (int i = 0; i < 3000; ++i)
+        app->GetDocument()->GetMainMacro()->InsertAtEnd(icon_fixture::calculation({"x = x + 1"}));
     shown.clear();
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
     ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));

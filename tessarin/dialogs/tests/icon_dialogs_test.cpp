@@ -200,14 +200,15 @@ TEST_F(IconDialogTest, LinesTheCompilerWouldRefuseAreTakenWithAWarning) {
     KVCalculationCmd icon;
     EXPECT_TRUE(edit<CCalculationDialog>(
         icon, [](CCalculationDialog& d) { d.calculations_edit->setPlainText("A = 1\nB = A * 2 - 1\nB = 1 << A"); }));
-    EXPECT_EQ(take_messages(),
-              (Messages{"The line\n\nB = A * 2 - 1" + kept +
-                       "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
-                       "compiler cannot subtract with it or negate it in the same line; split it into two "
-                       "calculations" +
-                       stops,
-                       "The line\n\nB = 1 << A" + kept +
-                           "the number of places to shift must be a number, not a variable or a calculation" + stops}));
+    EXPECT_EQ(
+        take_messages(),
+        (Messages{"The line\n\nB = A * 2 - 1" + kept +
+                      "a sum or a product (and what is calculated from one) is 16 bits wide on the chip, and the "
+                      "compiler cannot subtract with it or negate it in the same line; split it into two "
+                      "calculations" +
+                      stops,
+                  "The line\n\nB = 1 << A" + kept +
+                      "the number of places to shift must be a number, not a variable or a calculation" + stops}));
     std::vector<std::string> lines;
     for (const auto& line : icon.get_lines()) lines.push_back(line->GetLineText());
     EXPECT_EQ(lines, (std::vector<std::string>{"A = 1", "B = A * 2 - 1", "B = 1 << A"}));

@@ -136,16 +136,15 @@ TEST_F(CFileTest, TheFileBesideTheDocumentIsReplacedWholeWithCrLf) {
     requests.messages.clear();
     doc->set_path_name(m_dir + "/no/such/folder/flow.tsf");
     EXPECT_FALSE(doc->GenerateCFile());
-    EXPECT_EQ(requests.messages,
-              std::vector<std::string>{"Unable to create C file " + m_dir +
-                                       "/no/such/folder/flow.c.\n\nNo such file or directory."});
+    EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to create C file " + m_dir +
+                                                          "/no/such/folder/flow.c.\n\nNo such file or directory."});
     // A pipe under the C file's name is refused before the text is made.
     requests.messages.clear();
     doc->set_path_name(m_dir + "/piped.tsf");
     ASSERT_EQ(::mkfifo((m_dir + "/piped.c").c_str(), 0600), 0);
     EXPECT_FALSE(doc->GenerateCFile());
-    EXPECT_EQ(requests.messages, std::vector<std::string>{"Unable to create C file " + m_dir +
-                                                          "/piped.c.\n\nIt is not a regular file."});
+    EXPECT_EQ(requests.messages,
+              std::vector<std::string>{"Unable to create C file " + m_dir + "/piped.c.\n\nIt is not a regular file."});
 }
 
 TEST_F(CFileTest, ComponentsGiveInitialisationAndInterruptCodeAndGetTheSettings) {

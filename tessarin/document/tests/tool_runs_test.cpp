@@ -756,9 +756,10 @@ TEST(ToolRunHelpers, ReadErrFileGivesTheFirstTenLinesWhenTheOutputIsMissing) {
         {"errors before the warnings that came first", warned,
          "line   28: Undefined identifier\nThe program needs 18023 words of program memory\n" + warnings_shown +
              "... 3004 more warnings not shown.\n"},
-        {"one warning left out", std::string("\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
-                                             "Warning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
-                                             "Warning: w\r\nWarning: w\r\nWarning: x"),
+        {"one warning left out",
+         std::string("\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
+                     "Warning: w\r\nWarning: w\r\nWarning: w\r\nWarning: w\r\n"
+                     "Warning: w\r\nWarning: w\r\nWarning: x"),
          "Warning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\nWarning: w\n"
          "Warning: w\nWarning: w\n... 1 more warning not shown.\n"},
         {"a last line without its end", std::string("one\ntwo"), "one\ntwo\n"},

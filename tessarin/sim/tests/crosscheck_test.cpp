@@ -404,7 +404,6 @@ TEST(EngineAgainstTheChip, TimerInterruptsOverLongIconsCountAsOnTheChip) {
     // restoring the registers, finding the source: some thirty a time), which
     // the simulation does not count: its time runs about 6 % longer.
     EXPECT_NEAR(d.value("t"), chip_run["_TSV_t"], 2) << "chip cycles " << chip_run.sim.cycles;
-
 }
 
 }  // namespace

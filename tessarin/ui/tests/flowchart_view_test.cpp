@@ -758,8 +758,8 @@ TEST_F(FlowchartPrinting, PagesAcrossAndDownFromTheFlowlinesSize) {
     };
     // The small chart's icons all stand on the top row of pages: the rows
     // below it would print blank and are left out.
-    const Case cases[] = {{{1800, 2700}, 1, 1}, {{1900, 2700}, 1, 1}, {{2000, 2700}, 2, 2},
-                          {{1800, 2701}, 2, 1}, {{2000, 5400}, 4, 2}};
+    const Case cases[] = {
+        {{1800, 2700}, 1, 1}, {{1900, 2700}, 1, 1}, {{2000, 2700}, 2, 2}, {{1800, 2701}, 2, 1}, {{2000, 5400}, 4, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.cx << " x " << c.size.cy);
         EXPECT_EQ(lay_out_pages(c.size, {1900, 2700}).page_count(), c.pages);
@@ -780,7 +780,8 @@ TEST(FlowchartPrintLayout, RowsBelowTheIconsAreLeftOut) {
         std::int32_t drawn;
         int down;
     };
-    const Case cases[] = {{{2, 5}, 2700, 1}, {{2, 5}, 2701, 2}, {{1, 5}, 0, 1}, {{1, 3}, 99999, 3}, {{1, 28}, 72850, 27}};
+    const Case cases[] = {
+        {{2, 5}, 2700, 1}, {{2, 5}, 2701, 2}, {{1, 5}, 0, 1}, {{1, 3}, 99999, 3}, {{1, 28}, 72850, 27}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawn);
         const PrintLayout trimmed = without_blank_rows(c.layout, c.drawn, 2700);
@@ -851,8 +852,10 @@ TEST_F(FlowchartPrinting, ALongFlowchartPrintsNoBlankPageAndNoInsertionMark) {
     run({"pdftoppm", "-f", "1", "-l", "1", "-r", "40", "-gray", marked_pdf, m_dir + "/marked"}, marked_pdf);
     run({"pdftoppm", "-f", "1", "-l", "1", "-r", "40", "-gray", plain_pdf, m_dir + "/plain"}, plain_pdf);
     std::string marked_page, plain_page;
-    ASSERT_TRUE(platform::read_whole_file(m_dir + "/marked-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", marked_page));
-    ASSERT_TRUE(platform::read_whole_file(m_dir + "/plain-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", plain_page));
+    ASSERT_TRUE(
+        platform::read_whole_file(m_dir + "/marked-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", marked_page));
+    ASSERT_TRUE(
+        platform::read_whole_file(m_dir + "/plain-" + std::string(pages >= 10 ? "01" : "1") + ".pgm", plain_page));
     EXPECT_TRUE(marked_page == plain_page) << "the insertion mark was printed";
 }
 

@@ -231,7 +231,8 @@ TEST_F(ProgrammerTest, BadHexEndsTheRunBeforeAnyErase) {
          "Record type is not '00' or '01' - make sure INHX8M format is selected"},
         {"more words than the chip", ":02080000FF3FB8\r\n:00000001FF\r\n",
          "ERROR: Program is larger than [default] program memory space."},
-        {"100000 bytes", big, "ERROR: File is bigger than MAX_DATA (99999 bytes): it is no program file that velmo can send."},
+        {"100000 bytes", big,
+         "ERROR: File is bigger than MAX_DATA (99999 bytes): it is no program file that velmo can send."},
         // A file that begins as a HEX file is never sent as a raw file of its text.
         {"control byte in a record",
          std::string(":0000\x01"

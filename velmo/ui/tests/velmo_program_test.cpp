@@ -209,8 +209,9 @@ TEST_F(VelmoProgramTest, SettingsCutAfterAnyOfTheirValuesStillRun) {
         lines.push_back(whole.substr(at, end - at));
         at = end == std::string::npos ? whole.size() : end + 1;
     }
-    const auto header = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.find("\\Configuration]") != std::string::npos; });
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("\\Configuration]") != std::string::npos;
+    });
     ASSERT_NE(header, lines.end());
     const std::size_t first = static_cast<std::size_t>(header - lines.begin()) + 1;
     for (std::size_t kept = 0; kept < 18; ++kept) {

@@ -9,7 +9,7 @@ namespace zek_randprog {
 
 const std::vector<Chip>& chips() {
     static const std::vector<Chip> table = {
-        {"PIC16F84", Core::Pic14, 68, 8, 1024}, {"PIC16F877", Core::Pic14, 368, 8, 8192},
+        {"PIC16F84", Core::Pic14, 68, 8, 1024},  {"PIC16F877", Core::Pic14, 368, 8, 8192},
         {"PIC12C509", Core::Pic12, 41, 2, 1024}, {"PIC16C57", Core::Pic12, 72, 2, 2048},
         {"SX28AC", Core::Sx, 136, 8, 2048},      {"SX52BD", Core::Sx, 134, 8, 4096},
     };
@@ -25,14 +25,10 @@ const Chip* find_chip(std::string_view name) {
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> table = {
         // name      functions statements depth fill irq       repeat
-        {"small", 2, 6, 3, 40, Irq::None, 1},
-        {"deep", 2, 6, 5, 60, Irq::None, 1},
-        {"calls", 5, 5, 3, 50, Irq::None, 1},
-        {"control", 3, 9, 3, 50, Irq::None, 1},
-        {"fill", 2, 6, 4, 80, Irq::None, 1},
-        {"irq", 2, 6, 4, 50, Irq::Timer, 1},
-        {"port_irq", 2, 6, 4, 50, Irq::Port, 1},
-        {"pages", 4, 14, 4, 50, Irq::None, 6},
+        {"small", 2, 6, 3, 40, Irq::None, 1},    {"deep", 2, 6, 5, 60, Irq::None, 1},
+        {"calls", 5, 5, 3, 50, Irq::None, 1},    {"control", 3, 9, 3, 50, Irq::None, 1},
+        {"fill", 2, 6, 4, 80, Irq::None, 1},     {"irq", 2, 6, 4, 50, Irq::Timer, 1},
+        {"port_irq", 2, 6, 4, 50, Irq::Port, 1}, {"pages", 4, 14, 4, 50, Irq::None, 6},
     };
     return table;
 }
@@ -58,9 +54,9 @@ struct Variable {
     bool wide = false;
     unsigned length = 0;  // arrays: elements
     bool global = true;
-    bool handler = false;  // belongs to the interrupt handler
-    bool counter = false;  // a loop counter or an index cell: no random writes
-    bool filler = false;   // a filler array: written by constant index only
+    bool handler = false;        // belongs to the interrupt handler
+    bool counter = false;        // a loop counter or an index cell: no random writes
+    bool filler = false;         // a filler array: written by constant index only
     std::vector<unsigned> init;  // initialiser (empty: none)
 };
 
@@ -90,23 +86,37 @@ struct Stmt;
 using StmtP = std::shared_ptr<Stmt>;
 using Body = std::vector<StmtP>;
 struct Stmt {
-    enum Kind { Assign, Store, Step, Compound, If, While, For, Switch, Break, Continue, CallStmt, Return, Wait } kind = Assign;
-    int var = -1;       // target; For/While: the counter
-    std::string op;     // Step: ++ or --; Compound: <<= >>= &= |= ^=
-    ExprP e, index;     // Store: index is a variable or a number
+    enum Kind {
+        Assign,
+        Store,
+        Step,
+        Compound,
+        If,
+        While,
+        For,
+        Switch,
+        Break,
+        Continue,
+        CallStmt,
+        Return,
+        Wait
+    } kind = Assign;
+    int var = -1;    // target; For/While: the counter
+    std::string op;  // Step: ++ or --; Compound: <<= >>= &= |= ^=
+    ExprP e, index;  // Store: index is a variable or a number
     CondP c;
-    Body body, other;   // If: then/else; loops: body; Switch: see cases
-    unsigned count = 0; // loops: iterations; Wait: the handler's count
+    Body body, other;                                           // If: then/else; loops: body; Switch: see cases
+    unsigned count = 0;                                         // loops: iterations; Wait: the handler's count
     std::vector<std::pair<std::vector<unsigned>, Body>> cases;  // Switch
-    Body fallback;      // Switch: default
+    Body fallback;                                              // Switch: default
 };
 
 struct Function {
     std::string name;
-    int result = 0;  // 0 void, 1 char, 2 int
+    int result = 0;    // 0 void, 1 char, 2 int
     bool pure = true;  // writes no global: may be called inside expressions
     std::vector<int> params, locals;
-    int index_cell = -1;  // the variable array stores index through
+    int index_cell = -1;        // the variable array stores index through
     std::vector<int> counters;  // loop counters by nesting
     Body body;
 };
@@ -153,16 +163,16 @@ private:
 
     // What a piece of code may touch.
     struct Scope {
-        int function = -1;          // -1: main, -2: the handler
-        std::vector<int> reads;     // scalars it may read
-        std::vector<int> writes;    // scalars it may write
-        std::vector<int> arrays;    // arrays it may read
-        std::vector<int> stores;    // arrays it may write
-        int loops = 0;              // loop nesting
+        int function = -1;        // -1: main, -2: the handler
+        std::vector<int> reads;   // scalars it may read
+        std::vector<int> writes;  // scalars it may write
+        std::vector<int> arrays;  // arrays it may read
+        std::vector<int> stores;  // arrays it may write
+        int loops = 0;            // loop nesting
         bool in_switch = false;
         bool pure = true;
-        int calls_from = 1 << 30;   // it may call the functions with a higher number
-        int budget = 0;             // statements left
+        int calls_from = 1 << 30;  // it may call the functions with a higher number
+        int budget = 0;            // statements left
     };
 
     // The scope of main (-1) or the handler (-2): it writes its scalars.
@@ -298,7 +308,8 @@ void Generator::make_globals() {
         fill.push_back(id);
     }
     // Interleave: one filler after every few variables.
-    const std::size_t every = fill.empty() ? order.size() + 1 : std::max<std::size_t>(1, order.size() / (fill.size() + 1));
+    const std::size_t every =
+        fill.empty() ? order.size() + 1 : std::max<std::size_t>(1, order.size() / (fill.size() + 1));
     std::size_t f = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && i % every == 0 && f < fill.size()) m_declared.push_back(fill[f++]);
@@ -410,8 +421,10 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
     // Two numbers would be folded, and a shift has no form for a number on
     // its left: a variable takes the number's place.
     if (e->l->kind == Expr::Num && (e->r->kind == Expr::Num || e->op == "<<" || e->op == ">>")) {
-        if (ExprP v = gen_var(s, e->l->wide)) e->l = v;
-        else if (e->op == "<<" || e->op == ">>") return gen_leaf(s, wide);
+        if (ExprP v = gen_var(s, e->l->wide))
+            e->l = v;
+        else if (e->op == "<<" || e->op == ">>")
+            return gen_leaf(s, wide);
     }
     return e;
 }
@@ -646,7 +659,7 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
             st->index = k;
         } else {
             // The index goes through a variable: "a[(" would read as a call.
-            const int cellv = s.function >= 0 ? m_functions[s.function].index_cell
+            const int cellv = s.function >= 0    ? m_functions[s.function].index_cell
                               : s.function == -1 ? m_main_index
                                                  : m_handler_index;
             auto set = std::make_shared<Stmt>();
@@ -791,7 +804,8 @@ Program Generator::make() {
     {
         Scope s = code_scope(-1, m_main_scalars, m_main_arrays, main_stores, -1);
         // A program over several pages, as long as the chip's memory allows.
-        s.budget = m_shape.statements * static_cast<int>(1 + static_cast<unsigned>(m_shape.code_repeat) * m_chip.words / 8192);
+        s.budget =
+            m_shape.statements * static_cast<int>(1 + static_cast<unsigned>(m_shape.code_repeat) * m_chip.words / 8192);
         m_main = gen_body(s, s.budget, 0);
         // Every filler array is written once, by a constant index.
         for (int f : m_fillers) {
@@ -891,7 +905,8 @@ Program Generator::make() {
         static const char* const types[] = {"void", "char", "int"};
         out += std::string(types[fn.result]) + " " + fn.name + "(";
         for (std::size_t i = 0; i < fn.params.size(); ++i)
-            out += std::string(i ? ", " : "") + (m_vars[fn.params[i]].wide ? "int " : "char ") + m_vars[fn.params[i]].name;
+            out +=
+                std::string(i ? ", " : "") + (m_vars[fn.params[i]].wide ? "int " : "char ") + m_vars[fn.params[i]].name;
         out += ")\n{\n";
         for (int l : fn.locals) out += "    " + declaration(m_vars[l]);
         for (int c : fn.counters) out += "    " + declaration(m_vars[c]);
@@ -901,7 +916,8 @@ Program Generator::make() {
     }
     if (irq) {
         out += "void interrupt(void)\n{\n";
-        if (m_chip.core == Core::Pic14) out += m_shape.irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
+        if (m_chip.core == Core::Pic14)
+            out += m_shape.irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
         out += "    if (hcount != " + std::to_string(m_interrupts) + ") {\n";
         print(m_handler, 2, out);
         out += "        hcount++;\n    }\n}\n";
@@ -1030,11 +1046,16 @@ Flow Generator::exec(const StmtP& st, unsigned* ret) {
         if (c > 0xFFFFu) throw Refused("read before write");
         const unsigned k = eval(st->e);
         const bool w = m_vars[st->var].wide;
-        if (st->op == "<<=") c = mask(w, c << k);
-        else if (st->op == ">>=") c = mask(w, c >> k);
-        else if (st->op == "&=") c = mask(w, c & k);
-        else if (st->op == "|=") c = mask(w, c | k);
-        else c = mask(w, c ^ k);
+        if (st->op == "<<=")
+            c = mask(w, c << k);
+        else if (st->op == ">>=")
+            c = mask(w, c >> k);
+        else if (st->op == "&=")
+            c = mask(w, c & k);
+        else if (st->op == "|=")
+            c = mask(w, c | k);
+        else
+            c = mask(w, c ^ k);
         return Flow::Normal;
     }
     case Stmt::If:

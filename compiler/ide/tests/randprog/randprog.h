@@ -32,11 +32,11 @@ namespace zek_randprog {
 // The chips the random programs run on.
 enum class Core { Pic14, Pic12, Sx };
 struct Chip {
-    const char* name;   // as zekw's -P names it
+    const char* name;  // as zekw's -P names it
     Core core;
-    unsigned ram;       // general-purpose RAM bytes the compiler hands out
-    unsigned stack;     // hardware return-stack levels
-    unsigned words;     // program memory words
+    unsigned ram;    // general-purpose RAM bytes the compiler hands out
+    unsigned stack;  // hardware return-stack levels
+    unsigned words;  // program memory words
 };
 // PIC16F84, PIC16F877, PIC12C509, PIC16C57, SX28AC, SX52BD; null for another name.
 const Chip* find_chip(std::string_view name);
@@ -51,13 +51,13 @@ enum class Irq { None, Timer, Port };
 // The kind of program: how much of everything it holds.
 struct Shape {
     const char* name;
-    int functions;      // functions besides main
-    int statements;     // statements of each body, about
-    int depth;          // expression depth
-    int fill_percent;   // RAM taken by globals, of the chip's general RAM
+    int functions;     // functions besides main
+    int statements;    // statements of each body, about
+    int depth;         // expression depth
+    int fill_percent;  // RAM taken by globals, of the chip's general RAM
     Irq irq;
-    int code_repeat;    // main's statement count is multiplied by this (several code pages), on the
-                        // chips with 4,096 words or more of program memory; by less on smaller ones
+    int code_repeat;  // main's statement count is multiplied by this (several code pages), on the
+                      // chips with 4,096 words or more of program memory; by less on smaller ones
 };
 // The shapes, by name: "small", "deep", "calls", "control", "fill", "irq",
 // "port_irq", "pages". Null for another name.

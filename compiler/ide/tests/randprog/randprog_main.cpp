@@ -57,16 +57,26 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
-        if (a == "--family") family = v;
-        else if (a == "--count") count = std::atoll(v.c_str());
-        else if (a == "--seed") seed = std::strtoull(v.c_str(), nullptr, 10);
-        else if (a == "--shapes") shapes_text = v;
-        else if (a == "--options") options_text = v;
-        else if (a == "--out") out = v;
-        else if (a == "--show") show = std::atoi(v.c_str());
-        else if (a == "--refusals") refusals = v == "1";
-        else if (a == "--print") print = v == "1";
-        else return usage();
+        if (a == "--family")
+            family = v;
+        else if (a == "--count")
+            count = std::atoll(v.c_str());
+        else if (a == "--seed")
+            seed = std::strtoull(v.c_str(), nullptr, 10);
+        else if (a == "--shapes")
+            shapes_text = v;
+        else if (a == "--options")
+            options_text = v;
+        else if (a == "--out")
+            out = v;
+        else if (a == "--show")
+            show = std::atoi(v.c_str());
+        else if (a == "--refusals")
+            refusals = v == "1";
+        else if (a == "--print")
+            print = v == "1";
+        else
+            return usage();
     }
     if (family.empty() || count < 0) return usage();
     std::vector<const zek_randprog::Chip*> chips;
@@ -81,8 +91,10 @@ int main(int argc, char** argv) {
     if (shapes_text.empty())
         for (const zek_randprog::Shape& s : zek_randprog::shapes()) shapes.push_back(&s);
     for (const std::string& s : split(shapes_text, ','))
-        if (const zek_randprog::Shape* shape = zek_randprog::find_shape(s)) shapes.push_back(shape);
-        else return usage();
+        if (const zek_randprog::Shape* shape = zek_randprog::find_shape(s))
+            shapes.push_back(shape);
+        else
+            return usage();
     const std::vector<std::string> option_sets = split(options_text, ';');
     std::cout << "randprog: seed " << seed << ", " << count << " programs per family" << std::endl;
 
@@ -95,7 +107,8 @@ int main(int argc, char** argv) {
     for (long long n = 0; n < count; ++n) {
         for (const zek_randprog::Chip* chip : chips) {
             const zek_randprog::Shape& shape = *shapes[static_cast<std::size_t>(n) % shapes.size()];
-            const zek_randprog::Program p = zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
+            const zek_randprog::Program p =
+                zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
             if (print) {
                 std::cout << p.source;
                 continue;
@@ -122,8 +135,8 @@ int main(int argc, char** argv) {
                     std::filesystem::create_directories(out);
                     std::string switches;
                     for (const std::string& w : zek_randprog::split_switches(options)) switches += w;
-                    const std::string file = out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) +
-                                             switches + ".c";
+                    const std::string file =
+                        out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) + switches + ".c";
                     std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n// " << o.detail << "\n"
                                         << p.source;
                     if (shown[key]++ < show)

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kTimeLimit{20000};
 // The messages with which zekw refuses a program the chip cannot hold.
 const char* const kLimitMessages[] = {
     "no RAM is left free", "bytes of RAM are left free", "no bank has so many free bytes", "Not enough RAM",
-    "hardware stack", "Too many nested calls", "words of program memory", "Too much const data",
+    "hardware stack",      "Too many nested calls",      "words of program memory",        "Too much const data",
 };
 
 // Compares what was read with what the program must end with; read(address)
@@ -83,8 +83,10 @@ Compile compile(const Program& p, const Chip& chip, const std::vector<std::strin
     if (fs::exists(dir + "/test.err", ec)) c.messages = zek_test::read_file(dir + "/test.err");
     c.messages.erase(std::remove(c.messages.begin(), c.messages.end(), '\r'), c.messages.end());
     if (!r.output.empty()) c.messages += (c.messages.empty() ? "" : "\n") + r.output;
-    if (!r.started) c.failure = "zekw: " + r.start_error;
-    else if (r.timed_out) c.failure = "zekw ran past the time limit";
+    if (!r.started)
+        c.failure = "zekw: " + r.start_error;
+    else if (r.timed_out)
+        c.failure = "zekw ran past the time limit";
     else if (r.exit_code != 0 || !fs::exists(dir + "/" + output, ec))
         c.failure = "zekw failed (exit code " + std::to_string(r.exit_code) + ")";
     c.ok = c.failure.empty();
@@ -208,9 +210,8 @@ Outcome run_sx(const Program& p, const Chip& chip, const std::vector<std::string
         // Interrupts every so many instructions, never inside the handler;
         // port B reads the level of the interrupt under way.
         std::uint8_t level = 0;
-        model.set_port_input([&level](unsigned port, std::uint8_t written, std::uint64_t) {
-            return port == 6 ? level : written;
-        });
+        model.set_port_input(
+            [&level](unsigned port, std::uint8_t written, std::uint64_t) { return port == 6 ? level : written; });
         unsigned fired = 0;
         std::uint64_t steps = 0;
         bool reached = false;

@@ -33,11 +33,11 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
-    {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5000},
+    {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5100},
     {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
     // Interrupts on the SX model: a timer, and port B read by the handler.
-    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
-    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7003},
+    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7300},
+    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7300},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
@@ -77,8 +77,8 @@ TEST_P(ShortRun, EveryProgramEndsRightOrIsRefusedByName) {
         const zek_randprog::Program p = zek_randprog::generate(*chip, *shape, run.seed + n);
         for (const std::string& o : options) {
             const zek_randprog::Outcome outcome = zek_randprog::run(p, *chip, zek_randprog::split_switches(o));
-            EXPECT_NE(outcome.verdict, Verdict::Wrong) << run.chip << " " << o << ", shape " << shape->name
-                                                       << ", seed " << p.seed << ": " << outcome.detail << "\n"
+            EXPECT_NE(outcome.verdict, Verdict::Wrong) << run.chip << " " << o << ", shape " << shape->name << ", seed "
+                                                       << p.seed << ": " << outcome.detail << "\n"
                                                        << p.source;
             if (outcome.verdict == Verdict::Right) ++right;
         }
@@ -124,7 +124,8 @@ TEST(RandomPrograms, AWrongValueOrAnotherRefusalIsWrong) {
 // Only a message that names a limit of the chip counts as such a refusal.
 TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
     EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
-    EXPECT_TRUE(zek_randprog::refused_by_name("The program needs 2562 words of program memory; the SX28(old) has 2048"));
+    EXPECT_TRUE(
+        zek_randprog::refused_by_name("The program needs 2562 words of program memory; the SX28(old) has 2048"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 52: Unexpected variable 'f4p0'"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 7: General error"));
 }

@@ -854,9 +854,9 @@ namespace {
 // above the assembler's report.
 TEST_F(Build, BuildProgramsTheWindowJustAssembledAndKeepsTheCompileReport) {
     const std::string record = dir() + "/programmed.txt";
-    write_setting(
-        "PIC16F84", "Assembler",
-        make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\necho 'assembler report' > \"$b.ERR\"\n"
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh",
+                              "b=\"${1%.*}\"\necho listing > \"$b.LST\"\necho 'assembler report' > \"$b.ERR\"\n"
                               "echo ':00000001FF' > \"$b.HEX\"\n"));
     write_setting("Tools", "Programmer",
                   make_script("prog.sh", "printf '%s\\n' \"$@\" > '" + record + ".part'; mv '" + record + ".part' '" +
@@ -947,10 +947,11 @@ TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) 
     const std::string record = dir() + "/programmed.txt";
     // The assembler fails when the source says so, and leaves an older HEX file as it is.
     write_setting("PIC16F84", "Assembler",
-                  make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
-                                        "if grep -q missing \"$1\"; then\n"
-                                        "  echo 'Error[113] Symbol not previously defined (missing)' > \"$b.ERR\"; exit 1\n"
-                                        "fi\necho ':00000001FF' > \"$b.HEX\"\n: > \"$b.ERR\"\n"));
+                  make_script("asm.sh",
+                              "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                              "if grep -q missing \"$1\"; then\n"
+                              "  echo 'Error[113] Symbol not previously defined (missing)' > \"$b.ERR\"; exit 1\n"
+                              "fi\necho ':00000001FF' > \"$b.HEX\"\n: > \"$b.ERR\"\n"));
     write_setting("Tools", "Programmer",
                   make_script("prog.sh", "echo \"$1\" >> '" + record +
                                              "'\ncase \"$1\" in *good*) echo 'Program has been sent correctly.' >&2; "
@@ -963,12 +964,15 @@ TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) 
         std::vector<std::string> tail;  // the Output window's last lines
     };
     const Case cases[] = {
-        {"failed", "void main(void) { asm: call missing\n }\n",
+        {"failed",
+         "void main(void) { asm: call missing\n }\n",
          {"Error[113] Symbol not previously defined (missing)", "The assembling failed: nothing has been programmed"}},
-        {"good", GOOD_C,
+        {"good",
+         GOOD_C,
          {"Programming " + dir() + "/good.HEX", "Program has been sent correctly.", "6 out of 1024 words used",
           "The programmer '" + dir() + "/prog.sh' has ended without error"}},
-        {"bad", GOOD_C,
+        {"bad",
+         GOOD_C,
          {"Programming " + dir() + "/bad.HEX", "Cable is not connected or the board has no power.",
           "Programming failed: the programmer '" + dir() + "/prog.sh' ended with exit code 1"}},
     };
@@ -994,8 +998,9 @@ TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) 
 // A programmer still running when the environment closes ends with it.
 TEST_F(Build, AProgrammerStillRunningEndsWithTheEnvironment) {
     const std::string pid_file = dir() + "/prog.pid";
-    write_setting("Tools", "Programmer", make_script("prog.sh", "echo $$ > '" + pid_file + ".part'; mv '" + pid_file +
-                                                                    ".part' '" + pid_file + "'\nexec sleep 60\n"));
+    write_setting("Tools", "Programmer",
+                  make_script("prog.sh", "echo $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
+                                             "'\nexec sleep 60\n"));
     CChildWindow* hand = frame->open_file(make_file("hand.asm", "\tnop\n\tend\n"));
     frame->activate(hand);
     frame->command(CMD_PROGRAM);
@@ -1111,8 +1116,9 @@ namespace {
 TEST_F(Build, AssembleFromTheOutputWindowTakesTheLastActiveAssemblyWindow) {
     const std::string record = dir() + "/assembled.txt";
     write_setting("PIC16F84", "Assembler",
-                  make_script("asm.sh", "echo \"$1\" >> '" + record + "'\nb=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
-                                        ": > \"$b.ERR\"\n"));
+                  make_script("asm.sh", "echo \"$1\" >> '" + record +
+                                            "'\nb=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                                            ": > \"$b.ERR\"\n"));
     CChildWindow* first = frame->open_file(make_file("first.asm", "\tnop\n\tend\n"));
     CChildWindow* second = frame->open_file(make_file("second.asm", "\tnop\n\tend\n"));
     ASSERT_NE(first, nullptr);

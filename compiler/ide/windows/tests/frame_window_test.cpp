@@ -898,8 +898,9 @@ namespace {
 // file whole; every line but the edited one keeps its bytes, and the file
 // has one encoding.
 TEST_F(Frame, AUtf8FileIsShownEditedAndSavedInUtf8UnderItsWholeName) {
-    const std::string path = make_file("h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c",
-                                       "// caf\xC3\xA9\r\n// na\xEFve, kept as it is\r\nint x;\r\n// \xE2\x82\xAC 5\r\n");
+    const std::string path =
+        make_file("h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c",
+                  "// caf\xC3\xA9\r\n// na\xEFve, kept as it is\r\nint x;\r\n// \xE2\x82\xAC 5\r\n");
     CChildWindow* child = open(path);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->title(), path);

@@ -66,9 +66,10 @@ const std::vector<Case> kCases = {
 // The program: `lead` additions in front of the loop move the switch
 // against the page boundaries.
 std::string switch_program(int lead) {
-    std::string s = "unsigned int acc, t;\nunsigned char i, k;\nunsigned char arr[8];\n"
-                    "unsigned char f(unsigned char x)\n{\n return x + 15;\n}\n"
-                    "void main(void)\n{\n for (k = 0; k < 8; k++) arr[k] = k * 17 + 3;\n acc = 952;\n";
+    std::string s =
+        "unsigned int acc, t;\nunsigned char i, k;\nunsigned char arr[8];\n"
+        "unsigned char f(unsigned char x)\n{\n return x + 15;\n}\n"
+        "void main(void)\n{\n for (k = 0; k < 8; k++) arr[k] = k * 17 + 3;\n acc = 952;\n";
     for (int j = 0; j < lead; ++j) s += " acc = acc + " + std::to_string(j + 1) + ";\n";
     s += " for (i = 0; i < 255; i++) {\n  t = i;\n  switch (t) {\n";
     for (const Case& c : kCases) {
@@ -106,9 +107,7 @@ unsigned expected_acc(int lead) {
         case Case::subtract: acc = static_cast<std::uint16_t>(acc - hit->a); break;
         case Case::exclusive_or: acc = static_cast<std::uint16_t>(acc ^ hit->a); break;
         case Case::call: acc = static_cast<std::uint16_t>(acc + static_cast<std::uint8_t>(i + 15)); break;
-        case Case::compare:
-            acc = static_cast<std::uint16_t>(acc > hit->a ? acc - hit->b : acc + hit->c);
-            break;
+        case Case::compare: acc = static_cast<std::uint16_t>(acc > hit->a ? acc - hit->b : acc + hit->c); break;
         case Case::element: acc = static_cast<std::uint16_t>(acc + (hit->a * 17 + 3)); break;
         }
     }

@@ -121,13 +121,13 @@ TEST_F(FamiliesRun, WorkCellsInABankAreUsedWithTheirBankSelected) {
     const unsigned a = 201, b = 34, c = 165, d = 99, e = 212;
     const auto byte = [](unsigned v) { return v & 0xFFu; };
     const std::string inputs = "\n a = 201; b = 34; c = 165; d = 99; e = 212;\n";
-    const std::string sum = globals + main_with(clear + inputs +
-                                                " r = a + (b * (c + ((c + (d >> 5)) * ((c ^ e) + (a >> 1)))));\n");
+    const std::string sum =
+        globals + main_with(clear + inputs + " r = a + (b * (c + ((c + (d >> 5)) * ((c ^ e) + (a >> 1)))));\n");
     Results sum_results = zeros;
     sum_results.push_back({"_r", false, byte(a + b * byte(c + byte(c + (d >> 5)) * byte((c ^ e) + (a >> 1))))});
     ASSERT_EQ(sum_results.back().value, 67u);
-    for (const auto& [name, value] : {std::pair{"_a", a}, std::pair{"_b", b}, std::pair{"_c", c}, std::pair{"_d", d},
-                                      std::pair{"_e", e}})
+    for (const auto& [name, value] :
+         {std::pair{"_a", a}, std::pair{"_b", b}, std::pair{"_c", c}, std::pair{"_d", d}, std::pair{"_e", e}})
         sum_results.push_back({name, false, value});
 
     const std::string call = globals + "char f(char v)\n{\n t1 = p0 % 16;\n t2 = v + t1;\n return t2;\n}\n" +
@@ -206,7 +206,8 @@ end_of_test
 )";
     const auto with = [&](const std::string& ack, const std::string& start, const std::string& stop) {
         std::string s = program;
-        for (const auto& [mark, text] : {std::pair{"@ACK@", ack}, std::pair{"@START@", start}, std::pair{"@STOP@", stop}})
+        for (const auto& [mark, text] :
+             {std::pair{"@ACK@", ack}, std::pair{"@START@", start}, std::pair{"@STOP@", stop}})
             s.replace(s.find(mark), std::string(mark).size(), text);
         return s;
     };
@@ -471,8 +472,8 @@ TEST_F(FamiliesRun, PrototypesMatchingTheirDefinitionPassEveryArgument) {
 TEST_F(FamiliesRun, Pic12C5xxPortIsGpioUnderEitherName) {
     ZEK_REQUIRE_GPUTILS();
     const std::string source = "char a, b, x;\n" + main_with(
-                                                        " asm movlw 0\n asm tris GPIO\n x = 1;\n PORTB = x;\n"
-                                                        " a = GPIO & 3;\n GPIO = 2;\n b = PORTB & 3;\n");
+                                                       " asm movlw 0\n asm tris GPIO\n x = 1;\n PORTB = x;\n"
+                                                       " a = GPIO & 3;\n GPIO = 2;\n b = PORTB & 3;\n");
     for (const char* level : kLevels) expect_pic("PIC12C509", level, source, {{"_a", false, 1}, {"_b", false, 2}});
 }
 
