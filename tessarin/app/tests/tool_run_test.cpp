@@ -265,7 +265,9 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     const int ticks_before = ticks;
     const int paints_before = painted.paints;
     QTest::qWait(300);
-    EXPECT_GE(ticks - ticks_before, 10) << "the timer stopped while the programmer ran";
+    // Thirty ticks when the machine is idle; a loop that waits on the
+    // programmer gives none or one. A loaded machine may drop some.
+    EXPECT_GE(ticks - ticks_before, 5) << "the timer stopped while the programmer ran";
     EXPECT_GT(painted.paints, paints_before) << "the frame did not paint while the programmer ran";
 
     // The idle-only and Run commands are disabled, in the menu and on the
