@@ -218,8 +218,9 @@ void CBuildController::open_project() {
     const std::string previous = m_project ? m_project->project_path() : std::string();
     if (already_open(path)) return;
     if (!platform::file_exists(project_file_path(path)) &&
-        platform::message_box("The project '" + path + "' does not exist. Create it?", "ZEKW Message",
-                              platform::MessageIcon::Question,
+        // Named by its project file: a C file chosen here exists, its project does not.
+        platform::message_box("The project '" + project_file_path(path) + "' does not exist. Create it?",
+                              "ZEKW Message", platform::MessageIcon::Question,
                               platform::MessageButtons::OkCancel) != platform::ANSWER_OK)
         return;
     const bool existed = platform::file_exists(project_file_path(path));

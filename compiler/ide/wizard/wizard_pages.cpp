@@ -312,7 +312,7 @@ std::string wizard_summary(const CWizardSettings& s) {
         for (const std::string& name : tasks) out += SUMMARY_INDENT + name + CRLF;
     }
     if (!s.choices.use_interrupt) return out;
-    out += std::string("Interupt handlers:") + CRLF;
+    out += std::string("Interrupt handlers:") + CRLF;
     const std::pair<bool, const std::string*> handlers[] = {{s.interrupts.eeie, &s.handlers.eeie},
                                                             {s.interrupts.t0ie, &s.handlers.t0ie},
                                                             {s.interrupts.inte, &s.handlers.inte},

@@ -1181,6 +1181,8 @@ TEST_F(ProjectBuild, ACancelledNewProjectFromOpenLeavesNoFileBehind) {
     frame->builds().project_dialog = [](CProject&) { return false; };
     frame->command(CMD_OPEN_PROJECT);
     ASSERT_EQ(asked.size(), 1u);
+    // The question names the project file, not the C file that exists.
+    EXPECT_EQ(asked[0].text, "The project '" + dir() + "/victim.Zek' does not exist. Create it?");
     for (const auto& entry : std::filesystem::directory_iterator(dir()))
         EXPECT_EQ(entry.path().extension().string().find(".Zek"), std::string::npos) << entry.path();
     EXPECT_EQ(zek_test::read_file(victim), GOOD_C);

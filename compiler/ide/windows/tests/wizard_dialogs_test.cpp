@@ -95,7 +95,7 @@ TEST_F(Wizard, TheDefaultsLeadThroughEveryInterruptPageToTheSummary) {
               "INTCON register: 10100xxx\n"
               "Port A:           xxx00000\n"
               "Port B:           00000000\n"
-              "Interupt handlers:\n"
+              "Interrupt handlers:\n"
               "                 tmrHandler\n"
               "Timers:           \n"
               "                 none\n");

@@ -137,7 +137,7 @@ TEST_F(WizardPagesTest, DefaultSummary) {
         "INTCON register: 10100xxx\r\n"
         "Port A:           xxx00000\r\n"
         "Port B:           00000000\r\n"
-        "Interupt handlers:\r\n"
+        "Interrupt handlers:\r\n"
         "                 tmrHandler\r\n"
         "Timers:           \r\n"
         "                 none\r\n";
@@ -164,7 +164,7 @@ TEST_F(WizardPagesTest, SummaryOfTasksTimersAndNoInterrupts) {
               "Port A:           xxx10000\r\n"
               "Port B:           10000001\r\n" +
                   tasks_part +
-                  "Interupt handlers:\r\n"
+                  "Interrupt handlers:\r\n"
                   "                 none\r\n");
 
     s.interrupts.t0ie = true;
@@ -176,7 +176,7 @@ TEST_F(WizardPagesTest, SummaryOfTasksTimersAndNoInterrupts) {
     s.tasks.set_task_list({});
     const std::string summary = wizard_summary(s);
     EXPECT_NE(summary.find("Tasks:           none\r\n"), std::string::npos);
-    EXPECT_EQ(summary.find("Interupt"), std::string::npos);
+    EXPECT_EQ(summary.find("Interrupt handlers"), std::string::npos);
     EXPECT_NE(summary.find("INTCON register: 10110xxx"), std::string::npos);
 }
 
