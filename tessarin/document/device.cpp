@@ -162,7 +162,7 @@ void KVAnalogueChannels::ClearValues() { std::fill(m_values.begin(), m_values.en
 
 void KVDevice::clear() {
     m_pin_count = m_port_count = m_adc_count = m_adc_bits = m_max_clock = m_prescaler_bits = 0;
-    m_clock_divider = m_timer_overflow = 0;
+    m_clock_divider = m_timer_overflow = m_timer_interrupt_cycles = 0;
     m_pin_names.clear();
     m_pin_ports.clear();
     m_adc_pins.clear();
@@ -197,6 +197,7 @@ bool KVDevice::LoadDeviceDefinition(const std::string& folder, const std::string
     m_prescaler_bits = file.integer("Device", "PrescalerBits");
     m_clock_divider = file.integer("Device", "ClockDivider");
     m_timer_overflow = file.integer("Device", "TimerOverflow");
+    m_timer_interrupt_cycles = std::max(file.integer("Device", "TimerInterruptCycles"), 0);
 
     for (int pin = 1; pin <= m_pin_count; ++pin) {
         std::string name;
@@ -361,6 +362,7 @@ void KVDevice::SimulationStarted() {
     m_prescale = 1;
     m_last_timer_event = 0;
     m_timer_overflows_due = 0;
+    m_timer_flag_set_in_interrupt = false;
     m_ports.ClearValues();
     m_ports.clear_driven();
     if (m_adc_count > 0) m_adc.ClearValues();
@@ -385,13 +387,21 @@ bool KVDevice::TimerInterruptDue() {
         // outside the interrupt is served in turn, as the chip serves each
         // when it comes; those inside the interrupt macro set the chip's flag
         // again (the interrupt function clears it before the macro runs), so
-        // one more interrupt follows the macro's end.
+        // one more interrupt follows the macro's end, besides those still
+        // owed for the icon before it.
         const std::int64_t overflows = (m_cycles - m_last_timer_event - 1) / period;
         m_last_timer_event += overflows * period;
-        m_timer_overflows_due =
-            m_in_interrupt ? std::max<std::int64_t>(m_timer_overflows_due, 1) : m_timer_overflows_due + overflows;
+        if (m_in_interrupt)
+            m_timer_flag_set_in_interrupt = true;
+        else
+            m_timer_overflows_due += overflows;
     }
-    if (m_in_interrupt || m_timer_overflows_due == 0) return false;
+    if (m_in_interrupt) return false;
+    if (m_timer_flag_set_in_interrupt) {
+        m_timer_flag_set_in_interrupt = false;
+        ++m_timer_overflows_due;
+    }
+    if (m_timer_overflows_due == 0) return false;
     --m_timer_overflows_due;
     return true;
 }
@@ -419,7 +429,10 @@ void KVDevice::SetInterruptEnabled(unsigned sources, bool on) {
         if (sources & INT_SOURCE_TIMER) m_last_timer_event = m_cycles;
     } else {
         m_interrupt_enables &= ~sources;
-        if (sources & INT_SOURCE_TIMER) m_timer_overflows_due = 0;
+        if (sources & INT_SOURCE_TIMER) {
+            m_timer_overflows_due = 0;
+            m_timer_flag_set_in_interrupt = false;
+        }
     }
 }
 

@@ -158,6 +158,12 @@ public:
     // call at a time while no interrupt runs. The overflows keep the timer's
     // phase.
     bool TimerInterruptDue();
+    // The instruction cycles the compiled program spends on each timer
+    // interrupt around the interrupt macro's own code: entering the
+    // interrupt function, saving and restoring the registers, finding the
+    // source, calling the macro and returning (0 when the device file does
+    // not say).
+    int GetTimerInterruptCycles() const { return m_timer_interrupt_cycles; }
     bool PortBChangeDue(const KVPort& next) const;
     bool IntPinEdgeDue(const KVPort& next) const;
     void SetPrescaler(std::uint32_t option);
@@ -185,6 +191,7 @@ private:
     std::vector<std::string> m_definitions;
     int m_clock_divider = 0;
     int m_timer_overflow = 0;
+    int m_timer_interrupt_cycles = 0;
 
     bool m_simulating = false;
     bool m_pin_states_shown = false;
@@ -194,6 +201,7 @@ private:
     std::int64_t m_prescale = 1;
     std::int64_t m_last_timer_event = 0;
     std::int64_t m_timer_overflows_due = 0;
+    bool m_timer_flag_set_in_interrupt = false;
     KVPort m_ports;
     KVAnalogueChannels m_adc;
 };

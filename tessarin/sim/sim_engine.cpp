@@ -5,6 +5,7 @@
 #include "tessarin/sim/pin_exchange.h"
 
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -106,6 +107,8 @@ bool KVSimEngine::EngineStep() {
 void KVSimEngine::EnterInterrupt(const char* name, bool advance) {
     if (m_document.FindMacro(name) == nullptr) return;
     m_device.EnterInterrupt();
+    // The chip's interrupt function spends its own cycles around the macro.
+    if (std::string_view(name) == TIMER_INTERRUPT_MACRO) m_device.AddCycles(m_device.GetTimerInterruptCycles());
     EnterMacro(name, advance);
     m_call_stack.back().interrupt = true;
 }

@@ -1,5 +1,6 @@
 #include "tessarin/simui/sim_screen.h"
 
+#include "tessarin/document/device.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/simui/sim_windows.h"
@@ -69,7 +70,18 @@ void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vec
 }
 
 SimScreen::SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view)
-    : m_document(document), m_windows(windows), m_open_view(std::move(open_view)) {}
+    : m_document(document), m_windows(windows), m_open_view(std::move(open_view)) {
+    m_pins_while_free.setInterval(PINS_WHILE_FREE_MS);
+    QObject::connect(&m_pins_while_free, &QTimer::timeout, [this] {
+        // The end of the simulation stops the showing as a halt does.
+        const KVDevice* device = m_document.GetDevice();
+        if (device == nullptr || !device->IsSimulating()) {
+            m_pins_while_free.stop();
+            return;
+        }
+        chip_changed();
+    });
+}
 
 void SimScreen::icon_highlighted(KVCommand&, bool) {
     if (m_view != nullptr) m_view->viewport()->update();
@@ -134,4 +146,9 @@ void SimScreen::show_window(Window window, bool show) {
 void SimScreen::set_windows_available(bool available) {
     if (m_windows.call_stack != nullptr) m_windows.call_stack->SetAvailable(available);
     if (m_windows.variables != nullptr) m_windows.variables->SetAvailable(available);
+    // Unavailable while the simulation runs free, available when it halts.
+    if (available)
+        m_pins_while_free.stop();
+    else
+        m_pins_while_free.start();
 }

@@ -8,6 +8,7 @@
 #include "tessarin/sim/sim_services.h"
 
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -39,6 +40,9 @@ void show_icon_clear_of(CKelvarView& view, const KVCommand& icon, const std::vec
 
 class SimScreen : public KVSimObserver {
 public:
+    // How often the PIC window shows the pins while the simulation runs free.
+    static constexpr int PINS_WHILE_FREE_MS = 250;
+
     // open_view: the view of a macro, opened when needed and brought forward.
     SimScreen(CKelvarDoc& document, SimWindows windows, std::function<CKelvarView*(const KVFlowline&)> open_view);
 
@@ -63,4 +67,8 @@ private:
     SimWindows m_windows;
     std::function<CKelvarView*(const KVFlowline&)> m_open_view;
     CKelvarView* m_view = nullptr;
+    // Running free, the engine redraws nothing at its steps; the pins are
+    // still shown a few times a second, so that a pin a component drives (a
+    // switch held down) shows without a pause.
+    QTimer m_pins_while_free;
 };

@@ -13,6 +13,7 @@
 #include "tessarin/host/component_host.h"
 #include "tessarin/host/library_factory.h"
 #include "tessarin/simui/component_window.h"
+#include "tessarin/simui/sim_windows.h"
 
 #include "tessarin/document/tool_settings.h"
 
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -39,6 +41,7 @@
 namespace {
 
 using app_test::ChooseListText;
+using app_test::RunUntil;
 using tessarin::CMainFrame;
 
 // The classes root as the build's registration wrote it.
@@ -76,6 +79,17 @@ protected:
         EXPECT_TRUE(app->on_file_new());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(app->get_main_frame()));
         return app;
+    }
+    // Attaches a Switches component from the toolbox with its switch 0 on
+    // port B bit 0 and the key 1 mapped to it (element 1).
+    static void attach_switch_on_rb0_for_key_1(CMainFrame& frame, CKelvarDoc& document) {
+        Click(frame, "Switches");
+        ASSERT_EQ(document.get_components().size(), 1u);
+        KVComponent& switches = *document.get_components()[0];
+        ASSERT_EQ(switches.get_component()->put_Port(0, 1), tessarin::S_OK);
+        ASSERT_EQ(switches.get_component()->put_Bit(0, 0), tessarin::S_OK);
+        document.get_key_map().SetKeyInstance(1, switches.get_display_name());
+        document.get_key_map().SetKeyElement(1, 1);
     }
     static QToolBar& Buttons(CMainFrame& frame) { return *static_cast<QToolBar*>(frame.ComponentsToolbox()->widget()); }
     // Clicks the toolbox button whose tip is the name.
@@ -512,14 +526,7 @@ TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) 
     auto app = start_with_new_flowchart("16F84");
     CMainFrame& frame = *app->get_main_frame();
     CKelvarDoc& document = *app->GetDocument();
-    Click(frame, "Switches");
-    ASSERT_EQ(document.get_components().size(), 1u);
-    KVComponent& switches = *document.get_components()[0];
-    // Switch 0 on port B bit 0; key 1 mapped to it (element 1).
-    ASSERT_EQ(switches.get_component()->put_Port(0, 1), tessarin::S_OK);
-    ASSERT_EQ(switches.get_component()->put_Bit(0, 0), tessarin::S_OK);
-    document.get_key_map().SetKeyInstance(1, switches.get_display_name());
-    document.get_key_map().SetKeyElement(1, 1);
+    ASSERT_NO_FATAL_FAILURE(attach_switch_on_rb0_for_key_1(frame, document));
     document.get_variables().AddVariable("x");
     document.get_variables().AddVariable("y");
     document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "x"));
@@ -534,6 +541,60 @@ TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
     EXPECT_EQ(document.get_variables().GetVariableValue("x") & 1, 1) << "held down by the key";
     EXPECT_EQ(document.get_variables().GetVariableValue("y") & 1, 0) << "released";
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+    document.SetModifiedFlag(false);
+}
+
+// Running at the fastest speed the flowchart is not redrawn at each step, but
+// the PIC window follows the pins a few times a second: a switch held down
+// right after F5 shows on its pin without a pause, and so does its release.
+TEST_F(ComponentsToolbox, PicWindowFollowsAHeldSwitchWhileRunningAtTheFastestSpeed) {
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    ASSERT_NO_FATAL_FAILURE(attach_switch_on_rb0_for_key_1(frame, document));
+    document.get_variables().AddVariable("x");
+    auto* forever = static_cast<KVLoopCmd*>(document.GetMainMacro()->InsertAtEnd(icon_fixture::loop("1")));
+    forever->Body().InsertAtEnd(icon_fixture::calculation({"x = x + 1"}));
+    document.set_speed_index(0);
+    ASSERT_TRUE(frame.IsPicWindowVisible());
+    PicWindow& pic = *frame.get_pic_window();
+
+    // What the PIC window draws: RB0 as the device holds it at each paint.
+    struct PaintWatch : QObject {
+        const KVDevice* device = nullptr;
+        std::vector<int> rb0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && device->IsSimulating())
+                rb0.push_back(device->get_ports().GetPort(1) & 1);
+            return false;
+        }
+    } watch;
+    watch.device = document.GetDevice();
+    pic.installEventFilter(&watch);
+    const auto painted_since = [&](std::size_t from, int level) {
+        return std::find(watch.rb0.begin() + static_cast<std::ptrdiff_t>(from), watch.rb0.end(), level) !=
+               watch.rb0.end();
+    };
+
+    QWidget* view = frame.active_child()->widget();
+    QTest::keyClick(view, Qt::Key_F5);
+    auto& control = app->get_frame_simulation()->Control();
+    ASSERT_TRUE(control.IsSimulating());
+    ASSERT_TRUE(RunUntil([&] { return document.get_variables().GetVariableValue("x") >= 5; }));
+    std::size_t from = watch.rb0.size();
+    QTest::keyPress(view, Qt::Key_1);
+    EXPECT_TRUE(RunUntil([&] { return painted_since(from, 1); })) << "the held switch shows on RB0";
+    EXPECT_TRUE(control.IsSimulating());
+    EXPECT_FALSE(control.IsSimulationHalted());
+    save_picture(frame, "pic_window_running_with_switch_held");
+    save_picture(pic, "pic_window_switch_held");
+
+    from = watch.rb0.size();
+    QTest::keyRelease(view, Qt::Key_1);
+    EXPECT_TRUE(RunUntil([&] { return painted_since(from, 0); })) << "the release shows too";
+    EXPECT_FALSE(control.IsSimulationHalted());
+    pic.removeEventFilter(&watch);
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     document.SetModifiedFlag(false);
 }

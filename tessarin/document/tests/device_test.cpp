@@ -88,6 +88,11 @@ TEST_F(DeviceFileTest, ReadsEveryTable) {
     EXPECT_EQ(d.GetMaxClock(), 20000000);
     EXPECT_EQ(d.GetADCCaptureCode(), "<ADCCapture>");
     EXPECT_DOUBLE_EQ(d.GetTimerFrequency(4000000, 2), 4000000.0 / 4 / 2 / 256);
+    EXPECT_EQ(d.GetTimerInterruptCycles(), 0);  // not in the file
+    ASSERT_TRUE(load({{"Device/TimerInterruptCycles", "28"}}, d));
+    EXPECT_EQ(d.GetTimerInterruptCycles(), 28);
+    ASSERT_TRUE(load({{"Device/TimerInterruptCycles", "-5"}}, d));
+    EXPECT_EQ(d.GetTimerInterruptCycles(), 0);
     EXPECT_EQ(d.get_definitions(), (std::vector<std::string>{"PORTA@0x05", "PORTB@0x06"}));
 }
 
@@ -245,6 +250,25 @@ TEST_F(DeviceFileTest, SimulatedTimerAndInterruptSources) {
     // once each time it is asked, as the chip interrupts at each overflow.
     d.AddCycles(3 * 512);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(d.TimerInterruptDue()) << i;
+    EXPECT_FALSE(d.TimerInterruptDue());
+    // Two overflows owed after an icon; two more come while the first of
+    // their interrupts runs: they set the chip's one flag, which makes one
+    // interrupt more after the one still owed.
+    d.AddCycles(2 * 512);
+    EXPECT_TRUE(d.TimerInterruptDue());
+    d.EnterInterrupt();
+    d.AddCycles(2 * 512);
+    EXPECT_FALSE(d.TimerInterruptDue());
+    d.LeaveInterrupt();
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(d.TimerInterruptDue()) << i;
+    EXPECT_FALSE(d.TimerInterruptDue());
+    // Switching the timer's interrupt off forgets the flag.
+    d.EnterInterrupt();
+    d.AddCycles(512);
+    EXPECT_FALSE(d.TimerInterruptDue());
+    d.LeaveInterrupt();
+    d.SetInterruptEnabled(INT_SOURCE_TIMER, false);
+    d.SetInterruptEnabled(INT_SOURCE_TIMER, true);
     EXPECT_FALSE(d.TimerInterruptDue());
 
     KVPort next(2);

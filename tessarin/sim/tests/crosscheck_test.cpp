@@ -364,18 +364,32 @@ TEST(EngineAgainstTheChip, ExpressionTableMatchesOnTheChipOrIsNamedBeforeCompile
     RecordProperty("named", static_cast<int>(named.size()));
 }
 
-// Timer 0 at 1:2 overflows every 512 cycles, twice or so in each 1 ms delay:
-// the simulation runs the interrupt macro once for every overflow, as the chip
-// does, and the timer keeps its phase across the icons. The counts come within
-// what the chip's own interrupt function costs of the chip's at the end of main.
-TEST(EngineAgainstTheChip, TimerInterruptsOverLongIconsCountAsOnTheChip) {
-    ZEK_REQUIRE_GPUTILS();
-    SimDocument d("16F84");
+// A flowchart that counts timer 0 interrupts in t while its main loop runs
+// "Delay 1 ms; k = k + 1" a number of times, simulated to its end and run on
+// the chip from its compiled C to the end of main.
+struct TimerCount {
+    std::string chip;      // the device file's name
+    std::uint32_t option;  // the interrupt icon's prescaler option: 0 is 1:2
+    int rounds;            // the loop's count
+};
+
+struct TimerCountResult {
+    int simulated_t = -1;
+    std::int64_t simulated_cycles = 0;
+    int chip_t = -1;
+    std::int64_t chip_cycles = 0;
+};
+
+std::string pic_name(const std::string& chip) { return "PIC" + chip; }
+
+TimerCountResult count_timer_interrupts(const TimerCount& c) {
+    TimerCountResult r;
+    SimDocument d(c.chip);
     const std::vector<std::string> names = {"t", "k"};
     for (const std::string& name : names) d.doc->get_variables().AddVariable(name);
     put(d.macro(TIMER_INTERRUPT_MACRO), calc({"t = t + 1"}, names));
-    put(d.main(), interrupt(true, INT_SOURCE_TIMER, 0));
-    auto repeat = loop("k < 20", true, "Main");
+    put(d.main(), interrupt(true, INT_SOURCE_TIMER, c.option));
+    auto repeat = loop("k < " + std::to_string(c.rounds), true, "Main");
     repeat->Body().InsertAtEnd(delay("1"));
     repeat->Body().InsertAtEnd(calc({"k = k + 1"}, names));
     put(d.main(), std::move(repeat));
@@ -384,26 +398,70 @@ TEST(EngineAgainstTheChip, TimerInterruptsOverLongIconsCountAsOnTheChip) {
     int steps = 0;
     while (run.engine->EngineStep() && ++steps < 100000) {
     }
-    ASSERT_LT(steps, 100000) << "the flowchart ended";
+    EXPECT_LT(steps, 100000) << "the flowchart ended";
+    EXPECT_EQ(d.value("k"), c.rounds);
 
     const std::optional<std::string> text = d.doc->generate_c_text();
-    ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+    EXPECT_TRUE(text.has_value()) << d.requests.messages.front();
+    if (!text) return r;
     zek_test::RunOptions options;
     options.stop = "_mainendloop";
-    const zek_test::RunResult chip_run =
-        zek_test::compile_and_run("PIC16F84", *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
-    ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
-    EXPECT_EQ(d.value("k"), 20);
-    EXPECT_EQ(chip_run["_TSV_k"], 20);
-    // Every overflow of the simulated time ran the interrupt macro: about two
-    // in each delay, never one per icon at the most.
-    const std::int64_t simulated = d.doc->GetDevice()->get_cycles();
-    EXPECT_GT(d.value("t"), 20);
-    EXPECT_NEAR(d.value("t"), simulated / 512, 1) << simulated;
-    // The chip also spends its interrupt function's own cycles (saving and
-    // restoring the registers, finding the source: some thirty a time), which
-    // the simulation does not count: its time runs about 6 % longer.
-    EXPECT_NEAR(d.value("t"), chip_run["_TSV_t"], 2) << "chip cycles " << chip_run.sim.cycles;
+    const zek_test::RunResult chip_run = zek_test::compile_and_run(
+        pic_name(c.chip), *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
+    EXPECT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+    if (!chip_run.ok()) return r;
+    EXPECT_EQ(chip_run["_TSV_k"], static_cast<unsigned>(c.rounds));
+    r.simulated_t = d.value("t");
+    r.simulated_cycles = d.doc->GetDevice()->get_cycles();
+    r.chip_t = static_cast<int>(chip_run["_TSV_t"]);
+    r.chip_cycles = static_cast<std::int64_t>(chip_run.sim.cycles);
+    return r;
+}
+
+// Timer 0 overflows several times in each 1 ms delay: the simulation runs the
+// interrupt macro once for every overflow, as the chip does, keeps the
+// timer's phase across the icons and spends on each interrupt what the
+// chip's compiled interrupt function spends, so that both count alike.
+TEST(EngineAgainstTheChip, TimerInterruptsOverLongIconsCountAsOnTheChip) {
+    ZEK_REQUIRE_GPUTILS();
+    const TimerCount cases[] = {
+        {"16F84", 0, 20},   // 1:2, an overflow every 512 cycles
+        {"16F84", 1, 20},   // 1:4
+        {"16F84", 0, 60},   // a longer loop
+        {"16F877", 1, 20},  // a chip of several code pages, 1:4
+        {"16F628", 2, 40},  // 1:8
+    };
+    for (const TimerCount& c : cases) {
+        SCOPED_TRACE(c.chip + " option " + std::to_string(c.option) + ", " + std::to_string(c.rounds) + " rounds");
+        const TimerCountResult r = count_timer_interrupts(c);
+        EXPECT_GT(r.simulated_t, c.rounds / (1 << c.option)) << "several interrupts in an icon";
+        EXPECT_EQ(r.simulated_t, r.chip_t)
+            << "simulated cycles " << r.simulated_cycles << ", chip cycles " << r.chip_cycles;
+    }
+}
+
+// What one timer interrupt costs, on the chip and in the simulation, measured
+// alike: two runs of one program whose only difference is the prescaler spend
+// the same cycles outside the interrupts, so the difference of their cycles
+// over the difference of their interrupt counts is the cost of one.
+TEST(EngineAgainstTheChip, ATimerInterruptCostsWhatTheCompiledInterruptFunctionCosts) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const std::string chip : {"16F84", "16F628", "16F877"}) {
+        SCOPED_TRACE(chip);
+        const TimerCountResult often = count_timer_interrupts({chip, 0, 20});
+        const TimerCountResult seldom = count_timer_interrupts({chip, 2, 20});
+        ASSERT_GT(often.chip_t, seldom.chip_t);
+        ASSERT_GT(often.simulated_t, seldom.simulated_t);
+        const std::int64_t chip_extra = often.chip_cycles - seldom.chip_cycles;
+        const std::int64_t chip_count = often.chip_t - seldom.chip_t;
+        const std::int64_t simulated_extra = often.simulated_cycles - seldom.simulated_cycles;
+        const std::int64_t simulated_count = often.simulated_t - seldom.simulated_t;
+        EXPECT_EQ(simulated_extra % simulated_count, 0) << "every interrupt costs the same in the simulation";
+        // The chip enters an interrupt at the end of the instruction under
+        // way: one cycle later now and then, when that instruction takes two.
+        EXPECT_NEAR(static_cast<double>(simulated_extra) / static_cast<double>(simulated_count),
+                    static_cast<double>(chip_extra) / static_cast<double>(chip_count), 0.5);
+    }
 }
 
 }  // namespace

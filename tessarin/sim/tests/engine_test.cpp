@@ -206,15 +206,19 @@ TEST(EngineTrace, InterruptsBeforeAndAfterIcons) {
          },
          {"BEGIN Main", "+0 enable", "+3 while", "+0 isr", "+7 END INTERRUPT_PORTB", "+0 while", "+E(x < 1) inc",
           "+E(x + 1)+1 while", "+2 while", "+E(x < 1) END Main", "+0 end"}},
-        {"an icon that passes several timer overflows is followed by one interrupt for each, as on the chip",
+        {"an icon that passes several timer overflows is followed by one interrupt for each, as on the chip, "
+         "and each interrupt costs the chip's interrupt function's 28 cycles",
          [](SimDocument& d) {
              d.add(d.main(), named(interrupt(true, INT_SOURCE_TIMER, 0), "tmr"));  // 1:2, 512 cycles
-             d.add(d.main(), named(delay("2"), "wait"));  // 2000 cycles: overflows at 512, 1024 and 1536
+             // 2000 cycles: overflows at 512, 1024 and 1536; the three
+             // interrupts' own cycles take the time past the one at 2048.
+             d.add(d.main(), named(delay("2"), "wait"));
              d.add(d.main(), plain("a"));
              d.add(d.macro(TIMER_INTERRUPT_MACRO), plain("isr"));
          },
-         {"BEGIN Main", "+0 tmr", "+10 wait", "+2000 isr", "+7 END INTERRUPT_TMR0", "+0 a", "+0 isr",
-          "+7 END INTERRUPT_TMR0", "+0 a", "+0 isr", "+7 END INTERRUPT_TMR0", "+0 a", "+7 END Main", "+0 end"}},
+         {"BEGIN Main", "+0 tmr", "+10 wait", "+2028 isr", "+7 END INTERRUPT_TMR0", "+0 a", "+28 isr",
+          "+7 END INTERRUPT_TMR0", "+0 a", "+28 isr", "+7 END INTERRUPT_TMR0", "+0 a", "+28 isr",
+          "+7 END INTERRUPT_TMR0", "+0 a", "+7 END Main", "+0 end"}},
     });
 }
 
