@@ -77,6 +77,11 @@ private:
     double m_paints = 0;
 };
 
+// What the event loop does after a key: the notices and repaint requests the
+// key posted are delivered (the repaint paints what the key changed), so
+// that nothing piles up from one key to the next.
+void after_key() { QCoreApplication::sendPostedEvents(); }
+
 bool shown(const QWidget& widget) { return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed(); }
 
 // The window around the control: nothing it posts is timed here.
@@ -126,13 +131,13 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
         if (recolour_range(*view, range, CEditOperation::insertion, 'x') == 1) {
             colorize_range(*view, kFormats, range.cpMin, range.cpMax);
         }
-        view->viewport()->repaint();
+        after_key();
         QTest::keyClick(view->viewport(), Qt::Key_Backspace);
         range = get_selection(*view);
         if (recolour_range(*view, range, CEditOperation::deletion, 'x') == 1) {
             colorize_range(*view, kFormats, range.cpMin, range.cpMax);
         }
-        view->viewport()->repaint();
+        after_key();
     }
     state.SetItemsProcessed(state.iterations() * 2);
     paints.report(state);
@@ -180,9 +185,9 @@ void BM_PlainTextEditTypeRepaint(benchmark::State& state) {
     const CPaintCount paints(edit->viewport());
     for (auto _ : state) {
         QTest::keyClick(edit, Qt::Key_X);
-        edit->viewport()->repaint();
+        after_key();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        edit->viewport()->repaint();
+        after_key();
     }
     state.SetItemsProcessed(state.iterations() * 2);
     paints.report(state);
