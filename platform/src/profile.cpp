@@ -286,6 +286,9 @@ bool write_profile_string(const std::string& section_in, const std::string& key_
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=").append(value).append(eol);
     }
+    // A value the file holds already leaves the file as it is: a program
+    // that notes the same settings each time it starts writes nothing.
+    if (exists && out == data) return true;
     return store(path, out);
 }
 

@@ -1,3 +1,5 @@
+// Reading and writing compound files with libgsf: the library that the
+// platform layer loads on the first compound file (see storage_tree.cpp).
 #include "platform/storage.h"
 
 #include "platform/file.h"
@@ -65,25 +67,10 @@ std::string take_message(GError* err, const char* fallback) {
     return text;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 void check_name(const std::string& path, const std::string& name) {
     bool bad = name.empty() || name.size() > MAX_ELEMENT_NAME || name.find_first_of("/\\:!") != std::string::npos;
     if (bad) throw StorageError("Cannot save " + path + ": \"" + name + "\" is not a valid stream or storage name.");
-}
-
-template <typename Entry>
-auto find_entry(std::vector<Entry>& list, const std::string& name) {
-    return std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.first == name; });
-}
-template <typename Entry>
-auto find_entry(const std::vector<Entry>& list, const std::string& name) {
-    return std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.first == name; });
 }
 
 // ---- reading ----
@@ -139,126 +126,9 @@ void write_storage(const std::string& path, GsfOutfile* out, const Storage& from
     }
 }
 
-}  // namespace
-
-// ---- ClassId ----
-
-bool ClassId::parse(const std::string& text, ClassId* out) {
-    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
-    static const int dashes[] = {9, 14, 19, 24};
-    std::string hex;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        if (std::find(std::begin(dashes), std::end(dashes), static_cast<int>(i)) != std::end(dashes)) {
-            if (text[i] != '-') return false;
-            continue;
-        }
-        if (hex_digit(text[i]) < 0) return false;
-        hex += text[i];
-    }
-    std::array<std::uint8_t, 16> big{};
-    for (std::size_t k = 0; k < 16; ++k)
-        big[k] = static_cast<std::uint8_t>(hex_digit(hex[2 * k]) * 16 + hex_digit(hex[2 * k + 1]));
-    ClassId id;
-    // The first field (4 bytes) and the next two (2 bytes each) are stored
-    // little-endian; the last eight bytes as written.
-    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    for (int k = 0; k < 16; ++k) id.bytes[static_cast<std::size_t>(k)] = big[static_cast<std::size_t>(order[k])];
-    *out = id;
-    return true;
-}
-
-std::string ClassId::text() const {
-    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s = "{";
-    for (int k = 0; k < 16; ++k) {
-        if (k == 4 || k == 6 || k == 8 || k == 10) s += '-';
-        std::uint8_t b = bytes[static_cast<std::size_t>(order[k])];
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s + "}";
-}
-
-bool ClassId::is_null() const {
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-// ---- Storage ----
-
-Storage::Storage(const Storage& other) : m_class_id(other.m_class_id), m_streams(other.m_streams) {
-    for (const auto& [name, sub] : other.m_storages) m_storages.emplace_back(name, std::make_unique<Storage>(*sub));
-}
-
-Storage& Storage::operator=(const Storage& other) {
-    if (this != &other) {
-        Storage copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-const std::string* Storage::stream(const std::string& name) const {
-    auto it = find_entry(m_streams, name);
-    return it == m_streams.end() ? nullptr : &it->second;
-}
-
-std::string& Storage::create_stream(const std::string& name) {
-    auto it = find_entry(m_streams, name);
-    if (it != m_streams.end()) {
-        it->second.clear();
-        return it->second;
-    }
-    m_streams.emplace_back(name, std::string());
-    return m_streams.back().second;
-}
-
-bool Storage::remove_stream(const std::string& name) {
-    auto it = find_entry(m_streams, name);
-    if (it == m_streams.end()) return false;
-    m_streams.erase(it);
-    return true;
-}
-
-const Storage* Storage::storage(const std::string& name) const {
-    auto it = find_entry(m_storages, name);
-    return it == m_storages.end() ? nullptr : it->second.get();
-}
-
-Storage* Storage::storage(const std::string& name) {
-    auto it = find_entry(m_storages, name);
-    return it == m_storages.end() ? nullptr : it->second.get();
-}
-
-Storage& Storage::create_storage(const std::string& name) {
-    auto it = find_entry(m_storages, name);
-    if (it != m_storages.end()) {
-        *it->second = Storage();
-        return *it->second;
-    }
-    m_storages.emplace_back(name, std::make_unique<Storage>());
-    return *m_storages.back().second;
-}
-
-bool Storage::remove_storage(const std::string& name) {
-    auto it = find_entry(m_storages, name);
-    if (it == m_storages.end()) return false;
-    m_storages.erase(it);
-    return true;
-}
-
 // ---- files ----
 
-bool is_compound_file(const std::string& path) {
-    File f;
-    if (!f.open(path, File::Mode::Read)) return false;
-    unsigned char head[8];
-    return f.read(head, sizeof head) == static_cast<std::int64_t>(sizeof head) &&
-           std::memcmp(head, SIGNATURE, sizeof head) == 0;
-}
-
-Storage load_compound_file(const std::string& path) {
+void load_compound_file_into(const std::string& path, Storage& root) {
     silence_library_log_once();
     std::string bytes;
     switch (read_regular_file(path, bytes, MAX_COMPOUND_FILE_BYTES)) {
@@ -277,12 +147,10 @@ Storage load_compound_file(const std::string& path) {
     GRef<GsfInfile> ole(gsf_infile_msole_new(input.p, &err));
     if (!ole.p) throw StorageError("Cannot open " + path + ": " + take_message(err, "not a valid compound file") + ".");
     if (err) g_error_free(err);
-    Storage root;
     read_storage(path, ole.p, root, 0);
-    return root;
 }
 
-void save_compound_file(const std::string& path, const Storage& root) {
+void save_compound_file_from(const std::string& path, const Storage& root) {
     silence_library_log_once();
     GRef<GsfOutput> memory(gsf_output_memory_new());
     if (!memory.p) throw StorageError("Cannot save " + path + ": out of memory.");
@@ -309,4 +177,16 @@ void save_compound_file(const std::string& path, const Storage& root) {
     if (!write_whole_file(path, bytes)) throw StorageError("Cannot save " + path + ": the file cannot be written.");
 }
 
+}  // namespace
+
 }  // namespace platform
+
+// The entries libzek_platform.so looks up when it loads this library, on the
+// first compound file read or written.
+extern "C" void zek_load_compound_file(const std::string& path, platform::Storage& root) {
+    platform::load_compound_file_into(path, root);
+}
+
+extern "C" void zek_save_compound_file(const std::string& path, const platform::Storage& root) {
+    platform::save_compound_file_from(path, root);
+}

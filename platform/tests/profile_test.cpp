@@ -19,12 +19,19 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file's inode: a save that replaced the file gives it a new one.
+std::uint64_t inode_of(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) : 0;
+}
 using platform::delete_profile_key;
 using platform::delete_profile_section;
 using platform::get_profile_int;
@@ -314,6 +321,20 @@ TEST_F(ProfileTest, WritesChangeOnlyTheKeysLine) {
         EXPECT_EQ(get_profile_string(c.section, c.key, "DEF", file), value);
     }
     EXPECT_EQ(names_in(m_dir), std::set<std::string>{"w.ini"}) << "no temporary left";
+}
+
+// Writing the value a key holds already leaves the file as it was: the same
+// file (no new one renamed over it), with its contents; a new value replaces it.
+TEST_F(ProfileTest, WritingTheValueHeldLeavesTheFileAlone) {
+    const std::string file = put("same.ini", "[A]\nx=1\n");
+    const std::uint64_t before = inode_of(file);
+    ASSERT_NE(before, 0u);
+    ASSERT_TRUE(write_profile_string("A", "x", "1", file));
+    EXPECT_EQ(inode_of(file), before);
+    EXPECT_EQ(contents(file), "[A]\nx=1\n");
+    ASSERT_TRUE(write_profile_string("A", "x", "2", file));
+    EXPECT_NE(inode_of(file), before);
+    EXPECT_EQ(contents(file), "[A]\nx=2\n");
 }
 
 const EditCase kKeyDeletes[] = {

@@ -1,9 +1,16 @@
 #include "platform/storage.h"
 
 #include "platform/file.h"
+#include "platform/plugin.h"
 #include "platform/tests/compound_file_tools.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <set>
@@ -264,6 +271,47 @@ TEST_F(StorageTest, BadFilesAreRefusedWithAMessage) {
     EXPECT_THROW(platform::load_compound_file(path("nothing.tsf")), StorageError);
     EXPECT_THROW(platform::load_compound_file(m_dir), StorageError);
     EXPECT_FALSE(platform::is_compound_file(path("nothing.tsf")));
+}
+
+// Whether the compound file library is in the process now.
+bool storage_library_loaded() {
+    std::string path = platform::library_path_of(reinterpret_cast<const void*>(&platform::load_compound_file));
+    path = path.substr(0, path.rfind('/')) + "/libzek_platform_storage.so";
+    return ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+}
+
+// Run in a process of its own (the test below starts it): the compound file
+// library, and libgsf and GLib with it, come in with the first file written
+// and not before.
+TEST(StorageLoadingChild, TheLibraryComesWithTheFirstFile) {
+    if (std::getenv("ZEK_STORAGE_LOADING_CHILD") == nullptr) GTEST_SKIP() << "started by StorageLoading";
+    EXPECT_FALSE(storage_library_loaded());
+    EXPECT_TRUE(platform::is_compound_file("/") == false) << "telling a compound file needs no library";
+    EXPECT_FALSE(storage_library_loaded());
+    std::string folder = (fs::temp_directory_path() / "platform-storage-loading-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    platform::Storage root;
+    root.create_stream("MAIN") = "x";
+    platform::save_compound_file(folder + "/f.cmp", root);
+    EXPECT_TRUE(storage_library_loaded());
+    EXPECT_EQ(*platform::load_compound_file(folder + "/f.cmp").stream("MAIN"), "x");
+    fs::remove_all(folder);
+}
+
+TEST(StorageLoading, AProgramStartsWithoutTheCompoundFileLibrary) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=StorageLoadingChild.*";
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<std::string> variables{"ZEK_STORAGE_LOADING_CHILD=1"};
+    for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's test failed";
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ LRESULT CColorEdit::window_proc(std::uint32_t message, WPARAM wparam, LPARAM lpa
         return view->apply_color(request->format.crTextColor, request->range);
     }
     case EM_VISIBLELINECOUNT: return view->visible_line_count();
+    case EM_GETLINES: return reinterpret_cast<LRESULT>(&view->lines());
     default: return 0;
     }
 }

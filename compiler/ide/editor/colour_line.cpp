@@ -124,6 +124,11 @@ void CColorLine::append_line(const CColorLine& other) {
 }
 
 void CColorLine::append_text(std::string_view text) {
+    // Nothing appended moves no run: moved to the end, the last run could
+    // land on the column of the run before it.
+    if (text.empty()) {
+        return;
+    }
     const std::int32_t before = length();
     m_text.append(text);
     if (m_runs.size() > 1 && m_runs.back().m_column >= before && m_runs.back().m_column != 0) {
@@ -245,6 +250,7 @@ CColorLine* CLineIndex::add_node(std::unique_ptr<CColorLine> line) {
         return nullptr;
     }
     const std::int32_t size = size_of(*line);
+    lines_added(count() - 1, 1);
     m_lines.push_back(std::move(line));
     m_sizes.push_back(size);
     if (m_tree_valid) {
@@ -267,6 +273,7 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     if (!line || after < -1 || after >= count()) {
         return nullptr;
     }
+    lines_added(after, 1);
     m_sizes.insert(m_sizes.begin() + (after + 1), size_of(*line));
     CColorLine* inserted = m_lines.insert(m_lines.begin() + (after + 1), std::move(line))->get();
     m_tree_valid = false;
@@ -283,6 +290,7 @@ bool CLineIndex::insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lin
     for (const auto& line : lines) {
         sizes.push_back(line ? size_of(*line) : 2);
     }
+    lines_added(after, static_cast<std::int32_t>(lines.size()));
     m_sizes.insert(m_sizes.begin() + (after + 1), sizes.begin(), sizes.end());
     m_lines.insert(m_lines.begin() + (after + 1), std::make_move_iterator(lines.begin()),
                    std::make_move_iterator(lines.end()));
@@ -296,6 +304,14 @@ std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
         return 0;
     }
     n = std::min(n, count() - index);
+    // The lines after the removed ones keep their text; what stood before
+    // them changed.
+    if (m_edited_to >= index + n) {
+        m_edited_to -= n;
+    } else if (m_edited_to >= index) {
+        m_edited_to = index - 1;
+    }
+    m_edited_from = std::min(m_edited_from, index);
     m_lines.erase(m_lines.begin() + index, m_lines.begin() + index + n);
     m_sizes.erase(m_sizes.begin() + index, m_sizes.begin() + index + n);
     m_tree_valid = false;
@@ -309,12 +325,24 @@ void CLineIndex::clear() {
     m_sizes.clear();
     m_tree.clear();
     m_tree_valid = true;
+    m_edited_from = 0;
+    m_edited_to = -1;
+}
+
+void CLineIndex::lines_added(std::int32_t after, std::int32_t n) {
+    if (m_edited_to > after) {
+        m_edited_to += n;
+    }
+    m_edited_from = std::min(m_edited_from, after + 1);
+    m_edited_to = std::max(m_edited_to, after + n);
 }
 
 void CLineIndex::line_changed(std::int32_t index) {
     if (index < 0 || index >= count()) {
         return;
     }
+    m_edited_from = std::min(m_edited_from, index);
+    m_edited_to = std::max(m_edited_to, index);
     const std::int32_t size = size_of(*m_lines[static_cast<std::size_t>(index)]);
     const std::int32_t change = size - m_sizes[static_cast<std::size_t>(index)];
     if (change == 0) {

@@ -6,6 +6,7 @@
 
 #include "compiler/ide/editor/messages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,15 @@ public:
                            COLORREF background) = 0;
     // Moves the pixels inside `area` down by dy (up when negative).
     virtual void scroll(std::int32_t dy, const EditRect& area) = 0;
+};
+
+// What a colourer noted about the text before a line, kept with the line
+// (it moves with it); the control does not read it. CLineIndex tells which
+// lines' notes may no longer hold.
+struct CLineNote {
+    std::int32_t m_value = -1;  // -1: nothing noted
+    std::int32_t m_column = 0;
+    friend bool operator==(const CLineNote&, const CLineNote&) = default;
 };
 
 // One colour run: the colour of the columns from m_column up to the next
@@ -80,6 +90,7 @@ public:
     // the line, line break included.
     std::int32_t m_sel_from = -1;
     std::int32_t m_sel_to = -1;
+    CLineNote m_note;
 
 private:
     void ensure_first_run();
@@ -134,8 +145,24 @@ public:
     // The whole text's length: lines plus two for each break between them.
     std::int64_t text_length() const;
 
+    // The lines edited since the notes were last brought up to date: lines
+    // before edited_from() kept their text and their notes; lines from
+    // edited_from() to edited_to() may have changed or be new; the lines after
+    // edited_to() kept their text, but their notes hold only while the text
+    // before them means what it meant. edited_to() is below edited_from() when
+    // lines were only removed; edited_from() is count() when nothing changed.
+    std::int32_t edited_from() const { return std::min(m_edited_from, count()); }
+    std::int32_t edited_to() const { return std::min(m_edited_to, count() - 1); }
+    // The notes hold again for every line.
+    void notes_current() {
+        m_edited_from = INT32_MAX;
+        m_edited_to = -1;
+    }
+
 private:
     void grow();
+    // Notes that n lines were put after the line at `after`.
+    void lines_added(std::int32_t after, std::int32_t n);
     // The tree from m_sizes, when lines were added or removed since it was made.
     void ensure_tree() const;
     // The sum of the sizes of lines [0, n).
@@ -149,6 +176,8 @@ private:
     // (i - lowest set bit of i, i], counted from 1; valid when m_tree_valid.
     mutable std::vector<std::int64_t> m_tree;
     mutable bool m_tree_valid = true;
+    std::int32_t m_edited_from = 0;
+    std::int32_t m_edited_to = -1;
 };
 
 }  // namespace colour_edit

@@ -79,6 +79,9 @@ inline constexpr std::uint32_t EM_SETCHARFORMAT = 0x0444;
 inline constexpr std::uint32_t EM_GETTEXTRANGE = 0x044B;
 // The control's own question: how many whole lines the client area shows.
 inline constexpr std::uint32_t EM_VISIBLELINECOUNT = WM_APP + 1;
+// The control's lines (a colour_edit::CLineIndex*), for a colourer that keeps
+// notes with them; 0 from anything else.
+inline constexpr std::uint32_t EM_GETLINES = WM_APP + 2;
 
 // Scroll codes (low half of WM_VSCROLL's wParam; the thumb position is the high half).
 inline constexpr std::uint32_t SB_LINEUP = 0;

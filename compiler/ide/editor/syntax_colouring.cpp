@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,14 +271,147 @@ void colour_found(CMessageTarget& edit, const CColourFormats& formats, int found
     }
 }
 
+// Where the comment rules stand at a line's start: outside every comment, or
+// inside a block comment whose opener stands at (opener_line, opener_column).
+// A line comment ends with its line, so nothing else carries from a line to
+// the next.
+struct CLineState {
+    bool in_block = false;
+    std::int32_t opener_line = 0;
+    std::int32_t opener_column = 0;
+};
+
+// The state after the text of line `index`, from the state at its start; by
+// the rules colouring follows: "//" comments to the line's end, "/*" to the
+// first "*/" after it.
+CLineState after_line(std::string_view line, std::int32_t index, CLineState state) {
+    std::size_t i = 0;
+    if (state.in_block) {
+        const std::size_t closer = line.find("*/");
+        if (closer == std::string_view::npos) {
+            return state;
+        }
+        i = closer + 2;
+        state.in_block = false;
+    }
+    while (true) {
+        const std::size_t slash = line.find('/', i);
+        if (slash == std::string_view::npos || slash + 1 >= line.size() || line[slash + 1] == '/') {
+            return state;
+        }
+        i = slash + 1;
+        if (line[slash + 1] == '*') {
+            const std::size_t closer = line.find("*/", slash + 2);
+            if (closer == std::string_view::npos) {
+                return {true, index, static_cast<std::int32_t>(slash)};
+            }
+            i = closer + 2;
+        }
+    }
+}
+
+// A line's note holds its start state with the opener counted in lines up
+// from it, so that it stays true while lines come and go elsewhere.
+CLineNote note_of(const CLineState& state, std::int32_t index) {
+    return state.in_block ? CLineNote{index - state.opener_line, state.opener_column} : CLineNote{0, 0};
+}
+
+CLineState state_of(const CLineNote& note, std::int32_t index) {
+    return note.m_value > 0 ? CLineState{true, index - note.m_value, note.m_column} : CLineState{};
+}
+
+bool in_block(const CLineNote& note) { return note.m_value > 0; }
+
+// The control's lines, when it keeps them for notes.
+colour_edit::CLineIndex* lines_of(CMessageTarget& edit) {
+    return reinterpret_cast<colour_edit::CLineIndex*>(edit.send_message(EM_GETLINES, 0, 0));
+}
+
+// Notes every line's start state afresh.
+void note_every_line(colour_edit::CLineIndex& lines) {
+    CLineState state;
+    for (std::int32_t k = 0; k < lines.count(); ++k) {
+        CColorLine& line = *lines.node_at(k);
+        line.m_note = note_of(state, k);
+        state = after_line(line.text(), k, state);
+    }
+    lines.notes_current();
+}
+
+// Brings the notes up to date after the edits the lines recorded: from the
+// first edited line on, and past the edited lines only while a line's start
+// state differs from its note. Answers the lines whose colours may have
+// changed, [first, last] (first > last: none): the edited lines and those
+// that now start inside a block comment or no longer do.
+std::pair<std::int32_t, std::int32_t> update_notes(colour_edit::CLineIndex& lines) {
+    const std::int32_t n = lines.count();
+    std::int32_t from = lines.edited_from();
+    const std::int32_t to = lines.edited_to();
+    CLineState state;
+    if (from > 0 && from < n) {
+        const CColorLine& before = *lines.node_at(from - 1);
+        if (before.m_note.m_value < 0) {
+            from = 0;  // nothing noted yet
+        } else {
+            state = after_line(before.text(), from - 1, state_of(before.m_note, from - 1));
+        }
+    }
+    std::int32_t last = to;
+    for (std::int32_t k = from; k < n; ++k) {
+        CColorLine& line = *lines.node_at(k);
+        const CLineNote note = note_of(state, k);
+        if (k > to && line.m_note == note) {
+            break;
+        }
+        if (line.m_note.m_value < 0 || in_block(line.m_note) != in_block(note)) {
+            last = std::max(last, k);
+        }
+        line.m_note = note;
+        state = after_line(line.text(), k, state);
+    }
+    lines.notes_current();
+    return {from, std::min(last, n - 1)};
+}
+
+// The stretch to colour again after the edits the control's lines recorded
+// since the last recolouring: from where colouring may start (a line's start
+// outside a comment, or the opener of the comment the line starts in) to the
+// end of the last line whose colours may have changed. Empty when the
+// control keeps no lines.
+std::optional<int> recolour_from_notes(CMessageTarget& edit, CHARRANGE& range) {
+    colour_edit::CLineIndex* lines = lines_of(edit);
+    if (lines == nullptr) {
+        return std::nullopt;
+    }
+    const auto [first, last] = update_notes(*lines);
+    if (first > last) {
+        return 0;
+    }
+    const CLineNote& note = lines->node_at(first)->m_note;
+    const std::int64_t s =
+        in_block(note) ? lines->line_start(first - note.m_value) + note.m_column : lines->line_start(first);
+    const std::int64_t e = lines->line_start(last) + lines->node_at(last)->length();
+    range.cpMin = static_cast<std::int32_t>(s);
+    range.cpMax = static_cast<std::int32_t>(e);
+    return 1;
+}
+
 }  // namespace
 
 std::span<const std::string_view> keyword_table() { return kKeywords; }
 std::span<const std::string_view> builtin_table() { return kBuiltins; }
 
 void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::int64_t first, std::int64_t last) {
+    const std::int64_t length = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
     if (last == -1) {
-        last = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
+        last = length;
+    }
+    // Colouring the whole text notes every line's state for the recolouring
+    // of the edits to come.
+    if (first <= 0 && last >= length) {
+        if (colour_edit::CLineIndex* lines = lines_of(edit)) {
+            note_every_line(*lines);
+        }
     }
     // Only [first, last) is coloured, and a word's start looks back two
     // characters at most: the text before the line that holds them is not
@@ -881,10 +1015,16 @@ std::string_view text_for_recolouring(CMessageTarget& edit) {
 }  // namespace
 
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character) {
+    if (const std::optional<int> found = recolour_from_notes(edit, range)) {
+        return *found;
+    }
     return recolour_range_in(text_for_recolouring(edit), range, operation, character);
 }
 
 int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, std::string_view text) {
+    if (const std::optional<int> found = recolour_from_notes(edit, range)) {
+        return *found;
+    }
     const std::string_view whole = text_for_recolouring(edit);
     const std::int64_t start =
         operation == CEditOperation::insertion ? range.cpMin - inserted_length(text) : range.cpMin;
@@ -935,6 +1075,11 @@ LRESULT paste_recolour(CMessageTarget& edit, const CColourFormats& formats, CCli
     const CHARRANGE before = canonical_selection(edit, get_selection(edit));
     const std::string replaced = read_range(edit, before.cpMin, before.cpMax);
     const LRESULT result = pass_on(message, wparam, lparam);
+    CHARRANGE noted{};
+    if (const std::optional<int> found = recolour_from_notes(edit, noted)) {
+        colour_found(edit, formats, *found, noted);
+        return result;
+    }
     if (has_delimiter(replaced)) {
         colorize_range(edit, formats, 0, edit.send_message(WM_GETTEXTLENGTH, 0, 0));
         return result;

@@ -33,10 +33,16 @@ void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::in
 
 // The stretch to colour again after one character was typed (insertion) or
 // deleted (deletion): 1 with `range` set to it, 0 when nothing needs
-// colouring. `range` comes in as the selection after the edit. The stretch
-// the comment delimiters around the caret call for is widened to every
-// comment that the edit made start or end elsewhere (the whole text is
-// walked, as the delimiter rules walk it anyway), and to whole lines.
+// colouring. `range` comes in as the selection after the edit.
+// On the colour edit control, which keeps its lines (EM_GETLINES), each line
+// carries a note of whether it starts inside a block comment; the stretch
+// is the lines edited since the last recolouring, and the lines after them
+// as far as their notes change, from where colouring may start (the line's
+// start, or the opener of the comment it starts in): a key costs its line
+// however long the text. Colouring the whole text notes every line anew.
+// On another control, the stretch the comment delimiters around the caret
+// call for is widened to every comment that the edit made start or end
+// elsewhere (the whole text is walked), and to whole lines.
 int recolour_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, char character);
 // The same for a pasted text (insertion) or a deleted selection (deletion).
 int recolour_text_range(CMessageTarget& edit, CHARRANGE& range, CEditOperation operation, std::string_view text);

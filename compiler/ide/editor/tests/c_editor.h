@@ -20,18 +20,30 @@ inline void give_text_format(FakeEdit& e, const CColourFormats& formats) {
     e.send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
 }
 
+// The control behind a window that does not hand out its lines: the
+// recolouring then reads the text, as it does for any other control.
+struct CLinesHidden : CMessageTarget {
+    explicit CLinesHidden(CMessageTarget& inner) : m_inner(inner) {}
+    LRESULT send_message(std::uint32_t message, WPARAM wparam, LPARAM lparam) override {
+        return message == EM_GETLINES ? 0 : m_inner.send_message(message, wparam, lparam);
+    }
+    CMessageTarget& m_inner;
+};
+
 // The edits a C window makes, each followed by the recolouring it asks for.
 struct CEditor {
     FakeEdit e;
-    explicit CEditor(std::string_view text, const CColourFormats& formats = kTestFormats) : m_formats(formats) {
+    explicit CEditor(std::string_view text, const CColourFormats& formats = kTestFormats, bool lines_hidden = false)
+        : m_formats(formats), m_hidden(e.edit),
+          m_target(lines_hidden ? static_cast<CMessageTarget&>(m_hidden) : static_cast<CMessageTarget&>(e.edit)) {
         e.set(text);
         give_text_format(e, formats);
-        colorize_range(e.edit, m_formats, 0, -1);
+        colorize_range(m_target, m_formats, 0, -1);
     }
     void recolour(CEditOperation op, char ch) {
         CHARRANGE range = get_selection(e.edit);
-        if (recolour_range(e.edit, range, op, ch) == 1) {
-            colorize_range(e.edit, m_formats, range.cpMin, range.cpMax);
+        if (recolour_range(m_target, range, op, ch) == 1) {
+            colorize_range(m_target, m_formats, range.cpMin, range.cpMax);
         }
     }
     char char_at(std::int64_t offset) {
@@ -57,10 +69,12 @@ struct CEditor {
     void paste(const char* text) {
         e.host.clip.m_text = text;
         paste_recolour(
-            e.edit, m_formats, e.host.clip,
+            m_target, m_formats, e.host.clip,
             [this](std::uint32_t m, WPARAM w, LPARAM l) { return e.edit.window_proc(m, w, l); }, WM_PASTE, 0, 0);
     }
-    void delete_selection() { delete_selection_recolour(e.edit, m_formats, get_selection(e.edit)); }
+    void delete_selection() { delete_selection_recolour(m_target, m_formats, get_selection(e.edit)); }
 
     CColourFormats m_formats;
+    CLinesHidden m_hidden;
+    CMessageTarget& m_target;
 };

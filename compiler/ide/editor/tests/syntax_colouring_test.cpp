@@ -161,6 +161,27 @@ TEST(SyntaxColouring, IncrementalRecolouringMatchesColouringFromScratch) {
          [](CEditor& r) { r.delete_selection(); }},
         {"a deleted selection across lines", "int a;\r\nchar b;\r\nlong c;", 4, 16,
          [](CEditor& r) { r.delete_selection(); }},
+        // Delimiters far from the lines after them, and the state lines carry.
+        {"an opener typed far above a closer", "int a = b / c;\r\nint d;\r\nchar e;\r\n\r\nint f;\r\nlong g; */ int h;",
+         11, 11, [](CEditor& r) { r.type('*'); }},
+        {"a closer deleted far above the next one",
+         "/* a */ int b;\r\nchar c;\r\nint d;\r\n\r\nlong e; */ int f;\r\nchar g;", 6, 6, [](CEditor& r) { r.del(); }},
+        {"a closer typed far below its opener", "/* a\r\nint b;\r\nchar c;\r\nlong d; *\r\nint e;", 32, 32,
+         [](CEditor& r) { r.type('/'); }},
+        {"typing in a line the comment of a line far above runs into", "int a; /* b\r\nc\r\nd\r\nint e; */ char f;", 25,
+         25, [](CEditor& r) { r.type('t'); }},
+        {"a word typed after the closer of a comment from above", "/* a\r\nb\r\n*/ in x;", 14, 14,
+         [](CEditor& r) { r.type('t'); }},
+        {"Enter inside a comment that spans lines", "int a; /* b c\r\nd */ char e;", 11, 11,
+         [](CEditor& r) { r.type('\r'); }},
+        {"a line comment's '/' deleted before a block that follows", "int a; // b /* c\r\nchar d;\r\nint e; */ long f;",
+         8, 8, [](CEditor& r) { r.backspace(); }},
+        // A string does not hide a delimiter: comments follow the characters alone.
+        {"an opener inside a string", "char s[] = \"/\";\r\nint a;\r\nlong b; */ int c;", 13, 13,
+         [](CEditor& r) { r.type('*'); }},
+        {"a quote typed before a closer", "/* a\r\nint b; */ char c;", 13, 13, [](CEditor& r) { r.type('"'); }},
+        {"a paste of a string holding a closer", "/* a\r\nint b;\r\nchar c;", 6, 6,
+         [](CEditor& r) { r.paste("\"*/\""); }},
     };
     for (const IncrementalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,9 +240,13 @@ TEST(SyntaxColouring, TablesInTheirSearchOrder) {
 
 namespace {
 
-// Edits at random places of a text dense with delimiters, each recoloured
+// Edits at random places of a text dense with delimiters, recoloured
 // incrementally: the colours always equal those of colouring the text from
 // scratch (an empty last line, which a text set anew does not have, aside).
+// Each edit is recoloured from the notes the control's lines keep, or, behind
+// a window that does not hand the lines out, by the rules read from the
+// text; or several edits in a row (lines joined, split, pasted and deleted
+// far apart) are recoloured once, from the notes.
 TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
     const auto trimmed = [](std::string colours_of) {
         while (!colours_of.empty() && colours_of.back() == '|') {
@@ -229,39 +254,105 @@ TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
         }
         return colours_of;
     };
-    const char typed[] = {'/', '*', 'i', 'n', 't', ' ', '\r', 'x', 'P', 'C', 'L'};
-    const char* pasted[] = {"/", "*/", "/*", "int ", "a\r\n// b\r\nc", "x*/y/*z"};
-    for (unsigned seed = 0; seed < 200; ++seed) {
-        std::mt19937 random(seed);
-        CEditor editor("int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL");
-        for (int step = 0; step < 40; ++step) {
-            const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
-            const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
-            const auto to =
-                std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 6), static_cast<std::int32_t>(length));
-            set_selection(editor.e.edit, at, at);
-            const std::string before = editor.e.text();
-            switch (random() % 6) {
-            case 0:
-            case 1: editor.type(typed[random() % std::size(typed)]); break;
-            case 2:
-                if (at > 0) {
-                    editor.backspace();
+    const char typed[] = {'/', '*', 'i', 'n', 't', ' ', '\r', 'x', 'P', 'C', 'L', '"'};
+    const char* pasted[] = {"/", "*/", "/*", "int ", "a\r\n// b\r\nc", "x*/y/*z", "\"/*\"", "\r\n\r\n"};
+    enum class Mode { each_from_notes, each_from_text, several_then_once };
+    for (const Mode mode : {Mode::each_from_notes, Mode::each_from_text, Mode::several_then_once}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (unsigned seed = 0; seed < 200; ++seed) {
+            std::mt19937 random(seed);
+            CEditor editor(
+                "int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL\r\nchar s[] = \"*/\";\r\n"
+                "int g; /* h\r\n\r\n i */ while",
+                kTestFormats, mode == Mode::each_from_text);
+            // One random edit; recoloured at once unless several make a row.
+            const auto edit = [&](bool recoloured) {
+                const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
+                const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
+                const auto to = std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 12),
+                                                       static_cast<std::int32_t>(length));
+                set_selection(editor.e.edit, at, at);
+                switch (random() % 6) {
+                case 0:
+                case 1: {
+                    const char ch = typed[random() % std::size(typed)];
+                    if (recoloured) {
+                        editor.type(ch);
+                    } else {
+                        editor.e.send(WM_CHAR, static_cast<unsigned char>(ch));
+                    }
+                    break;
                 }
-                break;
-            case 3: editor.del(); break;
-            case 4:
-                set_selection(editor.e.edit, at, to);
-                if (to > at) {
-                    editor.delete_selection();
+                case 2:
+                    if (at > 0 && recoloured) {
+                        editor.backspace();
+                    } else if (at > 0) {
+                        editor.e.send(WM_CHAR, 8);
+                    }
+                    break;
+                case 3:
+                    if (recoloured) {
+                        editor.del();
+                    } else {
+                        editor.e.send(WM_KEYDOWN, VK_DELETE);
+                    }
+                    break;
+                case 4:
+                    set_selection(editor.e.edit, at, to);
+                    if (to > at && recoloured) {
+                        editor.delete_selection();
+                    } else if (to > at) {
+                        editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+                    }
+                    break;
+                default: {
+                    const char* text = pasted[random() % std::size(pasted)];
+                    if (recoloured) {
+                        editor.paste(text);
+                    } else {
+                        editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+                    }
+                    break;
                 }
-                break;
-            default: editor.paste(pasted[random() % std::size(pasted)]); break;
+                }
+            };
+            for (int step = 0; step < 40; ++step) {
+                const std::string before = editor.e.text();
+                if (mode == Mode::several_then_once) {
+                    for (unsigned n = 1 + random() % 4; n > 0; --n) {
+                        edit(false);
+                    }
+                    editor.recolour(CEditOperation::other, 0);
+                } else {
+                    edit(true);
+                }
+                const std::string text = editor.e.text();
+                ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))
+                    << "seed " << seed << " step " << step << "\nbefore: " << before << "\nafter:  " << text;
             }
-            const std::string text = editor.e.text();
-            ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))
-                << "seed " << seed << " step " << step << " at " << at << "\nbefore: " << before
-                << "\nafter:  " << text;
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+// A text pasted into a coloured line keeps the line's runs in column order
+// (a paste that ends in a line break once left two runs on one column, and
+// the later colouring of the column then did not show).
+TEST(SyntaxColouring, PastedLineBreaksKeepTheRunsInOrder) {
+    const std::string text = "int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL";
+    for (const char* pasted : {"\r\n", "\r\n\r\n", "x\r\n", "\r\ny"}) {
+        for (std::int32_t at = 0; at <= static_cast<std::int32_t>(text.size()); ++at) {
+            CEditor editor(text);
+            set_selection(editor.e.edit, at, at);
+            editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(pasted));
+            for (std::int32_t i = 0; i < editor.e.edit.view()->line_count(); ++i) {
+                const std::vector<CColorRun>& runs = editor.e.edit.view()->line_at(i)->runs();
+                for (std::size_t r = 1; r < runs.size(); ++r) {
+                    ASSERT_LT(runs[r - 1].m_column, runs[r].m_column) << "at " << at << ", line " << i;
+                }
+            }
         }
     }
 }

@@ -9,9 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 
 #include <cstdlib>
 #include <string>
@@ -41,6 +44,46 @@ void open_and_colour(ColourEditView& view, const std::string& text) {
     view.viewport()->repaint();
 }
 
+// Counts the paints a widget gets, so that each benchmark shows that its key
+// was painted (and painted once), as a user would see it.
+class CPaintCount : public QObject {
+public:
+    explicit CPaintCount(QWidget* watched) : m_watched(watched) { watched->installEventFilter(this); }
+    ~CPaintCount() override { m_watched->removeEventFilter(this); }
+    CPaintCount(const CPaintCount&) = delete;
+    CPaintCount& operator=(const CPaintCount&) = delete;
+    // Reports the paints per key; false (with the run marked failed) when a
+    // key was not painted.
+    bool report(benchmark::State& state) const {
+        const double keys = static_cast<double>(state.iterations()) * 2;
+        state.counters["paints_per_key"] = keys > 0 ? m_paints / keys : 0;
+        if (keys > 0 && m_paints < keys) {
+            state.SkipWithError("a key was not painted");
+            return false;
+        }
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+    double m_paints = 0;
+};
+
+// What the event loop does after a key: the notices and repaint requests the
+// key posted are delivered (the repaint paints what the key changed), so
+// that nothing piles up from one key to the next.
+void after_key() { QCoreApplication::sendPostedEvents(); }
+
+bool shown(const QWidget& widget) { return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed(); }
+
 // The window around the control: nothing it posts is timed here.
 struct CIgnoredNotices : CEditParent {
     void on_edit_notice(std::uint32_t, WPARAM, LPARAM) override {}
@@ -68,12 +111,19 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
         auto* made = new ColourEditView(WS_VSCROLL, g_ignored_notices);
         made->resize(800, 600);
         made->show();
+        // Only a window the screen shows is painted (checked below).
+        static_cast<void>(QTest::qWaitForWindowExposed(made));
         open_and_colour(*made, zek_bench::generated_c_file(kLines));
         return made;
     }();
     const auto line = static_cast<std::int32_t>(state.range(0));
     view->send_message(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, line)), 0);
     const auto start = static_cast<std::int32_t>(view->send_message(EM_LINEINDEX, static_cast<WPARAM>(line + 4), 0));
+    if (!shown(*view)) {
+        state.SkipWithError("the window is not shown");
+        return;
+    }
+    const CPaintCount paints(view->viewport());
     for (auto _ : state) {
         set_selection(*view, start + 8, start + 8);
         QTest::keyClick(view->viewport(), Qt::Key_X);
@@ -81,26 +131,32 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
         if (recolour_range(*view, range, CEditOperation::insertion, 'x') == 1) {
             colorize_range(*view, kFormats, range.cpMin, range.cpMax);
         }
-        view->viewport()->repaint();
+        after_key();
         QTest::keyClick(view->viewport(), Qt::Key_Backspace);
         range = get_selection(*view);
         if (recolour_range(*view, range, CEditOperation::deletion, 'x') == 1) {
             colorize_range(*view, kFormats, range.cpMin, range.cpMax);
         }
-        view->viewport()->repaint();
+        after_key();
     }
     state.SetItemsProcessed(state.iterations() * 2);
+    paints.report(state);
 }
-BENCHMARK(BM_ViewTypeRecolourRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewTypeRecolourRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 60)->Unit(benchmark::kMillisecond);
 
 // The same key typed and taken back in Qt's plain text editor on the same
-// file, as the measure the control's typing is held to.
+// file, as the measure the control's typing is held to: shown like the
+// control (a fixed-pitch font, lines not wrapped, the benchmark's line at the
+// top of the view), the key at the same place.
 void BM_PlainTextEditTypeRepaint(benchmark::State& state) {
     ensure_application();
     static QPlainTextEdit* edit = [] {
         auto* made = new QPlainTextEdit;
+        made->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        made->setLineWrapMode(QPlainTextEdit::NoWrap);
         made->resize(800, 600);
         made->show();
+        static_cast<void>(QTest::qWaitForWindowExposed(made));
         made->setPlainText(QString::fromStdString(zek_bench::generated_c_file(kLines)));
         made->viewport()->repaint();
         return made;
@@ -109,7 +165,8 @@ void BM_PlainTextEditTypeRepaint(benchmark::State& state) {
     QTextCursor cursor(edit->document()->findBlockByNumber(line + 4));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
     edit->setTextCursor(cursor);
-    edit->centerCursor();
+    // The plain editor scrolls by lines: the value is the top line.
+    edit->verticalScrollBar()->setValue(line);
     QTest::keyClick(edit, Qt::Key_X);
     const bool typed = edit->textCursor().block().text().mid(8, 1) == QStringLiteral("x");
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -117,15 +174,25 @@ void BM_PlainTextEditTypeRepaint(benchmark::State& state) {
         state.SkipWithError("the editor took no key");
         return;
     }
+    if (edit->cursorForPosition(QPoint(0, 0)).blockNumber() != line) {
+        state.SkipWithError("the line is not at the top of the view");
+        return;
+    }
+    if (!shown(*edit)) {
+        state.SkipWithError("the window is not shown");
+        return;
+    }
+    const CPaintCount paints(edit->viewport());
     for (auto _ : state) {
         QTest::keyClick(edit, Qt::Key_X);
-        edit->viewport()->repaint();
+        after_key();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        edit->viewport()->repaint();
+        after_key();
     }
     state.SetItemsProcessed(state.iterations() * 2);
+    paints.report(state);
 }
-BENCHMARK(BM_PlainTextEditTypeRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextEditTypeRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
