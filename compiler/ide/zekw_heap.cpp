@@ -7,12 +7,17 @@
 // pieces are never given back, but their blocks are used again, so a compile
 // needs about as much memory as before. Large blocks come from the C heap.
 // The pieces are whole large pages: a compile's first use of its memory then
-// costs a few page faults rather than one for every 4 KiB.
+// costs a few page faults rather than one for every 4 KiB. Larger blocks up to
+// a quarter of a piece (the slabs of tokens and list nodes, the vectors of a
+// function's lines) are cut from the pieces as well, in sizes a quarter of a
+// power of two apart, and kept on free lists of their size likewise; blocks
+// larger still are whole large pages of their own.
 //
 // Only zekw is built with this: its C++ run-time is its own (see
 // CMakeLists.txt), and nothing it allocates is freed by the environment's
 // library or the other way round. Not under the sanitizers, which must see
 // every allocation.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +32,8 @@ namespace {
 constexpr std::size_t GRAIN = alignof(std::max_align_t);
 constexpr std::size_t CLASSES = 32;
 constexpr std::size_t LARGEST = GRAIN * CLASSES;
-// In front of every block: its size class, 0 for a block of the C heap,
+// In front of every block: its size class, 0 for a block of the C heap (or
+// of large pages of its own, which the C heap frees too),
 // ALIGNED for one of the C heap placed further in for a larger alignment,
 // whose start then follows the class.
 constexpr std::size_t HEADER = GRAIN;
@@ -37,6 +43,19 @@ static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
 constexpr std::align_val_t PLAIN{GRAIN};
 constexpr std::size_t PIECE = platform::LARGE_PAGE_BYTES;
 
+// The middle sizes: a size between 2^(n-1) and 2^n is rounded up to the next
+// eighth of 2^n, four sizes to each power of two, so that no more than a fifth
+// of a block is lost to rounding (and none for a power of two, the size of
+// most slabs and vectors). They run from just above the small sizes to a
+// quarter of a piece; their classes follow ALIGNED.
+constexpr unsigned MIDDLE_LOW_BITS = 10;                          // sizes above 512 bytes
+constexpr unsigned MIDDLE_HIGH_BITS = std::bit_width(PIECE) - 3;  // up to a quarter of a piece
+constexpr std::size_t MIDDLE_FIRST = ALIGNED + 1;
+constexpr std::size_t MIDDLE_CLASSES = (MIDDLE_HIGH_BITS - MIDDLE_LOW_BITS + 1) * 4;
+constexpr std::size_t MIDDLE_LARGEST = std::size_t{1} << MIDDLE_HIGH_BITS;
+static_assert(LARGEST == std::size_t{1} << (MIDDLE_LOW_BITS - 1));
+static_assert(std::has_single_bit(PIECE) && MIDDLE_LARGEST + HEADER <= PIECE);
+
 struct CFreeBlock {
     CFreeBlock* next;
 };
@@ -45,7 +64,7 @@ struct CFreeBlock {
 // another thread than the one that made it simply joins that thread's lists.
 // Zero-initialised and trivially destructible: using it costs no check.
 struct CThreadHeap {
-    CFreeBlock* free[CLASSES + 1];
+    CFreeBlock* free[MIDDLE_FIRST + MIDDLE_CLASSES];
     unsigned char* next;
     unsigned char* end;
 };
@@ -70,15 +89,48 @@ void* with_header(unsigned char* block, std::size_t size_class) {
 // largest number asks the C heap for everything, which it refuses.
 std::size_t plus(std::size_t size, std::size_t more) { return size > SIZE_MAX - more ? SIZE_MAX : size + more; }
 
+// The class of a middle size and the whole size of its blocks.
+struct CMiddle {
+    std::size_t size_class;
+    std::size_t whole;
+};
+
+CMiddle middle_class(std::size_t size) {
+    const unsigned bits = static_cast<unsigned>(std::bit_width(size - 1));  // 2^(bits-1) < size <= 2^bits
+    const std::size_t eighth = std::size_t{1} << (bits - 3);
+    const std::size_t eighths = (size + eighth - 1) / eighth;  // 5 to 8
+    return {MIDDLE_FIRST + (bits - MIDDLE_LOW_BITS) * 4 + (eighths - 5), HEADER + eighths * eighth};
+}
+
+// A block larger than the middle sizes: large pages of its own, freed as a
+// block of the C heap.
+void* from_large_pages(std::size_t size) {
+    const std::size_t whole = plus(size, HEADER);
+    if (whole <= SIZE_MAX - PIECE) {
+        if (void* block = platform::allocate_large_pages((whole + PIECE - 1) / PIECE * PIECE))
+            return with_header(static_cast<unsigned char*>(block), 0);
+    }
+    return with_header(static_cast<unsigned char*>(from_c_heap(whole)), 0);
+}
+
 void* allocate(std::size_t size) {
-    if (size > LARGEST) return with_header(static_cast<unsigned char*>(from_c_heap(plus(size, HEADER))), 0);
-    const std::size_t size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
+    std::size_t size_class = 0;
+    std::size_t whole = 0;
+    if (size <= LARGEST) {
+        size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
+        whole = HEADER + size_class * GRAIN;
+    } else if (size <= MIDDLE_LARGEST) {
+        const CMiddle middle = middle_class(size);
+        size_class = middle.size_class;
+        whole = middle.whole;
+    } else {
+        return from_large_pages(size);
+    }
     CThreadHeap& heap = t_heap;
     if (CFreeBlock* block = heap.free[size_class]) {
         heap.free[size_class] = block->next;
         return block;
     }
-    const std::size_t whole = HEADER + size_class * GRAIN;
     if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
         // What is left of the old piece is too small for this block; it is
         // given up.

@@ -2,6 +2,7 @@
 
 #include "compiler/codegen/check/select_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -252,6 +253,9 @@ void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
     bool in_code = false;
     int vector = -1;  // the org address the next instruction stands at
     CParsedAsmLine parsed;
+    // Each instruction is a line of the file: room for them all at once
+    // instead of a copy of every instruction read so far at each growth.
+    program.code.reserve(static_cast<std::size_t>(std::max(m_list.count(), 0)));
     for (const CListNode* node = next_node(&m_list); node; node = next_node(node)) {
         ++line;
         const char* text = text_of(node);

@@ -1,5 +1,6 @@
 #include "compiler/targets/sx/sx_page_check.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,8 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
     std::string first;
     std::string second;
     bool at_org = false;
+    // Each instruction is a line of the file (see the PIC's reader).
+    program.code.reserve(static_cast<std::size_t>(std::max(list.count(), 0)));
     for (const CListNode* node = next_node(&list); node; node = next_node(node)) {
         ++line;
         const char* text = text_of(node);

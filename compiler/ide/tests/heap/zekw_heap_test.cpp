@@ -37,6 +37,35 @@ TEST(ZekwHeap, EveryBlockKeepsThePlainAlignmentAndItsWholeSize) {
     for (auto [block, size] : blocks) ::operator delete(block, size);
 }
 
+// Blocks above the small sizes (the slabs and vectors of a compile) up to
+// several large pages: each holds its whole size, none overlaps another, and
+// a freed one serves the next request of its size.
+TEST(ZekwHeap, LargerBlocksAreWholeApartAndUsedAgain) {
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t size = 500; size <= 5u * 1024 * 1024; size += size / 3 + 1) {
+        for (std::size_t near : {size - 1, size, size + 1}) {
+            auto* block = static_cast<unsigned char*>(::operator new(near));
+            EXPECT_TRUE(aligned_to(block, alignof(std::max_align_t))) << near;
+            fill(block, near);
+            blocks.emplace_back(block, near);
+        }
+    }
+    std::vector<std::pair<unsigned char*, std::size_t>> by_address = blocks;
+    std::sort(by_address.begin(), by_address.end());
+    for (std::size_t i = 1; i < by_address.size(); ++i)
+        EXPECT_LE(by_address[i - 1].first + by_address[i - 1].second, by_address[i].first) << by_address[i].second;
+    for (auto [block, size] : blocks) ::operator delete(block, size);
+
+    for (std::size_t size : {600u, 4000u, 65536u, 300000u}) {
+        void* first = ::operator new(size);
+        ::operator delete(first);
+        void* second = ::operator new(size - 8);
+        EXPECT_EQ(first, second) << size;
+        fill(second, size - 8);
+        ::operator delete(second);
+    }
+}
+
 TEST(ZekwHeap, AFreedSmallBlockIsUsedAgain) {
     void* first = ::operator new(40);
     ::operator delete(first);
