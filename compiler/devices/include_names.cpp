@@ -24,6 +24,8 @@ int include_set(const CDeviceInfo* device) {
 
 }  // namespace
 
+int chip_include_names_listed(const CDeviceInfo* device) { return include_set(device) >= 0 ? 1 : 0; }
+
 int is_chip_include_file(const CDeviceInfo* device, const char* include_file) {
     if (device == nullptr || device->family != FAMILY_PIC || include_file == nullptr || *include_file == '\0') return 0;
     const std::string own = file_name_of(device_include_file(device->id));

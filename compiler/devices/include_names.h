@@ -11,6 +11,10 @@
 // differently named file, an empty name and null.
 int is_chip_include_file(const CDeviceInfo* device, const char* include_file);
 
+// 1 when the names of the chip's own include file are listed here (every PIC
+// chip of the catalogue); 0 for an SX chip, an unlisted chip and null.
+int chip_include_names_listed(const CDeviceInfo* device);
+
 // 1 when the chip's own include file defines the name, compared exactly (the
 // assembler tells case); 0 otherwise, and for SX chips and null.
 int chip_include_defines(const CDeviceInfo* device, const char* name);

@@ -21,7 +21,7 @@ constexpr int SX52_BANK0_END = 16;
 }  // namespace
 
 
-RamLayout ram_layout_of(std::uint32_t id) {
+std::optional<RamLayout> listed_ram_layout(std::uint32_t id) {
     switch (id) {
     case 5:   // PIC12C508
     case 6:   // PIC12C508A
@@ -127,10 +127,19 @@ RamLayout ram_layout_of(std::uint32_t id) {
     case 87:  // SX48BD
     case 88:  // SX52BD
         return RamLayout::SX52;
-    default:  // PIC16C84, PIC16F83, PIC16CR83, PIC16C71, PIC16C710, PIC16C61 and unknown ids
+    case 22:  // PIC16C84
+    case 35:  // PIC16F83
+    case 36:  // PIC16CR83
+    case 42:  // PIC16C71
+    case 43:  // PIC16C710
+    case 72:  // PIC16C61
         return RamLayout::PIC16C84;
+    default:
+        return std::nullopt;
     }
 }
+
+RamLayout ram_layout_of(std::uint32_t id) { return listed_ram_layout(id).value_or(RamLayout::PIC16C84); }
 
 // ---------------------------------------------------------------------------
 // CRamMap

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The RAM layouts of the catalogue's chips.
@@ -37,6 +38,9 @@ enum class RamLayout {
     PIC16F628,
 };
 
+// The layout listed for the chip with that catalogue id; nothing for an id
+// that the list does not name.
+std::optional<RamLayout> listed_ram_layout(std::uint32_t id);
 // The layout of the chip with that catalogue id; PIC16C84 for an id outside
 // 1 to 92.
 RamLayout ram_layout_of(std::uint32_t id);

@@ -11,7 +11,7 @@ struct CTargetEntry {
     CTarget* (*make)();
 };
 
-// One line per code generator; the 12-bit PIC and SX generators join here.
+// One line per code generator.
 const CTargetEntry TARGETS[] = {
     {TargetKind::PIC14, []() -> CTarget* { return new CPICTarget; }},
     {TargetKind::PIC16C5X, []() -> CTarget* { return new CPIC5XTarget; }},

@@ -43,6 +43,10 @@ protected:
     // the range test and the table <array>[N] of the parts' bit masks, then
     // the switch to the TRIS bank.
     std::string selection_head(const std::string& W, const char* array) const;
+    // The bank's property page: the count of parts (1 to 8) and its kinds,
+    // under the bank's property names.
+    HRESULT bank_page(PropertyPage* page, const char* caption, const char* count_label, const char* kind_label,
+                      std::vector<std::string> kinds) const;
 
     std::int32_t m_kind;
 

@@ -355,4 +355,8 @@ HRESULT SevenSegmentDisplay::Load(IComponentStorage* storage) {
     return S_OK;
 }
 
+HRESULT SevenSegmentDisplay::get_property_page(PropertyPage* page) const {
+    return answer(page, PropertyPage{"Seven Segment Display", "There are no properties for this component", {}});
+}
+
 }  // namespace tessarin

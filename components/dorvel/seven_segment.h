@@ -15,6 +15,7 @@
 #pragma once
 
 #include "components/common/component_base.h"
+#include "components/interface/component_class_ids.h"
 
 #include <optional>
 #include <string>
@@ -22,8 +23,6 @@
 
 namespace tessarin {
 
-inline constexpr const char* kDorvel4ClassId = "{554807D5-0190-11D5-894E-0002E3044BA9}";
-inline constexpr const char* kDorvel1ClassId = "{E8E73B1D-29FE-4d69-BF0E-F72DB2EDC0C9}";
 inline constexpr std::uint32_t kSevenSegmentLayoutVersion = 0x0300;
 
 class SevenSegmentDisplay final : public ComponentBase {
@@ -67,6 +66,7 @@ public:
 
     void GetExtent(std::int32_t* width, std::int32_t* height) const override;
     void Draw(QPainter& painter) override;
+    HRESULT get_property_page(PropertyPage* page) const override;
     HRESULT Load(IComponentStorage* storage) override;
     HRESULT Save(IComponentStorage* storage) override;
 

@@ -35,6 +35,7 @@ namespace tessarin {
 using HRESULT = std::int32_t;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
@@ -234,6 +235,24 @@ public:
     virtual bool write_stream(const std::string& name, const std::vector<std::uint8_t>& bytes) = 0;
 };
 
+// One list of a property page: a numeric property of the control offered as
+// texts, the first standing for first_value and each next one for one more.
+struct PropertyChoice {
+    std::string property;  // the control's property name (get_property, put_property)
+    std::string label;
+    std::vector<std::string> items;
+    std::int32_t first_value = 0;
+};
+
+// The one property page of a control, which the host shows in its property
+// frame: a caption, and the lists of the control's properties or, for a
+// control with nothing to adjust, a text.
+struct PropertyPage {
+    std::string caption;
+    std::string text;  // shown when there are no choices
+    std::vector<PropertyChoice> choices;
+};
+
 // What the host offers the control it holds.
 class IControlSite {
 public:
@@ -273,6 +292,9 @@ public:
         return value ? E_INVALIDARG : E_POINTER;
     }
     virtual HRESULT put_property(std::string_view /*name*/, std::int32_t /*value*/) { return E_INVALIDARG; }
+    // The control's property page: S_OK with *page written, or E_NOTIMPL for
+    // a control without one (the host then says there are no properties).
+    virtual HRESULT get_property_page(PropertyPage* page) const { return page ? E_NOTIMPL : E_POINTER; }
 
     // Stored state. init_new makes the control a new one (a new control is
     // already initialised so; calling it is optional). Load replaces the

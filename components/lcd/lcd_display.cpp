@@ -215,4 +215,11 @@ HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::u
     return S_OK;
 }
 
+HRESULT LcdDisplay::get_property_page(PropertyPage* page) const {
+    return answer(page, PropertyPage{"LCD Display Properties",
+                                     "There are no properties to adjust for this component. For further information "
+                                     "on this component, select 'Help.'",
+                                     {}});
+}
+
 }  // namespace tessarin

@@ -6,12 +6,11 @@
 #pragma once
 
 #include "components/common/table_component.h"
+#include "components/interface/component_class_ids.h"
 
 #include <array>
 
 namespace tessarin {
-
-inline constexpr const char* kLcdClassId = "{C70330A4-616A-11D5-894E-0002E3044BA9}";
 
 class LcdDisplay final : public TableComponent {
 public:
@@ -33,6 +32,7 @@ public:
 
     void GetExtent(std::int32_t* width, std::int32_t* height) const override;
     void Draw(QPainter& painter) override;
+    HRESULT get_property_page(PropertyPage* page) const override;
 
     const std::array<std::uint8_t, kCells>& memory() const { return m_memory; }
     std::int32_t cursor() const { return m_cursor; }

@@ -73,4 +73,8 @@ HRESULT LedBank::SimMacroCall(std::int32_t id, const Variant& vParams, std::uint
     return S_OK;
 }
 
+HRESULT LedBank::get_property_page(PropertyPage* page) const {
+    return bank_page(page, "LED Properties", "Number of LEDs:", "LED Colour:", {"Red", "Green", "Yellow", "Blue"});
+}
+
 }  // namespace tessarin

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "components/common/bank_component.h"
+#include "components/interface/component_class_ids.h"
 
 namespace tessarin {
-
-inline constexpr const char* kLedsClassId = "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}";
 
 class LedBank final : public BankComponent {
 public:
@@ -24,6 +23,7 @@ public:
 
     void GetExtent(std::int32_t* width, std::int32_t* height) const override;
     void Draw(QPainter& painter) override;
+    HRESULT get_property_page(PropertyPage* page) const override;
     // The properties "LEDCount" (1 to 8) and "LEDColour" (0 red, 1 green,
     // 2 yellow, 3 blue; a colour put redraws).
     std::int32_t led_count() const { return count(); }

@@ -142,4 +142,8 @@ void SwitchBank::mouse_up(int, std::int32_t, std::int32_t) {
     m_held = -1;
 }
 
+HRESULT SwitchBank::get_property_page(PropertyPage* page) const {
+    return bank_page(page, "Switches", "Number of Switches:", "Switch Type:", {"Push To Make", "Toggle"});
+}
+
 }  // namespace tessarin

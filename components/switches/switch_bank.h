@@ -4,10 +4,9 @@
 #pragma once
 
 #include "components/common/bank_component.h"
+#include "components/interface/component_class_ids.h"
 
 namespace tessarin {
-
-inline constexpr const char* kSwitchesClassId = "{E22D11BE-A511-4F22-A429-989B07C162D7}";
 
 class SwitchBank final : public BankComponent {
 public:
@@ -25,6 +24,7 @@ public:
 
     void GetExtent(std::int32_t* width, std::int32_t* height) const override;
     void Draw(QPainter& painter) override;
+    HRESULT get_property_page(PropertyPage* page) const override;
     void mouse_down(int button, std::int32_t x, std::int32_t y) override;
     void mouse_up(int button, std::int32_t x, std::int32_t y) override;
     // The properties "SwitchCount" (1 to 8) and "SwitchType" (0 push to

@@ -160,6 +160,27 @@ TEST_P(Conformance, MissingResultPointers) {
     EXPECT_EQ(c->Control()->Save(nullptr), E_POINTER);
 }
 
+// Each component describes its one property page; every list on it names a
+// property the control answers, with the current value among the list's.
+TEST_P(Conformance, DescribesItsPropertyPage) {
+    auto c = library.create(GetParam().class_id);
+    ASSERT_TRUE(c);
+    ITessarinControl* control = c->Control();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->get_property_page(nullptr), E_POINTER);
+    PropertyPage page;
+    ASSERT_EQ(control->get_property_page(&page), S_OK);
+    EXPECT_FALSE(page.caption.empty());
+    EXPECT_NE(page.choices.empty(), page.text.empty());
+    for (const PropertyChoice& choice : page.choices) {
+        SCOPED_TRACE(choice.property);
+        std::int32_t value = -1;
+        ASSERT_EQ(control->get_property(choice.property, &value), S_OK);
+        EXPECT_GE(value, choice.first_value);
+        EXPECT_LT(value - choice.first_value, static_cast<std::int32_t>(choice.items.size()));
+    }
+}
+
 TEST_P(Conformance, RegistersItsClassInTheComponentCategory) {
     const ComponentKind& kind = GetParam();
     const std::string folder = platform::make_temporary_folder("component_registry");

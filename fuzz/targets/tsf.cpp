@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     bool loaded;
     if (input.compare(0, COMPOUND_SIGNATURE.size(), COMPOUND_SIGNATURE) == 0) {
-        loaded = doc.on_open_document(zek_fuzz::write_input("fuzz.tsf", data, size));
+        loaded = doc.OnOpenDocument(zek_fuzz::write_input("fuzz.tsf", data, size));
     } else {
         platform::Storage root;
         root.create_stream("MAIN") = input;

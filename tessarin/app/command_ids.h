@@ -3,6 +3,7 @@
 // those here too.
 #pragma once
 
+#include "tessarin/document/frame_commands.h"
 #include "tessarin/document/icon_commands.h"
 #include "tessarin/host/host_commands.h"
 #include "tessarin/sim/sim_commands.h"
@@ -11,6 +12,7 @@
 
 namespace tessarin {
 
+using enum ::FrameCommandId;
 using enum ::IconCommandId;
 using enum ::SimCommandId;
 using enum ::ViewCommandId;

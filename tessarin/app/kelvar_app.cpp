@@ -427,7 +427,7 @@ bool CKelvarApp::open_document_file(const std::string& name) {
     const std::string path = full_file_path(name);
     if (!close_document()) return false;
     auto document = std::make_unique<CKelvarDoc>(m_program_folder, &document_factory());
-    if (!document->on_open_document(path)) return false;
+    if (!document->OnOpenDocument(path)) return false;
     document->set_path_name(path);
     document->SetModifiedFlag(false);
     adopt_document(std::move(document));
@@ -469,7 +469,7 @@ bool CKelvarApp::do_save(bool ask_name) {
         if (answer != platform::ANSWER_YES) return false;
     }
     if (m_frame) m_frame->write_component_placements();
-    if (!m_document->on_save_document(path)) return false;
+    if (!m_document->OnSaveDocument(path)) return false;
     m_document->set_path_name(path);
     m_document->SetModifiedFlag(false);
     m_recent.Add(path);

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     // The factory outlives the document, whose components it made.
     tessarin_host::LibraryComponentFactory factory;
     CKelvarDoc document(platform::program_folder(), &factory);
-    if (!document.on_open_document(file)) return 1;
+    if (!document.OnOpenDocument(file)) return 1;
     if (document.GetDevice() == nullptr) {
         std::fprintf(stderr, "tessarin_compile: %s names no target chip\n", file);
         return 1;

@@ -19,11 +19,6 @@ constexpr const char* RESERVED_WORDS[] = {"MOD", "AND", "XOR", "OR", "NOT"};
 
 }  // namespace
 
-const char* const* reserved_words(int& count) {
-    count = static_cast<int>(std::size(RESERVED_WORDS));
-    return RESERVED_WORDS;
-}
-
 CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_allowed, QWidget* parent)
     : QDialog(parent), m_document(document), m_use_allowed(use_allowed) {
     setWindowTitle(QStringLiteral("Variable Manager"));

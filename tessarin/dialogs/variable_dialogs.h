@@ -57,6 +57,3 @@ private:
     CKelvarDoc& m_document;
     std::string m_name;
 };
-
-// The reserved words that no variable may be named, in their order.
-const char* const* reserved_words(int& count);

@@ -2,6 +2,7 @@
 // management of its macros and variables.
 #include "tessarin/document/document.h"
 
+#include "components/interface/component_class_ids.h"
 #include "platform/message_format.h"
 #include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/macro_call_cmd.h"
@@ -52,8 +53,8 @@ bool bit_on_port(const KVDevice& device, std::int32_t port, std::int32_t bit) {
 }  // namespace
 
 const ClassIdReplacement OLD_COMPONENT_CLASS_IDS[3] = {
-    {"{4CF56904-4EBB-11D5-894E-0002E3044BA9}", "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}"},
-    {"{C7032FE8-616A-11D5-894E-0002E3044BA9}", "{E22D11BE-A511-4F22-A429-989B07C162D7}"},
+    {"{4CF56904-4EBB-11D5-894E-0002E3044BA9}", tessarin::kLedsClassId},
+    {"{C7032FE8-616A-11D5-894E-0002E3044BA9}", tessarin::kSwitchesClassId},
     {"{09A815CC-866F-11D5-894F-0002E3044BA9}", "{97BEA436-9E34-4598-8B99-CC83818E50D3}"},
 };
 
@@ -99,14 +100,6 @@ bool CKelvarDoc::OnNewDocument() {
     if (!m_device) return false;
     m_clock = m_device->GetMaxClock();
     return true;
-}
-
-KVComponent* CKelvarDoc::AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
-                                      std::int32_t instance) {
-    auto entry = std::make_unique<KVComponent>(std::move(type_name), instance);
-    if (component) entry->set_class_id(component->get_class_id());
-    entry->set_component(std::move(component));
-    return attach_component(std::move(entry));
 }
 
 KVComponent* CKelvarDoc::attach_component(std::unique_ptr<KVComponent> entry) {

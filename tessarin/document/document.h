@@ -141,10 +141,10 @@ public:
     bool OnNewDocument();
     // Reads a .tsf file. On failure the message has been given through the
     // requests and the document is as it was.
-    bool on_open_document(const std::string& path);
+    bool OnOpenDocument(const std::string& path);
     // Writes a .tsf file through a temporary file; on failure the message has
     // been given and the file on disk is as it was.
-    bool on_save_document(const std::string& path);
+    bool OnSaveDocument(const std::string& path);
     // Whether the file at path is no longer what this document last read from
     // it or wrote into it (another program, or another Tessarin, saved over
     // it). False for a file the document never read or wrote, and for a file
@@ -183,10 +183,6 @@ public:
     const std::string& get_configuration() const { return m_configuration; }
     void set_configuration(std::string text) { m_configuration = std::move(text); }
 
-    // Attaches a component object (taken over) with the type name and instance
-    // number of its display name; marks the document modified.
-    KVComponent* AddComponent(std::unique_ptr<tessarin::ITessarinComponent> component, std::string type_name,
-                              std::int32_t instance);
     // Appends a component entry (taken over) as it is; marks the document
     // modified.
     KVComponent* attach_component(std::unique_ptr<KVComponent> entry);

@@ -108,7 +108,7 @@ platform::Storage CKelvarDoc::store_to_tree() const {
     return root;
 }
 
-bool CKelvarDoc::on_save_document(const std::string& path) {
+bool CKelvarDoc::OnSaveDocument(const std::string& path) {
     try {
         platform::save_compound_file(path, store_to_tree());
     } catch (const std::exception& e) {
@@ -133,7 +133,7 @@ bool CKelvarDoc::file_changed_on_disk(const std::string& path) const {
     return now && !(*now == *m_disk_file);
 }
 
-bool CKelvarDoc::on_open_document(const std::string& path) {
+bool CKelvarDoc::OnOpenDocument(const std::string& path) {
     platform::Storage root;
     try {
         root = platform::load_compound_file(path);

@@ -12,20 +12,9 @@ enum SimCommandId {
     ID_VIEW_VARIABLES = 32775,
     ID_VIEW_ANALOGUE_INPUTS = 32941,
     ID_KEY_MAPPINGS = 32942,
-    // The recent files' range.
-    ID_RECENT_FILE_FIRST = 57616,
-    ID_RECENT_FILE_LAST = 57631,
 
-    // The commands only an idle document offers.
-    ID_FILE_NEW = 57600,
-    ID_FILE_OPEN = 57601,
-    ID_FILE_CLOSE = 57602,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
-    ID_FILE_PRINT_SETUP = 57606,
-    ID_FILE_PRINT = 57607,
-    ID_FILE_PRINT_PREVIEW = 57609,
-    ID_APP_ABOUT = 57664,
+    // The commands only an idle document offers (with the File and About
+    // commands of frame_commands.h).
     ID_TARGET_PIC = 32772,
     ID_MACRO_NEW = 32779,
     ID_CLOCK_SPEED = 32789,

@@ -9,6 +9,7 @@
 // only when the step left the engine running.
 #pragma once
 
+#include "tessarin/document/frame_commands.h"
 #include "tessarin/sim/sim_commands.h"
 #include "tessarin/sim/sim_engine.h"
 #include "tessarin/sim/sim_services.h"

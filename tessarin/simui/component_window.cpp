@@ -198,50 +198,21 @@ void CComponentWnd::closeEvent(QCloseEvent* event) {
 
 // ---- property frame ---------------------------------------------------------
 
-const ComponentPropertyFrame::Page* ComponentPropertyFrame::page_of(const tessarin::ClassId& clsid) {
-    static const std::string NO_PROPERTIES_TEXT = "There are no properties for this component";
-    static const std::vector<std::string> ONE_TO_EIGHT = {"1", "2", "3", "4", "5", "6", "7", "8"};
-    static const Page DORVEL = {"Seven Segment Display", NO_PROPERTIES_TEXT, {}};
-    static const Page LCD = {"LCD Display Properties",
-                             "There are no properties to adjust for this component. For further information on "
-                             "this component, select 'Help.'",
-                             {}};
-    static const Page SWITCHES = {"Switches",
-                                  "",
-                                  {{"SwitchCount", "Number of Switches:", ONE_TO_EIGHT, 1},
-                                   {"SwitchType", "Switch Type:", {"Push To Make", "Toggle"}, 0}}};
-    static const Page LEDS = {"LED Properties",
-                              "",
-                              {{"LEDCount", "Number of LEDs:", ONE_TO_EIGHT, 1},
-                               {"LEDColour", "LED Colour:", {"Red", "Green", "Yellow", "Blue"}, 0}}};
-    struct ClassPage {
-        const char* clsid;
-        const Page* page;
-    };
-    static const ClassPage PAGES[] = {
-        {"{554807D5-0190-11D5-894E-0002E3044BA9}", &DORVEL}, {"{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}", &DORVEL},
-        {"{C70330A4-616A-11D5-894E-0002E3044BA9}", &LCD},    {"{E22D11BE-A511-4F22-A429-989B07C162D7}", &SWITCHES},
-        {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", &LEDS},
-    };
-    for (const ClassPage& entry : PAGES)
-        if (tessarin::ClassId::parse(entry.clsid) == clsid) return entry.page;
-    return nullptr;
-}
-
-ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& control, const Page& page, QWidget* owner)
-    : QDialog(owner), m_control(control), m_page(page), m_apply(nullptr) {
+ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
+                                               QWidget* owner)
+    : QDialog(owner), m_control(control), m_page(std::move(page)), m_apply(nullptr) {
     setWindowTitle(QStringLiteral("Edit Component"));
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(QString::fromStdString(page.caption));
+    auto* caption = new QLabel(QString::fromStdString(m_page.caption));
     caption->setObjectName(QStringLiteral("pageCaption"));
     layout->addWidget(caption);
-    if (page.choices.empty()) {
-        auto* text = new QLabel(QString::fromStdString(page.text));
+    if (m_page.choices.empty()) {
+        auto* text = new QLabel(QString::fromStdString(m_page.text));
         text->setWordWrap(true);
         layout->addWidget(text);
     }
     auto* form = new QFormLayout;
-    for (const Choice& choice : page.choices) {
+    for (const tessarin::PropertyChoice& choice : m_page.choices) {
         auto* combo = new QComboBox;
         for (const std::string& item : choice.items) combo->addItem(QString::fromStdString(item));
         std::int32_t value = choice.first_value;
@@ -266,7 +237,7 @@ ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& contr
 
 bool ComponentPropertyFrame::Apply() {
     for (std::size_t i = 0; i < m_combos.size(); ++i) {
-        const Choice& choice = m_page.choices[i];
+        const tessarin::PropertyChoice& choice = m_page.choices[i];
         const std::int32_t value = m_combos[i]->currentIndex() + choice.first_value;
         if (tessarin::Failed(m_control.put_property(choice.property, value))) {
             Requests().Message("The component refused the value " + std::to_string(value) + " of its property " +
@@ -282,15 +253,15 @@ bool ComponentPropertyFrame::Apply() {
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
                              const std::function<int(QDialog&)>& run_dialog, QWidget* owner) {
     tessarin::ITessarinComponent* object = component.get_component();
-    const ComponentPropertyFrame::Page* page =
-        object != nullptr ? ComponentPropertyFrame::page_of(object->get_class_id()) : nullptr;
-    if (page == nullptr || object->Control() == nullptr) {
+    tessarin::PropertyPage page;
+    if (object == nullptr || object->Control() == nullptr ||
+        tessarin::Failed(object->Control()->get_property_page(&page))) {
         Requests().Message(tessarin_host::host_string(tessarin_host::IDS_NO_COMPONENT_PROPERTIES),
                            RequestIcon::Exclamation);
         return;
     }
     {
-        ComponentPropertyFrame frame(*object->Control(), *page, owner);
+        ComponentPropertyFrame frame(*object->Control(), std::move(page), owner);
         run_dialog(frame);
     }
     document.SetModifiedFlag();

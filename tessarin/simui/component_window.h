@@ -100,26 +100,14 @@ private:
     FramePacedUpdate m_paced_update{*this};
 };
 
-// The property frame ("Edit Component") holding a component's page: a list
-// of its named properties, each chosen from the values the page offers, or
-// the page's text when the component has nothing to adjust.
+// The property frame ("Edit Component") holding the page a component's
+// control describes: a list of its named properties, each chosen from the
+// values the page offers, or the page's text when the component has nothing
+// to adjust.
 class ComponentPropertyFrame : public QDialog {
 public:
-    struct Choice {
-        std::string property;  // the control's property name
-        std::string label;
-        std::vector<std::string> items;
-        int first_value = 0;  // the value of the first item
-    };
-    struct Page {
-        std::string caption;
-        std::string text;  // shown when there are no choices
-        std::vector<Choice> choices;
-    };
-    // The page of a component's class; none for a class without a page.
-    static const Page* page_of(const tessarin::ClassId& clsid);
-
-    ComponentPropertyFrame(tessarin::ITessarinControl& control, const Page& page, QWidget* owner = nullptr);
+    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
+                           QWidget* owner = nullptr);
     QComboBox* combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
     QPushButton* apply_button() const { return m_apply; }
     // Puts the chosen values into the control; false (with a message naming
@@ -128,7 +116,7 @@ public:
 
 private:
     tessarin::ITessarinControl& m_control;
-    const Page& m_page;
+    const tessarin::PropertyPage m_page;
     std::vector<QComboBox*> m_combos;
     QPushButton* m_apply;
 };

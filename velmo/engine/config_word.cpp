@@ -80,6 +80,11 @@ std::vector<std::string> builtin_device_list() {
     return lines;
 }
 
+bool device_listed(const std::vector<std::string>& lines, const std::string& device) {
+    const std::string wanted = lower(device);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return lower(l) == wanted; });
+}
+
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header) {
     std::vector<std::string> block;
     const std::string wanted = lower(header);

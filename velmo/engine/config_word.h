@@ -16,6 +16,9 @@ std::vector<std::string> builtin_device_list();
 std::string check_device_list(const std::vector<std::string>& lines);
 // The devices to offer: sorted, without "[info]", "[default]" first.
 std::vector<std::string> device_names(const std::vector<std::string>& lines);
+// Whether a header line of the list names the device (case aside); a device
+// it does not name gets the "[default]" block alone.
+bool device_listed(const std::vector<std::string>& lines, const std::string& device);
 // The key lines of a header's block.
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header);
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/include_names.h"
+#include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
@@ -167,6 +169,31 @@ TEST_F(CatalogueTest, EveryRowInTableOrder) {
         EXPECT_EQ(device_include_file(row.id), row.include_file);
         EXPECT_EQ(find_device(row.id), &device);
         EXPECT_EQ(find_device_by_name(row.name), &device);
+    }
+}
+
+// Every chip of the catalogue has each of its facts listed for it, none fallen
+// to a default: a RAM layout, its program memory (within what its code pages
+// reach) and, for a PIC, the names of its include file. A chip added to the
+// catalogue without one of them fails here.
+TEST(Catalogue, EveryChipHasEveryFact) {
+    for (const CDeviceInfo& device : g_device_table) {
+        SCOPED_TRACE(device.name);
+        EXPECT_TRUE(listed_ram_layout(device.id).has_value());
+        const bool twelve_bit = is_pic16c5x_device(&device) || is_pic12c5xx_device(&device);
+        const std::uint32_t page_words = device.family == FAMILY_PIC && !twelve_bit ? 0x800 : 0x200;
+        const std::uint32_t words = program_memory_words(&device);
+        EXPECT_GT(words, 0u);
+        // The catalogue gives the PIC16C661 one code page for its 4K words.
+        if (std::string(device.name) != "PIC16C661") {
+            EXPECT_LE(words, device.pages * page_words);
+        }
+        EXPECT_EQ(chip_include_names_listed(&device), device.family == FAMILY_PIC ? 1 : 0);
+    }
+    // Ids outside the catalogue are listed nowhere and get the PIC16C84 layout.
+    for (std::uint32_t id : {0u, 93u, 1000u}) {
+        EXPECT_FALSE(listed_ram_layout(id).has_value()) << id;
+        EXPECT_EQ(ram_layout_of(id), RamLayout::PIC16C84) << id;
     }
 }
 

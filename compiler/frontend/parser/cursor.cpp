@@ -47,7 +47,3 @@ CListNode* skip_source_lines(CListNode* node) {
     while (node && is_source_line(node)) node = node->next();
     return node;
 }
-
-void report_not_available(int line, const char* what) {
-    report_error(line, message_ring().format_str("%s is not available in this build", what));
-}

@@ -30,7 +30,3 @@ void copy_source_lines(CBlock* block, const CListNode* node);
 void flush_source_lines(CBlock* block);
 // The first node from node on (node included) that holds no echoed source line.
 CListNode* skip_source_lines(CListNode* node);
-
-// Reports, as an error at the line, that a construct of the language cannot
-// be compiled by this build yet: "<what> is not available in this build".
-void report_not_available(int line, const char* what);

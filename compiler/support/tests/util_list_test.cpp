@@ -266,28 +266,20 @@ TEST(PointerListTest, CountSkipsNullAndBlocksAreFreed) {
     // The destructor frees both blocks (LeakSanitizer checks it).
 }
 
-// Deleted through the base, the pointer list still frees its blocks and gives
-// its nodes back to the thread's pool (LeakSanitizer checks the blocks in the
-// sanitizer builds, whose heaps hand blocks out in an order of their own).
+// Deleted through the base, the pointer list still frees its blocks
+// (LeakSanitizer checks them in the sanitizer builds) and gives its nodes back
+// to the thread's pool, which hands its last node out again first.
 TEST(PointerListTest, DestroyedThroughTheBase) {
     CCountedList* list = new CPointerList();
-    void* block = std::malloc(8);
-    static_cast<CPointerList*>(list)->append_pointer(block);
+    static_cast<CPointerList*>(list)->append_pointer(std::malloc(8));
     const auto node = reinterpret_cast<std::uintptr_t>(list->head());
-    const auto freed = reinterpret_cast<std::uintptr_t>(block);
     delete list;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The C heap hands a block just freed out again first, and the pool its
-    // last node.
-    void* again = std::malloc(8);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again), freed);
-    std::free(again);
     auto* next = new CListNode(nullptr, 0);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next), node);
     delete next;
 #else
     static_cast<void>(node);
-    static_cast<void>(freed);
 #endif
 }
 

@@ -315,7 +315,7 @@ TEST_F(ComponentsToolbox, AFlowchartMadeInTheOtherLanguageShowsItsCallsInThisOne
         CKelvarDoc& document = *app->GetDocument();
         ASSERT_EQ(document.get_components().size(), 1u);
         document.GetMainMacro()->InsertAtEnd(icon_fixture::component_call("LEDs0", "Allumer_LED", {"3"}));
-        ASSERT_TRUE(document.on_save_document(path));
+        ASSERT_TRUE(document.OnSaveDocument(path));
     }
 
     auto app = start_with_new_flowchart("16F84");

@@ -90,7 +90,7 @@ TEST_F(StartupDialog, LongRecentPathIsShownShortenedYetOpenedWhole) {
         RecordingRequests requests;
         CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/");
         ASSERT_TRUE(document.OnNewDocument());
-        ASSERT_TRUE(document.on_save_document(path));
+        ASSERT_TRUE(document.OnSaveDocument(path));
     }
     ASSERT_TRUE(
         platform::registry_set_string(platform::RegistryRoot::CurrentUser, tessarin::RECENT_FILES_KEY, "File1", path));

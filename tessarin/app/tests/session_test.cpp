@@ -39,7 +39,7 @@ void write_flowchart(const std::string& path, const std::string& macro) {
     CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/");
     ASSERT_TRUE(document.OnNewDocument());
     document.AddMacro(macro, "");
-    ASSERT_TRUE(document.on_save_document(path));
+    ASSERT_TRUE(document.OnSaveDocument(path));
 }
 
 class Session : public app_test::AppFixture {};
@@ -222,7 +222,7 @@ TEST_F(Session, OpeningAnotherFileAsksToSaveTheChangedOneAndCancelKeepsIt) {
         EXPECT_EQ(app->get_main_frame()->child_frames().size(), 1u) << c.what;
         RecordingRequests requests;
         CKelvarDoc reread(std::string(ZEK_BIN_DIR) + "/");
-        ASSERT_TRUE(reread.on_open_document(first));
+        ASSERT_TRUE(reread.OnOpenDocument(first));
         EXPECT_EQ(reread.MacroExists("Edited"), c.first_has_edit) << c.what;
     }
 }
@@ -308,14 +308,14 @@ protected:
         factory.classes[DIAL] = [](fake::Component& component) { component.analogue = true; };
     }
     KVComponent* Attach(CKelvarDoc& document, const char* clsid, const char* name) {
-        return document.AddComponent(factory.Create(fake::id(clsid)), name, 1);
+        return fake::attach(document, factory.Create(fake::id(clsid)), name, 1);
     }
     // Rewrites a saved flowchart as the format before component window
     // places: version 9 and no placement records.
     void write_as_format_nine(const std::string& from, const std::string& to) {
         RecordingRequests requests;
         CKelvarDoc document(std::string(ZEK_BIN_DIR) + "/", &factory);
-        ASSERT_TRUE(document.on_open_document(from));
+        ASSERT_TRUE(document.OnOpenDocument(from));
         Archive head = Archive::for_writing();
         head.write_object_list(document.get_components());
         const std::size_t version_at = head.take_bytes().size();

@@ -72,7 +72,7 @@ protected:
         auto component = std::make_unique<TestComponent>();
         component->pins.assign(static_cast<std::size_t>(pins), fake::Pin{});
         TestComponent* raw = component.get();
-        document->AddComponent(std::move(component), type, instance);
+        fake::attach(*document, std::move(component), type, instance);
         return raw;
     }
     // A component made by its library in the program folder.
@@ -89,7 +89,7 @@ protected:
                 EXPECT_NE(component, nullptr) << file;
                 component->Control()->init_new();
                 tessarin::ITessarinComponent* raw = component.get();
-                document->AddComponent(std::move(component), type, 1);
+                fake::attach(*document, std::move(component), type, 1);
                 return raw;
             }
         }
@@ -403,7 +403,7 @@ TEST_F(ComponentDialogTest, AnaloguePinsGoToAdcChannels) {
     auto component = std::make_unique<TestComponent>();
     component->analogue = true;
     component->pins = {{-1, -1}};
-    small->AddComponent(std::move(component), "ANALOGUE", 1);
+    fake::attach(*small, std::move(component), "ANALOGUE", 1);
     CPinConnectionsDialog without_adc(*small, *small->find_component("ANALOGUE1"));
     EXPECT_EQ(without_adc.port_box->count(), 1);
     EXPECT_EQ(without_adc.port_box->itemText(0), "Unconnected");

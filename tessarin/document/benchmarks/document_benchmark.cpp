@@ -35,9 +35,9 @@ void save_and_load1000_icons(benchmark::State& state) {
     const std::string folder = platform::make_temporary_folder("tessarin-bench-");
     const std::string file = folder + "/large.tsf";
     for (auto _ : state) {
-        bool ok = doc->on_save_document(file);
+        bool ok = doc->OnSaveDocument(file);
         CKelvarDoc back(ZEK_BIN_DIR);
-        ok = back.on_open_document(file) && ok;
+        ok = back.OnOpenDocument(file) && ok;
         if (!ok) state.SkipWithError("the flowchart did not survive");
     }
     platform::remove_folder_tree(folder);

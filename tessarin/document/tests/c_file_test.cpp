@@ -61,7 +61,7 @@ protected:
         auto component = std::make_unique<fake::Component>(fake::id(kClass));
         component->pins = std::move(pins);
         fake::Component* raw = component.get();
-        doc->AddComponent(std::move(component), type, instance);
+        fake::attach(*doc, std::move(component), type, instance);
         return raw;
     }
 

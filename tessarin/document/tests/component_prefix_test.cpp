@@ -64,7 +64,7 @@ TEST(ComponentPrefixing, TheCFileCallsTheComponentsOwnFunctions) {
         auto component = std::make_unique<fake::Component>(fake::id("{06402979-589A-4DD3-8E06-6CCBAD7A72BC}"));
         component->pins = {{1, instance}};
         component->macros = {{"Show", false, {"n"}, "Wait(n);\nx=Wait(1);\n"}, {"Wait", false, {"t"}, "t = t;\n"}};
-        doc.AddComponent(std::move(component), "Panel", instance);
+        fake::attach(doc, std::move(component), "Panel", instance);
         auto call = std::make_unique<KVMacroCallCmd>();
         call->set_macro_name("Show");
         call->set_component_macro(true);

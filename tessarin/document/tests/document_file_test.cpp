@@ -119,7 +119,7 @@ protected:
                         std::vector<fake::Pin> pins) {
         auto component = factory.Create(fake::id(clsid));
         static_cast<fake::Component*>(component.get())->pins = std::move(pins);
-        return doc.AddComponent(std::move(component), type, instance);
+        return fake::attach(doc, std::move(component), type, instance);
     }
 
     RecordingRequests requests;
@@ -138,7 +138,7 @@ TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
     EXPECT_TRUE(stream == want) << hex_diff(stream, want);
 
     std::string file = path("new.tsf");
-    ASSERT_TRUE(doc->on_save_document(file));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(compound_file_tools::gsf_list(file), std::vector<std::string>{"MAIN"});
     auto dumped = compound_file_tools::gsf_dump(file, "MAIN");
@@ -146,7 +146,7 @@ TEST_F(DocumentFileTest, NewDocumentIsTheExampleStreamAndOtherToolsReadIt) {
     EXPECT_TRUE(Bytes(dumped->begin(), dumped->end()) == want);
 
     CKelvarDoc back(kDevices);
-    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
     EXPECT_FALSE(back.IsModified());
     EXPECT_TRUE(back.SerializeDocument(nullptr) == want);
 }
@@ -161,11 +161,11 @@ TEST_F(DocumentFileTest, EveryIconRoundTripsThroughTheFileAndTheMacroFile) {
     macro->SetName("Every");
     macro->set_description("every icon kind");
     std::string file = path("every.tsf");
-    ASSERT_TRUE(doc->on_save_document(file));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
     const Bytes stream = doc->SerializeDocument(nullptr);
 
     CKelvarDoc back(kDevices);
-    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
     EXPECT_TRUE(back.SerializeDocument(nullptr) == stream);
     const KVFlowline* read = back.FindMacro("Main");
     ASSERT_NE(read, nullptr);
@@ -195,7 +195,7 @@ TEST_F(DocumentFileTest, ComponentsLiveInNumberedSubStoragesWithTheirClassIds) {
     doc->get_key_map().SetKeyInstance(3, "Switch2");
     doc->get_key_map().SetKeyElement(3, 1);
     std::string file = path("parts.tsf");
-    ASSERT_TRUE(doc->on_save_document(file));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
 
     std::vector<std::string> listed = compound_file_tools::gsf_list(file);
     for (const char* name : {"MAIN", "KVCOMPSTG1", "KVCOMPSTG1/Contents", "KVCOMPSTG2", "KVCOMPSTG2/Contents"})
@@ -207,7 +207,7 @@ TEST_F(DocumentFileTest, ComponentsLiveInNumberedSubStoragesWithTheirClassIds) {
     EXPECT_EQ(*contents, std::string("\x02\x00\x02\x01\x07", 5));
 
     CKelvarDoc back(kDevices, &factory);
-    ASSERT_TRUE(back.on_open_document(file)) << ::testing::PrintToString(requests.messages);
+    ASSERT_TRUE(back.OnOpenDocument(file)) << ::testing::PrintToString(requests.messages);
     ASSERT_EQ(back.get_components().size(), 2u);
     const KVComponent& led = *back.get_components()[0];
     EXPECT_EQ(led.get_display_name(), "LED1");
@@ -326,7 +326,7 @@ TEST_F(DocumentFileTest, ComponentCallsOfEitherLanguageAreKnownByTheUsersNames) 
     }
     main.InsertAtEnd(std::move(loop));
     const std::string file = path("either.tsf");
-    ASSERT_TRUE(doc->on_save_document(file));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
     const auto read = [](const std::string& name) {
         std::string bytes;
         EXPECT_EQ(platform::read_regular_file(name, bytes, 1 << 20), platform::ReadResult::Ok) << name;
@@ -335,7 +335,7 @@ TEST_F(DocumentFileTest, ComponentCallsOfEitherLanguageAreKnownByTheUsersNames) 
     const std::string written = read(file);
 
     CKelvarDoc back(kDevices, &factory);
-    ASSERT_TRUE(back.on_open_document(file));
+    ASSERT_TRUE(back.OnOpenDocument(file));
     EXPECT_FALSE(back.IsModified());
     std::vector<const KVMacroCallCmd*> calls;
     for_each_icon(*back.GetMainMacro(), [&](const KVCommand& icon) {
@@ -359,7 +359,7 @@ TEST_F(DocumentFileTest, ComponentCallsOfEitherLanguageAreKnownByTheUsersNames) 
     EXPECT_EQ(icon, calls[0]);
     // Saved again, the file stores what it stored.
     const std::string again = path("again.tsf");
-    ASSERT_TRUE(back.on_save_document(again));
+    ASSERT_TRUE(back.OnSaveDocument(again));
     EXPECT_EQ(read(again), written);
 }
 
@@ -446,16 +446,16 @@ TEST_F(DocumentFileTest, OldClassIdLoadsAsItsReplacementAndMarksTheDocument) {
     platform::save_compound_file(file, root);
 
     CKelvarDoc back(kDevices, &factory);
-    ASSERT_TRUE(back.on_open_document(file));
+    ASSERT_TRUE(back.OnOpenDocument(file));
     EXPECT_TRUE(back.IsModified());
     ASSERT_TRUE(back.get_components()[0]->is_available());
     EXPECT_EQ(back.get_components()[0]->get_component()->get_class_id().text(), kSwitchBank);
-    ASSERT_TRUE(back.on_save_document(file));
+    ASSERT_TRUE(back.OnSaveDocument(file));
     EXPECT_EQ(compound_file_tools::raw_class_id(file, "KVCOMPSTG1")->text(), kSwitchBank);
 
     // Not mapped, not modified.
     CKelvarDoc plain(kDevices, &factory);
-    ASSERT_TRUE(plain.on_open_document(file));
+    ASSERT_TRUE(plain.OnOpenDocument(file));
     EXPECT_FALSE(plain.IsModified());
 }
 
@@ -516,7 +516,7 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
         doc->get_variables().AddVariable("keep");
         Bytes doc_before = doc->SerializeDocument(nullptr);
         requests.messages.clear();
-        EXPECT_FALSE(doc->on_open_document(file));
+        EXPECT_FALSE(doc->OnOpenDocument(file));
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_NE(requests.messages[0].find(c.message), std::string::npos) << requests.messages[0];
         EXPECT_TRUE(doc->SerializeDocument(nullptr) == doc_before);
@@ -540,7 +540,7 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
         ASSERT_TRUE(platform::write_whole_file(file, f.bytes));
         auto doc = new_document();
         requests.messages.clear();
-        EXPECT_FALSE(doc->on_open_document(file)) << f.what;
+        EXPECT_FALSE(doc->OnOpenDocument(file)) << f.what;
         ASSERT_EQ(requests.messages.size(), 1u);
         EXPECT_NE(requests.messages[0].find(file), std::string::npos) << requests.messages[0];
     }
@@ -549,8 +549,8 @@ TEST_F(DocumentFileTest, BadFilesAreRefusedAndLeaveDocumentAndFileAsTheyWere) {
     std::string file = path("nomain.tsf");
     platform::save_compound_file(file, no_main);
     auto doc = new_document();
-    EXPECT_FALSE(doc->on_open_document(file));
-    EXPECT_FALSE(doc->on_open_document(path("missing.tsf")));
+    EXPECT_FALSE(doc->OnOpenDocument(file));
+    EXPECT_FALSE(doc->OnOpenDocument(path("missing.tsf")));
 }
 
 // Every cut of a full stream is refused with one message; every byte set to
@@ -605,14 +605,14 @@ TEST_F(DocumentFileTest, EveryCutAndDamagedByteOfAStreamIsHandled) {
 TEST_F(DocumentFileTest, FailedSaveKeepsTheOldFile) {
     auto doc = new_document(&factory);
     std::string file = path("keep.tsf");
-    ASSERT_TRUE(doc->on_save_document(file));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
     std::string before;
     ASSERT_TRUE(platform::read_whole_file(file, before));
 
     KVComponent* entry = attach(*doc, kLedBank, "LED", 1, {{1, 0}});
     static_cast<fake::Component*>(entry->get_component())->fail_save = true;
     requests.messages.clear();
-    EXPECT_FALSE(doc->on_save_document(file));
+    EXPECT_FALSE(doc->OnSaveDocument(file));
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_NE(requests.messages[0].find("LED1"), std::string::npos) << requests.messages[0];
     EXPECT_TRUE(doc->IsModified());
@@ -623,7 +623,7 @@ TEST_F(DocumentFileTest, FailedSaveKeepsTheOldFile) {
 
     // A folder that does not exist.
     static_cast<fake::Component*>(entry->get_component())->fail_save = false;
-    EXPECT_FALSE(doc->on_save_document(path("no/such/folder.tsf")));
+    EXPECT_FALSE(doc->OnSaveDocument(path("no/such/folder.tsf")));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
         component->pins = std::move(pins);
         component->analogue = analogue;
         fake::Component* raw = component.get();
-        doc.AddComponent(std::move(component), type, instance);
+        fake::attach(doc, std::move(component), type, instance);
         return raw;
     }
 

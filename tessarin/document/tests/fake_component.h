@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,17 @@ struct Macro {
 };
 
 inline tessarin::ClassId id(const char* text) { return tessarin::ClassId::parse(text).value(); }
+
+// Attaches a component object to the document as the program's host does once
+// its checks have passed: an entry with the type name and instance number of
+// its display name and the object's class id, taken over by the document.
+inline KVComponent* attach(CKelvarDoc& document, std::unique_ptr<tessarin::ITessarinComponent> component,
+                           std::string type_name, std::int32_t instance) {
+    auto entry = std::make_unique<KVComponent>(std::move(type_name), instance);
+    if (component) entry->set_class_id(component->get_class_id());
+    entry->set_component(std::move(component));
+    return document.attach_component(std::move(entry));
+}
 
 class Component : public tessarin::ITessarinComponent, public tessarin::ITessarinControl {
 public:

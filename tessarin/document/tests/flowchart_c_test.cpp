@@ -47,7 +47,7 @@ protected:
         auto component = std::make_unique<fake::Component>(fake::id(clsid));
         component->pins = {{1, 0}, {1, 1}};
         fake::Component* raw = component.get();
-        doc->AddComponent(std::move(component), type, instance);
+        fake::attach(*doc, std::move(component), type, instance);
         return raw;
     }
 
@@ -249,7 +249,7 @@ TEST_F(FlowchartCTest, ChecksThatStopTheGeneration) {
              // Stored with a component that this machine (no factory) cannot make again.
              auto gone = std::make_unique<fake::Component>(fake::id(kSwitchClass));
              gone->pins = {{1, 0}};
-             d.AddComponent(std::move(gone), "Gone", 3);
+             fake::attach(d, std::move(gone), "Gone", 3);
              platform::Storage root = d.store_to_tree();
              ASSERT_TRUE(d.load_from_tree(root, "gone.tsf"));
              ASSERT_FALSE(d.get_components().at(0)->is_available());

@@ -522,14 +522,14 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
     {
         // The same flowchart with a line the compiler would refuse.
         CKelvarDoc document(ZEK_BIN_DIR);
-        ASSERT_TRUE(document.on_open_document(chart));
+        ASSERT_TRUE(document.OnOpenDocument(chart));
         document.get_variables().AddVariable("x");
         auto line = std::make_unique<Calculation>();
         ASSERT_EQ(line->Parse("x = x * 2 - 1", document.get_variables()), EXPR_OK);
         auto icon = std::make_unique<KVCalculationCmd>();
         icon->get_lines().push_back(std::move(line));
         document.GetMainMacro()->InsertAtEnd(std::move(icon));
-        ASSERT_TRUE(document.on_save_document(folder + "/refused.tsf"));
+        ASSERT_TRUE(document.OnSaveDocument(folder + "/refused.tsf"));
     }
     const std::string program = ZEK_BIN_DIR "/tessarin_compile";
     platform::ProcessOptions options;

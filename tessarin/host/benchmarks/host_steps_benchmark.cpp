@@ -4,6 +4,7 @@
 // levels read into the ports, the chip's levels written back) around one
 // calculation of an endless loop. The goal is at least 100,000 steps a second
 // (items_per_second).
+#include "components/interface/component_class_ids.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/loop_cmd.h"
@@ -19,9 +20,8 @@
 namespace {
 
 const char* const FIVE[] = {
-    "{554807D5-0190-11D5-894E-0002E3044BA9}", "{E8E73B1D-29FE-4D69-BF0E-F72DB2EDC0C9}",
-    "{C70330A4-616A-11D5-894E-0002E3044BA9}", "{E22D11BE-A511-4F22-A429-989B07C162D7}",
-    "{06402979-589A-4DD3-8E06-6CCBAD7A72BC}",
+    tessarin::kDorvel4ClassId, tessarin::kDorvel1ClassId, tessarin::kLcdClassId,
+    tessarin::kSwitchesClassId, tessarin::kLedsClassId,
 };
 
 // Main: a loop that runs for ever around "x = x + 1".

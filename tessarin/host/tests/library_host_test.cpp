@@ -102,7 +102,7 @@ TEST_F(LibraryHostFixture, FilesNamingForeignClassesOrLibrariesLoadNothing) {
     ASSERT_NE(Attach("Dorvel1"), nullptr);
     ChangedClassesRoot changed;
     const std::string file = changed.Folder() + "/two.tsf";
-    ASSERT_TRUE(document.on_save_document(file));
+    ASSERT_TRUE(document.OnSaveDocument(file));
     const std::string copied_library = changed.Folder() + "/Dorvel1.so";
     {
         std::string bytes;
@@ -141,7 +141,7 @@ TEST_F(LibraryHostFixture, FilesNamingForeignClassesOrLibrariesLoadNothing) {
         tessarin_host::LibraryComponentFactory fresh(ZEK_BIN_DIR);
         {
             CKelvarDoc loaded(ZEK_BIN_DIR, &fresh);
-            ASSERT_TRUE(loaded.on_open_document(file));
+            ASSERT_TRUE(loaded.OnOpenDocument(file));
             EXPECT_EQ(answers.messages,
                       std::vector<std::string>{
                           "Tessarin could not load one of the components in the file because it is not registered on "
@@ -194,7 +194,7 @@ TEST_F(LibraryHostFixture, AllFiveAreSavedIntoSubStoragesAndReadBack) {
     ASSERT_EQ(document.get_components()[4]->get_component()->Control()->put_property("LEDCount", 4), tessarin::S_OK);
     ChangedClassesRoot scratch;
     const std::string file = scratch.Folder() + "/five.tsf";
-    ASSERT_TRUE(document.on_save_document(file));
+    ASSERT_TRUE(document.OnSaveDocument(file));
 
     const std::vector<std::string> listed = compound_file_tools::gsf_list(file);
     for (std::size_t n = 1; n <= 5; ++n) {
@@ -207,7 +207,7 @@ TEST_F(LibraryHostFixture, AllFiveAreSavedIntoSubStoragesAndReadBack) {
 
     tessarin_host::LibraryComponentFactory fresh(ZEK_BIN_DIR);
     CKelvarDoc loaded(ZEK_BIN_DIR, &fresh);
-    ASSERT_TRUE(loaded.on_open_document(file));
+    ASSERT_TRUE(loaded.OnOpenDocument(file));
     EXPECT_TRUE(requests.messages.empty());
     ASSERT_EQ(loaded.get_components().size(), 5u);
     for (std::size_t n = 0; n < 5; ++n) {

@@ -234,7 +234,7 @@ public:
         auto component = std::make_unique<PinComponent>();
         component->pins = std::move(pins);
         PinComponent* raw = component.get();
-        doc->AddComponent(std::move(component), type, instance);
+        fake::attach(*doc, std::move(component), type, instance);
         return raw;
     }
     std::uint8_t value(const std::string& name) const { return doc->get_variables().GetVariableValue(name); }

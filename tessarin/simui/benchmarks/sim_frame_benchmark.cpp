@@ -10,6 +10,7 @@
 // flowchart's view, the LEDs and switches windows (all eight LEDs on port B,
 // so that the LEDs window changes at every step) open: steps_per_second, with
 // the same aim of 900 or more.
+#include "components/interface/component_class_ids.h"
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/document.h"
@@ -185,7 +186,7 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
     KVFlowline& main = *document.GetMainMacro();
     main.InsertAtEnd(std::move(loop));
     // The LEDs and the switches.
-    for (const char* id : {"{06402979-589A-4DD3-8E06-6CCBAD7A72BC}", "{E22D11BE-A511-4F22-A429-989B07C162D7}"}) {
+    for (const char* id : {tessarin::kLedsClassId, tessarin::kSwitchesClassId}) {
         if (host.add_component_of_class(tessarin::ClassId::parse(id).value()) == nullptr) {
             state.SkipWithError(("cannot attach " + std::string(id) + ": " + factory.problem()).c_str());
             return;

@@ -187,7 +187,7 @@ TEST_F(ComponentWindows, LedPropertyPageCountAndColourRedrawTheWindow) {
     // A component whose class has no page: IDS_NO_COMPONENT_PROPERTIES, nothing changes.
     auto fake = std::make_unique<PinComponent>();
     fake->pins = {fake::Pin{}};
-    c.document.AddComponent(std::move(fake), "Fake", 1);
+    fake::attach(c.document, std::move(fake), "Fake", 1);
     KVComponent* entry = c.document.get_components().back().get();
     CComponentWnd* fake_window = c.frame->AddComponentWindow(*entry);
     c.document.SetModifiedFlag(false);

@@ -68,6 +68,26 @@ TEST(ConfigWordModel, OscillatorAndWatchdogDriveTheirBits) {
     EXPECT_TRUE(m.watchdog.checked);
 }
 
+// Every chip the built-in list offers is named by a header of its own and
+// gets a role or a fixed value for each of the 14 bits of its configuration
+// word; a name the list does not hold is told apart from them.
+TEST(DeviceList, EveryOfferedChipHasItsConfigurationBits) {
+    const auto lines = velmo::builtin_device_list();
+    const auto names = velmo::device_names(lines);
+    ASSERT_GT(names.size(), 1u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(velmo::device_listed(lines, name));
+        velmo::ConfigWordModel m;
+        m.apply_device(lines, name);
+        for (int k = 0; k < 14; ++k)
+            EXPECT_EQ(m.slot_lines[static_cast<std::size_t>(k)].rfind("cfg" + std::to_string(k) + "=", 0), 0u) << k;
+    }
+    EXPECT_TRUE(velmo::device_listed(lines, "[16f84]"));
+    EXPECT_FALSE(velmo::device_listed(lines, "[16F999]"));
+    EXPECT_FALSE(velmo::device_listed(lines, "16F84"));
+}
+
 TEST(DeviceList, ListsThatCannotServeAreRefused) {
     auto good = velmo::builtin_device_list();
     EXPECT_EQ(velmo::check_device_list(good), "");

@@ -193,11 +193,11 @@ TEST_F(FlowchartInEitherLanguage, FromTheOtherLanguageSimulatesAndCompiles) {
             KVFlowline& main = *document.GetMainMacro();
             main.InsertAtEnd(std::move(twice));
             main.InsertAtEnd(c_code("TSV_pa = PORTA;\nTSV_pb = PORTB;\nasm: end_of_test\nasm goto end_of_test"));
-            ASSERT_TRUE(document.on_save_document(chart));
+            ASSERT_TRUE(document.OnSaveDocument(chart));
         }
 
         CKelvarDoc opened(ZEK_BIN_DIR, &factory);
-        ASSERT_TRUE(opened.on_open_document(chart)) << (requests.messages.empty() ? "" : requests.messages.back());
+        ASSERT_TRUE(opened.OnOpenDocument(chart)) << (requests.messages.empty() ? "" : requests.messages.back());
         ASSERT_EQ(opened.get_components().size(), 1u);
         tessarin::ITessarinComponent& c = *opened.get_components()[0]->get_component();
         const auto nth = [](const KVFlowline& line, int n) { return std::next(line.icons().begin(), n)->get(); };
