@@ -134,8 +134,7 @@ std::optional<RamLayout> listed_ram_layout(std::uint32_t id) {
     case 43:  // PIC16C710
     case 72:  // PIC16C61
         return RamLayout::PIC16C84;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -76,10 +76,11 @@ std::string BankComponent::selection_head(const std::string& W, const char* arra
 
 HRESULT BankComponent::bank_page(PropertyPage* page, const char* caption, const char* count_label,
                                  const char* kind_label, std::vector<std::string> kinds) const {
-    return answer(page, PropertyPage{caption,
-                                     "",
-                                     {{m_properties.count_name, count_label, {"1", "2", "3", "4", "5", "6", "7", "8"}, 1},
-                                      {m_properties.kind_name, kind_label, std::move(kinds), 0}}});
+    return answer(page,
+                  PropertyPage{caption,
+                               "",
+                               {{m_properties.count_name, count_label, {"1", "2", "3", "4", "5", "6", "7", "8"}, 1},
+                                {m_properties.kind_name, kind_label, std::move(kinds), 0}}});
 }
 
 }  // namespace tessarin

@@ -106,8 +106,7 @@ private:
 // to adjust.
 class ComponentPropertyFrame : public QDialog {
 public:
-    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
-                           QWidget* owner = nullptr);
+    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page, QWidget* owner = nullptr);
     QComboBox* combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
     QPushButton* apply_button() const { return m_apply; }
     // Puts the chosen values into the control; false (with a message naming

@@ -273,10 +273,11 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     // The idle-only and Run commands are disabled, in the menu and on the
     // toolbar too; the others stay as they were.
     frame().update_command_ui();
-    for (int id : std::initializer_list<int>{
-             tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM, tessarin::ID_COMPILER_OPTIONS, tessarin::ID_SIM_RUN,
-             tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER, tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE,
-             tessarin::ID_FILE_CLOSE, tessarin::ID_FILE_OPEN, tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
+    for (int id : std::initializer_list<int>{tessarin::ID_COMPILE_TO_PIC, tessarin::ID_COMPILE_TO_ASM,
+                                             tessarin::ID_COMPILER_OPTIONS, tessarin::ID_SIM_RUN,
+                                             tessarin::ID_SIM_STEP_INTO, tessarin::ID_SIM_STEP_OVER,
+                                             tessarin::ID_CLOCK_SPEED, tessarin::ID_FILE_SAVE, tessarin::ID_FILE_CLOSE,
+                                             tessarin::ID_FILE_OPEN, tessarin::ID_TARGET_PIC, tessarin::ID_APP_ABOUT}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Enabled(id));
         for (QAction* entry : {frame().menu_action(id), frame().toolbar_action(id)}) {

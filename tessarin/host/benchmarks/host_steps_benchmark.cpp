@@ -20,7 +20,7 @@
 namespace {
 
 const char* const FIVE[] = {
-    tessarin::kDorvel4ClassId, tessarin::kDorvel1ClassId, tessarin::kLcdClassId,
+    tessarin::kDorvel4ClassId,  tessarin::kDorvel1ClassId, tessarin::kLcdClassId,
     tessarin::kSwitchesClassId, tessarin::kLedsClassId,
 };
 
