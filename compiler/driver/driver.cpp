@@ -286,13 +286,20 @@ std::string without_extension(const std::string& path) {
     return s.c_str();
 }
 
-// The error file is named after the output, except when the output is a
-// device or a pipe (-o/dev/null): no file is made in the device's folder,
-// and the error file goes beside the first source, where the user reads it.
-std::string error_file_of(const CCommandLine& cl) {
-    const bool device = platform::file_exists(cl.m_output) && !platform::regular_file_exists(cl.m_output);
-    return without_extension(device ? cl.m_inputs[0] : cl.m_output) + ".err";
+// True when the output is a device or a pipe (-o/dev/null), or a link to one.
+bool output_is_device(const CCommandLine& cl) {
+    return platform::file_exists(cl.m_output) && !platform::regular_file_exists(cl.m_output);
 }
+
+// What the files made beside the output (the error file, an SX chip's
+// listing and HEX file) are named after: the output, except when it is a
+// device or a pipe: no file is made in the device's folder, and they go
+// beside the first source, where the user reads them.
+std::string side_files_named_after(const CCommandLine& cl) {
+    return output_is_device(cl) ? cl.m_inputs[0] : cl.m_output;
+}
+
+std::string error_file_of(const CCommandLine& cl) { return without_extension(side_files_named_after(cl)) + ".err"; }
 
 bool ends_with_lib(const std::string& name) {
     if (name.size() < 4) return false;
@@ -316,8 +323,8 @@ bool is_an_input(const CCommandLine& cl, const std::string& file) {
 // also an input stays.
 void remove_stale_output(const CCommandLine& cl) {
     std::vector<std::string> outputs{cl.m_output};
-    if (!cl.m_library_mode && current_chip().family == FAMILY_SX)
-        for (const std::string& file : sx_output_files(cl.m_output.c_str())) outputs.push_back(file);
+    if (!cl.m_library_mode && current_chip().family == FAMILY_SX && !cl.m_inputs.empty())
+        for (const std::string& file : sx_output_files(side_files_named_after(cl).c_str())) outputs.push_back(file);
     for (const std::string& file : outputs)
         if (!is_an_input(cl, file)) platform::remove_file(file);
 }
@@ -732,10 +739,22 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
                      message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
         failed = 1;
     }
+    // Named before the output is written: a pipe's reader may be gone after.
+    const std::string side_files = side_files_named_after(cl);
+    const bool assembles_sx = !cl.m_library_mode && cl.m_assemble_sx && current_chip().family == FAMILY_SX;
+    if (!report_state().had_errors && !failed && assembles_sx)
+        for (const std::string& file : sx_output_files(side_files.c_str()))
+            if (is_an_input(cl, file)) {
+                report_error(-1,
+                             message_ring().format_str("The output file '%s' is one of the input files", file.c_str()));
+                failed = 1;
+                break;
+            }
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
-        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options) || report_state().had_errors)
+        std::string assembly;
+        if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options, &assembly) || report_state().had_errors)
             failed = 1;
-        else if (cl.m_assemble_sx && current_chip().family == FAMILY_SX && !assemble_sx_output(cl.m_output.c_str()))
+        else if (assembles_sx && !assemble_sx_text(assembly, side_files.c_str()))
             failed = 1;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {

@@ -49,9 +49,11 @@ std::array<std::string, 2> sx_output_files(const char* asm_path) {
     return {std::string(base.c_str()) + ".lst", std::string(base.c_str()) + ".hex"};
 }
 
-int assemble_sx_output(const char* asm_path) {
-    const auto [listing, hex] = sx_output_files(asm_path);
-    std::unique_ptr<CAsmSourceLines> lines = read_asm_source(asm_path);
+namespace {
+
+// Assembles the lines into the listing and HEX file of the names.
+int assemble_sx_lines(const std::unique_ptr<CAsmSourceLines>& lines, const std::string& listing,
+                      const std::string& hex) {
     if (!lines) {
         platform::remove_file(hex);
         report_error(-1, "Internal file->asm error");
@@ -65,4 +67,16 @@ int assemble_sx_output(const char* asm_path) {
         return 0;
     }
     return 1;
+}
+
+}  // namespace
+
+int assemble_sx_output(const char* asm_path) {
+    const auto [listing, hex] = sx_output_files(asm_path);
+    return assemble_sx_lines(read_asm_source(asm_path), listing, hex);
+}
+
+int assemble_sx_text(const std::string& text, const char* named_after) {
+    const auto [listing, hex] = sx_output_files(named_after);
+    return assemble_sx_lines(split_asm_source(text.data(), text.size()), listing, hex);
 }

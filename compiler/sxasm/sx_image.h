@@ -27,6 +27,9 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
 // "Internal file->asm error" or "Assembler error" in the error file (and the
 // compile marked failed).
 int assemble_sx_output(const char* asm_path);
+// The same step for an assembly text in memory (one written into a device or
+// a pipe cannot be read back): the .lst and .hex are named after named_after.
+int assemble_sx_text(const std::string& text, const char* named_after);
 
 // The files assemble_sx_output writes beside the assembly file: the listing
 // (.lst) and the HEX file (.hex).

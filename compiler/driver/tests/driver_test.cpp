@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -399,6 +402,107 @@ TEST_F(CompileCommandLine, ADeviceAsTheOutputPutsTheErrorFileBesideTheSource) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos);
     EXPECT_FALSE(platform::file_exists("/dev/null.err"));
+}
+
+namespace {
+
+// The names in the folder, links and pipes included.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the compile of the command line as nobody in a child process: its
+// exit code, or 2 when this process cannot take another user's ids.
+int compile_as_nobody(const char* command_line) {
+    const pid_t child = ::fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        ::_exit(compile_command_line(command_line));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+}  // namespace
+
+// An SX chip's compile into a device or a pipe, or a link to one, still
+// assembles what it wrote there: the listing and the HEX file go beside the
+// source, with the error file, for root and for another user, and nothing is
+// made beside the device.
+TEST_F(CompileCommandLine, AnSXCompileIntoADeviceOrAPipeWritesItsListingAndHexBesideTheSource) {
+    zek_test::write_file("good.c", GOOD);
+    zek_test::write_file("bad.c", "void main(void)\n{\n    y = 1;\n}\n");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::symlink("/dev/null", "tonull"), 0);
+    ASSERT_EQ(::symlink("pipe", "topipe"), 0);
+    const auto nothing_beside_the_device = [] {
+        for (const char* file : {"/dev/null.lst", "/dev/null.hex", "/dev/null.err", "/dev/null.scn"})
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file;
+    };
+    for (const char* output : {"/dev/null", "pipe", "tonull", "topipe"}) {
+        EXPECT_EQ(compile_command_line((std::string("-PSX28AC -o") + output + " good.c").c_str()), 0)
+            << output << ": " << zek_test::read_file("good.err");
+        const std::string hex = zek_test::read_file("good.hex");
+        EXPECT_GE(hex.size(), 13u) << output;
+        EXPECT_EQ(hex.substr(hex.size() - std::min<std::size_t>(hex.size(), 13)), ":00000001FF\r\n") << output;
+        EXPECT_NE(zek_test::read_file("good.lst").find("main"), std::string::npos) << output;
+        std::string got(1 << 16, '\0');
+        const ssize_t n = ::read(reader, got.data(), got.size());
+        if (std::string(output).find("pipe") != std::string::npos) {
+            EXPECT_GT(n, 0) << output << ": the assembly goes into the pipe";
+        }
+
+        // A failed compile leaves its reason beside its source, and no listing or HEX file.
+        EXPECT_EQ(compile_command_line((std::string("-PSX28AC -o") + output + " bad.c").c_str()), 1) << output;
+        EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos) << output;
+        EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"bad.c", "bad.err", "good.c", "good.err", "good.hex",
+                                                             "good.lst", "pipe", "tonull", "topipe"}))
+            << output;
+        for (const char* file : {"bad.err", "good.err", "good.hex", "good.lst"}) platform::remove_file(file);
+    }
+    ::close(reader);
+    nothing_beside_the_device();
+    for (const char* link : {"tonull", "topipe"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(link, &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+
+    // A listing or HEX file that would be named like an input refuses the compile.
+    zek_test::write_file("prog.lst", GOOD);
+    EXPECT_EQ(compile_command_line("-PSX28AC -o/dev/null prog.lst"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.lst"), GOOD);
+    EXPECT_NE(zek_test::read_file("prog.err").find("The output file 'prog.lst' is one of the input files"),
+              std::string::npos);
+    EXPECT_FALSE(platform::file_exists("prog.hex"));
+    platform::remove_file("prog.err");
+
+    if (::geteuid() != 0) return;
+    // As another user, in a folder that user may write.
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    const int good = compile_as_nobody("-PSX28AC -o/dev/null good.c");
+    if (good == 2) GTEST_SKIP() << "cannot take another user's ids here";
+    EXPECT_EQ(good, 0) << zek_test::read_file("good.err");
+    EXPECT_EQ(compile_as_nobody("-PSX28AC -o/dev/null bad.c"), 1);
+    EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos);
+    EXPECT_EQ(zek_test::read_file("good.hex").substr(zek_test::read_file("good.hex").size() - 13), ":00000001FF\r\n");
+    for (const char* file : {"good.lst", "good.hex", "good.err", "bad.err"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file, &st), 0) << file;
+        EXPECT_EQ(st.st_uid, 65534u) << file;
+    }
+    nothing_beside_the_device();
 }
 
 // An include file is an input: an output named like one is refused and the

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/frame_window.h"
@@ -189,7 +191,17 @@ bool CFileWindow::save_as() {
 
 bool CFileWindow::save_file(const std::string& path) {
     // Written through a temporary: a failed write leaves the old file whole.
-    if (!platform::write_whole_file(path, source_text())) {
+    // A file the user could not write in place (one its owner made read-only)
+    // is refused before anything is written.
+    platform::File file;
+    if (!file.open(path, platform::File::Mode::Create)) {
+        m_file_time = QDateTime();
+        stop_message(format_path("Can not open file '%s'", path));
+        return false;
+    }
+    const std::string text = source_text();
+    const bool written = file.write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
+    if (!file.close() || !written) {
         m_file_time = QDateTime();
         stop_message(format_path("Can not write into file %s", path));
         return false;

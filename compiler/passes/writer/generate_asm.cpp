@@ -65,7 +65,8 @@ void close_function_code(CCompiler& compiler) {
 
 }  // namespace
 
-int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options_given) {
+int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options_given,
+                      std::string* written) {
     CCompileOptions defaults;
     init_compile_options(&defaults);
     const CCompileOptions& options = options_given ? *options_given : defaults;
@@ -215,7 +216,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
 
     // A compile with an error leaves no assembly file.
     if (report_state().had_errors) return fail(output_path);
-    if (!write_asm_file(output_path, file)) {
+    if (!write_asm_file(output_path, file, written)) {
         // With the system's reason (a full disk, a folder that may not be written).
         const std::string reason = platform::last_file_problem();
         platform::message_box(reason.empty() ? std::string("Can not create asm file")

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CAsmLineList;
 class CArrayVariable;
@@ -30,8 +31,11 @@ class CListNode;
 struct CCompileOptions;
 
 // The whole back end. 1 when the file was written, 0 otherwise (reported;
-// nothing is left at the output path).
-int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options);
+// nothing is left at the output path). With written, the text put into the
+// file is kept there too, for a next step that cannot read the output back
+// (a device or a pipe).
+int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options,
+                      std::string* written = nullptr);
 
 // Layout writers. Each appends to the list.
 
@@ -98,5 +102,5 @@ void check_variable_names(const CAsmLineList& file, const CCompiler& compiler);
 // variable, or a symbol the compiler generates).
 void check_source_label_names(const CAsmLineList& file, const CCompiler& compiler);
 // The lines, in order, into the file at the path, through a temporary file.
-// False when it cannot be written.
-bool write_asm_file(const char* path, const CAsmLineList& file);
+// False when it cannot be written. With written, the text is kept there too.
+bool write_asm_file(const char* path, const CAsmLineList& file, std::string* written = nullptr);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
@@ -272,12 +273,14 @@ void thread_jumps(CAsmLineList& file, std::uint32_t family) {
     }
 }
 
-bool write_asm_file(const char* path, const CAsmLineList& file) {
+bool write_asm_file(const char* path, const CAsmLineList& file, std::string* written) {
     if (!path || !*path) return false;
     std::string data;
     for (CListNode* n = next_node(&file); n; n = next_node(n))
         if (const char* line = CAsmLineList::line_text(n)) data += line;
-    return platform::write_output_file(path, data);
+    if (!platform::write_output_file(path, data)) return false;
+    if (written) *written = std::move(data);
+    return true;
 }
 
 namespace {

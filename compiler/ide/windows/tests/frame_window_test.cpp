@@ -23,7 +23,11 @@
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/editor/colour_edit.h"
@@ -716,11 +720,94 @@ TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
     frame->activate(child);
     frame->command(CMD_SAVE);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text.rfind("Can not write into file ", 0), 0u) << asked[0].text;
+    EXPECT_EQ(asked[0].text, "Can not open file '" + path + "'");
     make_file("gone/kept.c", "changed\n");
     touch_later(path, "changed\n");
     frame->check_reload_all();
     EXPECT_EQ(asked.size(), 1u);
+
+    // A file that takes no data is named as one that could not be written into.
+    asked.clear();
+    choose("/dev/full");
+    frame->command(CMD_SAVE_AS);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Can not write into file /dev/full");
+    EXPECT_EQ(child->title(), path);
+}
+
+// Takes another user's ids (nobody) for the effective user and group of the
+// whole process while it lives, so that the files this user may write are
+// the ones nobody may write; gives root's back when it ends.
+class AsNobody {
+public:
+    AsNobody() {
+        if (::getresuid(&m_ruid, &m_euid, &m_suid) != 0 || ::getresgid(&m_rgid, &m_egid, &m_sgid) != 0) return;
+        m_groups.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        if (::getgroups(static_cast<int>(m_groups.size()), m_groups.data()) < 0) return;
+        if (::setgroups(0, nullptr) != 0) return;
+        if (::setresgid(-1, 65534, -1) != 0 || ::setresuid(-1, 65534, -1) != 0) {
+            give_back();
+            return;
+        }
+        m_taken = true;
+    }
+    ~AsNobody() { give_back(); }
+    bool taken() const { return m_taken; }
+
+private:
+    void give_back() {
+        if (::setresuid(-1, m_euid, -1) != 0 || ::setresgid(-1, m_egid, -1) != 0 ||
+            ::setgroups(m_groups.size(), m_groups.data()) != 0)
+            std::abort();  // the rest of the tests must not run as nobody
+        m_taken = false;
+    }
+    uid_t m_ruid = 0, m_euid = 0, m_suid = 0;
+    gid_t m_rgid = 0, m_egid = 0, m_sgid = 0;
+    std::vector<gid_t> m_groups;
+    bool m_taken = false;
+};
+
+// Save refuses a file the user could not write in place, whoever made it
+// read-only, and leaves it as it was: its text, its mode, and no temporary.
+TEST_F(Frame, ASaveOverAFileTheUserCouldNotWriteIsRefusedAndLeavesItAsItWas) {
+    const auto refused = [&](const std::string& path, const std::string& kept, unsigned mode) {
+        CChildWindow* child = open(path);
+        ASSERT_NE(child, nullptr) << path;
+        frame->activate(child);
+        QTest::keyClicks(static_cast<QAbstractScrollArea*>(child->edit().widget())->viewport(), "char more;");
+        asked.clear();
+        frame->command(CMD_SAVE);
+        ASSERT_EQ(asked.size(), 1u) << path;
+        EXPECT_EQ(asked[0].text, "Can not open file '" + path + "'");
+        EXPECT_TRUE(child->modified()) << path;
+        EXPECT_EQ(read_file(path), kept);
+        EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(path).permissions()), mode) << path;
+    };
+    const std::string locked = make_file("locked.c", "int kept;\n");
+    std::filesystem::permissions(locked, static_cast<std::filesystem::perms>(0444));
+    refused(locked, "int kept;\n", 0444);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "the other user's part needs root to take another user's ids";
+    // Another user, in a folder anyone may write: neither a read-only file of
+    // his own nor a file of root's that he may only read is replaced.
+    std::filesystem::permissions(dir(), std::filesystem::perms::all);
+    const std::string own = make_file("own.c", "int his;\n");
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    std::filesystem::permissions(own, static_cast<std::filesystem::perms>(0444));
+    const std::string roots = make_file("roots.c", "int roots;\n");
+    std::filesystem::permissions(roots, static_cast<std::filesystem::perms>(0644));
+    {
+        AsNobody nobody;
+        if (!nobody.taken()) GTEST_SKIP() << "cannot run as another user here";
+        refused(own, "int his;\n", 0444);
+        refused(roots, "int roots;\n", 0644);
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir()))
+        if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+    for (const char* name : {"locked.c", "own.c", "roots.c"}) EXPECT_EQ(names.count(name), 1u) << name;
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(".c."), std::string::npos) << "a temporary left: " << name;
 }
 
 TEST_F(Frame, CWindowsTypeTabsAsBlanksToggleHomeAndHaveNoUndo) {
