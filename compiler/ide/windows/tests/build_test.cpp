@@ -381,10 +381,11 @@ TEST_F(Build, NeverFreezesTheFrameAndReportsBeforeTheEnd) {
     });
 
     frame->activate(open_c("held.c", GOOD_C));
-    const auto started = std::chrono::steady_clock::now();
     frame->command(CMD_BUILD);
-    // The command returned while the compile is under way.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+    // The command returned while the compile is under way: the compile is
+    // held until the frame's own timer has run, which no command that waited
+    // for the compile could let happen.
+    EXPECT_FALSE(latch.load());
     EXPECT_TRUE(frame->busy());
     ASSERT_TRUE(wait_for_end());
     EXPECT_TRUE(waited.load());
@@ -497,14 +498,18 @@ TEST_F(Build, AHangingAssemblerIsStoppedAtItsTimeLimit) {
     frame->builds().assembler_timeout_ms = 400;
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    // Ticks are counted only while the build runs: a loop held for the whole
+    // run would tick at most once in it, however loaded the machine.
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (frame->builds().running()) ++ticks;
+    });
     ticker.start(20);
     frame->activate(open_c("h.c", GOOD_C));
     const auto started = std::chrono::steady_clock::now();
     frame->command(CMD_BUILD);
     ASSERT_TRUE(wait_for_end());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_GT(ticks, 5);  // the frame's timer ran while the assembler did
+    EXPECT_GE(ticks, 2);  // the frame's timer ran while the assembler did
     EXPECT_TRUE(output_has("did not end within 400 ms and was stopped; its output files were deleted"))
         << output_text();
     EXPECT_FALSE(platform::file_exists(dir() + "/h.HEX"));
