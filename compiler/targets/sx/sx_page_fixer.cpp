@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
@@ -233,9 +234,10 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
     if (is_skip_instruction(node)) {
         point = page_insert_point(p1, p2, p3, 0);
     } else if (begins_with(text, "\tjmp ") || begins_with(text, "\tcall ")) {
-        // A jump followed by a page line selects its pages itself.
-        CListNode* next = next_instruction(node);
-        if (next && !is_page_line(next)) point = page_insert_point(p1, p2, p3, 0);
+        // The page bits still hold the page left behind, also for a jump to
+        // the new page: the page line goes before the jump, whatever follows
+        // it, and the jump's own pass rewrites it for a target elsewhere.
+        point = page_insert_point(p1, p2, p3, 0);
     } else if (is_skip_instruction(p1)) {
         point = is_skip_instruction(p2) ? p3 : p2;
     } else {
@@ -358,4 +360,56 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
         line = next_instruction(walk_from);
     }
     return count;
+}
+
+namespace {
+
+// The line is the label alone (past it only blanks and the line end).
+bool is_label_line(const char* text, const char* label) {
+    return begins_with(text, label) && is_blank_or_end(text[std::char_traits<char>::length(label)]);
+}
+
+CListNode* find_label_line(const CListNode* from, const char* label) {
+    for (CListNode* n = next_node(from); n; n = next_node(n))
+        if (is_label_line(text_of(n), label)) return n;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
+    CLabelTable labels;
+    compute_label_addresses(labels, list);
+    if (const CLabel* start = labels.find_label("start"); start && start->address() >= PAGE_WORDS) return "start";
+    for (CListNode* n = first_code_line(list); n; n = next_node(n)) {
+        const char* text = text_of(n);
+        if (!begins_with(text, "\tcall ")) continue;
+        const std::string name = jump_operand(text + 6);
+        const CLabel* label = labels.find_label(name.c_str());
+        if (label && label->address() % PAGE_WORDS >= CALL_REACH) return name;
+    }
+    return {};
+}
+
+bool CSXPageFixer::move_interrupt_code_to_end(CAsmLineList& list) const {
+    CListNode* first = first_code_line(list);
+    if (!first || !is_org_line(text_of(first))) return false;
+    CListNode* code_label = find_label_line(first, "_interrupt__code");
+    if (!code_label) return false;
+    CListNode* end_label = find_label_line(code_label, "_interrupt__end");
+    if (!end_label) return false;
+    CListNode* before = previous_node(list, code_label);
+    std::vector<std::string> moved;
+    for (CListNode* n = code_label;; n = next_node(n)) {
+        moved.emplace_back(text_of(n));
+        if (n == end_label) break;
+    }
+    for (std::size_t i = 0; i < moved.size(); ++i) list.remove_after(before);
+    list.insert_line_after("\tjmp _interrupt__code\r\n", before);
+    // Behind the last line of code, before the closing ";end".
+    CListNode* last = before;
+    for (CListNode* n = next_node(before); n; n = next_node(n)) last = n;
+    CListNode* after = begins_with(text_of(last), ";end") ? previous_node(list, last) : last;
+    for (const std::string& text : moved) after = list.insert_line_after(text, after);
+    return true;
 }
