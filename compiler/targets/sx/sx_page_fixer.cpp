@@ -254,6 +254,13 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
     return 1;
 }
 
+bool CSXPageFixer::serves_a_jump(const CListNode* page_line) const {
+    const CListNode* next = next_instruction(page_line);
+    for (int skips = 0; skips < 2 && is_skip_instruction(next); ++skips) next = next_instruction(next);
+    const char* text = text_of(next);
+    return begins_with(text, "\tjmp ") || begins_with(text, "\tcall ");
+}
+
 int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
     CLabelTable labels;
     CLineIndex index(list);
@@ -329,9 +336,11 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
                         // The same words: no label moves.
                         list.set_line(point, make_page_line(wanted));
                     }
-                    if (restore) page = wanted;
                     ++count;
                 }
+                // A page line already right selects the page as much as a
+                // rewritten one: the word after a skipped jump runs with it.
+                if (restore) page = wanted;
             } else if (wanted != page_base(address)) {
                 CListNode* before = guarded ? (point ? next_instruction(point) : guarded_from(line, p1, p2)) : line;
                 insert_page_line_before(labels, list, wanted, before);
@@ -347,7 +356,10 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             const std::int32_t after = page_base(address + 1);
             CListNode* next = next_instruction(line);
             if (is_page_line(next)) {
-                if (page_line_operand(next) != after && after != page) list.set_line(next, make_page_line(after));
+                // A page line that a jump or call behind it (past at most two
+                // skips) takes as its own is that one's to set.
+                if (page_line_operand(next) != after && after != page && !serves_a_jump(next))
+                    list.set_line(next, make_page_line(after));
             } else if (after != page || is_call) {
                 walk_from = insert_page_line_after(labels, list, after, line);
                 ++address;

@@ -151,5 +151,8 @@ private:
 
     // The first instruction of the skips directly in front of the node (p1
     // and p2 are its nearest instructions), or the node itself.
+    // The page line is the one a jump or call behind it (past at most two
+    // skips) sets for its target.
+    bool serves_a_jump(const CListNode* page_line) const;
     CListNode* guarded_from(CListNode* node, CListNode* p1, CListNode* p2) const;
 };

@@ -235,6 +235,30 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
     EXPECT_TRUE(reports().empty());
 }
 
+// A loop whose exit is a far jump behind a skip, with the jump back behind
+// it, placed so that the page boundary falls between the two jumps: the page
+// line after the skipped jump serves the jump back, and the passes settle
+// wherever the boundary falls.
+TEST_F(SxPageRun, AJumpBackBehindASkippedFarJumpSettlesAtEveryPlace) {
+    for (int before = 500; before < 512; ++before) {
+        SCOPED_TRACE(before);
+        const Lines out =
+            settle(join({{"start"}, nops(before), {"loop", "\tnop", "\tsnb 3.2", "\tjmp out", "\tjmp loop"},
+                         {"\torg 520", "out", "\tnop"}}));
+        // Every way through the loop selects the page of the jump taken.
+        int selected = 0;
+        for (const std::string& line : out) {
+            if (line.rfind("\tpage ", 0) == 0) selected = std::stoi(line.substr(6));
+            if (line == "\tjmp loop") {
+                EXPECT_EQ(selected, 0);
+            }
+            if (line == "\tjmp out") {
+                EXPECT_EQ(selected, 512);
+            }
+        }
+    }
+}
+
 TEST_F(SxPageRun, APresentPageLineCountsAChangeOnlyWhenItIsRewritten) {
     struct Case {
         const char* page_line;
