@@ -137,8 +137,12 @@ int main(int argc, char** argv) {
                     for (const std::string& w : zek_randprog::split_switches(options)) switches += w;
                     const std::string file =
                         out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) + switches + ".c";
-                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n// " << o.detail << "\n"
-                                        << p.source;
+                    // Every line of the detail (the compiler's messages) as a
+                    // comment, so that the file compiles as it stands.
+                    std::string detail;
+                    std::istringstream detail_lines(o.detail);
+                    for (std::string line; std::getline(detail_lines, line);) detail += "// " + line + "\n";
+                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n" << detail << p.source;
                     if (shown[key]++ < show)
                         std::cout << "WRONG " << key << " seed " << p.seed << ": " << o.detail << " (" << file << ")"
                                   << std::endl;

@@ -33,6 +33,10 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
+    // A carry into a work cell beyond the global registers, written without
+    // its destination, selects the cell's bank.
+    {"PIC16C57", "fill", "-O0;-O2", 1, 100596},
+    {"PIC16C57", "port_irq", "-O2", 1, 100502},
     {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5100},
     {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
     // Interrupts on the SX model: a timer, and port B read by the handler.
