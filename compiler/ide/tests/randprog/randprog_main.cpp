@@ -2,6 +2,7 @@
 //
 //   randprog --family SX28AC --count 10000 --seed 1 [--shapes small,deep]
 //            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
+//            [--zekw path]
 //
 // makes count programs for each family (a chip name, or "all" for every
 // chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
@@ -36,7 +37,7 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 int usage() {
     std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-                 " [--out folder] [--show N] [--refusals 1] [--print 1]\nchips:";
+                 " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path]\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
     std::cerr << "\nshapes:";
     for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
             refusals = v == "1";
         else if (a == "--print")
             print = v == "1";
+        else if (a == "--zekw")
+            zek_randprog::use_zekw(v);
         else
             return usage();
     }

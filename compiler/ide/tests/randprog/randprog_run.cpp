@@ -69,6 +69,12 @@ struct Compile {
     std::string failure;  // why it is not ok
 };
 
+// The compiler the programs are compiled with.
+std::string& zekw_path() {
+    static std::string path = ZEK_BIN_DIR "/zekw";
+    return path;
+}
+
 Compile compile(const Program& p, const Chip& chip, const std::vector<std::string>& switches,
                 const std::string& output) {
     Compile c;
@@ -76,7 +82,7 @@ Compile compile(const Program& p, const Chip& chip, const std::vector<std::strin
     zek_test::write_file(dir + "/test.c", p.source);
     std::error_code ec;
     fs::create_directories(dir + "/config", ec);
-    std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw", std::string("-P") + chip.name};
+    std::vector<std::string> argv = {zekw_path(), std::string("-P") + chip.name};
     argv.insert(argv.end(), switches.begin(), switches.end());
     argv.insert(argv.end(), {"-o" + output, "test.c"});
     const zek_test::ToolRun r = zek_test::run_tool(argv, dir, kTimeLimit, {{"XDG_CONFIG_HOME", dir + "/config"}});
@@ -240,6 +246,8 @@ Outcome run_sx(const Program& p, const Chip& chip, const std::vector<std::string
 }
 
 }  // namespace
+
+void use_zekw(const std::string& path) { zekw_path() = path; }
 
 bool refused_by_name(const std::string& messages) {
     for (const char* m : kLimitMessages)
