@@ -114,7 +114,7 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     options.time_limit = kTimeLimit;
     if (p.irq == Irq::Port) {
         // Pins RB1-RB7 take the level of interrupt i before RB0 rises for it
-        // (and falls halfway to the next).
+        // (and RB0 falls halfway to the next).
         for (unsigned pin = 0; pin < 8; ++pin) {
             zek_test::PinStimulus stimulus;
             stimulus.pin = "portb" + std::to_string(pin);
@@ -122,7 +122,7 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
                 const std::uint64_t edge = port_edge_cycle(i);
                 if (pin == 0) {
                     stimulus.changes.emplace_back(edge, 1);
-                    stimulus.changes.emplace_back(edge + 1500, 0);
+                    stimulus.changes.emplace_back(edge + kPortEdgeSpacing / 2, 0);
                 } else {
                     stimulus.changes.emplace_back(edge - 500, (p.port_levels[i] >> pin) & 1);
                 }

@@ -31,6 +31,8 @@ struct ShortRunLine {
 const ShortRunLine kShortRun[] = {
     {"PIC16F84", "small,deep,calls,control,irq,port_irq", "-O0;-O2;-O2 -md", 10, 1000},
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
+    // A long port handler: every edge is served, each with its own levels.
+    {"PIC16F877", "port_irq", "-O0;-O2 -md", 1, 3000094},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // A carry into a work cell beyond the global registers, written without
