@@ -91,6 +91,21 @@ bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& p
 // matches, with what its "*"s matched; 0 and no operands when none does.
 std::uint32_t parse_operands(COperandTexts& operands, const char* text);
 
+// As parse_operands, and a file instruction written without its destination
+// ("incf x"), which the assembler takes as ", F", as that form.
+std::uint32_t parse_file_operands(COperandTexts& operands, const char* text) {
+    const std::uint32_t opcode = parse_operands(operands, text);
+    if (opcode != 0 || !text) return opcode;
+    for (const char* t = text; *t && *t != ';' && *t != '\r' && *t != '\n'; ++t)
+        if (*t == ',') return 0;
+    std::string instruction;
+    for (const char* t = text; code(*t) >= 32 && *t != ';'; ++t) instruction.push_back(*t);
+    while (!instruction.empty() && instruction.back() == ' ') instruction.pop_back();
+    if (instruction.find_first_of(" \t") == std::string::npos) return 0;
+    instruction += ", f";
+    return parse_operands(operands, instruction.c_str());
+}
+
 // ---------------------------------------------------------------- the pass
 
 // The instructions in front of a line as far as they guard it, kept while the
@@ -234,7 +249,7 @@ namespace {
 std::optional<int> CBankPass::bank_needed_by_line(const CListNode* node) const {
     const char* text = text_of(node);
     if (!is_blank(text[0])) return std::nullopt;
-    if (!is_file_register_opcode(parse_operands(m_skip_operands, skip_blanks(text)))) return std::nullopt;
+    if (!is_file_register_opcode(parse_file_operands(m_skip_operands, skip_blanks(text)))) return std::nullopt;
     return bank_needed(m_skip_operands.first);
 }
 
@@ -296,7 +311,7 @@ int CBankPass::run() {
     for (CListNode* line = m_analyser.first_code_line(m_list); line; line = m_analyser.next_significant_line(line)) {
         const char* text = text_of(line);
         if (text[0] == '\0' || !is_blank(text[0])) continue;
-        if (is_file_register_opcode(parse_operands(m_operands, skip_blanks(text)))) insert(line, m_operands.first);
+        if (is_file_register_opcode(parse_file_operands(m_operands, skip_blanks(text)))) insert(line, m_operands.first);
     }
     return 1;
 }
@@ -359,7 +374,7 @@ std::uint32_t parse_operands(COperandTexts& operands, const char* text) {
 void parse_asm_line(CParsedAsmLine& record, const char* text) {
     COperandTexts operands;
     record.clear_parsed_line();
-    record.m_opcode = parse_operands(operands, text);
+    record.m_opcode = parse_file_operands(operands, text);
     if (!record.m_opcode) return;
     record.m_operand1.assign(operands.first.c_str());
     record.m_operand2.assign(operands.second.c_str());

@@ -46,6 +46,8 @@ public:
 //  - "decfsz" and "incfsz" accept a destination written 1 (as f) or 0 (as w);
 //  - the text must end (or reach a blank, a control character or ';') where
 //    the pattern ends.
+// A file instruction written without its destination ("incf x"), which the
+// assembler takes as ", F", is read as that form.
 // When no pattern matches the record stays cleared.
 void parse_asm_line(CParsedAsmLine& record, const char* text);
 

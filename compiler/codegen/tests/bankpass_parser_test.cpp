@@ -64,6 +64,11 @@ TEST(BankPassParser, MatchesEachLineAgainstThePatterns) {
         {"decfsz _n, 0x1", 0, "", ""},
         {"movf _n, 1", 0, "", ""},
         {"incf _n, 0", 0, "", ""},
+        // A file instruction written without its destination is the F form,
+        // as the assembler takes it.
+        {"incf _code_tmp_0008 ", 19, "_code_tmp_0008", ""},
+        {"decf _n ; count", 17, "_n", ""},
+        {"rlf _n\r\n", 21, "_n", ""},
         // Not instructions of the chip.
         {"bank 1", 0, "", ""},
         {"frob _x", 0, "", ""},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
@@ -233,9 +234,10 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
     if (is_skip_instruction(node)) {
         point = page_insert_point(p1, p2, p3, 0);
     } else if (begins_with(text, "\tjmp ") || begins_with(text, "\tcall ")) {
-        // A jump followed by a page line selects its pages itself.
-        CListNode* next = next_instruction(node);
-        if (next && !is_page_line(next)) point = page_insert_point(p1, p2, p3, 0);
+        // The page bits still hold the page left behind, also for a jump to
+        // the new page: the page line goes before the jump, whatever follows
+        // it, and the jump's own pass rewrites it for a target elsewhere.
+        point = page_insert_point(p1, p2, p3, 0);
     } else if (is_skip_instruction(p1)) {
         point = is_skip_instruction(p2) ? p3 : p2;
     } else {
@@ -250,6 +252,13 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
     else
         insert_page_line_after(labels, list, page_base(address), *point);
     return 1;
+}
+
+bool CSXPageFixer::serves_a_jump(const CListNode* page_line) const {
+    const CListNode* next = next_instruction(page_line);
+    for (int skips = 0; skips < 2 && is_skip_instruction(next); ++skips) next = next_instruction(next);
+    const char* text = text_of(next);
+    return begins_with(text, "\tjmp ") || begins_with(text, "\tcall ");
 }
 
 int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
@@ -327,9 +336,11 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
                         // The same words: no label moves.
                         list.set_line(point, make_page_line(wanted));
                     }
-                    if (restore) page = wanted;
                     ++count;
                 }
+                // A page line already right selects the page as much as a
+                // rewritten one: the word after a skipped jump runs with it.
+                if (restore) page = wanted;
             } else if (wanted != page_base(address)) {
                 CListNode* before = guarded ? (point ? next_instruction(point) : guarded_from(line, p1, p2)) : line;
                 insert_page_line_before(labels, list, wanted, before);
@@ -345,7 +356,10 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             const std::int32_t after = page_base(address + 1);
             CListNode* next = next_instruction(line);
             if (is_page_line(next)) {
-                if (page_line_operand(next) != after && after != page) list.set_line(next, make_page_line(after));
+                // A page line that a jump or call behind it (past at most two
+                // skips) takes as its own is that one's to set.
+                if (page_line_operand(next) != after && after != page && !serves_a_jump(next))
+                    list.set_line(next, make_page_line(after));
             } else if (after != page || is_call) {
                 walk_from = insert_page_line_after(labels, list, after, line);
                 ++address;
@@ -358,4 +372,56 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
         line = next_instruction(walk_from);
     }
     return count;
+}
+
+namespace {
+
+// The line is the label alone (past it only blanks and the line end).
+bool is_label_line(const char* text, const char* label) {
+    return begins_with(text, label) && is_blank_or_end(text[std::char_traits<char>::length(label)]);
+}
+
+CListNode* find_label_line(const CListNode* from, const char* label) {
+    for (CListNode* n = next_node(from); n; n = next_node(n))
+        if (is_label_line(text_of(n), label)) return n;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
+    CLabelTable labels;
+    compute_label_addresses(labels, list);
+    if (const CLabel* start = labels.find_label("start"); start && start->address() >= PAGE_WORDS) return "start";
+    for (CListNode* n = first_code_line(list); n; n = next_node(n)) {
+        const char* text = text_of(n);
+        if (!begins_with(text, "\tcall ")) continue;
+        const std::string name = jump_operand(text + 6);
+        const CLabel* label = labels.find_label(name.c_str());
+        if (label && label->address() % PAGE_WORDS >= CALL_REACH) return name;
+    }
+    return {};
+}
+
+bool CSXPageFixer::move_interrupt_code_to_end(CAsmLineList& list) const {
+    CListNode* first = first_code_line(list);
+    if (!first || !is_org_line(text_of(first))) return false;
+    CListNode* code_label = find_label_line(first, "_interrupt__code");
+    if (!code_label) return false;
+    CListNode* end_label = find_label_line(code_label, "_interrupt__end");
+    if (!end_label) return false;
+    CListNode* before = previous_node(list, code_label);
+    std::vector<std::string> moved;
+    for (CListNode* n = code_label;; n = next_node(n)) {
+        moved.emplace_back(text_of(n));
+        if (n == end_label) break;
+    }
+    for (std::size_t i = 0; i < moved.size(); ++i) list.remove_after(before);
+    list.insert_line_after("\tjmp _interrupt__code\r\n", before);
+    // Behind the last line of code, before the closing ";end".
+    CListNode* last = before;
+    for (CListNode* n = next_node(before); n; n = next_node(n)) last = n;
+    CListNode* after = begins_with(text_of(last), ";end") ? previous_node(list, last) : last;
+    for (const std::string& text : moved) after = list.insert_line_after(text, after);
+    return true;
 }

@@ -48,6 +48,8 @@ std::uint32_t sx_match_pattern(const char* text);
 class CSXPageFixer : public CAsmAnalyser {
 public:
     static constexpr std::uint16_t PAGE_WORDS = 512;
+    // A call reaches the first this many words of a page.
+    static constexpr std::uint16_t CALL_REACH = 256;
 
     // The program memory size in words and the number of code pages the chip
     // has (4 on most SX chips, 8 on the SX48BD and SX52BD): a jump into a
@@ -64,6 +66,17 @@ public:
     // One page pass: the number of page lines inserted or corrected; 0 when
     // the list is settled. The pass number is not used.
     int fix_pages(CAsmLineList& list, int pass) override;
+    // A target that the code cannot reach as laid out, or empty: the reset
+    // jump runs with the page bits cleared and reaches only page 0, so
+    // "start" must lie there; a call reaches only the first 256 words of a
+    // page, so every call target must lie in such a half.
+    std::string unreachable_target(const CAsmLineList& list);
+    // Moves the interrupt code (from "_interrupt__code" through
+    // "_interrupt__end") to the end of the program and leaves a jump to it at
+    // the interrupt vector, so that the entry table and "start" behind the
+    // vector come to lie at the start of page 0. False when there is no such
+    // code to move.
+    bool move_interrupt_code_to_end(CAsmLineList& list) const;
     // The text of the first line of the code that is not native SX assembly,
     // or null; constant-data lines count as native when their operands
     // convert. (sx_native_check.cpp)
@@ -138,5 +151,8 @@ private:
 
     // The first instruction of the skips directly in front of the node (p1
     // and p2 are its nearest instructions), or the node itself.
+    // The page line is the one a jump or call behind it (past at most two
+    // skips) sets for its target.
+    bool serves_a_jump(const CListNode* page_line) const;
     CListNode* guarded_from(CListNode* node, CListNode* p1, CListNode* p2) const;
 };

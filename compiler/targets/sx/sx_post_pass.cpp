@@ -79,6 +79,7 @@ private:
     void settle_nop_markers();
     bool check_native();
     bool check_program_size();
+    bool settle_pages();
     void fix_pages();
     void check_timing();
     void check_banks();
@@ -201,13 +202,44 @@ bool CSXPostPass::check_program_size() {
     return program_fits(m_fixer.code_end(m_file) + 1, &current_chip());
 }
 
-void CSXPostPass::fix_pages() {
+bool CSXPostPass::settle_pages() {
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass)
-        if (m_fixer.fix_pages(m_file, pass) == 0) return;
-    // The pages did not settle: some jump may not reach its target, so the
-    // compile fails rather than leave such code behind.
-    report_internal_error(-1, "Internal error #long1");
-    report_state().had_errors = 1;
+        if (m_fixer.fix_pages(m_file, pass) == 0) return true;
+    return false;
+}
+
+void CSXPostPass::fix_pages() {
+    // The lines as they stand before any page line is made: a new layout
+    // starts from them, so no page line of the old one is left behind.
+    const std::vector<std::string> unpaged = m_file.texts();
+    bool settled = settle_pages();
+    std::string far = settled ? m_fixer.unreachable_target(m_file) : std::string();
+    if (!settled || !far.empty()) {
+        // A long interrupt routine pushes the entry table, which every call
+        // goes through, and start out of reach: the routine moves behind the
+        // code.
+        CAsmFileLines moved;
+        for (const std::string& text : unpaged) moved.add_line(text);
+        if (m_fixer.move_interrupt_code_to_end(moved)) {
+            while (next_node(&m_file)) m_file.remove_after(nullptr);
+            for (const std::string& text : moved.texts()) m_file.add_line(text);
+            settled = settle_pages();
+            far = settled ? m_fixer.unreachable_target(m_file) : std::string();
+        }
+    }
+    if (!settled) {
+        // The pages did not settle: some jump may not reach its target, so
+        // the compile fails rather than leave such code behind.
+        report_internal_error(-1, "Internal error #long1");
+        report_state().had_errors = 1;
+        return;
+    }
+    if (far.empty()) return;
+    if (far == "start")
+        report_assembler_error("'start' lies beyond the first code page, where the reset jump cannot reach it");
+    else
+        report_assembler_error(message_ring().format_str(
+            "'%s' lies in the second half of a code page, where no call can reach it", far.c_str()));
 }
 
 void CSXPostPass::check_timing() {

@@ -733,6 +733,11 @@ void Generator::make_function(int f) {
     for (int p = 0; p < params; ++p) fn.params.push_back(local("p" + std::to_string(p), chance(40), false));
     const int locals = static_cast<int>(pick(3));
     for (int l = 0; l < locals; ++l) fn.locals.push_back(local("l" + std::to_string(l), chance(40), false));
+    // A function called inside expressions writes no global: it gets a cell
+    // of its own for the statements that need something to write, since the
+    // order in which an expression's operands are evaluated is the
+    // compiler's to choose.
+    if (fn.pure && fn.params.empty() && fn.locals.empty()) fn.locals.push_back(local("l0", false, false));
     for (int c = 0; c < 2; ++c) fn.counters.push_back(local("c" + std::to_string(c), false, true));
     fn.index_cell = local("x", false, true);
 }

@@ -87,8 +87,13 @@ struct Program {
 
 // The instruction cycle of the i-th rising edge on a PIC's RB0: late enough
 // for the start-up code to have enabled the interrupt, far enough apart for
-// the handler to have read the port.
-inline std::uint64_t port_edge_cycle(unsigned i) { return 30000 + 3000 * static_cast<std::uint64_t>(i); }
+// the longest handler (several 16-bit products and quotients at -O0) to have
+// ended before the next edge, so that none is lost and each handler reads
+// the levels of its own edge.
+constexpr std::uint64_t kPortEdgeSpacing = 20000;
+inline std::uint64_t port_edge_cycle(unsigned i) {
+    return 30000 + kPortEdgeSpacing * static_cast<std::uint64_t>(i);
+}
 
 // A program for the chip of the shape from the seed. Seeds the interpreter
 // refuses are skipped (seed, seed + 2^32, ...).

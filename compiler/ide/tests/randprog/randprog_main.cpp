@@ -2,6 +2,7 @@
 //
 //   randprog --family SX28AC --count 10000 --seed 1 [--shapes small,deep]
 //            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
+//            [--zekw path] [--every N]
 //
 // makes count programs for each family (a chip name, or "all" for every
 // chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
@@ -9,7 +10,9 @@
 // refused by name and wrong. A wrong program is written into the output
 // folder as <chip>_<shape>_<seed><switches>.c with the switches and the fault at its
 // top. The exit code is 1 when any program was wrong. --refusals 1 prints
-// each refusal's message, --print 1 prints the programs and runs none.
+// each refusal's message, --print 1 prints the programs and runs none; the
+// tallies are printed every N programs per family (100).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +39,7 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 int usage() {
     std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-                 " [--out folder] [--show N] [--refusals 1] [--print 1]\nchips:";
+                 " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
     std::cerr << "\nshapes:";
     for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     int show = 3;
     bool refusals = false;
     bool print = false;
+    long long every = 100;  // programs per family between two tallies
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
             refusals = v == "1";
         else if (a == "--print")
             print = v == "1";
+        else if (a == "--zekw")
+            zek_randprog::use_zekw(v);
+        else if (a == "--every")
+            every = std::max(1LL, std::atoll(v.c_str()));
         else
             return usage();
     }
@@ -137,15 +145,19 @@ int main(int argc, char** argv) {
                     for (const std::string& w : zek_randprog::split_switches(options)) switches += w;
                     const std::string file =
                         out + "/" + chip->name + "_" + shape.name + "_" + std::to_string(p.seed) + switches + ".c";
-                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n// " << o.detail << "\n"
-                                        << p.source;
+                    // Every line of the detail (the compiler's messages) as a
+                    // comment, so that the file compiles as it stands.
+                    std::string detail;
+                    std::istringstream detail_lines(o.detail);
+                    for (std::string line; std::getline(detail_lines, line);) detail += "// " + line + "\n";
+                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n" << detail << p.source;
                     if (shown[key]++ < show)
                         std::cout << "WRONG " << key << " seed " << p.seed << ": " << o.detail << " (" << file << ")"
                                   << std::endl;
                 }
             }
         }
-        if ((n + 1) % 100 == 0 || n + 1 == count) {
+        if ((n + 1) % every == 0 || n + 1 == count) {
             std::cout << "after " << (n + 1) << " programs per family:\n";
             for (const auto& [k, t] : tally)
                 std::cout << "  " << k << ": right " << t.right << ", refused by name " << t.refused << ", wrong "

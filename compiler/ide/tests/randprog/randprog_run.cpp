@@ -69,6 +69,12 @@ struct Compile {
     std::string failure;  // why it is not ok
 };
 
+// The compiler the programs are compiled with.
+std::string& zekw_path() {
+    static std::string path = ZEK_BIN_DIR "/zekw";
+    return path;
+}
+
 Compile compile(const Program& p, const Chip& chip, const std::vector<std::string>& switches,
                 const std::string& output) {
     Compile c;
@@ -76,7 +82,7 @@ Compile compile(const Program& p, const Chip& chip, const std::vector<std::strin
     zek_test::write_file(dir + "/test.c", p.source);
     std::error_code ec;
     fs::create_directories(dir + "/config", ec);
-    std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw", std::string("-P") + chip.name};
+    std::vector<std::string> argv = {zekw_path(), std::string("-P") + chip.name};
     argv.insert(argv.end(), switches.begin(), switches.end());
     argv.insert(argv.end(), {"-o" + output, "test.c"});
     const zek_test::ToolRun r = zek_test::run_tool(argv, dir, kTimeLimit, {{"XDG_CONFIG_HOME", dir + "/config"}});
@@ -108,7 +114,7 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     options.time_limit = kTimeLimit;
     if (p.irq == Irq::Port) {
         // Pins RB1-RB7 take the level of interrupt i before RB0 rises for it
-        // (and falls halfway to the next).
+        // (and RB0 falls halfway to the next).
         for (unsigned pin = 0; pin < 8; ++pin) {
             zek_test::PinStimulus stimulus;
             stimulus.pin = "portb" + std::to_string(pin);
@@ -116,7 +122,7 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
                 const std::uint64_t edge = port_edge_cycle(i);
                 if (pin == 0) {
                     stimulus.changes.emplace_back(edge, 1);
-                    stimulus.changes.emplace_back(edge + 1500, 0);
+                    stimulus.changes.emplace_back(edge + kPortEdgeSpacing / 2, 0);
                 } else {
                     stimulus.changes.emplace_back(edge - 500, (p.port_levels[i] >> pin) & 1);
                 }
@@ -240,6 +246,8 @@ Outcome run_sx(const Program& p, const Chip& chip, const std::vector<std::string
 }
 
 }  // namespace
+
+void use_zekw(const std::string& path) { zekw_path() = path; }
 
 bool refused_by_name(const std::string& messages) {
     for (const char* m : kLimitMessages)

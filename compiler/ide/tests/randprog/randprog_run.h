@@ -29,6 +29,10 @@ struct Outcome {
 // Whether zekw's messages name a limit of the chip that the program exceeds.
 bool refused_by_name(const std::string& messages);
 
+// Compiles with the zekw at the path instead of the one built beside the
+// tool (a long run keeps its own copy while the tree is rebuilt).
+void use_zekw(const std::string& path);
+
 Outcome run(const Program& program, const Chip& chip, const std::vector<std::string>& switches);
 
 // "-O2 -md" as switches.

@@ -31,13 +31,23 @@ struct ShortRunLine {
 const ShortRunLine kShortRun[] = {
     {"PIC16F84", "small,deep,calls,control,irq,port_irq", "-O0;-O2;-O2 -md", 10, 1000},
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
+    // A long port handler: every edge is served, each with its own levels.
+    {"PIC16F877", "port_irq", "-O0;-O2 -md", 1, 3000094},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
-    {"SX28AC", "small,deep,calls,control", "-O0;-O2;-O2 -md", 12, 5100},
-    {"SX52BD", "small,calls,control", "-O0;-O2;-O2 -md", 10, 6000},
+    // A carry into a work cell beyond the global registers, written without
+    // its destination, selects the cell's bank.
+    {"PIC16C57", "fill", "-O0;-O2", 1, 100596},
+    {"PIC16C57", "port_irq", "-O2", 1, 100502},
+    {"SX28AC", "small,deep,calls,control,fill,pages", "-O0;-O2;-O2 -md", 12, 5000},
+    {"SX52BD", "small,deep,calls,control,fill,pages", "-O0;-O2;-O2 -md", 12, 6000},
+    // A jump at the first word of a new page, and a loop whose far exit
+    // behind a skip meets the jump back at a page boundary.
+    {"SX28AC", "deep", "-O2 -md", 1, 5005},
+    {"SX28AC", "deep", "-O0", 1, 100553},
     // Interrupts on the SX model: a timer, and port B read by the handler.
-    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7300},
-    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 6, 7300},
+    {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 8, 7100},
+    {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 8, 7100},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {

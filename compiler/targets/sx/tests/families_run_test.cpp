@@ -265,6 +265,32 @@ end_of_test
     }
 }
 
+// A long interrupt routine at address 0 pushes what follows it on: the
+// entry table that every call goes through must still lie in the first half
+// of a page, where a call reaches, and start in page 0, where the reset jump
+// (taken with the page bits cleared) reaches.
+TEST_F(FamiliesRun, SxLongInterruptRoutinesLeaveCallsAndResetInReach) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string shifts = "int h0, h1, h2, h3, r;\nchar done;\nint half(int x) { return x >> 1; }\n"
+                         "void interrupt(void)\n{\n";
+    for (int i = 0; i < 6; ++i) shifts += "    h0 = (h1 << 9) + (h2 >> 7);\n";
+    shifts += "    h3 = h1 / h2;\n}\n" + main_with(" h1 = 1000; h2 = 7;\n h3 = h1 / h2;\n r = half(h1);\n done = 1;\n");
+    std::string divisions = "int h0, h1, h2, h3;\nchar done;\nvoid interrupt(void)\n{\n";
+    for (const char* op : {"/", "/", "%"})
+        for (const char* step : {"h0 = h1 # h2;\n", "h1 = h2 # h3;\n", "h2 = h3 # h0;\n", "h3 = h0 # h1;\n"}) {
+            std::string line = step;
+            line.replace(line.find('#'), 1, op);
+            divisions += "    " + line;
+        }
+    divisions += "}\n" + main_with(" h1 = 1000; h2 = 7;\n done = 7;\n");
+    for (const char* chip : {"SX28AC", "SX52BD"}) {
+        for (const char* level : {"-O0", "-O1", "-O2", "-O2 -md"})
+            expect_sx(chip, level, shifts, {{"_h3", true, 142}, {"_r", true, 500}, {"_done", false, 1}});
+        for (const char* level : kLevels)
+            expect_sx(chip, level, divisions, {{"_h1", true, 1000}, {"_h2", true, 7}, {"_done", false, 7}});
+    }
+}
+
 // Expressions with many temporaries give on the SX chips what they give on
 // the PIC16F877.
 TEST_F(FamiliesRun, ExpressionsWithManyTemporariesAgreeAcrossFamilies) {

@@ -200,6 +200,9 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
          join({nops(600), {"start", "\tnop"}}), join({nops(600), {"start", "\tpage 512 ", "\tnop"}})},
         {"code running over the page boundary", join({{"start"}, nops(513)}),
          join({{"start"}, nops(512), {"\tpage 512 ", "\tnop"}})},
+        {"a jump that is the first word of the new page still selects it, though a page line follows it",
+         join({{"start"}, nops(512), {"loop", "\tjmp loop", "_f", "\tpage 0", "\tret"}}),
+         join({{"start"}, nops(512), {"loop", "\tpage 512 ", "\tjmp loop", "_f", "\tpage 0", "\tret"}})},
         {"an org line that starts a later page",
          {"start", "\tnop", "\torg 1536", "there", "\tnop"},
          {"start", "\tnop", "\torg 1536", "there", "\tpage 1536", "\tnop"}},
@@ -230,6 +233,30 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
         EXPECT_EQ(settle(c.in, c.pages), c.out);
     }
     EXPECT_TRUE(reports().empty());
+}
+
+// A loop whose exit is a far jump behind a skip, with the jump back behind
+// it, placed so that the page boundary falls between the two jumps: the page
+// line after the skipped jump serves the jump back, and the passes settle
+// wherever the boundary falls.
+TEST_F(SxPageRun, AJumpBackBehindASkippedFarJumpSettlesAtEveryPlace) {
+    for (int before = 500; before < 512; ++before) {
+        SCOPED_TRACE(before);
+        const Lines out =
+            settle(join({{"start"}, nops(before), {"loop", "\tnop", "\tsnb 3.2", "\tjmp out", "\tjmp loop"},
+                         {"\torg 520", "out", "\tnop"}}));
+        // Every way through the loop selects the page of the jump taken.
+        int selected = 0;
+        for (const std::string& line : out) {
+            if (line.rfind("\tpage ", 0) == 0) selected = std::stoi(line.substr(6));
+            if (line == "\tjmp loop") {
+                EXPECT_EQ(selected, 0);
+            }
+            if (line == "\tjmp out") {
+                EXPECT_EQ(selected, 512);
+            }
+        }
+    }
 }
 
 TEST_F(SxPageRun, APresentPageLineCountsAChangeOnlyWhenItIsRewritten) {
