@@ -91,9 +91,7 @@ struct Program {
 // ended before the next edge, so that none is lost and each handler reads
 // the levels of its own edge.
 constexpr std::uint64_t kPortEdgeSpacing = 20000;
-inline std::uint64_t port_edge_cycle(unsigned i) {
-    return 30000 + kPortEdgeSpacing * static_cast<std::uint64_t>(i);
-}
+inline std::uint64_t port_edge_cycle(unsigned i) { return 30000 + kPortEdgeSpacing * static_cast<std::uint64_t>(i); }
 
 // A program for the chip of the shape from the seed. Seeds the interpreter
 // refuses are skipped (seed, seed + 2^32, ...).

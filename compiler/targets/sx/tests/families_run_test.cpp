@@ -271,8 +271,9 @@ end_of_test
 // (taken with the page bits cleared) reaches.
 TEST_F(FamiliesRun, SxLongInterruptRoutinesLeaveCallsAndResetInReach) {
     ZEK_REQUIRE_GPUTILS();
-    std::string shifts = "int h0, h1, h2, h3, r;\nchar done;\nint half(int x) { return x >> 1; }\n"
-                         "void interrupt(void)\n{\n";
+    std::string shifts =
+        "int h0, h1, h2, h3, r;\nchar done;\nint half(int x) { return x >> 1; }\n"
+        "void interrupt(void)\n{\n";
     for (int i = 0; i < 6; ++i) shifts += "    h0 = (h1 << 9) + (h2 >> 7);\n";
     shifts += "    h3 = h1 / h2;\n}\n" + main_with(" h1 = 1000; h2 = 7;\n h3 = h1 / h2;\n r = half(h1);\n done = 1;\n");
     std::string divisions = "int h0, h1, h2, h3;\nchar done;\nvoid interrupt(void)\n{\n";

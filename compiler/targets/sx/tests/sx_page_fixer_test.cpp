@@ -242,9 +242,10 @@ TEST_F(SxPageRun, SmallProgramsSettleAsExpected) {
 TEST_F(SxPageRun, AJumpBackBehindASkippedFarJumpSettlesAtEveryPlace) {
     for (int before = 500; before < 512; ++before) {
         SCOPED_TRACE(before);
-        const Lines out =
-            settle(join({{"start"}, nops(before), {"loop", "\tnop", "\tsnb 3.2", "\tjmp out", "\tjmp loop"},
-                         {"\torg 520", "out", "\tnop"}}));
+        const Lines out = settle(join({{"start"},
+                                       nops(before),
+                                       {"loop", "\tnop", "\tsnb 3.2", "\tjmp out", "\tjmp loop"},
+                                       {"\torg 520", "out", "\tnop"}}));
         // Every way through the loop selects the page of the jump taken.
         int selected = 0;
         for (const std::string& line : out) {
