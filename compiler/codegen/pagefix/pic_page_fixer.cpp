@@ -267,8 +267,10 @@ int CPICPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list,
     if (is_skip_instruction(node)) {
         point = chain_insert_point(chain, 0);
     } else if (begins_with(text, "\tgoto ") || begins_with(text, "\tcall ")) {
-        CListNode* next = next_instruction(node);
-        if (next && !is_page_line(next)) point = chain_insert_point(chain, 0);
+        // Also in front of a jump that a page line follows: PCLATH still
+        // holds the page the code ran on from, and a jump into its own new
+        // page adds no line of its own. A jump elsewhere rewrites this one.
+        if (next_instruction(node)) point = chain_insert_point(chain, 0);
     } else {
         point = chain.base;
     }

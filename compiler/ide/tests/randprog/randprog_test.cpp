@@ -33,6 +33,10 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
     // A long port handler: every edge is served, each with its own levels.
     {"PIC16F877", "port_irq", "-O0;-O2 -md", 1, 3000094},
+    // A guarded jump on the first word of a new page, into that page, with
+    // PCLATH still holding the page the code ran on from.
+    {"PIC16F877", "pages", "-O2", 1, 1000547},
+    {"PIC16F877", "deep", "-O0", 1, 1000877},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // A carry into a work cell beyond the global registers, written without
