@@ -84,7 +84,7 @@ const CProgramMemory PROGRAM_MEMORY[] = {
     {"PIC16F628", 0x800},
     {"PIC16C641", 0x800},
     {"PIC16C642", 0x1000},
-    {"PIC16C661", 0x1000},
+    {"PIC16C661", 0x800},  // the PIC16C641 with a parallel slave port: 2K words, one page
     {"PIC16C662", 0x1000},
     {"PIC16C710", 0x200},
     {"PIC16C711", 0x400},

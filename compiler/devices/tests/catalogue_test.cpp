@@ -184,10 +184,7 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         const std::uint32_t page_words = device.family == FAMILY_PIC && !twelve_bit ? 0x800 : 0x200;
         const std::uint32_t words = program_memory_words(&device);
         EXPECT_GT(words, 0u);
-        // The catalogue gives the PIC16C661 one code page for its 4K words.
-        if (std::string(device.name) != "PIC16C661") {
-            EXPECT_LE(words, device.pages * page_words);
-        }
+        EXPECT_LE(words, device.pages * page_words);
         EXPECT_EQ(chip_include_names_listed(&device), device.family == FAMILY_PIC ? 1 : 0);
     }
     // Ids outside the catalogue are listed nowhere and get the PIC16C84 layout.
