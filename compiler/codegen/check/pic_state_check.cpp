@@ -71,11 +71,6 @@ constexpr std::uint8_t STATUS = 3;
 constexpr std::uint8_t FSR = 4;
 constexpr std::uint8_t PCLATH = 10;
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 bool is_org_line(const char* text) {
     const char* p = skip_blanks(text);
     return is_blank(text[0]) && begins_with_nocase(p, "org") && is_blank(p[3]);

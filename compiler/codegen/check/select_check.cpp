@@ -68,11 +68,6 @@ struct CState {
     }
 };
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 class CSelectWalk {
 public:
     CSelectWalk(const CSelectProgram& program, const CSelectSetup& setup) : m_program(program), m_setup(setup) {

@@ -13,15 +13,6 @@
 
 using namespace asm_text;
 
-namespace {
-
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
-}  // namespace
-
 CAsmAnalyser::CAsmAnalyser(std::uint16_t program_size) : m_program_size(program_size) {}
 
 CAsmAnalyser::~CAsmAnalyser() = default;

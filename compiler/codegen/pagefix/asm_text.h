@@ -11,7 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/codegen/lines/asm_line_list.h"
+
 namespace asm_text {
+
+// The text of a line of an assembly list; "" for a node that holds none.
+inline const char* text_of(const CListNode* node) {
+    const char* text = CAsmLineList::line_text(node);
+    return text ? text : "";
+}
 
 inline unsigned char code(char c) { return static_cast<unsigned char>(c); }
 

@@ -24,11 +24,6 @@ using namespace asm_text;
 
 namespace {
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 // ---------------------------------------------------------------- parser
 
 // A lower-case letter of the text equals the pattern's character; an

@@ -25,11 +25,6 @@ constexpr std::int32_t DISPATCH_ENTRY_WORDS = 8;
 // A jump that clears PCLATH lands within the first 256 words only.
 constexpr std::int32_t CLEARED_PCLATH_REACH = 0x100;
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 bool is_label_line(const char* text) { return is_above_blank(text[0]) && text[0] != ';'; }
 
 std::string crlf(std::string line) { return line + "\r\n"; }

@@ -11,11 +11,6 @@ using namespace asm_text;
 
 namespace {
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 // A line that compute_label_addresses takes for a label: its first character
 // is neither ';' nor a blank.
 bool is_label_text(const char* text) { return text[0] != ';' && is_above_blank(text[0]); }

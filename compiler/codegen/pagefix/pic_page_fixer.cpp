@@ -21,11 +21,6 @@ constexpr std::uint16_t PIC14_PAGE_SIZE = 2048;
 constexpr std::uint16_t PIC12_PAGE_SIZE = 512;
 constexpr std::uint16_t PAGE_COUNT = 4;
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 bool is_skip_text(const char* text) {
     // Most lines are no skip: they are told by their first letters.
     const char first = text[0] == '\t' ? lower(text[1]) : '\0';

@@ -67,11 +67,6 @@ const CBitLines PIC12C5XX_BITS = {
     {nullptr, nullptr},
 };
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 std::string with_line_end(const char* text) { return std::string(text) + "\r\n"; }
 
 bool is_sx_chip(const CDeviceInfo* device) {

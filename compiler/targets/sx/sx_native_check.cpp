@@ -17,11 +17,6 @@ namespace {
 // adds W to the low byte of the program counter only.
 constexpr std::int32_t TABLE_REACH = 256;
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One string operand from its opening quote: the position after its closing

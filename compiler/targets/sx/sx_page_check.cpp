@@ -46,11 +46,6 @@ enum : std::uint32_t {
 // The status bits PA0 to PA2.
 constexpr int FIRST_PAGE_BIT = 5;
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 // The operands of an instruction text (from its mnemonic on), blanks left
 // out: the first up to ',' (or '.' for a bit), the second after it.
 void operands_of(const char* word, std::string& first, std::string& second) {

@@ -31,11 +31,6 @@ const CSXPattern sx_pattern_table[SX_PATTERN_COUNT] = {
 
 namespace {
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 // The end of an instruction's text: a character below '!' or a comment.
 bool ends_instruction(char c) { return code(c) < 33 || c == ';'; }
 

@@ -38,11 +38,6 @@ constexpr std::size_t MAX_BANK_LINE = 255;
 const char REMOVE_MARK[] = "!remove!";
 const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
 
-const char* text_of(const CListNode* node) {
-    const char* text = CAsmLineList::line_text(node);
-    return text ? text : "";
-}
-
 // The word at p is the given one, followed by a blank, a control character
 // or the end.
 bool word_is(const char* p, const char* word, bool any_case = false) {
