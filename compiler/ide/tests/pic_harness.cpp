@@ -881,7 +881,8 @@ RunResult compile_and_run(std::string_view chip, std::string_view c_source,
     std::error_code ec;
     fs::create_directories(dir + "/config", ec);
 
-    std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw", "-P" + chip_compiler_name(chip)};
+    std::vector<std::string> argv = {options.zekw.empty() ? std::string(ZEK_BIN_DIR "/zekw") : options.zekw,
+                                     "-P" + chip_compiler_name(chip)};
     argv.insert(argv.end(), zekw_switches.begin(), zekw_switches.end());
     argv.insert(argv.end(), {"-otest.asm", "test.c"});
     ProcessResult p = run_process(argv, dir, options.time_limit, {{"XDG_CONFIG_HOME", dir + "/config"}});

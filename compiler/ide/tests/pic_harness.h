@@ -273,6 +273,7 @@ struct RunOptions {
     std::vector<PinStimulus> stimuli;
     std::vector<std::string> cycle_marks;
     std::size_t cycle_mark_stops = 0;
+    std::string zekw;  // compile_and_run: the compiler to run; empty for the one built here
 };
 
 struct RunResult {

@@ -112,6 +112,7 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     zek_test::RunOptions options;
     options.max_cycles = kMaxCycles;
     options.time_limit = kTimeLimit;
+    options.zekw = zekw_path();
     if (p.irq == Irq::Port) {
         // Pins RB1-RB7 take the level of interrupt i before RB0 rises for it
         // (and RB0 falls halfway to the next).
