@@ -50,119 +50,91 @@ const char* const FRAME_CAPTION = "Zek-plus IDE";
 const QStringList OPEN_FILTERS = {"C Files(*.c)", "H Files(*.h)", "Asm Files(*.asm)", "Scn Files(*.scn)",
                                   "All Files(*)"};
 
-struct CMenuItem {
-    int id;
-    const char* text;
-};
-struct CMenuTable {
-    const char* title;
-    std::vector<CMenuItem> items;
-};
-// The main menu, File first. The commands of the builds, projects and option
-// dialogs join it when those parts of the environment are there; the colour
-// editor offers no Undo.
-const CMenuTable MAIN_MENUS[] = {
-    {"&File",
-     {{CMD_NEW, "&New"}, {CMD_OPEN, "&Open"}, {CMD_SAVE, "&Save"}, {CMD_SAVE_AS, "Save &As..."}, {CMD_EXIT, "E&xit"}}},
-    {"&Edit",
-     {{CMD_CUT, "Cu&t"},
-      {CMD_COPY, "&Copy"},
-      {CMD_PASTE, "&Paste"},
-      {CMD_FIND, "&Find..."},
-      {CMD_REPLACE, "&Replace..."}}},
-    {"&Project",
-     {{CMD_NEW_PROJECT, "&New Project..."},
-      {CMD_OPEN_PROJECT, "&Open Project..."},
-      {CMD_EDIT_PROJECT, "&Edit Project..."},
-      {CMD_TARGET, "&Target..."}}},
-    {"&Compile",
-     {{CMD_BUILD, "&Build"},
-      {CMD_COMPILE, "&Compile"},
-      {CMD_ASSEMBLE, "&Assemble"},
-      {CMD_PROGRAM, "&Program"},
-      {CMD_SIMULATE, "&Simulate"}}},
-    {"&Options",
-     {{CMD_OPTIONS, "&Options..."},
-      {CMD_BUILD_OPTIONS, "&Build options..."},
-      {CMD_COMPILE_OPTIONS, "Co&mpile options..."},
-      {CMD_OPTIMIZATIONS, "Optimi&zations..."},
-      {CMD_COLORS, "Co&lors..."},
-      {CMD_FONT, "&Font..."},
-      {CMD_WIZARD, "&Wizard..."},
-      {CMD_DEFAULT_LIBRARIES, "&Default libraries..."}}},
-    {"&Window", {{CMD_TILE, "&Tile"}, {CMD_CASCADE, "&Cascade"}, {CMD_ARRANGE_ICONS, "Arrange &Icons"}}},
-    {"&Help", {{CMD_HELP, "&Help"}, {CMD_ABOUT, "&About"}}},
-};
-
 CChildWindow* child_of(QMdiSubWindow* sub) { return sub ? dynamic_cast<CChildWindow*>(sub->widget()) : nullptr; }
 
 void stop_message(const std::string& text, const std::string& caption) {
     platform::message_box(text, caption, platform::MessageIcon::Stop);
 }
 
-}  // namespace
-
-namespace {
-
-// The toolbar's pictures of the build commands (id 0: the program's own
-// picture, which every window of the environment shows).
-QIcon build_command_icon(int id) {
+// A picture of the toolbar's size.
+QPixmap blank_picture() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A chip with its pins: Program's picture; the program's own picture, which
+// every window of the environment shows, has a C on it.
+QIcon chip_picture(bool lettered) {
+    QPixmap pixmap = blank_picture();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(40, 40, 40);
-    switch (id) {
-    case CMD_BUILD: {
-        // Run: the whole way from C to the chip.
-        const QPointF arrow[] = {{8, 5}, {27, 16}, {8, 27}};
-        p.setPen(QPen(QColor(0, 100, 0), 1.5));
-        p.setBrush(QColor(40, 160, 60));
-        p.drawPolygon(arrow, 3);
-        break;
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    for (int y = 8; y <= 24; y += 5) {
+        p.drawLine(QPointF(4, y), QPointF(9, y));
+        p.drawLine(QPointF(23, y), QPointF(28, y));
     }
-    case CMD_COMPILE:
-    case CMD_ASSEMBLE: {
-        // A page with the letter of its language.
-        p.setPen(QPen(ink, 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6, 3, 20, 26));
+    p.setBrush(QColor(60, 60, 60));
+    p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
+    if (lettered) {
         QFont f = p.font();
-        f.setPixelSize(16);
+        f.setPixelSize(13);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(id == CMD_COMPILE ? QColor(0, 0, 200) : QColor(160, 0, 0));
-        p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, id == CMD_COMPILE ? "C" : "A");
-        break;
-    }
-    default: {
-        // A chip with its pins; the program's own picture has a C on it.
-        p.setPen(QPen(ink, 2));
-        for (int y = 8; y <= 24; y += 5) {
-            p.drawLine(QPointF(4, y), QPointF(9, y));
-            p.drawLine(QPointF(23, y), QPointF(28, y));
-        }
-        p.setBrush(QColor(60, 60, 60));
-        p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
-        if (id == 0) {
-            QFont f = p.font();
-            f.setPixelSize(13);
-            f.setBold(true);
-            p.setFont(f);
-            p.setPen(Qt::white);
-            p.drawText(QRectF(9, 4, 14, 24), Qt::AlignCenter, "C");
-        }
-        break;
-    }
+        p.setPen(Qt::white);
+        p.drawText(QRectF(9, 4, 14, 24), Qt::AlignCenter, "C");
     }
     return QIcon(pixmap);
+}
+
+// A page with the letter of its language: Compile's and Assemble's pictures.
+QIcon page_picture(const char* letter, const QColor& colour) {
+    QPixmap pixmap = blank_picture();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6, 3, 20, 26));
+    QFont f = p.font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(colour);
+    p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
+}
+
+// Run, the whole way from C to the chip: Build's picture.
+QIcon run_picture() {
+    QPixmap pixmap = blank_picture();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF arrow[] = {{8, 5}, {27, 16}, {8, 27}};
+    p.setPen(QPen(QColor(0, 100, 0), 1.5));
+    p.setBrush(QColor(40, 160, 60));
+    p.drawPolygon(arrow, 3);
+    return QIcon(pixmap);
+}
+
+QIcon command_picture(CommandPicture picture, const QStyle& style) {
+    switch (picture) {
+    case CommandPicture::new_file: return style.standardIcon(QStyle::SP_FileIcon);
+    case CommandPicture::open_file: return style.standardIcon(QStyle::SP_DialogOpenButton);
+    case CommandPicture::save_file: return style.standardIcon(QStyle::SP_DialogSaveButton);
+    case CommandPicture::build: return run_picture();
+    case CommandPicture::compile: return page_picture("C", QColor(0, 0, 200));
+    case CommandPicture::assemble: return page_picture("A", QColor(160, 0, 0));
+    case CommandPicture::program: return chip_picture(false);
+    case CommandPicture::none: break;
+    }
+    return {};
 }
 
 }  // namespace
 
 CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowTitle(FRAME_CAPTION);
-    setWindowIcon(build_command_icon(0));
+    setWindowIcon(chip_picture(true));
     setAcceptDrops(true);
     fit_dialogs_to_titles(this);
     m_mdi = new QMdiArea(this);
@@ -202,30 +174,24 @@ QAction* CFrameWindow::add_command(QMenu* menu, int id, const QString& text) {
 }
 
 void CFrameWindow::create_menus() {
-    for (const CMenuTable& menu_def : MAIN_MENUS) {
-        QMenu* menu = menuBar()->addMenu(menu_def.title);
-        for (const CMenuItem& item : menu_def.items) add_command(menu, item.id, item.text);
-        m_main_menus.push_back(menu->menuAction());
-        if (!m_file_menu) m_file_menu = menu;
-        // What a command may do depends on settings other programs change too.
-        connect(menu, &QMenu::aboutToShow, this, [this] { update_command_states(); });
-        if (std::string_view(menu_def.title) == "&Window")
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
-    }
-    // The platform's standard keys for the commands that have them.
-    const std::pair<int, QKeySequence::StandardKey> keys[] = {{CMD_NEW, QKeySequence::New},
-                                                              {CMD_OPEN, QKeySequence::Open},
-                                                              {CMD_SAVE, QKeySequence::Save},
-                                                              {CMD_FIND, QKeySequence::Find},
-                                                              {CMD_HELP, QKeySequence::HelpContents}};
-    for (const auto& [id, key] : keys) m_actions[id]->setShortcut(key);
-    // Cut, copy and paste are keys of the edit control itself, which keeps
-    // its text's state with them: the menu only shows them.
-    const std::pair<int, QKeySequence::StandardKey> edit_keys[] = {
-        {CMD_CUT, QKeySequence::Cut}, {CMD_COPY, QKeySequence::Copy}, {CMD_PASTE, QKeySequence::Paste}};
-    for (const auto& [id, key] : edit_keys) {
-        m_actions[id]->setShortcut(key);
-        m_actions[id]->setShortcutContext(Qt::WidgetShortcut);
+    QMenu* menu = nullptr;
+    for (const CFrameCommand& row : frame_commands()) {
+        if (!row.menu) continue;
+        if (!menu || menu->title() != row.menu) {
+            menu = menuBar()->addMenu(row.menu);
+            m_main_menus.push_back(menu->menuAction());
+            if (!m_file_menu) m_file_menu = menu;
+            // What a command may do depends on settings other programs change too.
+            connect(menu, &QMenu::aboutToShow, this, [this] { update_command_states(); });
+            if (menu->title() == "&Window")
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { list_windows(menu); });
+        }
+        // The recent files are added as the list changes.
+        if (!row.text) continue;
+        QAction* a = add_command(menu, row.id, row.text);
+        if (row.key == QKeySequence::UnknownKey) continue;
+        a->setShortcut(row.key);
+        if (row.key_scope == KeyScope::edit_control) a->setShortcutContext(Qt::WidgetShortcut);
     }
     m_busy_item = menuBar()->addAction("Busy...");
     m_busy_item->setData(CMD_BUSY_ITEM);
@@ -257,23 +223,16 @@ void CFrameWindow::create_bars() {
     m_toolbar->setObjectName("toolbar");
     m_toolbar->setMovable(false);
     // The buttons are the menu's own commands: they are enabled, disabled
-    // and ignored while busy as the menu items are.
-    const std::pair<int, QIcon> buttons[] = {{CMD_NEW, style()->standardIcon(QStyle::SP_FileIcon)},
-                                             {CMD_OPEN, style()->standardIcon(QStyle::SP_DialogOpenButton)},
-                                             {CMD_SAVE, style()->standardIcon(QStyle::SP_DialogSaveButton)},
-                                             {0, {}},
-                                             {CMD_BUILD, build_command_icon(CMD_BUILD)},
-                                             {CMD_COMPILE, build_command_icon(CMD_COMPILE)},
-                                             {CMD_ASSEMBLE, build_command_icon(CMD_ASSEMBLE)},
-                                             {CMD_PROGRAM, build_command_icon(CMD_PROGRAM)}};
-    for (const auto& [id, icon] : buttons) {
-        if (id == 0) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = action(id);
-        a->setIcon(icon);
-        a->setToolTip(a->text().remove('&'));
+    // and ignored while busy as the menu items are. A separator parts the
+    // buttons of one menu from those of the next.
+    const char* last_menu = nullptr;
+    for (const CFrameCommand& row : frame_commands()) {
+        if (row.picture == CommandPicture::none) continue;
+        if (last_menu && std::string_view(last_menu) != row.menu) m_toolbar->addSeparator();
+        last_menu = row.menu;
+        QAction* a = action(row.id);
+        a->setIcon(command_picture(row.picture, *style()));
+        a->setToolTip(row.tip);
         m_toolbar->addAction(a);
     }
     for (int part = 0; part < 3; ++part) {
@@ -316,9 +275,9 @@ void CFrameWindow::start(const std::string& program_folder) {
     }
 }
 
-void CFrameWindow::post_command(int id, long long param) {
+void CFrameWindow::post_command(int id) {
     QMetaObject::invokeMethod(
-        this, [this, id, param] { command(id, param); }, Qt::QueuedConnection);
+        this, [this, id] { command(id); }, Qt::QueuedConnection);
 }
 
 QAction* CFrameWindow::action(int id) const {
@@ -371,36 +330,38 @@ int CFrameWindow::count_of_kind(int kind) const {
 }
 
 bool CFrameWindow::command_enabled(int id) const {
-    const CChildWindow* active = active_child();
-    const int active_kind = active ? active->kind() : -1;
-    const bool source = active_kind == KIND_C || active_kind == KIND_ASM;
-    const bool project = m_builds && m_builds->project();
-    switch (id) {
-    // The focused window saves, cuts and pastes; read-only windows take no edits.
-    case CMD_SAVE:
-    case CMD_SAVE_AS:
-    case CMD_CUT:
-    case CMD_PASTE:
-    case CMD_FIND:
-    case CMD_REPLACE: return source;
-    case CMD_COPY: return active != nullptr;
-    case CMD_EDIT_PROJECT: return project;
-    // Build goes to the focused window, the project, or the only C window;
-    // with [Build options] Compile off only an assembly window builds.
-    case CMD_BUILD:
-        if (active_kind == KIND_ASM) return true;
-        return read_setting_int("Build options", "Compile", 1) != 0 &&
-               (active_kind == KIND_C || project || count_of_kind(KIND_C) == 1);
-    case CMD_COMPILE: return active_kind == KIND_C || project || count_of_kind(KIND_C) == 1;
-    case CMD_ASSEMBLE: return active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1;
-    // An empty programmer or simulator command starts nothing: a button
-    // that does nothing when pressed would look broken.
-    case CMD_PROGRAM:
-        return (active_kind == KIND_ASM || count_of_kind(KIND_ASM) >= 1) && !tool_command("Programmer").empty();
-    case CMD_SIMULATE: return !tool_command("Simulator").empty();
-    default: return true;
-    }
+    const CFrameCommand& row = frame_command(id);
+    return !row.enabled || (this->*row.enabled)();
 }
+
+bool CFrameWindow::source_in_front() const {
+    const CChildWindow* active = active_child();
+    return active && (active->kind() == KIND_C || active->kind() == KIND_ASM);
+}
+
+bool CFrameWindow::window_in_front() const { return active_child() != nullptr; }
+
+bool CFrameWindow::project_open() const { return m_builds && m_builds->project(); }
+
+bool CFrameWindow::can_build() const {
+    const CChildWindow* active = active_child();
+    if (active && active->kind() == KIND_ASM) return true;
+    return read_setting_int("Build options", "Compile", 1) != 0 && can_compile();
+}
+
+bool CFrameWindow::can_compile() const {
+    const CChildWindow* active = active_child();
+    return (active && active->kind() == KIND_C) || project_open() || count_of_kind(KIND_C) == 1;
+}
+
+bool CFrameWindow::can_assemble() const {
+    const CChildWindow* active = active_child();
+    return (active && active->kind() == KIND_ASM) || count_of_kind(KIND_ASM) >= 1;
+}
+
+bool CFrameWindow::can_program() const { return can_assemble() && !tool_command("Programmer").empty(); }
+
+bool CFrameWindow::can_simulate() const { return !tool_command("Simulator").empty(); }
 
 std::string CFrameWindow::tool_command(const char* key) const {
     const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
@@ -422,14 +383,11 @@ std::vector<std::string> CFrameWindow::recent_file_items() const {
     return out;
 }
 
-bool CFrameWindow::command(int id, long long param) {
-    (void)param;  // the project commands' file index
-    switch (id) {
-    case CMD_BUSY: set_busy(true); return true;
-    case CMD_IDLE: set_busy(false); return true;
-    case CMD_PROJECT_COMPILE:
-    case CMD_PROJECT_LINK: return false;  // only with a project
-    default: break;
+bool CFrameWindow::command(int id) {
+    const CFrameCommand& row = frame_command(id);
+    if (row.route == CommandRoute::while_busy) {
+        (this->*row.handler)();
+        return true;
     }
     // While a build runs everything else is ignored.
     if (busy()) return false;
@@ -441,77 +399,71 @@ bool CFrameWindow::command(int id, long long param) {
                 frame, [f = frame] { f->update_command_states(); }, Qt::QueuedConnection);
         }
     } update_states{this};
-    if (id == CMD_BUILD || id == CMD_COMPILE || id == CMD_ASSEMBLE || id == CMD_PROGRAM)
-        return m_builds->command(id, active_child());
-    if (CChildWindow* child = active_child(); child && child->on_command(id)) return true;
-    return frame_command(id);
+    switch (row.route) {
+    case CommandRoute::builds: return m_builds->command(id, active_child());
+    case CommandRoute::window: {
+        CChildWindow* child = active_child();
+        return child && child->on_command(id);
+    }
+    case CommandRoute::frame:
+    case CommandRoute::while_busy: break;
+    }
+    (this->*row.handler)();
+    return true;
 }
 
-bool CFrameWindow::frame_command(int id) {
-    switch (id) {
-    case CMD_NEW: new_file(); return true;
-    case CMD_OPEN: open_command(); return true;
-    case CMD_EXIT: close(); return true;
-    case CMD_OPEN_FILE_BUFFER: open_file(m_state.file_buffer); return true;
-    case CMD_LATE_INIT: update_recent_menu(update_recent_files(nullptr)); return true;
-    case CMD_NEW_PROJECT: m_builds->new_project(); return true;
-    case CMD_OPEN_PROJECT: m_builds->open_project(); return true;
-    case CMD_EDIT_PROJECT: m_builds->edit_project(); return true;
-    case CMD_SIMULATE: simulate(); return true;
-    case CMD_OPTIONS:
-        if (m_state.current_chip) {
-            COptionsDialog dialog(
-                *m_state.current_chip, tool_folder(),
-                [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
-            enable_context_help(dialog, m_program_folder);
-            dialog.exec();
-        }
-        return true;
-    case CMD_BUILD_OPTIONS: CBuildOptionsDialog(this).exec(); return true;
-    case CMD_FIND:
-        if (CMessageTarget* edit = active_source_edit()) CFindDialog(*edit, this).exec();
-        return true;
-    case CMD_REPLACE:
-        if (CMessageTarget* edit = active_source_edit()) CReplaceDialog(*edit, this).exec();
-        return true;
-    case CMD_COMPILE_OPTIONS:
-        if (m_state.current_chip) {
-            CCompileOptionsDialog dialog(
-                *m_state.current_chip, [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
-            enable_context_help(dialog, m_program_folder);
-            dialog.exec();
-        }
-        return true;
-    case CMD_OPTIMIZATIONS: {
-        COptimizationsDialog dialog(this);
-        enable_context_help(dialog, m_program_folder);
-        dialog.exec();
-        return true;
-    }
-    case CMD_DEFAULT_LIBRARIES:
-        CDefaultLibrariesDialog(
-            m_program_folder,
-            [this](const QStringList& filters, const std::string& start) { return file_dialog(true, filters, start); },
-            this)
-            .exec();
-        return true;
-    case CMD_TARGET: target(); return true;
-    case CMD_COLORS: colors(); return true;
-    case CMD_FONT: font(); return true;
-    case CMD_WIZARD: wizard(); return true;
-    case CMD_HELP: help(); return true;
-    case CMD_ABOUT: CAboutDialog(this).exec(); return true;
-    case CMD_TILE: m_mdi->tileSubWindows(); return true;
-    case CMD_CASCADE: cascade(); return true;
-    case CMD_ARRANGE_ICONS: return true;
-    default:
-        if (id >= CMD_RECENT_FILE_1 && id <= CMD_RECENT_FILE_4) {
-            open_recent(id);
-            return true;
-        }
-        return false;
-    }
+void CFrameWindow::late_init() { update_recent_menu(update_recent_files(nullptr)); }
+
+void CFrameWindow::find() {
+    if (CMessageTarget* edit = active_source_edit()) CFindDialog(*edit, this).exec();
 }
+
+void CFrameWindow::replace() {
+    if (CMessageTarget* edit = active_source_edit()) CReplaceDialog(*edit, this).exec();
+}
+
+void CFrameWindow::new_project() { m_builds->new_project(); }
+
+void CFrameWindow::open_project() { m_builds->open_project(); }
+
+void CFrameWindow::edit_project() { m_builds->edit_project(); }
+
+void CFrameWindow::options() {
+    if (!m_state.current_chip) return;
+    COptionsDialog dialog(
+        *m_state.current_chip, tool_folder(), [this](const QStringList& filters) { return file_dialog(true, filters); },
+        this);
+    enable_context_help(dialog, m_program_folder);
+    dialog.exec();
+}
+
+void CFrameWindow::build_options() { CBuildOptionsDialog(this).exec(); }
+
+void CFrameWindow::compile_options() {
+    if (!m_state.current_chip) return;
+    CCompileOptionsDialog dialog(
+        *m_state.current_chip, [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
+    enable_context_help(dialog, m_program_folder);
+    dialog.exec();
+}
+
+void CFrameWindow::optimizations() {
+    COptimizationsDialog dialog(this);
+    enable_context_help(dialog, m_program_folder);
+    dialog.exec();
+}
+
+void CFrameWindow::default_libraries() {
+    CDefaultLibrariesDialog(
+        m_program_folder,
+        [this](const QStringList& filters, const std::string& start) { return file_dialog(true, filters, start); },
+        this)
+        .exec();
+}
+
+void CFrameWindow::tile() { m_mdi->tileSubWindows(); }
+
+void CFrameWindow::about() { CAboutDialog(this).exec(); }
 
 std::string CFrameWindow::tool_folder() const {
     return m_builds->program_folder.empty() ? m_program_folder : m_builds->program_folder;

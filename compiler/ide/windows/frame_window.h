@@ -1,7 +1,7 @@
 // The frame of the development environment: an MDI window with the menus,
 // toolbar and status bar, and the one dispatch through which every command
-// arrives by its id, is offered to the active child window first and is then
-// handled by the frame.
+// arrives by its id and goes where its row of the frame's commands sends it:
+// to the frame's handler, the focused window or the builds.
 #pragma once
 
 #include <QMainWindow>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/ide/windows/frame_commands.h"
 #include "compiler/ide/windows/ide_commands.h"
 #include "compiler/ide/windows/ide_state.h"
 #include "compiler/ide/windows/options_dialogs.h"
@@ -44,11 +45,11 @@ public:
     // plug-in discovery, and the start file (when there is one) opened.
     void start(const std::string& program_folder);
 
-    // The one dispatch of every command. param is the build threads' argument.
-    // True when the command was handled (by a child window or the frame).
-    bool command(int id, long long param = 0);
+    // The one dispatch of every command. True when the command was handled
+    // (by a child window, the builds or the frame).
+    bool command(int id);
     // The same, carried out later on the frame's own thread (as a posted command).
-    void post_command(int id, long long param = 0);
+    void post_command(int id);
 
     CIdeState& state() { return m_state; }
     // The builds of the C windows, the project and the assembly windows.
@@ -70,11 +71,8 @@ public:
     // The File menu's recent-file items, newest first.
     std::vector<std::string> recent_file_items() const;
     QAction* action(int id) const;
-    // Whether the command would do anything now: the commands of the
-    // focused window need one of their kind, Edit Project a project, the
-    // build commands a window or project they go to, Program a programmer
-    // command and Simulate a simulator command. Menu items and toolbar
-    // buttons are enabled by it.
+    // Whether the command would do anything now, by the rule of its row (the
+    // rules are below). Menu items and toolbar buttons are enabled by it.
     bool command_enabled(int id) const;
     void update_command_states();
 
@@ -125,33 +123,76 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The table of the commands names the rules and handlers below.
+    friend std::span<const CFrameCommand> frame_commands();
+
     void create_menus();
     int count_of_kind(int kind) const;
     // [Tools] (a PIC) or [SXTools] (an SX) key of the current chip's family.
     std::string tool_command(const char* key) const;
     void create_bars();
     QAction* add_command(QMenu* menu, int id, const QString& text);
-    bool frame_command(int id);
+
+    // When the commands are enabled. The focused window's commands need a C
+    // or assembly window in front (the Listing and Output windows hold no
+    // file and take no edits); Copy any window.
+    bool source_in_front() const;
+    bool window_in_front() const;
+    bool project_open() const;
+    // Build goes to the focused window, the project, or the only C window;
+    // with [Build options] Compile off only an assembly window builds.
+    bool can_build() const;
+    bool can_compile() const;
+    bool can_assemble() const;
+    // An empty programmer or simulator command starts nothing: a button
+    // that does nothing when pressed would look broken.
+    bool can_program() const;
+    bool can_simulate() const;
+
+    // The frame's handlers of the commands.
     void new_file();
+    void open_command();
+    void exit() { close(); }
+    template <int index>
+    void open_recent_file() {
+        open_recent(CMD_RECENT_FILE_1 + index);
+    }
+    void open_recent(int id);
+    void open_file_buffer() { open_file(m_state.file_buffer); }
+    void late_init();
+    void find();
+    void replace();
+    void new_project();
+    void open_project();
+    void edit_project();
+    // Lets the user choose the chip; the status bar shows the new one.
+    void target();
+    void simulate();
+    void options();
+    void build_options();
+    void compile_options();
+    void optimizations();
+    void colors();
+    void font();
+    // Runs the code wizard; the file it wrote opens in a C window.
+    void wizard();
+    void default_libraries();
+    void tile();
+    // Window > Cascade: the windows piled, each at a size that can be worked in.
+    void cascade();
+    void arrange_icons() {}
+    void help();
+    void about();
+    void enter_busy() { set_busy(true); }
+    void leave_busy() { set_busy(false); }
+
     // Adds the window and loads its file; without the file, no window.
     CChildWindow* show_file_window(CFileWindow* child, const std::string& path);
-    void open_command();
-    void open_recent(int id);
     void update_recent_menu(const std::vector<std::string>& entries);
     void list_windows(QMenu* menu);
     void set_busy(bool busy);
     // Where the tools and the plug-in are looked for.
     std::string tool_folder() const;
-    void simulate();
-    // Window > Cascade: the windows piled, each at a size that can be worked in.
-    void cascade();
-    void help();
-    // Lets the user choose the chip; the status bar shows the new one.
-    void target();
-    void colors();
-    void font();
-    // Runs the code wizard; the file it wrote opens in a C window.
-    void wizard();
 
     CIdeState& m_state;
     QMdiArea* m_mdi = nullptr;

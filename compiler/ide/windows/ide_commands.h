@@ -1,6 +1,7 @@
 // The development environment's command ids. Menus, the toolbar, the child
-// windows' context menus, drag and drop and the build threads all reach the
-// frame through one dispatch by these ids.
+// windows' context menus, drag and drop and the builds all reach the frame
+// through one dispatch by these ids; what the frame does with each is its
+// row of the frame's commands (frame_commands.cpp).
 #pragma once
 
 enum IdeCommand : int {
@@ -41,10 +42,8 @@ enum IdeCommand : int {
     CMD_TILE = 170,
     CMD_CASCADE = 171,
     CMD_ARRANGE_ICONS = 172,
-    CMD_BUSY = 40001,  // a build started: only the busy menu is shown
-    CMD_IDLE = 40002,  // the build ended
-    CMD_PROJECT_COMPILE = 40003,
-    CMD_PROJECT_LINK = 40004,
+    CMD_BUSY = 40001,       // a build started: only the busy menu is shown
+    CMD_IDLE = 40002,       // the build ended
     CMD_BUSY_ITEM = 65535,  // the busy menu's only item
 };
 

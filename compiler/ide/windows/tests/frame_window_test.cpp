@@ -35,6 +35,7 @@
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/colour_edit_view.h"
+#include "compiler/ide/windows/frame_commands.h"
 #include "platform/profile.h"
 #include "frame_fixture.h"
 
@@ -621,7 +622,9 @@ TEST_F(Frame, TheInstalledHelpPageHasATopicForEveryCommandAndControl) {
         if (!top->menu()) continue;
         for (QAction* a : top->menu()->actions()) {
             if (!a->data().isValid()) continue;
-            EXPECT_NE(page.find("id=\"cmd" + std::to_string(a->data().toInt()) + "\""), std::string::npos)
+            const CFrameCommand& row = frame_command(a->data().toInt());
+            ASSERT_NE(row.help_topic, nullptr) << a->text().toStdString();
+            EXPECT_NE(page.find(std::string("id=\"") + row.help_topic + "\""), std::string::npos)
                 << a->text().toStdString();
         }
     }
