@@ -259,6 +259,24 @@ public:
 private:
     // A character as WM_CHAR gives it, without the Ctrl check.
     void type_char(unsigned char c);
+    // What typing a character does first: the selection goes, its first and
+    // last lines are joined, and the caret stands at its start. True when
+    // there was text to delete.
+    bool delete_selection_for_typing(CTextPos start);
+    // A character (a Tab types a blank) at the caret; past the last line
+    // the lines up to the caret's are added first.
+    void type_printable(char typed, CTextPos start);
+    void type_past_last_line(char typed, CTextPos start);
+    // The caret one column on, past the character just typed, and shown.
+    void caret_past_typed();
+    // Return: the line is split at the caret, the new line indented as the
+    // old one (unless the caret was at its start); at the last line shown
+    // the view scrolls.
+    void type_return(CTextPos start, std::int32_t last_shown);
+    // Backspace: the selection it deleted, else the character before the
+    // caret, or at a line's start the line joined to the one above.
+    void type_backspace(CTextPos start, bool deleted);
+    void join_to_previous_line(CColorLine& line, std::int32_t index);
     // Deletes the selected text; the start and end lines are left to join.
     bool delete_selection();
     void join_next_line(std::int32_t index);

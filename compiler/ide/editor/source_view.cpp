@@ -57,155 +57,168 @@ LRESULT CSourceView::on_char(WPARAM wparam, LPARAM) {
 }
 
 void CSourceView::type_char(unsigned char c) {
-    const std::int32_t t = m_top_line;
-    const std::int32_t v = visible_line_count();
+    // The last line shown before the typing: a new line below it scrolls the view.
+    const std::int32_t last_shown = m_top_line + visible_line_count() - 1;
     // Whatever is typed, the record of the last typed character is kept only
     // when a character is typed into a line below.
     const CUndoRecord undo = m_undo;
     m_undo.m_state = 0;
-
-    bool deleted = false;
     const CTextPos start = sel_start();
-    if (c == '\t' || c >= 0x20 || c == '\r' || c == 8) {
-        const bool spanned = sel_end().m_line != start.m_line;
-        deleted = delete_selection();
-        if (deleted && spanned) {
-            join_next_line(start.m_line);
-            invalidate_all();
-            if (start.m_line < m_top_line) {
-                m_top_line = start.m_line == 0 ? 0 : start.m_line - 1;
-            }
-        }
-        collapse(start);
-    }
-
     if (c == '\t' || c >= 0x20) {
-        const char typed = c == '\t' ? ' ' : static_cast<char>(c);
+        delete_selection_for_typing(start);
+        type_printable(c == '\t' ? ' ' : static_cast<char>(c), start);
+    } else if (c == '\r') {
+        delete_selection_for_typing(start);
+        type_return(start, last_shown);
+    } else if (c == 8) {
+        type_backspace(start, delete_selection_for_typing(start));
+    } else {
+        m_undo = undo;  // a control character edits nothing
         remember_shown();
-        CColorLine* line = m_lines.node_at(start.m_line);
-        if (line == nullptr) {
-            const std::int32_t first_new = m_lines.count();
-            while (m_lines.count() < start.m_line) {
-                m_lines.add_node(std::make_unique<CColorLine>(std::string(), m_text_color));
-                grow_scroll_range();
-            }
-            std::string text(static_cast<std::size_t>(std::max(start.m_col, 0)), ' ');
-            text.push_back(typed);
-            m_lines.add_node(std::make_unique<CColorLine>(std::move(text), m_text_color));
-            grow_scroll_range();
-            note_edit();
-            invalidate_from(first_new);
-            caret_hide();
-            ++m_sel_first.m_col;
-            m_sel_second = m_sel_first;
-            place_caret();
-            caret_show();
-            return;
+    }
+}
+
+bool CSourceView::delete_selection_for_typing(CTextPos start) {
+    const bool spanned = sel_end().m_line != start.m_line;
+    const bool deleted = delete_selection();
+    if (deleted && spanned) {
+        join_next_line(start.m_line);
+        invalidate_all();
+        if (start.m_line < m_top_line) {
+            m_top_line = start.m_line == 0 ? 0 : start.m_line - 1;
         }
-        line->insert_char(typed, start.m_col);
+    }
+    collapse(start);
+    return deleted;
+}
+
+void CSourceView::type_printable(char typed, CTextPos start) {
+    remember_shown();
+    CColorLine* line = m_lines.node_at(start.m_line);
+    if (line == nullptr) {
+        type_past_last_line(typed, start);
+        return;
+    }
+    line->insert_char(typed, start.m_col);
+    m_lines.line_changed(start.m_line);
+    note_edit();
+    caret_hide();
+    redraw_line(start.m_line);
+    caret_past_typed();
+    m_undo = {1, typed, m_sel_first.m_col, m_sel_first.m_line};
+}
+
+void CSourceView::type_past_last_line(char typed, CTextPos start) {
+    const std::int32_t first_new = m_lines.count();
+    while (m_lines.count() < start.m_line) {
+        m_lines.add_node(std::make_unique<CColorLine>(std::string(), m_text_color));
+        grow_scroll_range();
+    }
+    std::string text(static_cast<std::size_t>(std::max(start.m_col, 0)), ' ');
+    text.push_back(typed);
+    m_lines.add_node(std::make_unique<CColorLine>(std::move(text), m_text_color));
+    grow_scroll_range();
+    note_edit();
+    invalidate_from(first_new);
+    caret_hide();
+    caret_past_typed();
+}
+
+void CSourceView::caret_past_typed() {
+    ++m_sel_first.m_col;
+    m_sel_second = m_sel_first;
+    place_caret();
+    caret_show();
+}
+
+void CSourceView::type_return(CTextPos start, std::int32_t last_shown) {
+    remember_shown();
+    CColorLine* line = m_lines.node_at(start.m_line);
+    if (line == nullptr) {
+        return;
+    }
+    const std::string& old_text = line->text();
+    const auto indent = static_cast<std::int32_t>(std::min(old_text.find_first_not_of(' '), old_text.size()));
+    const std::int32_t col = start.m_col;
+    const std::int32_t len = line->length();
+    // The blanks that keep the new line at the old one's indentation.
+    const std::int32_t added = col != 0 ? indent : 0;
+    std::string text(static_cast<std::size_t>(added), ' ');
+    std::unique_ptr<CColorLine> fresh;
+    if (col < len) {
+        text += old_text.substr(static_cast<std::size_t>(std::max(col, 0)));
+        fresh = std::make_unique<CColorLine>(std::move(text), m_text_color);
+        // The runs of the moved text go with it, past the new indentation.
+        for (const CColorRun& run : line->runs()) {
+            if (run.m_column >= col) {
+                fresh->set_run({run.m_column - col + added, run.m_color}, false);
+            }
+        }
+        line->delete_columns(col, -1);
+    } else {
+        fresh = std::make_unique<CColorLine>(std::move(text), m_text_color);
+    }
+    m_lines.insert_after(std::move(fresh), start.m_line);
+    m_lines.line_changed(start.m_line);
+    note_edit();
+    grow_scroll_range();
+    caret_hide();
+    if (start.m_line < last_shown) {
+        invalidate_from(start.m_line);
+    } else {
+        m_host.send_to_self(WM_VSCROLL, SB_LINEDOWN, 0);
+        redraw_line(start.m_line);
+    }
+    collapse({indent, start.m_line + 1});
+    place_caret();
+    caret_show();
+}
+
+void CSourceView::type_backspace(CTextPos start, bool deleted) {
+    if (deleted) {
+        invalidate_from(start.m_line);
+        update_selection();
+        return;
+    }
+    remember_shown();
+    CColorLine* line = m_lines.node_at(start.m_line);
+    if (line == nullptr) {
+        return;
+    }
+    if (start.m_col == 0 && start.m_line > 0) {
+        join_to_previous_line(*line, start.m_line);
+    } else if (start.m_col > 0) {
+        line->delete_columns(start.m_col - 1, start.m_col);
         m_lines.line_changed(start.m_line);
         note_edit();
         caret_hide();
         redraw_line(start.m_line);
-        ++m_sel_first.m_col;
-        m_sel_second = m_sel_first;
+        collapse({start.m_col - 1, start.m_line});
+        remember_shown();
         place_caret();
         caret_show();
-        m_undo = {1, typed, m_sel_first.m_col, m_sel_first.m_line};
-        return;
     }
+}
 
-    if (c == '\r') {
-        remember_shown();
-        CColorLine* line = m_lines.node_at(start.m_line);
-        if (line == nullptr) {
-            return;
-        }
-        const std::string& old_text = line->text();
-        const auto indent = static_cast<std::int32_t>(std::min(old_text.find_first_not_of(' '), old_text.size()));
-        const std::int32_t col = start.m_col;
-        const std::int32_t len = line->length();
-        // The blanks that keep the new line at the old one's indentation.
-        const std::int32_t added = col != 0 ? indent : 0;
-        std::string text(static_cast<std::size_t>(added), ' ');
-        std::unique_ptr<CColorLine> fresh;
-        if (col < len) {
-            text += old_text.substr(static_cast<std::size_t>(std::max(col, 0)));
-            fresh = std::make_unique<CColorLine>(std::move(text), m_text_color);
-            // The runs of the moved text go with it, past the new indentation.
-            for (const CColorRun& run : line->runs()) {
-                if (run.m_column >= col) {
-                    fresh->set_run({run.m_column - col + added, run.m_color}, false);
-                }
-            }
-            line->delete_columns(col, -1);
-        } else {
-            fresh = std::make_unique<CColorLine>(std::move(text), m_text_color);
-        }
-        m_lines.insert_after(std::move(fresh), start.m_line);
-        m_lines.line_changed(start.m_line);
-        note_edit();
-        grow_scroll_range();
-        caret_hide();
-        if (start.m_line < t + v - 1) {
-            invalidate_from(start.m_line);
-        } else {
-            m_host.send_to_self(WM_VSCROLL, SB_LINEDOWN, 0);
-            redraw_line(start.m_line);
-        }
-        collapse({indent, start.m_line + 1});
-        place_caret();
-        caret_show();
-        return;
+void CSourceView::join_to_previous_line(CColorLine& line, std::int32_t index) {
+    caret_hide();
+    CColorLine* previous = m_lines.node_at(index - 1);
+    const std::int32_t joined_at = previous->length();
+    previous->append_line(line);
+    if (index - 1 < m_top_line) {
+        m_top_line = index - 1;
+        redraw_line(m_top_line);
+    } else {
+        invalidate_from(index - 1);
     }
-
-    if (c == 8) {
-        if (deleted) {
-            invalidate_from(start.m_line);
-            update_selection();
-            return;
-        }
-        remember_shown();
-        CColorLine* line = m_lines.node_at(start.m_line);
-        if (line == nullptr) {
-            return;
-        }
-        if (start.m_col == 0 && start.m_line > 0) {
-            caret_hide();
-            CColorLine* previous = m_lines.node_at(start.m_line - 1);
-            const std::int32_t joined_at = previous->length();
-            previous->append_line(*line);
-            if (start.m_line - 1 < m_top_line) {
-                m_top_line = start.m_line - 1;
-                redraw_line(m_top_line);
-            } else {
-                invalidate_from(start.m_line - 1);
-            }
-            m_lines.remove_node(start.m_line);
-            m_lines.line_changed(start.m_line - 1);
-            note_edit();
-            shrink_scroll_range();
-            collapse({joined_at, start.m_line - 1});
-            remember_shown();
-            place_caret();
-            caret_show();
-        } else if (start.m_col > 0) {
-            line->delete_columns(start.m_col - 1, start.m_col);
-            m_lines.line_changed(start.m_line);
-            note_edit();
-            caret_hide();
-            redraw_line(start.m_line);
-            collapse({start.m_col - 1, start.m_line});
-            remember_shown();
-            place_caret();
-            caret_show();
-        }
-        return;
-    }
-    if (!deleted) {
-        m_undo = undo;  // a control character edits nothing
-    }
+    m_lines.remove_node(index);
+    m_lines.line_changed(index - 1);
+    note_edit();
+    shrink_scroll_range();
+    collapse({joined_at, index - 1});
     remember_shown();
+    place_caret();
+    caret_show();
 }
 
 LRESULT CSourceView::on_key_down(WPARAM wparam, LPARAM lparam) {
