@@ -125,13 +125,17 @@ function(zek_own_include_root target folder)
   endif()
 endfunction()
 
-# zek_glob_module(<target> <folder> [DEPENDS ...])
+# zek_glob_module(<target> <folder> [DEPENDS ...] [EXCLUDE <regex>])
 # A module's library from every .cpp below its folder except its tests/ and
-# benchmarks/, and one test program from tests/*.cpp.
+# benchmarks/ (and the files EXCLUDE matches: a library of their own), and one
+# test program from tests/*.cpp.
 function(zek_glob_module name)
-  cmake_parse_arguments(M "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(M "" "EXCLUDE" "DEPENDS;TEST_DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/(tests|benchmarks)/")
+  if(M_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   zek_module(${name} SOURCES ${srcs} DEPENDS ${M_DEPENDS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -51,10 +54,8 @@ bool unquote(const std::string& line, std::size_t& pos, std::string& out) {
     return false;
 }
 
-Tree load(RegistryRoot root) {
+Tree parse(const std::string& text) {
     Tree tree;
-    std::string text;
-    if (!read_whole_file(registry_file(root), text)) return tree;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -81,6 +82,54 @@ Tree load(RegistryRoot root) {
     }
     return tree;
 }
+
+// The last tree read of each root, with the identity of the file it came
+// from: a program opens its keys one by one, many of them as it starts, and
+// each open would read and parse the whole file again. A save puts a new file
+// under the name, so a file of the same identity still holds the same tree.
+struct ReadRoot {
+    std::string path;
+    FileIdentity identity;
+    std::shared_ptr<const Tree> tree;
+};
+
+std::mutex g_read_mutex;
+ReadRoot g_read[3];
+
+// A file written within this time before it was read may be written again in
+// place without its times telling (they move in coarse steps): its tree is not
+// kept.
+constexpr std::int64_t SETTLED_NS = 200'000'000;
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The root's tree as its file holds it now (empty when there is none).
+std::shared_ptr<const Tree> read_tree(RegistryRoot root) {
+    const std::string path = registry_file(root);
+    const FileIdentity identity = file_identity(path);
+    if (!identity.exists) return std::make_shared<const Tree>();
+    ReadRoot& kept = g_read[static_cast<int>(root)];
+    {
+        const std::lock_guard<std::mutex> lock(g_read_mutex);
+        if (kept.tree && kept.path == path && kept.identity == identity) return kept.tree;
+    }
+    const std::int64_t read_at = now_ns();
+    std::string text;
+    if (!read_whole_file(path, text)) return std::make_shared<const Tree>();
+    auto tree = std::make_shared<const Tree>(parse(text));
+    // Kept only when the file read is the one whose identity was taken.
+    if (file_identity(path) == identity && read_at - identity.modified_ns > SETTLED_NS) {
+        const std::lock_guard<std::mutex> lock(g_read_mutex);
+        kept = ReadRoot{path, identity, tree};
+    }
+    return tree;
+}
+
+// A copy of the root's tree to change and save.
+Tree load(RegistryRoot root) { return *read_tree(root); }
 
 bool save(RegistryRoot root, const Tree& tree) {
     std::string out;
@@ -119,7 +168,8 @@ private:
     std::optional<UpdateLock> m_lock;
 };
 
-Tree::iterator find_key(Tree& tree, const std::string& path) {
+template <typename T>
+auto find_key(T& tree, const std::string& path) {
     const std::string wanted = lower(path);
     return std::find_if(tree.begin(), tree.end(), [&](const auto& k) { return lower(k.first) == wanted; });
 }
@@ -168,9 +218,9 @@ std::string registry_file(RegistryRoot root) {
 }
 
 bool RegistryKey::open(RegistryRoot root, const std::string& path) {
-    Tree tree = load(root);
-    auto key = find_key(tree, path);
-    if (key == tree.end()) return false;
+    const std::shared_ptr<const Tree> tree = read_tree(root);
+    auto key = find_key(*tree, path);
+    if (key == tree->end()) return false;
     m_root = root;
     m_path = key->first;
     m_values = key->second;
@@ -249,7 +299,8 @@ std::vector<std::string> registry_subkeys(RegistryRoot root, const std::string& 
     const std::string below = lower(key) + "\\";
     std::vector<std::string> names;
     std::vector<std::string> seen;
-    for (const auto& [path, values] : load(root)) {
+    const std::shared_ptr<const Tree> tree = read_tree(root);
+    for (const auto& [path, values] : *tree) {
         if (path.size() <= below.size() || lower(path.substr(0, below.size())) != below) continue;
         // A deeper key names its parent too, even when the parent has no line
         // of its own.

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -183,6 +187,45 @@ TEST_F(RegistryGroup, AGroupIsAppliedInOrderBySaveAtTheCommit) {
     failing.set_string("Software\\X", "v", "1");
     EXPECT_FALSE(failing.commit(&problem));
     EXPECT_EQ(problem, "cannot write /dev/null/hkcu.txt: Not a directory");
+}
+
+// A file written long ago is read once and its keys opened from memory after:
+// another program's write, whether it puts a new file of the same size and
+// time under the name or rewrites the old one, is read.
+TEST_F(RegistryGroup, AnotherProgramsWriteIsReadAfterTheFileWasKept) {
+    using platform::RegistryRoot;
+    const std::string file = m_folder + "/hkcu.txt";
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a new file of the same size and time",
+         [&] {
+             ASSERT_TRUE(platform::write_whole_file(file, "[Software\\Kept]\n\"v\"=\"2\"\n"));
+             std::filesystem::last_write_time(file, long_ago);
+         },
+         "2"},
+        {"the file rewritten longer",
+         [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "[Software\\Kept]\n\"v\"=\"33\"\n"; }, "33"},
+        {"the file rewritten at the same size",
+         [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "[Software\\Kept]\n\"v\"=\"4\"\n"; }, "4"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::write_whole_file(file, "[Software\\Kept]\n\"v\"=\"1\"\n"));
+        std::filesystem::last_write_time(file, long_ago);
+        EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "v"), "1") << c.what;
+        EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "v"), "1") << c.what;
+        c.write();
+        EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "v"), c.value) << c.what;
+        platform::RegistryKey key;
+        ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Kept"));
+        ASSERT_TRUE(key.set_string("w", "x")) << c.what;
+        EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "v"), c.value) << c.what;
+        EXPECT_EQ(platform::registry_get_string(RegistryRoot::CurrentUser, "Software\\Kept", "w"), "x") << c.what;
+    }
 }
 
 // Fifteen programs saving their groups at once leave one program's group

@@ -12,8 +12,6 @@
 
 #include <QFileDialog>
 #include <QMdiArea>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 
 #include <filesystem>
 
@@ -120,18 +118,11 @@ CKelvarView* CKelvarApp::active_kelvar_view() const {
 void CKelvarApp::on_file_print(bool preview) {
     CKelvarView* view = active_kelvar_view();
     if (view == nullptr) return;
-    if (!m_printer) m_printer = std::make_unique<QPrinter>();
-    if (preview) {
-        QPrintPreviewDialog dialog(m_printer.get(), m_frame.get());
-        dialog.setObjectName(QString::number(ID_FILE_PRINT_PREVIEW));
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [view](QPrinter* printer) { view->Print(*printer); });
-        run_modal(dialog);
-        return;
-    }
-    QPrintDialog dialog(m_printer.get(), m_frame.get());
-    dialog.setObjectName(QString::number(ID_FILE_PRINT));
-    if (run_modal(dialog) == QDialog::Accepted) view->Print(*m_printer);
+    const PrintingEntries* printing = printing_entries(m_program_folder);
+    if (printing == nullptr) return;
+    if (!m_printer) m_printer = {printing->new_printer(), PrinterDeleter{printing}};
+    printing->print(*m_printer, m_frame.get(), preview ? ID_FILE_PRINT_PREVIEW : ID_FILE_PRINT, preview, run_modal,
+                    [view](QPagedPaintDevice& printer) { view->Print(printer); });
 }
 
 // ---- the windows of the document's macros ----

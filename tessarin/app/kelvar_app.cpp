@@ -27,8 +27,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -206,10 +204,10 @@ void CKelvarApp::register_commands() {
     m_app_commands.on(ID_FILE_PRINT_SETUP, [this](int) {
         // One printer for the program: the setup chosen here is the one the
         // views print with.
-        if (!m_printer) m_printer = std::make_unique<QPrinter>();
-        QPageSetupDialog dialog(m_printer.get(), m_frame.get());
-        dialog.setObjectName(QString::number(ID_FILE_PRINT_SETUP));
-        run_modal(dialog);
+        const PrintingEntries* printing = printing_entries(m_program_folder);
+        if (printing == nullptr) return;
+        if (!m_printer) m_printer = {printing->new_printer(), PrinterDeleter{printing}};
+        printing->page_setup(*m_printer, m_frame.get(), ID_FILE_PRINT_SETUP, run_modal);
     });
     m_app_commands.on(ID_COMPILER_OPTIONS, [this](int) { run_tool_location(m_frame.get()); });
     m_app_commands.on(ID_HELP_FINDER, [](int) { show_help(0); });

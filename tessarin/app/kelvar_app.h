@@ -11,6 +11,7 @@
 #include "tessarin/app/frame_tool_run.h"
 #include "tessarin/app/key_filter.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/app/printer_library.h"
 #include "tessarin/app/recent_files.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/requests.h"
@@ -20,7 +21,6 @@
 #include "tessarin/host/toolbox.h"
 
 #include <QObject>
-#include <QPrinter>
 
 #include <functional>
 #include <memory>
@@ -179,7 +179,7 @@ private:
     std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;
     ViewFactory m_view_factory;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter, PrinterDeleter> m_printer;
 };
 
 }  // namespace tessarin

@@ -20,8 +20,9 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRubberBand>
 
 #include <algorithm>
@@ -331,9 +332,9 @@ void CKelvarView::paintEvent(QPaintEvent* event) {
     draw_contents(painter, *m_flowline);
 }
 
-void CKelvarView::Print(QPrinter& printer) {
+bool CKelvarView::Print(QPagedPaintDevice& printer) {
     if (m_flowline == nullptr) {
-        return;
+        return true;
     }
     // Pages show no inverted icons and no insertion mark.
     m_flowline->ClearSelection();
@@ -342,22 +343,24 @@ void CKelvarView::Print(QPrinter& printer) {
     m_flowline->ShowInsertMark(false);
     redraw();
     QPainter painter;
-    if (painter.begin(&printer)) {
+    bool printed = painter.begin(&printer);
+    if (printed) {
         print_pages(printer, painter);
-        painter.end();
+        printed = painter.end();
     }
     if (mark_shown) {
         m_flowline->ShowInsertMark(true);
         redraw();
     }
+    return printed;
 }
 
-void CKelvarView::print_pages(QPrinter& printer, QPainter& painter) {
+void CKelvarView::print_pages(QPagedPaintDevice& printer, QPainter& painter) {
     // The page in logical units, from the page's size in millimetres: a
     // printer may round the paper to its own units (PDF to whole points),
     // which must not cost a row of pages.
     const QRectF page_mm = printer.pageLayout().paintRect(QPageLayout::Millimeter);
-    const double per_unit = printer.resolution() / 254.0;
+    const double per_unit = printer.logicalDpiX() / 254.0;
     const KVSize page{static_cast<std::int32_t>(std::lround(page_mm.width() * 10)),
                       static_cast<std::int32_t>(std::lround(page_mm.height() * 10))};
     const int horzres = static_cast<int>(std::lround(page.cx * per_unit));
@@ -388,23 +391,18 @@ bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {
     // The pages go to a new file beside the target, which replaces it only
     // when the whole document has been written.
     const QString partial = QString::fromStdString(platform::create_save_temporary(path.toStdString()));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial);
+    // A printer's high resolution; the whole page is printable.
+    QPdfWriter printer(partial);
+    printer.setResolution(1200);
     printer.setPageLayout(QPageLayout(QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    printer.setFullPage(true);
     bool written = !partial.isEmpty() && QFileInfo(path).dir().exists();
     if (written) {
         QPainter probe;
-        written = probe.begin(&printer);
-        if (written) {
-            probe.end();
-        }
+        written = probe.begin(&printer) && probe.end();
     }
     if (written) {
-        Print(printer);
-        written = printer.printerState() != QPrinter::Error && QFile::exists(partial) &&
+        written = Print(printer) && QFile::exists(partial) &&
                   platform::replace_with_temporary(partial.toStdString(), path.toStdString());
     }
     if (!written) {

@@ -27,7 +27,7 @@ class KVFlowline;
 class QLabel;
 class QMenu;
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 class QRubberBand;
 
 struct CommandState {
@@ -111,7 +111,9 @@ public:
     // given size in millimetres (the whole page printable). False with a
     // message when the file cannot be written; no file is left then.
     bool print_to_pdf(const QString& path, QSizeF page_mm = QSizeF(190, 270));
-    void Print(QPrinter& printer);
+    // Prints every page of the flowline on a printer (or any paged device);
+    // false when the device cannot be painted on.
+    bool Print(QPagedPaintDevice& printer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,7 +125,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void print_pages(QPrinter& printer, QPainter& painter);
+    void print_pages(QPagedPaintDevice& printer, QPainter& painter);
     bool simulation_running() const;
     bool selection_empty() const;
     KVPoint to_logical(QPoint device) const;

@@ -6,6 +6,7 @@
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/printing/printing.h"
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/dialogs/macro_call_dialog.h"
 #include "tessarin/dialogs/macro_dialogs.h"
@@ -22,8 +23,6 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -347,6 +346,26 @@ TEST_F(MacroWindows, PrintPrintsTheActiveFlowchartWhereThePrintDialogSays) {
     EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
     // Thirty calculations need a second page.
     EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+}
+
+// The print dialogs are a library beside the program: without it, Page Setup,
+// Print and Print Preview say so and the program goes on without a printer.
+TEST_F(MacroWindows, WithoutThePrintingLibraryPrintingSaysSo) {
+    const std::string empty = dir() + "/no_printing";
+    ASSERT_TRUE(std::filesystem::create_directory(empty));
+    app->set_program_folder(empty + "/");
+    dialogs_run.clear();
+    for (const int command :
+         {tessarin::ID_FILE_PRINT_SETUP, tessarin::ID_FILE_PRINT, tessarin::ID_FILE_PRINT_PREVIEW}) {
+        shown.clear();
+        EXPECT_TRUE(frame().Execute(command)) << command;
+        ASSERT_EQ(shown.size(), 1u) << command;
+        EXPECT_EQ(shown[0].text.rfind("Printing is not available: ", 0), 0u) << shown[0].text;
+        EXPECT_NE(shown[0].text.find(tessarin::PRINTING_LIBRARY), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[0].icon, platform::MessageIcon::Stop);
+    }
+    EXPECT_TRUE(dialogs_run.empty());
+    EXPECT_EQ(app->get_printer(), nullptr);
 }
 
 TEST_F(MacroWindows, AWheelNotchScrollsAFewLinesAndAnUnfittedFlowchartReachesItsLastIcon) {
