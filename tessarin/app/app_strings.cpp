@@ -3,7 +3,6 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/command_table.h"
 #include "tessarin/document/strings.h"
-#include "tessarin/ui/command_toolbar.h"
 
 #include <map>
 
@@ -28,10 +27,6 @@ std::string app_string(int id) {
 std::string command_prompt(int id) {
     const CommandRow* row = find_command(id);
     if (row != nullptr && row->prompt != nullptr) return row->prompt;
-    // The insert commands say what their command toolbox buttons say.
-    for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
-        if (button.command_id == id) return button.prompt;
-    }
     if (id >= ID_RECENT_FILE_FIRST && id < ID_RECENT_FILE_FIRST + 4) return "Open this flowchart";
     return "";
 }

@@ -42,6 +42,8 @@ enum MenuFlag : unsigned {
     GROUP = 1,
     // Also in the menu shown while no flowchart is open.
     NO_DOCUMENT_TOO = 2,
+    // A button of the command toolbox (in the order of the rows).
+    IN_COMMAND_TOOLBOX = 4,
 };
 
 // Who runs the command: the first receiver on the route that has a handler

@@ -4,6 +4,12 @@
 // every command (view, document, child frame, this frame, application),
 // relays the toolbox's drag and the simulator's tick, and keeps the windows'
 // places.
+//
+// Its jobs lie in files of their own: main_frame.cpp (its life and settings),
+// main_frame_commands.cpp (menus, toolbar, keys and the command route, made
+// from command_table.h), main_frame_views.cpp (the flowchart windows),
+// main_frame_windows.cpp (toolboxes, PIC, simulation and component windows)
+// and main_frame_places.cpp (where the windows go).
 #pragma once
 
 #include "tessarin/app/child_frame.h"
