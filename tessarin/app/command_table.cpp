@@ -102,7 +102,7 @@ std::vector<CommandRow> file_edit_view_rows() {
             "Edit the selected icon's properties\nProperties", true, ALWAYS, R::View),
         row(ID_EDIT_SELECT_ALL, nullptr, nullptr, 0, {Qt::CTRL | Qt::Key_A}, {}, nullptr, false, ALWAYS, R::View),
         row(ID_EDIT_UNDO, nullptr, nullptr, 0, {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}, {}, nullptr, false,
-            ALWAYS, R::View),
+            ALWAYS, R::None),
 
         // ---- View ----
         toggle<&CMainFrame::IsCommandToolboxVisible, &CMainFrame::ShowCommandToolbox>(
@@ -124,7 +124,7 @@ std::vector<CommandRow> file_edit_view_rows() {
         view_window(ID_VIEW_CALL_STACK, "Call Stac&k", "Show or hide the call stack\nCall Stack",
                     &KVSimControl::OnViewCallStack),
         row(ID_VIEW_ATTACHED_COMPONENTS, "&View", "&Attached components", 0, {}, {},
-            "View components attached to the PIC", true, ALWAYS, R::Document),
+            "View components attached to the PIC", true, ALWAYS, R::None),
         view_window(ID_VIEW_ANALOGUE_INPUTS, "Analo&gue Inputs", "View microcontroller analogue inputs\nView analogue",
                     &KVSimControl::OnViewAnalogueInputs),
         row(ID_ZOOM_25, "&View/&Zoom", "&25%\tF2", GROUP, {key(Qt::Key_F2)}, {},

@@ -48,8 +48,9 @@ enum MenuFlag : unsigned {
 
 // Who runs the command: the first receiver on the route that has a handler
 // for it. The frame's and the simulation's handlers stand in the row; the
-// others are the view's, the document's and the application's own.
-enum class Receiver { View, Document, Frame, Simulation, Application };
+// others are the view's, the document's and the application's own. None runs
+// an entry that only opens its submenu, nor a key that nothing answers yet.
+enum class Receiver { View, Document, Frame, Simulation, Application, None };
 
 // The picture of a toolbar button: one of the style's standard pictures, or
 // one drawn by the program (toolbar_pictures.h).
