@@ -1,9 +1,9 @@
 // The numbers of Tessarin's commands, menus and windows' controls. A command
 // that a lower layer handles is defined there, once; the application names
-// those here too.
+// those here too. What each command is (its entry, keys, button, prompt,
+// rule and handler) is in command_table.h.
 #pragma once
 
-#include "tessarin/document/frame_commands.h"
 #include "tessarin/document/icon_commands.h"
 #include "tessarin/host/host_commands.h"
 #include "tessarin/sim/sim_commands.h"
@@ -12,7 +12,6 @@
 
 namespace tessarin {
 
-using enum ::FrameCommandId;
 using enum ::IconCommandId;
 using enum ::SimCommandId;
 using enum ::ViewCommandId;
@@ -21,6 +20,18 @@ using enum tessarin_host::HostCommandId;
 
 // The commands the application and its frames handle alone.
 enum CommandId : int {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    // The recent files' range.
+    ID_RECENT_FILE_FIRST = 57616,
+    ID_RECENT_FILE_LAST = 57631,
+    ID_APP_ABOUT = 57664,
     ID_EDIT_UNDO = 57643,
     ID_WINDOW_ARRANGE = 57649,
     ID_WINDOW_CASCADE = 57650,
@@ -38,6 +49,17 @@ enum CommandId : int {
     ID_VIEW_COMMAND_TOOLBOX = 32798,
     ID_VIEW_COMPONENTS_TOOLBOX = 32799,
     ID_CLEAR_BREAKPOINTS = 32961,
+    ID_TARGET_PIC = 32772,
+    ID_MACRO_NEW = 32779,
+    ID_CLOCK_SPEED = 32789,
+    ID_COMPILE_TO_PIC = 32792,
+    ID_MACRO_EXPORT = 32795,
+    ID_MACRO_IMPORT = 32796,
+    ID_COMPILER_OPTIONS = 32800,
+    ID_EDIT_VARIABLES = 32821,
+    ID_KEY_MAPPINGS = 32942,
+    ID_MACRO_DESCRIPTION = 32958,
+    ID_COMPILE_TO_ASM = 32959,
 };
 
 // Menus and dialogs.

@@ -61,24 +61,13 @@ void CKelvarApp::register_editing_commands() {
     table.on(ID_FILE_PRINT, [this](int) { on_file_print(false); });
     table.on(ID_FILE_PRINT_PREVIEW, [this](int) { on_file_print(true); });
 
-    // The commands that change the flowchart or its files wait for the
-    // simulation's end.
-    const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
-    for (int id : {ID_MACRO_NEW, ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT, ID_MACRO_IMPORT, ID_EDIT_VARIABLES,
-                   ID_KEY_MAPPINGS, ID_CLOCK_SPEED}) {
-        table.on_update(id, editing);
-    }
-    table.on_update(ID_MACRO_EDIT, [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && m_document->get_macros().size() > 1;
-    });
-    const auto printing = [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && active_kelvar_view() != nullptr;
-    };
+    table.on_update(ID_MACRO_EDIT,
+                    [this](int, CommandState& state) { state.enabled = m_document->get_macros().size() > 1; });
+    const auto printing = [this](int, CommandState& state) { state.enabled = active_kelvar_view() != nullptr; };
     table.on_update(ID_FILE_PRINT, printing);
     table.on_update(ID_FILE_PRINT_PREVIEW, printing);
-    table.on_update(ID_MACRO_DESCRIPTION, [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && GetActiveFlowline() != nullptr;
-    });
+    table.on_update(ID_MACRO_DESCRIPTION,
+                    [this](int, CommandState& state) { state.enabled = GetActiveFlowline() != nullptr; });
 }
 
 void CKelvarApp::OnMacroExport() {

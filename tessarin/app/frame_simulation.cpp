@@ -2,6 +2,7 @@
 
 #include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/command_table.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
@@ -137,25 +138,12 @@ void FrameSimulation::simulation_step_into() { Run(&KVSimControl::OnSimStepInto)
 void FrameSimulation::simulation_step_over() { Run(&KVSimControl::OnSimStepOver); }
 
 void FrameSimulation::register_commands(CommandTable& table, std::function<FrameSimulation*()> current) {
-    struct Entry {
-        int id;
-        void (KVSimControl::*command)();
-    };
-    static const Entry entries[] = {
-        {ID_SIM_RUN, &KVSimControl::SimulationGo},
-        {ID_SIM_STEP_INTO, &KVSimControl::OnSimStepInto},
-        {ID_SIM_STEP_OVER, &KVSimControl::OnSimStepOver},
-        {ID_SIM_PAUSE, &KVSimControl::OnSimPause},
-        {ID_SIM_STOP, &KVSimControl::OnSimStop},
-        {ID_VIEW_VARIABLES, &KVSimControl::OnViewVariables},
-        {ID_VIEW_CALL_STACK, &KVSimControl::OnViewCallStack},
-        {ID_VIEW_ANALOGUE_INPUTS, &KVSimControl::OnViewAnalogueInputs},
-    };
-    for (const Entry& entry : entries) {
-        table.on(entry.id, [current, entry](int) {
-            if (FrameSimulation* simulation = current()) simulation->Run(entry.command);
+    for (const CommandRow& row : command_rows()) {
+        if (row.receiver != Receiver::Simulation) continue;
+        table.on(row.id, [current, command = row.sim_run](int) {
+            if (FrameSimulation* simulation = current()) simulation->Run(command);
         });
-        table.on_update(entry.id, [current](int id, CommandState& state) {
+        table.on_update(row.id, [current](int id, CommandState& state) {
             FrameSimulation* simulation = current();
             state.enabled = simulation != nullptr && simulation->m_control->is_command_enabled(id);
             state.checked = simulation != nullptr && simulation->m_control->is_command_checked(id);

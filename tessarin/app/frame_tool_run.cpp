@@ -18,11 +18,6 @@ namespace tessarin {
 
 namespace {
 
-// The Run menu's commands; with those of an idle document (they change, save,
-// print or close it, or start something that must not overlap a run), they
-// wait for a run to end.
-constexpr int RUN_COMMANDS[] = {ID_SIM_RUN, ID_SIM_STEP_INTO, ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP};
-
 const char PROGRAMMED[] = "The flowchart has been compiled, and the programmer has programmed and verified the chip.";
 
 }  // namespace
@@ -35,13 +30,6 @@ FrameToolRun::~FrameToolRun() {
     // posts afterwards dies with this object.
     if (m_run) m_run->cancel();
     m_run.reset();
-}
-
-bool FrameToolRun::waits_for_run(int id) {
-    // The recent files open another document, which closes this one.
-    if (id >= ID_RECENT_FILE_FIRST && id <= ID_RECENT_FILE_LAST) return true;
-    return std::ranges::find(IDLE_ONLY_COMMANDS, id) != std::end(IDLE_ONLY_COMMANDS) ||
-           std::ranges::find(RUN_COMMANDS, id) != std::end(RUN_COMMANDS);
 }
 
 bool FrameToolRun::Start(ToolRunRequest::Goal goal, CKelvarDoc& document, const ToolDefaults& defaults) {
@@ -115,8 +103,7 @@ bool FrameToolRun::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameToolRun::register_commands(CommandTable& table, std::function<CKelvarDoc*()> current,
-                                     std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
-                                     std::function<bool()> named) {
+                                     std::function<const ToolDefaults&()> defaults, std::function<bool()> named) {
     for (const auto& [id, goal] : {std::pair{int(ID_COMPILE_TO_ASM), ToolRunRequest::Goal::Asm},
                                    std::pair{int(ID_COMPILE_TO_PIC), ToolRunRequest::Goal::Pic}}) {
         table.on(id, [this, current, defaults, named, goal = goal](int) {
@@ -125,18 +112,9 @@ void FrameToolRun::register_commands(CommandTable& table, std::function<CKelvarD
             if (current() == nullptr || !named()) return;
             if (CKelvarDoc* document = current()) Start(goal, *document, defaults());
         });
-        table.on_update(id, [this, current, simulating](int, CommandState& state) {
-            state.enabled = current() != nullptr && !simulating() && !is_running();
-        });
+        // Not while simulating or while a run lasts: the command table's rule.
+        table.on_update(id, [current](int, CommandState& state) { state.enabled = current() != nullptr; });
     }
-}
-
-bool ToolRunGate::on_update_command(int id, CommandState& state) {
-    if (m_busy() && FrameToolRun::waits_for_run(id)) {
-        state = CommandState{false, false};
-        return true;
-    }
-    return m_inner.on_update_command(id, state);
 }
 
 }  // namespace tessarin

@@ -45,10 +45,6 @@ public:
     // Runs the action now when no run goes on, otherwise after the run has
     // ended (in the order they were asked for).
     void when_idle(std::function<void()> action);
-    // Whether the command is disabled while a run goes on: the commands of an
-    // idle document and the Run menu's.
-    static bool waits_for_run(int id);
-
     // IToolRunHost: a queued call to this object.
     void post_to_ui(std::function<void()> step) override;
 
@@ -60,8 +56,7 @@ public:
     // gives (null: none) is compiled with the defaults defaults() gives, once
     // named() has given it a file name (false: the user gave none).
     void register_commands(CommandTable& table, std::function<CKelvarDoc*()> current,
-                           std::function<const ToolDefaults&()> defaults, std::function<bool()> simulating,
-                           std::function<bool()> named);
+                           std::function<const ToolDefaults&()> defaults, std::function<bool()> named);
 
 private:
     void Finished(ToolRun::End how);
@@ -73,21 +68,6 @@ private:
     bool m_destroying = false;
     std::optional<ToolRun::End> m_last_end;
     std::vector<std::function<void()>> m_after_run;
-};
-
-// A receiver on the command route that disables the commands waiting for a
-// run while busy() holds, and otherwise hands everything to the receiver
-// behind it.
-class ToolRunGate : public CommandTarget {
-public:
-    ToolRunGate(CommandTarget& inner, std::function<bool()> busy) : m_inner(inner), m_busy(std::move(busy)) {}
-    bool on_command(int id) override { return m_inner.on_command(id); }
-    bool on_update_command(int id, CommandState& state) override;
-    bool has_command(int id) const override { return m_inner.has_command(id); }
-
-private:
-    CommandTarget& m_inner;
-    std::function<bool()> m_busy;
 };
 
 }  // namespace tessarin

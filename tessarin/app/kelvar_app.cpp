@@ -126,8 +126,6 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();
     });
-    m_document_gate =
-        std::make_unique<ToolRunGate>(m_document_commands, [this] { return m_tool_run && m_tool_run->is_running(); });
     register_commands();
     register_editing_commands();
 }
@@ -193,9 +191,8 @@ void CKelvarApp::register_commands() {
     m_app_commands.on_range(ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1,
                             [this](int id) { open_recent_file(id - ID_RECENT_FILE_FIRST); });
     m_app_commands.on_update_range(
-        ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1, [this](int id, CommandState& state) {
-            state.enabled = !IsSimulating() && !m_recent.Entry(id - ID_RECENT_FILE_FIRST).empty();
-        });
+        ID_RECENT_FILE_FIRST, ID_RECENT_FILE_FIRST + RecentFileList::SIZE - 1,
+        [this](int id, CommandState& state) { state.enabled = !m_recent.Entry(id - ID_RECENT_FILE_FIRST).empty(); });
     FrameSimulation::register_commands(m_app_commands, [this] { return m_frame_simulation.get(); });
     m_app_commands.on(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     m_app_commands.on(ID_APP_EXIT, [this](int) {
@@ -221,8 +218,6 @@ void CKelvarApp::register_commands() {
         m_document->OnTargetPic(&changed);
         if (changed && m_frame) m_frame->CreatePicWindow(*m_document);
     });
-    const auto editing = [this](int, CommandState& state) { state.enabled = !IsSimulating(); };
-    m_document_commands.on_update(ID_TARGET_PIC, editing);
     m_document_commands.on_range(ID_ADD_COMPONENT_FIRST, ID_ADD_COMPONENT_LAST, [this](int id) { OnAddComponent(id); });
     const int last_attached = ID_VIEW_ATTACHED_COMPONENTS - 1;
     m_document_commands.on_range(ID_ATTACHED_COMPONENT_FIRST, last_attached, [this](int id) {
@@ -243,14 +238,12 @@ void CKelvarApp::register_commands() {
     m_document_commands.on_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES,
                                  [this](int id) { on_component_command(id); });
     m_document_commands.on_update_range(ID_COMPONENT_DELETE, ID_COMPONENT_PROPERTIES, [this](int, CommandState& state) {
-        state.enabled = !IsSimulating() && m_host->get_selected_component() != nullptr;
+        state.enabled = m_host->get_selected_component() != nullptr;
     });
     m_tool_run->register_commands(
         m_document_commands, [this] { return m_document.get(); },
-        [this]() -> const ToolDefaults& { return m_tool_defaults; }, [this] { return IsSimulating(); },
+        [this]() -> const ToolDefaults& { return m_tool_defaults; },
         [this] { return !m_document->get_path_name().empty() || do_save(true); });
-    m_document_commands.on_update(ID_FILE_NEW, editing);
-    m_document_commands.on_update(ID_FILE_OPEN, editing);
 }
 
 std::string CKelvarApp::document_title() const {

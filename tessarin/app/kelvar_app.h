@@ -105,12 +105,13 @@ public:
 
     // ---- FrameOwner ----
     CKelvarDoc* GetDocument() const override { return m_document.get(); }
-    CommandTarget* document_commands() override { return m_document ? m_document_gate.get() : nullptr; }
+    CommandTarget* document_commands() override { return m_document ? &m_document_commands : nullptr; }
     CommandTarget& app_commands() override { return m_app_commands; }
     bool close_document() override;
     std::string document_title() const override;
     const RecentFileList& recent_files() const override { return m_recent; }
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
+    bool is_tool_running() const override { return m_tool_run && m_tool_run->is_running(); }
     void SimulationTick() override;
     void ShowMacro(const std::string& name) override;
     void select_component(KVComponent* component) override;
@@ -169,7 +170,6 @@ private:
     // Made before the commands are registered and ended before the document:
     // a close during a run waits for it.
     std::unique_ptr<FrameToolRun> m_tool_run;
-    std::unique_ptr<ToolRunGate> m_document_gate;
     FileChooser m_choose_file;
     ComponentFactory* m_factory = nullptr;
     SimulationKeys* m_simulation = nullptr;

@@ -4,10 +4,17 @@
 // every command (view, document, child frame, this frame, application),
 // relays the toolbox's drag and the simulator's tick, and keeps the windows'
 // places.
+//
+// Its jobs lie in files of their own: main_frame.cpp (its life and settings),
+// main_frame_commands.cpp (menus, toolbar, keys and the command route, made
+// from command_table.h), main_frame_views.cpp (the flowchart windows),
+// main_frame_windows.cpp (toolboxes, PIC, simulation and component windows)
+// and main_frame_places.cpp (where the windows go).
 #pragma once
 
 #include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_router.h"
+#include "tessarin/app/command_table.h"
 #include "tessarin/app/recent_files.h"
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/document/document.h"
@@ -47,6 +54,8 @@ public:
     virtual std::string document_title() const = 0;
     virtual const RecentFileList& recent_files() const = 0;
     virtual bool IsSimulating() const = 0;
+    // Whether the compiler, assembler or programmer run.
+    virtual bool is_tool_running() const = 0;
     // One simulation step (the simulator's tick).
     virtual void SimulationTick() = 0;
     // Brings the view of the document's macro with that name forward,
@@ -127,6 +136,7 @@ public:
     // The registered components the toolbox offers (one button each, button i
     // carrying command 32825 + i; at most 50).
     void set_component_buttons(std::vector<ComponentButton> buttons);
+    bool has_component_buttons() const { return !m_component_classes.empty(); }
 
     // The PIC window of the document, made again when its chip changes.
     int CreatePicWindow(CKelvarDoc& document);
@@ -241,6 +251,8 @@ private:
     void build_accelerators();
     void register_commands();
     void add_recent_files(QMenu& menu);
+    // The recent files' entries at the end of the menu, made again as it opens.
+    void place_recent_files(QMenu& menu);
     void fill_attached_menu();
     void list_windows(QMenu& menu);
     ::CComponentWnd* window_of(const KVComponent* component) const;
@@ -275,6 +287,7 @@ private:
     bool m_call_stack_visible = true;
     bool m_variables_visible = true;
     bool m_analogue_visible = true;
+    CommandRuleGate m_rules;
     CommandTable m_commands;
     CommandRouter m_router;
     ViewFactory m_view_factory;

@@ -1,6 +1,7 @@
 #include "tessarin/document/flowline.h"
 
 #include "tessarin/document/branching_cmd.h"
+#include "tessarin/document/programming_error.h"
 #include "tessarin/document/requests.h"
 #include "tessarin/document/startstop_cmd.h"
 
@@ -208,13 +209,15 @@ std::unique_ptr<KVCommand> KVFlowline::CreateIcon(int command_id) {
                            RequestIcon::Exclamation);
         return nullptr;
     }
-    if (const IconFactory* factory = find_icon_factory(command_id)) {
-        return (*factory)(*this);
+    const IconFactory* factory = find_icon_factory(command_id);
+    if (factory == nullptr) {
+        // Every insert command's icon class registers its factory: a command
+        // without one is no insert command, or its class was left out.
+        const std::string what =
+            "an icon was asked for with command " + std::to_string(command_id) + ", which no icon class makes";
+        tessarin_programming_error(what.c_str());
     }
-    if (command_id >= ID_INSERT_INPUT && command_id <= ID_INSERT_C_CODE) {
-        return nullptr;
-    }
-    return std::make_unique<KVStartStopCmd>();
+    return (*factory)(*this);
 }
 
 bool KVFlowline::InsertIconAt(std::unique_ptr<KVCommand>& icon, std::int32_t x, std::int32_t y) {

@@ -11,18 +11,4 @@ enum SimCommandId {
     ID_VIEW_CALL_STACK = 32777,
     ID_VIEW_VARIABLES = 32775,
     ID_VIEW_ANALOGUE_INPUTS = 32941,
-    ID_KEY_MAPPINGS = 32942,
-
-    // The commands only an idle document offers (with the File and About
-    // commands of frame_commands.h).
-    ID_TARGET_PIC = 32772,
-    ID_MACRO_NEW = 32779,
-    ID_CLOCK_SPEED = 32789,
-    ID_COMPILE_TO_PIC = 32792,
-    ID_MACRO_EXPORT = 32795,
-    ID_MACRO_IMPORT = 32796,
-    ID_COMPILER_OPTIONS = 32800,
-    ID_EDIT_VARIABLES = 32821,
-    ID_MACRO_DESCRIPTION = 32958,
-    ID_COMPILE_TO_ASM = 32959,
 };

@@ -288,9 +288,7 @@ bool KVSimControl::is_command_enabled(int id) const {
         return IsSimulating() && m_document.GetDevice() != nullptr && m_document.GetDevice()->GetADCCount() > 0;
     default: break;
     }
-    if (id >= ID_RECENT_FILE_FIRST && id <= ID_RECENT_FILE_LAST) return !IsSimulating();
-    if (std::find(std::begin(IDLE_ONLY_COMMANDS), std::end(IDLE_ONLY_COMMANDS), id) != std::end(IDLE_ONLY_COMMANDS))
-        return !IsSimulating();
+    // The other commands are not the simulation's to decide.
     return true;
 }
 

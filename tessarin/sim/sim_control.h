@@ -9,7 +9,6 @@
 // only when the step left the engine running.
 #pragma once
 
-#include "tessarin/document/frame_commands.h"
 #include "tessarin/sim/sim_commands.h"
 #include "tessarin/sim/sim_engine.h"
 #include "tessarin/sim/sim_services.h"
@@ -19,15 +18,6 @@
 #include <memory>
 
 class CKelvarDoc;
-
-// Commands that only an idle document (no simulation) offers: About,
-// Compiler Options, Compile to ASM, Compile to PIC, the macro commands,
-// Clock Speed, Variables, the file commands, Target PIC and Key Mappings.
-inline constexpr int IDLE_ONLY_COMMANDS[] = {
-    ID_APP_ABOUT,         ID_COMPILER_OPTIONS, ID_COMPILE_TO_ASM, ID_COMPILE_TO_PIC, ID_MACRO_NEW,
-    ID_MACRO_DESCRIPTION, ID_MACRO_EXPORT,     ID_MACRO_IMPORT,   ID_CLOCK_SPEED,    ID_EDIT_VARIABLES,
-    ID_FILE_NEW,          ID_FILE_OPEN,        ID_FILE_CLOSE,     ID_FILE_PRINT,     ID_FILE_PRINT_PREVIEW,
-    ID_FILE_PRINT_SETUP,  ID_FILE_SAVE,        ID_FILE_SAVE_AS,   ID_TARGET_PIC,     ID_KEY_MAPPINGS};
 
 inline constexpr const char* SIMULATION_COMPLETE = "Simulation complete.";
 

@@ -11,20 +11,6 @@
 
 #include <iterator>
 
-const ToolboxButton TOOLBOX_BUTTONS[11] = {
-    {ID_INSERT_INPUT, "Insert an Input\nInput"},
-    {ID_INSERT_OUTPUT, "Insert an Output\nOutput"},
-    {ID_INSERT_DELAY, "Insert a Delay\nDelay"},
-    {ID_INSERT_DECISION, "Insert a Decision\nDecision"},
-    {ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"},
-    {ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"},
-    {ID_INSERT_LOOP, "Insert a Loop\nLoop"},
-    {ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"},
-    {ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"},
-    {ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"},
-    {ID_INSERT_C_CODE, "Insert C Code\nC Code"},
-};
-
 namespace {
 
 constexpr int BUTTON_WIDTH = 30;
@@ -33,24 +19,24 @@ constexpr int MARGIN = 2;
 
 }  // namespace
 
-CCommandToolbar::CCommandToolbar(ActiveView active_view, QWidget* parent)
-    : QWidget(parent), m_active_view(std::move(active_view)) {
+CCommandToolbar::CCommandToolbar(ActiveView active_view, std::vector<ToolboxButton> buttons, QWidget* parent)
+    : QWidget(parent), m_active_view(std::move(active_view)), m_buttons(std::move(buttons)) {
     setWindowTitle(QStringLiteral("Icons"));
     setMouseTracking(false);
 }
 
 QSize CCommandToolbar::sizeHint() const {
-    return {BUTTON_WIDTH + 2 * MARGIN, static_cast<int>(std::size(TOOLBOX_BUTTONS)) * (BUTTON_HEIGHT + 1) + 2 * MARGIN};
+    return {BUTTON_WIDTH + 2 * MARGIN, static_cast<int>(m_buttons.size()) * (BUTTON_HEIGHT + 1) + 2 * MARGIN};
 }
 
 QRect CCommandToolbar::button_rect(int index) {
     return {MARGIN, MARGIN + index * (BUTTON_HEIGHT + 1), BUTTON_WIDTH, BUTTON_HEIGHT};
 }
 
-int CCommandToolbar::command_at(QPoint point) {
-    for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
+int CCommandToolbar::command_at(QPoint point) const {
+    for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         if (button_rect(i).contains(point)) {
-            return TOOLBOX_BUTTONS[i].command_id;
+            return m_buttons[std::size_t(i)].command_id;
         }
     }
     return 0;
@@ -66,9 +52,9 @@ bool CCommandToolbar::is_command_enabled(int command_id) const {
 void CCommandToolbar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    for (int i = 0; i < static_cast<int>(std::size(TOOLBOX_BUTTONS)); ++i) {
+    for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         const QRect button = button_rect(i);
-        const int id = TOOLBOX_BUTTONS[i].command_id;
+        const int id = m_buttons[std::size_t(i)].command_id;
         painter.setOpacity(is_command_enabled(id) ? 1.0 : 0.4);
         const QPixmap picture = command_picture(id);
         painter.drawPixmap(button.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
@@ -134,10 +120,9 @@ bool CCommandToolbar::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int id = command_at(help->pos());
-        for (const ToolboxButton& button : TOOLBOX_BUTTONS) {
+        for (const ToolboxButton& button : m_buttons) {
             if (button.command_id == id) {
-                const QString prompt = QString::fromLatin1(button.prompt);
-                QToolTip::showText(help->globalPos(), prompt.section(QLatin1Char('\n'), 1));
+                QToolTip::showText(help->globalPos(), QString::fromStdString(button.tooltip));
                 return true;
             }
         }

@@ -10,15 +10,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CKelvarView;
 
+// A button of the toolbox: the insert command it carries and its tooltip.
 struct ToolboxButton {
     int command_id;
-    // The status text, then after "\n" the tool tip.
-    const char* prompt;
+    std::string tooltip;
 };
-extern const ToolboxButton TOOLBOX_BUTTONS[11];
 
 class CCommandToolbar : public QWidget {
 public:
@@ -26,7 +26,9 @@ public:
     // flowchart window is open (the buttons are then disabled).
     using ActiveView = std::function<CKelvarView*()>;
 
-    explicit CCommandToolbar(ActiveView active_view, QWidget* parent = nullptr);
+    // The buttons from the top down, as the application's command table lists
+    // them.
+    CCommandToolbar(ActiveView active_view, std::vector<ToolboxButton> buttons, QWidget* parent = nullptr);
 
     // A button's command is enabled while a flowchart view is active, unless
     // the frame decides otherwise (no editing during a simulation).
@@ -36,7 +38,7 @@ public:
     // The button's rectangle in the toolbox, and the command under a point
     // (0 between buttons).
     static QRect button_rect(int index);
-    static int command_at(QPoint point);
+    int command_at(QPoint point) const;
 
     // The command being dragged (0 when none) and the resource number of the
     // cursor shown meanwhile.
@@ -57,6 +59,7 @@ private:
     void Post(std::function<void(CKelvarView&)> message);
 
     ActiveView m_active_view;
+    std::vector<ToolboxButton> m_buttons;
     std::function<bool(int)> m_enabled;
     int m_dragged = 0;
 };

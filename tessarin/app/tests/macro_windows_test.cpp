@@ -6,6 +6,7 @@
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/command_table.h"
 #include "tessarin/app/printing/printing.h"
 #include "tessarin/app/saved_placement.h"
 #include "tessarin/dialogs/macro_call_dialog.h"
@@ -440,16 +441,22 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
     for (int dialog : dialogs) {
         EXPECT_NE(page.find("id=\"" + std::to_string(131072 + dialog) + "\""), std::string::npos) << dialog;
     }
-    const int commands[] = {57600, 57601, 57602, 57603, 57604, 57606, 57607, 57609, 57665, 32772, 57635,
-                            57634, 57637, 32773, 32960, 32961, 32821, 32942, 32797, 32798, 32799, 32776,
-                            32775, 32777, 32926, 32875, 32941, 32954, 32955, 32956, 59392, 59393, 32779,
-                            32780, 32958, 32795, 32796, 32783, 32787, 32939, 32784, 32785, 32789, 32792,
-                            32959, 32800, 57650, 57651, 57649, 57667, 57664, 57616, 57617, 57618, 57619};
-    for (int command : commands) {
-        EXPECT_NE(page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\""),
-                  std::string::npos)
-            << command;
+    // Every command of the table but those that only keys reach (a menu
+    // entry, a toolbar or toolbox button offers F1 on it) has its topic.
+    const auto topic = [&](int command) {
+        return page.find("id=\"" + std::to_string(tessarin::command_help_context(command)) + "\"") != std::string::npos;
+    };
+    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+        if (row.id == tessarin::RECENT_FILES_PLACE) continue;
+        const bool keys_only = row.menu == nullptr && row.button.slot == 0 && !row.keys.empty();
+        EXPECT_TRUE(keys_only || row.help_topic) << row.id << " has no help topic";
+        EXPECT_TRUE(!row.help_topic || topic(row.id)) << row.id;
     }
+    // The entries numbered in a range: the recent files and the attached
+    // components.
+    for (int command = tessarin::ID_RECENT_FILE_FIRST; command < tessarin::ID_RECENT_FILE_FIRST + 4; ++command)
+        EXPECT_TRUE(topic(command)) << command;
+    EXPECT_TRUE(topic(tessarin::ID_ATTACHED_COMPONENT_FIRST));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/command_table.h"
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/host/component_host.h"
@@ -413,6 +414,39 @@ TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
         }
         menu->close();
         EXPECT_EQ(dialogs_run, std::vector<std::string>{dialog}) << id << " context menu";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The table names who runs each command: that receiver on the route has a
+// handler for it (with a flowchart and its window open).
+TEST_F(ProgramCommands, EachCommandOfTheTableHasAHandlerWhereTheTableSaysItIs) {
+    using tessarin::Receiver;
+    tessarin::CChildFrame* child = frame().active_child();
+    ASSERT_NE(child, nullptr);
+    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+        if (row.id == tessarin::RECENT_FILES_PLACE) continue;
+        SCOPED_TRACE(row.id);
+        switch (row.receiver) {
+        case Receiver::View: EXPECT_TRUE(child->view_target()->has_command(row.id)); break;
+        case Receiver::Document: EXPECT_TRUE(app->document_commands()->has_command(row.id)); break;
+        case Receiver::Frame:
+            // The toolbox's inserts are dragged, not run.
+            EXPECT_EQ(frame().commands().has_command(row.id), (row.menu_flags & tessarin::IN_COMMAND_TOOLBOX) == 0);
+            break;
+        case Receiver::Simulation:
+        case Receiver::Application: EXPECT_TRUE(app->app_commands().has_command(row.id)); break;
+        case Receiver::None:
+            for (tessarin::CommandTarget* receiver : std::initializer_list<tessarin::CommandTarget*>{
+                     child->view_target(), app->document_commands(), &child->commands(), &frame().commands(),
+                     &app->app_commands()}) {
+                EXPECT_FALSE(receiver->has_command(row.id));
+            }
+            break;
+        }
     }
 }
 

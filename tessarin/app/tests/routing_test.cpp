@@ -6,6 +6,7 @@
 
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/command_table.h"
 #include "tessarin/app/key_filter.h"
 
 #include <QAction>
@@ -194,6 +195,29 @@ TEST_F(ProgramRoute, MenusToolbarAndToolboxesFollowTheUpdateHandlersInEachState)
     }
     EXPECT_EQ(frame.shown_menu(), IDR_TESSARIN_DOCUMENT);
     app->set_simulation(nullptr);
+}
+
+// The view answers first on the route; even a view that offers every command
+// cannot offer one that the command table keeps from a running simulation.
+TEST_F(ProgramRoute, TheTablesRuleDisablesACommandWhateverItsHandlerSays) {
+    using namespace tessarin;
+    for (const CommandRow& row : command_rows()) view_states[row.id] = {true, false};
+    auto app = start_with_document();
+    CMainFrame& frame = *app->get_main_frame();
+    Simulating simulation;
+    app->set_simulation(&simulation);
+    int ruled_out = 0;
+    for (const CommandRow& row : command_rows()) {
+        if (row.id == RECENT_FILES_PLACE) continue;
+        const bool allowed = (row.rule & NOT_SIMULATING) == 0;
+        EXPECT_EQ(frame.query_command(row.id).enabled, allowed) << row.id;
+        if (!allowed) ++ruled_out;
+    }
+    EXPECT_GT(ruled_out, 0);
+    app->set_simulation(nullptr);
+    for (const CommandRow& row : command_rows()) {
+        EXPECT_TRUE(row.id == RECENT_FILES_PLACE || frame.query_command(row.id).enabled) << row.id;
+    }
 }
 
 TEST_F(ProgramRoute, CommandsReachTheFirstReceiverOnTheRouteFromMenusKeysAndContextMenus) {

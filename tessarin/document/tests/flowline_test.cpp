@@ -292,14 +292,21 @@ TEST_F(FlowlineTest, CreateIconGoesThroughTheFactoryTable) {
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->GetLabel(), "for Main");
     }
-    // An insert command whose class is not registered makes nothing, any
-    // other id a terminal.
+}
+
+// A command that no icon class makes is a fault of the program, never a
+// terminal or nothing made in its place: an unknown number, and an insert
+// command whose class registered no factory.
+TEST_F(FlowlineTest, CreateIconWithACommandNoIconClassMakesIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto main = Macro("A");
+    EXPECT_DEATH(main->CreateIcon(12345),
+                 "tessarin: programming error: an icon was asked for with command 12345, which no icon class makes");
+    EXPECT_DEATH(main->CreateIcon(0), "programming error: an icon was asked for with command 0,");
     ScopedIconFactory none(ID_INSERT_DELAY, nullptr);
-    EXPECT_FALSE(main->CreateIcon(ID_INSERT_DELAY));
-    EXPECT_FALSE(main->DropNewIcon(ID_INSERT_DELAY, 450, -160, 450, -150));
+    EXPECT_DEATH(main->DropNewIcon(ID_INSERT_DELAY, 450, -160, 450, -150),
+                 "programming error: an icon was asked for with command 32804");
     EXPECT_EQ(outline(*main), "[A]");
-    std::unique_ptr<KVCommand> other = main->CreateIcon(12345);
-    EXPECT_TRUE(dynamic_cast<KVStartStopCmd*>(other.get()));
 }
 
 TEST_F(FlowlineTest, TheTwentySeventhConnectionPointIsRefused) {

@@ -278,31 +278,27 @@ TEST(SimControl, TheCountdownsPauseAndStopArriveAsCommands) {
 }
 
 TEST(SimControl, CommandsAreEnabledByTheSimulationsState) {
-    const int ids[] = {
-        ID_SIM_RUN,        ID_SIM_STEP_INTO,        ID_SIM_STEP_OVER, ID_SIM_PAUSE, ID_SIM_STOP, ID_VIEW_CALL_STACK,
-        ID_VIEW_VARIABLES, ID_VIEW_ANALOGUE_INPUTS, ID_KEY_MAPPINGS,  32959,        57601,       57620};
+    const int ids[] = {ID_SIM_RUN,  ID_SIM_STEP_INTO,   ID_SIM_STEP_OVER,  ID_SIM_PAUSE,
+                       ID_SIM_STOP, ID_VIEW_CALL_STACK, ID_VIEW_VARIABLES, ID_VIEW_ANALOGUE_INPUTS};
     const struct {
         const char* state;
         const char* chip;
         std::function<void(Controlled&)> enter;
         std::vector<bool> enabled;  // in the order of ids
     } cases[] = {
-        {"idle",
-         "16F84",
-         [](Controlled&) {},
-         {true, true, true, false, false, false, false, false, true, true, true, true}},
+        {"idle", "16F84", [](Controlled&) {}, {true, true, true, false, false, false, false, false}},
         {"halted",
          "16F84",
          [](Controlled& s) { s.control.OnSimStepInto(); },
-         {true, true, true, false, true, true, true, false, false, false, false, false}},
+         {true, true, true, false, true, true, true, false}},
         {"running",
          "16F84",
          [](Controlled& s) { s.control.SimulationGo(); },
-         {false, false, false, true, true, true, true, false, false, false, false, false}},
+         {false, false, false, true, true, true, true, false}},
         {"running with ADC channels",
          "16F877",
          [](Controlled& s) { s.control.SimulationGo(); },
-         {false, false, false, true, true, true, true, true, false, false, false, false}},
+         {false, false, false, true, true, true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);

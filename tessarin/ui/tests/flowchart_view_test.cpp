@@ -549,7 +549,7 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
         ViewWindow w(chart.main);
         CCommandToolbar* toolbox = w.toolbox;
         const QPoint button = CCommandToolbar::button_rect(c.button).center();
-        ASSERT_EQ(CCommandToolbar::command_at(button), c.command);
+        ASSERT_EQ(toolbox->command_at(button), c.command);
         const QPoint target = toolbox->mapFromGlobal(w.viewport()->mapToGlobal(w.centre(*chart.b)));
         QTest::mousePress(toolbox, Qt::LeftButton, Qt::NoModifier, button);
         EXPECT_EQ(toolbox->cursor_id(), c.command - 32655);
@@ -577,7 +577,7 @@ TEST(FlowchartView, DraggingFromTheToolboxInsertsWhereReleasedAndNothingOverTheT
 
 TEST(FlowchartView, ToolboxStartsNoDragWithoutAViewOrBetweenButtons) {
     ui_test::ensure_application();
-    CCommandToolbar lonely([] { return static_cast<CKelvarView*>(nullptr); });
+    CCommandToolbar lonely([] { return static_cast<CKelvarView*>(nullptr); }, ui_test::insert_buttons());
     lonely.resize(lonely.sizeHint());
     EXPECT_FALSE(lonely.is_command_enabled(ID_INSERT_DECISION));
     QTest::mousePress(&lonely, Qt::LeftButton, Qt::NoModifier, CCommandToolbar::button_rect(3).center());

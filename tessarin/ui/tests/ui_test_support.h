@@ -20,10 +20,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui_test {
 
 // Widgets need the application object; the offscreen platform needs no display.
+// The command toolbox's buttons as the program has them: one per insert
+// command, in the order of their numbers.
+inline std::vector<ToolboxButton> insert_buttons() {
+    std::vector<ToolboxButton> buttons;
+    for (int id = ID_INSERT_INPUT; id <= ID_INSERT_C_CODE; ++id) buttons.push_back({id, ""});
+    return buttons;
+}
+
 inline void ensure_application() {
     static int argc = 1;
     static char name[] = "tessarin_ui_tests";
@@ -63,7 +72,7 @@ public:
         auto* layout = new QHBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         view = new CKelvarView(*document);
-        toolbox = new CCommandToolbar([this] { return view; });
+        toolbox = new CCommandToolbar([this] { return view; }, insert_buttons());
         layout->addWidget(toolbox);
         layout->addWidget(view, 1);
         view->SetFlowline(&flowline);

@@ -1,0 +1,234 @@
+// Where the main frame puts its windows: the corners of its client area, the
+// window manager's frames, a free place clear of the other floating windows,
+// the default layout of the simulation windows, and the saved placements.
+#include "tessarin/app/main_frame.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tessarin {
+
+// ---- places ----
+
+QRect CMainFrame::client_area() const { return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size()); }
+
+void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
+    move_frame_to(window, corner_place(window, corner, dx, dy).topLeft());
+}
+
+QMargins CMainFrame::decoration() const {
+    // The window manager tells a window's frame only some time after it
+    // first shows the window; until then a shown window's frame, or the
+    // frame's own, stands in. A screen without window manager has none.
+    std::vector<const QWidget*> decorated = {m_pic, m_variables, m_call_stack, m_analogue};
+    decorated.insert(decorated.end(), m_component_windows.begin(), m_component_windows.end());
+    decorated.push_back(this);
+    for (const QWidget* window : decorated) {
+        if (window == nullptr || !window->isVisible()) continue;
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        if (frame == inner) continue;
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    // None framed yet: room for a caption above each window all the same.
+    return {0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
+}
+
+namespace {
+
+// Where the frame places a window: the top left corner of its frame.
+const char* const PLACED_AT = "tessarinPlacedAt";
+
+}  // namespace
+
+void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
+    window.setProperty(PLACED_AT, place);
+    window.move(place);
+}
+
+QRect CMainFrame::outer_geometry(const QWidget& window) const {
+    const QMargins margins = decoration();
+    QRect frame = window.frameGeometry();
+    // Not framed yet: the frame will lie at the window's position (windows
+    // are placed by their frames' corners), as large as the others' frames.
+    if (frame == window.geometry()) frame = QRect(frame.topLeft(), window.size().grownBy(margins));
+    // The window system tells where a placed window went some time later;
+    // until then the place asked for stands, unless the window has moved
+    // further since (the user took it elsewhere).
+    const QVariant placed = window.property(PLACED_AT);
+    if (placed.isValid()) {
+        const QPoint at = placed.toPoint();
+        const QPoint off = frame.topLeft() - at;
+        if (std::abs(off.x()) <= margins.left() + margins.right() + 1 &&
+            std::abs(off.y()) <= margins.top() + margins.bottom() + 1) {
+            return {at, window.size().grownBy(margins)};
+        }
+    }
+    return frame;
+}
+
+QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {
+    const QRect client = client_area();
+    // The window's frame is known once the window exists.
+    if (window.isWindow()) window.winId();
+    const QSize outer = outer_geometry(window).size();
+    const int width = outer.width();
+    const int height = outer.height();
+    int x = client.left();
+    int y = client.top();
+    if (corner == 1 || corner == 3) x = client.left() + client.width() - width;
+    if (corner == 2 || corner == 3) y = client.top() + client.height() - height;
+    x += dx;
+    y += dy;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize full = screen != nullptr ? screen->geometry().size() : QSize(640, 480);
+    if (x >= full.width()) x = full.width() - width;
+    if (y >= full.height()) y = full.height() - height;
+    if (x + width < 0) x = 0;
+    if (y + height < 0) y = 0;
+    return {x, y, width, height};
+}
+
+void CMainFrame::place_simulation_windows() {
+    if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
+    if (!m_call_stack_placement.RestorePlacement(true, false)) {
+        PositionWindow(*m_call_stack, 2, outer_geometry(*m_variables).width() + 1, 0);
+    }
+    if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
+    for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
+        fit_window_into(*window, window_area());
+    }
+}
+
+PlacementRect CMainFrame::window_area() const {
+    PlacementRect area = screen_area(*this);
+    // A window over the menu bar would hide the menus it is used with.
+    if (menuBar()->isVisible()) {
+        area.top = std::max(area.top, menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y());
+    }
+    return area;
+}
+
+std::vector<QRect> CMainFrame::floating_windows() const {
+    std::vector<QRect> windows;
+    const auto note = [&](const QWidget* window) {
+        if (window != nullptr && window->isVisible()) windows.push_back(outer_geometry(*window));
+    };
+    note(m_pic);
+    note(m_variables);
+    note(m_call_stack);
+    note(m_analogue);
+    for (const ::CComponentWnd* window : m_component_windows) note(window);
+    return windows;
+}
+
+void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
+    std::vector<QRect> others;
+    const auto note = [&](const QWidget* other, bool shown) {
+        if (other != nullptr && other != &window && shown) others.push_back(outer_geometry(*other));
+    };
+    note(m_pic, IsPicWindowVisible());
+    // The simulation windows take their places when a simulation starts.
+    const CKelvarDoc* document = m_owner.GetDocument();
+    const bool analogue_inputs =
+        document != nullptr && document->GetDevice() != nullptr && document->GetDevice()->GetADCCount() > 0;
+    note(m_variables, m_variables->isVisible() || m_variables_visible);
+    note(m_call_stack, m_call_stack->isVisible() || m_call_stack_visible);
+    note(m_analogue, m_analogue->isVisible() || (m_analogue_visible && analogue_inputs));
+    for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
+    // The window is moved once, to a place worked out whole: a window system
+    // reports a move back later, so the window's own geometry may still show
+    // where it was.
+    move_frame_to(window, free_place(place, others).value_or(place.topLeft()));
+}
+
+std::optional<QPoint> CMainFrame::free_place(QRect place, const std::vector<QRect>& others) const {
+    const QRect client = client_area();
+    // The places tried: against an edge of the client area or against a side
+    // of another window, at the wanted place's column and row too. The one
+    // nearest to the wanted place that lies inside the client area and
+    // covers no other window is taken.
+    std::vector<int> lefts = {place.left(), client.left(), client.right() + 1 - place.width()};
+    std::vector<int> tops = {place.top(), client.top(), client.bottom() + 1 - place.height()};
+    for (const QRect& other : others) {
+        lefts.push_back(other.left() - place.width());
+        lefts.push_back(other.right() + 1);
+        tops.push_back(other.top() - place.height());
+        tops.push_back(other.bottom() + 1);
+    }
+    std::optional<QPoint> best;
+    int best_distance = 0;
+    for (const int left : lefts) {
+        for (const int top : tops) {
+            const QRect candidate(QPoint(left, top), place.size());
+            if (!client.contains(candidate)) continue;
+            const int distance = std::abs(left - place.left()) + std::abs(top - place.top());
+            if (best && distance >= best_distance) continue;
+            const bool covers = std::any_of(others.begin(), others.end(),
+                                            [&](const QRect& other) { return other.intersects(candidate); });
+            if (covers) continue;
+            best = candidate.topLeft();
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+void CMainFrame::keep_shown_window_clear(QWidget& window) {
+    if (!window.isVisible()) return;
+    std::vector<QRect> others = floating_windows();
+    const QRect place = outer_geometry(window);
+    others.erase(std::remove(others.begin(), others.end(), place), others.end());
+    const bool covers =
+        std::any_of(others.begin(), others.end(), [&](const QRect& other) { return other.intersects(place); });
+    if (!covers && client_area().contains(place)) return;
+    if (const std::optional<QPoint> free = free_place(place, others)) move_frame_to(window, *free);
+}
+
+void CMainFrame::ArrangeSimulationWindows() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize full = screen != nullptr ? screen->geometry().size() : QSize(640, 480);
+    QRect area = frameGeometry();
+    const auto global = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    area.setLeft(std::max(area.left(), 0));
+    area.setTop(std::max(area.top(), 0));
+    area.setRight(std::min(area.right(), full.width() - 1));
+    if (statusBar()->isVisible()) area.setBottom(std::min(area.bottom(), global(statusBar()).top() - 1));
+    if (m_toolbar->isVisible()) area.setTop(std::max(area.top(), global(m_toolbar).bottom() + 1));
+    for (const QDockWidget* dock : {m_command_dock, m_components_dock}) {
+        if (dock->isVisible() && !dock->isFloating()) area.setLeft(std::max(area.left(), global(dock).right() + 1));
+    }
+    const int frame_width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    area.setRight(area.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * frame_width);
+    if (m_pic != nullptr) m_pic->move(area.right() + 1 - m_pic->frameGeometry().width(), area.top());
+    const int status_height = statusBar()->isVisible() ? statusBar()->height() : 0;
+    const auto bottom_y = [&](const QWidget& window) {
+        return area.bottom() + 1 - window.frameGeometry().height() - status_height - frame_width - 1;
+    };
+    const int variables_width = m_variables->frameGeometry().width();
+    m_variables->move(area.left(), bottom_y(*m_variables));
+    m_call_stack->move(area.left() + variables_width + 1, bottom_y(*m_call_stack));
+    int analogue_x = area.left() + variables_width + m_call_stack->frameGeometry().width() + 1;
+    analogue_x = std::min(analogue_x, area.right() + 1 - m_analogue->frameGeometry().width());
+    m_analogue->move(analogue_x, bottom_y(*m_analogue));
+}
+
+void CMainFrame::SaveAllPlacements() {
+    m_placement.SavePlacement();
+    m_analogue_placement.SavePlacement();
+    m_call_stack_placement.SavePlacement();
+    m_variables_placement.SavePlacement();
+    if (m_pic != nullptr) m_pic_placement.SavePlacement();
+}
+
+}  // namespace tessarin
