@@ -9,7 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 # ("compiler/devices/catalogue.cpp", "tessarin/devices/*.tsd", "components/")
 # or it is a file name of the top of the tree ("README.md"). A "*" must match
 # at least one file; a part in angle brackets ("components/<name>/") stands
-# for a name to choose, and the path is checked up to it.
+# for a name to choose, and the path is checked up to it. A name in backticks
+# stays on one line.
 if(NOT ZEK_PAGE)
   set(ZEK_PAGE ${ZEK_SOURCE_DIR}/DEVELOPING.md)
 endif()
@@ -21,6 +22,14 @@ file(READ ${ZEK_PAGE} page)
 # Code blocks hold commands, not names of the tree.
 string(REGEX REPLACE "\n```[^`]*```" "" page "${page}")
 string(REGEX MATCHALL "`[^`\n]+`" spans "${page}")
+# A name that runs over a line end would escape the check.
+string(REGEX REPLACE "`[^`\n]+`" "" rest "${page}")
+set(faults 0)
+if(rest MATCHES "`")
+  string(REGEX MATCH "[^\n]*`[^\n]*" line "${rest}")
+  message("${page_name} has a name in backticks that runs over a line end or is not closed: ${line}")
+  set(faults 1)
+endif()
 
 # The tests the sources define, as "Suite.Name;...".
 set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet fuzz)
@@ -39,7 +48,6 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
-set(faults 0)
 set(paths 0)
 set(names 0)
 foreach(span IN LISTS spans)
