@@ -1,0 +1,86 @@
+cmake_minimum_required(VERSION 3.25)
+# Keeps the developers' page true: fails when a path of the tree that
+# DEVELOPING.md names in backticks is not there, or a test it names
+# (`Suite.Name`) is defined by no TEST, TEST_F or TEST_P of the sources.
+# Run with -DZEK_SOURCE_DIR=<top of the tree>; -DZEK_PAGE=<file> checks that
+# page instead (the probe of the check itself).
+#
+# A span is a path when its first part is a folder name followed by "/"
+# ("compiler/devices/catalogue.cpp", "tessarin/devices/*.tsd", "components/")
+# or it is a file name of the top of the tree ("README.md"). A "*" must match
+# at least one file; a part in angle brackets ("components/<name>/") stands
+# for a name to choose, and the path is checked up to it. A name in backticks
+# stays on one line.
+if(NOT ZEK_PAGE)
+  set(ZEK_PAGE ${ZEK_SOURCE_DIR}/DEVELOPING.md)
+endif()
+if(NOT EXISTS ${ZEK_PAGE})
+  message(FATAL_ERROR "developers' page: ${ZEK_PAGE} is not there")
+endif()
+get_filename_component(page_name ${ZEK_PAGE} NAME)
+file(READ ${ZEK_PAGE} page)
+# Code blocks hold commands, not names of the tree.
+string(REGEX REPLACE "\n```[^`]*```" "" page "${page}")
+string(REGEX MATCHALL "`[^`\n]+`" spans "${page}")
+# A name that runs over a line end would escape the check.
+string(REGEX REPLACE "`[^`\n]+`" "" rest "${page}")
+set(faults 0)
+if(rest MATCHES "`")
+  string(REGEX MATCH "[^\n]*`[^\n]*" line "${rest}")
+  message("${page_name} has a name in backticks that runs over a line end or is not closed: ${line}")
+  set(faults 1)
+endif()
+
+# The tests the sources define, as "Suite.Name;...".
+set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet fuzz)
+set(patterns)
+foreach(root IN LISTS roots)
+  list(APPEND patterns ${ZEK_SOURCE_DIR}/${root}/*.cpp)
+endforeach()
+file(GLOB_RECURSE sources ${patterns})
+list(FILTER sources INCLUDE REGEX "/(tests|benchmarks)/")
+set(tests)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "^TEST(_F|_P)?\\(")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\\).*" "\\2.\\3" name "${line}")
+    list(APPEND tests ${name})
+  endforeach()
+endforeach()
+
+set(paths 0)
+set(names 0)
+foreach(span IN LISTS spans)
+  string(REGEX REPLACE "^`(.*)`$" "\\1" text "${span}")
+  if(text MATCHES "^[A-Z][A-Za-z0-9_]*\\.[A-Z][A-Za-z0-9_]*$")
+    math(EXPR names "${names} + 1")
+    list(FIND tests ${text} found)
+    if(found EQUAL -1)
+      message("${page_name} names the test ${text}, which no source defines")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  elseif(text MATCHES "^[A-Za-z0-9_.-]+/" OR text MATCHES "^[A-Za-z0-9_-]+\\.(md|txt)$")
+    math(EXPR paths "${paths} + 1")
+    string(REGEX REPLACE "<.*$" "" path "${text}")
+    string(REGEX REPLACE "/$" "" path "${path}")
+    if(path MATCHES "\\*")
+      file(GLOB matches ${ZEK_SOURCE_DIR}/${path})
+      set(there FALSE)
+      if(matches)
+        set(there TRUE)
+      endif()
+    elseif(EXISTS "${ZEK_SOURCE_DIR}/${path}")
+      set(there TRUE)
+    else()
+      set(there FALSE)
+    endif()
+    if(NOT there)
+      message("${page_name} names ${text}, which is not in the tree")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endif()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${page_name} names ${faults} things that are not there")
+endif()
+message(STATUS "${page_name} names ${paths} paths and ${names} tests, all there")
