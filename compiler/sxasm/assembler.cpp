@@ -207,16 +207,22 @@ bool is_data_line(const char* text) {
 class CSxAssembly {
 public:
     CSxAssembly(const CList& lines, const char* listing_path) : m_lines(lines) {
-        if (listing_path && m_file.open(listing_path, platform::File::Mode::CreateOutput))
-            m_stream = std::make_unique<CBinStream>(&m_file);
+        if (listing_path) m_file.open(listing_path, platform::File::Mode::CreateOutput);
     }
+    // The listing is gathered and written in one piece: a line at a time
+    // would cost the system several calls a line.
+    ~CSxAssembly() {
+        if (m_file.is_open() && !m_listing.empty()) m_file.write(m_listing.data(), m_listing.size());
+    }
+    CSxAssembly(const CSxAssembly&) = delete;
+    CSxAssembly& operator=(const CSxAssembly&) = delete;
 
     std::unique_ptr<CSxCodeWords> run(std::uint16_t& fuse, std::uint16_t& fusex, std::uint16_t* id_words);
 
 private:
     void append(std::uint16_t word) { m_words->append_copy(&word); }
     void list(const char* text, std::uint16_t word = LISTING_NONE, std::uint16_t address = LISTING_NONE) {
-        write_listing_line(m_stream.get(), text, word, address);
+        if (m_file.is_open()) append_listing_line(m_listing, text, word, address);
     }
     // Lists the lines after the last listed one up to the node, the node
     // itself with the word and address given.
@@ -250,7 +256,7 @@ private:
 
     const CList& m_lines;
     platform::File m_file;
-    std::unique_ptr<CBinStream> m_stream;
+    std::string m_listing;
     std::unique_ptr<CSxCodeWords> m_words = std::make_unique<CSxCodeWords>(sizeof(std::uint16_t));
     CLabelTable m_labels;
     CEquTable m_equs;

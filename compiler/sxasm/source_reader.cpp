@@ -82,25 +82,31 @@ std::unique_ptr<CAsmSourceLines> read_asm_source(const char* path) {
     return split_asm_source(content.data(), content.size());
 }
 
-void write_listing_line(CBinStream* out, const char* text, std::uint16_t word, std::uint16_t address) {
-    if (!out) return;
+void append_listing_line(std::string& out, const char* text, std::uint16_t word, std::uint16_t address) {
     char field[8];
     if (address == LISTING_NONE)
-        out->write_bytes("    ", 4);
+        out += "    ";
     else {
         std::snprintf(field, sizeof field, "%04X", static_cast<unsigned>(address));
-        out->write_bytes(field, 4);
+        out.append(field, 4);
     }
-    out->write_bytes(" ", 1);
+    out += ' ';
     if (word == LISTING_NONE)
-        out->write_bytes("   ", 3);
+        out += "   ";
     else {
         std::snprintf(field, sizeof field, "%04X", static_cast<unsigned>(word));
-        out->write_bytes(field + 1, 3);
+        out.append(field + 1, 3);
     }
-    out->write_bytes("  ", 2);
-    if (text) out->write_bytes(text, std::strlen(text));
-    out->write_bytes("\r\n", 2);
+    out += "  ";
+    if (text) out += text;
+    out += "\r\n";
+}
+
+void write_listing_line(CBinStream* out, const char* text, std::uint16_t word, std::uint16_t address) {
+    if (!out) return;
+    std::string line;
+    append_listing_line(line, text, word, address);
+    out->write_bytes(line.data(), line.size());
 }
 
 CEquTable::CEquTable() : m_entries(kPointerPayload) {}

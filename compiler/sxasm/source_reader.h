@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "compiler/support/list.h"
 #include "compiler/support/str.h"
@@ -35,6 +36,8 @@ inline constexpr std::uint16_t LISTING_NONE = 0xFFFF;
 // 12 bits as three hex digits, two blanks, the text, CR LF; four or three
 // blanks where address or word is LISTING_NONE. Nothing with a null stream.
 void write_listing_line(CBinStream* out, const char* text, std::uint16_t word, std::uint16_t address);
+// The same line appended to a text.
+void append_listing_line(std::string& out, const char* text, std::uint16_t word, std::uint16_t address);
 
 // One EQU line: its name and value.
 struct CEquEntry {
