@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails unless a process holds the platform layer once. Every program and
 # library of the program folder ZEK_FOLDER (the libraries a program loads lie
-# there too) needs the layer's shared library ZEK_PLATFORM, finds it beside
-# itself, and defines none of its functions or data itself; each file of
+# there too) that needs the layer's shared library ZEK_PLATFORM finds it
+# beside itself, and none defines the layer's functions or data itself; each file of
 # ZEK_CARRIERS carries the layer inside itself and needs no shared library of
 # it. The folder is read as it stands, so that a program added later is
 # checked without being named here. Carriers are separated by "|". Run with
@@ -42,8 +42,11 @@ set(faults 0)
 foreach(file IN LISTS users)
   execute_process(COMMAND ${ZEK_LDD} ${file} OUTPUT_VARIABLE needed)
   get_filename_component(folder ${file} DIRECTORY)
+  # A library that uses nothing of the layer (the print dialogs, say) needs
+  # none; one that needs it must find the one beside itself.
+  string(FIND "${needed}" "${platform_name}" uses)
   string(FIND "${needed}" "${platform_name} => ${folder}/${platform_name} " at)
-  if(at EQUAL -1)
+  if(NOT uses EQUAL -1 AND at EQUAL -1)
     message(SEND_ERROR "${file} does not find ${platform_name} beside itself")
     math(EXPR faults "${faults} + 1")
   endif()
