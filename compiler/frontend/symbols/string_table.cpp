@@ -66,6 +66,11 @@ CLineArrayPtr native_table_lines(int number, const CCompileOptions* options) {
 }
 
 void add_native_table_lines(CInitVariable* table, const CLineArray& lines) {
+    // The index is kept in a register that may lie in a bank: the back end
+    // drops the bank line where it does not.
+    CStr bank;
+    current_target()->line_bank_for_var("__const_ptr__param00", bank);
+    if (bank.length() > 0) table->add_value_text(with_line_end(bank.c_str()).c_str());
     for (const std::string& l : lines.lines()) table->add_value_text(l.c_str());
 }
 

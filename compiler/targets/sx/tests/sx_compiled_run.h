@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -82,7 +81,6 @@ protected:
         const std::string command = "-P" + chip + " " + switches + " -oprog.scn prog.c";
         const int result = m_native_constants ? run_with_native_constants(command) : run(command);
         m_err = read_file("prog.err");
-        if (const char* keep = std::getenv("ZEK_SHOW_SCN")) write_file(keep, read_file("prog.scn"));
         EXPECT_EQ(result, 0) << m_err;
         if (result != 0) return false;
         const SxAssembly gpasm = assemble_sx_zekw_output(chip, "prog.scn");
@@ -140,7 +138,6 @@ protected:
         CCommandLine cl;
         scan_command_line(command.c_str(), &cl);
         cl.m_options.m_native_const_sx = 1;
-        if (std::getenv("ZEK_SHOW_SCN")) cl.m_assemble_sx = 0;
         return compile(cl).exit_status;
     }
 
