@@ -275,8 +275,8 @@ bool CSxAssembly::data_line(const CListNode* node) {
         list_through(node, LISTING_NONE, LISTING_NONE);
         const std::string shown = std::string(text).substr(0, 200);
         char line[320];
-        std::snprintf(line, sizeof line, "Error in data line %d, %s: %s", sx_line_number(m_lines, node),
-                      fault.c_str(), shown.c_str());
+        std::snprintf(line, sizeof line, "Error in data line %d, %s: %s", sx_line_number(m_lines, node), fault.c_str(),
+                      shown.c_str());
         fail(line);
         return false;
     }

@@ -169,8 +169,8 @@ bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 // label ("name"), the high bits ("name/256") and, past a carry, the next
 // ones ("name/256+1"). False when the name is not defined or a step does not
 // read so.
-bool name_expression(const std::string& operand, std::span<const ChipName> chip_names,
-                     const SxEncodeContext& context, std::int32_t& value) {
+bool name_expression(const std::string& operand, std::span<const ChipName> chip_names, const SxEncodeContext& context,
+                     std::int32_t& value) {
     std::size_t end = 0;
     while (end < operand.size() && is_name_char(operand[end])) ++end;
     if (!find_name(operand.substr(0, end), chip_names, context, value)) return false;

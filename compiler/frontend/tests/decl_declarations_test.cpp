@@ -117,9 +117,10 @@ TEST_F(Declarations, ConstantArraysWithNativeLookUpCode) {
     // The register that keeps the index is selected first: the back end
     // drops the line where that register needs no bank.
     EXPECT_EQ(value_texts(table),
-              (Lines{"\tbank __const_ptr__param00\r\n", "\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr000_\r\n", "\tadd __const_ptr__param00, w\r\n",
-                     "\tmov w, #arr000_/256\r\n", "\tsnb 3.0\r\n", "\tmov w, #arr000_/256+1\r\n", "\tmov m, w\r\n",
-                     "\tmov w, __const_ptr__param00\r\n", "\tiread\r\n", "\tretp\r\n"}));
+              (Lines{"\tbank __const_ptr__param00\r\n", "\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr000_\r\n",
+                     "\tadd __const_ptr__param00, w\r\n", "\tmov w, #arr000_/256\r\n", "\tsnb 3.0\r\n",
+                     "\tmov w, #arr000_/256+1\r\n", "\tmov m, w\r\n", "\tmov w, __const_ptr__param00\r\n",
+                     "\tiread\r\n", "\tretp\r\n"}));
     ASSERT_EQ(table->value_count(), 3);
     EXPECT_EQ(table->value(0), 1);
     EXPECT_EQ(table->value(1), 44);  // the low byte, as a return table gives it

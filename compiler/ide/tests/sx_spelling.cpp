@@ -425,8 +425,7 @@ bool Speller::jump_operand(std::size_t index, const std::string& op, bool call, 
 bool Speller::literal_operand(const std::string& op, std::string& out) {
     std::size_t end = 0;
     while (end < op.size() && (std::isalnum(static_cast<unsigned char>(op[end])) || op[end] == '_')) ++end;
-    if (end == 0 || std::isdigit(static_cast<unsigned char>(op[0])) || !m_labels.count(op.substr(0, end)))
-        return false;
+    if (end == 0 || std::isdigit(static_cast<unsigned char>(op[0])) || !m_labels.count(op.substr(0, end))) return false;
     std::string expression = op.substr(0, end);
     while (end < op.size()) {
         const char step = op[end++];

@@ -206,8 +206,9 @@ TEST_F(SxAssembler, UnknownOpcodesAndTheLongLineForm) {
 // one word at the label's address, and the code finds the data by the
 // label's low byte, its high bits and the next high bits past a carry.
 TEST_F(SxAssembler, DataLinesGiveOneWordPerItemAtTheirLabel) {
-    const Assembled a = assemble(program("", "\tmov w,#arr001_\n\tmov w,#arr001_/256\n\tmov w,#arr001_/256+1\n"
-                                             "\tmov w,#after_\n" +
+    const Assembled a = assemble(program("",
+                                         "\tmov w,#arr001_\n\tmov w,#arr001_/256\n\tmov w,#arr001_/256+1\n"
+                                         "\tmov w,#after_\n" +
                                              nops(300) +
                                              "arr000_         dw 1,2,4,4095\n"
                                              "arr001_         dw 'A\\'b',0 , 7\n"
@@ -219,8 +220,7 @@ TEST_F(SxAssembler, DataLinesGiveOneWordPerItemAtTheirLabel) {
     EXPECT_EQ(a.words[2], 0x8C02);
     EXPECT_EQ(a.words[3], 0x8C00 + ((data + 9) & 0xFF));
     const std::vector<std::uint16_t> expected = {1, 2, 4, 4095, 'A', '\'', 'b', 0, 7, 300};
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(a.words[data + i] & 0xFFF, expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(a.words[data + i] & 0xFFF, expected[i]) << i;
     EXPECT_EQ(a.words[data + expected.size()], SX_NO_CODE);
     // The listing shows the line with its first word, the others below it.
     EXPECT_NE(a.listing.find("0130 001  arr000_         dw 1,2,4,4095\r\n0131 002  \r\n"), std::string::npos)

@@ -90,9 +90,11 @@ TEST_F(NativeTablesRun, TheIndexRegisterInABankIsSelected) {
     for (const char* chip : kSxChips) {
         const bool sx52 = std::string(chip) == "SX48BD" || std::string(chip) == "SX52BD";
         std::string globals;
-        for (int a = sx52 ? 10 : 8; a < 16; ++a) globals += "char g" + std::to_string(a) + " @ " + std::to_string(a) + ";\n";
-        const std::string source = globals + "const char table[3] = {5, 6, 7};\nchar r, q;\n" +
-                                   main_with(" char i;\n i = 2;\n r = table[i];\n q = 9;\n i = 1;\n r = r + table[i];\n");
+        for (int a = sx52 ? 10 : 8; a < 16; ++a)
+            globals += "char g" + std::to_string(a) + " @ " + std::to_string(a) + ";\n";
+        const std::string source =
+            globals + "const char table[3] = {5, 6, 7};\nchar r, q;\n" +
+            main_with(" char i;\n i = 2;\n r = table[i];\n q = 9;\n i = 1;\n r = r + table[i];\n");
         for (const char* level : kLevels) {
             expect_sx(chip, level, source, {{"_r", false, 13}, {"_q", false, 9}});
             const auto index = m_address.find("__const_ptr__param00");
