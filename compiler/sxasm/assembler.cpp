@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
@@ -197,12 +198,6 @@ bool read_equ_lines(const CList& lines, CEquTable& equs) {
     return true;
 }
 
-// A label line that holds data ("name dw ..."): no SX instruction stores it.
-bool is_data_line(const char* text) {
-    const char* p = skip_blanks(skip_word(text));
-    return begins_with_nocase(p, "dw") && is_blank_or_end(p[2]);
-}
-
 // The run: the listing, the word list and what the passes share.
 class CSxAssembly {
 public:
@@ -252,6 +247,8 @@ private:
     // The jump to "start" that the last word holds; false when there is no start.
     bool reset_jump(std::uint16_t& word);
     bool code_pass();
+    // The words of a data line; false after its error, which ends the run.
+    bool data_line(const CListNode* node);
     void list_trailer();
 
     const CList& m_lines;
@@ -273,6 +270,39 @@ bool CSxAssembly::reset_jump(std::uint16_t& word) {
         return false;
     }
     word = static_cast<std::uint16_t>(0xA00 + (start->address() & 0x1FF));
+    return true;
+}
+
+bool CSxAssembly::data_line(const CListNode* node) {
+    const char* text = source_line_text(node);
+    std::vector<std::uint16_t> words;
+    std::string fault;
+    if (!read_sx_data_words(text, words, fault)) {
+        list_through(node, LISTING_NONE, LISTING_NONE);
+        const std::string shown = std::string(text).substr(0, 200);
+        char line[320];
+        std::snprintf(line, sizeof line, "Error in data line %d, %s: %s", sx_line_number(m_lines, node), fault.c_str(),
+                      shown.c_str());
+        fail(line);
+        return false;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (m_address >= m_size - 1) {
+            list_through(node, LISTING_NONE, LISTING_NONE);
+            fail("Code doesn't fit into available flash");
+            return false;
+        }
+        // A data word fills its address as an instruction does.
+        const std::uint16_t word = static_cast<std::uint16_t>(words[i] | SX_CODE_FLAG);
+        append(word);
+        // The line with its first word, every further word on a line of its own.
+        if (i == 0)
+            list_through(node, word, static_cast<std::uint16_t>(m_address));
+        else
+            list("", word, static_cast<std::uint16_t>(m_address));
+        ++m_address;
+    }
+    if (words.empty()) list_through(node, LISTING_NONE, LISTING_NONE);
     return true;
 }
 
@@ -300,10 +330,13 @@ bool CSxAssembly::code_pass() {
             list_through(node, LISTING_NONE, LISTING_NONE);
             continue;
         }
+        if (holds_sx_data(text)) {
+            if (!data_line(node)) return false;
+            continue;
+        }
         if (!is_blank(text[0])) {
             // A label, or an EQU line below the reset line: no word.
             list_through(node, LISTING_NONE, LISTING_NONE);
-            if (is_data_line(text)) fail(message_ring().format_str("Data line '%s' is no SX instruction", text));
             continue;
         }
         if (m_address >= m_size - 1) {

@@ -162,13 +162,49 @@ void unknown_symbol(SxEncodeContext& context, const std::string& name) {
     report(context, message_ring().format_str("Unknown symbol '%s'", name.c_str()));
 }
 
-// A number written in decimal, or a name the assembly defines; 0 after the
-// error for anything else (a hexadecimal number, "$", an unknown name).
+bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+
+// A defined name, then steps of "/", "*", "+" or "-" and a decimal number,
+// worked from left to right: a table's data is found by the low byte of its
+// label ("name"), the high bits ("name/256") and, past a carry, the next
+// ones ("name/256+1"). False when the name is not defined or a step does not
+// read so.
+bool name_expression(const std::string& operand, std::span<const ChipName> chip_names, const SxEncodeContext& context,
+                     std::int32_t& value) {
+    std::size_t end = 0;
+    while (end < operand.size() && is_name_char(operand[end])) ++end;
+    if (!find_name(operand.substr(0, end), chip_names, context, value)) return false;
+    while (end < operand.size()) {
+        const char step = operand[end++];
+        std::int32_t n = 0;
+        const std::size_t digits = end;
+        for (; end < operand.size() && is_digit(operand[end]); ++end) n = (n * 10 + (operand[end] - '0')) & 0xFFFF;
+        if (end == digits) return false;
+        switch (step) {
+        case '/':
+            if (n == 0) return false;
+            value /= n;
+            break;
+        case '*': value *= n; break;
+        case '+': value += n; break;
+        case '-': value -= n; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// A number written in decimal, or a name the assembly defines (with the
+// steps name_expression reads); 0 after the error for anything else (a
+// hexadecimal number, "$", an unknown name).
 std::int32_t number_or_name(const std::string& operand, std::span<const ChipName> chip_names,
                             SxEncodeContext& context) {
     if (!operand.empty() && is_name_start(operand[0])) {
         std::int32_t value = 0;
-        if (!find_name(operand, chip_names, context, value)) unknown_symbol(context, operand);
+        if (!name_expression(operand, chip_names, context, value)) {
+            unknown_symbol(context, operand);
+            value = 0;
+        }
         return value;
     }
     bool decimal = !operand.empty();

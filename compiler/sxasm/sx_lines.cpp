@@ -50,6 +50,56 @@ bool is_org_line(const char* text, std::int32_t* address) {
     return true;
 }
 
+bool holds_sx_data(const char* text) {
+    if (!is_above_blank(text[0]) || text[0] == ';') return false;
+    const char* p = skip_blanks(skip_word(text));
+    return begins_with_nocase(p, "dw") && is_blank_or_end(p[2]);
+}
+
+bool read_sx_data_words(const char* text, std::vector<std::uint16_t>& words, std::string& fault) {
+    words.clear();
+    const char* p = skip_blanks(skip_word(text)) + 2;
+    for (;;) {
+        p = skip_blanks(p);
+        if (*p >= '0' && *p <= '9') {
+            std::uint32_t value = 0;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if ((value = value * 10 + static_cast<std::uint32_t>(*p - '0')) > 0xFFF) {
+                    fault = "a number does not fit in a program word";
+                    return false;
+                }
+            words.push_back(static_cast<std::uint16_t>(value));
+        } else if (*p == '\'') {
+            for (++p; *p != '\''; ++p) {
+                if (*p == '\\') ++p;
+                if (*p == '\0') {
+                    fault = "a string has no closing quote";
+                    return false;
+                }
+                words.push_back(static_cast<std::uint8_t>(*p));
+            }
+            ++p;
+        } else {
+            fault = "a number or a quoted string is expected";
+            return false;
+        }
+        p = skip_blanks(p);
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p == '\0' || *p == ';') return true;
+        fault = "a comma is expected between the data";
+        return false;
+    }
+}
+
+int sx_line_number(const CList& lines, const CListNode* node) {
+    int number = 1;
+    for (const CListNode* n = lines.head(); n && n != node; n = n->next()) ++number;
+    return number;
+}
+
 void scan_sx_labels(const CList& lines, CLabelTable& labels) {
     std::int32_t address = 0;
     for (CListNode* node = sx_code_start(lines); node; node = sx_next_significant_line(node)) {
@@ -66,6 +116,10 @@ void scan_sx_labels(const CList& lines, CLabelTable& labels) {
                 label->set_address(address);
             else
                 labels.add_label(name.c_str(), address);
+            std::vector<std::uint16_t> words;
+            std::string fault;
+            if (holds_sx_data(text) && read_sx_data_words(text, words, fault))
+                address += static_cast<std::int32_t>(words.size());
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "compiler/frontend/parser/operand_access.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/native_table.h"
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
@@ -129,8 +130,10 @@ int parse_array_initialiser(CBlock* block, CListNode** cursor, CInitScalarVariab
 }
 
 // The hidden table of a constant array, from the '{'; the cursor ends after
-// the '}'.
-int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension) {
+// the '}'. With native look-up code the table's code reads its values from
+// program memory, where the data tables at the end of the file hold them.
+int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int dimension,
+                      const CCompileOptions* options) {
     CTargetEmitters& emitters = *current_target();
     CTargetLayout& layout = *current_target();
     CTargetControlFlow& control_flow = *current_target();
@@ -140,15 +143,20 @@ int parse_const_table(CBlock* block, CListNode** cursor, CConstArray* array, int
     }
     const int line = token_line(*cursor, -2);
     const int number = current_compiler().next_string_table_number();
+    CLineArrayPtr native = native_table_lines(number, options);
     CInitVariable* table = make_hidden_table(line, number, 8);
     if (!table) return 0;
     if (array) array->set_table_number(static_cast<std::int16_t>(number));
-    if (CLineArrayPtr jump = emitters.emit_add_w_to_var(layout.program_counter_name()))
+    if (native)
+        add_native_table_lines(table, *native);
+    else if (CLineArrayPtr jump = emitters.emit_add_w_to_var(layout.program_counter_name()))
         for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());
     auto add_entry = [&](std::uint16_t value) {
-        std::string ret;
-        control_flow.line_return_const(value, ret);
-        table->add_value_text(with_line_end(ret).c_str());
+        if (!native) {
+            std::string ret;
+            control_flow.line_return_const(value, ret);
+            table->add_value_text(with_line_end(ret).c_str());
+        }
         // The entry returns the low byte: that is the element's value.
         table->add_value(static_cast<std::uint16_t>(value & 0xFF));
     };
@@ -298,7 +306,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
                 array->resize_elements(dimension);
             }
         } else if (const_flag && !stars) {
-            if (!parse_const_initialiser(block, cursor, variable, bracket ? 1 : 0)) return 0;
+            if (!parse_const_initialiser(block, cursor, variable, bracket ? 1 : 0, options)) return 0;
         } else if (const_flag) {
             if (!parse_const_pointer_initialiser(block, cursor, variable, options)) return 0;
         }
@@ -351,7 +359,8 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
     }
 }
 
-int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket) {
+int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket,
+                            const CCompileOptions* options) {
     CTargetControlFlow* target = current_target();
     if (!bracket) {
         const int equals = expect_const_equals(block, cursor, variable);
@@ -385,7 +394,7 @@ int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variab
     if (!step(block, cursor)) return 0;
     const int equals = expect_const_equals(block, cursor, variable);
     if (equals != 1) return equals ? 1 : 0;
-    return parse_const_table(block, cursor, dynamic_cast<CConstArray*>(variable), dimension);
+    return parse_const_table(block, cursor, dynamic_cast<CConstArray*>(variable), dimension, options);
 }
 
 int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable* variable,

@@ -30,7 +30,9 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
 // a constant array (the cursor after its '['): the value goes into the
 // variable's table text, or into a new hidden table "arr%03d". The cursor
 // ends after the initialiser's last token. 1, or 0 after a fault (reported).
-int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket);
+// The options decide the form of a hidden table (native look-up code).
+int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variable, int bracket,
+                            const CCompileOptions* options);
 // The initialiser of a constant pointer: the name of a constant array or
 // pointer, or a string literal.
 int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable* variable,

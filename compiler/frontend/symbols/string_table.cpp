@@ -9,6 +9,7 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/native_table.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
 
@@ -52,6 +53,27 @@ CInitVariable* find_hidden_table(int number) {
     return static_cast<CInitVariable*>(v);
 }
 
+CLineArrayPtr native_table_lines(int number, const CCompileOptions* options) {
+    if (!options || !options->m_native_const_sx) return nullptr;
+    // A target that reads program memory directly needs no computed jump.
+    CLineArrayPtr native = current_target()->emit_native_string_table(number);
+    // The table's code keeps the index there while it adds the data's address.
+    if (native && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
+        auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
+        if (!current_compiler().add_variable(pointer)) delete pointer;
+    }
+    return native;
+}
+
+void add_native_table_lines(CInitVariable* table, const CLineArray& lines) {
+    // The index is kept in a register that may lie in a bank: the back end
+    // drops the bank line where it does not.
+    CStr bank;
+    current_target()->line_bank_for_var("__const_ptr__param00", bank);
+    if (bank.length() > 0) table->add_value_text(with_line_end(bank.c_str()).c_str());
+    for (const std::string& l : lines.lines()) table->add_value_text(l.c_str());
+}
+
 CInitVariable* make_hidden_table(int line, int number, std::uint16_t bit_width) {
     char name[16];
     hidden_table_name(number, name, sizeof name);
@@ -86,13 +108,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     CTargetEmitters& emitters = *current_target();
     CTargetLayout& layout = *current_target();
     const int number = current_compiler().next_string_table_number();
-    // A target that reads program memory directly needs no computed jump.
-    CLineArrayPtr native =
-        options && options->m_native_const_sx ? control_flow.emit_native_string_table(number) : nullptr;
-    if (native && !current_compiler().find_symbol("_const_ptr__param00", 0)) {
-        auto* pointer = new CVariable(8, "_const_ptr__param00", nullptr);
-        if (!current_compiler().add_variable(pointer)) delete pointer;
-    }
+    CLineArrayPtr native = native_table_lines(number, options);
 
     CInitVariable* table = make_hidden_table(line, number, bit_width());
     if (!table) return 0;
@@ -101,7 +117,7 @@ int CConstArray::build_string_table(int line, const char* text, const CCompileOp
     current_compiler().index_string_table(text, number);
 
     if (native) {
-        for (const std::string& l : native->lines()) table->add_value_text(l.c_str());
+        add_native_table_lines(table, *native);
     } else {
         if (CLineArrayPtr jump = emitters.emit_add_w_to_var(layout.program_counter_name()))
             for (const std::string& l : jump->lines()) table->add_value_text(with_line_end(l).c_str());

@@ -103,6 +103,31 @@ TEST_F(Declarations, ConstantsAndConstantTables) {
     EXPECT_EQ(big->table_value(0), 44u);
 }
 
+// With native look-up code a constant array's table holds the code that
+// reads its data from program memory, and its values go to the data tables;
+// without it the table jumps into return instructions.
+TEST_F(Declarations, ConstantArraysWithNativeLookUpCode) {
+    make_compiler(new zek_test::SXFamilyTarget);
+    m_options.m_native_const_sx = 1;
+    m_counters = CUnitCounters{};
+    compile("const char t[3] = {1, 300};\nchar x;\nvoid main(void) { x = t[x]; }\n");
+    EXPECT_TRUE(reports().empty()) << reports().size();
+    CInitVariable* table = find_hidden_table(0);
+    ASSERT_NE(table, nullptr);
+    // The register that keeps the index is selected first: the back end
+    // drops the line where that register needs no bank.
+    EXPECT_EQ(value_texts(table),
+              (Lines{"\tbank __const_ptr__param00\r\n", "\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr000_\r\n",
+                     "\tadd __const_ptr__param00, w\r\n", "\tmov w, #arr000_/256\r\n", "\tsnb 3.0\r\n",
+                     "\tmov w, #arr000_/256+1\r\n", "\tmov m, w\r\n", "\tmov w, __const_ptr__param00\r\n",
+                     "\tiread\r\n", "\tretp\r\n"}));
+    ASSERT_EQ(table->value_count(), 3);
+    EXPECT_EQ(table->value(0), 1);
+    EXPECT_EQ(table->value(1), 44);  // the low byte, as a return table gives it
+    EXPECT_EQ(table->value(2), 0);
+    EXPECT_NE(global("_const_ptr__param00"), nullptr);
+}
+
 TEST_F(Declarations, LocalConstantsMoveToTheProgram) {
     unit("void f(void)\n{\n const char k = 3;\n const char t[] = {4, 5};\n char x;\n x = k;\n x = t[1];\n}\n");
     EXPECT_TRUE(reports().empty());

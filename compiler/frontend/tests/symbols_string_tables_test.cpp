@@ -95,11 +95,12 @@ TEST_F(StringTables, TheSXNativeFormReadsWithIread) {
     m_options.m_native_const_sx = 1;
     CConstArray s("s", 1);
     ASSERT_EQ(s.build_string_table(0, "A", &m_options), 1);
-    EXPECT_EQ(value_texts(*find_hidden_table(0)),
-              (std::vector<std::string>{"\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr000_\r\n",
-                                        "\tadd __const_ptr__param00, w\r\n", "\tmov w, #arr000_/256\r\n",
-                                        "\tsnb 3.0\r\n", "\tmov w, #arr000_/256+1\r\n", "\tmov m, w\r\n",
-                                        "\tmov w, __const_ptr__param00\r\n", "\tiread\r\n", "\tretp\r\n"}));
+    EXPECT_EQ(
+        value_texts(*find_hidden_table(0)),
+        (std::vector<std::string>{"\tbank __const_ptr__param00\r\n", "\tmov __const_ptr__param00, w\r\n",
+                                  "\tmov w, #arr000_\r\n", "\tadd __const_ptr__param00, w\r\n",
+                                  "\tmov w, #arr000_/256\r\n", "\tsnb 3.0\r\n", "\tmov w, #arr000_/256+1\r\n",
+                                  "\tmov m, w\r\n", "\tmov w, __const_ptr__param00\r\n", "\tiread\r\n", "\tretp\r\n"}));
     ASSERT_NE(compiler().find_symbol("_const_ptr__param00", 0), nullptr);
     EXPECT_STREQ(compiler().find_symbol("_const_ptr__param00", 0)->name(), "__const_ptr__param00");
 

@@ -250,6 +250,8 @@ private:
     bool header_line(std::size_t index, const std::string& line, std::string& out);
     bool device_line(std::size_t index, std::string_view keywords);
     bool code_line(std::size_t index, const std::string& line, std::string& out);
+    bool data_line(std::size_t index, std::string_view label, std::string_view operands, std::string& out);
+    bool literal_operand(const std::string& op, std::string& out);
     bool instruction(std::size_t index, std::string_view text, std::string& out);
     bool register_operand(std::size_t index, const std::string& op, std::string& out);
     bool jump_operand(std::size_t index, const std::string& op, bool call, std::string& out);
@@ -417,12 +419,35 @@ bool Speller::jump_operand(std::size_t index, const std::string& op, bool call, 
     return true;
 }
 
+// A literal that names a label of the code, with "/n", "*n", "+n" and "-n"
+// steps worked from the left (a table's data address: "arr001_",
+// "arr001_/256", "arr001_/256+1"): its low byte, as gpasm works it out.
+bool Speller::literal_operand(const std::string& op, std::string& out) {
+    std::size_t end = 0;
+    while (end < op.size() && (std::isalnum(static_cast<unsigned char>(op[end])) || op[end] == '_')) ++end;
+    if (end == 0 || std::isdigit(static_cast<unsigned char>(op[0])) || !m_labels.count(op.substr(0, end))) return false;
+    std::string expression = op.substr(0, end);
+    while (end < op.size()) {
+        const char step = op[end++];
+        if (std::strchr("/*+-", step) == nullptr) return false;
+        const std::size_t digits = end;
+        while (end < op.size() && std::isdigit(static_cast<unsigned char>(op[end]))) ++end;
+        if (end == digits) return false;
+        expression = "(" + expression + step + op.substr(digits, end - digits) + ")";
+    }
+    out = "(" + expression + ")&255";
+    return true;
+}
+
 bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& op1, const std::string& op2,
                             std::string& a, std::string& b) {
     switch (rule) {
     case Operand::None: return true;
     case Operand::Register: return register_operand(index, op1, a);
-    case Operand::Literal8: a = std::to_string(parse_decimal(op1) & 0xFF); return true;
+    case Operand::Literal8:
+        if (literal_operand(op1, a)) return true;
+        a = std::to_string(parse_decimal(op1) & 0xFF);
+        return true;
     case Operand::Literal4: a = std::to_string(parse_decimal(op1) & 0xF); return true;
     case Operand::LiteralOrName:
         if (!op1.empty() && op1[0] == '_') {
@@ -431,6 +456,7 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
             if (!std::isdigit(static_cast<unsigned char>(a[0]))) a = "(" + a + ")&31";
             return true;
         }
+        if (literal_operand(op1, a)) return true;
         a = std::to_string(parse_decimal(op1) & 0xFF);
         return true;
     case Operand::Bit: b = std::to_string(parse_decimal(op2) & 7); return register_operand(index, op1, a);
@@ -484,6 +510,47 @@ bool Speller::instruction(std::size_t index, std::string_view text, std::string&
     return fail(index, "no SX instruction has this form");
 }
 
+// A constant table's data: "label dw" and numbers or quoted strings (a
+// backslash in a string takes the next character), each one word; gpasm
+// gets the words as numbers.
+bool Speller::data_line(std::size_t index, std::string_view label, std::string_view operands, std::string& out) {
+    std::vector<unsigned> words;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < operands.size() && blank(operands[i])) ++i;
+        if (i < operands.size() && std::isdigit(static_cast<unsigned char>(operands[i]))) {
+            unsigned value = 0;
+            for (; i < operands.size() && std::isdigit(static_cast<unsigned char>(operands[i])); ++i)
+                value = value * 10 + static_cast<unsigned>(operands[i] - '0');
+            if (value > 0xFFF) return fail(index, "data number past 12 bits");
+            words.push_back(value);
+        } else if (i < operands.size() && operands[i] == '\'') {
+            for (++i; i < operands.size() && operands[i] != '\''; ++i) {
+                if (operands[i] == '\\') ++i;
+                if (i >= operands.size()) break;
+                words.push_back(static_cast<unsigned char>(operands[i]));
+            }
+            if (i >= operands.size()) return fail(index, "data string without its closing quote");
+            ++i;
+        } else {
+            return fail(index, "data that is neither a number nor a quoted string");
+        }
+        while (i < operands.size() && blank(operands[i])) ++i;
+        if (i < operands.size() && operands[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < operands.size() && operands[i] != ';') return fail(index, "data not separated by commas");
+        break;
+    }
+    if (m_address + words.size() >= memory_words())
+        return fail(index, "data does not fit before the reset jump's word");
+    m_address += static_cast<unsigned>(words.size());
+    out = std::string(label);
+    for (std::size_t k = 0; k < words.size(); ++k) out += (k == 0 ? "\tdw\t" : ",") + std::to_string(words[k]);
+    return true;
+}
+
 bool Speller::code_line(std::size_t index, const std::string& line, std::string& out) {
     if (line.empty()) return true;
     if (line[0] == ';' || line.rfind("watch ", 0) == 0) {
@@ -493,6 +560,7 @@ bool Speller::code_line(std::size_t index, const std::string& line, std::string&
     if (line[0] != '\t') {
         std::string_view rest;
         const std::string_view name = first_word(line, &rest);
+        if (starts_with_word(rest, "dw")) return data_line(index, name, rest.substr(2), out);
         if (!rest.empty() && rest[0] != ';') return fail(index, "a label line holds more than the label");
         out = std::string(name);
         return true;

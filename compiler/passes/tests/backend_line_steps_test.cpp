@@ -180,6 +180,35 @@ TEST_F(BackEndSteps, ConstantTablesAndTheirDispatcher) {
     EXPECT_EQ(reports(), Lines{"line    1: Internal error #g7.1"});
 }
 
+// The data lines of native look-up code: a constant array's values (a
+// number is followed by a blank before its comma), a string in quotes with
+// its terminating 0.
+TEST_F(BackEndSteps, DataTablesOfNativeLookUpCode) {
+    compile("void main(void)\n{\n}\n");
+    CCompiler& c = compiler();
+    auto add_table = [&c](int n, const std::vector<std::uint16_t>& values, const char* text) {
+        char name[16];
+        std::snprintf(name, sizeof name, "arr%03d", n);
+        auto* table = new CInitVariable(8, name);
+        table->set_table_text(name);
+        table->add_value_text("\tiread\r\n");
+        for (std::uint16_t v : values) table->add_value(v);
+        if (text) table->set_string_text(text);
+        ASSERT_EQ(c.add_variable(table), 1);
+    };
+    add_table(0, {1, 2, 255}, nullptr);
+    add_table(1, {}, "it's");
+    add_table(2, {}, "a\\'b\\n");  // escapes as the source wrote them
+    add_table(3, {}, "");
+    add_table(4, {}, "end\\");  // a backslash with nothing behind it
+    add_table(5, {7}, nullptr);
+    CAsmLineList data;
+    write_data_tables(data, c);
+    EXPECT_EQ(data.texts(), (Lines{"arr000_         dw 1 ,2 ,255\r\n", "arr001_         dw 'it\\'s',0\r\n",
+                                   "arr002_         dw 'a\\'b\\n',0\r\n", "arr003_         dw 0\r\n",
+                                   "arr004_         dw 'end',0\r\n", "arr005_         dw 7\r\n"}));
+}
+
 TEST_F(BackEndSteps, GlobalInitialisationCode) {
     compile("void main(void)\n{\n}\n");
     CCompiler& c = compiler();

@@ -135,16 +135,33 @@ void write_data_tables(CAsmLineList& list, CCompiler& compiler) {
         line += "_ ";
         if (line.size() < 16) line.resize(16, ' ');
         line += "dw ";
-        const char* text = init->string_text().c_str();
-        if (*text) {
-            line += '\'';
-            for (const char* p = text; *p; ++p) {
-                if (*p == '\'') line += '\\';
-                line += *p;
+        if (init->value_count() > 0) {
+            // A constant array: its values, one word each; a number is
+            // followed by a blank before its comma.
+            for (int i = 0; i < init->value_count(); ++i) {
+                if (i > 0) line += " ,";
+                line += std::to_string(init->value(i));
             }
-            line += "',";
+        } else {
+            // A string and its terminating 0. A character the string escapes
+            // stays escaped, a quote gets its backslash, and a backslash with
+            // nothing behind it reads as nothing, as in the return tables.
+            const char* text = init->string_text().c_str();
+            if (*text) {
+                line += '\'';
+                for (const char* p = text; *p; ++p) {
+                    if (*p == '\\' && !p[1]) break;
+                    if (*p == '\\') {
+                        line += *p++;
+                    } else if (*p == '\'') {
+                        line += '\\';
+                    }
+                    line += *p;
+                }
+                line += "',";
+            }
+            line += "0";
         }
-        line += "0";
         line += CRLF;
         list.add_line(line);
     }

@@ -202,10 +202,64 @@ TEST_F(SxAssembler, UnknownOpcodesAndTheLongLineForm) {
         "\r\nassembler error: Unknown assembler opcode in line:\r\nassembler error:     Too long line. Can't show.");
 }
 
-TEST_F(SxAssembler, DataLinesOfConstantTablesAreRefused) {
-    const Assembled a = assemble(program("", "arr001_ dw 1,2,3\n\tnop\n"));
+// The data of constant tables: each number and each character of a string is
+// one word at the label's address, and the code finds the data by the
+// label's low byte, its high bits and the next high bits past a carry.
+TEST_F(SxAssembler, DataLinesGiveOneWordPerItemAtTheirLabel) {
+    const Assembled a = assemble(program("",
+                                         "\tmov w,#arr001_\n\tmov w,#arr001_/256\n\tmov w,#arr001_/256+1\n"
+                                         "\tmov w,#after_\n" +
+                                             nops(300) +
+                                             "arr000_         dw 1,2,4,4095\n"
+                                             "arr001_         dw 'A\\'b',0 , 7\n"
+                                             "after_ DW 300\n"));
+    ASSERT_TRUE(a.ok) << a.errors;
+    const std::uint16_t data = 4 + 300;  // arr000_
+    EXPECT_EQ(a.words[0], 0x8C00 + ((data + 4) & 0xFF));
+    EXPECT_EQ(a.words[1], 0x8C01);
+    EXPECT_EQ(a.words[2], 0x8C02);
+    EXPECT_EQ(a.words[3], 0x8C00 + ((data + 9) & 0xFF));
+    const std::vector<std::uint16_t> expected = {1, 2, 4, 4095, 'A', '\'', 'b', 0, 7, 300};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(a.words[data + i] & 0xFFF, expected[i]) << i;
+    EXPECT_EQ(a.words[data + expected.size()], SX_NO_CODE);
+    // The listing shows the line with its first word, the others below it.
+    EXPECT_NE(a.listing.find("0130 001  arr000_         dw 1,2,4,4095\r\n0131 002  \r\n"), std::string::npos)
+        << a.listing;
+}
+
+// A data line that does not read refuses the run and names its line; data
+// past the flash is refused as code is.
+TEST_F(SxAssembler, AFaultyDataLineIsRefusedWithItsLineNumber) {
+    struct Case {
+        const char* data;
+        const char* error;
+    } cases[] = {
+        {"arr001_ dw 1,x", "Error in data line 5, a number or a quoted string is expected: arr001_ dw 1,x"},
+        {"arr001_ dw 'ab", "Error in data line 5, a string has no closing quote: arr001_ dw 'ab"},
+        {"arr001_ dw 4096", "Error in data line 5, a number does not fit in a program word: arr001_ dw 4096"},
+        {"arr001_ dw 1 2", "Error in data line 5, a comma is expected between the data: arr001_ dw 1 2"},
+    };
+    for (const Case& c : cases) {
+        const Assembled a = assemble(program("", "\tnop\n\tnop\n" + std::string(c.data) + "\n"));
+        EXPECT_FALSE(a.ok) << c.data;
+        EXPECT_EQ(a.errors, std::string("\r\nassembler error: ") + c.error);
+    }
+    const Assembled full = assemble(program("", nops(509) + "arr000_ dw 1,2,3\n"));
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.errors, "\r\nassembler error: Code doesn't fit into available flash");
+    const Assembled fits = assemble(program("", nops(509) + "arr000_ dw 1,2\n"));
+    EXPECT_TRUE(fits.ok) << fits.errors;
+}
+
+// A literal that names a label with steps the assembler cannot work out is
+// an unknown symbol, as a name nothing defines.
+TEST_F(SxAssembler, LiteralStepsOnANameNeedANumberEach) {
+    const Assembled a = assemble(program("", "\tmov w,#start/\n\tmov w,#start%2\n\tmov w,#start/0\n"));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.errors, "\r\nassembler error: Data line 'arr001_ dw 1,2,3' is no SX instruction");
+    EXPECT_EQ(a.errors,
+              "\r\nassembler error: Unknown symbol 'start/'\r\nassembler error: (0000)  mov w,#start/"
+              "\r\nassembler error: Unknown symbol 'start%2'\r\nassembler error: (0001)  mov w,#start%2"
+              "\r\nassembler error: Unknown symbol 'start/0'\r\nassembler error: (0002)  mov w,#start/0");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/driver/compile_context.h"
+#include "compiler/driver/driver.h"
 #include "compiler/driver/tests/driver_fixture.h"
 #include "pic_harness.h"
 #include "sx_model.h"
@@ -76,7 +78,8 @@ protected:
     // chip, RAM poisoned, at reset.
     bool compile_and_load(const std::string& switches, const std::string& source, const std::string& chip) {
         write_file("prog.c", source);
-        const int result = run("-P" + chip + " " + switches + " -oprog.scn prog.c");
+        const std::string command = "-P" + chip + " " + switches + " -oprog.scn prog.c";
+        const int result = m_native_constants ? run_with_native_constants(command) : run(command);
         m_err = read_file("prog.err");
         EXPECT_EQ(result, 0) << m_err;
         if (result != 0) return false;
@@ -126,6 +129,19 @@ protected:
     }
 
 
+    // The command-line compile with the settings' native look-up code on
+    // (the development environment's [Compile options] NativeConstSX), which
+    // no switch of the command line sets.
+    static int run_with_native_constants(const std::string& command) {
+        CCompileContext context;
+        report_state().command_line_mode = 1;
+        CCommandLine cl;
+        scan_command_line(command.c_str(), &cl);
+        cl.m_options.m_native_const_sx = 1;
+        return compile(cl).exit_status;
+    }
+
+    bool m_native_constants = false;  // compile with native look-up code
     std::string m_scn;
     std::string m_err;  // the compile's error file
     Symbols m_labels;

@@ -1,0 +1,142 @@
+// Constant arrays and strings read with the SX's own table read ("iread")
+// when the settings ask for native look-up code: compiled, assembled by the
+// internal assembler (and by gpasm for the labels), and run on the SX model
+// on every SX chip at every optimisation level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pic_harness.h"
+#include "sx_compiled_run.h"
+
+namespace {
+
+using zek_test::Expected;
+using zek_test::main_with;
+using Results = std::vector<Expected>;
+
+const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
+const char* const kLevels[] = {"-O0", "-O1", "-O2"};
+
+class NativeTablesRun : public zek_test::SxCompiledRun {
+protected:
+    void SetUp() override {
+        SxCompiledRun::SetUp();
+        m_native_constants = true;
+    }
+
+    // The word address of a label of the last compile (gpasm's value).
+    long label(const std::string& name) {
+        const auto it = m_labels.find(name);
+        EXPECT_NE(it, m_labels.end()) << "no label " << name;
+        return it == m_labels.end() ? -1 : static_cast<long>(it->second);
+    }
+};
+
+struct Program {
+    const char* what;
+    std::string source;
+    Results results;
+};
+
+// A constant array read in a loop, one whose dimension is longer than its
+// list, a string through a constant pointer with a constant and a variable
+// index, and a string and an array handed to a function as its const char*.
+const std::vector<Program>& programs() {
+    static const std::vector<Program> list = {
+        {"array of char read in a loop",
+         "const char table[4] = {1, 2, 4, 8};\nchar r0, r1, r2, r3;\n" +
+             main_with(" char i;\n for (i = 0; i < 4; i++) {\n"
+                       "  if (i == 0) r0 = table[i];\n  if (i == 1) r1 = table[i];\n"
+                       "  if (i == 2) r2 = table[i];\n  if (i == 3) r3 = table[i];\n }\n"),
+         {{"_r0", false, 1}, {"_r1", false, 2}, {"_r2", false, 4}, {"_r3", false, 8}}},
+        {"array longer than its list",
+         "const char pad[6] = {200, 255};\nchar a, b, c;\n" +
+             main_with(" char i;\n i = 1;\n a = pad[i];\n i = 5;\n b = pad[i];\n i = 0;\n c = pad[i] + 1;\n"),
+         {{"_a", false, 255}, {"_b", false, 0}, {"_c", false, 201}}},
+        {"string through a const char pointer",
+         "const char *s = \"AB\";\nchar s0, s1, s2;\n" +
+             main_with(" char i;\n i = 1;\n s0 = s[0];\n s1 = s[i];\n i = 2;\n s2 = s[i];\n"),
+         {{"_s0", false, 'A'}, {"_s1", false, 'B'}, {"_s2", false, 0}}},
+        {"string and array as a const char* parameter",
+         "const char table[4] = {1, 2, 4, 8};\nchar c0, c1;\n"
+         "char at(char i, const char *t) { return t[i]; }\n" +
+             main_with(" char i;\n i = 1;\n c0 = at(i, \"xyz\");\n c1 = at(3, table);\n"),
+         {{"_c0", false, 'y'}, {"_c1", false, 8}}},
+    };
+    return list;
+}
+
+TEST_F(NativeTablesRun, TablesAreReadFromProgramMemoryOnEveryChip) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const Program& p : programs()) {
+        SCOPED_TRACE(p.what);
+        for (const char* chip : kSxChips)
+            for (const char* level : kLevels) {
+                expect_sx(chip, level, p.source, p.results);
+                // The table's code reads the data: no computed jump into
+                // return instructions is left.
+                EXPECT_EQ(m_scn.find("\tretw "), std::string::npos) << m_scn;
+                EXPECT_NE(m_scn.find("\tiread\r\n"), std::string::npos);
+            }
+    }
+}
+
+// With the global registers all taken by fixed variables the register the
+// table's code keeps its index in lies in a bank, which the code selects.
+TEST_F(NativeTablesRun, TheIndexRegisterInABankIsSelected) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : kSxChips) {
+        const bool sx52 = std::string(chip) == "SX48BD" || std::string(chip) == "SX52BD";
+        std::string globals;
+        for (int a = sx52 ? 10 : 8; a < 16; ++a)
+            globals += "char g" + std::to_string(a) + " @ " + std::to_string(a) + ";\n";
+        const std::string source =
+            globals + "const char table[3] = {5, 6, 7};\nchar r, q;\n" +
+            main_with(" char i;\n i = 2;\n r = table[i];\n q = 9;\n i = 1;\n r = r + table[i];\n");
+        for (const char* level : kLevels) {
+            expect_sx(chip, level, source, {{"_r", false, 13}, {"_q", false, 9}});
+            const auto index = m_address.find("__const_ptr__param00");
+            ASSERT_NE(index, m_address.end());
+            EXPECT_GE(index->second % 32, 16u) << chip;
+        }
+    }
+}
+
+// Data that runs over the end of a 256-word block (the table's code carries
+// into the high bits) and over a page boundary: the program is padded until
+// its data begins three words before the boundary.
+TEST_F(NativeTablesRun, DataAcrossABlockOrPageBoundaryIsReadWhole) {
+    ZEK_REQUIRE_GPUTILS();
+    const unsigned values[6] = {11, 22, 33, 44, 55, 66};
+    const auto source = [](int pad) {
+        std::string nops;
+        for (int i = 0; i < pad; ++i) nops += " nop\n";
+        std::string body = " char i;\n";
+        if (pad > 0) body += " asm {\n" + nops + " }\n";
+        for (int i = 0; i < 6; ++i) body += " i = " + std::to_string(i) + ";\n r" + std::to_string(i) + " = t[i];\n";
+        return "const char t[6] = {11, 22, 33, 44, 55, 66};\nchar r0, r1, r2, r3, r4, r5;\n" + main_with(body);
+    };
+    Results results;
+    for (int i = 0; i < 6; ++i) results.push_back({"_r" + std::to_string(i), false, values[i]});
+    for (const long boundary : {256L, 512L})
+        for (const char* chip : kSxChips)
+            for (const char* level : kLevels) {
+                SCOPED_TRACE(std::string(chip) + " " + level + " boundary " + std::to_string(boundary));
+                // Page lines come and go with the padding: a few rounds find it.
+                int pad = 0;
+                long data = -1;
+                for (int round = 0; round < 5 && data != boundary - 3; ++round) {
+                    ASSERT_TRUE(compile_and_load(level, source(pad), chip)) << m_err;
+                    data = label("arr000_");
+                    pad += static_cast<int>(boundary - 3 - data);
+                    ASSERT_GE(pad, 0);
+                }
+                ASSERT_EQ(data, boundary - 3) << m_scn;
+                ASSERT_TRUE(run_to("end_of_test"));
+                for (const Expected& r : results) EXPECT_EQ(value(r.name, r.wide), r.value) << r.name;
+            }
+}
+
+}  // namespace
