@@ -532,8 +532,6 @@ std::vector<std::string> error_file_entries(const std::string& path) {
     return entries;
 }
 
-// The compile of one record. A refusal that has no error file to go into
-// goes into the file "error" on the command line, or to the Output window.
 // What a compile that ends the process leaves for the end of the process,
 // kept where a leak checker sees it still reachable.
 struct CLeftToTheEnd {
@@ -542,50 +540,66 @@ struct CLeftToTheEnd {
 };
 [[gnu::used]] CLeftToTheEnd g_left_to_the_end;
 
-int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
-    const bool command_line = report_state().command_line_mode != 0;
-    const auto refuse_without_error_file = [&](const std::string& message) {
-        early_reports.push_back(message);
-        if (command_line)
+// The error file is written whole when the compile ends, however it ends.
+class ErrorFileBatch {
+public:
+    explicit ErrorFileBatch(bool on) : m_active(on) {
+        if (m_active) begin_error_file_batch();
+    }
+    ~ErrorFileBatch() {
+        if (m_active) end_error_file_batch();
+    }
+    ErrorFileBatch(const ErrorFileBatch&) = delete;
+    ErrorFileBatch& operator=(const ErrorFileBatch&) = delete;
+
+private:
+    bool m_active;
+};
+
+// How a compile refuses its command line before it has an error file.
+class CEarlyRefusal {
+public:
+    CEarlyRefusal(bool command_line, std::vector<std::string>& early_reports)
+        : m_command_line(command_line), m_early_reports(early_reports) {}
+    // A refusal that has no error file to go into goes into the file "error"
+    // on the command line, or to the Output window.
+    void without_error_file(const std::string& message) {
+        m_early_reports.push_back(message);
+        if (m_command_line)
             write_error_file_named_error(message.c_str());
         else
             report_error(-1, message.c_str());
-    };
+    }
     // A name too long to use is said on the spot: the file "error" would be
     // written in a folder the command line did not name.
-    const auto refuse_name_too_long = [&](const std::string& name) {
+    void name_too_long(const std::string& name) {
         const char* msg = message_ring().format_str("File name is too long: '%s'", name.c_str());
-        early_reports.push_back(msg);
-        if (command_line)
+        m_early_reports.push_back(msg);
+        if (m_command_line)
             platform::message_box(msg, {}, platform::MessageIcon::Stop);
         else
             report_error(-1, msg);
-    };
-    ActiveDefineTableScope active_define_table;
-    lexer_state().included_files.clear();
-    const int scan = scan_result(cl);
-    report_state().error_file.clear();
-    // The error file is written whole when the compile ends, however it ends.
-    struct ErrorFileBatch {
-        bool active;
-        explicit ErrorFileBatch(bool on) : active(on) {
-            if (active) begin_error_file_batch();
-        }
-        ~ErrorFileBatch() {
-            if (active) end_error_file_batch();
-        }
-        ErrorFileBatch(const ErrorFileBatch&) = delete;
-        ErrorFileBatch& operator=(const ErrorFileBatch&) = delete;
-    } error_file_batch(command_line);
+    }
+
+private:
+    bool m_command_line;
+    std::vector<std::string>& m_early_reports;
+};
+
+// The checks of a command line before anything is compiled: an input, the
+// output named (after the first input unless the user named it), names that
+// fit, the error file started with what the switches had to say. True when
+// the compile goes on; otherwise the reason has been given.
+bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRefusal& refuse) {
     if (scan == SCAN_NAME_TOO_LONG) {
-        refuse_name_too_long(cl.m_too_long);
-        return 1;
+        refuse.name_too_long(cl.m_too_long);
+        return false;
     }
 
     // Without an input there is nothing to compile, nor a name to derive.
     if (cl.m_inputs.empty()) {
-        refuse_without_error_file("Input file is not specified");
-        return 1;
+        refuse.without_error_file("Input file is not specified");
+        return false;
     }
 
     // The output is named after the first input unless the user named it.
@@ -600,8 +614,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const std::string error_file = command_line ? error_file_of(cl) : std::string();
     if (cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
         error_file.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
-        refuse_name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output : error_file);
-        return 1;
+        refuse.name_too_long(cl.m_output.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ? cl.m_output : error_file);
+        return false;
     }
 
     // A command line that cannot be compiled leaves its reason in the error
@@ -610,12 +624,12 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
         if (scan == SCAN_TOO_MANY_INPUTS && command_line)
             platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
         if (command_line && (is_an_input(cl, error_file) || platform::folder_exists(error_file))) {
-            refuse_without_error_file(refusal);
-            return 1;
+            refuse.without_error_file(refusal);
+            return false;
         }
         report_state().error_file = error_file;
         report_error(-1, refusal.c_str());
-        return 1;
+        return false;
     }
 
     // The error file starts empty; what the switches had to say goes in first.
@@ -625,12 +639,115 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     if (!cl.m_errors.empty()) {
         for (const std::string& e : cl.m_errors) report_error(-1, e.c_str());
         remove_stale_output(cl);
-        return 1;
+        return false;
     }
     // The chip a compile starts with is no choice of the user's: say so.
     if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP))
         report_warning(-1, message_ring().format_str("No chip was named with -P<chip>: the chip is %s",
                                                      device_state().current_device->name));
+    return true;
+}
+
+// A library that cannot be read ends the compile: what follows may depend on
+// it. The environment's reader leaves its faults to be told here. True when
+// the compile goes on.
+bool import_into(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counters, const std::string& path,
+                 const char* output_library) {
+    const int result =
+        import_library(output_library, path.c_str(), compiler, &cl.m_options, &counters, cl.m_library_reader);
+    if (result == LIBRARY_IMPORTED) return true;
+    if (cl.m_library_reader == LibraryReader::Environment) {
+        const char* format = result == LIBRARY_DAMAGED      ? "This is not a library file or it is corrupted (%s)"
+                             : result == LIBRARY_UNOPENABLE ? "Can not open input file '%s'"
+                                                            : nullptr;
+        if (format) report_error(-1, message_ring().format_str(format, path.c_str()));
+        if (result == LIBRARY_APPEND_FAILED) {
+            if (!output_library) return true;
+            report_error(-1, message_ring().format_str("Can not open file '%s'", output_library));
+        }
+    }
+    return false;
+}
+
+// The inputs, in the order given: a later one sees the earlier ones' names.
+// A source is preprocessed and compiled (and, for a library, stored in it); a
+// library is imported. 1 when one of them failed.
+int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counters) {
+    int failed = 0;
+    for (std::size_t index = 0; index < cl.m_inputs.size(); ++index) {
+        const std::string& input = cl.m_inputs[index];
+        if (ends_with_lib(input)) {
+            if (!platform::file_exists(input)) {
+                report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
+                continue;
+            }
+            if (!import_into(compiler, cl, counters, input, library_output(cl))) {
+                failed = 1;
+                break;
+            }
+            continue;
+        }
+        const bool edited = index < cl.m_texts.size() && cl.m_texts[index].has_value();
+        std::unique_ptr<char[]> source = edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
+        if (!source) continue;
+        report_error(-1, input.c_str());
+        // A source that fails to preprocess is not compiled; its errors are
+        // in the error file.
+        CTokenList library_form;
+        const auto after_preprocess = [&] {
+            if (cl.m_after_preprocess) cl.m_after_preprocess(input);
+        };
+        if (!compile_source(source.get(), compiler, &cl.m_options, &counters,
+                            cl.m_library_mode ? &library_form : nullptr, after_preprocess)) {
+            failed = 1;
+            continue;
+        }
+        if (!cl.m_library_mode) continue;
+        const StoreResult stored = store_in_library(cl, input, library_form);
+        if (stored != StoreResult::Stored) failed = 1;
+        if (stored == StoreResult::Failed) break;
+    }
+    return failed;
+}
+
+// What the output may not be: the file of a program without main, or a file
+// named like an input (an include file is an input too: an output named like
+// one would replace the user's text). 1 when it was reported.
+int refuse_output(CCompiler& compiler, const CCommandLine& cl) {
+    // A program runs from main: without it the file would hold no start-up
+    // code and no end, and assemble to nothing that runs.
+    if (!report_state().had_errors && !cl.m_library_mode && !compiler.find_function("main")) {
+        report_error(-1, "The program has no function 'main'");
+        return 1;
+    }
+    if (!report_state().had_errors && is_an_input(cl, cl.m_output)) {
+        report_error(-1,
+                     message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
+        return 1;
+    }
+    return 0;
+}
+
+// The listing and HEX file of an assembled SX chip may not be named like an
+// input either. 1 when it was reported.
+int refuse_sx_output_files(const CCommandLine& cl, const std::string& side_files) {
+    for (const std::string& file : sx_output_files(side_files.c_str()))
+        if (is_an_input(cl, file)) {
+            report_error(-1, message_ring().format_str("The output file '%s' is one of the input files", file.c_str()));
+            return 1;
+        }
+    return 0;
+}
+
+int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
+    const bool command_line = report_state().command_line_mode != 0;
+    CEarlyRefusal refuse(command_line, early_reports);
+    ActiveDefineTableScope active_define_table;
+    lexer_state().included_files.clear();
+    const int scan = scan_result(cl);
+    report_state().error_file.clear();
+    const ErrorFileBatch error_file_batch(command_line);
+    if (!accept_command_line(cl, scan, command_line, refuse)) return 1;
 
     int failed = 0;
     // A library is written as the inputs are read, so its file opens first.
@@ -662,94 +779,24 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     for (const std::string& name : cl.m_defines) compiler.define_list()->define_macro(name.c_str(), "");
     CUnitCounters counters;
 
-    // A library that cannot be read ends the compile: what follows may
-    // depend on it. The environment's reader leaves its faults to be told here.
-    const auto import = [&](const std::string& path, const char* output_library) {
-        const int result =
-            import_library(output_library, path.c_str(), compiler, &cl.m_options, &counters, cl.m_library_reader);
-        if (result == LIBRARY_IMPORTED) return true;
-        if (cl.m_library_reader == LibraryReader::Environment) {
-            const char* format = result == LIBRARY_DAMAGED      ? "This is not a library file or it is corrupted (%s)"
-                                 : result == LIBRARY_UNOPENABLE ? "Can not open input file '%s'"
-                                                                : nullptr;
-            if (format) report_error(-1, message_ring().format_str(format, path.c_str()));
-            if (result == LIBRARY_APPEND_FAILED) {
-                if (!output_library) return true;
-                report_error(-1, message_ring().format_str("Can not open file '%s'", output_library));
-            }
-        }
-        return false;
-    };
-
-    // The inputs, in the order given: a later one sees the earlier ones' names.
-    for (std::size_t index = 0; index < cl.m_inputs.size(); ++index) {
-        const std::string& input = cl.m_inputs[index];
-        if (ends_with_lib(input)) {
-            if (!platform::file_exists(input)) {
-                report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
-                continue;
-            }
-            if (!import(input, library_output(cl))) {
-                failed = 1;
-                break;
-            }
-            continue;
-        }
-        const bool edited = index < cl.m_texts.size() && cl.m_texts[index].has_value();
-        std::unique_ptr<char[]> source = edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
-        if (!source) continue;
-        report_error(-1, input.c_str());
-        // A source that fails to preprocess is not compiled; its errors are
-        // in the error file.
-        CTokenList library_form;
-        const auto after_preprocess = [&] {
-            if (cl.m_after_preprocess) cl.m_after_preprocess(input);
-        };
-        if (!compile_source(source.get(), compiler, &cl.m_options, &counters,
-                            cl.m_library_mode ? &library_form : nullptr, after_preprocess)) {
-            failed = 1;
-            continue;
-        }
-        if (!cl.m_library_mode) continue;
-        const StoreResult stored = store_in_library(cl, input, library_form);
-        if (stored != StoreResult::Stored) failed = 1;
-        if (stored == StoreResult::Failed) break;
-    }
+    failed = compile_inputs(compiler, cl, counters);
     if (!failed && cl.m_before_link) cl.m_before_link();
     if (!failed && !cl.m_library_mode)
         for (const std::string& library : cl.m_default_libraries)
-            if (!import(library, nullptr)) {
+            if (!import_into(compiler, cl, counters, library, nullptr)) {
                 failed = 1;
                 break;
             }
 
-    // The output. A program runs from main: without it the file would
-    // hold no start-up code and no end, and assemble to nothing that runs.
-    if (!report_state().had_errors && !failed && !cl.m_library_mode && !compiler.find_function("main")) {
-        report_error(-1, "The program has no function 'main'");
-        failed = 1;
-    }
+    // The output.
+    if (!failed) failed = refuse_output(compiler, cl);
     // An SX chip's assembly goes on through the internal assembler to a
     // listing and a HEX file beside it. When the assembler fails, the error
     // file holds each line it refused.
-    // An include file is an input too: an output named like one would
-    // replace the user's text.
-    if (!report_state().had_errors && !failed && is_an_input(cl, cl.m_output)) {
-        report_error(-1,
-                     message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
-        failed = 1;
-    }
     // Named before the output is written: a pipe's reader may be gone after.
     const std::string side_files = side_files_named_after(cl);
     const bool assembles_sx = !cl.m_library_mode && cl.m_assemble_sx && current_chip().family == FAMILY_SX;
-    if (!report_state().had_errors && !failed && assembles_sx)
-        for (const std::string& file : sx_output_files(side_files.c_str()))
-            if (is_an_input(cl, file)) {
-                report_error(-1,
-                             message_ring().format_str("The output file '%s' is one of the input files", file.c_str()));
-                failed = 1;
-                break;
-            }
+    if (!report_state().had_errors && !failed && assembles_sx) failed = refuse_sx_output_files(cl, side_files);
     if (!report_state().had_errors && !failed && !cl.m_library_mode) {
         std::string assembly;
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options, &assembly) || report_state().had_errors)

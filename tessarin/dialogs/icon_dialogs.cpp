@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/icon_dialogs.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/ccode_cmd.h"
 #include "tessarin/document/conpt_cmd.h"

@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/macro_call_dialog.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/dialogs/icon_dialogs.h"
 #include "tessarin/dialogs/macro_dialogs.h"
 #include "tessarin/document/document.h"

@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/port_dialogs.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/dialogs/icon_dialogs.h"
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/document.h"

@@ -155,3 +155,11 @@ void CNewVariableDialog::accept() {
     m_name = name;
     QDialog::accept();
 }
+
+std::optional<std::string> choose_variable(CKelvarDoc& document, QWidget* parent) {
+    CVariableManagerDialog manager(document, true, parent);
+    if (dialog_hooks().run(manager) != QDialog::Accepted || document.get_variables().variables().empty()) {
+        return std::nullopt;
+    }
+    return manager.selected_name();
+}

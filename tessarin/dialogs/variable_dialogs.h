@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class CKelvarDoc;
@@ -57,3 +58,7 @@ private:
     CKelvarDoc& m_document;
     std::string m_name;
 };
+
+// Runs the Variable Manager with using allowed; the chosen name when the user
+// confirmed and the document has a variable.
+std::optional<std::string> choose_variable(CKelvarDoc& document, QWidget* parent);

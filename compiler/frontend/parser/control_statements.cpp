@@ -15,6 +15,7 @@
 #include "compiler/frontend/parser/conditions.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"

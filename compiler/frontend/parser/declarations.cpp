@@ -424,6 +424,121 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
     return step(block, cursor) ? 1 : 0;
 }
 
+namespace {
+
+// Where an assigned value goes: the variable itself, an element at a constant
+// index (direct), or the register FSR points at (INDF).
+enum class Store { Scalar, Direct, Indirect };
+
+// The target of an assignment to an element of a RAM array, the cursor on
+// its '[': a constant index names the element (direct); another index is
+// computed into FSR, its lines in address. The cursor ends past the '='. 1,
+// or 0 after a fault (reported).
+int address_array_element(CBlock* block, CListNode** cursor, const CCompileOptions* options, const char* table,
+                          const CStr& bank_for_var, int line, Store& store, std::string& direct,
+                          CAsmLineList& address) {
+    CTargetLayout& layout = *current_target();
+    CTargetEmitters& emitters = *current_target();
+    if (token_kind(*cursor) != TK_LBRACKET) {
+        report_error(line, message_ring().format_str("'%s' expected", "["));
+        return 0;
+    }
+    if (!step(block, cursor)) return 0;
+    const CToken* t = token_of(*cursor);
+    if (t->m_kind == TK_NUMBER && token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
+        store = Store::Direct;
+        layout.element_operand(table, static_cast<int>(t->m_value), direct);
+        if (!step(block, cursor)) return 0;
+        add_bank_line(address, bank_for_var);
+    } else {
+        store = Store::Indirect;
+        CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
+        if (!index.compile(cursor, options)) return 0;
+        copy_lines(address, index.lines());
+        append_lines(address, emitters.emit_add_const_text(table), nullptr, 1);
+        CStr bank;
+        layout.line_bank_for_fsr(table, bank);
+        add_bank_line(address, bank);
+        append_lines(address, emitters.emit_store_w(layout.fsr_name(), 0), "\r\n", 1);
+    }
+    if (token_kind(*cursor) != TK_RBRACKET) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
+        return 0;
+    }
+    if (!step(block, cursor)) return 0;
+    if (token_kind(*cursor) != TK_ASSIGN) {
+        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "="));
+        return 0;
+    }
+    return step(block, cursor) ? 1 : 0;
+}
+
+// A constant into a scalar: each byte cleared or loaded and stored.
+void load_constant(CAsmLineList& fast, const char* table, std::uint16_t value, std::uint16_t bit_width) {
+    CTargetEmitters& emitters = *current_target();
+    if (value == 0) {
+        append_lines(fast, emitters.emit_clear_var(table, 0), "\r\n", 1);
+        add_instructions_saved(1);
+        if (bit_width == 16) {
+            append_lines(fast, emitters.emit_clear_var(table, 1), "\r\n", 1);
+            add_instructions_saved(2);
+        }
+        return;
+    }
+    for (std::uint16_t offset = 0; offset < 2; ++offset) {
+        const std::uint16_t byte = offset ? value >> 8 : value & 0xFF;
+        if (byte == 0) {
+            append_lines(fast, emitters.emit_clear_var(table, offset), "\r\n", 1);
+        } else {
+            std::string load;
+            emitters.line_load_const(byte, load);
+            fast.add_line(load + "\r\n");
+            append_lines(fast, emitters.emit_store_w(table, offset), "\r\n", 1);
+        }
+    }
+    add_instructions_saved(2);
+}
+
+// The value's code, the address set, and the store through INDF or into the
+// element (direct).
+void store_at_address(CBlock* block, CAsmLineList& out, const CAsmLineList* value, CAsmLineList& address, Store store,
+                      const char* table, const std::string& direct) {
+    CTargetLayout& layout = *current_target();
+    CTargetEmitters& emitters = *current_target();
+    // The value waits in a temporary while FSR is set for the store when its
+    // own code uses FSR, or when FSR would be set before that code and the
+    // code may change it (a call of a function that reaches through FSR).
+    const bool address_first = next_node(&address) != nullptr;
+    // The code that runs between the store to FSR and the store through it.
+    CAsmLineList after_address;
+    if (lines_mention_fsr(value) || (address_first && lines_may_change_fsr(value, block))) {
+        copy_lines(out, value);
+        append_lines(out, emitters.emit_store_w(TMP_NEW, 0), "\r\n", 1);
+        copy_lines(out, &address);
+        append_lines(after_address, emitters.emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
+    } else {
+        copy_lines(out, &address);
+        copy_lines(after_address, value);
+    }
+    const bool may_select_bank = lines_may_select_bank(&after_address);
+    copy_lines(out, &after_address);
+    if (store == Store::Indirect) {
+        CStr bank;
+        layout.line_indirect_bank_for_var(table, bank);
+        add_bank_line(out, bank);
+        // Where FSR holds the bank bits, a bank selected by the value's code
+        // has moved FSR off the element.
+        CStr again;
+        if (may_select_bank) layout.line_reselect_indirect_bank(table, again);
+        if (std::strcmp(again.c_str(), bank.c_str()) != 0) add_bank_line(out, again);
+        append_lines(out, emitters.emit_store_w(layout.indf_name(), 0), "\r\n", 1);
+    } else {
+        append_lines(out, emitters.emit_store_w(direct.c_str(), 0), "\r\n", 1);
+    }
+}
+
+}  // namespace
+
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
                     const CCompileOptions* options, int declaration, int pointer_level) {
     CTargetLayout& layout = *current_target();
@@ -446,9 +561,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     layout.line_bank_for_var(table, bank_for_var);
     const int opt_level = options ? options->m_opt_level : 2;
 
-    // Where the value goes: the variable itself, an element at a constant
-    // index (direct), or the register FSR points at (INDF).
-    enum class Store { Scalar, Direct, Indirect } store = Store::Scalar;
+    Store store = Store::Scalar;
     std::string direct;
     CAsmLineList address;  // the lines that set FSR (or select the bank)
     CAsmLineList fast;     // the constant fast path's lines
@@ -467,66 +580,13 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         add_bank_line(address, bank_for_var);
     } else if (variable->is_initialised()) {
         // An element of a RAM array.
-        if (token_kind(*cursor) != TK_LBRACKET) {
-            report_error(line, message_ring().format_str("'%s' expected", "["));
-            return 0;
-        }
-        if (!step(block, cursor)) return 0;
-        const CToken* t = token_of(*cursor);
-        if (t->m_kind == TK_NUMBER && token_kind(peek_next_token(*cursor)) == TK_RBRACKET) {
-            store = Store::Direct;
-            layout.element_operand(table, static_cast<int>(t->m_value), direct);
-            if (!step(block, cursor)) return 0;
-            add_bank_line(address, bank_for_var);
-        } else {
-            store = Store::Indirect;
-            CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
-            if (!index.compile(cursor, options)) return 0;
-            copy_lines(address, index.lines());
-            append_lines(address, emitters.emit_add_const_text(table), nullptr, 1);
-            CStr bank;
-            layout.line_bank_for_fsr(table, bank);
-            add_bank_line(address, bank);
-            append_lines(address, emitters.emit_store_w(layout.fsr_name(), 0), "\r\n", 1);
-        }
-        if (token_kind(*cursor) != TK_RBRACKET) {
-            report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "]"));
-            return 0;
-        }
-        if (!step(block, cursor)) return 0;
-        if (token_kind(*cursor) != TK_ASSIGN) {
-            report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "="));
-            return 0;
-        }
-        if (!step(block, cursor)) return 0;
+        if (!address_array_element(block, cursor, options, table, bank_for_var, line, store, direct, address)) return 0;
     } else if (opt_level != 0 && token_kind(*cursor) == TK_NUMBER &&
                (token_kind(peek_next_token(*cursor)) == TK_COMMA ||
                 token_kind(peek_next_token(*cursor)) == TK_SEMICOLON) &&
                (token_of(*cursor)->m_value == 0 || variable->bit_width() == 16)) {
-        // A constant into a scalar: each byte cleared or loaded and stored.
-        const std::uint16_t value = token_of(*cursor)->m_value;
         fast_path = true;
-        if (value == 0) {
-            append_lines(fast, emitters.emit_clear_var(table, 0), "\r\n", 1);
-            add_instructions_saved(1);
-            if (variable->bit_width() == 16) {
-                append_lines(fast, emitters.emit_clear_var(table, 1), "\r\n", 1);
-                add_instructions_saved(2);
-            }
-        } else {
-            for (std::uint16_t offset = 0; offset < 2; ++offset) {
-                const std::uint16_t byte = offset ? value >> 8 : value & 0xFF;
-                if (byte == 0) {
-                    append_lines(fast, emitters.emit_clear_var(table, offset), "\r\n", 1);
-                } else {
-                    std::string load;
-                    emitters.line_load_const(byte, load);
-                    fast.add_line(load + "\r\n");
-                    append_lines(fast, emitters.emit_store_w(table, offset), "\r\n", 1);
-                }
-            }
-            add_instructions_saved(2);
-        }
+        load_constant(fast, table, token_of(*cursor)->m_value, variable->bit_width());
         if (!step(block, cursor)) return 0;
     }
 
@@ -565,37 +625,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
         delete expression;
         return 1;
     }
-
-    // The value waits in a temporary while FSR is set for the store when its
-    // own code uses FSR, or when FSR would be set before that code and the
-    // code may change it (a call of a function that reaches through FSR).
-    const bool address_first = next_node(&address) != nullptr;
-    // The code that runs between the store to FSR and the store through it.
-    CAsmLineList after_address;
-    if (lines_mention_fsr(expression->lines()) || (address_first && lines_may_change_fsr(expression->lines(), block))) {
-        copy_lines(out, expression->lines());
-        append_lines(out, emitters.emit_store_w(TMP_NEW, 0), "\r\n", 1);
-        copy_lines(out, &address);
-        append_lines(after_address, emitters.emit_load_w(TMP_RELEASE, 0), "\r\n", 1);
-    } else {
-        copy_lines(out, &address);
-        copy_lines(after_address, expression->lines());
-    }
+    store_at_address(block, out, expression->lines(), address, store, table, direct);
     delete expression;
-    const bool may_select_bank = lines_may_select_bank(&after_address);
-    copy_lines(out, &after_address);
-    if (store == Store::Indirect) {
-        CStr bank;
-        layout.line_indirect_bank_for_var(table, bank);
-        add_bank_line(out, bank);
-        // Where FSR holds the bank bits, a bank selected by the value's code
-        // has moved FSR off the element.
-        CStr again;
-        if (may_select_bank) layout.line_reselect_indirect_bank(table, again);
-        if (std::strcmp(again.c_str(), bank.c_str()) != 0) add_bank_line(out, again);
-        append_lines(out, emitters.emit_store_w(layout.indf_name(), 0), "\r\n", 1);
-    } else {
-        append_lines(out, emitters.emit_store_w(direct.c_str(), 0), "\r\n", 1);
-    }
     return 1;
 }

@@ -17,6 +17,8 @@
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/declarations.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/interrupt_context.h"
+#include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/registers.h"
@@ -223,13 +225,6 @@ const char* last_instruction_line(const CAsmLineList* lines) {
     return last;
 }
 
-bool chip_has_shared_ram() {
-    CRamMap* map = create_ram_map(current_chip().id);
-    bool shared = map && map->shared_size() != 0;
-    delete map;
-    return shared;
-}
-
 // Skips a braced block from its '{' to past its '}' (or to the end).
 void skip_braced_block(CCompiler* compiler, CListNode** cursor) {
     int depth = 0;
@@ -388,6 +383,165 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
     return 1;
 }
 
+namespace {
+
+// The checks of a defined or declared function's name, in their order; the
+// return cell of a 16-bit result joins the program on the way. True when the
+// name may be used.
+bool check_function_name(CCompiler* compiler, const char* name, std::uint32_t result_type, int name_line) {
+    if (std::strlen(name) > static_cast<std::size_t>(MAX_TABLE_NAME)) {
+        report_error(name_line, "Name too long");
+        return false;
+    }
+    if (is_helper_routine_name(name)) {
+        report_error(name_line, message_ring().format_str(
+                                    "The name '%s' is reserved. It can not be used as a function name", name));
+        return false;
+    }
+    if (std::strcmp(name, "interrupt") == 0 && is_twelve_bit_chip()) {
+        report_error(name_line, message_ring().format_str("Unexpected identifier '%s'", "interrupt"));
+        return false;
+    }
+    if (result_type != TYPE_VOID && result_type != TYPE_CHAR && !compiler->find_symbol("_ret__hibyte", 0)) {
+        auto* v = new CVariable(8, "_ret__hibyte", nullptr);
+        if (!compiler->add_variable(v)) delete v;
+    }
+    if (compiler->find_symbol(name, 0)) {
+        report_error(name_line, message_ring().format_str("Redefinition of '%s'", name));
+        return false;
+    }
+    return true;
+}
+
+// The source lines echoed at the cursor join those that follow the label.
+void pass_echo_lines(CListNode** cursor, EchoLines& echo_after) {
+    while (*cursor && is_source_line(*cursor)) {
+        echo_after.push_back(*cursor);
+        *cursor = (*cursor)->next();
+    }
+}
+
+// A prototype (the cursor on its ';'): the function is recorded with its
+// parameters unless an earlier header did; the cursor ends after the ';'.
+void declare_prototype(CCompiler* compiler, CListNode** cursor, const char* name, CFunction* function,
+                       const CParamList& params, std::uint32_t result_type, int extern_flag, int header_line,
+                       const EchoLines& echo_after) {
+    const CToken* t = token_of(*cursor);
+    flush_source_lines(compiler);
+    for (const CListNode* n : echo_after) compiler->add_line_copy(token_of(n)->m_text.c_str());
+    if (!function) {
+        auto* made = new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
+        for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
+        made->set_extern_flag(static_cast<std::uint32_t>(extern_flag));
+        made->set_declared_line(header_line);
+        if (compiler->add_function(made)) {
+            function = made;
+        } else {
+            report_error(t->m_line, "Function redefinition");
+            delete made;
+        }
+    }
+    if (function && params.fixed_address != NO_FIXED_ADDRESS) function->set_fixed_address(params.fixed_address);
+    step(compiler, cursor);
+}
+
+// What the header of a definition must hold before its body is read: no
+// parameters and no result for the interrupt (else its body is passed over,
+// 1), a name for every parameter of another function (else 0). -1 when the
+// body is to be read.
+int check_definition_header(CCompiler* compiler, CListNode** cursor, const CParamList& params,
+                            std::uint32_t result_type, bool is_interrupt, int line) {
+    if (is_interrupt) {
+        const char* fault = nullptr;
+        if (params.count != 1 || params.records[0].type != TYPE_VOID)
+            fault = "Interrupt must have no parameters";
+        else if (result_type != TYPE_VOID)
+            fault = "Interrupt must have void return type";
+        if (fault) {
+            report_error(line, fault);
+            // The body is passed over as a whole: its tokens are not read as
+            // top-level declarations.
+            skip_braced_block(compiler, cursor);
+            return 1;
+        }
+        return -1;
+    }
+    for (int i = 0; i < params.count; ++i) {
+        if (params.records[i].type != TYPE_VOID && params.records[i].name.length() == 0) {
+            report_error(line, "Parameter name was not given");
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// The parameters of a definition become variables of its body, named
+// "param%02d" + the function's name.
+void add_parameter_variables(CFunctionBody* body, const CFunction* function, const CParamList& params, int line) {
+    for (int i = 0; i < params.count; ++i) {
+        const CParamRecord& r = params.records[i];
+        if (r.type == TYPE_VOID) {
+            report_error(line, message_ring().format_str("Unexpected type '%s'", "void"));
+            break;
+        }
+        CVariable* v = r.const_flag ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
+                                    : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
+        v->set_array_extent(1);
+        if (is_mode_register_name(r.name.c_str())) v->take_program_name();
+        // Named before it joins the table, which then keeps the name.
+        char table_name[TABLE_NAME_SIZE];
+        std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());
+        v->set_table_name(table_name);
+        if (!body->add_variable(v)) {
+            delete v;
+            report_error(line, "General error");
+            break;
+        }
+    }
+}
+
+// The return at the end of a body that can run off its end: the interrupt's,
+// with the context restored, or a plain one (main has none).
+void add_closing_return(CTarget* target, CFunctionBody* body, const char* name, bool is_interrupt,
+                        const CCompileOptions* options) {
+    CTargetControlFlow* control_flow = target;
+    if (is_interrupt) {
+        const char* last = last_instruction_line(body->lines());
+        if (control_flow && !(last && control_flow->is_interrupt_return_line(last)))
+            add_interrupt_return(body, options, *target);
+    } else if (std::strcmp(name, "main") != 0 && control_flow) {
+        const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
+        const bool ends_in_jump = options && options->m_opt_level == 2 && last && control_flow->is_jump_line(last);
+        // A last jump or return that a skip can step over still needs the
+        // return behind it.
+        const bool always_leaves = last && (control_flow->is_return_line(last) || ends_in_jump) &&
+                                   !last_line_may_be_skipped(*control_flow, body->lines(), last);
+        if (!always_leaves) {
+            std::string ret;
+            control_flow->line_return(ret, 0);
+            body->add_code_line(ret.c_str());
+        }
+    }
+}
+
+// Program-memory objects of the body belong to the program: they move to the
+// global scope and the body keeps a placeholder in their place. 1, or 0 after
+// a fault (reported).
+int move_program_memory_objects(CCompiler* compiler, CFunctionBody* body) {
+    for (CListNode* n = next_node(body->table()); n; n = next_node(n)) {
+        CVariable* v = CNamedList::variable_at(n);
+        if (!v || !v->is_array() || v->array_extent()) continue;
+        if (!compiler->add_variable(v)) {
+            report_error(0, "Internal error #g10");
+            return 0;
+        }
+        CNamedList::replace_variable(n, new CVariable());
+    }
+    return 1;
+}
+
+}  // namespace
+
 int CCompiler::define_function(CListNode** cursor, const char* name, const CCompileOptions* options,
                                std::uint32_t result_type, int extern_flag) {
     // The line of the name: where faults of the name are reported.
@@ -396,28 +550,8 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         report_error(name_line, "Unexpected end of file");
         return 0;
     }
-    if (std::strlen(name) > static_cast<std::size_t>(MAX_TABLE_NAME)) {
-        report_error(name_line, "Name too long");
-        return 0;
-    }
-    if (is_helper_routine_name(name)) {
-        report_error(name_line, message_ring().format_str(
-                                    "The name '%s' is reserved. It can not be used as a function name", name));
-        return 0;
-    }
+    if (!check_function_name(this, name, result_type, name_line)) return 0;
     const bool is_interrupt = std::strcmp(name, "interrupt") == 0;
-    if (is_interrupt && is_twelve_bit_chip()) {
-        report_error(name_line, message_ring().format_str("Unexpected identifier '%s'", "interrupt"));
-        return 0;
-    }
-    if (result_type != TYPE_VOID && result_type != TYPE_CHAR && !find_symbol("_ret__hibyte", 0)) {
-        auto* v = new CVariable(8, "_ret__hibyte", nullptr);
-        if (!add_variable(v)) delete v;
-    }
-    if (find_symbol(name, 0)) {
-        report_error(name_line, message_ring().format_str("Redefinition of '%s'", name));
-        return 0;
-    }
     *cursor = skip_source_lines(*cursor);
     if (token_kind(*cursor) != TK_LPAREN) {
         if (*cursor)
@@ -439,14 +573,8 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     if (!parse_parameters(this, cursor, params, echo_after)) return 0;
 
     // Past ')': an optional fixed address.
-    auto pass_echo_lines = [&]() {
-        while (*cursor && is_source_line(*cursor)) {
-            echo_after.push_back(*cursor);
-            *cursor = (*cursor)->next();
-        }
-    };
     step(this, cursor);
-    pass_echo_lines();
+    pass_echo_lines(cursor, echo_after);
     if (token_kind(*cursor) == TK_AT) {
         if (!header_step(this, cursor, echo_after)) return 0;
         if (token_kind(*cursor) != TK_NUMBER) {
@@ -455,7 +583,7 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
         }
         params.fixed_address = static_cast<std::int16_t>(token_of(*cursor)->m_value);
         step(this, cursor);
-        pass_echo_lines();
+        pass_echo_lines(cursor, echo_after);
     }
     if (!*cursor) {
         report_error(last_line(), "Unexpected end of file");
@@ -466,50 +594,16 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     const CToken* t = token_of(*cursor);
     if (function && !is_interrupt) check_same_params(*function, header_line, params);
     if (t->m_kind == TK_SEMICOLON) {
-        flush_source_lines(this);
-        for (const CListNode* n : echo_after) add_line_copy(token_of(n)->m_text.c_str());
-        if (!function) {
-            auto* made = new CFunction(name, static_cast<std::int16_t>(params.count), result_type, nullptr);
-            for (int i = 0; i < params.count; ++i) made->set_param(i, params.records[i]);
-            made->set_extern_flag(static_cast<std::uint32_t>(extern_flag));
-            made->set_declared_line(header_line);
-            if (add_function(made)) {
-                function = made;
-            } else {
-                report_error(t->m_line, "Function redefinition");
-                delete made;
-            }
-        }
-        if (function && params.fixed_address != NO_FIXED_ADDRESS) function->set_fixed_address(params.fixed_address);
-        step(this, cursor);
+        declare_prototype(this, cursor, name, function, params, result_type, extern_flag, header_line, echo_after);
         return 1;
     }
     if (t->m_kind != TK_LBRACE) {
         report_error(t->m_line, "General error");
         return 0;
     }
-
-    if (is_interrupt) {
-        const char* fault = nullptr;
-        if (params.count != 1 || params.records[0].type != TYPE_VOID)
-            fault = "Interrupt must have no parameters";
-        else if (result_type != TYPE_VOID)
-            fault = "Interrupt must have void return type";
-        if (fault) {
-            report_error(t->m_line, fault);
-            // The body is passed over as a whole: its tokens are not read as
-            // top-level declarations.
-            skip_braced_block(this, cursor);
-            return 1;
-        }
-    } else {
-        for (int i = 0; i < params.count; ++i) {
-            if (params.records[i].type != TYPE_VOID && params.records[i].name.length() == 0) {
-                report_error(t->m_line, "Parameter name was not given");
-                return 0;
-            }
-        }
-    }
+    if (const int checked = check_definition_header(this, cursor, params, result_type, is_interrupt, t->m_line);
+        checked >= 0)
+        return checked;
 
     if (!function) {
         CFunction* made = is_interrupt
@@ -541,29 +635,8 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
             report_error(t->m_line, message_ring().format_str("The function '%s' is already defined", name));
     }
     function->set_body(body);
-
-    if (!is_interrupt && params.records[0].type != TYPE_VOID) {
-        for (int i = 0; i < params.count; ++i) {
-            const CParamRecord& r = params.records[i];
-            if (r.type == TYPE_VOID) {
-                report_error(t->m_line, message_ring().format_str("Unexpected type '%s'", "void"));
-                break;
-            }
-            CVariable* v = r.const_flag ? static_cast<CVariable*>(new CConstArray(r.name.c_str(), 1))
-                                        : new CVariable(r.type == TYPE_CHAR ? 8 : 16, r.name.c_str(), nullptr);
-            v->set_array_extent(1);
-            if (is_mode_register_name(r.name.c_str())) v->take_program_name();
-            // Named before it joins the table, which then keeps the name.
-            char table_name[TABLE_NAME_SIZE];
-            std::snprintf(table_name, sizeof table_name, "param%02d%s", i, function->decorated_name());
-            v->set_table_name(table_name);
-            if (!body->add_variable(v)) {
-                delete v;
-                report_error(t->m_line, "General error");
-                break;
-            }
-        }
-    }
+    if (!is_interrupt && params.records[0].type != TYPE_VOID)
+        add_parameter_variables(body, function, params, t->m_line);
 
     step(this, cursor);
     if (!body->compile(cursor, options)) return 0;
@@ -573,42 +646,6 @@ int CCompiler::define_function(CListNode** cursor, const char* name, const CComp
     }
     step(this, cursor);
     source_labels().check_gotos(function->plain_name());
-
-    CTargetControlFlow* control_flow = this->target();
-    CTargetEmitters* emitters = this->target();
-    if (is_interrupt) {
-        const char* last = last_instruction_line(body->lines());
-        if (control_flow && !(last && control_flow->is_interrupt_return_line(last))) {
-            if (options && options->m_save_context && chip_has_shared_ram())
-                append_lines(*body->ensure_lines(), emitters->emit_restore_context(), nullptr, 1);
-            std::string ret;
-            control_flow->line_return(ret, 1);
-            body->add_code_line(ret.c_str());
-        }
-    } else if (std::strcmp(name, "main") != 0 && control_flow) {
-        const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
-        const bool ends_in_jump = options && options->m_opt_level == 2 && last && control_flow->is_jump_line(last);
-        // A last jump or return that a skip can step over still needs the
-        // return behind it.
-        const bool always_leaves = last && (control_flow->is_return_line(last) || ends_in_jump) &&
-                                   !last_line_may_be_skipped(*control_flow, body->lines(), last);
-        if (!always_leaves) {
-            std::string ret;
-            control_flow->line_return(ret, 0);
-            body->add_code_line(ret.c_str());
-        }
-    }
-
-    // Program-memory objects of the body belong to the program: they move to
-    // the global scope and the body keeps a placeholder in their place.
-    for (CListNode* n = next_node(body->table()); n; n = next_node(n)) {
-        CVariable* v = CNamedList::variable_at(n);
-        if (!v || !v->is_array() || v->array_extent()) continue;
-        if (!add_variable(v)) {
-            report_error(0, "Internal error #g10");
-            return 0;
-        }
-        CNamedList::replace_variable(n, new CVariable());
-    }
-    return 1;
+    add_closing_return(this->target(), body, name, is_interrupt, options);
+    return move_program_memory_objects(this, body);
 }

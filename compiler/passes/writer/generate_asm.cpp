@@ -63,6 +63,124 @@ void close_function_code(CCompiler& compiler) {
         drop_temp_bank_lines(function_code_lines(CFunctionList::function_at(n)));
 }
 
+// Head of the file; the temporaries' declarations come later at the marker.
+void write_file_head(CTargetOutput& target, CAsmFileLines& file, const CCompileOptions& options) {
+    target.write_banner(file);
+    target.write_include(file, options.m_include_file);
+    target.write_variables_header(file, device_state().ram_map->first_register());
+    file.add_line(TMP_VARS_MARKER);
+}
+
+// Calls are counted first, so that the walk knows which code is shared.
+void count_calls(CCompiler& compiler, CAsmLineList& start_up, CFunction* main_function, CFunction* interrupt_function) {
+    CCallTree counter(compiler, nullptr);
+    if (main_function) {
+        counter.count_calls(&start_up, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+        if (CAsmLineList* code = function_code_lines(main_function))
+            counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+    }
+    // "MAIN" or "Interrupt" is kept uncalled, like main and interrupt, as
+    // an ordinary function: what it calls is kept with it.
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        CFunction* f = CFunctionList::function_at(n);
+        if (!f || f == main_function || f == interrupt_function || !f->has_entry_name()) continue;
+        if (CAsmLineList* code = function_code_lines(f))
+            counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
+    }
+    if (CAsmLineList* code = function_code_lines(interrupt_function))
+        counter.count_calls(code, CALL_CONTEXT_INTERRUPT, FIRST_COUNT_DEPTH);
+}
+
+// The call-tree walk from main and interrupt. A chain of calls deeper than
+// the chip's return stack would return to the wrong place: refused, with the
+// chain named.
+void walk_from_main_and_interrupt(CCallTree& tree, CAsmLineList& start_up, CFunction* main_function,
+                                  CFunction* interrupt_function) {
+    if (main_function) {
+        tree.walk_function_code(0, &start_up, nullptr, 0, CALL_CONTEXT_MAIN);
+        tree.walk_call_tree(0, main_function->decorated_name(), 0, CALL_CONTEXT_MAIN);
+    }
+    if (interrupt_function) tree.walk_call_tree(0, interrupt_function->decorated_name(), 0, CALL_CONTEXT_INTERRUPT);
+    if (!tree.found_recursion())
+        tree.check_stack_depth(hardware_stack_levels(&current_chip()), current_chip().name,
+                               interrupt_function != nullptr);
+}
+
+// Functions that main and interrupt do not reach are still placed.
+void walk_unreached_functions(CCompiler& compiler, CCallTree& tree, const CCompileOptions& options) {
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        CFunction* f = CFunctionList::function_at(n);
+        if (!f || f->walked() || is_dropped_by_smart_calls(f, &options)) continue;
+        tree.walk_call_tree(0, f->decorated_name(), 0, CALL_CONTEXT_MAIN);
+    }
+}
+
+// A function with temporaries in both main and interrupt code is warned about.
+void warn_of_functions_in_both(CFunctionCodeList& records) {
+    for (CListNode* n = next_node(&records); n; n = next_node(n)) {
+        const CFunctionCode* r = CFunctionCodeList::record_at(n);
+        if (r->reached_from_main() && r->reached_from_interrupt() && r->temporaries_in_main() &&
+            r->temporaries_in_interrupt())
+            report_warning(-1, message_ring().format_str("Function '%s' used both in interrupt and main code",
+                                                         r->function_code_name()));
+    }
+}
+
+void write_vectors(CTargetOutput& target, CAsmFileLines& file, const CCompileOptions& options, CFunction* main_function,
+                   CFunction* interrupt_function) {
+    if (interrupt_function) {
+        target.write_interrupt_vector(file, function_code_lines(interrupt_function));
+    } else if (main_function) {
+        if (options.m_default_interrupt)
+            target.write_default_interrupt(file);
+        else
+            target.write_reset_vector(file);
+    }
+}
+
+// Code layout: entry stubs, cycle-counted routines, constant tables, start-up
+// code, main and the other functions; then the SX's native constant tables
+// and the end of the file.
+void write_code(CTargetOutput& target, CAsmFileLines& file, CCompiler& compiler, const CCompileOptions& options,
+                bool has_main) {
+    const std::uint32_t family = current_chip().family;
+    // The 12-bit core's call reaches only the first half of a code page: its
+    // calls always go through the entry stubs near the reset vector.
+    const CDeviceInfo* chip = &current_chip();
+    const bool paged = family != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
+    if (paged) write_entry_stubs(file, compiler, options);
+    write_cycle_counted_routines(file, compiler, options);
+    write_const_dispatcher(file, compiler);
+    write_const_tables(file, compiler);
+    if (has_main) target.write_start_label(file);
+    write_global_init(file, compiler, options, 1);
+    if (has_main) write_main_code(file, compiler);
+    write_functions(file, compiler, options, paged ? "__code" : nullptr);
+
+    if (options.m_native_const_sx && family == FAMILY_SX) write_data_tables(file, compiler);
+    if (has_main) target.write_end(file);
+}
+
+// Bank lines, once every variable has its address.
+void settle_banks(CAsmFileLines& file, CCompiler& compiler, const CCompileOptions& options, std::uint32_t family) {
+    if (family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
+    settle_bank_lines(file, compiler);
+    if (family == FAMILY_SX) bank_banked_temporaries(file, compiler);
+}
+
+// The assembly file could not be written: said in a message box, with the
+// system's reason (a full disk, a folder that may not be written), and in the
+// error file, the record that callers read.
+void report_unwritten_file(const char* output_path) {
+    const std::string reason = platform::last_file_problem();
+    platform::message_box(reason.empty() ? std::string("Can not create asm file")
+                                         : "Can not create asm file: " + reason,
+                          {}, platform::MessageIcon::Stop);
+    std::string entry = message_ring().format_str("Can not create asm file '%s'", output_path);
+    if (!reason.empty()) entry += ": " + reason;
+    report_error(-1, entry.c_str());
+}
+
 }  // namespace
 
 int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompileOptions* options_given,
@@ -84,106 +202,35 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         report_error(0, "Internal error #g0");
         return fail(output_path);
     }
-
-    // Head of the file; the temporaries' declarations come later at the marker.
-    target->write_banner(file);
-    target->write_include(file, options.m_include_file);
-    target->write_variables_header(file, device_state().ram_map->first_register());
+    write_file_head(*target, file, options);
     const std::uint32_t family = current_chip().family;
-    file.add_line(TMP_VARS_MARKER);
 
     // Every function's code gets its end label before calls are counted.
     close_function_code(compiler);
 
-    // Calls are counted first, so that the walk knows which code is shared.
     CFunction* main_function = compiler.find_function("main");
     CFunction* interrupt_function = compiler.find_function("interrupt");
     CAsmLineList start_up;
     if (main_function) write_global_init(start_up, compiler, options, 0);
-    {
-        CCallTree counter(compiler, nullptr);
-        if (main_function) {
-            counter.count_calls(&start_up, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
-            if (CAsmLineList* code = function_code_lines(main_function))
-                counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
-        }
-        // "MAIN" or "Interrupt" is kept uncalled, like main and interrupt, as
-        // an ordinary function: what it calls is kept with it.
-        for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
-            CFunction* f = CFunctionList::function_at(n);
-            if (!f || f == main_function || f == interrupt_function || !f->has_entry_name()) continue;
-            if (CAsmLineList* code = function_code_lines(f))
-                counter.count_calls(code, CALL_CONTEXT_MAIN, FIRST_COUNT_DEPTH);
-        }
-        if (CAsmLineList* code = function_code_lines(interrupt_function))
-            counter.count_calls(code, CALL_CONTEXT_INTERRUPT, FIRST_COUNT_DEPTH);
-    }
+    count_calls(compiler, start_up, main_function, interrupt_function);
 
     // Function-code records, and the call-tree walk from main and interrupt.
     CFunctionCodeList records(compiler.function_list(), &options);
     CCallTree tree(compiler, &records);
-    if (main_function) {
-        tree.walk_function_code(0, &start_up, nullptr, 0, CALL_CONTEXT_MAIN);
-        tree.walk_call_tree(0, main_function->decorated_name(), 0, CALL_CONTEXT_MAIN);
-    }
-    if (interrupt_function) tree.walk_call_tree(0, interrupt_function->decorated_name(), 0, CALL_CONTEXT_INTERRUPT);
-    // A chain of calls deeper than the chip's return stack would return to
-    // the wrong place: refused, with the chain named.
-    if (!tree.found_recursion())
-        tree.check_stack_depth(hardware_stack_levels(&current_chip()), current_chip().name,
-                               interrupt_function != nullptr);
+    walk_from_main_and_interrupt(tree, start_up, main_function, interrupt_function);
 
     // An error of the walk (an unknown function, a recursion) ends the compile here.
     if (report_state().had_errors) return fail(output_path);
-
-    // Functions that main and interrupt do not reach are still placed.
-    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
-        CFunction* f = CFunctionList::function_at(n);
-        if (!f || f->walked() || is_dropped_by_smart_calls(f, &options)) continue;
-        tree.walk_call_tree(0, f->decorated_name(), 0, CALL_CONTEXT_MAIN);
-    }
-
-    // A function with temporaries in both main and interrupt code is warned about.
-    for (CListNode* n = next_node(&records); n; n = next_node(n)) {
-        const CFunctionCode* r = CFunctionCodeList::record_at(n);
-        if (r->reached_from_main() && r->reached_from_interrupt() && r->temporaries_in_main() &&
-            r->temporaries_in_interrupt())
-            report_warning(-1, message_ring().format_str("Function '%s' used both in interrupt and main code",
-                                                         r->function_code_name()));
-    }
+    walk_unreached_functions(compiler, tree, options);
+    warn_of_functions_in_both(records);
 
     // Interrupt code that reaches a helper routine keeps main code's work
     // cells across the interrupt.
     if (CAsmLineList* code = function_code_lines(interrupt_function))
         if (interrupt_reaches_helper_routine(records)) save_work_cells_in_interrupt(compiler, *code);
 
-    // Vectors.
-    if (interrupt_function) {
-        target->write_interrupt_vector(file, function_code_lines(interrupt_function));
-    } else if (main_function) {
-        if (options.m_default_interrupt)
-            target->write_default_interrupt(file);
-        else
-            target->write_reset_vector(file);
-    }
-
-    // Code layout.
-    // The 12-bit core's call reaches only the first half of a code page: its
-    // calls always go through the entry stubs near the reset vector.
-    const CDeviceInfo* chip = &current_chip();
-    const bool paged = family != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
-    if (paged) write_entry_stubs(file, compiler, options);
-    write_cycle_counted_routines(file, compiler, options);
-    write_const_dispatcher(file, compiler);
-    write_const_tables(file, compiler);
-    if (main_function) target->write_start_label(file);
-    write_global_init(file, compiler, options, 1);
-    if (main_function) write_main_code(file, compiler);
-    write_functions(file, compiler, options, paged ? "__code" : nullptr);
-
-    // The SX's native constant tables, then the end of the file.
-    if (options.m_native_const_sx && family == FAMILY_SX) write_data_tables(file, compiler);
-    if (main_function) target->write_end(file);
+    write_vectors(*target, file, options, main_function, interrupt_function);
+    write_code(*target, file, compiler, options, main_function != nullptr);
 
     // The whole program is here: an extern variable still without a
     // definition has none anywhere.
@@ -196,11 +243,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // Temporaries and RAM.
     number_temporaries(file, records);
     if (!place_ram(file, records, options)) return fail(output_path);
-
-    // Bank lines, once every variable has its address.
-    if (family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
-    settle_bank_lines(file, compiler);
-    if (family == FAMILY_SX) bank_banked_temporaries(file, compiler);
+    settle_banks(file, compiler, options, family);
 
     // Jumps to jumps go straight to their end, unless optimising is off.
     if (options.m_opt_level != 0) thread_jumps(file, family);
@@ -217,15 +260,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // A compile with an error leaves no assembly file.
     if (report_state().had_errors) return fail(output_path);
     if (!write_asm_file(output_path, file, written)) {
-        // With the system's reason (a full disk, a folder that may not be written).
-        const std::string reason = platform::last_file_problem();
-        platform::message_box(reason.empty() ? std::string("Can not create asm file")
-                                             : "Can not create asm file: " + reason,
-                              {}, platform::MessageIcon::Stop);
-        // The error file is the record that callers read.
-        std::string entry = message_ring().format_str("Can not create asm file '%s'", output_path);
-        if (!reason.empty()) entry += ": " + reason;
-        report_error(-1, entry.c_str());
+        report_unwritten_file(output_path);
         return fail(output_path);
     }
 
