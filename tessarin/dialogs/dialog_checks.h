@@ -20,4 +20,3 @@ std::string expression_message(int lead_id, int result, const std::string& varia
 // Warns (the line is still taken) when the C compiler would refuse the
 // expression of an accepted line: Compile will stop at it. True when it warned.
 bool warn_if_compiler_refuses(const std::string& line, std::string_view expression);
-

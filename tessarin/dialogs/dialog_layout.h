@@ -47,4 +47,3 @@ QDialogButtonBox* add_ok_cancel(QDialog* dialog, QLayout* layout, int resource =
 // Letters become capitals as they are typed.
 void make_upper_case(QLineEdit* edit);
 void make_upper_case(QPlainTextEdit* edit);
-

@@ -65,4 +65,3 @@ bool ask_yes_no(const std::string& text);
 
 QString to_qt(const std::string& text);
 std::string from_qt(const QString& text);
-
