@@ -56,6 +56,7 @@ void stop_box(const std::string& text, const char* caption) {
 
 CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& file) {
     CAssembleSetup setup;
+    setup.chip = &chip;
     setup.sx_family = chip.family == FAMILY_SX;
     setup.internal = setup.sx_family && platform::get_profile_int("SXTools", "Internal", 0, file) != 0;
     if (setup.internal) {
@@ -195,6 +196,11 @@ void CAsmCommands::finish_assembling(bool build) {
 void CAsmCommands::assemble_inside(bool build) {
     std::unique_ptr<CAsmSourceLines> lines = read_asm_source(m_files.source.c_str());
     if (!lines) return;
+    // The assembler lays out the program memory of the file's chip, not of
+    // whichever chip the session's state last held.
+    CDeviceState device = CCurrentState<CDeviceState>::installed() ? device_state() : CDeviceState{};
+    if (m_setup.chip) device.current_device = m_setup.chip;
+    const CInstalledState<CDeviceState> installed(device);
     SXprgImage image;
     const bool assembled = assemble_sx_image(*lines, m_files.listing.c_str(), m_files.hex.c_str(), image);
     platform::remove_file(m_files.errors);

@@ -37,6 +37,7 @@ public:
 
 // The settings the steps read for the current chip.
 struct CAssembleSetup {
+    const CDeviceInfo* chip = nullptr;  // the chip the file is for: its program memory and reset word
     bool sx_family = false;
     bool internal = false;             // [SXTools] Internal: SX chips assembled inside
     std::string assembler;             // the command line, or for internal assembling the plug-in ("_": none)

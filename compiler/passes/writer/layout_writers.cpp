@@ -126,11 +126,38 @@ void write_const_tables(CAsmLineList& list, CCompiler& compiler) {
     }
 }
 
+namespace {
+
+// The words of a table's data line: its values, or its string's characters
+// (an escape is one) and the terminating 0.
+int data_words(const CInitVariable& table) {
+    if (table.value_count() > 0) return table.value_count();
+    int words = 1;
+    for (const char* p = table.string_text().c_str(); *p; ++p, ++words)
+        if (*p == '\\' && !*++p) break;
+    return words;
+}
+
+// The table's code adds an 8-bit index to the data's address: a longer table
+// would read wrong values past its 256th word.
+constexpr int NATIVE_TABLE_WORDS = 256;
+
+}  // namespace
+
 void write_data_tables(CAsmLineList& list, CCompiler& compiler) {
     for (CVariable* v : global_variables(compiler)) {
         if (v->is_placeholder() || !v->is_array() || v->is_extern() || !v->is_initialised()) continue;
         const auto* init = dynamic_cast<const CInitVariable*>(v);
         if (!init) continue;
+        if (const int words = data_words(*init); words > NATIVE_TABLE_WORDS) {
+            char fault[160];
+            std::snprintf(fault, sizeof fault,
+                          "Too much const data: the constant table %s has %d words, more than the %d its native "
+                          "look-up code can read",
+                          init->table_text().c_str(), words, NATIVE_TABLE_WORDS);
+            report_assembler_error(fault);
+            continue;
+        }
         std::string line = init->table_text().c_str();
         line += "_ ";
         if (line.size() < 16) line.resize(16, ' ');

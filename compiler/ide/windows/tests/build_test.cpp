@@ -256,49 +256,55 @@ TEST_F(Build, SingleFileEdgeCases) {
 // "Native look-up code" in the compile options: Build of an SX program that
 // reads a constant array writes the table's data lines, the internal
 // assembler puts them into the HEX file, and the HEX runs to the sum of the
-// array.
+// array. The image is the chip's own program memory, its reset jump in the
+// last word, whichever chip the session's state last held.
 TEST_F(Build, NativeLookUpCodeBuildsAnSxProgramWhoseHexReadsItsTable) {
-    state.current_chip = find_device_by_name("SX28AC");
-    write_setting("SX28AC", "Include", "");
-    write_setting("Compile options", "NativeConstSX", "1");
-    write_setting("SXTools", "Internal", "1");  // the internal assembler
-    CChildWindow* c_window =
-        open_c("t.c",
-               "const char table[4] = {1, 2, 4, 8};\nchar r;\nvoid main(void)\n{\n char i;\n r = 0;\n"
-               " for (i = 0; i < 4; i++) r = r + table[i];\n asm: end_of_test\n while (1) ;\n}\n");
-    frame->activate(c_window);
-    frame->command(CMD_BUILD);
-    ASSERT_TRUE(wait_for_end());
-    ASSERT_FALSE(output_lines().empty());
-    EXPECT_EQ(output_lines().back(), "No errors") << output_text();
-    const std::string scn = zek_test::read_file(dir() + "/t.SCN");
-    EXPECT_NE(scn.find("\tiread\r\n"), std::string::npos) << scn;
-    EXPECT_NE(scn.find("\r\narr000_         dw 1,2,4,8\r\n"), std::string::npos) << scn;
-    ASSERT_TRUE(platform::file_exists(dir() + "/t.HEX")) << output_text();
+    for (const auto& [chip, memory_words] : {std::pair{"SX28AC", 2048u}, std::pair{"SX52BD", 4096u}}) {
+        SCOPED_TRACE(chip);
+        device_state().current_device = find_device_by_name(chip == std::string("SX28AC") ? "SX52BD" : "SX28AC");
+        state.current_chip = find_device_by_name(chip);
+        write_setting(chip, "Include", "");
+        write_setting("Compile options", "NativeConstSX", "1");
+        write_setting("SXTools", "Internal", "1");  // the internal assembler
+        CChildWindow* c_window =
+            open_c(std::string(chip) + ".c",
+                   "const char table[4] = {1, 2, 4, 8};\nchar r;\nvoid main(void)\n{\n char i;\n r = 0;\n"
+                   " for (i = 0; i < 4; i++) r = r + table[i];\n asm: end_of_test\n while (1) ;\n}\n");
+        frame->activate(c_window);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        ASSERT_FALSE(output_lines().empty());
+        EXPECT_EQ(output_lines().back(), "No errors") << output_text();
+        const std::string scn = zek_test::read_file(dir() + "/" + chip + ".SCN");
+        EXPECT_NE(scn.find("\tiread\r\n"), std::string::npos) << scn;
+        EXPECT_NE(scn.find("\r\narr000_         dw 1,2,4,8\r\n"), std::string::npos) << scn;
+        ASSERT_TRUE(platform::file_exists(dir() + "/" + chip + ".HEX")) << output_text();
 
-    // Where the program stops and where r lives: the listing's label list and
-    // the assembly's equ line.
-    const std::string listing = zek_test::read_file(dir() + "/t.LST");
-    const std::size_t stop_line = listing.rfind("      end_of_test\r\n");  // the label list at the end
-    ASSERT_NE(stop_line, std::string::npos) << listing;
-    const long stop = std::stol(listing.substr(listing.rfind('\n', stop_line) + 1, 4), nullptr, 16);
-    const std::size_t equ = scn.find("\r\n_r ");
-    ASSERT_NE(equ, std::string::npos);
-    unsigned address = static_cast<unsigned>(std::stoul(scn.substr(scn.find(" equ ", equ) + 5, 2)));
-    if (const std::size_t bank = scn.find(";bank ", equ); bank < scn.find("\r\n", equ + 2))
-        address += 32 * static_cast<unsigned>(std::stoul(scn.substr(bank + 6)));
-    // The reset jump is the last word of the memory the assembler laid out.
-    const std::size_t reset = listing.find("\treset");
-    ASSERT_NE(reset, std::string::npos);
-    const std::size_t reset_line = listing.rfind('\n', reset) + 1;
-    const unsigned words = static_cast<unsigned>(std::stoul(listing.substr(reset_line, 4), nullptr, 16)) + 1;
-    zek_test::SxModel model("SX28AC", words);
-    std::string error;
-    ASSERT_TRUE(model.load_program_words_of_hex(zek_test::read_file(dir() + "/t.HEX"), &error)) << error;
-    model.poison_ram(0xA5);
-    const zek_test::SxModel::RunResult run = model.run(100000, stop);
-    ASSERT_TRUE(run.reached) << run.error;
-    EXPECT_EQ(model.variable(address), 15);
+        // Where the program stops and where r lives: the listing's label list and
+        // the assembly's equ line.
+        const std::string listing = zek_test::read_file(dir() + "/" + chip + ".LST");
+        const std::size_t stop_line = listing.rfind("      end_of_test\r\n");  // the label list at the end
+        ASSERT_NE(stop_line, std::string::npos) << listing;
+        const long stop = std::stol(listing.substr(listing.rfind('\n', stop_line) + 1, 4), nullptr, 16);
+        const std::size_t equ = scn.find("\r\n_r ");
+        ASSERT_NE(equ, std::string::npos);
+        unsigned address = static_cast<unsigned>(std::stoul(scn.substr(scn.find(" equ ", equ) + 5, 2)));
+        if (const std::size_t bank = scn.find(";bank ", equ); bank < scn.find("\r\n", equ + 2))
+            address += 32 * static_cast<unsigned>(std::stoul(scn.substr(bank + 6)));
+        // The reset jump is the last word of the memory the assembler laid out.
+        const std::size_t reset = listing.find("\treset");
+        ASSERT_NE(reset, std::string::npos);
+        const std::size_t reset_line = listing.rfind('\n', reset) + 1;
+        const unsigned words = static_cast<unsigned>(std::stoul(listing.substr(reset_line, 4), nullptr, 16)) + 1;
+        EXPECT_EQ(words, memory_words);
+        zek_test::SxModel model(chip, words);
+        std::string error;
+        ASSERT_TRUE(model.load_program_words_of_hex(zek_test::read_file(dir() + "/" + chip + ".HEX"), &error)) << error;
+        model.poison_ram(0xA5);
+        const zek_test::SxModel::RunResult run = model.run(100000, stop);
+        ASSERT_TRUE(run.reached) << run.error;
+        EXPECT_EQ(model.variable(address), 15);
+    }
 }
 
 // A new window is built only once it has a name: its outputs go beside the

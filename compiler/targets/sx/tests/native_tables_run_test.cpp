@@ -4,6 +4,7 @@
 // on every SX chip at every optimisation level.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 using zek_test::Expected;
 using zek_test::main_with;
+using zek_test::read_file;
+using zek_test::write_file;
 using Results = std::vector<Expected>;
 
 const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
@@ -137,6 +140,48 @@ TEST_F(NativeTablesRun, DataAcrossABlockOrPageBoundaryIsReadWhole) {
                 ASSERT_TRUE(run_to("end_of_test"));
                 for (const Expected& r : results) EXPECT_EQ(value(r.name, r.wide), r.value) << r.name;
             }
+}
+
+// The table's code adds an 8-bit index to the data's address: a table of 256
+// words is read to its last word, a longer string or array is refused by name
+// rather than read wrong past its 256th word.
+TEST_F(NativeTablesRun, TablesOfMoreThan256WordsAreRefused) {
+    ZEK_REQUIRE_GPUTILS();
+    const auto text = [](int length) {
+        std::string s;
+        for (int i = 0; i < length; ++i) s += static_cast<char>('a' + i % 26);
+        return s;
+    };
+    // 255 characters and the terminating 0.
+    expect_sx("SX28AC", "-O1",
+              "const char *t = \"" + text(255) + "\";\nchar first, before_end, end;\n" +
+                  main_with(" char i;\n i = 0;\n first = t[i];\n i = 254;\n before_end = t[i];\n i = 255;\n"
+                            " end = t[i] + 1;\n"),
+              {{"_first", false, 'a'}, {"_before_end", false, 'a' + 254 % 26}, {"_end", false, 1}});
+
+    std::string array = "const char t[257] = {";
+    for (int i = 0; i < 257; ++i) array += (i ? ", " : "") + std::to_string(i & 0xFF);
+    array += "};\n";
+    struct Refused {
+        const char* what;
+        std::string source;
+        const char* message;
+    };
+    const std::string read = "char r;\n" + main_with(" char i;\n i = 1;\n r = t[i];\n");
+    const std::vector<Refused> cases = {
+        {"array", array + read, "the constant table arr000 has 257 words, more than the 256"},
+        {"string", "const char *t = \"" + text(256) + "\";\n" + read,
+         "the constant table arr000 has 257 words, more than the 256"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("prog.c", c.source);
+        EXPECT_EQ(run_with_native_constants("-PSX28AC -O1 -oprog.scn prog.c"), 1);
+        const std::string err = read_file("prog.err");
+        EXPECT_NE(err.find(std::string("assembler error: Too much const data: ") + c.message), std::string::npos)
+            << err;
+        EXPECT_FALSE(std::filesystem::exists("prog.scn")) << "assembly left behind";
+    }
 }
 
 }  // namespace
