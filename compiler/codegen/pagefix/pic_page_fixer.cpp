@@ -255,6 +255,11 @@ std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* no
 
 int CPICPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, CListNode* node,
                                         std::int32_t address) {
+    return insert_crossing_line(labels, list, node, address, false);
+}
+
+int CPICPageFixer::insert_crossing_line(CLabelTable& labels, CAsmLineList& list, CListNode* node, std::int32_t address,
+                                        bool run_on) {
     if (!node || is_page_line(node)) return 0;
     const CGuardChain chain = guard_chain(list, node);
     const char* text = text_of(node);
@@ -262,10 +267,13 @@ int CPICPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list,
     if (is_skip_instruction(node)) {
         point = chain_insert_point(chain, 0);
     } else if (begins_with(text, "\tgoto ") || begins_with(text, "\tcall ")) {
-        // Also in front of a jump that a page line follows: PCLATH still
-        // holds the page the code ran on from, and a jump into its own new
-        // page adds no line of its own. A jump elsewhere rewrites this one.
-        if (next_instruction(node)) point = chain_insert_point(chain, 0);
+        // Also in front of a jump that a page line follows, and in front of
+        // the last jump of the code where the code runs on into its page:
+        // PCLATH still holds the page the code ran on from, and a jump into
+        // its own new page adds no line of its own. A jump elsewhere
+        // rewrites this one. A last jump that an org line places is reached
+        // only by jumps that selected its page.
+        if (run_on || next_instruction(node)) point = chain_insert_point(chain, 0);
     } else {
         point = chain.base;
     }
@@ -333,7 +341,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
                 page_line_rewritten(labels, list);
             } else {
                 page = page_base(address);
-                const int k = insert_crossing_page(labels, list, line, address);
+                const int k = insert_crossing_line(labels, list, line, address, true);
                 address += k;
                 count += k;
             }

@@ -87,6 +87,10 @@ private:
     // goes: the one after it (past labels and comments), for a null point the
     // first of the chain or the node itself.
     CListNode* line_after_point(CListNode* point, const CGuardChain& chain, CListNode* node) const;
+    // insert_crossing_page; `run_on` where the code runs on into the page
+    // rather than an org line placing it.
+    int insert_crossing_line(CLabelTable& labels, CAsmLineList& list, CListNode* node, std::int32_t address,
+                             bool run_on);
 
     // What one fix_pages pass keeps about the list (null outside a pass): the
     // predecessors of the nodes and the label lines with their addresses.

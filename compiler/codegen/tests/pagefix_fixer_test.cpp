@@ -323,6 +323,16 @@ const FixCase FIX_CASES[] = {
      {"\tORG 0", "\tgoto start__code", "\tORG 0x20", "start__code", "\tnop", "\tORG 2", "\tgoto $"},
      {"\tORG 0", "\tgoto start__code", "\tORG 0x20", "start__code", "\tnop", "\tORG 2", "\tgoto $"},
      {"assembler error: Location of '2' already occupied or not valid"}},
+    {"ALastJumpOnTheFirstWordOfANewPage",
+     "PIC16C57",
+     2048,
+     true,
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FE", "\tnop", "\tnop", "spin", "\tgoto spin"},
+     // Nothing follows the jump, and it stays in its page: the page bits
+     // still select page 0 unless the run-on line selects page 1.
+     {"\tORG 0", "\tgoto start__code", "start__code", "\tORG 0x1FE", "\tnop", "\tnop", "spin", "\tpage 512 ",
+      "\tgoto spin"},
+     {}},
     {"TwelveBitPages",
      "PIC16C57",
      2048,

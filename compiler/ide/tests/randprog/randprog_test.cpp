@@ -39,6 +39,8 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "deep", "-O0", 1, 1000877},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
+    // The program's last jump, into the page the code has just run on into.
+    {"PIC16C57", "deep", "-O2", 1, 20007213},
     // A carry into a work cell beyond the global registers, written without
     // its destination, selects the cell's bank.
     {"PIC16C57", "fill", "-O0;-O2", 1, 100596},
