@@ -292,7 +292,12 @@ bool CPostPass::check_foreign_lines() {
     return false;
 }
 
-bool CPostPass::check_program_size() { return program_fits(m_analyser.code_end(m_file), m_device); }
+bool CPostPass::check_program_size() {
+    // A 12-bit chip starts at its last word, which holds the reset vector:
+    // the code must end before it.
+    const bool reset_at_end = is_pic12c5xx_device(m_device) || is_pic16c5x_device(m_device);
+    return program_fits(m_analyser.code_end(m_file) + (reset_at_end ? 1 : 0), m_device);
+}
 
 bool CPostPass::check_long_tables() {
     if (m_device->family != FAMILY_PIC || is_sx_chip(m_device) || is_twelve_bit(m_device)) return true;

@@ -41,6 +41,8 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // The program's last jump, into the page the code has just run on into.
     {"PIC16C57", "deep", "-O2", 1, 20007213},
+    // Code up to the last word, where the reset vector lies: refused by name.
+    {"PIC16C57", "pages", "-O2", 1, 20007843},
     // A carry into a work cell beyond the global registers, written without
     // its destination, selects the cell's bank.
     {"PIC16C57", "fill", "-O0;-O2", 1, 100596},
