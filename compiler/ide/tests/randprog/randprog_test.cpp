@@ -41,8 +41,6 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // The program's last jump, into the page the code has just run on into.
     {"PIC16C57", "deep", "-O2", 1, 20007213},
-    // Code up to the last word, where the reset vector lies: refused by name.
-    {"PIC16C57", "pages", "-O2", 1, 20007843},
     // A carry into a work cell beyond the global registers, written without
     // its destination, selects the cell's bank.
     {"PIC16C57", "fill", "-O0;-O2", 1, 100596},
@@ -137,6 +135,19 @@ TEST(RandomPrograms, AWrongValueOrAnotherRefusalIsWrong) {
         broken.source += "int x = ;\n";
         EXPECT_EQ(zek_randprog::run(broken, chip, {"-O2"}).verdict, Verdict::Wrong) << name;
     }
+}
+
+// On a 12-bit chip the last word holds the reset vector: code that reaches it
+// is refused by name, never handed to the assembler to be overwritten.
+TEST(RandomPrograms, TwelveBitCodeUpToTheResetVectorIsRefusedByName) {
+    ZEK_REQUIRE_GPUTILS();
+    const zek_randprog::Chip* chip = zek_randprog::find_chip("PIC16C57");
+    ASSERT_NE(chip, nullptr);
+    const zek_randprog::Program p = zek_randprog::generate(*chip, *zek_randprog::find_shape("pages"), 20007843);
+    const zek_randprog::Outcome o = zek_randprog::run(p, *chip, {"-O2"});
+    EXPECT_EQ(o.verdict, Verdict::Refused) << o.detail;
+    EXPECT_NE(o.detail.find("The program needs 2049 words of program memory; the PIC16C57 has 2048"), std::string::npos)
+        << o.detail;
 }
 
 // Only a message that names a limit of the chip counts as such a refusal.
