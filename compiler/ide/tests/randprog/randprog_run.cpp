@@ -24,6 +24,7 @@ constexpr std::chrono::milliseconds kTimeLimit{20000};
 const char* const kLimitMessages[] = {
     "no RAM is left free", "bytes of RAM are left free", "no bank has so many free bytes", "Not enough RAM",
     "hardware stack",      "Too many nested calls",      "words of program memory",        "Too much const data",
+    "where a computed jump of this chip can reach it",
 };
 
 // Compares what was read with what the program must end with; read(address)

@@ -15,3 +15,6 @@
 #define clear_wdt()
 static uint8_t char_to_bcd(uint8_t v) { return (uint8_t)(((v / 10) << 4) | (v % 10)); }
 static uint8_t bcd_to_char(uint8_t v) { return (uint8_t)((v >> 4) * 10 + (v & 15)); }
+#define delay_us(n)
+#define delay_ms(n)
+#define delay_s(n)
