@@ -31,6 +31,7 @@ const char* const kLimitMessages[] = {
     "words of program memory",
     "Too much const data",
     "where a computed jump of this chip can reach it",
+    "has no port",
 };
 
 // Compares what was read with what the program must end with; read(address)

@@ -26,7 +26,9 @@ struct UserRun {
     const char* options;
 };
 
-void PrintTo(const UserRun& run, std::ostream* out) { *out << run.file << " on the " << run.chip << " " << run.options; }
+void PrintTo(const UserRun& run, std::ostream* out) {
+    *out << run.file << " on the " << run.chip << " " << run.options;
+}
 
 std::vector<std::string> program_files() {
     std::vector<std::string> files;
@@ -78,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, UserProgram, ::testing::ValuesIn(user_runs())
 TEST(UserProgramSource, ExpectLinesGiveTheGlobalsAndTheirValues) {
     zek_randprog::Program p;
     std::string error;
-    ASSERT_TRUE(zek_randprog::program_from_source("char r;\n// expect r = 67\n//   expect16 total = 0xFFFF\n"
-                                                  "// expect buf = 1 2 4 0x80\n// expected nothing = 1\n",
-                                                  &p, &error))
+    ASSERT_TRUE(
+        zek_randprog::program_from_source("char r;\n// expect r = 67\n//   expect16 total = 0xFFFF\n"
+                                          "// expect buf = 1 2 4 0x80\n// expected nothing = 1\n",
+                                          &p, &error))
         << error;
     ASSERT_EQ(p.expected.size(), 3u);
     EXPECT_EQ(p.expected[0].symbol, "_r");
