@@ -158,6 +158,8 @@ TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
     EXPECT_TRUE(
         zek_randprog::refused_by_name("The constant table at words 0x4 to 0x103 does not lie in the first 256 "
                                       "words of a code page, where a computed jump of this chip can reach it"));
+    EXPECT_TRUE(
+        zek_randprog::refused_by_name("line 8: The chip PIC12C509 has no port B: set_tris_b cannot be compiled"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 52: Unexpected variable 'f4p0'"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 7: General error"));
 }
