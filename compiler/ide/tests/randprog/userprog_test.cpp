@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,11 +23,11 @@ using zek_randprog::Verdict;
 struct UserRun {
     std::string file;  // the program's path
     const char* chip;
-    const char* options;
+    const char* options;  // option sets, separated by ';'
 };
 
 void PrintTo(const UserRun& run, std::ostream* out) {
-    *out << run.file << " on the " << run.chip << " " << run.options;
+    *out << run.file << " on the " << run.chip << " (" << run.options << ")";
 }
 
 std::vector<std::string> program_files() {
@@ -43,8 +43,8 @@ std::vector<UserRun> user_runs() {
         const char* chip;
         const char* options;
     } kChipOptions[] = {
-        {"PIC16F84", "-O2"}, {"PIC16F877", "-O2"}, {"PIC12C509", "-O2"}, {"PIC16C57", "-O2"},
-        {"SX28AC", "-O2"},   {"SX52BD", "-O2"},    {"PIC16F877", "-O0"}, {"SX28AC", "-O0"},
+        {"PIC16F84", "-O2"}, {"PIC16F877", "-O2;-O0"}, {"PIC12C509", "-O2"},
+        {"PIC16C57", "-O2"}, {"SX28AC", "-O2;-O0"},    {"SX52BD", "-O2"},
     };
     std::vector<UserRun> runs;
     for (const std::string& file : program_files())
@@ -62,17 +62,16 @@ TEST_P(UserProgram, EndsRightOrIsRefusedByName) {
     ASSERT_TRUE(zek_randprog::program_from_source(zek_test::read_file(run.file), &p, &error)) << error;
     const zek_randprog::Chip* chip = zek_randprog::find_chip(run.chip);
     ASSERT_NE(chip, nullptr);
-    const zek_randprog::Outcome o = zek_randprog::run(p, *chip, zek_randprog::split_switches(run.options));
-    EXPECT_NE(o.verdict, Verdict::Wrong) << o.detail;
+    std::stringstream options(run.options);
+    for (std::string o; std::getline(options, o, ';');) {
+        const zek_randprog::Outcome outcome = zek_randprog::run(p, *chip, zek_randprog::split_switches(o));
+        EXPECT_NE(outcome.verdict, Verdict::Wrong) << o << ": " << outcome.detail;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UserProgram, ::testing::ValuesIn(user_runs()),
                          [](const ::testing::TestParamInfo<UserRun>& line) {
-                             std::string name = std::filesystem::path(line.param.file).stem().string() + "_" +
-                                                line.param.chip + "_" + line.param.options;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                             return std::filesystem::path(line.param.file).stem().string() + "_" + line.param.chip;
                          });
 
 // The expect lines give the globals' assembly names, widths and values; a
