@@ -12,6 +12,13 @@
 // top. The exit code is 1 when any program was wrong. --refusals 1 prints
 // each refusal's message, --print 1 prints the programs and runs none; the
 // tallies are printed every N programs per family (100).
+//
+//   randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]
+//
+// runs programs written by hand instead, with the values their `// expect`
+// lines give (see userprog.h), on every chip of the family (all when none is
+// named) and at every option set, and prints for each whether it ended right,
+// was refused by name (with zekw's message) or is wrong (with the fault).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,7 @@
 
 #include "randprog.h"
 #include "randprog_run.h"
+#include "userprog.h"
 
 namespace {
 
@@ -39,12 +47,57 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 int usage() {
     std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-                 " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\nchips:";
+                 " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\n"
+                 "       randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]"
+                 " (runs programs written by hand, judged by their \"// expect NAME = VALUE\" lines)\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
     std::cerr << "\nshapes:";
     for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
     std::cerr << "\n";
     return 2;
+}
+
+// The first line of zekw's messages that names the chip's limit.
+std::string limit_line(const std::string& messages) {
+    std::istringstream lines(messages);
+    std::string line;
+    while (std::getline(lines, line))
+        if (zek_randprog::refused_by_name(line)) return line;
+    return messages;
+}
+
+// Runs the hand-written programs on the chips at each option set; 1 when any
+// ends wrong or cannot be read.
+int run_sources(const std::vector<std::string>& files, const std::vector<const zek_randprog::Chip*>& chips,
+                const std::vector<std::string>& option_sets) {
+    bool any_wrong = false;
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        zek_randprog::Program p;
+        std::string error;
+        if (!in || !zek_randprog::program_from_source(text.str(), &p, &error)) {
+            std::cout << file << ": " << (in ? error : "cannot be read") << std::endl;
+            any_wrong = true;
+            continue;
+        }
+        for (const zek_randprog::Chip* chip : chips) {
+            for (const std::string& options : option_sets) {
+                const zek_randprog::Outcome o = zek_randprog::run(p, *chip, zek_randprog::split_switches(options));
+                std::cout << file << " " << chip->name << " " << options << ": ";
+                if (o.verdict == zek_randprog::Verdict::Right)
+                    std::cout << "right";
+                else if (o.verdict == zek_randprog::Verdict::Refused)
+                    std::cout << "refused by name: " << limit_line(o.detail);
+                else
+                    std::cout << "WRONG: " << o.detail;
+                std::cout << std::endl;
+                any_wrong = any_wrong || o.verdict == zek_randprog::Verdict::Wrong;
+            }
+        }
+    }
+    return any_wrong ? 1 : 0;
 }
 
 }  // namespace
@@ -56,6 +109,7 @@ int main(int argc, char** argv) {
     int show = 3;
     bool refusals = false;
     bool print = false;
+    std::vector<std::string> sources;
     long long every = 100;  // programs per family between two tallies
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -81,12 +135,15 @@ int main(int argc, char** argv) {
             print = v == "1";
         else if (a == "--zekw")
             zek_randprog::use_zekw(v);
+        else if (a == "--source")
+            sources.push_back(v);
         else if (a == "--every")
             every = std::max(1LL, std::atoll(v.c_str()));
         else
             return usage();
     }
-    if (family.empty() || count < 0) return usage();
+    if (!sources.empty() && family.empty()) family = "all";
+    if (family.empty() || (count < 0 && sources.empty())) return usage();
     std::vector<const zek_randprog::Chip*> chips;
     for (const std::string& f : split(family, ','))
         if (f == "all")
@@ -104,6 +161,7 @@ int main(int argc, char** argv) {
         else
             return usage();
     const std::vector<std::string> option_sets = split(options_text, ';');
+    if (!sources.empty()) return run_sources(sources, chips, option_sets);
     std::cout << "randprog: seed " << seed << ", " << count << " programs per family" << std::endl;
 
     struct Tally {
@@ -129,14 +187,8 @@ int main(int argc, char** argv) {
                     ++t.right;
                 } else if (o.verdict == zek_randprog::Verdict::Refused) {
                     ++t.refused;
-                    if (refusals) {
-                        // The message that names the limit.
-                        std::istringstream lines(o.detail);
-                        std::string line;
-                        while (std::getline(lines, line))
-                            if (zek_randprog::refused_by_name(line))
-                                std::cout << "refused " << key << " seed " << p.seed << ": " << line << "\n";
-                    }
+                    if (refusals)
+                        std::cout << "refused " << key << " seed " << p.seed << ": " << limit_line(o.detail) << "\n";
                 } else {
                     ++t.wrong;
                     any_wrong = true;

@@ -22,8 +22,16 @@ constexpr std::chrono::milliseconds kTimeLimit{20000};
 
 // The messages with which zekw refuses a program the chip cannot hold.
 const char* const kLimitMessages[] = {
-    "no RAM is left free", "bytes of RAM are left free", "no bank has so many free bytes", "Not enough RAM",
-    "hardware stack",      "Too many nested calls",      "words of program memory",        "Too much const data",
+    "no RAM is left free",
+    "bytes of RAM are left free",
+    "no bank has so many free bytes",
+    "Not enough RAM",
+    "hardware stack",
+    "Too many nested calls",
+    "words of program memory",
+    "Too much const data",
+    "where a computed jump of this chip can reach it",
+    "has no port",
 };
 
 // Compares what was read with what the program must end with; read(address)

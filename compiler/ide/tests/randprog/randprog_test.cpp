@@ -155,6 +155,11 @@ TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
     EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
     EXPECT_TRUE(
         zek_randprog::refused_by_name("The program needs 2562 words of program memory; the SX28(old) has 2048"));
+    EXPECT_TRUE(
+        zek_randprog::refused_by_name("The constant table at words 0x4 to 0x103 does not lie in the first 256 "
+                                      "words of a code page, where a computed jump of this chip can reach it"));
+    EXPECT_TRUE(
+        zek_randprog::refused_by_name("line 8: The chip PIC12C509 has no port B: set_tris_b cannot be compiled"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 52: Unexpected variable 'f4p0'"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 7: General error"));
 }
