@@ -187,15 +187,12 @@ CLineArrayPtr CSXTarget::emit_increment(const char* name, std::uint16_t width) {
 }
 
 CLineArrayPtr CSXTarget::emit_decrement(const char* name, std::uint16_t width) {
-    auto lines = banked(name, {format("\tdec %s", text(name))});
-    if (width == 16) {
-        // The low byte became 255 exactly when it was 0: only then does the
-        // high byte lose one.
-        lines->add(format("\tmov w, ++%s", text(name)));
-        lines->add("\tsnb 3.2");
-        lines->add(format("\tdec %s+1", text(name)));
-    }
-    return lines;
+    if (width != 16) return banked(name, {format("\tdec %s", text(name))});
+    // The borrow reaches the high byte exactly when the low byte is 0 before
+    // the decrement. W is left alone: a postfix decrement runs after the lines
+    // of the expression whose value W holds.
+    return banked(name, {format("\ttest %s", text(name)), "\tsnb 3.2", format("\tdec %s+1", text(name)),
+                         format("\tdec %s", text(name))});
 }
 
 CLineArrayPtr CSXTarget::emit_dec_skip_zero_f(const char* name) { return emit_dec_skip_zero(name); }

@@ -397,6 +397,24 @@ TEST_F(FamiliesRun, CharMinusIntKeepsTheHighByte) {
     }
 }
 
+// A 16-bit decrement inside a condition or a sum runs after W took the
+// expression's value, so it must leave W alone, whether the low byte borrows
+// from the high one or not.
+TEST_F(FamiliesRun, AnIntDecrementedInsideAnExpressionKeepsTheExpressionsValue) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "int n, q, k, u;\nchar r, s, t, c;\n" +
+        main_with(
+            " n = 0x0100; q = 0x0205; k = 300; c = 9; r = 0; u = 0;\n if (n-- != 0) { r = 1; }\n s = n-- + 8;\n"
+            " t = c + q--;\n while (k-- != 0) { u++; }\n");
+    const Results results = {{"_n", true, 0x00FE}, {"_q", true, 0x0204}, {"_k", true, 0xFFFF}, {"_r", false, 1},
+                             {"_s", false, 7},     {"_t", false, 14},    {"_u", true, 300}};
+    for (const char* level : kLevels) {
+        for (const char* chip : kSxChips) expect_sx(chip, level, source, results);
+        expect_pic("PIC16F877", level, source, results);
+    }
+}
+
 // Only a global scalar named m is the SX's mode register: an array of that
 // name is RAM.
 TEST_F(FamiliesRun, SxGlobalArrayNamedMIsRam) {

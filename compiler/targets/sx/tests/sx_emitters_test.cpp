@@ -166,7 +166,7 @@ TEST(SxEmitters, VariableLinesStartWithTheirBankLine) {
          {"\tbank _v", "\tdec _v"}},
         {"decrement, 16-bit",
          [](CSXTarget& t) { return lines_of(t.emit_decrement("_v", 16)); },
-         {"\tbank _v", "\tdec _v", "\tmov w, ++_v", "\tsnb 3.2", "\tdec _v+1"}},
+         {"\tbank _v", "\ttest _v", "\tsnb 3.2", "\tdec _v+1", "\tdec _v"}},
         {"decrement and skip, the loop form",
          [](CSXTarget& t) { return lines_of(t.emit_dec_skip_zero_f("_v")); },
          {"\tbank _v", "\tdecsz _v"}},

@@ -253,7 +253,7 @@ TEST_F(SxAddSub, AComputed16BitDifferenceIsRefusedOnce) {
         EXPECT_EQ(o.width, 16);
         // Only the pending decrement is written.
         if (left().get()->opcode == OP_VAR)
-            EXPECT_EQ(o.lines, (Lines{"\tbank _v", "\tdec _v", "\tmov w, ++_v", "\tsnb 3.2", "\tdec _v+1"}));
+            EXPECT_EQ(o.lines, (Lines{"\tbank _v", "\ttest _v", "\tsnb 3.2", "\tdec _v+1", "\tdec _v"}));
         else
             EXPECT_EQ(o.lines, Lines{});
     }
