@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace zek_randprog {
 
@@ -426,6 +427,10 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
         else if (e->op == "<<" || e->op == ">>")
             return gen_leaf(s, wide);
     }
+    // Two numbers whose difference is below zero fold into a 16-bit number,
+    // which no 8-bit difference may hold: the larger one goes first.
+    if (e->op == "-" && !e->wide && e->l->kind == Expr::Num && e->r->kind == Expr::Num && e->l->num < e->r->num)
+        std::swap(e->l, e->r);
     return e;
 }
 

@@ -38,6 +38,9 @@ const ShortRunLine kShortRun[] = {
     {"PIC16F877", "pages", "-O2", 1, 1000547},
     {"PIC16F877", "deep", "-O0", 1, 1000877},
     {"PIC12C509", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 3000},
+    // A difference of two numbers below zero, which folds into a 16-bit
+    // number, is not written where an 8-bit value is wanted.
+    {"PIC12C509", "irq", "-O0;-O2;-O2 -md", 1, 30005261},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // The program's last jump, into the page the code has just run on into.
     {"PIC16C57", "deep", "-O2", 1, 20007213},
