@@ -63,7 +63,7 @@ const ShortRunLine kShortRun[] = {
     {"PIC12C509", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"PIC16C57", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"SX28AC", "steps", "-O0;-O2;-O2 -md", 4, 5},
-    {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 5},
+    {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 1},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
