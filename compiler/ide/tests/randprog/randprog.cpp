@@ -266,6 +266,10 @@ void Generator::make_globals() {
         Variable v;
         v.name = "g" + std::to_string(i);
         v.wide = chance(40);
+        // Every function then has a variable of either width to read: a
+        // difference of two chars needs one, lest two numbers fold into a
+        // negative 16-bit one.
+        if (m_shape.steps && i < 2) v.wide = i == 1;
         if (chance(60)) v.init = {number(v.wide)};
         used += v.wide ? 2 : 1;
         const int id = add_var(v);

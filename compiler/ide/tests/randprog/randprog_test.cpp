@@ -60,10 +60,10 @@ const ShortRunLine kShortRun[] = {
     // stays where the step leaves it.
     {"PIC16F84", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"PIC16F877", "steps", "-O0;-O2;-O2 -md", 4, 1},
-    {"PIC12C509", "steps", "-O0;-O2;-O2 -md", 4, 1},
+    {"PIC12C509", "steps", "-O0;-O2;-O2 -md", 4, 15},
     {"PIC16C57", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"SX28AC", "steps", "-O0;-O2;-O2 -md", 4, 5},
-    {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 1},
+    {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 45},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
