@@ -20,8 +20,9 @@
 // `|` or `^` of two computed operands, a shift by a variable, a call in a
 // call's arguments or in an array store, a `continue` in a `for` or a case
 // without `break`, a variable stepped inside an expression that the statement
-// or a function it calls reads or writes elsewhere; a program the interpreter finds dividing by zero, indexing
-// out of its array or running too long is thrown away and the next seed taken.
+// or a function it calls reads or writes elsewhere; a program the interpreter
+// finds dividing by zero, indexing out of its array or running too long is
+// thrown away and the next seed taken.
 #pragma once
 
 #include <cstdint>
