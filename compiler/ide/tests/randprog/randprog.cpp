@@ -30,6 +30,7 @@ const std::vector<Shape>& shapes() {
         {"calls", 5, 5, 3, 50, Irq::None, 1},    {"control", 3, 9, 3, 50, Irq::None, 1},
         {"fill", 2, 6, 4, 80, Irq::None, 1},     {"irq", 2, 6, 4, 50, Irq::Timer, 1},
         {"port_irq", 2, 6, 4, 50, Irq::Port, 1}, {"pages", 4, 14, 4, 50, Irq::None, 6},
+        {"steps", 3, 8, 3, 50, Irq::None, 1, true},
     };
     return table;
 }
@@ -64,8 +65,9 @@ struct Variable {
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
 struct Expr {
-    enum Kind { Num, Var, Elem, Bin, Inv, Call, Port } kind = Num;
-    std::string op;
+    enum Kind { Num, Var, Elem, Bin, Inv, Call, Port, Step } kind = Num;
+    std::string op;  // Bin: the operator; Step: ++ or --
+    bool pre = false;  // Step: ++v or --v (the value after the step)
     unsigned num = 0;
     int var = -1;  // Var, Elem, Inv: the variable; Call: the function
     std::vector<ExprP> args;
@@ -100,7 +102,8 @@ struct Stmt {
         Continue,
         CallStmt,
         Return,
-        Wait
+        Wait,
+        StepWhile  // while (c) body, c stepping the variable it tests
     } kind = Assign;
     int var = -1;    // target; For/While: the counter
     std::string op;  // Step: ++ or --; Compound: <<= >>= &= |= ^=
@@ -197,6 +200,20 @@ private:
     CondP gen_cond(const Scope& s, int depth);
     Body gen_body(Scope& s, int count, int nest);
     StmtP gen_stmt(Scope& s, int nest);
+    // A call of f with arguments from the scope; a statement of it, its
+    // result stored at the percentage into one of the writes of its width.
+    ExprP call_of(const Scope& s, int f, int depth);
+    void if_bodies(Stmt& st, Scope& s, int nest);
+    void call_stmt(Stmt& st, const ExprP& c, const std::vector<int>& writes, unsigned percent);
+    // Steps inside expressions: a statement that steps one variable as an
+    // operand, the variable it steps, the step itself, and putting it in the
+    // place of a variable of its width in an expression or a condition.
+    StmtP gen_step_stmt(Scope& s, int nest);
+    int pick_stepped(const Scope& s, Scope& rest, bool& calls);
+    ExprP stepped(int var);
+    static void var_leaves(const ExprP& e, bool wide, std::vector<ExprP>& out);
+    static void var_leaves(const CondP& c, bool wide, std::vector<ExprP>& out);
+    bool plant(std::vector<ExprP> leaves, int var);
     std::vector<int> callees(const Scope& s, bool pure_only) const;
 
     // The interpreter.
@@ -222,6 +239,7 @@ private:
     std::mt19937_64 m_rng;
     std::vector<Variable> m_vars;
     std::vector<int> m_main_scalars, m_main_arrays, m_fillers, m_handler_scalars, m_handler_arrays;
+    std::vector<int> m_step_globals;  // globals only main touches
     std::vector<int> m_declared;  // global declaration order
     std::vector<Function> m_functions;
     Body m_main, m_handler;
@@ -249,6 +267,10 @@ void Generator::make_globals() {
         Variable v;
         v.name = "g" + std::to_string(i);
         v.wide = chance(40);
+        // Every function then has a variable of either width to read: a
+        // difference of two chars needs one, lest two numbers fold into a
+        // negative 16-bit one.
+        if (m_shape.steps && i < 2) v.wide = i == 1;
         if (chance(60)) v.init = {number(v.wide)};
         used += v.wide ? 2 : 1;
         const int id = add_var(v);
@@ -289,6 +311,20 @@ void Generator::make_globals() {
         order.push_back(id);
         m_handler_count = add_global_counter("hcount", true);
         ++used;
+    }
+    if (m_shape.steps) {
+        // Globals main steps inside expressions, calls and all: no function
+        // reads or writes them.
+        for (unsigned i = 0; i < 2; ++i) {
+            Variable v;
+            v.name = "s" + std::to_string(i);
+            v.wide = i == 1;
+            v.init = {number(v.wide)};
+            used += v.wide ? 2 : 1;
+            const int id = add_var(v);
+            m_step_globals.push_back(id);
+            order.push_back(id);
+        }
     }
     // Filler arrays between them push the later ones into the other banks.
     std::shuffle(order.begin(), order.end(), m_rng);
@@ -546,7 +582,39 @@ Body Generator::gen_body(Scope& s, int count, int nest) {
     return b;
 }
 
+void Generator::if_bodies(Stmt& st, Scope& s, int nest) {
+    Scope inner = s;
+    inner.budget = std::min(s.budget, 3);
+    st.body = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
+    if (chance(50)) st.other = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
+    s.budget -= 2;
+}
+
+ExprP Generator::call_of(const Scope& s, int f, int depth) {
+    auto c = std::make_shared<Expr>();
+    c->kind = Expr::Call;
+    c->var = f;
+    c->wide = m_functions[f].result == 2;
+    for (int p : m_functions[f].params) c->args.push_back(gen_expr(s, m_vars[p].wide, depth, false));
+    return c;
+}
+
+void Generator::call_stmt(Stmt& st, const ExprP& c, const std::vector<int>& writes, unsigned percent) {
+    std::vector<int> fit;
+    for (int v : writes)
+        if (m_vars[v].wide == c->wide) fit.push_back(v);
+    if (m_functions[c->var].result != 0 && !fit.empty() && chance(percent)) {
+        st.kind = Stmt::Assign;
+        st.var = fit[pick(static_cast<unsigned>(fit.size()))];
+    } else {
+        st.kind = Stmt::CallStmt;
+    }
+    st.e = c;
+}
+
 StmtP Generator::gen_stmt(Scope& s, int nest) {
+    if (m_shape.steps && chance(40))
+        if (StmtP st = gen_step_stmt(s, nest)) return st;
     auto st = std::make_shared<Stmt>();
     const int depth = m_shape.depth;
     const unsigned what = pick(100);
@@ -578,11 +646,7 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
     if (what < 20 && nest < 3) {
         st->kind = Stmt::If;
         st->c = gen_cond(s, 1);
-        Scope inner = s;
-        inner.budget = std::min(s.budget, 3);
-        st->body = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
-        if (chance(50)) st->other = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
-        s.budget -= 2;
+        if_bodies(*st, s, nest);
         return st;
     }
     if (what < 26 && nest < 2) {
@@ -634,22 +698,8 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
         // A call statement: a procedure, or any function whose result is dropped.
         const std::vector<int> fs = callees(s, s.pure);
         if (!fs.empty()) {
-            const int f = fs[pick(static_cast<unsigned>(fs.size()))];
-            auto c = std::make_shared<Expr>();
-            c->kind = Expr::Call;
-            c->var = f;
-            c->wide = m_functions[f].result == 2;
-            for (int p : m_functions[f].params) c->args.push_back(gen_expr(s, m_vars[p].wide, depth - 1, false));
-            std::vector<int> fit;
-            for (int v : s.writes)
-                if (m_vars[v].wide == c->wide) fit.push_back(v);
-            if (m_functions[f].result != 0 && !fit.empty() && chance(70)) {
-                st->kind = Stmt::Assign;
-                st->var = fit[pick(static_cast<unsigned>(fit.size()))];
-            } else {
-                st->kind = Stmt::CallStmt;
-            }
-            st->e = c;
+            const ExprP c = call_of(s, fs[pick(static_cast<unsigned>(fs.size()))], depth - 1);
+            call_stmt(*st, c, s.writes, 70);
             return st;
         }
     }
@@ -720,6 +770,187 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
     st->kind = Stmt::Assign;
     st->var = s.writes[pick(static_cast<unsigned>(s.writes.size()))];
     st->e = gen_expr(s, m_vars[st->var].wide, depth, true);
+    return st;
+}
+
+ExprP Generator::stepped(int var) {
+    auto e = std::make_shared<Expr>();
+    e->kind = Expr::Step;
+    e->var = var;
+    e->wide = m_vars[var].wide;
+    e->op = chance(50) ? "++" : "--";
+    e->pre = chance(50);
+    return e;
+}
+
+// The variables of the width an expression reads, bare: the places where a
+// step of another variable of that width fits every rule the variable did.
+void Generator::var_leaves(const ExprP& e, bool wide, std::vector<ExprP>& out) {
+    if (!e) return;
+    if (e->kind == Expr::Var && e->wide == wide) out.push_back(e);
+    var_leaves(e->l, wide, out);
+    var_leaves(e->r, wide, out);
+    for (const ExprP& a : e->args) var_leaves(a, wide, out);
+}
+
+void Generator::var_leaves(const CondP& c, bool wide, std::vector<ExprP>& out) {
+    if (!c) return;
+    var_leaves(c->l, wide, out);
+    var_leaves(c->r, wide, out);
+    var_leaves(c->a, wide, out);
+    var_leaves(c->b, wide, out);
+}
+
+bool Generator::plant(std::vector<ExprP> leaves, int var) {
+    if (leaves.empty()) return false;
+    const ExprP into = leaves[pick(static_cast<unsigned>(leaves.size()))];
+    *into = *stepped(var);
+    return true;
+}
+
+// A variable a statement may step inside an expression: one only that
+// statement touches, so that its value does not hang on the order the
+// operands are evaluated in. A function steps its own parameters and
+// locals; main the globals no function touches, or (then with no call in
+// the statement) the other globals. `rest` is the scope without it; -1 when
+// there is none.
+int Generator::pick_stepped(const Scope& s, Scope& rest, bool& calls) {
+    std::vector<int> own;
+    if (s.function >= 0) {
+        const Function& fn = m_functions[s.function];
+        own = fn.params;
+        own.insert(own.end(), fn.locals.begin(), fn.locals.end());
+    } else if (s.function == -1) {
+        own = m_step_globals;
+    }
+    std::vector<int> fit;
+    for (int v : own)
+        if (std::find(s.writes.begin(), s.writes.end(), v) != s.writes.end()) fit.push_back(v);
+    calls = true;
+    if (s.function == -1 && (fit.empty() || chance(30))) {
+        fit.clear();
+        for (int v : s.writes)
+            if (std::find(m_main_scalars.begin(), m_main_scalars.end(), v) != m_main_scalars.end()) fit.push_back(v);
+        calls = false;
+    }
+    if (fit.empty()) return -1;
+    const int v = fit[pick(static_cast<unsigned>(fit.size()))];
+    rest = s;
+    std::erase(rest.reads, v);
+    std::erase(rest.writes, v);
+    return v;
+}
+
+StmtP Generator::gen_step_stmt(Scope& s, int nest) {
+    Scope rest;
+    bool calls = false;
+    const int v = pick_stepped(s, rest, calls);
+    if (v < 0) return nullptr;
+    const bool wide = m_vars[v].wide;
+    const int depth = m_shape.depth;
+    auto st = std::make_shared<Stmt>();
+    // An expression with the step in it, or the step added to it.
+    const auto with_step = [&](ExprP e) {
+        std::vector<ExprP> leaves;
+        var_leaves(e, wide, leaves);
+        if (plant(leaves, v)) return e;
+        auto sum = std::make_shared<Expr>();
+        sum->kind = Expr::Bin;
+        sum->op = "+";
+        sum->wide = true;
+        sum->l = e;
+        sum->r = stepped(v);
+        if (chance(50)) std::swap(sum->l, sum->r);
+        return sum;
+    };
+    const unsigned form = pick(6);
+    if (form == 0 && nest < 3) {  // if (... v++ ...)
+        st->kind = Stmt::If;
+        st->c = gen_cond(rest, 1);
+        std::vector<ExprP> leaves;
+        var_leaves(st->c, wide, leaves);
+        if (!plant(leaves, v)) {
+            static const char* const ops[] = {"==", "!=", "<", ">", "<=", ">="};
+            st->c = std::make_shared<Cond>();
+            st->c->op = ops[pick(6)];
+            st->c->l = stepped(v);
+            st->c->r = gen_leaf(rest, wide);
+            if (chance(50)) std::swap(st->c->l, st->c->r);
+        }
+        if_bodies(*st, s, nest);
+        return st;
+    }
+    if (form == 1 && calls && nest < 3) {  // v = n; while (v-- != 0) { ... }
+        auto set = std::make_shared<Stmt>();
+        set->kind = Stmt::Assign;
+        set->var = v;
+        set->e = std::make_shared<Expr>();
+        set->e->kind = Expr::Num;
+        auto loop = std::make_shared<Stmt>();
+        loop->kind = Stmt::StepWhile;
+        loop->c = std::make_shared<Cond>();
+        ExprP step = stepped(v);
+        auto k = std::make_shared<Expr>();
+        k->kind = Expr::Num;
+        const unsigned runs = pick(5);
+        if (step->op == "--") {  // down to 0
+            loop->c->op = "!=";
+            k->num = 0;
+            set->e->num = runs + (step->pre ? 1 : 0);
+        } else if (chance(50)) {  // up to a number
+            loop->c->op = "!=";
+            k->num = number(wide);
+            set->e->num = mask(wide, k->num - runs - (step->pre ? 1 : 0));
+        } else {  // up to a number, by an ordering
+            loop->c->op = "<";
+            k->num = (wide ? 0x100u + pick(0xFE00u) : 8u + pick(240)) + 8;
+            set->e->num = k->num - runs - (step->pre ? 1 : 0);
+        }
+        k->wide = k->num > 255;
+        set->e->wide = set->e->num > 255;
+        loop->c->l = step;
+        loop->c->r = k;
+        // The body may read v but not write it, nor step it.
+        Scope inner = s;
+        std::erase(inner.writes, v);
+        inner.in_switch = false;
+        inner.budget = std::min(s.budget, 3);
+        loop->body = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
+        s.budget -= 3;
+        st->kind = Stmt::If;  // printed as two statements
+        st->op = "pair";
+        st->body = {set, loop};
+        return st;
+    }
+    if (form == 2 && calls) {  // f(..., v--, ...);
+        std::vector<int> fs;
+        for (int f : callees(s, s.pure))
+            if (!m_functions[f].params.empty()) fs.push_back(f);
+        if (!fs.empty()) {
+            const int f = fs[pick(static_cast<unsigned>(fs.size()))];
+            const ExprP c = call_of(rest, f, depth - 1);
+            std::vector<ExprP> leaves;
+            var_leaves(c, wide, leaves);
+            if (!plant(leaves, v)) {
+                std::vector<std::size_t> fit;
+                for (std::size_t i = 0; i < c->args.size(); ++i)
+                    if (m_vars[m_functions[f].params[i]].wide == wide) fit.push_back(i);
+                if (fit.empty()) return nullptr;
+                c->args[fit[pick(static_cast<unsigned>(fit.size()))]] = stepped(v);
+            }
+            call_stmt(*st, c, rest.writes, 50);
+            return st;
+        }
+    }
+    if (form == 3 && s.function >= 0 && m_functions[s.function].result != 0 && nest > 0 && !s.in_switch) {
+        st->kind = Stmt::Return;
+        st->e = with_step(gen_expr(rest, m_functions[s.function].result == 2, depth, calls));
+        return st;
+    }
+    if (rest.writes.empty()) return nullptr;
+    st->kind = Stmt::Assign;  // t = ... v++ ...;
+    st->var = rest.writes[pick(static_cast<unsigned>(rest.writes.size()))];
+    st->e = with_step(gen_expr(rest, m_vars[st->var].wide, depth, calls));
     return st;
 }
 
@@ -807,12 +1038,26 @@ Program Generator::make() {
             auto ret = std::make_shared<Stmt>();
             ret->kind = Stmt::Return;
             ret->e = gen_expr(s, fn.result == 2, m_shape.depth, !twelve);
+            if (m_shape.steps && chance(60)) {
+                // The value returned takes a step of the function's own.
+                Scope without;
+                bool calls = false;
+                const int v = pick_stepped(s, without, calls);
+                std::vector<ExprP> leaves;
+                if (v >= 0) {
+                    ret->e = gen_expr(without, fn.result == 2, m_shape.depth, !twelve);
+                    var_leaves(ret->e, m_vars[v].wide, leaves);
+                    if (!plant(leaves, v)) ret->e = stepped(v);
+                }
+            }
             body.push_back(ret);
         }
         fn.body = body;
     }
     {
-        Scope s = code_scope(-1, m_main_scalars, m_main_arrays, main_stores, -1);
+        std::vector<int> scalars = m_main_scalars;
+        scalars.insert(scalars.end(), m_step_globals.begin(), m_step_globals.end());
+        Scope s = code_scope(-1, scalars, m_main_arrays, main_stores, -1);
         // A program over several pages, as long as the chip's memory allows.
         s.budget =
             m_shape.statements * static_cast<int>(1 + static_cast<unsigned>(m_shape.code_repeat) * m_chip.words / 8192);
@@ -974,6 +1219,13 @@ unsigned Generator::eval(const ExprP& e) {
     }
     case Expr::Elem: return cell(e->var, eval(e->l) & 0xFFu);
     case Expr::Port: return m_levels.at(m_firing);
+    case Expr::Step: {
+        unsigned& c = cell(e->var);
+        if (c > 0xFFFFu) throw Refused("read before write");
+        const unsigned before = c;
+        c = mask(m_vars[e->var].wide, e->op == "++" ? c + 1 : c - 1);
+        return e->pre ? c : before;
+    }
     case Expr::Call: {
         std::vector<unsigned> args;
         for (const ExprP& a : e->args) args.push_back(eval(a));
@@ -1000,6 +1252,8 @@ unsigned Generator::eval(const ExprP& e) {
 
 bool Generator::test(const CondP& c) {
     switch (c->kind) {
+    // A step runs with the operation that takes its variable: in an operand
+    // of `&&` or `||` that is not tested, it does not run.
     case Cond::And: return test(c->a) && test(c->b);
     case Cond::Or: return test(c->a) || test(c->b);
     case Cond::Not: return !test(c->a);
@@ -1098,6 +1352,14 @@ Flow Generator::exec(const StmtP& st, unsigned* ret) {
         const Flow f = exec(st->fallback, ret);
         return f == Flow::Break ? Flow::Normal : f;
     }
+    case Stmt::StepWhile:
+        while (test(st->c)) {
+            tick();
+            const Flow f = exec(st->body, ret);
+            if (f == Flow::Break) break;
+            if (f == Flow::Return) return f;
+        }
+        return Flow::Normal;
     case Stmt::Break: return Flow::Break;
     case Stmt::Continue: return Flow::Continue;
     case Stmt::Return: *ret = eval(st->e); return Flow::Return;
@@ -1114,6 +1376,7 @@ std::string Generator::text(const ExprP& e) const {
     case Expr::Num: return std::to_string(e->num);
     case Expr::Var: return m_vars[e->var].name;
     case Expr::Inv: return "~" + m_vars[e->var].name;
+    case Expr::Step: return e->pre ? e->op + m_vars[e->var].name : m_vars[e->var].name + e->op;
     case Expr::Elem: return m_vars[e->var].name + "[" + text(e->l) + "]";
     case Expr::Port: return m_chip.core == Core::Sx ? "RB" : "PORTB";
     case Expr::Call: {
@@ -1204,6 +1467,11 @@ void Generator::print(const StmtP& st, int indent, std::string& out) const {
             print(st->fallback, indent + 1, out);
             out += pad + "    break;\n";
         }
+        out += pad + "}\n";
+        return;
+    case Stmt::StepWhile:
+        out += pad + "while (" + text(st->c) + ") {\n";
+        print(st->body, indent + 1, out);
         out += pad + "}\n";
         return;
     case Stmt::Break: out += pad + "break;\n"; return;

@@ -5,9 +5,10 @@
 // (scalars between filler arrays, so that they land in every bank), 8- and
 // 16-bit expressions deep enough to need many work cells, calls inside
 // expressions with several parameters, if/else, while, for, switch, break and
-// continue, arrays, `%`, `/` and shifts, and on the chips that have one an
-// interrupt handler doing arithmetic of its own. The same seed gives the same
-// program.
+// continue, arrays, `%`, `/` and shifts, on the chips that have one an
+// interrupt handler doing arithmetic of its own, and (shape "steps")
+// increments and decrements of 8- and 16-bit variables taken as operands,
+// before or after their value is taken. The same seed gives the same program.
 //
 // The values come from an interpreter of the program's tree with the
 // dialect's own rules (char 8-bit and int 16-bit unsigned; a sum and a
@@ -18,8 +19,10 @@
 // subtraction or ordering comparison with a computed operand, a 16-bit `&`,
 // `|` or `^` of two computed operands, a shift by a variable, a call in a
 // call's arguments or in an array store, a `continue` in a `for` or a case
-// without `break`; a program the interpreter finds dividing by zero, indexing
-// out of its array or running too long is thrown away and the next seed taken.
+// without `break`, a variable stepped inside an expression that the statement
+// or a function it calls reads or writes elsewhere; a program the interpreter
+// finds dividing by zero, indexing out of its array or running too long is
+// thrown away and the next seed taken.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +61,11 @@ struct Shape {
     Irq irq;
     int code_repeat;  // main's statement count is multiplied by this (several code pages), on the
                       // chips with 4,096 words or more of program memory; by less on smaller ones
+    bool steps = false;  // `v++`, `v--`, `++v`, `--v` as operands of expressions, conditions, call
+                         // arguments and returns, besides as statements
 };
 // The shapes, by name: "small", "deep", "calls", "control", "fill", "irq",
-// "port_irq", "pages". Null for another name.
+// "port_irq", "pages", "steps". Null for another name.
 const Shape* find_shape(std::string_view name);
 const std::vector<Shape>& shapes();
 

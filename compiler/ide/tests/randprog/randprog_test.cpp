@@ -57,6 +57,16 @@ const ShortRunLine kShortRun[] = {
     // Interrupts on the SX model: a timer, and port B read by the handler.
     {"SX28AC", "port_irq,irq", "-O0;-O2;-O2 -md", 8, 7100},
     {"SX52BD", "port_irq,irq", "-O0;-O2;-O2 -md", 8, 7100},
+    // Increments and decrements of chars and ints taken as operands, before
+    // and after their value is taken: in sums, products, indexes, conditions,
+    // loop tests, call arguments and returns; the value the expression took
+    // stays where the step leaves it.
+    {"PIC16F84", "steps", "-O0;-O2;-O2 -md", 4, 1},
+    {"PIC16F877", "steps", "-O0;-O2;-O2 -md", 4, 1},
+    {"PIC12C509", "steps", "-O0;-O2;-O2 -md", 4, 15},
+    {"PIC16C57", "steps", "-O0;-O2;-O2 -md", 4, 1},
+    {"SX28AC", "steps", "-O0;-O2;-O2 -md", 4, 5},
+    {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 45},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
