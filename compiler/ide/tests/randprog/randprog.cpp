@@ -26,10 +26,10 @@ const Chip* find_chip(std::string_view name) {
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> table = {
         // name      functions statements depth fill irq       repeat
-        {"small", 2, 6, 3, 40, Irq::None, 1},    {"deep", 2, 6, 5, 60, Irq::None, 1},
-        {"calls", 5, 5, 3, 50, Irq::None, 1},    {"control", 3, 9, 3, 50, Irq::None, 1},
-        {"fill", 2, 6, 4, 80, Irq::None, 1},     {"irq", 2, 6, 4, 50, Irq::Timer, 1},
-        {"port_irq", 2, 6, 4, 50, Irq::Port, 1}, {"pages", 4, 14, 4, 50, Irq::None, 6},
+        {"small", 2, 6, 3, 40, Irq::None, 1},       {"deep", 2, 6, 5, 60, Irq::None, 1},
+        {"calls", 5, 5, 3, 50, Irq::None, 1},       {"control", 3, 9, 3, 50, Irq::None, 1},
+        {"fill", 2, 6, 4, 80, Irq::None, 1},        {"irq", 2, 6, 4, 50, Irq::Timer, 1},
+        {"port_irq", 2, 6, 4, 50, Irq::Port, 1},    {"pages", 4, 14, 4, 50, Irq::None, 6},
         {"steps", 3, 8, 3, 50, Irq::None, 1, true},
     };
     return table;
@@ -66,7 +66,7 @@ struct Expr;
 using ExprP = std::shared_ptr<Expr>;
 struct Expr {
     enum Kind { Num, Var, Elem, Bin, Inv, Call, Port, Step } kind = Num;
-    std::string op;  // Bin: the operator; Step: ++ or --
+    std::string op;    // Bin: the operator; Step: ++ or --
     bool pre = false;  // Step: ++v or --v (the value after the step)
     unsigned num = 0;
     int var = -1;  // Var, Elem, Inv: the variable; Call: the function
@@ -240,7 +240,7 @@ private:
     std::vector<Variable> m_vars;
     std::vector<int> m_main_scalars, m_main_arrays, m_fillers, m_handler_scalars, m_handler_arrays;
     std::vector<int> m_step_globals;  // globals only main touches
-    std::vector<int> m_declared;  // global declaration order
+    std::vector<int> m_declared;      // global declaration order
     std::vector<Function> m_functions;
     Body m_main, m_handler;
     int m_main_index = -1, m_handler_index = -1, m_handler_count = -1;

@@ -59,8 +59,8 @@ struct Shape {
     int depth;         // expression depth
     int fill_percent;  // RAM taken by globals, of the chip's general RAM
     Irq irq;
-    int code_repeat;  // main's statement count is multiplied by this (several code pages), on the
-                      // chips with 4,096 words or more of program memory; by less on smaller ones
+    int code_repeat;     // main's statement count is multiplied by this (several code pages), on the
+                         // chips with 4,096 words or more of program memory; by less on smaller ones
     bool steps = false;  // `v++`, `v--`, `++v`, `--v` as operands of expressions, conditions, call
                          // arguments and returns, besides as statements
 };
