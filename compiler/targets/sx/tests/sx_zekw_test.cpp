@@ -178,6 +178,12 @@ TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
         const char* message;
     } cases[] = {
         {"the assembler refuses a line", "void main() {\n asm mov w, no_such_register\n}\n", "Assembler error"},
+        {"a literal over 8 bits", "void main() {\n asm mov w,#300\n}\n",
+         "Literal '300' does not fit in 8 bits (0 to 255)"},
+        {"a jump past the program memory", "void main() {\n asm jmp $+3000\n}\n",
+         "outside the program memory (words 0 to 2047)"},
+        {"a bit number over 7", "char a;\nvoid main() {\n asm setb _a.99999999999\n}\n",
+         "Bit '99999999999' is not a bit number (0 to 7)"},
         {"the compiler refuses the program", "void main() {\n x = 1;\n}\n", "Undefined identifier 'x'"},
     };
     for (const auto& c : cases) {
