@@ -274,6 +274,12 @@ bool CSxAssembly::reset_jump(std::uint16_t& word) {
         fail(message_ring().format_str("Can't find label '%s'", "start"));
         return false;
     }
+    // The chip leaves its reset with the first page selected: the jump
+    // reaches no further.
+    if (start->address() >= SX_PAGE_SIZE) {
+        fail("'start' lies beyond the first code page, where the reset jump cannot reach it");
+        return false;
+    }
     word = static_cast<std::uint16_t>(0xA00 + (start->address() & 0x1FF));
     return true;
 }
