@@ -111,7 +111,12 @@ void KVSimControl::report_time(bool always) {
     const std::int64_t now = m_timer.now_microseconds();
     if (!always && now - m_time_reported < TIME_REPORT_US) return;
     m_time_reported = now;
-    m_observer->simulated_time_changed(simulated_seconds());
+    // Running free, a step that takes time (a delay) has its time counted at
+    // once: the screens show as much of it as the wall clock has passed.
+    double seconds = simulated_seconds();
+    if (m_engine && m_engine->is_running_free() && !m_engine->is_break())
+        seconds = std::min(seconds, m_pace_simulated + static_cast<double>(now - m_pace_wall) / 1e6);
+    m_observer->simulated_time_changed(seconds);
 }
 
 void KVSimControl::EndSimulation() {
@@ -182,8 +187,24 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     // would arm a second timer; the armed one's own tick comes later.
     if (m_timer_id != 0 && timer != m_timer_id) return;
     m_timer_id = 0;
+    m_command_posted = false;
     const std::int64_t slice_end = m_timer.now_microseconds() + RUN_SLICE_US;
-    for (int steps = 1;; ++steps) {
+    for (int steps = 0;; ++steps) {
+        if (m_engine->is_running_free()) {
+            // The next step waits for its time; the screens are told the
+            // time meanwhile, at least every TIME_REPORT_US.
+            const std::int64_t now = m_timer.now_microseconds();
+            const std::int64_t wait = pace_wait(now);
+            if (wait > 0 || now >= slice_end || m_command_posted || steps >= MAX_STEPS_PER_TICK) {
+                report_time(false);
+                // No shorter than the timer can; a run that gives the
+                // program its turn goes on as soon as the program has had it.
+                const std::int64_t milliseconds = (std::min(wait, TIME_REPORT_US) + 999) / 1000;
+                m_timer_delay = wait == 0 ? 0 : std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
+                arm_timer();
+                return;
+            }
+        }
         // The delay icons' milliseconds are waited for by the timer.
         m_engine->set_waits_deferred(true);
         const bool more = StepOnce();
@@ -212,20 +233,6 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
         // the user went on: the run keeps pace from now. Its Pause or Stop
         // is handled before any further step.
         if (m_step_waits.countdown) start_pacing();
-        const std::int64_t now = m_timer.now_microseconds();
-        const std::int64_t wait = pace_wait(now);
-        if (wait > 0 || now >= slice_end || m_command_posted || steps >= MAX_STEPS_PER_TICK) {
-            report_time(false);
-            // The step still to come waits for its time, no shorter than
-            // the timer can; a run that gives the program its turn goes on
-            // as soon as the program has had it.
-            m_timer_delay = wait == 0
-                                ? 0
-                                : std::max(m_timer_resolution, static_cast<std::uint32_t>(std::min<std::int64_t>(
-                                                                   (wait + 999) / 1000, std::int64_t{UINT32_MAX})));
-            arm_timer();
-            return;
-        }
     }
 }
 

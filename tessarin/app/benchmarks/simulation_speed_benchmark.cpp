@@ -123,8 +123,15 @@ void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
         state.PauseTiming();
         auto app = std::make_unique<tessarin::CKelvarApp>();
         app->set_program_folder(ZEK_BIN_DIR "/");
-        if (!app->init_instance({}) || app->GetDocument() == nullptr || !build_counter(*app)) {
-            state.SkipWithError("the counter could not be built");
+        const bool started = app->init_instance({});
+        // The start-up dialog's choice arrives as a posted command.
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        if (!started || app->GetDocument() == nullptr) {
+            state.SkipWithError("the program made no flowchart");
+            break;
+        }
+        if (!build_counter(*app)) {
+            state.SkipWithError("the counter could not be built (is the Dorvel1 component registered?)");
             break;
         }
         app->get_main_frame()->show();

@@ -20,9 +20,11 @@ struct Controlled {
     RecordingObserver screens;
     KVSimControl control{*d.doc, timer, queue, wait, &screens};
 
-    // The armed timer fires and every posted message is handled; false when
-    // no timer was armed.
+    // The clock comes to the armed timer's time, the timer fires and every
+    // posted message is handled; false when no timer was armed.
     bool tick() {
+        if (timer.armed.empty()) return false;
+        timer.clock_us = std::max(timer.clock_us, timer.due());
         if (!timer.fire()) return false;
         while (queue.deliver(control)) {
         }
@@ -35,10 +37,9 @@ struct Controlled {
     std::int64_t cycles() const { return d.doc->GetDevice()->get_cycles(); }
 };
 
-// At a step rate a tick runs one step; at the fastest speed it runs every
-// step that is due (the clock stands still here: BEGIN takes no time, so "a"
-// is due with it) and arms the next for when it is due, no sooner than the
-// timer's resolution allows.
+// At a step rate a tick runs one step and re-arms alike; at the fastest
+// speed the first step comes after the timer's resolution (and a tick then
+// runs every step that is due: here all of them).
 TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
     const struct {
         int speed;
@@ -46,12 +47,10 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
         std::uint32_t largest;
         std::uint32_t delay;
         bool running_free;
-        const char* after_tick;
     } cases[] = {
-        {1, 1, 1000, 4000, false, "a"},    {2, 1, 1000, 2000, false, "a"},    {3, 1, 1000, 1000, false, "a"},
-        {4, 1, 1000, 500, false, "a"},     {5, 1, 1000, 200, false, "a"},     {6, 1, 1000, 100, false, "a"},
-        {0, 1, 1000, 1, true, "END Main"}, {0, 0, 1000, 1, true, "END Main"}, {0, 5, 1000, 5, true, "END Main"},
-        {0, 20, 10, 10, true, "END Main"},
+        {1, 1, 1000, 4000, false}, {2, 1, 1000, 2000, false}, {3, 1, 1000, 1000, false}, {4, 1, 1000, 500, false},
+        {5, 1, 1000, 200, false},  {6, 1, 1000, 100, false},  {0, 1, 1000, 1, true},     {0, 0, 1000, 1, true},
+        {0, 5, 1000, 5, true},     {0, 20, 10, 10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("speed " + std::to_string(c.speed) + ", smallest period " + std::to_string(c.smallest));
@@ -67,7 +66,11 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
         EXPECT_EQ(s.control.get_engine()->is_running_free(), c.running_free);
         EXPECT_EQ(s.where(), "BEGIN Main") << "no step before the timer fires";
         ASSERT_TRUE(s.tick());
-        EXPECT_EQ(s.where(), c.after_tick);
+        if (c.running_free) {
+            EXPECT_FALSE(s.control.IsSimulating()) << "BEGIN, a and END were due";
+            continue;
+        }
+        EXPECT_EQ(s.where(), "a");
         EXPECT_EQ(s.timer.delays, (std::vector<std::uint32_t>{c.delay, c.delay})) << "re-armed alike";
     }
 }
@@ -131,6 +134,30 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
             EXPECT_LE(s.d.value("count"), 41);
         }
     }
+}
+
+// Running free through a delay of a second, the screens are told the chip's
+// time as it passes, every tenth of a second, and never a time the wall
+// clock has not reached.
+TEST(SimControl, RunningFreeTheTimeShownFollowsALongDelay) {
+    Controlled s;
+    s.d.add(s.d.main(), delay("1000"));
+    s.d.add(s.d.main(), plain("a"));
+    s.d.doc->set_speed_index(0);
+    s.control.SimulationGo();
+    std::vector<std::pair<double, std::int64_t>> shown;  // time shown, wall clock
+    std::size_t seen = 0;
+    while (s.tick()) {
+        for (; seen < s.screens.times.size(); ++seen) shown.emplace_back(s.screens.times[seen], s.timer.clock_us);
+    }
+    EXPECT_FALSE(s.control.IsSimulating());
+    for (const std::uint32_t delay : s.timer.delays) EXPECT_LE(delay, 100u);
+    ASSERT_GE(shown.size(), 10u);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        EXPECT_LE(shown[i].first, shown[i + 1].first) << i;
+        EXPECT_LE(shown[i].first * 1e6, static_cast<double>(shown[i].second) + 0.5) << i;
+    }
+    EXPECT_GE(shown.back().first, 1.0) << "the end shows the whole time";
 }
 
 // At a step rate the milliseconds of a delay icon are waited for by the
