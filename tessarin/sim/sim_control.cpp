@@ -5,7 +5,6 @@
 #include "tessarin/sim/pin_exchange.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>

@@ -14,7 +14,7 @@
 // repaints are handled between them. A delay icon thus takes its time
 // without holding the program up, and a key pressed meanwhile reaches the
 // components when the chip would see it. When the host falls behind by more
-// than CATCH_UP_LIMIT (a stall, a slow machine) the simulated time goes on
+// than CATCH_UP_LIMIT_US (a stall, a slow machine) the simulated time goes on
 // from there instead of hurrying to make up the difference.
 //
 // At most one timer is armed at a time: Go and Step Over are ignored while
