@@ -146,29 +146,34 @@ TEST_F(NativeTablesRun, DataAcrossABlockOrPageBoundaryIsReadWhole) {
 // A table whose data is longer than one data line may be (three-digit values
 // fill one at about a hundred) is written on several, each within the
 // limit, and read back whole: tables of 1, 100 and 256 words with values of
-// one to three digits, and a string whose escaped quotes fill more than a
-// line. Each table is summed in order twice over (a sum, and a sum of the
-// running sums, which a word out of place changes), computed here.
+// one to three digits, a string whose escaped quotes fill more than a line,
+// and one of tabs, which fill a line only as the post pass rewrites it. Each
+// table is summed in order twice over (a sum, and a sum of the running sums,
+// which a word out of place changes), computed here.
 TEST_F(NativeTablesRun, TablesLongerThanADataLineAreSplitAndReadWhole) {
     ZEK_REQUIRE_GPUTILS();
     struct Table {
         const char* name;
         std::vector<unsigned> words;
     };
-    std::vector<Table> tables = {{"one", {7}}, {"hundred", {}}, {"full", {}}, {"quotes", {}}};
+    std::vector<Table> tables = {{"one", {7}}, {"hundred", {}}, {"full", {}}, {"quotes", {}}, {"tabs", {}}};
     for (unsigned i = 0; i < 100; ++i) tables[1].words.push_back(100 + (i * 37) % 156);
     for (unsigned i = 0; i < 256; ++i) tables[2].words.push_back((i * 97 + 3) % 256);
     for (int i = 0; i < 255; ++i) tables[3].words.push_back('\'');
     tables[3].words.push_back(0);
+    // Tabs as written in the string: one character each in the line, a code
+    // of "9," when rewritten, where a line fills first.
+    for (int i = 0; i < 255; ++i) tables[4].words.push_back('\t');
+    tables[4].words.push_back(0);
 
     std::string source;
     std::string body = " char i, v;\n";
     Results results;
     for (const Table& t : tables) {
         const std::string name = t.name;
-        if (name == "quotes") {
-            source += "const char *quotes = \"";
-            for (std::size_t i = 0; i + 1 < t.words.size(); ++i) source += "\\'";
+        if (name == "quotes" || name == "tabs") {
+            source += "const char *" + name + " = \"";
+            for (std::size_t i = 0; i + 1 < t.words.size(); ++i) source += name == "quotes" ? "\\'" : "\t";
             source += "\";\n";
         } else {
             source += "const char " + name + "[" + std::to_string(t.words.size()) + "] = {";
@@ -201,6 +206,7 @@ TEST_F(NativeTablesRun, TablesLongerThanADataLineAreSplitAndReadWhole) {
             }
             EXPECT_GE(lines, 8u) << m_scn;
             EXPECT_NE(m_scn.find("\r\narr002_1 "), std::string::npos) << m_scn;
+            EXPECT_NE(m_scn.find("\r\narr004_1 "), std::string::npos) << m_scn;
         }
 }
 
