@@ -142,11 +142,6 @@ void report_error(int line, const char* text) {
         append_to_output_window(format_output_window_entry(line, text, report_state().in_library != 0));
 }
 
-void report_error_at(int line, const char* text) {
-    report_state().had_errors = 1;
-    report_error(line >= 0 ? line : -1, text);
-}
-
 void report_warning(int line, const char* text) {
     if (!text) text = "";
     std::string w = format_warning_text(line, text, report_state().in_library != 0);

@@ -49,9 +49,6 @@ inline constexpr int REPORT_LINE_MAX = 511;
 // line counted from 0; -1 is a plain line that is no error, -2 an error whose
 // line is not known.
 void report_error(int line, const char* text);
-// An error at the line (counted from 0) when it is known (0 or more), else a
-// plain line without one; either marks the compile failed.
-void report_error_at(int line, const char* text);
 // line counted from 0, a negative value meaning no line. Never sets report_state().had_errors.
 void report_warning(int line, const char* text);
 void report_assembler_error(const char* text);

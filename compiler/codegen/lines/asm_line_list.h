@@ -85,11 +85,3 @@ void add_each_line(CAsmLineList& list, std::string_view text);
 // lines that carry their own. Result 1, or 0 for a null array (nothing
 // appended); an empty array gives 1.
 int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, int keep_bank);
-
-// The callee of a call instruction in the line: the first occurrence of the
-// word "call" that stands after at least one character, with a blank or
-// control character before it and after it and no ';' at or before it. The
-// name follows after blanks and control characters and ends at the first
-// blank, control character or ';'. False when the line holds no such call or
-// the name is empty.
-bool find_call_callee(const char* line, std::string* callee);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/frontend/compiler/compiler.h"

@@ -43,8 +43,7 @@ protected:
 const std::string L7 = "line    7: ";
 
 const std::string kUnaryMinus = "General error: unary minus is not part of the language; write 0 - x";
-const std::string kComma =
-    "the comma operator is not part of the language; write one statement for each expression";
+const std::string kComma = "the comma operator is not part of the language; write one statement for each expression";
 const std::string kAssignment =
     "Unexpected type: an assignment inside an expression is not part of the language; write it as a statement of "
     "its own (b = 3; a = b;)";

@@ -5,6 +5,7 @@
 
 #include "compiler/passes/calltree/function_code.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/function.h"
@@ -66,7 +67,10 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
             continue;
         }
         if (name[0] != '_') continue;
+        // A constant's routine: a global's by its name, a function's local
+        // constant (moved to the program's scope) by its assembly name.
         const CVariable* v = m_compiler.find_symbol_any_scope(name.c_str() + 1, 0);
+        if (!v) v = find_global_symbol(m_compiler, name.c_str() + 1, 1);
         if (v && v->is_array()) continue;
         report_assembler_error(message_ring().format_str("Function code '%s' not found", name.c_str() + 1));
     }
@@ -87,6 +91,13 @@ std::string chain_text(const std::vector<std::string>& chain) {
         text += chain[i];
     }
     return text;
+}
+
+// An error at the source line when it is known (0 or more), else a plain
+// line without one; either marks the compile failed.
+void report_error_at(int line, const char* text) {
+    report_state().had_errors = 1;
+    report_error(line >= 0 ? line : -1, text);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend_test_support.h"
-#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/passes/calltree/call_tree.h"
 #include "compiler/passes/calltree/function_code.h"
 
@@ -153,6 +153,16 @@ TEST_F(CallTree, CallsThatAreNoFunctionCalls) {
         walk();
         EXPECT_EQ(reports().empty() ? "" : reports().front(), c.report);
     }
+}
+
+// A function's local constant lives in the program's scope under its
+// assembly name (_k_main); its routine's call is no call of a function.
+TEST_F(CallTree, ALocalConstantIsCalledByItsAssemblyName) {
+    compile("char r;\nvoid main(void)\n{\n const char k = 4;\n r = k;\n}\n");
+    ASSERT_EQ(report_state().had_errors, 0) << error_file();
+    walk();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
+    EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 
 TEST_F(CallTree, AConstantTableIsCalledButNotWalked) {
