@@ -6,6 +6,7 @@
 // and a file size limit leaves the old file or a whole new one.
 #include "velmo/ui/forms.h"
 
+#include "platform/file.h"
 #include "platform/simulated_pic.h"
 #include "platform/tests/output_walk.h"
 #include "platform/ui.h"
