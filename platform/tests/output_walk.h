@@ -176,8 +176,12 @@ inline std::string old_text(const Snapshot& seeded, const std::string& output) {
 }  // namespace output_walk
 
 // Runs the road over a fresh folder to find its outputs, then walks each of
-// them through every case. folder is an empty folder of the test's.
-inline void walk_outputs(const OutputRoad& road, const std::string& folder) {
+// them through every case. folder is an empty folder of the test's. A road
+// whose runs are slow is walked in parts, one a test: part p of n walks the
+// outputs whose place in the sorted list leaves p over when divided by n,
+// and part 0 the file size limits over all of them.
+inline void walk_outputs(const OutputRoad& road, const std::string& folder, std::size_t part = 0,
+                         std::size_t parts = 1) {
     using namespace output_walk;
     const auto users_file = [&](const std::string& o) { return road.users_file && road.users_file(o); };
     const auto removable = [&](const std::string& o) { return road.removed_on_failure && road.removed_on_failure(o); };
@@ -227,7 +231,8 @@ inline void walk_outputs(const OutputRoad& road, const std::string& folder) {
     for (const std::string& o : outputs) listed += " " + o;
     SCOPED_TRACE(road.name + " writes" + listed);
 
-    for (const std::string& output : outputs) {
+    for (std::size_t index = part; index < outputs.size(); index += parts) {
+        const std::string& output = outputs[index];
         SCOPED_TRACE(output);
         const std::string path = folder + "/" + output;
         const std::string whole = written.at(output).text;
@@ -329,6 +334,7 @@ inline void walk_outputs(const OutputRoad& road, const std::string& folder) {
     for (const std::string& output : outputs)
         largest = std::max<std::uint64_t>(largest, written.at(output).text.size());
     std::set<std::uint64_t> limits{1, 512, 4096, largest > 1 ? largest - 1 : 1};
+    if (part != 0) limits.clear();
     for (const std::uint64_t limit : limits) {
         SCOPED_TRACE("file size limit " + std::to_string(limit));
         fresh();

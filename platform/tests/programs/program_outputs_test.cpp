@@ -195,8 +195,8 @@ TEST_F(ProgramOutputs, TheAssemblerAdapter) {
 }
 
 // The flowchart's C file, then the compiler's and the assembler's files.
-TEST_F(ProgramOutputs, TheFlowchartCompileWithItsTools) {
-    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+// Each run starts the compiler and the assembler: walked in two parts.
+OutputRoad flowchart_road() {
     OutputRoad road;
     road.name = "tessarin_compile";
     road.seed = [](const std::string& folder) {
@@ -213,7 +213,17 @@ TEST_F(ProgramOutputs, TheFlowchartCompileWithItsTools) {
                ends_with(output, ".LST");
     };
     road.comparable = assembler_comparable;
-    zek_test::walk_outputs(road, m_folder);
+    return road;
+}
+
+TEST_F(ProgramOutputs, TheFlowchartCompileWithItsTools) {
+    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+    zek_test::walk_outputs(flowchart_road(), m_folder, 0, 2);
+}
+
+TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsOtherOutputs) {
+    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+    zek_test::walk_outputs(flowchart_road(), m_folder, 1, 2);
 }
 
 TEST_F(ProgramOutputs, TheProgrammerAndItsChip) {
