@@ -195,7 +195,7 @@ TEST_F(ProgramOutputs, TheAssemblerAdapter) {
 }
 
 // The flowchart's C file, then the compiler's and the assembler's files.
-// Each run starts the compiler and the assembler: walked in two parts.
+// Each run starts the compiler and the assembler: walked in three parts.
 OutputRoad flowchart_road() {
     OutputRoad road;
     road.name = "tessarin_compile";
@@ -218,12 +218,17 @@ OutputRoad flowchart_road() {
 
 TEST_F(ProgramOutputs, TheFlowchartCompileWithItsTools) {
     if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
-    zek_test::walk_outputs(flowchart_road(), m_folder, 0, 2);
+    zek_test::walk_outputs(flowchart_road(), m_folder, 0, 3);
 }
 
-TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsOtherOutputs) {
+TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsSecondPart) {
     if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
-    zek_test::walk_outputs(flowchart_road(), m_folder, 1, 2);
+    zek_test::walk_outputs(flowchart_road(), m_folder, 1, 3);
+}
+
+TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsThirdPart) {
+    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+    zek_test::walk_outputs(flowchart_road(), m_folder, 2, 3);
 }
 
 TEST_F(ProgramOutputs, TheProgrammerAndItsChip) {
