@@ -31,6 +31,7 @@ enum class RamLayout {
     PIC16C77,
     PIC16F874,
     PIC16C924,
+    PIC16C642,
     PIC16C774,
     PIC16CE624,
     PIC16C621,
@@ -212,6 +213,11 @@ public:
 class C16C924RamMap : public CRamMap {
 public:
     C16C924RamMap();
+};
+
+class C16C642RamMap : public CRamMap {
+public:
+    C16C642RamMap();
 };
 
 class C16C774RamMap : public CRamMap {

@@ -6,6 +6,11 @@
 // below them. Compiled by zekw, assembled by gpasm and run in gpsim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -143,6 +148,41 @@ TEST(ContextSaveRefused, OnAChipWithBanksAndNoSharedRam) {
               std::string::npos)
         << c.err;
     EXPECT_TRUE(c.asm_path.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The README's "What it does not do yet" names the 14-bit chips on which an
+// interrupt function is refused for want of RAM all banks share: the very
+// chips the compiler refuses it on.
+TEST(ContextSaveRefused, TheReadmeNamesEveryChipThatRefusesIt) {
+    const std::string program = "char t;\nvoid interrupt(void)\n{\n    t = t + 1;\n}\nvoid main(void)\n{\n}\n";
+    std::set<std::string> refused;
+    for (const CDeviceInfo& chip : g_device_table) {
+        if (!e2e::is_fourteen_bit(chip)) continue;
+        // Only whether it is refused: the output is not assembled.
+        const e2e::Compile c = e2e::compile_only(chip.name, program, {}, {}, false);
+        if (c.err.find("no RAM is shared by all its banks") != std::string::npos) refused.insert(chip.name);
+    }
+    EXPECT_GE(refused.size(), 30u);
+
+    std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::size_t section = readme.find("\n## What it does not do yet\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t item = readme.find("\n- Interrupt functions are refused", section);
+    ASSERT_NE(item, std::string::npos) << "no item on refused interrupt functions";
+    const std::size_t end = std::min(readme.find("\n- ", item + 1), readme.find("\n#", item + 1));
+    const std::string list = readme.substr(item, end - item);
+    std::set<std::string> named;
+    static const std::regex chip_name(R"(PIC1[26][A-Z]*[0-9]+[A-Z]?)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), chip_name); it != std::sregex_iterator(); ++it)
+        named.insert(it->str());
+    EXPECT_EQ(named, refused);
 }
 
 }  // namespace
