@@ -186,3 +186,60 @@ TEST(ContextSaveRefused, TheReadmeNamesEveryChipThatRefusesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the chips whose RAM lies all in bank 0 and whose 0x70-0x7F is mapped
+// into bank 1, a timer interrupt that computes a 16-bit product comes again
+// and again while main loops writing and reading TRISB in bank 1: the saves
+// of W and STATUS lie in the mapped cells, so an interrupt that lands with
+// bank 1 selected hands main back its W and its bank. gpsim runs them on the
+// PIC16F628, which has their registers and RAM at the same addresses.
+class ContextSaveInBankOne : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ContextSaveInBankOne, MainKeepsWAndItsBankAcrossInterrupts) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "int a, b, t;\nchar ticks, n, r, sum;\n"
+        "void interrupt(void)\n{\n"
+        "    INTCON = INTCON & 0xFB;\n"
+        "    t = a * b;\n"
+        "    ticks = ticks + 1;\n"
+        "}\n"
+        "void main(void)\n{\n"
+        "    a = 300; b = 7;\n"
+        "    OPTION_REG = 0xC0;\n"
+        "    TMR0 = 0;\n"
+        "    INTCON = 0xA0;\n"
+        "    for (r = 0; r < 8; r++) {\n"
+        "        for (n = 0; n < 200; n++) {\n"
+        "            TRISB = n;\n"
+        "            sum = sum + TRISB;\n"
+        "        }\n"
+        "    }\n"
+        "    INTCON = 0;\n" +
+        e2e::stop_loop() + "}\n";
+    for (const char* level : {"-O0", "-O2"}) {
+        SCOPED_TRACE(level);
+        zek_test::RunOptions options;
+        options.stop = e2e::kStop;
+        options.max_cycles = 2000000;
+        if (std::string(GetParam()) != "PIC16F628") options.simulated_chip = "PIC16F628";
+        const zek_test::RunResult run =
+            zek_test::compile_and_run(GetParam(), source, {level}, {"_sum", "_ticks", zek_test::word("_t")}, options);
+        ASSERT_TRUE(run.ok()) << e2e::why(run);
+        unsigned sum = 0;
+        for (unsigned n = 0; n < 200; ++n) sum += n;
+        EXPECT_EQ(run["_sum"], (sum * 8) & 0xFFu);
+        EXPECT_GE(run["_ticks"], 20u) << "too few interrupts came to show anything";
+        EXPECT_EQ(run["_t"], 2100u);
+        EXPECT_EQ(run.sim.ram[0x86], 199);  // TRISB
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ContextSaveInBankOne,
+                         ::testing::Values("PIC16C620A", "PIC16CR620A", "PIC16C621A", "PIC16CE623", "PIC16CE624",
+                                           "PIC16F628"),
+                         [](const ::testing::TestParamInfo<const char*>& chip) { return std::string(chip.param); });
+
+}  // namespace
