@@ -386,18 +386,21 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text) {
 std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_name(chip); }
 
 std::string gpsim_chip_for(std::string_view chip) {
-    // The catalogue's chips that gpsim 0.31 models.
+    // The catalogue's chips that gpsim 0.31 models. (It lists the PIC16CR83
+    // and PIC16CR84 too, but cannot make either.)
     static const std::set<std::string> kModelled = {
-        "12c508", "12c509", "12ce518", "12ce519", "16c54",  "16c55",  "16c56",  "16c61",  "16c62",  "16c62a", "16cr62",
-        "16c63",  "16c64",  "16c65",   "16c65a",  "16c71",  "16c712", "16c716", "16c72",  "16c73",  "16c74",  "16c84",
-        "16cr83", "16cr84", "16f83",   "16f84",   "16f627", "16f628", "16f873", "16f874", "16f876", "16f877",
+        "12c508", "12c509", "12ce518", "12ce519", "16c54",  "16c55",  "16c56",  "16c61",  "16c62",  "16c62a",
+        "16cr62", "16c63",  "16c64",   "16c65",   "16c65a", "16c71",  "16c712", "16c716", "16c72",  "16c73",
+        "16c74",  "16c84",  "16f83",   "16f84",   "16f627", "16f628", "16f873", "16f874", "16f876", "16f877",
     };
     // The others, by RAM layout, and the chip that has what each needs.
     static const std::map<std::string, std::string> kStandIns = {
         // 36 bytes at 0x0C-0x2F, mapped into bank 1.
         {"16c710", "16c71"},
+        {"16cr83", "16f83"},
         // 68 bytes at 0x0C-0x4F, mapped into bank 1.
         {"16f84a", "16f84"},
+        {"16cr84", "16f84"},
         {"16c711", "16f84"},
         // 0x20-0x7F and 0xA0-0xBF, nothing shared.
         {"16cr72", "16c72"},

@@ -925,17 +925,18 @@ struct Header {
 
 TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
     ZEK_REQUIRE_GPUTILS();
-    // The processors gpsim models.
-    zek_test::RunFolder folder;
-    const std::string commands = folder.path() + "/list.stc";
-    std::ofstream(commands) << "processor list\nquit\n";
-    const zek_test::ToolRun list = zek_test::run_tool({"gpsim", "-i", "-c", commands}, folder.path());
-    std::set<std::string> modelled;
-    std::istringstream words(list.output);
-    for (std::string word; words >> word;)
-        if (word.rfind("pic", 0) == 0) modelled.insert(word.substr(3));
-    ASSERT_TRUE(modelled.count("16f628")) << list.output;
-
+    // Whether gpsim runs a program on the chip (it lists some it cannot make).
+    std::map<std::string, bool> made;
+    auto gpsim_runs = [&](const std::string& chip) {
+        const auto known = made.find(chip);
+        if (known != made.end()) return known->second;
+        const zek_test::Assembly a = zek_test::assemble_text(chip, "\tORG 0\nhere\tgoto here\n\tEND\n");
+        const bool ok = a.ok && zek_test::simulate(chip, a.hex_path, zek_test::Stop(0), 2000, {}).passed();
+        made[chip] = ok;
+        return ok;
+    };
+    ASSERT_TRUE(gpsim_runs("16f628"));
+    EXPECT_FALSE(gpsim_runs("16cr84"));
     const std::set<std::string> model_chips = {"PIC16C52",  "PIC16C57",  "PIC16CR57", "PIC16C58",
                                                "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
     int stand_ins = 0;
@@ -948,7 +949,7 @@ TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
         // model; gpasm lacks the PIC16C641 and PIC16C661.
         EXPECT_EQ(runs_on.empty(), model_chips.count(device.name) == 1) << runs_on;
         if (runs_on.empty()) continue;
-        EXPECT_TRUE(modelled.count(runs_on)) << runs_on << " is no processor of gpsim";
+        EXPECT_TRUE(gpsim_runs(runs_on)) << "gpsim does not run the " << runs_on;
         if (runs_on == chip) continue;
         ++stand_ins;
         Header own, other;
@@ -963,18 +964,20 @@ TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
             EXPECT_TRUE(it != other.registers.end() && it->second == static_cast<unsigned>(registers[i].address))
                 << registers[i].name << " on " << runs_on;
         }
-        // Every RAM cell the compiler may hand out is RAM on the other chip.
+        // Every RAM cell the compiler may hand out is RAM on the other chip
+        // (a shared cell at its address in bank 0).
         const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
         ASSERT_NE(map, nullptr);
         for (int bank = 0; bank < map->bank_count(); ++bank)
             for (int cell = 0; cell < map->bank_size(); ++cell) {
-                if (map->cell_value(bank, cell) != 255) continue;
+                const bool shared_copy = bank > 0 && map->in_shared(cell);
+                if (map->cell_value(bank, cell) != 255 || shared_copy) continue;
                 const unsigned address = static_cast<unsigned>(bank * map->stride() + cell);
                 EXPECT_TRUE(own.is_ram(address)) << std::hex << address << " on " << chip;
                 EXPECT_TRUE(other.is_ram(address)) << std::hex << address << " on " << runs_on;
             }
     }
-    EXPECT_EQ(stand_ins, 46);
+    EXPECT_EQ(stand_ins, 48);
 }
 
 }  // namespace

@@ -133,8 +133,9 @@ TEST(PredefinedRegisters, ANameTheChipLacksCanNameAVariable) {
 
 namespace {
 
-// Every register of its family's predefined list that a chip has, written
-// from C with a value of its own, on every chip of the catalogue: run from
+// Every register of its family's predefined list that a chip has, and on a
+// 14-bit chip every other register past bank 0 declared at its address,
+// written from C with a value of its own, on every chip of the catalogue: run from
 // reset, the words the assembler makes of zekw's output store each value at
 // the register's address in the chip's own register map, with the bank that
 // the code's bank bits then select. The addresses come from the assembler's
@@ -184,15 +185,20 @@ std::string header_of(const CDeviceInfo& chip) {
 }
 
 // name -> address of every register the header defines ("TRISB EQU
-// H'0086'"), the first definition of each.
+// H'0086'", between its "Register Definitions" line and the first bit
+// definitions), the first definition of each.
 std::map<std::string, unsigned> header_addresses(const std::string& path) {
     static const std::regex equ(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+EQU\s+H'([0-9A-Fa-f]+)')", std::regex::icase);
     std::map<std::string, unsigned> out;
     std::ifstream in(path);
     std::string line;
     std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, equ)) out.emplace(m[1].str(), std::stoul(m[2].str(), nullptr, 16));
+    bool registers = false;
+    while (std::getline(in, line)) {
+        if (line.find("Register Definitions") != std::string::npos) registers = true;
+        if (line.find(" Bits ") != std::string::npos) registers = false;
+        if (registers && std::regex_search(line, m, equ)) out.emplace(m[1].str(), std::stoul(m[2].str(), nullptr, 16));
+    }
     return out;
 }
 
@@ -302,7 +308,7 @@ std::vector<Store> run_stores(Core core, const std::vector<std::uint16_t>& words
 
 class EveryChip : public ::testing::TestWithParam<const CDeviceInfo*> {};
 
-TEST_P(EveryChip, EachPredefinedRegisterWrittenFromCLandsOnItsRegister) {
+TEST_P(EveryChip, EachRegisterWrittenFromCLandsOnItsRegister) {
     ZEK_REQUIRE_GPUTILS();
     const CDeviceInfo& chip = *GetParam();
     const Core core = core_of(chip);
@@ -326,17 +332,43 @@ TEST_P(EveryChip, EachPredefinedRegisterWrittenFromCLandsOnItsRegister) {
     }
     // The predefined registers the chip has, in the program's order; on the
     // 12-bit cores only the first list of the family.
-    std::vector<RegisterWrite> writes;
+    // The writes: each predefined register the chip has, by its name; on a
+    // 14-bit chip then every other register its header puts past bank 0
+    // (PIE1, PCON, the LCD registers of banks 2 and 3...), declared at its
+    // address as a program declares it.
+    struct Write {
+        std::string name;  // as the program names it
+        unsigned address;
+        unsigned value;
+    };
+    std::vector<Write> writes;
+    std::set<std::string> predefined;
     if (core == Core::Sx) {
-        writes.assign(std::begin(kSxWrites), std::end(kSxWrites));
+        for (const RegisterWrite& w : kSxWrites) writes.push_back({w.name, addresses.at(w.name), w.value});
     } else {
         const std::set<std::string> twelve_bit = {"STATUS", "TMR0", "FSR", "INDF", "PORTA", "PORTB"};
-        for (const RegisterWrite& w : kPicWrites)
-            if (addresses.count(w.name) && (core == Core::Fourteen || twelve_bit.count(w.name))) writes.push_back(w);
+        for (const RegisterWrite& w : kPicWrites) {
+            predefined.insert(w.name);
+            if (addresses.count(w.name) && (core == Core::Fourteen || twelve_bit.count(w.name)))
+                writes.push_back({w.name, addresses.at(w.name), w.value});
+        }
     }
     ASSERT_GE(writes.size(), 4u);
-    std::string source = "void main(void)\n{\n";
-    for (const RegisterWrite& w : writes) source += " " + std::string(w.name) + " = " + e2e::hex8(w.value) + ";\n";
+    std::string source;
+    if (core == Core::Fourteen) {
+        unsigned value = 0x61;
+        for (const auto& [name, address] : addresses) {
+            if (address < 0x80 || predefined.count(name) || name == "PCL") continue;
+            const std::string variable = "r_" + lower_text(name);
+            char at[16];
+            std::snprintf(at, sizeof at, "0x%03x", address);
+            source += "char " + variable + " @ " + at + ";\n";
+            writes.push_back({variable, address, value});
+            value = (value * 5 + 3) & 0xFF;
+        }
+    }
+    source += "void main(void)\n{\n";
+    for (const Write& w : writes) source += " " + w.name + " = " + e2e::hex8(w.value) + ";\n";
     source +=
         core == Core::Sx ? std::string(" asm: ") + e2e::kStop + "\n asm jmp " + e2e::kStop + "\n" : e2e::stop_loop();
     source += "}\n";
@@ -365,8 +397,8 @@ TEST_P(EveryChip, EachPredefinedRegisterWrittenFromCLandsOnItsRegister) {
         // 12-bit cores and the SX chips, everything below 0x10) in any bank.
         std::vector<Store> expected;
         std::vector<Store> landed = stores;
-        for (const RegisterWrite& w : writes) {
-            const unsigned address = addresses.at(w.name);
+        for (const Write& w : writes) {
+            const unsigned address = w.address;
             expected.push_back({address, w.value});
             const bool every_bank = core == Core::Fourteen ? address == 0 || (address >= 2 && address <= 4) ||
                                                                  address == 10 || address == 11
