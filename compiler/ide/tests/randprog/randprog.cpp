@@ -215,7 +215,7 @@ enum class Flow { Normal, Break, Continue, Return };
 class Generator {
 public:
     Generator(const Chip& chip, const Shape& shape, std::uint64_t seed)
-        : m_chip(chip), m_shape(shape),
+        : m_chip(chip), m_shape(fitted(chip, shape)),
           // The interrupt the chip can take: none where it has none or
           // refuses an interrupt function; the timer's where it has no port B.
           m_irq(!chip.interrupts                         ? Irq::None
@@ -326,8 +326,19 @@ private:
     void print(const StmtP& st, int indent, std::string& out) const;
     std::string declaration(const Variable& v) const;
 
+    // The shape as the chip can hold it: on the chips with less than 32
+    // bytes of RAM (PIC12C508, PIC16C54, ...), one function besides main and
+    // expressions two deep, whose work cells fit beside the globals.
+    static Shape fitted(const Chip& chip, Shape shape) {
+        if (chip.ram < 32) {
+            shape.functions = std::min(shape.functions, 1);
+            shape.depth = std::min(shape.depth, 2);
+        }
+        return shape;
+    }
+
     const Chip& m_chip;
-    const Shape& m_shape;
+    const Shape m_shape;
     const Irq m_irq;  // the interrupt the program takes
     std::mt19937_64 m_rng;
     std::vector<Variable> m_vars;
@@ -354,7 +365,7 @@ void Generator::make_globals() {
     unsigned used = static_cast<unsigned>(m_shape.functions) * 6 + 8;
     const bool irq = m_irq != Irq::None;
     // The scalars and arrays the code uses.
-    const unsigned scalars = std::min(24u, 6u + m_chip.ram / 16);
+    const unsigned scalars = m_chip.ram < 32 ? 4u : std::min(24u, 6u + m_chip.ram / 16);
     std::vector<int> order;
     for (unsigned i = 0; i < scalars; ++i) {
         Variable v;
