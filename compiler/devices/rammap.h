@@ -8,7 +8,9 @@
 // indexes that the chip maps into every bank; its cells hold the same value in
 // every bank, except that release_level frees only bank 0's copy.
 //
-// Cell c of bank b is the RAM address b * stride + c.
+// Cell c of bank b is the RAM address b * stride + c. A PIC's map has a bank
+// for every bank its select bits reach (register_bank_count): one that holds
+// registers and no RAM of its own is all unusable but its shared cells.
 #pragma once
 
 #include <cstdint>
