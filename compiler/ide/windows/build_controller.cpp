@@ -447,12 +447,14 @@ CChildWindow* CBuildController::show_asm_window(const std::string& path) {
             m_frame.activate(child);
             return child;
         }
+    // The first assembly window of a build: the source (the file built, or
+    // the one in front for a project) keeps the left, the assembly goes
+    // beside it, and neither covers the other.
+    CChildWindow* source = m_owner ? m_owner.data() : m_frame.last_source_window(true);
     auto* window = new CAsmSourceWindow(m_frame);
     m_frame.add_child(window, path);
-    // The first assembly window of a build: the source keeps the left, the
-    // assembly goes beside it, and neither covers the other.
     m_frame.place_in(window, CFrameWindow::BuildArea::Made);
-    m_frame.place_in(m_owner, CFrameWindow::BuildArea::Source);
+    m_frame.place_in(source, CFrameWindow::BuildArea::Source);
     if (window->load_file(path)) return window;
     window->parentWidget()->close();
     return nullptr;

@@ -296,10 +296,12 @@ std::vector<CChildWindow*> CFrameWindow::children() const {
 
 CChildWindow* CFrameWindow::active_child() const { return child_of(m_mdi->activeSubWindow()); }
 
-CChildWindow* CFrameWindow::last_source_window() const {
+CChildWindow* CFrameWindow::last_source_window(bool c_only) const {
     const QList<QMdiSubWindow*> history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto sub = history.rbegin(); sub != history.rend(); ++sub)
-        if (CChildWindow* child = child_of(*sub); child && child->kind() != KIND_TEXT) return child;
+        if (CChildWindow* child = child_of(*sub);
+            child && (c_only ? child->kind() == KIND_C : child->kind() != KIND_TEXT))
+            return child;
     return nullptr;
 }
 

@@ -58,8 +58,8 @@ public:
     std::vector<CChildWindow*> children() const;
     // The child window that commands go to first: the active one, or null.
     CChildWindow* active_child() const;
-    // The C or assembly window that was in front last, or null.
-    CChildWindow* last_source_window() const;
+    // The C or assembly window (with c_only the C window) that was in front last, or null.
+    CChildWindow* last_source_window(bool c_only = false) const;
     // The edit control of the active C or assembly window, or null.
     CMessageTarget* active_source_edit() const;
     void activate(CChildWindow* child);

@@ -63,13 +63,13 @@ TEST(ConfigurationWord, TheHexFileCarriesTheWordTheChipAndClockNeed) {
     ZEK_REQUIRE_GPUTILS();
     const unsigned F84 = 0x400E, F877 = 0x400E, C54 = 0x1FFE;
     const ConfigCase cases[] = {
-        {"PIC16F84", 4000000, false, F84, word14(1, false, false)},      // XT: 0x3FF1
-        {"PIC16F84", 10000000, false, F84, word14(2, false, false)},     // HS
-        {"PIC16F84", 32768, false, F84, word14(0, false, false)},        // LP
-        {"PIC16F84", 4000000, true, F84, word14(1, true, false)},        // watchdog kept
-        {"PIC16F877", 20000000, false, F877, word14(2, false, true)},    // HS: 0x3F32
-        {"PIC16F877", 4000000, true, F877, word14(1, true, true)},       // 0x3F35
-        {"PIC16F628", 4000000, false, F877, word14(0, false, true) | (1 << 4)},  // internal, 0x3F30
+        {"PIC16F84", 4000000, false, F84, word14(1, false, false)},                 // XT: 0x3FF1
+        {"PIC16F84", 10000000, false, F84, word14(2, false, false)},                // HS
+        {"PIC16F84", 32768, false, F84, word14(0, false, false)},                   // LP
+        {"PIC16F84", 4000000, true, F84, word14(1, true, false)},                   // watchdog kept
+        {"PIC16F877", 20000000, false, F877, word14(2, false, true)},               // HS: 0x3F32
+        {"PIC16F877", 4000000, true, F877, word14(1, true, true)},                  // 0x3F35
+        {"PIC16F628", 4000000, false, F877, word14(0, false, true) | (1 << 4)},     // internal, 0x3F30
         {"PIC16F628", 20000000, false, F877, word14(2, false, true) & ~(1u << 4)},  // HS: FOSC 010
         // 12-bit: FOSC1:0, WDTE bit 2, CP bit 3 (1 = off); 12 bits.
         {"PIC16C54", 4000000, false, C54, 0xFF9},
@@ -94,12 +94,13 @@ TEST(ConfigurationWord, TheHexFileCarriesTheWordTheChipAndClockNeed) {
 // compiled with, it runs to its end.
 TEST(ConfigurationWord, ALongRunIsNotResetByTheWatchdog) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string source = "char done;\nchar outer;\nchar inner;\nvoid main(void)\n{\n OPTION_REG = 0;\n"
-                               " done = 0;\n"
-                               " for (outer = 0; outer < 200; outer++)\n"
-                               "  for (inner = 0; inner < 250; inner++)\n   done = 0;\n"
-                               " done = 1;\n" +
-                               stop_loop() + "}\n";
+    const std::string source =
+        "char done;\nchar outer;\nchar inner;\nvoid main(void)\n{\n OPTION_REG = 0;\n"
+        " done = 0;\n"
+        " for (outer = 0; outer < 200; outer++)\n"
+        "  for (inner = 0; inner < 250; inner++)\n   done = 0;\n"
+        " done = 1;\n" +
+        stop_loop() + "}\n";
     zek_test::RunOptions options;
     options.stop = e2e::kStop;
     options.keep_watchdog = true;

@@ -32,5 +32,4 @@ bool has_configuration_directive(const CAsmLineList& file);
 
 // Adds the configuration line after the include line of the file, unless the
 // file has a configuration of its own or none can be named.
-void add_configuration_word(CAsmLineList& file, const CDeviceInfo& chip, const char* include_file,
-                            std::uint32_t clock);
+void add_configuration_word(CAsmLineList& file, const CDeviceInfo& chip, const char* include_file, std::uint32_t clock);
