@@ -677,6 +677,10 @@ int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counter
     for (std::size_t index = 0; index < cl.m_inputs.size(); ++index) {
         const std::string& input = cl.m_inputs[index];
         if (ends_with_lib(input)) {
+            if (platform::folder_exists(input)) {
+                report_error(0, message_ring().format_str("The input file '%s' is a folder", input.c_str()));
+                continue;
+            }
             if (!platform::file_exists(input)) {
                 report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
                 continue;
@@ -785,7 +789,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     CUnitCounters counters;
 
     failed = compile_inputs(compiler, cl, counters);
-    if (!failed && cl.m_before_link) cl.m_before_link();
+    // Only a compile that went well goes on to the link.
+    if (!failed && !report_state().had_errors && cl.m_before_link) cl.m_before_link();
     if (!failed && !cl.m_library_mode)
         for (const std::string& library : cl.m_default_libraries)
             if (!import_into(compiler, cl, counters, library, nullptr)) {
@@ -841,7 +846,17 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     // Only the exit status is wanted here: the error file is not read back
     // for the reports, as compile does for its callers.
     std::vector<std::string> early_reports;
-    return compile_record(cl, early_reports);
+    const int status = compile_record(cl, early_reports);
+    // The error file of an output that is a device or a pipe stands beside
+    // the first source: a failed compile says where, as no file is beside
+    // the output.
+    const std::string& error_file = report_state().error_file;
+    if (status != 0 && !cl.m_output.empty() && !cl.m_inputs.empty() && output_is_device(cl) && !error_file.empty() &&
+        platform::regular_file_exists(error_file)) {
+        platform::message_box("The output '" + cl.m_output + "' is not a file: the reports are in '" + error_file + "'",
+                              "zekw", platform::MessageIcon::Information);
+    }
+    return status;
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ void CKelvarApp::show_document() {
     if (m_document->GetMainMacro() != nullptr) m_frame->open_view(*m_document, *m_document->GetMainMacro());
     if (m_document->GetDevice() != nullptr) m_frame->CreatePicWindow(*m_document);
     for (const auto& component : m_document->get_components()) m_frame->AddComponentWindow(*component, *m_document);
-    m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document, m_host.get());
+    m_frame_simulation = std::make_unique<FrameSimulation>(*m_frame, *m_document, m_host.get(), m_simulation_timer);
     m_simulation = m_frame_simulation.get();
     update_frame_title();
 }

@@ -30,6 +30,7 @@
 
 class CKelvarView;
 class IconPropertyEditor;
+class KVSimTimer;
 
 namespace tessarin {
 
@@ -97,6 +98,9 @@ public:
     void set_simulation_step(std::function<void()> step) { m_simulation_step = std::move(step); }
     // The open document's simulation in the frame (null without a document).
     FrameSimulation* get_frame_simulation() const { return m_frame_simulation.get(); }
+    // The timer and clock that pace the simulations of documents opened from
+    // now on (null: the real ones).
+    void set_simulation_timer(KVSimTimer* timer) { m_simulation_timer = timer; }
     // The compile commands' tool run (one at a time).
     FrameToolRun& get_tool_run() const { return *m_tool_run; }
     // Applies the key filter to a key event (the application's event filter
@@ -175,6 +179,7 @@ private:
     SimulationKeys* m_simulation = nullptr;
     std::function<void()> m_simulation_step;
     std::unique_ptr<FrameSimulation> m_frame_simulation;
+    KVSimTimer* m_simulation_timer = nullptr;
     std::unique_ptr<KVRequests> m_requests;
     std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;

@@ -192,6 +192,9 @@ private:
     // Parse only, no code: the width measurement of expression_width and
     // the expressions nested in it.
     bool m_measure_only = false;
+    // The first token of the expression being parsed: a missing ';' is
+    // reported on the line of the last token before where it should stand.
+    CListNode* m_first = nullptr;
 };
 
 // The width a compile of the expression at the node would give, measured by a

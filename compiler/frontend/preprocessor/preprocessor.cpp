@@ -20,6 +20,8 @@ const char* const TOO_MANY_CONDITIONS = "#ifdef or #ifndef nested too deeply";
 const char* const UNBALANCED = "Unbalanced #ifdef or #ifndef";
 const char* const STRAY_ELSE = "#else without #ifdef or #ifndef";
 const char* const STRAY_ENDIF = "#endif without #ifdef or #ifndef";
+const char* const MACRO_PARAMETERS =
+    "General error: macros take no parameters; write a function, or a macro of one value (#define N 8)";
 
 // An #else or #endif with no condition open closes nothing: a fault of the
 // source (the region it was meant to end is lost), reported at its line.
@@ -187,7 +189,12 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 record_pragma(kind, token->m_text.c_str(), value, *line);
         } else if (kind == TK_DEFINE && active && !library_flag) {
             auto* define = dynamic_cast<CDefineToken*>(token.get());
-            record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);
+            // The name runs to the first blank, so a macro with parameters
+            // would be defined under a name no identifier can have.
+            if (std::strchr(token->m_text.c_str(), '('))
+                report_error(*line, MACRO_PARAMETERS);
+            else
+                record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);
         } else if (kind == TK_UNDEF && active && !library_flag) {
             undefine_macro(token->m_text.c_str());
         } else if (active) {
@@ -269,6 +276,10 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
 }
 
 std::unique_ptr<char[]> read_source_file(const char* path, int line) {
+    if (platform::folder_exists(path)) {
+        report_error(line, message_ring().format_str("The input file '%s' is a folder", path));
+        return nullptr;
+    }
     if (!platform::file_exists(path)) {
         report_error(line, message_ring().format_str("Can not find input file '%s'", path));
         return nullptr;

@@ -45,8 +45,8 @@ using zek_test::write_file;
 const std::string COMPILE_ERRORS_BEFORE =
     "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
 const std::string COMPILE_ERRORS_AFTER =
-    "\n\nIf your flowchart contains C code, please review this carefully. If your flowchart contains no C-code or "
-    "you have thoroughly reviewed the code, contact Technical Support.";
+    "\n\nIf your flowchart contains C code, please review this carefully; otherwise the errors above say what to "
+    "change in the flowchart.";
 const std::string ASSEMBLE_ERRORS_BEFORE =
     "Tessarin was unable to assemble the ASM file due to the following errors:\n";
 const std::string NO_INFORMATION = "No compilation error information is available.";
