@@ -30,14 +30,15 @@ public:
                     std::move(open_view)),
           m_frame(frame) {}
     void chip_changed() override { m_frame.RedrawPicPins(); }
-    // A window the simulation shows keeps clear of the others.
+    // A window the simulation shows keeps clear of the others and of the
+    // flowchart.
     void show_window(Window window, bool show) override {
         SimScreen::show_window(window, show);
         if (!show) return;
         switch (window) {
-        case CallStackWindow: m_frame.keep_shown_window_clear(m_frame.get_call_stack_window()); break;
-        case VariablesWindow: m_frame.keep_shown_window_clear(m_frame.get_variables_window()); break;
-        case AnalogueWindow: m_frame.keep_shown_window_clear(m_frame.get_analogue_window()); break;
+        case CallStackWindow: m_frame.keep_simulation_window_clear(m_frame.get_call_stack_window()); break;
+        case VariablesWindow: m_frame.keep_simulation_window_clear(m_frame.get_variables_window()); break;
+        case AnalogueWindow: m_frame.keep_simulation_window_clear(m_frame.get_analogue_window()); break;
         }
     }
 

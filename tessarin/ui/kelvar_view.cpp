@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -165,6 +166,25 @@ KVRect CKelvarView::GetVisibleRect() const {
     const KVPoint top_left = DeviceToLogical(client.topLeft());
     const KVPoint bottom_right = DeviceToLogical(client.bottomRight());
     return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+}
+
+QRect CKelvarView::drawn_rect() {
+    if (m_flowline == nullptr) return {};
+    m_flowline->place(ORIGIN.x, ORIGIN.y);
+    const QFontMetrics metrics(flowchart_font());
+    QRect drawn;
+    for (const auto& icon : m_flowline->icons()) {
+        const KVPoint at = icon->get_position();
+        const KVRect cell = icon->GetCellRect();
+        // A long label or text reaches past the cell; a text's height of room
+        // is kept after it.
+        const int text =
+            std::max(metrics.horizontalAdvance(QString::fromStdString(KVCommand::cut_text(icon->GetLabel()))),
+                     metrics.horizontalAdvance(QString::fromStdString(KVCommand::cut_text(icon->GetDisplayText()))));
+        const std::int32_t right = std::max(cell.right, icon->GetLabelOffset().x + text + KVCommand::TEXT_HEIGHT);
+        drawn |= QRect(LogicalToDevice(at), LogicalToDevice({at.x + right, at.y - cell.bottom})).normalized();
+    }
+    return drawn;
 }
 
 void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) { SetZoomSizes({width, height}); }
