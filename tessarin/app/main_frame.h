@@ -216,6 +216,9 @@ public:
     // room for the style's caption above the window.
     void assume_decoration(QMargins margins) { m_assumed_decoration = margins; }
     void ArrangeSimulationWindows();
+    // Lets the window manager show the frame (at most the time given): the
+    // windows placed against its client area wait for the area's size.
+    void wait_until_shown(int limit_ms = 2000);
     // The simulation windows' stored places, or their default ones; run once
     // the frame is laid out (the defaults lie against its client area).
     void place_simulation_windows();

@@ -3,14 +3,18 @@
 // the default layout of the simulation windows, and the saved placements.
 #include "tessarin/app/main_frame.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,9 +77,11 @@ void CMainFrame::settle_frame(QWidget& window) {
     if (!window.property(FRAME_AWAITED).toBool() || !is_framed(window)) return;
     window.setProperty(FRAME_AWAITED, QVariant());
     // The frame is known now: where the assumed one differs, the window
-    // moves to where its frame was to lie.
+    // moves to where its frame was to lie, and into the area when its frame
+    // is larger than assumed.
     const QVariant placed = window.property(PLACED_AT);
     if (placed.isValid() && window.frameGeometry().topLeft() != placed.toPoint()) window.move(placed.toPoint());
+    fit_window_into(*this, window);
 }
 
 void CMainFrame::forget_place(QWidget& window) {
@@ -123,6 +129,19 @@ QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) cons
     if (x + width < 0) x = 0;
     if (y + height < 0) y = 0;
     return {x, y, width, height};
+}
+
+void CMainFrame::wait_until_shown(int limit_ms) {
+    QWindow* window = windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    // Wakes the wait for the window system's events now and then.
+    QTimer wake;
+    wake.start(20);
+    while (window != nullptr && !window->isExposed() && waited.elapsed() < limit_ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();
 }
 
 void CMainFrame::place_simulation_windows() {

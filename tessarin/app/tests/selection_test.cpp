@@ -82,13 +82,10 @@ TEST_F(Selection, ShiftClickTakesTheIconsFromTheOneClickedBefore) {
         const char* selected;
     };
     const Step steps[] = {
-        {b, Qt::NoModifier, "B"},
-        {d, Qt::ShiftModifier, "B C D"},
-        {a, Qt::ShiftModifier, "A B"},  // from B still
-        {d, Qt::ControlModifier, "A B D"},
-        {y, Qt::ShiftModifier, "D L"},  // from D to the loop that holds Y
-        {x, Qt::NoModifier, "X"},
-        {y, Qt::ShiftModifier, "X Y"},
+        {b, Qt::NoModifier, "B"},          {d, Qt::ShiftModifier, "B C D"},
+        {a, Qt::ShiftModifier, "A B"},                                     // from B still
+        {d, Qt::ControlModifier, "A B D"}, {y, Qt::ShiftModifier, "D L"},  // from D to the loop that holds Y
+        {x, Qt::NoModifier, "X"},          {y, Qt::ShiftModifier, "X Y"},
         {e, Qt::ShiftModifier, "L E"},  // from the loop that holds X to E
     };
     for (const Step& step : steps) {

@@ -224,14 +224,14 @@ TEST_F(UserWindows, VariablesAndCallStackOpenBesideTheFlowchart) {
     ASSERT_TRUE(call_stack.isVisible());
     const int scrolled = view().verticalScrollBar()->value();
     main().place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
-    const QRect shown(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size());
+    const QRect in_sight(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size());
     int icons_in_sight = 0;
     for (const auto& icon : main().icons()) {
         const KVRect body = icon->GetIconRect();
         const QRect at = QRect(view().viewport()->mapToGlobal(view().LogicalToDevice({body.left, body.top})),
                                view().viewport()->mapToGlobal(view().LogicalToDevice({body.right, body.bottom})))
                              .normalized();
-        if (!shown.intersects(at)) continue;
+        if (!in_sight.intersects(at)) continue;
         ++icons_in_sight;
         for (QWidget* window : {&variables, &call_stack}) {
             EXPECT_FALSE(app_test::framed(frame(), *window).intersects(at))
@@ -243,7 +243,9 @@ TEST_F(UserWindows, VariablesAndCallStackOpenBesideTheFlowchart) {
     for (QWidget* a : windows) {
         EXPECT_TRUE(frame().client_area().contains(app_test::framed(frame(), *a))) << a->windowTitle().toStdString();
         for (QWidget* b : windows) {
-            if (a != b) EXPECT_FALSE(app_test::framed(frame(), *a).intersects(app_test::framed(frame(), *b)));
+            if (a != b) {
+                EXPECT_FALSE(app_test::framed(frame(), *a).intersects(app_test::framed(frame(), *b)));
+            }
         }
     }
     // Steps down the part of the flowchart in sight need no scrolling.
