@@ -126,6 +126,12 @@ KVCommand* FrameSimulation::current_icon() const {
 }
 
 void FrameSimulation::Run(void (KVSimControl::*command)()) {
+    // The icons the user picked while paused are let go as the simulation
+    // moves on, so that the icon it stops at next shows as the current one.
+    if (command == &KVSimControl::SimulationGo || command == &KVSimControl::OnSimStepInto ||
+        command == &KVSimControl::OnSimStepOver) {
+        for (const auto& macro : m_document.get_macros()) macro->ClearSelection();
+    }
     ((*m_control).*command)();
     if (m_components != nullptr) m_components->set_simulating(m_control->IsSimulating());
     keep_remembered();

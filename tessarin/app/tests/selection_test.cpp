@@ -131,7 +131,7 @@ TEST_F(Selection, AClickOnALinePutsThePasteWhereTheUserPointed) {
 }
 
 // Paused, a click picks an icon (it does not move it) and F9 marks it, not the
-// icon the simulation stands on; Go then stops there.
+// icon the simulation stands on; Go lets the pick go and stops there.
 TEST_F(Selection, WhilePausedAClickPicksTheIconThatF9Marks) {
     KVCommand* a = add(main(), "A");
     add(main(), "B");
@@ -156,6 +156,7 @@ TEST_F(Selection, WhilePausedAClickPicksTheIconThatF9Marks) {
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     ASSERT_TRUE(RunUntil([this] { return app->get_frame_simulation()->is_paused(); }));
     EXPECT_EQ(app->get_frame_simulation()->current_icon(), c);
+    EXPECT_EQ(selected(), "") << "the pick is let go as the simulation moves on: its current frame shows";
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 
