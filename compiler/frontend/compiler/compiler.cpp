@@ -144,6 +144,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     if (options && is_twelve_bit_chip()) options->m_default_interrupt = 0;
 
     if (counters) std::memcpy(m_counters, counters->m_values, sizeof m_counters);
+    if (!report_state().in_library) ++m_source_unit;
     note_asm_words(first);
     CListNode* cursor = first;
     parse(&cursor, options);

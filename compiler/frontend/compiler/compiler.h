@@ -83,6 +83,10 @@ public:
     // top-level parse with the counters carried in and out, and merges the
     // unit's variables into the program's.
     void compile_unit(CListNode* first, CCompileOptions* options, CUnitCounters* counters);
+    // The number of the source unit being compiled, or of the last one:
+    // units are numbered from 1 in the order compiled; a unit of a library
+    // takes no number (its lines are not the user's).
+    int source_unit() const { return m_source_unit; }
 
     // Reads one function header from the cursor (on the token after the
     // name) and the prototype's ';' or the definition's body. 1 or 0.
@@ -165,6 +169,7 @@ private:
     std::uint16_t m_counters[CUnitCounters::COUNT] = {};
     CDefineTable* m_define_list = nullptr;
     std::int32_t m_last_line = 0;
+    int m_source_unit = 0;
     CSourceLabels m_source_labels;
     std::unordered_map<std::string, int> m_string_tables;
     // The asm text of the units so far, one line after another. Few programs
