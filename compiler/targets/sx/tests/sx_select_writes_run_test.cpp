@@ -36,8 +36,10 @@ TEST_F(SelectWrites, CodeAfterAWriteToStatusOrFsrFindsItsPageAndBank) {
         "STATUS |= 0xE0;",  // the page bits set by a computed write
         "STATUS &= 0x1F;",  // and cleared
         "STATUS++;",
-        "FSR = 0x30;",  // another bank's bits
-        "FSR = v;",        "FSR = 0x30; STATUS = v;",
+        "asm setb 3.5\n asm setb 3.7\n",  // page bits set one by one
+        "FSR = 0x30;",                    // another bank's bits
+        "FSR = v;",
+        "FSR = 0x30; STATUS = v;",
     };
     for (const std::string& write : writes)
         for (const char* chip : kSxChips)
