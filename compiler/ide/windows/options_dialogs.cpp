@@ -1,6 +1,7 @@
 #include "compiler/ide/windows/options_dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -35,6 +36,7 @@
 #include "platform/paths.h"
 #include "platform/plugin.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 
 namespace {
 
@@ -151,12 +153,8 @@ private:
 };
 
 void show_help_topic(int topic, const std::string& program_folder) {
-    std::string problem;
-    const std::string address = context_help_address(topic, program_folder);
-    if (!platform::open_with_desktop(address, problem))
-        platform::message_box("Can't find help file \"" + address + "\"" +
-                                  (problem.empty() ? "" : " (" + problem + ")"),
-                              "Help error", platform::MessageIcon::Stop);
+    // Told after the dialog has closed, too.
+    widgets::open_help_page(context_help_address(topic, program_folder), *QCoreApplication::instance());
 }
 
 }  // namespace

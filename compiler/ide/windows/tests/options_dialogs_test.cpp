@@ -290,6 +290,7 @@ TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
 TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
     state.current_chip = find_device_by_name("PIC16F84");
     fake_desktop_opener();
+    make_file("help dir/zek.htm", "<html></html>");
     write_setting("Zek", "Directory", dir() + "/help dir");
     const std::tuple<int, const char*, int> cases[] = {
         {CMD_COMPILE_OPTIONS, "include", 103},   {CMD_COMPILE_OPTIONS, "var_start", 105},
@@ -314,6 +315,7 @@ TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
 // dialog does then), its F1 help works, and a PIC chip has no Advanced.
 TEST_F(OptionsDialogs, AdvancedOptionsAreReachedFromTheCompileOptionsOfAnSxChip) {
     fake_desktop_opener();
+    make_file("bin/zek.htm", "<html></html>");
     state.current_chip = find_device_by_name("PIC16F84");
     run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& d) {
         EXPECT_FALSE(d.findChild<QPushButton*>("advanced")->isEnabled());
