@@ -602,7 +602,8 @@ TEST_F(OptionsDialogs, CompileOptionsBrowseForTheIncludeAndShowTheStartInHex) {
 }
 
 // Every dialog of the environment at the default font: its title fits the
-// title bar as the style draws it, and no label, button or field is cut. Each is saved for people to look at.
+// title bar as the style draws it, its size is fixed, and no label, button
+// or field is cut. Each is saved for people to look at.
 TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     state.current_chip = find_device_by_name("SX28AC");
     frame->open_file(make_file("a.c", "int a;\n"));
@@ -610,6 +611,9 @@ TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     auto check = [this](QDialog& d, const std::string& shot) {
         SCOPED_TRACE(d.windowTitle().toStdString());
         EXPECT_TRUE(widgets::title_fits_frame(d)) << d.width();
+        // Not resizable, as a dialog from resources: no window manager draws a
+        // resize handle (an empty band) under it.
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
         for (QWidget* child : d.findChildren<QWidget*>()) {
             if (!child->isVisibleTo(&d)) continue;
             if (!qobject_cast<QLabel*>(child) && !qobject_cast<QAbstractButton*>(child) &&
