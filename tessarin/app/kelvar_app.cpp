@@ -113,6 +113,11 @@ int VirtualKey(const QKeyEvent& event) {
 
 }  // namespace
 
+void CKelvarApp::set_program_folder(std::string folder) {
+    m_program_folder = std::move(folder);
+    set_help_folder(m_program_folder);
+}
+
 CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_requests = std::make_unique<AppRequests>(*this);
     set_requests(m_requests.get());
