@@ -546,11 +546,16 @@ public:
     explicit ErrorFileBatch(bool on) : m_active(on) {
         if (m_active) begin_error_file_batch();
     }
-    ~ErrorFileBatch() {
-        if (m_active) end_error_file_batch();
-    }
+    ~ErrorFileBatch() { finish(); }
     ErrorFileBatch(const ErrorFileBatch&) = delete;
     ErrorFileBatch& operator=(const ErrorFileBatch&) = delete;
+    // Writes the file; false when it holds no record of this compile, which
+    // then failed: the reason has been told on standard error.
+    bool finish() {
+        if (!m_active) return true;
+        m_active = false;
+        return end_error_file_batch();
+    }
 
 private:
     bool m_active;
@@ -743,21 +748,46 @@ int refuse_sx_output_files(const CCommandLine& cl, const std::string& side_files
     return 0;
 }
 
+// The compile of a command line whose error file has been started.
+int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int scan);
+
 int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const bool command_line = report_state().command_line_mode != 0;
-    CEarlyRefusal refuse(command_line, early_reports);
     ActiveDefineTableScope active_define_table;
     lexer_state().included_files.clear();
     const int scan = scan_result(cl);
     report_state().error_file.clear();
-    const ErrorFileBatch error_file_batch(command_line);
+    ErrorFileBatch error_file_batch(command_line);
+    int failed = compile_steps(cl, early_reports, scan);
+    // The error file may not replace a file the sources include either,
+    // which only the compile can tell.
+    const std::string error_file = report_state().error_file;
+    if (command_line && !error_file.empty() && is_an_input(cl, error_file)) {
+        report_state().error_file.clear();
+        error_file_batch.finish();
+        platform::message_box(
+            message_ring().format_str("The error file '%s' is one of the input files", error_file.c_str()), {},
+            platform::MessageIcon::Stop);
+        remove_stale_output(cl);
+        return 1;
+    }
+    // A compile whose error file could not be written failed: the file
+    // under that name, if any, is an earlier compile's.
+    if (!error_file_batch.finish()) failed = 1;
+    return failed;
+}
+
+int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int scan) {
+    const bool command_line = report_state().command_line_mode != 0;
+    CEarlyRefusal refuse(command_line, early_reports);
     if (!accept_command_line(cl, scan, command_line, refuse)) return 1;
 
     int failed = 0;
     // A library is written as the inputs are read, so its file opens first.
     if (cl.m_library_mode) {
         options_state().insert_c_sources = 0;
-        platform::remove_file(cl.m_output);
+        // Made afresh under its name, keeping an earlier library's
+        // permissions; one its owner made read-only is refused and kept.
         if (!write_library_header(cl.m_output.c_str())) {
             report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
             return 1;

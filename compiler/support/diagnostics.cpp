@@ -79,16 +79,20 @@ void begin_error_file_batch() {
     state.batched_entries.clear();
 }
 
-void end_error_file_batch() {
+bool end_error_file_batch() {
     CReportState& state = report_state();
-    if (!state.batching) return;
+    if (!state.batching) return true;
     state.batching = false;
     std::string entries = std::move(state.batched_entries);
     state.batched_entries.clear();
-    if (state.error_file.empty()) return;
+    if (state.error_file.empty()) return true;
     if (!state.batched_any) {
-        platform::remove_file(state.error_file);
-        return;
+        if (platform::remove_file(state.error_file)) return true;
+        const std::string reason = platform::last_file_problem();
+        const std::string message = message_ring().format_str(
+            "Can not remove the error file '%s' of an earlier compile", state.error_file.c_str());
+        platform::message_box(reason.empty() ? message : message + ": " + reason, {}, platform::MessageIcon::Stop);
+        return false;
     }
     if (!platform::write_output_file(state.error_file, entries)) {
         tell_error_file_not_created();
@@ -101,7 +105,9 @@ void end_error_file_batch() {
             if (end > from) platform::message_box(entries.substr(from, end - from), {}, platform::MessageIcon::Stop);
             from = end + 2;
         }
+        return false;
     }
+    return true;
 }
 
 std::string format_output_window_entry(int line, const char* text, bool in_library) {

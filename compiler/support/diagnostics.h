@@ -40,8 +40,10 @@ CReportState& report_state();
 void begin_error_file_batch();
 // Writes the kept entries into report_state().error_file (when one is named),
 // or removes an older error file when nothing was reported; the message box
-// "Can not create error file" when it cannot be written.
-void end_error_file_batch();
+// "Can not create error file" when it cannot be written. False when the file
+// holds no record of this compile: it could not be written (or an older one
+// removed), which fails the compile.
+bool end_error_file_batch();
 
 // The longest report line; longer lines are cut to it.
 inline constexpr int REPORT_LINE_MAX = 511;

@@ -184,7 +184,10 @@ bool CompareFileTimes(const std::string& first, const std::string& second) {
     return second_time > first_time;
 }
 
-ToolRunFiles tool_run_files(const std::string& c_file) {
+ToolRunFiles tool_run_files(const std::string& named) {
+    // A name that begins with '-' is given to the tools as "./-name": no tool
+    // can take it for a switch.
+    const std::string c_file = !named.empty() && named[0] == '-' ? "./" + named : named;
     // The extension is cut from the file's own name, never from a folder's.
     const std::size_t slash = c_file.find_last_of('/');
     const std::size_t dot = c_file.find_last_of('.');

@@ -1,5 +1,7 @@
 #include "velmo/engine/config_word.h"
 
+#include "velmo/engine/settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -146,7 +148,8 @@ void ConfigWordModel::apply_device(const std::vector<std::string>& lines, const 
             char* end = nullptr;
             const std::string number = eq == std::string::npos ? "" : line.substr(eq + 1);
             const long value = std::strtol(number.c_str(), &end, 10);
-            memory_size = number.empty() || *end ? 0 : static_cast<int>(value);
+            memory_size =
+                number.empty() || *end || value < 0 || value > LARGEST_PROGRAM_MEMORY ? 0 : static_cast<int>(value);
         } else if (starts_with(line, "STOPREQD")) {
             slot_lines[16] = line;
             const auto eq = line.find('=');

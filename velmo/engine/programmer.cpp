@@ -452,10 +452,18 @@ void Programmer::Send(const std::string& file_name) {
         sendConfigWord();
         s.configWord = saved_config;
         setProgramMode(false);
+        // Nothing is reported as sent before all that the run writes is
+        // written (the simulated chip's file).
+        std::string unsettled;
+        const bool settled = m_port->settle(unsettled);
+        if (!settled) {
+            m_view->show_message(unsettled);
+            s.runError = true;
+        }
 
         char summary[96];
         std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
-        if (s.Version1)
+        if (s.Version1 && settled)
             m_view->operator_prompt(
                 "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
                 "(S2) to run program.\n\n" +
@@ -465,7 +473,7 @@ void Programmer::Send(const std::string& file_name) {
             s.runResult = -1;
             m_view->show_message(port_error);
         }
-        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && verifying()) {
+        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && verifying()) {
             const bool equal = VerifyProgram(length, image, hex);
             if (!s.cancelRequested && !s.wordFailed) {
                 if (equal) {

@@ -49,13 +49,19 @@ std::string ReadINIValues(Settings& s) {
     s.reset_to_defaults();
     s.configSet = configSet;
     std::string error;
-    auto dword = [&](const char* name, auto& field) {
+    // A number is taken only within what its field holds and its use allows:
+    // a value beyond (written by hand, or by another program) is refused as
+    // a value of the wrong type is, before anything is sent.
+    auto dword = [&](const char* name, auto& field, std::uint32_t highest = 0xFFFFFFFFu) {
         if (!error.empty()) return;
         const auto value = key.value(name);
         if (!value) {
             return;
         } else if (value->type != platform::RegistryValue::Type::Dword) {
             error = std::string("Invalid data type for '") + name + "'";
+        } else if (value->dword > highest) {
+            error = std::string("Value out of range for '") + name + "' (" + std::to_string(value->dword) +
+                    "; at most " + std::to_string(highest) + ")";
         } else {
             using Field = std::remove_reference_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, bool>) {
@@ -77,11 +83,13 @@ std::string ReadINIValues(Settings& s) {
     dword("watchdog", s.watchdog);
     dword("powerup", s.powerup);
     dword("codeProtect", s.codeProtect);
-    dword("cfg", s.cfg);
+    dword("cfg", s.cfg, HIGHEST_OSCILLATOR);
+    // Any 32-bit number: a negative delay (the dialog takes one) is kept as
+    // its 32-bit pattern, and the driver waits no less than without one.
     dword("spinVal", s.spinVal);
-    dword("portVal", s.portVal);
+    dword("portVal", s.portVal, 0xFFFFu);
     text("portString", s.portString);
-    dword("configWord", s.configWord);
+    dword("configWord", s.configWord, HIGHEST_CONFIG_WORD);
     dword("checkForCable", s.checkForCable);
     dword("Version1", s.Version1);
     dword("useSpinVal", s.useSpinVal);
@@ -90,7 +98,7 @@ std::string ReadINIValues(Settings& s) {
     dword("BrownOut", s.BrownOut);
     dword("LVP", s.LVP);
     text("PICtype", s.PICtype);
-    dword("maxPICmemory", s.maxPICmemory);
+    dword("maxPICmemory", s.maxPICmemory, static_cast<std::uint32_t>(LARGEST_PROGRAM_MEMORY));
     dword("acceptStopProgramming", s.acceptStopProgramming);
     return error;
 }

@@ -130,6 +130,7 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
     // source lines passed on the way are not kept by it.
     replace_lines(nullptr);
     m_first = *cursor;
+    m_operators = 0;
     CExprNode* root = parse_expression(cursor, options);
     if (!root) {
         m_deref_count = 0;
@@ -184,6 +185,7 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
     m_error = 0;
     m_first = node;
     CListNode* copy = node;
+    m_operators = 0;
     CExprNode* tree = parse_expression(&copy, options);
     m_measure_only = was_measuring;
     if (!tree) return 0;
@@ -243,6 +245,11 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
         }
         if (!advance_token(this, cursor)) {
             fail(op_line, "Unexpected end of file");
+            delete_tree(tree);
+            return nullptr;
+        }
+        if (++m_operators > MAX_EXPRESSION_OPERATORS) {
+            fail(op_line, "Expression is too long");
             delete_tree(tree);
             return nullptr;
         }

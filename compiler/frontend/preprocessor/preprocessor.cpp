@@ -102,6 +102,7 @@ namespace {
 int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
                     int library_flag, CConditionStack* stack) {
     if (level == 0) {
+        lexer_state().tokens_without_break = 0;
         if (!options_state().insert_c_sources || library_flag) {
             lexer_state().echo_source = 0;
             lexer_state().echo_position = nullptr;
@@ -195,6 +196,12 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         } else if (kind == TK_UNDEF && active && !library_flag) {
             undefine_macro(token->m_text.c_str());
         } else if (active) {
+            if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
+                lexer_state().tokens_without_break = 0;
+            } else if (++lexer_state().tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
+                report_error(token->m_line, "Expression is too long");
+                return 0;
+            }
             list->append_token(token.release());
         }
         // A fresh token for the next one: a plain token that was dropped is

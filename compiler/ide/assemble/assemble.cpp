@@ -129,7 +129,9 @@ std::string CAsmCommands::folder() const {
 
 void CAsmCommands::assemble(bool build) {
     m_assembled = false;
-    platform::remove_file(m_files.listing);
+    // The listing is replaced whole (keeping its permissions), never removed
+    // first: one that is still the earlier run's is not shown afterwards.
+    m_listing_before = platform::file_identity(m_files.listing);
     if (m_setup.assembler.empty()) return;
     if (!assembles_outside()) {
         assemble_inside(build);
@@ -151,7 +153,7 @@ platform::ProcessOptions CAsmCommands::outside_options() const {
 
 std::unique_ptr<platform::ProcessRun> CAsmCommands::start_outside(platform::ProcessRun::Completion on_end) {
     m_assembled = false;
-    platform::remove_file(m_files.listing);
+    m_listing_before = platform::file_identity(m_files.listing);
     std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.assembler);
     std::unique_ptr<platform::ProcessRun> run;
     if (words && !words->empty()) {
@@ -251,7 +253,8 @@ void CAsmCommands::run_plugin(SXprgImage& image) {
 }
 
 void CAsmCommands::after_assemble() {
-    if (!platform::file_exists(m_files.listing)) return;
+    const platform::FileIdentity listing = platform::file_identity(m_files.listing);
+    if (!listing.exists || listing == m_listing_before) return;
     m_reporter.show_listing(m_files.listing);
     if (!platform::file_exists(m_files.errors)) return;
     m_reporter.show_error_file(m_files.errors);

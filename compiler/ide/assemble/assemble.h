@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/process.h"
 
 #include "compiler/sxasm/sx_image.h"
@@ -121,4 +122,7 @@ private:
     bool m_program_after = false;
     bool m_started = false;    // the external assembler of the last run started
     bool m_assembled = false;  // the last assembling succeeded and wrote the HEX file
+    // The listing as it was before the last assembling: one it left as it
+    // was is an earlier run's, and is not shown as this one's.
+    platform::FileIdentity m_listing_before;
 };

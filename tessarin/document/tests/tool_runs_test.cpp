@@ -601,6 +601,28 @@ TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
     EXPECT_EQ(read_file(chart), bytes);
 }
 
+// A flowchart whose name begins with '-' reaches every tool as "./-name":
+// none of them takes it for a switch, and the run goes through.
+TEST_F(ToolRunTest, ANameThatBeginsWithADashIsNoSwitchToAnyTool) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    EXPECT_EQ(tessarin::tool_run_files("-ols.c").c_source, "./-ols.c");
+    EXPECT_EQ(tessarin::tool_run_files("-ols.c").hex, "./-ols.hex");
+    EXPECT_EQ(tessarin::tool_run_files("dir/-ols.c").c_source, "dir/-ols.c");
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    for (const char* name : {"-dash", "-ols"}) {
+        SCOPED_TRACE(name);
+        write_file(m_root.path() + "/" + name + ".tsf", read_file(ZEK_SOURCE_DIR "/examples/flash.tsf"));
+        platform::ProcessOptions options;
+        options.folder = m_root.path();
+        options.output_file = m_root.path() + "/compile.txt";
+        const ProcessResult r =
+            platform::run_process({ZEK_BIN_DIR "/tessarin_compile", "--", std::string(name) + ".tsf"}, options, "");
+        EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+        EXPECT_TRUE(platform::file_exists(m_root.path() + "/" + name + ".HEX"));
+    }
+}
+
 // Ended by a signal, the compile program ends the tool it is running (and
 // what that tool started) before it goes; killed outright, it still leaves
 // no tool running.

@@ -84,6 +84,40 @@ TEST_F(StartupTest, ValueOfTheWrongTypeStopsTheStartAndAMissingOneIsItsDefault) 
     EXPECT_EQ(s.configSet, 4);
 }
 
+// A number beyond what its field holds is refused as a value of the wrong
+// type is: "50 out of 2147483647 words used" was the summary of a memory
+// size no chip has. Values at the limits are taken; a flag is any number.
+TEST_F(StartupTest, ANumberBeyondItsFieldStopsTheStart) {
+    const struct {
+        const char* name;
+        std::uint32_t highest;
+    } fields[] = {{"cfg", 3}, {"portVal", 0xFFFF}, {"configWord", 0x3FFF}, {"maxPICmemory", 8192}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        write_set(0, 888, "[16F84]");
+        platform::RegistryKey key;
+        ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+        ASSERT_TRUE(key.set_dword(field.name, field.highest));
+        velmo::Settings s;
+        EXPECT_EQ(velmo::ReadINIValues(s), "");
+        for (const std::uint32_t beyond : {field.highest + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            ASSERT_TRUE(key.set_dword(field.name, beyond));
+            EXPECT_EQ(velmo::ReadINIValues(s), std::string("Value out of range for '") + field.name + "' (" +
+                                                   std::to_string(beyond) + "; at most " +
+                                                   std::to_string(field.highest) + ")");
+        }
+    }
+    write_set(0, 888, "[16F84]");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+    ASSERT_TRUE(key.set_dword("Verify", 0xFFFFFFFFu));
+    ASSERT_TRUE(key.set_dword("spinVal", 0xFFFFFFFFu));
+    velmo::Settings s;
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_TRUE(s.Verify);
+    EXPECT_EQ(s.spinVal, -1) << "a negative delay, as the dialog takes one";
+}
+
 TEST_F(StartupTest, RegistryWriteOrder) {
     write_set(2, 888, "[16F84]");
     platform::RegistryKey key;
