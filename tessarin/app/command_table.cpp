@@ -3,6 +3,7 @@
 
 #include "tessarin/app/command_router.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/document/icon_kind.h"
 #include "tessarin/sim/sim_control.h"
 
 #include <QMdiArea>
@@ -214,18 +215,6 @@ std::vector<CommandRow> other_rows() {
         row(ID_POPUP_BREAKPOINT, "Icons", "Toggle Breakpoint", GROUP, {}, {}, nullptr, true, ALWAYS, R::View),
         row(ID_POPUP_PROPERTIES, "Icons", "Pr&operties...", GROUP, {}, {}, nullptr, true, ALWAYS, R::View),
 
-        // ---- the command toolbox ----
-        insert(ID_INSERT_INPUT, "Insert an Input\nInput"),
-        insert(ID_INSERT_OUTPUT, "Insert an Output\nOutput"),
-        insert(ID_INSERT_DELAY, "Insert a Delay\nDelay"),
-        insert(ID_INSERT_DECISION, "Insert a Decision\nDecision"),
-        insert(ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"),
-        insert(ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"),
-        insert(ID_INSERT_LOOP, "Insert a Loop\nLoop"),
-        insert(ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"),
-        insert(ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"),
-        insert(ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"),
-        insert(ID_INSERT_C_CODE, "Insert C Code\nC Code"),
     };
 }
 
@@ -235,6 +224,9 @@ std::span<const CommandRow> command_rows() {
     static const std::vector<CommandRow> rows = [] {
         std::vector<CommandRow> all = file_edit_view_rows();
         for (CommandRow& row : other_rows()) all.push_back(std::move(row));
+        // The command toolbox: the insert commands of the icon kinds.
+        for (const IconKind& kind : icon_kinds())
+            for (const IconInsert& command : kind.inserts) all.push_back(insert(command.command, command.prompt));
         return all;
     }();
     return rows;
