@@ -700,6 +700,8 @@ int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counter
         std::unique_ptr<char[]> source = edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
+        // Reports of its lines stand below this name; those of its included files below theirs.
+        begin_source_reports(input);
         // A source that fails to preprocess is not compiled; its errors are
         // in the error file.
         CTokenList library_form;
@@ -755,6 +757,9 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const bool command_line = report_state().command_line_mode != 0;
     ActiveDefineTableScope active_define_table;
     lexer_state().included_files.clear();
+    // The files of this compile's lines, numbered afresh.
+    report_state().source_files.assign(1, std::string());
+    report_state().named_file = 0;
     const int scan = scan_result(cl);
     report_state().error_file.clear();
     ErrorFileBatch error_file_batch(command_line);

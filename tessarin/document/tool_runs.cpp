@@ -199,6 +199,11 @@ ToolRunFiles tool_run_files(const std::string& named) {
     return files;
 }
 
+bool names_config_programmer(const ToolRunRequest& request) {
+    return !request.config_programmer.empty() &&
+           contains_ignoring_case(request.settings.programmer, request.config_programmer);
+}
+
 bool passes_configuration(const ToolRunRequest& request) {
     return !request.configuration.empty() &&
            !contains_ignoring_case(request.settings.programmer, request.config_programmer);
@@ -230,7 +235,12 @@ ToolCommand assembler_command(const ToolRunRequest& request, const ToolRunFiles&
 }
 
 ToolCommand programmer_command(const ToolRunRequest& request, const ToolRunFiles& files) {
-    return command_from_setting(request.settings.programmer, request.device, {existing_file(files.hex)});
+    std::vector<std::string> added;
+    // The configurable programmer (velmo) programs the chip the flowchart was
+    // compiled for; it takes its configuration word from the HEX file.
+    if (names_config_programmer(request)) added = {"-dev", request.device};
+    added.push_back(existing_file(files.hex));
+    return command_from_setting(request.settings.programmer, request.device, added);
 }
 
 std::shared_ptr<ToolRun> ToolRun::start(ToolRunRequest request, IToolRunHost& host, Finished finished) {

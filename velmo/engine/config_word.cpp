@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
+
+#include "platform/file.h"
 
 namespace velmo {
 
@@ -85,6 +88,29 @@ std::vector<std::string> builtin_device_list() {
 bool device_listed(const std::vector<std::string>& lines, const std::string& device) {
     const std::string wanted = lower(device);
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return lower(l) == wanted; });
+}
+
+DeviceListFile read_device_list_file(const std::string& path) {
+    DeviceListFile list;
+    std::string text;
+    if (!platform::file_exists(path) || !platform::read_whole_file(path, text)) return list;
+    list.found = true;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        list.lines.push_back(line);
+    }
+    list.problem = check_device_list(list.lines);
+    if (!list.problem.empty()) list.lines.clear();
+    return list;
+}
+
+std::string device_header(const std::string& chip) {
+    std::string name = chip;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (starts_with(name, "PIC")) name.erase(0, 3);
+    return "[" + name + "]";
 }
 
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header) {

@@ -1,6 +1,7 @@
 #include "velmo/engine/startup.h"
 
 #include "platform/registry.h"
+#include "velmo/engine/config_word.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -178,9 +179,42 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             if (flag && number(n)) s.spinVal = static_cast<std::int32_t>(n);
         } else if (option == "config") {
             result.config = true;
+        } else if (option == "dev") {
+            if (value.empty()) {
+                result.error = "velmo: the option -dev needs the name of a device";
+            } else {
+                ++i;
+                result.device = value;
+            }
+        } else {
+            // A word meant for another program (or mistyped) must not pass as done.
+            result.error = "velmo: unknown option " + word;
         }
     }
     return result;
+}
+
+std::string take_program_device(Settings& s, const std::string& device, const std::vector<std::string>& lines) {
+    const std::string wanted = device_header(device);
+    const std::string chosen = s.PICtype.empty() ? std::string("[default]") : s.PICtype;
+    const bool none_chosen = device_header(chosen) == device_header("[default]");
+    if (!none_chosen) {
+        if (device_header(chosen) == wanted) return {};
+        return "The program is for the " + wanted + ", but velmo is set to the " + chosen +
+               ": nothing has been sent. Choose the device in velmo's File > Configuration (\"Select PIC "
+               "device\"), or choose [default] there to program each program's own chip.";
+    }
+    if (!device_listed(lines, wanted))
+        return "The program is for the " + wanted +
+               ", which is not in velmo's device list (velmo_pic_config.ini): nothing has been sent.";
+    ConfigWordModel model;
+    model.memory_size = s.maxPICmemory;
+    model.stop_required = s.acceptStopProgramming;
+    model.apply_device(lines, wanted);
+    s.PICtype = wanted;
+    if (model.memory_size > 0) s.maxPICmemory = model.memory_size;
+    s.acceptStopProgramming = model.stop_required;
+    return {};
 }
 
 }  // namespace velmo

@@ -127,6 +127,10 @@ public:
     // The next number of a constant table; the counter then grows by one.
     std::uint16_t next_const_table_number() { return m_counters[5]++; }
 
+    // The CLOCK_FREQ pragma's value of the first unit that gave one (empty:
+    // none); the units' pragmas go with them, the back end still needs it.
+    const std::string& clock_pragma() const { return m_clock_pragma; }
+
     // Instructions saved by optimisations.
     std::uint16_t instructions_saved() const { return m_instructions_saved; }
     void add_instructions_saved(int n) { m_instructions_saved = static_cast<std::uint16_t>(m_instructions_saved + n); }
@@ -169,6 +173,7 @@ private:
     std::uint16_t m_counters[CUnitCounters::COUNT] = {};
     CDefineTable* m_define_list = nullptr;
     std::int32_t m_last_line = 0;
+    std::string m_clock_pragma;
     int m_source_unit = 0;
     CSourceLabels m_source_labels;
     std::unordered_map<std::string, int> m_string_tables;

@@ -147,12 +147,15 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 report_error(directive_line, ("Can't open include file " + name).c_str());
                 return 0;
             }
-            // Included texts are never echoed; their lines count on from the
-            // includer's.
+            // Included texts are never echoed. Their lines are counted in
+            // their own file, which their reports name; past the last file
+            // number they count on from the includer's.
             std::int32_t saved_line = *line;
+            const int file_number = number_included_file(platform::absolute_path(name));
+            std::int32_t included_line = file_number > 0 ? included_file_line(file_number, 0) : *line;
             const char* saved_echo = lexer_state().echo_position;
             lexer_state().echo_position = nullptr;
-            int ok = preprocess(list, included.get(), line, level, include_flag, library_flag, stack);
+            int ok = preprocess(list, included.get(), &included_line, level, include_flag, library_flag, stack);
             lexer_state().echo_position = saved_echo;
             if (!ok) return 0;
             *line = saved_line;
