@@ -128,7 +128,7 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     // Double-clicking an icon or its Properties command opens its dialog;
     // "OK & Edit Macro" brings the chosen macro's window forward.
     m_property_dialogs = std::make_unique<IconPropertyDialogs>(
-        [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
+        IconEditing{[](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); }});
     install_property_editor(m_property_dialogs.get());
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();

@@ -238,7 +238,7 @@ void CMainFrame::show_menu(int menu_id) {
             place_recent_files(*fill.menu);
             continue;
         }
-        QAction* action = make_action(QString::fromUtf8(row.text), row.id, fill.menu);
+        QAction* action = make_action(menu_text(row), row.id, fill.menu);
         fill.menu->addAction(action);
         m_menu_actions.emplace(row.id, action);
     }
@@ -271,7 +271,7 @@ std::unique_ptr<QMenu> CMainFrame::context_menu(const std::string& name) {
     for (const CommandRow& row : command_rows()) {
         if (row.menu == nullptr || row.menu != name) continue;
         fill.separate(row.menu_flags);
-        QAction* action = make_action(QString::fromUtf8(row.text), row.id, menu.get());
+        QAction* action = make_action(menu_text(row), row.id, menu.get());
         const CommandState state = query_command(row.id);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checked);
