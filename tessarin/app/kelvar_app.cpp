@@ -295,6 +295,7 @@ bool CKelvarApp::close_document() {
         m_frame->ShowCallStackWindow(false, false);
         m_frame->ShowAnalogueWindow(false, false);
         m_frame->set_attached_components({});
+        m_frame->clear_simulated_time();
     }
     m_host.reset();
     m_document.reset();

@@ -322,6 +322,8 @@ void CMainFrame::show_simulated_time(double seconds) {
     m_simulated_time->setText(QStringLiteral("Simulated time: %1 s").arg(seconds, 0, 'f', 3));
 }
 
+void CMainFrame::clear_simulated_time() { m_simulated_time->clear(); }
+
 QString CMainFrame::simulated_time_text() const { return m_simulated_time->text(); }
 
 // ---- toolbar and keys ----

@@ -195,6 +195,22 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_RUN).enabled);
 }
 
+// The status bar's simulated time belongs to the flowchart that ran: the next
+// flowchart, not yet run, shows none.
+TEST_F(FrameSimulationTest, ANewFlowchartShowsNoTimeOfTheOneClosed) {
+    Start();
+    doc().GetMainMacro()->InsertAtEnd(delay("20"));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+    ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating(); }));
+    ASSERT_TRUE(frame().simulated_time_text().startsWith(QStringLiteral("Simulated time: ")));
+
+    doc().SetModifiedFlag(false);
+    dialog_answers = {ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(app->on_file_new());
+    ASSERT_EQ(doc().GetDevice()->GetName(), "16F877");
+    EXPECT_EQ(frame().simulated_time_text(), QString());
+}
+
 TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     Start();
     auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
