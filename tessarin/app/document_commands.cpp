@@ -53,7 +53,7 @@ void CKelvarApp::register_editing_commands() {
         run_modal(dialog);
     });
     table.on(ID_KEY_MAPPINGS, [this](int) { EditKeyMappings(*m_document, m_frame.get()); });
-    table.on(ID_CLOCK_SPEED, [this](int) { run_clock_speed(*m_document, m_frame.get()); });
+    table.on(ID_CLOCK_SPEED, [this](int) { run_clock_speed(*m_document, m_tool_defaults, m_frame.get()); });
     table.on(ID_CLEAR_BREAKPOINTS, [this](int) {
         for (const auto& macro : m_document->get_macros()) macro->ClearBreakpoints();
         m_document->redraw_all_views();

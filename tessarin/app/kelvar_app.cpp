@@ -166,7 +166,7 @@ void CKelvarApp::set_view_factory(ViewFactory factory) {
 bool CKelvarApp::init_instance(const std::vector<std::string>& files) {
     m_recent.Read();
     m_devices = find_devices(m_program_folder);
-    m_tool_defaults = read_tool_defaults();
+    m_tool_defaults = read_tool_defaults(m_program_folder);
     m_frame = std::make_unique<CMainFrame>(*this);
     if (m_view_factory) m_frame->set_view_factory(m_view_factory);
     fill_components_toolbox();
@@ -213,7 +213,7 @@ void CKelvarApp::register_commands() {
         if (!m_printer) m_printer = {printing->new_printer(), PrinterDeleter{printing}};
         printing->page_setup(*m_printer, m_frame.get(), ID_FILE_PRINT_SETUP, run_modal);
     });
-    m_app_commands.on(ID_COMPILER_OPTIONS, [this](int) { run_tool_location(m_frame.get()); });
+    m_app_commands.on(ID_COMPILER_OPTIONS, [this](int) { run_tool_location(m_tool_defaults, m_frame.get()); });
     m_app_commands.on(ID_HELP_FINDER, [](int) { show_help(0); });
     m_app_commands.on(ID_HELP, [](int) { show_help(0); });
 

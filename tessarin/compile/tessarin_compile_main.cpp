@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         end = how;
         finished = true;
     };
-    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults(platform::program_folder());
     const std::string c_file = document.GetCFilePath();
     const std::string device = document.GetDevice()->GetName();
     auto run = to_chip ? tessarin::CompileToPic(c_file, device, document.get_configuration(), defaults, host, on_end)

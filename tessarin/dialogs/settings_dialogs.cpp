@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <utility>
 
 const char* const CLOCK_PRESETS[8] = {"40000000", "20000000", "10000000", "5000000",
                                       "4000000",  "3276800",  "2000000",  "1000000"};
@@ -50,8 +51,9 @@ bool read_clock(const std::string& text, std::int64_t maximum, std::int32_t& clo
 
 }  // namespace
 
-CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& settings, tessarin::ToolDefaults defaults,
+                                         QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_defaults(std::move(defaults)) {
     setWindowTitle(QStringLiteral("Select the Compiler program and location"));
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Program location and switches:"), this);
@@ -100,7 +102,7 @@ void CToolLocationDialog::Browse(int which) {
 }
 
 void CToolLocationDialog::restore_defaults() {
-    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+    const tessarin::ToolDefaults& defaults = m_defaults;
     compiler_edit->setText(to_qt(defaults.compiler));
     include_edit->setText(to_qt(defaults.include));
     assembler_edit->setText(to_qt(defaults.assembler));
@@ -124,8 +126,8 @@ void CToolLocationDialog::accept() {
     QDialog::accept();
 }
 
-bool run_tool_location(QWidget* parent) {
-    CToolLocationDialog dialog(tessarin::read_compiler_settings(tessarin::read_tool_defaults()), parent);
+bool run_tool_location(const tessarin::ToolDefaults& defaults, QWidget* parent) {
+    CToolLocationDialog dialog(tessarin::read_compiler_settings(defaults), defaults, parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {
         return false;
     }
@@ -227,8 +229,7 @@ void CClockSpeedDialog::accept() {
     QDialog::accept();
 }
 
-bool run_clock_speed(CKelvarDoc& document, QWidget* parent) {
-    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+bool run_clock_speed(CKelvarDoc& document, const tessarin::ToolDefaults& defaults, QWidget* parent) {
     const tessarin::CompilerSettings settings = tessarin::read_compiler_settings(defaults);
     CClockSpeedDialog dialog(document, settings.programmer, defaults, parent);
     if (dialog_hooks().run(dialog) != QDialog::Accepted) {

@@ -18,7 +18,9 @@ class QPushButton;
 
 class CToolLocationDialog : public QDialog {
 public:
-    CToolLocationDialog(const tessarin::CompilerSettings& settings, QWidget* parent = nullptr);
+    // defaults: the tool defaults the Default button puts back.
+    CToolLocationDialog(const tessarin::CompilerSettings& settings, tessarin::ToolDefaults defaults,
+                        QWidget* parent = nullptr);
     // Compiler, assembler and programmer must not be empty (250, 251, 252 in
     // that order); then the fields take the edits.
     void accept() override;
@@ -36,11 +38,12 @@ private:
     QLineEdit* Edit(int which) const;
 
     tessarin::CompilerSettings m_settings;
+    tessarin::ToolDefaults m_defaults;
 };
 
-// The Compiler options command: the dialog over the user's settings, written
-// back after OK; true when written.
-bool run_tool_location(QWidget* parent);
+// The Compiler options command: the dialog over the user's settings (each
+// with its tool default), written back after OK; true when written.
+bool run_tool_location(const tessarin::ToolDefaults& defaults, QWidget* parent);
 
 // The clock presets and the simulation speeds, in their order.
 extern const char* const CLOCK_PRESETS[8];
@@ -80,4 +83,4 @@ private:
 
 // The Clock Speed command: the dialog, and after OK the document takes the
 // clock, speed and configuration text; true after OK.
-bool run_clock_speed(CKelvarDoc& document, QWidget* parent);
+bool run_clock_speed(CKelvarDoc& document, const tessarin::ToolDefaults& defaults, QWidget* parent);

@@ -50,19 +50,14 @@ std::string text_value(const platform::RegistryKey& key, const char* name, const
 
 }  // namespace
 
-ToolDefaults builtin_tool_defaults() {
-    ToolDefaults d;
-    d.compiler = "C:\\Halvor\\Crandle\\zek\\zekw.exe -vs12 -PPIC%p";
-    d.include = "C:\\Program Files\\MPLAB\\P%p.inc";
-    d.assembler = "C:\\Program Files\\MPLAB\\Mpasmwin.exe  /aINHX8M /p%p /rHEX /w2 /q";
-    d.programmer = "C:\\Halvor\\Crandle\\velmo\\velmo.exe";
-    d.config_programmer = "velmo.exe";
-    d.config_command = "-config";
-    return d;
+ToolDefaults builtin_tool_defaults(const std::string& program_folder) {
+    // A folder whose name the command lines cannot hold leaves the bare
+    // names, which a run looks for in the program folder, then along $PATH.
+    return installed_tool_defaults(installed_tool_defaults_problem(program_folder).empty() ? program_folder : "");
 }
 
-ToolDefaults read_tool_defaults() {
-    ToolDefaults defaults = builtin_tool_defaults();
+ToolDefaults read_tool_defaults(const std::string& program_folder) {
+    ToolDefaults defaults = builtin_tool_defaults(program_folder);
     platform::RegistryKey key;
     if (!key.open(platform::RegistryRoot::LocalMachine, TOOL_DEFAULTS_KEY)) return defaults;
     for (const DefaultValue& v : DEFAULT_VALUES)

@@ -22,13 +22,17 @@ struct ToolDefaults {
     std::string config_command;     // the argument that opens that window
 };
 
-// The texts that hold when the machine-wide ones are missing.
-ToolDefaults builtin_tool_defaults();
+// The texts that hold when the machine-wide ones are missing: the tools of
+// an installation in program_folder (see installed_tool_defaults), so that a
+// fresh start finds the zekw, assembler adapter and velmo beside the program.
+// A folder whose name the command lines cannot hold gives the bare tool
+// names, looked for in the program folder first when a run starts them.
+ToolDefaults builtin_tool_defaults(const std::string& program_folder);
 
 // Reads the six values from the machine-wide key. A missing key gives every
 // built-in text; a missing value, one that is no text, or one longer than 255
 // characters gives its own built-in text.
-ToolDefaults read_tool_defaults();
+ToolDefaults read_tool_defaults(const std::string& program_folder);
 
 // The defaults an installation in program_folder writes: the zekw, assembler
 // adapter and velmo beside each other in that folder, no include file (zekw

@@ -22,6 +22,7 @@
 #include "tessarin/document/tool_settings.h"
 
 #include "platform/file.h"
+#include "platform/paths.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -922,7 +923,8 @@ TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
             dialog_answers = {ChooseListText(1057, "16F84")};
             ASSERT_TRUE(app->on_file_new());
         }
-        const tessarin::CompilerSettings before = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
+        const tessarin::CompilerSettings before =
+            tessarin::read_compiler_settings(tessarin::read_tool_defaults(platform::program_folder()));
         const std::string compiler = dir() + "/" + (c.ok ? "cc-ok" : "cc-cancel");
         bool asked = false;
         dialog_answers = {[&](QDialog& dialog) {
@@ -940,7 +942,8 @@ TEST_F(ComponentsToolbox, CompilerOptionsOpensTheToolLocationsAndOkStoresThem) {
         EXPECT_TRUE(app->get_main_frame()->query_command(tessarin::ID_COMPILER_OPTIONS).enabled) << c.what;
         EXPECT_TRUE(app->get_main_frame()->Execute(tessarin::ID_COMPILER_OPTIONS)) << c.what;
         EXPECT_TRUE(asked) << c.what;
-        const tessarin::CompilerSettings after = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
+        const tessarin::CompilerSettings after =
+            tessarin::read_compiler_settings(tessarin::read_tool_defaults(platform::program_folder()));
         EXPECT_EQ(after.compiler, c.ok ? compiler : before.compiler) << c.what;
         if (app->GetDocument() != nullptr) app->GetDocument()->SetModifiedFlag(false);
     }

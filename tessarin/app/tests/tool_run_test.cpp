@@ -6,6 +6,7 @@
 
 #include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
@@ -14,9 +15,11 @@
 
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -100,6 +103,7 @@ protected:
         ASSERT_TRUE(platform::make_folders(charts()));
         std::filesystem::copy_file(std::string(ZEK_SOURCE_DIR) + "/examples/flash.tsf", chart());
         app = make_app();
+        if (!program_folder.empty()) app->set_program_folder(program_folder);
         ASSERT_TRUE(app->init_instance({chart()}));
         settle();
         ASSERT_NE(app->GetDocument(), nullptr);
@@ -118,6 +122,7 @@ protected:
     bool Enabled(int id) { return frame().query_command(id).enabled; }
 
     std::unique_ptr<tessarin::CKelvarApp> app;
+    std::string program_folder;  // empty: the build's
 };
 
 // The fakes' bodies.
@@ -236,6 +241,62 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
         EXPECT_TRUE(Enabled(tessarin::ID_COMPILE_TO_PIC));
         EXPECT_TRUE(Enabled(tessarin::ID_SIM_RUN));
     }
+}
+
+// A fresh start (no setup run, no settings of the user): Compile to PIC runs
+// the tools beside the program, here the build's zekw and assembler adapter
+// and a fake programmer in a folder with a blank in its name. Without the
+// programmer the message names its path as written on this system. A tool
+// the user names is the one that runs.
+TEST_F(ToolRunFrameTest, AFreshStartCompilesWithTheToolsBesideTheProgram) {
+    for (const auto& entry : std::filesystem::directory_iterator(ZEK_BIN_DIR))
+        if (entry.path().filename() != "velmo")
+            std::filesystem::create_symlink(entry.path(), tools() + "/" + entry.path().filename().string());
+    Fake("velmo", PROGRAMS);
+    program_folder = tools() + "/";
+    const std::string files = charts() + "/flash";
+    Open();
+    ASSERT_FALSE(platform::file_exists(dir() + "/machine.reg"));
+    platform::RegistryKey compiler_settings;
+    ASSERT_FALSE(compiler_settings.open(platform::RegistryRoot::CurrentUser, tessarin::COMPILER_SETTINGS_KEY));
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, PROGRAMMED);
+    EXPECT_EQ(ran(), "velmo");
+    EXPECT_EQ(last_argument("velmo"), files + ".HEX");
+    EXPECT_EQ(read_file(files + ".HEX").rfind(':', 0), 0u) << "the build's assembler wrote the HEX file";
+
+    ASSERT_TRUE(platform::remove_file(tools() + "/velmo"));
+    shown.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+    ASSERT_EQ(shown.size(), 1u);
+    const auto quoted = [](const std::string& word) { return platform::quote_for_command_line(word); };
+    EXPECT_EQ(shown[0].text, "Unable to transfer the HEX file using " + quoted(tools() + "/velmo") + " -dev 16F84 " +
+                                 quoted(files + ".HEX") +
+                                 ". Check that the programmer location and options are correct.");
+
+    // The Compiler Options dialog shows the same tools; a programmer the user
+    // names there is the one the next run starts.
+    Fake("prog", PROGRAMS);
+    dialog_answers.push_back([&](QDialog& dialog) {
+        auto& location = dynamic_cast<CToolLocationDialog&>(dialog);
+        EXPECT_EQ(location.compiler_edit->text().toStdString(), quoted(tools() + "/zekw") + " -vs12 -PPIC%p");
+        EXPECT_EQ(location.programmer_edit->text().toStdString(), quoted(tools() + "/velmo"));
+        location.programmer_edit->setText(QString::fromStdString(tool("prog")));
+        location.accept();
+    });
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILER_OPTIONS));
+    ASSERT_TRUE(dialog_answers.empty());
+    std::remove(log_path().c_str());
+    shown.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+    EXPECT_EQ(ran(), "prog");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, PROGRAMMED);
 }
 
 // The program's own tools: zekw and the assembler adapter from the build,

@@ -4,6 +4,7 @@
 
 #include "compiler/ide/tests/test_support.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/document/tests/queued_tool_run_host.h"
@@ -45,7 +46,7 @@ protected:
 TEST_F(SettingsDialogTest, ToolLocationRefusesEmptyProgramsInOrderAndKeepsBlanks) {
     tessarin::CompilerSettings settings;
     settings.compiler = "zekw -vs12 -PPIC%p";
-    CToolLocationDialog dialog(settings);
+    CToolLocationDialog dialog(settings, tessarin::builtin_tool_defaults(platform::program_folder()));
     save_picture(dialog, "tool_location");
     struct Step {
         const char* compiler;
@@ -80,7 +81,7 @@ TEST_F(SettingsDialogTest, BrowseQuotesThePathSoThatTheSettingSplitsBackWholeAnd
     settings.include = "x.inc";
     settings.assembler = "as";
     settings.programmer = "prog";
-    CToolLocationDialog dialog(settings);
+    CToolLocationDialog dialog(settings, tessarin::builtin_tool_defaults(platform::program_folder()));
     const std::string paths[] = {"/opt/my tools/zekw", "/opt/a$b;c/it's \"here\"", "/opt/plain/zekw"};
     for (const std::string& path : paths) {
         dialog_hooks().choose_file = [&](QWidget*, bool executables) -> std::optional<std::string> {
@@ -100,7 +101,7 @@ TEST_F(SettingsDialogTest, BrowseQuotesThePathSoThatTheSettingSplitsBackWholeAnd
     EXPECT_EQ(dialog.include_edit->text(), "x.inc") << "a cancelled choice changes nothing";
 
     dialog.restore_defaults();
-    const tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();
+    const tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults(platform::program_folder());
     EXPECT_EQ(dialog.compiler_edit->text().toStdString(), defaults.compiler);
     EXPECT_EQ(dialog.include_edit->text().toStdString(), defaults.include);
     EXPECT_EQ(dialog.assembler_edit->text().toStdString(), defaults.assembler);
@@ -110,7 +111,7 @@ TEST_F(SettingsDialogTest, BrowseQuotesThePathSoThatTheSettingSplitsBackWholeAnd
 TEST_F(SettingsDialogTest, ClockDigitsAreCheckedAgainstTheChipsMaximumWithoutOverflow) {
     auto document = new_document("16F84");
     document->set_clock(4000000);
-    CClockSpeedDialog dialog(*document, "prog", tessarin::builtin_tool_defaults());
+    CClockSpeedDialog dialog(*document, "prog", tessarin::builtin_tool_defaults(platform::program_folder()));
     save_picture(dialog, "clock_speed");
     QStringList presets;
     for (int i = 0; i < dialog.clock_box->count(); ++i) presets << dialog.clock_box->itemText(i);
@@ -160,7 +161,8 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
     document->change_clock_settings(3276800, 2, "_XT_OSC");
     document->SetModifiedFlag(false);
     // A programmer without a configuration window of its own.
-    tessarin::CompilerSettings settings = tessarin::read_compiler_settings(tessarin::read_tool_defaults());
+    tessarin::CompilerSettings settings =
+        tessarin::read_compiler_settings(tessarin::read_tool_defaults(platform::program_folder()));
     settings.programmer = "prog -p%p";
     ASSERT_TRUE(tessarin::write_compiler_settings(settings));
     nested.push_back([](QDialog& dialog) {
@@ -173,7 +175,7 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
         clock.reject();
         return clock.result();
     });
-    EXPECT_FALSE(run_clock_speed(*document, nullptr));
+    EXPECT_FALSE(run_clock_speed(*document, tessarin::builtin_tool_defaults(platform::program_folder()), nullptr));
     EXPECT_EQ(document->get_clock(), 3276800);
     EXPECT_EQ(document->get_speed_index(), 2);
     EXPECT_EQ(document->get_configuration(), "_XT_OSC");
@@ -190,7 +192,7 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
         clock.accept();
         return clock.result();
     });
-    EXPECT_TRUE(run_clock_speed(*document, nullptr));
+    EXPECT_TRUE(run_clock_speed(*document, tessarin::builtin_tool_defaults(platform::program_folder()), nullptr));
     EXPECT_EQ(document->get_clock(), 1234);
     EXPECT_EQ(document->get_speed_index(), 0);
     EXPECT_EQ(document->get_configuration(), "_HS_OSC");
@@ -200,7 +202,7 @@ TEST_F(SettingsDialogTest, TheClockDialogStoresClockSpeedAndConfigurationOnOkOnl
 TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWithoutWaiting) {
     auto document = new_document("16F84");
     document->set_configuration("kept");
-    tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();
+    tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults(platform::program_folder());
     defaults.config_programmer = "velmo";
     defaults.config_command = "-config";
 
@@ -316,10 +318,10 @@ TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
             location.accept();
             return location.result();
         });
-        ASSERT_TRUE(run_tool_location(nullptr)) << c.what;
+        ASSERT_TRUE(run_tool_location(tessarin::builtin_tool_defaults(platform::program_folder()), nullptr)) << c.what;
         QueueHost host;
         std::optional<tessarin::ToolRun::End> end;
-        tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults();
+        tessarin::ToolDefaults defaults = tessarin::builtin_tool_defaults(platform::program_folder());
         auto finished = [&](tessarin::ToolRun::End how) { end = how; };
         auto run = c.to_chip ? tessarin::CompileToPic(c_file, "16F84", "", defaults, host, finished)
                              : tessarin::CompileToAsm(c_file, "16F84", "", defaults, host, finished);

@@ -3,6 +3,7 @@
 #include "compiler/ide/tests/pic_harness.h"
 #include "compiler/ide/tests/test_support.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/simulated_pic.h"
@@ -418,7 +419,7 @@ TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
     ProcessResult r = platform::run_process({setup, tools}, options, "");
     ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
     EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
-    EXPECT_EQ(tessarin::read_tool_defaults().compiler, "'" + tools + "/zekw' -vs12 -PPIC%p");
+    EXPECT_EQ(tessarin::read_tool_defaults(platform::program_folder()).compiler, "'" + tools + "/zekw' -vs12 -PPIC%p");
     std::string installed;
     ASSERT_TRUE(platform::read_whole_file(platform::registry_file(platform::RegistryRoot::LocalMachine), installed));
 
@@ -460,7 +461,7 @@ TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
 TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     std::string problem;
     ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
-    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults();
+    const tessarin::ToolDefaults defaults = tessarin::read_tool_defaults(platform::program_folder());
     // zekw and the assembler adapter are given each path as one argument: a
     // folder with a blank in its name is no obstacle.
     const std::string folder = m_root.path() + "/my chart";

@@ -2,6 +2,7 @@
 
 #include "compiler/ide/tests/test_support.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -35,12 +36,29 @@ std::vector<std::string> fields(const ToolDefaults& d) {
     return {d.compiler, d.include, d.assembler, d.programmer, d.config_programmer, d.config_command};
 }
 
-TEST_F(ToolSettingsTest, TheBuiltInDefaultsHoldWithoutTheMachineWideKey) {
-    EXPECT_EQ(fields(tessarin::read_tool_defaults()),
-              (std::vector<std::string>{"C:\\Halvor\\Crandle\\zek\\zekw.exe -vs12 -PPIC%p",
-                                        "C:\\Program Files\\MPLAB\\P%p.inc",
-                                        "C:\\Program Files\\MPLAB\\Mpasmwin.exe  /aINHX8M /p%p /rHEX /w2 /q",
-                                        "C:\\Halvor\\Crandle\\velmo\\velmo.exe", "velmo.exe", "-config"}));
+// Without the machine-wide key (no setup was run) the tools are the ones
+// beside the program, named by paths the command lines give back whole; a
+// folder whose name a command line cannot hold leaves the bare names, looked
+// for in the program folder when a run starts them.
+TEST_F(ToolSettingsTest, TheBuiltInDefaultsNameTheToolsOfTheProgramFolder) {
+    const std::string blank = m_dir.path() + "/my tools";
+    const std::string percent = m_dir.path() + "/100%per";
+    struct Case {
+        std::string folder;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"/opt/zek/bin/",
+         {"/opt/zek/bin/zekw -vs12 -PPIC%p", "", "/opt/zek/bin/mpasmwin /aINHX8M /p%p /rHEX /w2 /q",
+          "/opt/zek/bin/velmo", "velmo", "-config"}},
+        {blank,
+         {"'" + blank + "/zekw' -vs12 -PPIC%p", "", "'" + blank + "/mpasmwin' /aINHX8M /p%p /rHEX /w2 /q",
+          "'" + blank + "/velmo'", "velmo", "-config"}},
+        {percent, {"zekw -vs12 -PPIC%p", "", "mpasmwin /aINHX8M /p%p /rHEX /w2 /q", "velmo", "velmo", "-config"}},
+        {"/opt/line\nbreak",
+         {"zekw -vs12 -PPIC%p", "", "mpasmwin /aINHX8M /p%p /rHEX /w2 /q", "velmo", "velmo", "-config"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fields(tessarin::read_tool_defaults(c.folder)), c.expected) << c.folder;
 }
 
 TEST_F(ToolSettingsTest, EachMachineWideValueThatIsMissingTooLongOrNoTextFallsBackAlone) {
@@ -51,8 +69,8 @@ TEST_F(ToolSettingsTest, EachMachineWideValueThatIsMissingTooLongOrNoTextFallsBa
     ASSERT_TRUE(key.set_string("DefaultAssembler", std::string(255, 'a')));  // fits
     ASSERT_TRUE(key.set_dword("DefaultProgrammer", 7));                      // no text
     ASSERT_TRUE(key.set_string("ConfigCommand", "--setup"));
-    const ToolDefaults builtin = tessarin::builtin_tool_defaults();
-    EXPECT_EQ(fields(tessarin::read_tool_defaults()),
+    const ToolDefaults builtin = tessarin::builtin_tool_defaults(platform::program_folder());
+    EXPECT_EQ(fields(tessarin::read_tool_defaults(platform::program_folder())),
               (std::vector<std::string>{builtin.compiler, "", std::string(255, 'a'), builtin.programmer,
                                         builtin.config_programmer, "--setup"}));
 }
@@ -61,7 +79,7 @@ TEST_F(ToolSettingsTest, TheInstalledDefaultsNameTheToolsOfTheProgramFolder) {
     std::string problem;
     const std::string folder = m_dir.path() + "/my tools";
     ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(folder), problem)) << problem;
-    const ToolDefaults d = tessarin::read_tool_defaults();
+    const ToolDefaults d = tessarin::read_tool_defaults(platform::program_folder());
     EXPECT_EQ(d.include, "");
     EXPECT_EQ(d.config_programmer, "velmo");
     EXPECT_EQ(d.config_command, "-config");
