@@ -6,10 +6,13 @@
 // however the user asks for it.
 #include "app_test_support.h"
 
+#include "platform/file.h"
+
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/command_table.h"
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/document/tool_settings.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/simui/component_window.h"
 #include "tessarin/simui/sim_windows.h"
@@ -165,6 +168,11 @@ class ProgramCommands : public app_test::FlowchartFixture {
 protected:
     void SetUp() override {
         FlowchartFixture::SetUp();
+        // The build's compiler and assembler beside the program; no
+        // programmer is started, so Compile to PIC says it found none.
+        tessarin::CompilerSettings tools = tessarin::read_compiler_settings(tessarin::read_tool_defaults(ZEK_BIN_DIR));
+        tools.programmer = "'" + dir() + "/no programmer'";
+        ASSERT_TRUE(tessarin::write_compiler_settings(tools));
         chosen_files = {dir() + "/walk.tsf"};
         ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE));
         dialogs_run.clear();
@@ -214,7 +222,7 @@ protected:
         }
         out << QtIconClipboard::has_icons() << ' ' << app->IsSimulating();
         if (app->IsSimulating()) out << app->get_frame_simulation()->is_paused();
-        out << ' ' << app->get_tool_run().is_running() << '\n';
+        out << ' ' << app->get_tool_run().is_running() << ' ' << platform::file_exists(dir() + "/walk.asm") << '\n';
         for (tessarin::CChildFrame* child : frame().child_frames()) {
             const QRect place = child->geometry();
             out << child->windowTitle().toStdString() << ' ' << int(child->windowState()) << ' ' << place.x() << ','
@@ -253,6 +261,8 @@ protected:
             }
         }
         RunUntil([this] { return !app->get_tool_run().is_running(); });
+        // A compile that succeeds shows its files beside the flowchart.
+        platform::remove_file(dir() + "/walk.asm");
         doc().SetModifiedFlag(true);
         answers = {platform::ANSWER_CANCEL};
         // A copy shows on an empty clipboard.
