@@ -11,57 +11,29 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
+#include "compiler/codegen/pagefix/asm_patterns.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/bank_pass.h"
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/support/diagnostics.h"
 
 using namespace asm_text;
 
 namespace {
 
-// Opcode numbers of the instruction patterns.
+// Opcode numbers of the instruction patterns whose values the walk follows;
+// the rest it reads from the instruction table.
 enum : std::uint32_t {
-    OP_ANDWF_F = 1,
-    OP_ANDWF_W = 2,
-    OP_ANDLW = 3,
-    OP_COMF_F = 4,
-    OP_IORWF_F = 5,
-    OP_IORWF_W = 6,
-    OP_IORLW = 7,
-    OP_XORWF_F = 8,
-    OP_XORWF_W = 9,
-    OP_XORLW = 10,
     OP_ADDLW = 11,
-    OP_ADDWF_F = 12,
-    OP_ADDWF_W = 13,
     OP_CLRW = 14,
     OP_CLRF = 15,
-    OP_DECF_F = 17,
-    OP_DECFSZ_F = 18,
-    OP_INCF_F = 19,
-    OP_INCFSZ_F = 20,
-    OP_RLF_F = 21,
-    OP_RRF_F = 22,
-    OP_SUBWF_F = 23,
-    OP_SWAPF_F = 24,
-    OP_SUBLW = 25,
     OP_BCF = 26,
     OP_BSF = 27,
-    OP_BTFSS = 28,
-    OP_BTFSC = 29,
     OP_MOVWF = 30,
     OP_MOVLW = 33,
-    OP_DECFSZ_W = 41,
-    OP_INCFSZ_W = 42,
-    OP_MOVF_F = 47,
-    OP_CALL = 48,
-    OP_GOTO = 49,
-    OP_RETURN = 51,
-    OP_RETFIE = 53,
-    OP_RETLW = 55,
 };
 
 constexpr std::uint8_t PCL = 2;
@@ -105,46 +77,6 @@ bool is_wide_table_high(const std::string& operand) {
     return is_table_name(inner.substr(0, inner.find('+')));
 }
 
-bool writes_file_register(std::uint32_t opcode) {
-    switch (opcode) {
-    case OP_ANDWF_F:
-    case OP_COMF_F:
-    case OP_IORWF_F:
-    case OP_XORWF_F:
-    case OP_ADDWF_F:
-    case OP_CLRF:
-    case OP_DECF_F:
-    case OP_DECFSZ_F:
-    case OP_INCF_F:
-    case OP_INCFSZ_F:
-    case OP_RLF_F:
-    case OP_RRF_F:
-    case OP_SUBWF_F:
-    case OP_SWAPF_F:
-    case OP_MOVWF: return true;
-    default: return false;
-    }
-}
-
-// The instructions that leave W as it was (besides those that set it from a
-// literal, which the walk follows).
-bool keeps_w(std::uint32_t opcode) {
-    if (writes_file_register(opcode)) return true;
-    switch (opcode) {
-    case OP_GOTO:
-    case OP_BCF:
-    case OP_BSF:
-    case OP_BTFSS:
-    case OP_BTFSC:
-    case OP_MOVF_F:
-    case 16:  // clrwdt
-    case 50:  // nop
-    case 59:  // sleep
-        return true;
-    default: return false;
-    }
-}
-
 // Reads the finished lines into the walk's terms.
 class CPicReader {
 public:
@@ -166,19 +98,18 @@ private:
 void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const std::string& operand1,
                           const std::string& operand2) const {
     using Flow = CSelectInstruction::Flow;
-    switch (opcode) {
-    case OP_GOTO:
+    const PicInstruction* row = pattern_instruction(opcode);
+    switch (row ? row->flow : PicFlow::next) {
+    case PicFlow::jump:
         insn.flow = Flow::jump;
         insn.target = operand1;
         break;
-    case OP_CALL:
+    case PicFlow::call:
         insn.flow = Flow::call;
         insn.target = operand1;
         break;
-    case OP_RETURN:
-    case OP_RETFIE:
-    case OP_RETLW: insn.flow = Flow::leave; break;
-    default: break;
+    case PicFlow::leave: insn.flow = Flow::leave; break;
+    case PicFlow::next: break;
     }
     // W.
     if (opcode == OP_MOVLW) {
@@ -198,13 +129,13 @@ void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const 
     } else if (opcode == OP_ADDLW) {
         insn.w = CSelectInstruction::W::add;
         insn.literal = operand1;
-    } else if (keeps_w(opcode)) {
+    } else if (pattern_keeps_w(opcode)) {
         insn.w = CSelectInstruction::W::keep;
     }
     // The select bits written.
     const int reg = register_address(operand1);
     const bool single = opcode == OP_BCF || opcode == OP_BSF;
-    if (reg >= 0 && (single || writes_file_register(opcode))) {
+    if (reg >= 0 && (single || pattern_writes_register(opcode))) {
         const int bit = single ? bit_number(operand2) : -1;
         for (int i = 0; i < 2; ++i) {
             const struct {
@@ -232,7 +163,7 @@ void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const 
             }
         }
     }
-    if (reg == PCL && writes_file_register(opcode)) insn.computed = true;
+    if (reg == PCL && pattern_writes_register(opcode)) insn.computed = true;
     if (m_bits.bank_bits > 0 && is_file_register_opcode(opcode)) {
         insn.bank = m_banks.bank_needed(operand1);
         insn.operand = operand1;

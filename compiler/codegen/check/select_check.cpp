@@ -1,5 +1,7 @@
 #include "compiler/codegen/check/select_check.h"
 
+#include "compiler/codegen/check/path_walk.h"
+
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -97,6 +99,8 @@ private:
     void find_routine_writes();
     void reach(int index, const CState& state);
     void walk();
+    // Hands the state an instruction runs with on to those that may run next.
+    void step(int i, const CState& state);
     bool check() const;
     std::string describe(const char* what, int first, int count, const CState& state) const;
     void report(const CSelectInstruction& insn, const std::string& what) const;
@@ -109,8 +113,10 @@ private:
     std::unordered_map<int, std::vector<int>> m_entries;
     // The select bits that each called routine, or one it calls, may write.
     std::unordered_map<int, std::uint8_t> m_routine_writes;
-    std::vector<std::optional<CState>> m_in;
-    std::vector<int> m_work;
+    struct CMeet {
+        CState operator()(const CState& a, const CState& b) const { return a.meet(b); }
+    };
+    CPathWalk<CState, CMeet> m_paths;
 };
 
 int CSelectWalk::target_of(const CSelectInstruction& insn) const {
@@ -232,16 +238,11 @@ void CSelectWalk::find_routine_writes() {
 }
 
 void CSelectWalk::reach(int index, const CState& state) {
-    if (index < 0 || index >= size()) return;
-    std::optional<CState>& in = m_in[static_cast<std::size_t>(index)];
-    const CState merged = in ? in->meet(state) : state;
-    if (in && *in == merged) return;
-    in = merged;
-    m_work.push_back(index);
+    if (index >= 0) m_paths.reach(static_cast<std::size_t>(index), state);
 }
 
 void CSelectWalk::walk() {
-    m_in.assign(code().size(), std::nullopt);
+    m_paths.start(code().size());
     CState reset;
     for (int bit = 0; bit < SELECT_BITS; ++bit)
         if (m_setup.cleared_at_reset & (1u << bit)) reset.set(bit, false);
@@ -257,30 +258,30 @@ void CSelectWalk::walk() {
         for (int i = 0; i < m_setup.page_bits; ++i) start.set(SELECT_PAGE0 + i, (page >> i) & 1);
         reach(entry, start);
     }
-    while (!m_work.empty()) {
-        const int i = m_work.back();
-        m_work.pop_back();
-        const CSelectInstruction& insn = at(i);
-        CState out = after(insn, *m_in[static_cast<std::size_t>(i)]);
-        if (insn.skip) reach(i + 2, out);
-        switch (insn.flow) {
-        case Flow::next: reach(i + 1, out); break;
-        case Flow::jump: reach(target_of(insn), out); break;
-        case Flow::call: {
-            const auto it = m_routine_writes.find(target_of(insn));
-            CState back = out;
-            back.forget(it == m_routine_writes.end() ? ALL_BITS : it->second);
-            back.set_w(std::nullopt);
-            reach(i + 1, back);
-            break;
-        }
-        case Flow::leave: break;
-        }
-        const auto entries = m_entries.find(i);
-        if (entries != m_entries.end()) {
-            out.set_w(std::nullopt);
-            for (int entry : entries->second) reach(entry, out);
-        }
+    m_paths.run([this](std::size_t index, const CState& state) { step(static_cast<int>(index), state); });
+}
+
+void CSelectWalk::step(int i, const CState& state) {
+    const CSelectInstruction& insn = at(i);
+    CState out = after(insn, state);
+    if (insn.skip) reach(i + 2, out);
+    switch (insn.flow) {
+    case Flow::next: reach(i + 1, out); break;
+    case Flow::jump: reach(target_of(insn), out); break;
+    case Flow::call: {
+        const auto it = m_routine_writes.find(target_of(insn));
+        CState back = out;
+        back.forget(it == m_routine_writes.end() ? ALL_BITS : it->second);
+        back.set_w(std::nullopt);
+        reach(i + 1, back);
+        break;
+    }
+    case Flow::leave: break;
+    }
+    const auto entries = m_entries.find(i);
+    if (entries != m_entries.end()) {
+        out.set_w(std::nullopt);
+        for (int entry : entries->second) reach(entry, out);
     }
 }
 
@@ -298,9 +299,9 @@ void CSelectWalk::report(const CSelectInstruction& insn, const std::string& what
 
 bool CSelectWalk::check() const {
     for (int i = 0; i < size(); ++i) {
-        if (!m_in[static_cast<std::size_t>(i)]) continue;  // never runs
+        if (!m_paths.in(static_cast<std::size_t>(i))) continue;  // never runs
         const CSelectInstruction& insn = at(i);
-        const CState& in = *m_in[static_cast<std::size_t>(i)];
+        const CState& in = *m_paths.in(static_cast<std::size_t>(i));
         const int pages = m_setup.page_bits;
         if ((insn.flow == Flow::jump || insn.flow == Flow::call) && pages > 0) {
             const int target = target_of(insn);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <cstdint>
+#include <string_view>
+
+#include "compiler/devices/pic_instructions.h"
 
 const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT] = {
     {"addwf *,f", 12},  {"addwf *,w", 13},  {"addlw *", 11},   {"comf *,f", 4},   {"sublw *", 25},    {"clrw", 14},
@@ -66,4 +69,43 @@ int is_pattern_mnemonic_word(const char* text) {
         key |= std::uint64_t{static_cast<unsigned char>(text[length])} << (8 * length);
     }
     return length && g_mnemonics.contains(key) ? 1 : 0;
+}
+
+namespace {
+
+// Each opcode's row and destination ('f', 'w' or 0), looked up once: the bank
+// pass asks for every line.
+struct COpcodeForms {
+    static constexpr std::uint32_t SIZE = 64;  // above every opcode
+    const PicInstruction* row[SIZE] = {};
+    char destination[SIZE] = {};
+
+    COpcodeForms() {
+        for (const CAsmPattern& pattern : g_asm_patterns) {
+            if (pattern.opcode >= SIZE) continue;
+            const std::string_view text(pattern.text);
+            row[pattern.opcode] = pic_instruction(text.substr(0, text.find(' ')));
+            if (text.size() > 2 && text[text.size() - 2] == ',') destination[pattern.opcode] = text.back();
+        }
+    }
+};
+
+const COpcodeForms g_forms;
+
+}  // namespace
+
+const PicInstruction* pattern_instruction(std::uint32_t opcode) {
+    return opcode < COpcodeForms::SIZE ? g_forms.row[opcode] : nullptr;
+}
+
+bool pattern_writes_register(std::uint32_t opcode) {
+    const PicInstruction* row = pattern_instruction(opcode);
+    if (!row || !row->writes_register || std::string_view(row->operands) == "f,b") return false;
+    return g_forms.destination[opcode] != 'w';
+}
+
+bool pattern_keeps_w(std::uint32_t opcode) {
+    const PicInstruction* row = pattern_instruction(opcode);
+    if (!row) return false;
+    return row->w == PicW::keep || (row->w == PicW::destination && g_forms.destination[opcode] == 'f');
 }

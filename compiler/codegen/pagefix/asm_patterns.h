@@ -21,3 +21,17 @@ extern const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT];
 // ';' or the end, is exactly the mnemonic of one of the patterns
 // (case-sensitive).
 int is_pattern_mnemonic_word(const char* text);
+
+struct PicInstruction;
+
+// The row of the PIC instruction table whose form the pattern of the opcode
+// is; nullptr for "page" and for an opcode of no pattern.
+const PicInstruction* pattern_instruction(std::uint32_t opcode);
+
+// Whether the opcode's form puts its result into the register it names: the
+// destination f, or an instruction without a destination that writes it
+// ("clrf", "movwf"). Bit instructions ("bcf", "bsf") are not such forms.
+bool pattern_writes_register(std::uint32_t opcode);
+
+// Whether the opcode's form leaves W as it was.
+bool pattern_keeps_w(std::uint32_t opcode);

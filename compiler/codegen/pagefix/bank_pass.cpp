@@ -375,13 +375,8 @@ void parse_asm_line(CParsedAsmLine& record, const char* text) {
 }
 
 int is_file_register_opcode(std::uint32_t opcode) {
-    static constexpr std::uint32_t FILE_REGISTER_OPCODES[] = {
-        1,  2,  4,  5,  6,  8,  9,  12, 13, 15, 17, 18, 19, 20, 21, 22, 23,
-        24, 26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 39, 41, 42, 47,
-    };
-    for (std::uint32_t code_number : FILE_REGISTER_OPCODES)
-        if (code_number == opcode) return 1;
-    return 0;
+    const PicInstruction* row = pattern_instruction(opcode);
+    return row && row->names_register ? 1 : 0;
 }
 
 int insert_bank_lines(CAsmLineList& list, CAsmAnalyser& analyser) {

@@ -51,10 +51,8 @@ public:
 // When no pattern matches the record stays cleared.
 void parse_asm_line(CParsedAsmLine& record, const char* text);
 
-// 1 for the opcodes of the instructions that name a file register ("andwf",
-// "iorwf", "xorwf", "addwf", "subwf", "comf", "decf", "incf", "decfsz",
-// "incfsz", "rlf", "rrf", "swapf", "movf" with either destination, "clrf",
-// "movwf", "bcf", "bsf", "btfss", "btfsc").
+// 1 for the opcodes of the instructions whose row of the PIC instruction
+// table names a file register, in every form.
 int is_file_register_opcode(std::uint32_t opcode);
 
 // The pass: every instruction line from the analyser's first code line on that

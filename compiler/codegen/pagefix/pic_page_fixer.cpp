@@ -10,6 +10,7 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 
@@ -20,17 +21,6 @@ namespace {
 constexpr std::uint16_t PIC14_PAGE_SIZE = 2048;
 constexpr std::uint16_t PIC12_PAGE_SIZE = 512;
 constexpr std::uint16_t PAGE_COUNT = 4;
-
-bool is_skip_text(const char* text) {
-    // Most lines are no skip: they are told by their first letters.
-    const char first = text[0] == '\t' ? lower(text[1]) : '\0';
-    if (first != 'b' && first != 'd' && first != 'i') return false;
-    for (const char* prefix : {"\tbtfss", "\tbtfsc"})
-        if (begins_with_nocase(text, prefix) && code(text[6]) < 33) return true;
-    for (const char* prefix : {"\tdecfsz", "\tincfsz"})
-        if (begins_with_nocase(text, prefix) && code(text[7]) < 33) return true;
-    return false;
-}
 
 bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
 
@@ -63,7 +53,7 @@ CPIC12PageFixer::CPIC12PageFixer(std::uint16_t program_size) : CPICPageFixer(pro
 int CPICPageFixer::check_const_data(CAsmLineList&) { return 1; }
 
 int CPICPageFixer::is_skip_instruction(const CListNode* node) const {
-    return node && is_skip_text(text_of(node)) ? 1 : 0;
+    return node && pic_line_skips(text_of(node)) ? 1 : 0;
 }
 
 CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const { return first_line_after(list, "\tORG 0"); }

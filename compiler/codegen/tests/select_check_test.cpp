@@ -225,25 +225,29 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         const char* chip;
         const char* asm_line;
         const char* out;
+        const char* report;  // how the report begins
         const char* expected;
     };
+    const char* const found = "assembler error: internal error: line ";
     const Case cases[] = {
-        {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm",
+        {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm", found,
          "('goto label_0000') reaches label_0000 in page 0 while page 1"},
-        {"PIC16F877", "asm bsf PCLATH, 4", "prog.asm", "('goto label_0000') reaches label_0000 in page 0 while page 2"},
+        {"PIC16F877", "asm bsf PCLATH, 4", "prog.asm", found,
+         "('goto label_0000') reaches label_0000 in page 0 while page 2"},
         // The SX page fixer selects the page again after a write to STATUS,
-        // but not between a skip that writes it and the jump it guards.
-        {"SX28AC", "asm decsz 3", "prog.scn",
-         "('jmp label_0000') reaches label_0000 in page 0 while no known page is selected"},
-        {"SX52BD", "asm incsz STATUS", "prog.scn",
-         "('jmp label_0000') reaches label_0000 in page 0 while no known page is selected"},
+        // but cannot between a skip that writes it and the jump it guards:
+        // such a skip is refused before the pages are fixed.
+        {"SX28AC", "asm decsz 3", "prog.scn", "assembler error: 'decsz 3' changes the page bits of STATUS",
+         "skips a jump or call: no page line can select that one's page"},
+        {"SX52BD", "asm incsz STATUS", "prog.scn", "assembler error: 'incsz STATUS' changes the page bits of STATUS",
+         "skips a jump or call: no page line can select that one's page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);
         const std::string source =
             std::string("char a;\nvoid main(void)\n{\n a = 1;\n ") + c.asm_line + "\n while (1) ;\n}\n";
         const std::string text = compile(c.chip, "-O2", source, c.out);
-        EXPECT_NE(text.find("assembler error: internal error: line "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.report), std::string::npos) << text;
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     }
 }

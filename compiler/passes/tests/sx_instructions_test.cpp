@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/tests/pagefix_test_support.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/passes/writer/generate_asm.h"
@@ -61,6 +62,34 @@ int bank_at_access(const Lines& code) {
     return faults.empty() ? -2 : faults.front().selected;
 }
 
+// The page fixer's view of a line: whether its label scan counts a word for
+// it, and whether it selects the page of its target (600, on page 1) before
+// it, as for a jump or a call.
+struct FixerView {
+    bool counted = false;
+    bool selects_target_page = false;
+};
+
+FixerView fixer_view(const std::string& text) {
+    std::string line = "\t" + text;
+    for (const char* name : {"start", "START"})
+        if (const std::size_t at = line.find(name); at != std::string::npos) line.replace(at, 5, "far");
+    CAsmFileLines file;
+    fill_file(file, sx_test::join({{line, "after"}, sx_test::nops(598), {"far", "\tnop"}}));
+    CSXPageFixer fixer(8192);
+    FixerView view;
+    CLabelTable labels;
+    fixer.compute_label_addresses(labels, file);
+    const CLabel* after = labels.find_label("after");
+    view.counted = after && after->address() == 1;
+    for (int pass = 0; pass < 8 && fixer.fix_pages(file, pass) != 0;) ++pass;
+    const CListNode* before = nullptr;
+    for (const CListNode* n = next_node(&file); n; before = n, n = next_node(n))
+        if (CAsmLineList::line_text(n) == line + "\r\n" || CAsmLineList::line_text(n) == line) break;
+    view.selects_target_page = before && std::string(CAsmLineList::line_text(before)).rfind("\tpage 512", 0) == 0;
+    return view;
+}
+
 class SxInstructions : public pagefix_test::CompilerTest {
 protected:
     void SetUp() override {
@@ -83,6 +112,14 @@ TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
             CAsmFileLines one;
             fill(one, {line});
             EXPECT_EQ(fixer.is_skip_instruction(next_node(&one)) != 0, row.skips);
+            // The page fixer counts the word of every native instruction and
+            // selects the page before every jump and call, in any case.
+            EXPECT_EQ(sx_find_pattern(line.c_str()) != 0, row.native);
+            if (row.native) {
+                const FixerView view = fixer_view(text);
+                EXPECT_TRUE(view.counted);
+                EXPECT_EQ(view.selects_target_page, row.flow == SxFlow::jump || row.flow == SxFlow::call);
+            }
 
             // The bank proof: where the chip goes after the instruction, and
             // whether it may pass over the line after it.
@@ -110,9 +147,8 @@ TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
 TEST_F(SxInstructions, APageLeftUnknownIsFoundByTheCheckAndReselectedByTheFixer) {
     for (const SxInstruction& row : sx_instructions()) {
         if (row.flow != SxFlow::next) continue;
-        // The page fixer's label scan, and so the check, count a word for a
-        // mnemonic in lower case only.
-        for (const std::string& text : {sample(row, "3"), sample(row, "STATUS"), sample(row, "Status")}) {
+        for (const std::string& text :
+             {sample(row, "3"), sample(row, "STATUS"), sample(row, "Status"), upper(sample(row, "3"))}) {
             SCOPED_TRACE(text);
             // A whole write to STATUS, or "page" with an operand the walk
             // cannot read, leaves the page unknown before the jump.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
@@ -79,9 +80,8 @@ std::int32_t CPICTarget::is_return_line(const char* line) { return begins_with(l
 std::int32_t CPICTarget::is_jump_line(const char* line) { return begins_with(line, "\tgoto") ? 1 : 0; }
 
 std::int32_t CPICTarget::is_skip_mnemonic(const char* mnemonic) {
-    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz"})
-        if (mnemonic && std::strcmp(mnemonic, skip) == 0) return 1;
-    return 0;
+    const PicInstruction* row = mnemonic ? pic_instruction(mnemonic) : nullptr;
+    return row && row->skips ? 1 : 0;
 }
 
 std::uint16_t CPICTarget::saved_by_loop_compare_const(std::uint16_t width) { return width == 8 ? 4 : 10; }

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler/codegen/check/path_walk.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/devices/sx_instructions.h"
@@ -16,7 +16,6 @@ using namespace asm_text;
 
 namespace {
 
-constexpr int UNREACHED = -2;
 constexpr int UNKNOWN = -1;
 
 std::string lowered(std::string s) {
@@ -98,13 +97,14 @@ public:
     std::vector<CSXBankFault> faults() const {
         std::vector<CSXBankFault> out;
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_in[i] == UNREACHED) continue;
+            if (!m_paths.in(i)) continue;
+            const int bank = *m_paths.in(i);
             const Line& line = m_lines[i];
             if (!line.row || !line.row->names_register) continue;
             for (const std::string& operand : line.operands) {
                 const auto cell = m_banked.find(register_named(operand));
-                if (cell == m_banked.end() || cell->second == m_in[i]) continue;
-                out.push_back({line.number, line.text, cell->first, cell->second, m_in[i]});
+                if (cell == m_banked.end() || cell->second == bank) continue;
+                out.push_back({line.number, line.text, cell->first, cell->second, bank});
                 break;
             }
         }
@@ -126,7 +126,7 @@ private:
             read_line(++number, whole.substr(start, end - start));
             start = end + 1;
         }
-        m_in.assign(m_lines.size(), UNREACHED);
+        m_paths.start(m_lines.size());
     }
 
     void read_line(int number, const std::string& text) {
@@ -195,14 +195,7 @@ private:
         return cell == m_banked.end() ? UNKNOWN : cell->second;
     }
 
-    void reach(std::size_t i, int bank) {
-        if (i >= m_lines.size()) return;
-        int& in = m_in[i];
-        const int joined = in == UNREACHED ? bank : (in == bank ? in : UNKNOWN);
-        if (joined == in) return;
-        in = joined;
-        m_work.push_back(i);
-    }
+    void reach(std::size_t i, int bank) { m_paths.reach(i, bank); }
 
     void reach_label(const std::string& name, int bank) {
         const auto label = m_labels.find(name);
@@ -230,11 +223,7 @@ private:
 
     void walk() {
         enter_from_outside();
-        while (!m_work.empty()) {
-            const std::size_t i = m_work.front();
-            m_work.pop_front();
-            step(i, m_in[i]);
-        }
+        m_paths.run([this](std::size_t i, int bank) { step(i, bank); });
     }
 
     // Hands the bank a line runs with on to the lines that may run next.
@@ -278,10 +267,14 @@ private:
     }
 
     std::vector<Line> m_lines;
-    std::vector<int> m_in;  // the bank each line runs with
+    // The bank each line runs with: a bank, or unknown where paths with
+    // different banks meet.
+    struct CJoin {
+        int operator()(int a, int b) const { return a == b ? a : UNKNOWN; }
+    };
+    CPathWalk<int, CJoin> m_paths;
     std::map<std::string, std::size_t> m_labels;
     std::map<std::string, int> m_banked;
-    std::deque<std::size_t> m_work;
 };
 
 }  // namespace

@@ -51,6 +51,34 @@ bool is_instruction_text(const char* text) {
     return *word && *word != ';' && !is_watch(word);
 }
 
+// The row of a line as the compiler writes its jumps, calls and page lines: a
+// tab, the mnemonic (in any case) and a blank; `operand` is then the text
+// after that blank. nullptr for any other line.
+const SxInstruction* tabbed_row(const char* text, const char** operand = nullptr) {
+    if (text[0] != '\t') return nullptr;
+    std::size_t n = 1;
+    while (!ends_instruction(text[n])) ++n;
+    if (n == 1 || text[n] != ' ') return nullptr;
+    if (operand) *operand = text + n + 1;
+    return sx_instruction(std::string_view(text + 1, n - 1));
+}
+
+bool is_flow_line(const char* text, SxFlow flow) {
+    const SxInstruction* row = tabbed_row(text);
+    return row && row->flow == flow;
+}
+
+// "\tjmp " and "\tcall " in any case.
+bool is_jump_line(const char* text) { return is_flow_line(text, SxFlow::jump); }
+bool is_call_line(const char* text) { return is_flow_line(text, SxFlow::call); }
+
+// The operand of a jump, call or page line.
+const char* operand_of(const char* text) {
+    const char* operand = text;
+    tabbed_row(text, &operand);
+    return operand;
+}
+
 bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
 
 bool matches(const char* line, const char* pattern) {
@@ -73,13 +101,10 @@ bool matches(const char* line, const char* pattern) {
 }  // namespace
 
 int sx_find_pattern(const char* text) {
-    const char* word = skip_spaces(text);
-    for (const CSXPattern& pattern : sx_pattern_table) {
-        std::size_t i = 0;
-        while (!ends_instruction(word[i]) && word[i] == pattern.text[i]) ++i;
-        if (ends_instruction(word[i]) && code(pattern.text[i]) < 33) return 1;
-    }
-    return 0;
+    // The mnemonics of the pattern table are the table's native rows, in any
+    // case: a line the native check and the assembler take counts its word.
+    const SxInstruction* row = sx_instruction_of_line(text);
+    return row && row->native ? 1 : 0;
 }
 
 std::uint32_t sx_match_pattern(const char* text) {
@@ -126,13 +151,15 @@ std::string CSXPageFixer::make_page_line(std::int32_t page_address) const {
 int CSXPageFixer::is_page_line(const CListNode* node) {
     if (!node) return 0;
     const char* text = text_of(node);
-    if (!begins_with(text, "\tpage ")) return 0;
-    const char* number = skip_spaces(text + 6);
+    const char* operand = nullptr;
+    const SxInstruction* row = tabbed_row(text, &operand);
+    if (!row || row->page != SxPageEffect::select) return 0;
+    const char* number = skip_spaces(operand);
     return *number >= '0' && *number <= '9' ? 1 : 0;
 }
 
 std::int32_t CSXPageFixer::page_line_operand(const CListNode* node) {
-    return read_decimal(skip_spaces(text_of(node) + 6));
+    return read_decimal(skip_spaces(operand_of(text_of(node))));
 }
 
 CInsertPoint CSXPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const {
@@ -223,7 +250,7 @@ int CSXPageFixer::insert_crossing_page(CLabelTable& labels, CAsmLineList& list, 
     CInsertPoint point;
     if (is_skip_instruction(node)) {
         point = page_insert_point(p1, p2, p3, 0);
-    } else if (begins_with(text, "\tjmp ") || begins_with(text, "\tcall ")) {
+    } else if (is_jump_line(text) || is_call_line(text)) {
         // The page bits still hold the page left behind, also for a jump to
         // the new page: the page line goes before the jump, whatever follows
         // it, and the jump's own pass rewrites it for a target elsewhere.
@@ -248,7 +275,7 @@ bool CSXPageFixer::serves_a_jump(const CListNode* page_line) const {
     const CListNode* next = next_instruction(page_line);
     for (int skips = 0; skips < 2 && is_skip_instruction(next); ++skips) next = next_instruction(next);
     const char* text = text_of(next);
-    return begins_with(text, "\tjmp ") || begins_with(text, "\tcall ");
+    return is_jump_line(text) || is_call_line(text);
 }
 
 int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
@@ -301,14 +328,15 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
         std::int32_t target = -1;
         bool restore = false;
         bool is_call = false;
-        if (begins_with(text, "\tcall ")) {
-            if (const CLabel* label = labels.find_label(jump_operand(text + 6).c_str())) target = label->address();
+        if (is_call_line(text)) {
+            if (const CLabel* label = labels.find_label(jump_operand(operand_of(text)).c_str()))
+                target = label->address();
             restore = true;
             is_call = true;
-        } else if (begins_with(text, "\tjmp $")) {
-            target = address + relative_jump_distance(text + 6);
-        } else if (begins_with(text, "\tjmp ")) {
-            target = labelled_target(jump_operand(text + 5), labels).value_or(-1);
+        } else if (is_jump_line(text) && *operand_of(text) == '$') {
+            target = address + relative_jump_distance(operand_of(text) + 1);
+        } else if (is_jump_line(text)) {
+            target = labelled_target(jump_operand(operand_of(text)), labels).value_or(-1);
         }
 
         CListNode* walk_from = line;
@@ -393,12 +421,44 @@ std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
     if (const CLabel* start = labels.find_label("start"); start && start->address() >= PAGE_WORDS) return "start";
     for (CListNode* n = first_code_line(list); n; n = next_node(n)) {
         const char* text = text_of(n);
-        if (!begins_with(text, "\tcall ")) continue;
-        const std::string name = jump_operand(text + 6);
+        if (!is_call_line(text)) continue;
+        const std::string name = jump_operand(operand_of(text));
         const CLabel* label = labels.find_label(name.c_str());
         if (label && label->address() % PAGE_WORDS >= CALL_REACH) return name;
     }
     return {};
+}
+
+namespace {
+
+// A jump or call to a label or to "$+n", which the page bits steer; not a
+// computed jump ("jmp pc+w", "jmp w").
+bool jumps_by_page_bits(const char* text) {
+    const SxInstruction* row = sx_instruction_of_line(text);
+    if (!row || (row->flow != SxFlow::jump && row->flow != SxFlow::call)) return false;
+    std::string operand;
+    for (const char* p = skip_spaces(skip_word(skip_spaces(text))); !ends_instruction(*p); ++p) operand += lower(*p);
+    return operand != "w" && operand != "pc" && operand.rfind("pc+", 0) != 0;
+}
+
+bool skip_writes_page_bits(const char* text) { return sx_line_skips(text) && sx_line_writes_page_bits(text); }
+
+}  // namespace
+
+const char* CSXPageFixer::skip_writing_page_bits_before_jump(const CAsmLineList& list) const {
+    const CListNode* p1 = nullptr;
+    const CListNode* p2 = nullptr;
+    for (const CListNode* n = first_code_line(list); n; n = next_instruction(n)) {
+        const char* text = text_of(n);
+        if (is_instruction_text(text) && jumps_by_page_bits(text) && is_skip_instruction(p1)) {
+            if (skip_writes_page_bits(text_of(p1))) return text_of(p1);
+            if (is_skip_instruction(p2) && skip_writes_page_bits(text_of(p2))) return text_of(p2);
+        }
+        if (!is_instruction_text(text)) continue;
+        p2 = p1;
+        p1 = n;
+    }
+    return nullptr;
 }
 
 bool CSXPageFixer::move_interrupt_code_to_end(CAsmLineList& list) const {

@@ -37,8 +37,8 @@ inline constexpr int SX_PATTERN_COUNT = 58;
 extern const CSXPattern sx_pattern_table[SX_PATTERN_COUNT];
 
 // 1 when the first word of the text (past blanks and tabs, ended by a
-// character below '!' or by ';') is exactly the mnemonic of a pattern
-// (lower case only), else 0.
+// character below '!' or by ';') is the mnemonic of a pattern, in any case,
+// else 0.
 int sx_find_pattern(const char* text);
 
 // The kind of the first pattern that the whole instruction text (past its
@@ -71,6 +71,11 @@ public:
     // "start" must lie there; a call reaches only the first 256 words of a
     // page, so every call target must lie in such a half.
     std::string unreachable_target(const CAsmLineList& list);
+    // The first skip instruction that writes the page bits of STATUS ("decsz
+    // 3") and guards a jump or call to a label, alone or in a chain of two
+    // skips; nullptr when there is none. Such a jump has no place for its page
+    // line: one before the skip is undone by the skip's write.
+    const char* skip_writing_page_bits_before_jump(const CAsmLineList& list) const;
     // Moves the interrupt code (from "_interrupt__code" through
     // "_interrupt__end") to the end of the program and leaves a jump to it at
     // the interrupt vector, so that the entry table and "start" behind the

@@ -74,6 +74,7 @@ private:
     void settle_nop_markers();
     bool check_native();
     bool check_program_size();
+    bool check_skips_before_jumps();
     bool settle_pages();
     void fix_pages();
     void check_timing();
@@ -188,6 +189,15 @@ bool CSXPostPass::check_program_size() {
     return program_fits(m_fixer.code_end(m_file) + 1, &current_chip());
 }
 
+bool CSXPostPass::check_skips_before_jumps() {
+    const char* line = m_fixer.skip_writing_page_bits_before_jump(m_file);
+    if (!line) return true;
+    report_assembler_error(message_ring().format_str(
+        "'%s' changes the page bits of STATUS and skips a jump or call: no page line can select that one's page",
+        without_line_end(skip_blanks(line)).c_str()));
+    return false;
+}
+
 bool CSXPostPass::settle_pages() {
     for (int pass = 0; pass < MAX_PAGE_PASSES; ++pass)
         if (m_fixer.fix_pages(m_file, pass) == 0) return true;
@@ -268,6 +278,7 @@ void CSXPostPass::run() {
     if (!check_native()) return;
     // Too large before the pages are fixed: the page fixer need not run.
     if (!check_program_size()) return;
+    if (!check_skips_before_jumps()) return;
     fix_pages();
     if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file))

@@ -76,8 +76,10 @@ TEST(Pic14FrontEndOperations, ChipIndependentAnswersAreThePicText) {
 TEST(Pic14FrontEndOperations, SkipMnemonics) {
     CPICTarget pic;
     CTarget& t = pic;
-    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz"}) EXPECT_EQ(t.is_skip_mnemonic(skip), 1) << skip;
-    for (const char* other : {"goto", "bsf", "btfs", "btfssx", "incf", "snb", "sb", "decsz", "BTFSS", ""})
+    // In any case, as the instruction table answers.
+    for (const char* skip : {"btfss", "btfsc", "decfsz", "incfsz", "BTFSS"})
+        EXPECT_EQ(t.is_skip_mnemonic(skip), 1) << skip;
+    for (const char* other : {"goto", "bsf", "btfs", "btfssx", "incf", "snb", "sb", "decsz", ""})
         EXPECT_EQ(t.is_skip_mnemonic(other), 0) << other;
 }
 

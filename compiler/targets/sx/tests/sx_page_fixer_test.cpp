@@ -34,14 +34,15 @@ TEST(SxPageFixer, TellsSkipsMnemonicsAndInstructionLines) {
     struct Case {
         const char* line;
         int skip;
-        int mnemonic;      // sx_find_pattern: the first word, exact case
+        int mnemonic;      // sx_find_pattern: the first word, in any case
         bool instruction;  // next_instruction stops at it
     };
     const std::vector<Case> cases = {
         {"\tsnb 3.2", 1, 1, true},
         {"\tsb 3.0", 1, 1, true},
         {"\tdecsz _n", 1, 1, true},
-        {"\tINCSZ _n", 1, 0, true},
+        {"\tINCSZ _n", 1, 1, true},
+        {"\tJmp far", 0, 1, true},
         {"\tincsz\t_n", 1, 1, true},
         {"\tmovsz w, ++_x", 1, 1, true},
         {"\tmovsz w,++_x", 1, 1, true},

@@ -1,0 +1,62 @@
+// The instruction sets of the 12-bit and 14-bit PIC cores as the compiler's
+// passes and checks read them: one row per mnemonic, with the cores that have
+// it, what it does to the flow of the program, to W and to the register its
+// first operand names. A change of an instruction's meaning is a change of its
+// row; `PicInstructions.*` (compiler/passes/tests) compares every pass's
+// answer with the row.
+//
+// The page and bank bits are bits of registers (STATUS, FSR or PCLATH, by
+// core), so an instruction selects a page or bank by writing that register:
+// `writes_register` and `bit` tell the checks which writes those are.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+enum class PicCore : std::uint8_t { twelve_bit, fourteen_bit };
+
+// Where the chip goes after the instruction.
+enum class PicFlow : std::uint8_t {
+    next,   // runs on (past the next instruction too when it skips)
+    jump,   // to its operand
+    call,   // of its operand, then on
+    leave,  // returns (return, retfie, retlw)
+};
+
+// What the instruction does to W.
+enum class PicW : std::uint8_t {
+    keep,
+    load,         // takes a new value (a literal, a result, the callee's)
+    destination,  // the result goes to W when the destination is w, else to the register
+};
+
+struct PicInstruction {
+    const char* mnemonic;  // lower case
+    const char* operands;  // "f,d" (register, destination), "f,b" (register, bit), "f", "k" (literal), ""
+    bool twelve_bit;       // the 12-bit core has it
+    bool fourteen_bit;     // the 14-bit core has it
+    bool skips;            // may skip the next instruction
+    PicFlow flow;
+    PicW w;
+    // Its first operand names a file register.
+    bool names_register;
+    // It may change the register it names (with the destination f, where it
+    // takes one): a write of STATUS, FSR or PCLATH may change the page or bank
+    // selected. A bit instruction ("f,b") changes the one bit.
+    bool writes_register;
+};
+
+// Every row, in the order the table lists them.
+std::span<const PicInstruction> pic_instructions();
+
+// Whether the core has the row's instruction.
+bool pic_core_has(const PicInstruction& row, PicCore core);
+
+// The row of a mnemonic, in any case; nullptr for a word that is no PIC
+// instruction (a directive, a label, "page" or "bank").
+const PicInstruction* pic_instruction(std::string_view mnemonic);
+
+// Whether an instruction line ("\tbtfsc STATUS, Z") holds a skip: a tab, a
+// skip's mnemonic in any case, then a blank, a control character or the end.
+bool pic_line_skips(const char* line);
