@@ -30,6 +30,7 @@ public:
                     std::move(open_view)),
           m_frame(frame) {}
     void chip_changed() override { m_frame.RedrawPicPins(); }
+    void simulated_time_changed(double seconds) override { m_frame.show_simulated_time(seconds); }
     // A window the simulation shows keeps clear of the others.
     void show_window(Window window, bool show) override {
         SimScreen::show_window(window, show);

@@ -30,6 +30,7 @@
 
 class CKelvarView;
 class IconPropertyEditor;
+class KVSimTimer;
 
 namespace tessarin {
 
@@ -97,6 +98,9 @@ public:
     void set_simulation_step(std::function<void()> step) { m_simulation_step = std::move(step); }
     // The open document's simulation in the frame (null without a document).
     FrameSimulation* get_frame_simulation() const { return m_frame_simulation.get(); }
+    // The timer and clock that pace the simulations of documents opened from
+    // now on (null: the real ones).
+    void set_simulation_timer(KVSimTimer* timer) { m_simulation_timer = timer; }
     // The compile commands' tool run (one at a time).
     FrameToolRun& get_tool_run() const { return *m_tool_run; }
     // Applies the key filter to a key event (the application's event filter
@@ -113,6 +117,10 @@ public:
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
     bool is_tool_running() const override { return m_tool_run && m_tool_run->is_running(); }
     void SimulationTick() override;
+    // Says, once while the program runs, that its own settings (its windows'
+    // places, its recent files) could not be written, and why: it goes on,
+    // but what it would remember is lost.
+    void TellSettingsNotWritten() override;
     void ShowMacro(const std::string& name) override;
     void select_component(KVComponent* component) override;
 
@@ -175,9 +183,11 @@ private:
     SimulationKeys* m_simulation = nullptr;
     std::function<void()> m_simulation_step;
     std::unique_ptr<FrameSimulation> m_frame_simulation;
+    KVSimTimer* m_simulation_timer = nullptr;
     std::unique_ptr<KVRequests> m_requests;
     std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;
+    bool m_settings_unwritten_told = false;
     ViewFactory m_view_factory;
     std::unique_ptr<QPrinter, PrinterDeleter> m_printer;
 };

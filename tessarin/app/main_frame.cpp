@@ -58,6 +58,8 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     build_toolbar();
     m_message = new QLabel(this);
     statusBar()->addWidget(m_message, 1);
+    m_simulated_time = new QLabel(this);
+    statusBar()->addPermanentWidget(m_simulated_time);
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) statusBar()->addPermanentWidget(new QLabel(indicator, this));
     show_prompt(0);
     build_toolboxes();

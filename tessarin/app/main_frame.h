@@ -61,6 +61,8 @@ public:
     // Brings the view of the document's macro with that name forward,
     // opening it when needed (the Call Stack window's double click).
     virtual void ShowMacro(const std::string& /*name*/) {}
+    // Says (once) that the program's own settings could not be written.
+    virtual void TellSettingsNotWritten() {}
     // The component the ">" menu of its window was opened for.
     virtual void select_component(KVComponent* /*component*/) {}
 };
@@ -95,6 +97,10 @@ public:
     // The prompt shown in the status bar's message pane.
     QString status_prompt() const;
     void show_prompt(int id);
+    // The status bar's pane of the simulated time ("Simulated time: 0.612 s"),
+    // empty until a simulation runs.
+    void show_simulated_time(double seconds);
+    QString simulated_time_text() const;
 
     // ---- flowchart windows ----
     // Opens a window with a view of the flowline; the first one maximised.
@@ -265,6 +271,7 @@ private:
     QMdiArea* m_mdi;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message = nullptr;
+    QLabel* m_simulated_time = nullptr;
     QDockWidget* m_command_dock = nullptr;
     QDockWidget* m_components_dock = nullptr;
     CCommandToolbar* m_command_buttons = nullptr;

@@ -124,6 +124,8 @@ void CMainFrame::update_command_ui() {
     for (const auto& [id, action] : m_toolbar_actions) apply(id, action);
     // The command toolbox draws its buttons' states itself.
     m_command_buttons->update();
+    // The title's mark follows the document's changes and saves.
+    update_title();
 }
 
 void CMainFrame::register_commands() {
@@ -315,6 +317,12 @@ void CMainFrame::show_prompt(int id) {
     prompt = prompt.substr(0, prompt.find('\n'));
     m_message->setText(QString::fromStdString(prompt.empty() ? app_string(IDS_IDLE_PROMPT) : prompt));
 }
+
+void CMainFrame::show_simulated_time(double seconds) {
+    m_simulated_time->setText(QStringLiteral("Simulated time: %1 s").arg(seconds, 0, 'f', 3));
+}
+
+QString CMainFrame::simulated_time_text() const { return m_simulated_time->text(); }
 
 // ---- toolbar and keys ----
 

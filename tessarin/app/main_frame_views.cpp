@@ -135,6 +135,8 @@ void CMainFrame::update_title() {
         } else {
             title += " - " + m_owner.document_title();
         }
+        // Changes not yet saved are marked, as editors mark them.
+        if (m_owner.GetDocument()->IsModified()) title += " *";
     }
     setWindowTitle(QString::fromStdString(title));
 }

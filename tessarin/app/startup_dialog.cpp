@@ -3,6 +3,7 @@
 #include "tessarin/app/app_strings.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
+#include "tessarin/dialogs/dialog_layout.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -80,6 +81,9 @@ CStartupDialog::CStartupDialog(const RecentFileList& recent, QWidget* parent) : 
         choose_open();
         accept();
     });
+    // The list taking the focus chooses opening: the choice to create has it
+    // first.
+    finish_dialog(*this, m_create);
 }
 
 void CStartupDialog::choose_open() { m_open->setChecked(true); }

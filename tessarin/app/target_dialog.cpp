@@ -2,6 +2,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
+#include "tessarin/dialogs/dialog_layout.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -37,6 +38,7 @@ CTargetDialog::CTargetDialog(const std::vector<std::string>& devices, const std:
         m_list->setCurrentRow(0);
     }
     m_ok->setEnabled(!m_list->selectedItems().isEmpty());
+    finish_dialog(*this, m_list);
 }
 
 void CTargetDialog::accept() {

@@ -137,7 +137,10 @@ CKeyMappingsDialog::CKeyMappingsDialog(CKelvarDoc& document, QWidget* parent) : 
     for (int key = 0; key < KVKeyMap::KEY_COUNT; ++key) {
         connect(component_boxes[key], &QComboBox::currentIndexChanged, this,
                 [this, key] { run_component_operation([this, key] { component_changed(key); }); });
+        component_boxes[key]->setObjectName(QString::number(1153 + key));
+        element_boxes[key]->setObjectName(QString::number(1163 + key));
     }
+    finish_dialog(*this, component_boxes[0]);
 }
 
 void CKeyMappingsDialog::component_changed(int key) {
@@ -331,6 +334,8 @@ CPinConnectionsDialog::CPinConnectionsDialog(CKelvarDoc& document, KVComponent& 
     });
     connect(port_box, &QComboBox::currentIndexChanged, this, [this](int entry) { choose_port(entry); });
     connect(bit_box, &QComboBox::currentIndexChanged, this, [this](int entry) { choose_bit(entry); });
+    pin_list->setObjectName(QStringLiteral("1126"));
+    finish_dialog(*this, pin_list);
 }
 
 int CPinConnectionsDialog::row_image(int pin) const {

@@ -19,11 +19,14 @@ std::string check_operand(const std::string& text, int largest, const CKelvarDoc
     return {};
 }
 
-std::string expression_message(int lead_id, int result, const std::string& variables_button) {
+std::string expression_message(int lead_id, int result, std::string_view expression,
+                               const std::string& variables_button) {
     std::string text = dialog_text(lead_id) + " " + dialog_text(IDS_EXPR_UNDEFINED_VARIABLE - 1 + result);
     const std::string named = "the Variables button";
     if (const std::size_t at = text.find(named); at != std::string::npos)
         text.replace(at, named.size(), "the " + variables_button + " button");
+    const std::string hint = result == EXPR_SYNTAX ? c_form_hint(expression) : std::string();
+    if (!hint.empty() && !text.empty() && text.back() == '.') text.insert(text.size() - 1, ": " + hint);
     return text;
 }
 

@@ -14,9 +14,12 @@ class KVOperand;
 // operand holds the text and the answer is ""; otherwise the message.
 std::string check_operand(const std::string& text, int largest, const CKelvarDoc& document, KVOperand& operand);
 
-// A failed expression check: the lead text, a blank and the result's text,
-// which names the dialog's own button for the Variable Manager.
-std::string expression_message(int lead_id, int result, const std::string& variables_button = "Variables");
+// A failed expression check of the text: the lead text, a blank and the
+// result's text, which names the dialog's own button for the Variable
+// Manager; a syntax error also says what to write for a C operator the text
+// holds ("a syntax error: use MOD for the remainder.").
+std::string expression_message(int lead_id, int result, std::string_view text,
+                               const std::string& variables_button = "Variables");
 // Warns (the line is still taken) when the C compiler would refuse the
 // expression of an accepted line: Compile will stop at it. True when it warned.
 bool warn_if_compiler_refuses(const std::string& line, std::string_view expression);

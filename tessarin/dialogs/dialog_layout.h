@@ -13,6 +13,7 @@ class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRect;
 class QVBoxLayout;
 class QWidget;
 
@@ -43,6 +44,16 @@ QPushButton* add_side_help_button(QDialog* dialog, QGridLayout* grid, int row, i
 // OK and Cancel at the end of the layout, wired to accept and reject; with a
 // resource number the "?" button too.
 QDialogButtonBox* add_ok_cancel(QDialog* dialog, QLayout* layout, int resource = 0);
+
+// The last step of building a dialog: Tab visits its fields and buttons in
+// reading order (top to bottom, and left to right among those side by side),
+// the first field (the first that needs a value; null: the first in reading
+// order) has the focus when the dialog opens, and the dialog is wide enough
+// for its title to show whole in the title bar.
+void finish_dialog(QDialog& dialog, QWidget* first_field);
+// Whether a stands before b in reading order: wholly above it, or beside it
+// (the two overlap in height) and further left.
+bool reads_before(const QRect& a, const QRect& b);
 
 // Letters become capitals as they are typed.
 void make_upper_case(QLineEdit* edit);

@@ -105,6 +105,8 @@ CCalculationDialog::CCalculationDialog(CKelvarDoc& document, const KVCalculation
     auto* browse = add_variables_button(this, "&Browse for variable...");
     Body()->addWidget(browse, 2, 0);
     connect(browse, &QPushButton::clicked, this, [this] { browse_for_variable(); });
+    calculations_edit->setObjectName(QStringLiteral("1084"));
+    finish_dialog(*this, calculations_edit);
 }
 
 void CCalculationDialog::browse_for_variable() {
@@ -138,7 +140,7 @@ void CCalculationDialog::accept() {
                 calculations_edit->setTextCursor(cursor);
                 calculations_edit->ensureCursorVisible();
                 calculations_edit->setFocus();
-                show_message(expression_message(IDS_CALCULATION_INVALID, result, "Browse for variable"));
+                show_message(expression_message(IDS_CALCULATION_INVALID, result, line, "Browse for variable"));
                 return;
             }
             lines.push_back(std::move(calculation));
@@ -170,6 +172,8 @@ CCCodeDialog::CCCodeDialog(CKelvarDoc& document, const KVCCodeCmd& icon, QWidget
     // go in and come back unchanged.
     code_edit->setPlainText(to_qt(icon.GetCode()));
     Body()->addWidget(code_edit, 1, 0);
+    code_edit->setObjectName(QStringLiteral("1010"));
+    finish_dialog(*this, code_edit);
 }
 
 void CCCodeDialog::Apply(KVCCodeCmd& icon) {
@@ -185,9 +189,13 @@ CConnectionPointDialog::CConnectionPointDialog(CKelvarDoc& document, const KVCon
     letter_box = new QComboBox(this);
     Body()->addWidget(label, 0, 0);
     Body()->addWidget(letter_box, 0, 1);
+    letter_box->setObjectName(QStringLiteral("1024"));
+    name_edit->setObjectName(QStringLiteral("1108"));
     if (icon.IsDefinition()) {
+        // A definition has only its name to edit.
         label->hide();
         letter_box->hide();
+        finish_dialog(*this, name_edit);
         return;
     }
     for (int letter = 0; letter < CONNECTION_LETTERS; ++letter) {
@@ -201,6 +209,7 @@ CConnectionPointDialog::CConnectionPointDialog(CKelvarDoc& document, const KVCon
             m_letter = text.at(0).unicode() - 'A';
         }
     });
+    finish_dialog(*this, letter_box);
 }
 
 void CConnectionPointDialog::Apply(KVConPtCmd& icon) {
@@ -215,6 +224,7 @@ CConditionDialog::CConditionDialog(CKelvarDoc& document, const KVBranchingCmd& i
     : CIconDialog(document, icon, caption, resource, true, parent), m_condition(icon.get_condition()) {
     Body()->addWidget(new QLabel(QString::fromUtf8(prompt), this), 0, 0);
     condition_edit = new QLineEdit(to_qt(m_condition), this);
+    condition_edit->setObjectName(QStringLiteral("1119"));
     make_upper_case(condition_edit);
     Body()->addWidget(condition_edit, 0, 1);
     auto* variables = add_variables_button(this, "&Variables...");
@@ -232,7 +242,7 @@ void CConditionDialog::accept() {
     const std::string condition = trim_blanks(from_qt(condition_edit->text()));
     const int result = Calculation::ValidateExpression(condition, &m_document.get_variables());
     if (result != EXPR_OK) {
-        show_message(expression_message(IDS_CONDITION_INVALID, result));
+        show_message(expression_message(IDS_CONDITION_INVALID, result, condition));
         return;
     }
     warn_if_compiler_refuses(condition, condition);
@@ -246,6 +256,7 @@ CDecisionDialog::CDecisionDialog(CKelvarDoc& document, const KVDecisionCmd& icon
     swap_box->setLayoutDirection(Qt::RightToLeft);
     swap_box->setChecked(icon.is_swapped());
     Body()->addWidget(swap_box, 1, 0, 1, 2);
+    finish_dialog(*this, condition_edit);
 }
 
 void CDecisionDialog::Apply(KVDecisionCmd& icon) {
@@ -264,6 +275,7 @@ CLoopDialog::CLoopDialog(CKelvarDoc& document, const KVLoopCmd& icon, QWidget* p
     row->addWidget(end_radio);
     (icon.tests_at_start() ? start_radio : end_radio)->setChecked(true);
     Body()->addWidget(group, 1, 0, 1, 3);
+    finish_dialog(*this, condition_edit);
 }
 
 void CLoopDialog::Apply(KVLoopCmd& icon) {
@@ -289,6 +301,8 @@ CDelayDialog::CDelayDialog(CKelvarDoc& document, const KVDelayCmd& icon, QWidget
     Body()->addWidget(seconds_radio, 2, 1);
     (icon.in_milliseconds() ? milliseconds_radio : seconds_radio)->setChecked(true);
     fill_list();
+    amount_box->setObjectName(QStringLiteral("1024"));
+    finish_dialog(*this, amount_box);
 }
 
 void CDelayDialog::fill_list() {

@@ -139,6 +139,10 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
     connect(flowchart_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(variables_button, &QPushButton::clicked, this, [this] { Variables(); });
     connect(new_macro_button, &QPushButton::clicked, this, [this] { create_new_macro(); });
+    flowchart_list->setObjectName(QStringLiteral("1008"));
+    device_list->setObjectName(QStringLiteral("1006"));
+    // The macro to call is the value the dialog needs: its list has the focus.
+    finish_dialog(*this, m_component_call ? device_list : flowchart_list);
 }
 
 void CMacroCallDialog::fill_flowchart_list() {

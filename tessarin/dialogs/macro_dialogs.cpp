@@ -43,6 +43,8 @@ CNewMacroDialog::CNewMacroDialog(CKelvarDoc& document, QWidget* parent) : QDialo
     description_edit = new QPlainTextEdit(this);
     layout->addWidget(description_edit);
     add_ok_cancel(this, layout, 159);
+    name_edit->setObjectName(QStringLiteral("1092"));
+    finish_dialog(*this, name_edit);
 }
 
 void CNewMacroDialog::accept() {
@@ -79,6 +81,8 @@ CEditDeleteMacroDialog::CEditDeleteMacroDialog(CKelvarDoc& document, QWidget* pa
     connect(list, &QListWidget::itemSelectionChanged, this, [this] { set_button_states(); });
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     fill_list();
+    list->setObjectName(QStringLiteral("1096"));
+    finish_dialog(*this, list);
 }
 
 void CEditDeleteMacroDialog::fill_list() {
@@ -138,6 +142,8 @@ CMacroDescriptionDialog::CMacroDescriptionDialog(const std::string& description,
     });
     layout->addWidget(description_edit);
     add_ok_cancel(this, layout, 186);
+    description_edit->setObjectName(QStringLiteral("1177"));
+    finish_dialog(*this, description_edit);
 }
 
 std::string CMacroDescriptionDialog::Description() const { return from_qt(description_edit->toPlainText()); }
@@ -167,6 +173,8 @@ CExportMacroDialog::CExportMacroDialog(CKelvarDoc& document, const std::string& 
     }
     connect(list, &QListWidget::itemSelectionChanged, this, [this] { export_button->setEnabled(true); });
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    list->setObjectName(QStringLiteral("1096"));
+    finish_dialog(*this, list);
 }
 
 void CExportMacroDialog::accept() {

@@ -88,6 +88,8 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
             m_mask = BitMask(index);
         }
     });
+    operand_box->setObjectName(QStringLiteral("1025"));
+    finish_dialog(*this, operand_box);
 }
 
 int CPortDialog::PortMask() const {
@@ -248,6 +250,11 @@ CInterruptDialog::CInterruptDialog(CKelvarDoc& document, const KVInterruptCmd& i
     Update();
     connect(source_box, &QComboBox::currentIndexChanged, this, [this] { Update(); });
     connect(prescaler_box, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+    enable_radio->setObjectName(QStringLiteral("1032"));
+    disable_radio->setObjectName(QStringLiteral("1033"));
+    // Every field has a value: the first after the name, the chosen one of
+    // enable and disable, has the focus.
+    finish_dialog(*this, enable_radio->isChecked() ? enable_radio : disable_radio);
 }
 
 void CInterruptDialog::Update() {

@@ -79,6 +79,8 @@ CToolLocationDialog::CToolLocationDialog(const tessarin::CompilerSettings& setti
     connect(restore, &QPushButton::clicked, this, [this] { restore_defaults(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    compiler_edit->setObjectName(QStringLiteral("1080"));
+    finish_dialog(*this, compiler_edit);
 }
 
 QLineEdit* CToolLocationDialog::Edit(int which) const {
@@ -190,6 +192,8 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     configuration_edit->setVisible(!m_configurable);
     configure_button->setVisible(m_configurable);
     configuration_edit->setText(to_qt(m_configuration));
+    clock_box->setObjectName(QStringLiteral("1024"));
+    finish_dialog(*this, clock_box);
 }
 
 void CClockSpeedDialog::configure() {

@@ -51,6 +51,8 @@ CVariableManagerDialog::CVariableManagerDialog(CKelvarDoc& document, bool use_al
     fill_list();
     m_initialised = true;
     set_button_states();
+    list->setObjectName(QStringLiteral("1076"));
+    finish_dialog(*this, list);
 }
 
 void CVariableManagerDialog::fill_list() {
@@ -130,6 +132,8 @@ CNewVariableDialog::CNewVariableDialog(CKelvarDoc& document, QWidget* parent) : 
     make_upper_case(name_edit);
     layout->addWidget(name_edit);
     add_ok_cancel(this, layout, 161);
+    name_edit->setObjectName(QStringLiteral("1099"));
+    finish_dialog(*this, name_edit);
 }
 
 void CNewVariableDialog::accept() {

@@ -41,12 +41,17 @@ bool left_out(const CKelvarDoc& document, const KVFlowline& macro, bool is_first
 }
 
 const char MISSING_VARIABLES[] =
-    "Unable to compile the flowchart: in macro %1!s!, icon %2!s! uses the variable(s) %3!s!, which the "
-    "flowchart does not have. Add them with Edit > Variables... or change the icon.";
+    "%1!s!: in macro %2!s!, icon %3!s! uses the variable(s) %4!s!, which the flowchart does not have. Add them "
+    "with Edit > Variables... or change the icon.";
 
 const char COMPILE_PROBLEM[] =
-    "Unable to compile the flowchart: in macro %1!s!, icon %2!s! holds the line\n\n%3!s!\n\nwhich the C "
-    "compiler cannot take: %4!s!.";
+    "%1!s!: in macro %2!s!, icon %3!s! holds the line\n\n%4!s!\n\nwhich the C compiler cannot take: %5!s!.";
+
+// What could not be done, at the head of the two messages above.
+const char* refused_run_text(CKelvarDoc::RefusedRun run) {
+    return run == CKelvarDoc::RefusedRun::Simulation ? "Unable to start the simulation"
+                                                     : "Unable to compile the flowchart";
+}
 
 void check(tessarin::HRESULT hr, const KVComponent& entry, const char* member) {
     if (tessarin::Failed(hr))
@@ -108,7 +113,7 @@ bool CKelvarDoc::check_unavailable_component_calls() const {
     return true;
 }
 
-bool CKelvarDoc::check_compile_problems() const {
+bool CKelvarDoc::check_compile_problems(RefusedRun run) const {
     const std::uint32_t mask = GetInterruptMask();
     for (std::size_t i = 0; i < m_macros.size(); ++i) {
         const KVFlowline& macro = *m_macros[i];
@@ -130,16 +135,17 @@ bool CKelvarDoc::check_compile_problems() const {
         if (lacking_icon != nullptr) {
             std::string list;
             for (const std::string& name : lacking) list += (list.empty() ? "" : ", ") + name;
-            Requests().Message(
-                platform::format_message(MISSING_VARIABLES, {macro.GetName(), lacking_icon->GetLabel(), list}),
-                RequestIcon::Stop);
+            Requests().Message(platform::format_message(MISSING_VARIABLES, {refused_run_text(run), macro.GetName(),
+                                                                            lacking_icon->GetLabel(), list}),
+                               RequestIcon::Stop);
             return false;
         }
         KVCompileProblem problem;
         if (!macro.find_compile_problem(problem)) continue;
-        Requests().Message(platform::format_message(COMPILE_PROBLEM, {macro.GetName(), problem.icon->GetLabel(),
-                                                                      problem.line, problem.reason}),
-                           RequestIcon::Stop);
+        Requests().Message(
+            platform::format_message(COMPILE_PROBLEM, {refused_run_text(run), macro.GetName(), problem.icon->GetLabel(),
+                                                       problem.line, problem.reason}),
+            RequestIcon::Stop);
         return false;
     }
     return true;
@@ -334,7 +340,7 @@ bool CKelvarDoc::GenerateCFile() {
     if (!text) return false;
     // The compiler reads the file beside the document: it is replaced whole,
     // or left as it was when it cannot be written.
-    if (!platform::write_whole_file(path, with_crlf(*text))) {
+    if (!platform::write_output_file(path, with_crlf(*text))) {
         const std::string reason = platform::last_file_problem();
         Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}) + (reason.empty() ? "" : "\n\n" + reason + "."),
                            RequestIcon::Stop);

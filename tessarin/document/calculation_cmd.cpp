@@ -12,7 +12,15 @@ void KVCalculationCmd::Serialize(Archive& ar) {
 KVCommand* KVCalculationCmd::HitTest(std::int32_t, std::int32_t) { return this; }
 
 std::string KVCalculationCmd::GetDisplayText() const {
-    return m_lines.empty() ? std::string() : m_lines.front()->GetLineText();
+    if (m_lines.empty()) return {};
+    std::string first = m_lines.front()->GetLineText();
+    if (m_lines.size() == 1) return first;
+    // The lines that follow are counted after the first; a long first line
+    // is cut so that the count still shows within the drawn text.
+    const std::string more = " (+" + std::to_string(m_lines.size() - 1) + " more)";
+    if (first.size() + more.size() > TEXT_LIMIT && TEXT_LIMIT > more.size() + 3)
+        first = first.substr(0, TEXT_LIMIT - more.size() - 3) + "...";
+    return first + more;
 }
 
 void KVCalculationCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {

@@ -119,6 +119,8 @@ public:
     int GetMaxClock() const { return m_max_clock; }
     int GetPrescalerBits() const { return m_prescaler_bits; }
     double GetTimerFrequency(double clock, double prescale) const;
+    // Clock periods per instruction cycle (ClockDivider).
+    int get_clock_divider() const { return m_clock_divider; }
     int GetADCCount() const { return m_adc_count; }
     int GetADCBits() const { return m_adc_bits; }
 

@@ -258,9 +258,11 @@ public:
     // the message given.
     bool check_unavailable_component_calls() const;
     // A calculation line or condition whose C the compiler would refuse
-    // stops the generation: false with the message (its macro, icon, line
-    // and why) given.
-    bool check_compile_problems() const;
+    // stops the generation, or the start of a simulation (which runs only
+    // what the chip could run): false with the message (what could not be
+    // done, its macro, icon, line and why) given.
+    enum class RefusedRun { Compile, Simulation };
+    bool check_compile_problems(RefusedRun run = RefusedRun::Compile) const;
 
     // The new-macro dialog's check of a name: "" when it is acceptable,
     // otherwise IDS_BAD_MACRO_NAME (not a name) or IDS_MACRO_NAME_EXISTS (taken,

@@ -4,6 +4,7 @@
 #include "tessarin/document/strings.h"
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -434,12 +435,43 @@ std::string KVExprParser::GenerateC(std::string_view text) { return translate(te
 
 std::string KVExprParser::generate_condition_c(std::string_view text) { return translate(text, true).c; }
 
+std::string c_form_hint(std::string_view text) {
+    // Longest first: "&&" is named before the "&" that begins it.
+    static constexpr std::pair<std::string_view, const char*> C_FORMS[] = {
+        {"%", "use MOD for the remainder"},
+        {"&&", "use AND"},
+        {"||", "use OR"},
+        {"==", "use = to compare"},
+        {"!=", "use <> for not equal"},
+        {"&", "use AND"},
+        {"|", "use OR"},
+        {"^", "use XOR"},
+        {"!", "use NOT"},
+        {"~", "use NOT"},
+    };
+    // A character constant ('%') is an operand, not an operator.
+    std::string outside;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'' && i + 2 < text.size() && text[i + 2] == '\'') {
+            outside += ' ';
+            i += 2;
+            continue;
+        }
+        outside += text[i];
+    }
+    for (const auto& [form, hint] : C_FORMS)
+        if (outside.find(form) != std::string::npos) return hint;
+    return {};
+}
+
 std::string KVExprParser::compile_problem(std::string_view text) {
     // A stored line that is no expression at all (no dialog lets one in) is
     // named by what is wrong with it, as the dialogs name it.
     if (const int code = parse_tokens(text, nullptr); code != EXPR_OK) {
         std::string reason = tessarin_string(expr_result_string_id(code));
         while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        const std::string hint = code == EXPR_SYNTAX ? c_form_hint(text) : std::string();
+        if (!hint.empty()) reason += ": " + hint;
         return reason;
     }
     return translate(text, false).problem;

@@ -32,6 +32,12 @@ enum ExprResult {
 // code (code n: entry 179 + n); 0 for EXPR_OK.
 int expr_result_string_id(int code);
 
+// What to write instead of a C operator that the text holds outside its
+// character constants ("use MOD for the remainder" for %, "use AND" for &&
+// or &, ...), or "" when it holds none. A syntax error names it, as C's
+// forms are what a user of C types first.
+std::string c_form_hint(std::string_view text);
+
 // The classes of the rule objects that an expression is made of.
 enum class ExprRuleClass : std::uint8_t {
     operandconst,
@@ -84,7 +90,8 @@ public:
     // (a sum or a product, and what is calculated from one) compared with <,
     // <=, > or >=, in a subtraction or negated, or meeting another calculated
     // value in =, <>, AND, OR or XOR. A text that Parse refuses even without a
-    // variable list is named by the dialogs' reason ("a syntax error", ...).
+    // variable list is named by the dialogs' reason ("a syntax error", ...),
+    // with the word to use for a C operator it holds.
     std::string compile_problem(std::string_view text);
 
     struct Operator;

@@ -49,8 +49,8 @@ constexpr Entry STRINGS[] = {
      "Unable to compile C file using %1!s!. Check that the compiler location and options are correct."},
     {IDS_COMPILER_ERRORS,
      "Tessarin was unable to compile the flowchart's C code due to the following errors:\n%1!s!\n\nIf your "
-     "flowchart contains C code, please review this carefully. If your flowchart contains no C-code or you have "
-     "thoroughly reviewed the code, contact Technical Support."},
+     "flowchart contains C code, please review this carefully; otherwise the errors above say what to change in "
+     "the flowchart."},
     {IDS_NO_ERROR_INFORMATION, "No compilation error information is available."},
     {IDS_ASSEMBLER_NOT_STARTED,
      "Unable to assemble ASM file using %1!s!. Check that the assembler location and options are correct."},

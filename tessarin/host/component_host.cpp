@@ -5,7 +5,12 @@
 #include "tessarin/document/strings.h"
 #include "tessarin/host/component_classes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace tessarin_host {
 
@@ -134,15 +139,15 @@ KVComponent* KVComponentHost::add_component_of_class(const tessarin::ClassId& cl
             Requests().Message(host_string(IDS_NEEDS_ADC), RequestIcon::Exclamation);
             return nullptr;
         }
-        AutoConnectPins(*entry);
+        const bool connected = AutoConnectPins(*entry);
         KVComponent* added = m_document.attach_component(std::move(entry));
         m_menu.Add(added);
+        if (!connected) say_unconnected(*added);
         return added;
     });
 }
 
 bool KVComponentHost::AutoConnectPins(KVComponent& component) {
-    const KVDevice* device = m_document.GetDevice();
     const std::int32_t pins = ask(component, &Component::get_PinCount, "PinCount");
     const bool analogue = ask(component, &Component::get_IsAnalogue, "IsAnalogue") != 0;
     if (analogue) {
@@ -153,35 +158,147 @@ bool KVComponentHost::AutoConnectPins(KVComponent& component) {
                 set_pin(component, &Component::put_Port, p, channel, "Port");
         }
     } else {
-        std::int32_t user_pin = 0;
-        std::int32_t direction = 0;
-        for (std::int32_t p = 0; p < pins; ++p) {
-            const std::int32_t bit = ask_pin(component, &Component::get_DesiredBit, p, "DesiredBit");
-            const std::int32_t port = ask_pin(component, &Component::get_DesiredPort, p, "DesiredPort");
-            if (FindPinUser(port, bit, &user_pin, &direction, nullptr, -1)) continue;
-            if (ask_pin(component, &Component::get_SamePortAsID, p, "SamePortAsID") != -1) continue;
-            set_pin(component, &Component::put_Port, p, port, "Port");
-            set_pin(component, &Component::put_Bit, p, bit, "Bit");
-        }
-        // A pin that must share another pin's port follows that pin with its
-        // own bit, when the bit exists there (a port beyond the device's is
-        // copied as it is, as no pin can be checked there).
-        for (std::int32_t p = 0; p < pins; ++p) {
-            const std::int32_t bit = ask_pin(component, &Component::get_DesiredBit, p, "DesiredBit");
-            const std::int32_t port = ask_pin(component, &Component::get_DesiredPort, p, "DesiredPort");
-            if (FindPinUser(port, bit, &user_pin, &direction, nullptr, -1)) continue;
-            const std::int32_t reference = ask_pin(component, &Component::get_SamePortAsID, p, "SamePortAsID");
-            if (reference == -1) continue;
-            const std::int32_t shared = ask_pin(component, &Component::get_Port, reference, "Port");
-            if (shared == -1) continue;
-            if (device && shared < device->GetPortCount() &&
-                (bit < 0 || bit > 7 || !(device->GetPortMask(shared) & (1 << bit))))
-                continue;
-            set_pin(component, &Component::put_Port, p, shared, "Port");
-            set_pin(component, &Component::put_Bit, p, bit, "Bit");
-        }
+        connect_digital_pins(component, pins);
     }
     return ask(component, &Component::get_ConnectedOK, "ConnectedOK") != 0;
+}
+
+namespace {
+
+// What a digital pin of a new component asks for.
+struct PinWish {
+    std::int32_t port = -1;
+    std::int32_t bit = -1;
+    std::int32_t follows = -1;  // the pin whose port it must share
+    bool bit_fixed = false;     // its component's code needs that bit
+};
+
+// Where the pins of one port group go on one port: a bit per pin, -1 for a
+// pin left unconnected.
+struct GroupPlan {
+    std::int32_t port = -1;
+    std::vector<std::int32_t> bits;
+    int connected = 0;
+    int as_wished = 0;
+};
+
+}  // namespace
+
+void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t pins) {
+    const KVDevice* device = m_document.GetDevice();
+    const std::int32_t ports = device != nullptr ? device->GetPortCount() : 0;
+    const auto exists = [&](std::int32_t port, std::int32_t bit) {
+        return port >= 0 && port < ports && bit >= 0 && bit <= 7 && (device->GetPortMask(port) & (1 << bit)) != 0;
+    };
+    // The chip's pins the attached components hold already.
+    std::set<std::pair<std::int32_t, std::int32_t>> taken;
+    for (const auto& entry : m_document.get_components()) {
+        if (!entry->is_available() || ask(*entry, &Component::get_IsAnalogue, "IsAnalogue") != 0) continue;
+        const std::int32_t count = ask(*entry, &Component::get_PinCount, "PinCount");
+        for (std::int32_t p = 0; p < count; ++p) {
+            const std::int32_t port = ask_pin(*entry, &Component::get_Port, p, "Port");
+            taken.emplace(port, ask_pin(*entry, &Component::get_Bit, p, "Bit"));
+        }
+    }
+    std::vector<PinWish> wishes(static_cast<std::size_t>(std::max(pins, 0)));
+    for (std::int32_t p = 0; p < pins; ++p) {
+        PinWish& wish = wishes[static_cast<std::size_t>(p)];
+        wish.bit = ask_pin(component, &Component::get_DesiredBit, p, "DesiredBit");
+        wish.port = ask_pin(component, &Component::get_DesiredPort, p, "DesiredPort");
+        wish.follows = ask_pin(component, &Component::get_SamePortAsID, p, "SamePortAsID");
+        wish.bit_fixed = ask_pin(component, &Component::get_BitMandatory, p, "BitMandatory") != 0;
+    }
+    // Each pin belongs to the group of the pin at the end of its chain of
+    // pins to share a port with (a chain that loops or leaves the pins ends
+    // at the last pin reached).
+    const auto leader_of = [&](std::int32_t p) {
+        for (std::int32_t step = 0; step < pins; ++step) {
+            const std::int32_t next = wishes[static_cast<std::size_t>(p)].follows;
+            if (next < 0 || next >= pins || next == p) break;
+            p = next;
+        }
+        return p;
+    };
+    std::map<std::int32_t, std::vector<std::int32_t>> groups;  // by leader, in pin order
+    for (std::int32_t p = 0; p < pins; ++p) groups[leader_of(p)].push_back(p);
+
+    for (const auto& [leader, members] : groups) {
+        // The group's own port first, then the others in order: the first
+        // where every pin has its bit wins; else the first where every pin
+        // has one; else the one that connects the most.
+        std::vector<std::int32_t> candidates;
+        const std::int32_t wished = wishes[static_cast<std::size_t>(leader)].port;
+        if (wished >= 0 && wished < ports) candidates.push_back(wished);
+        for (std::int32_t port = 0; port < ports; ++port)
+            if (port != wished) candidates.push_back(port);
+        GroupPlan best;
+        for (const std::int32_t port : candidates) {
+            GroupPlan plan{port, std::vector<std::int32_t>(members.size(), -1), 0, 0};
+            const auto free = [&](std::int32_t bit) {
+                return exists(port, bit) && !taken.count({port, bit}) &&
+                       std::find(plan.bits.begin(), plan.bits.end(), bit) == plan.bits.end();
+            };
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const std::int32_t bit = wishes[static_cast<std::size_t>(members[i])].bit;
+                if (!free(bit)) continue;
+                plan.bits[i] = bit;
+                ++plan.as_wished;
+            }
+            // A pin whose code takes any bit gets the lowest one left.
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (plan.bits[i] != -1 || wishes[static_cast<std::size_t>(members[i])].bit_fixed) continue;
+                for (std::int32_t bit = 0; bit <= 7; ++bit) {
+                    if (!free(bit)) continue;
+                    plan.bits[i] = bit;
+                    break;
+                }
+            }
+            plan.connected = static_cast<int>(
+                std::count_if(plan.bits.begin(), plan.bits.end(), [](std::int32_t bit) { return bit != -1; }));
+            const int whole = static_cast<int>(members.size());
+            const bool better = best.port == -1 || (plan.as_wished == whole && best.as_wished != whole) ||
+                                (best.as_wished != whole && plan.connected == whole && best.connected != whole) ||
+                                (best.connected != whole && plan.connected > best.connected);
+            if (better) best = std::move(plan);
+            if (best.as_wished == whole) break;
+        }
+        for (std::size_t i = 0; i < members.size() && best.port != -1; ++i) {
+            if (best.bits[i] == -1) continue;
+            set_pin(component, &Component::put_Port, members[i], best.port, "Port");
+            set_pin(component, &Component::put_Bit, members[i], best.bits[i], "Bit");
+            taken.emplace(best.port, best.bits[i]);
+        }
+    }
+}
+
+std::vector<std::string> KVComponentHost::unconnected_pins(const KVComponent& component) const {
+    std::vector<std::string> names;
+    const std::int32_t pins = ask(component, &Component::get_PinCount, "PinCount");
+    for (std::int32_t p = 0; p < pins; ++p) {
+        if (ask_pin(component, &Component::get_Port, p, "Port") != -1 &&
+            ask_pin(component, &Component::get_Bit, p, "Bit") != -1)
+            continue;
+        std::string name;
+        check(live(component).get_PinName(p, &name), component.get_display_name(), "PinName");
+        names.push_back(name);
+    }
+    return names;
+}
+
+void KVComponentHost::say_unconnected(const KVComponent& component) const {
+    const std::vector<std::string> names = unconnected_pins(component);
+    if (names.empty()) return;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    const KVDevice* device = m_document.GetDevice();
+    Requests().Message("Component " + component.get_display_name() + " is added, but the " +
+                           (device != nullptr ? device->GetName() : std::string("microcontroller")) +
+                           " has no free pins left for " + list +
+                           (names.size() == 1 ? ", which stays" : ", which stay") + " unconnected. Connect " +
+                           (names.size() == 1 ? "it" : "them") +
+                           " with Component Connections... once pins are free, or remove a component.",
+                       RequestIcon::Exclamation);
 }
 
 KVComponent* KVComponentHost::FindAnalogueChannelUser(std::int32_t channel, std::int32_t* pin,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessarin_host {
 
@@ -49,8 +50,16 @@ public:
     KVComponent* add_component_of_class(const tessarin::ClassId& clsid);
 
     // Connects the pins of a new component that is not yet in the document's
-    // list; the component's ConnectedOK answer.
+    // list; the component's ConnectedOK answer. A digital component's pins
+    // that share a port go to one port together: their own port when each
+    // finds its bit there existing and free, else the first other port where
+    // they do; else the first port where each finds a free bit (a pin whose
+    // bit is mandatory keeps its own); else the port that connects the most
+    // of them. Pins that find no place stay unconnected. An analogue pin
+    // takes its channel when no other analogue pin holds it.
     bool AutoConnectPins(KVComponent& component);
+    // The names of the component's pins that have no port or no bit.
+    std::vector<std::string> unconnected_pins(const KVComponent& component) const;
     // The analogue component with a pin on ADC channel c (the pin's index in
     // *pin), other than the excluded pin; null when none, or when c is not one
     // of the device's channels.
@@ -91,6 +100,10 @@ public:
     void on_document_loaded();
 
 private:
+    void connect_digital_pins(KVComponent& component, std::int32_t pins);
+    // Tells the user which pins of a newly added component found no place.
+    void say_unconnected(const KVComponent& component) const;
+
     void forward_key(int virtual_key, bool down);
     // Runs an operation; a failing component call is reported once and the
     // operation's answer is then the fallback.

@@ -5,6 +5,8 @@
 #include "tessarin/sim/pin_exchange.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -43,7 +45,7 @@ bool KVSimControl::BeginSimulation(bool halted) {
     // What Compile would refuse (a variable the flowchart lacks, a line the
     // C compiler cannot take) is not simulated either: the chip could never
     // run it.
-    if (!m_document.check_compile_problems()) return false;
+    if (!m_document.check_compile_problems(CKelvarDoc::RefusedRun::Simulation)) return false;
     KVDevice* device = m_document.GetDevice();
     if (device == nullptr) {
         Requests().Message("The flowchart has no target chip to simulate; choose one with Target PIC first.",
@@ -75,11 +77,50 @@ bool KVSimControl::BeginSimulation(bool halted) {
     m_timer_resolution = std::min(std::max<std::uint32_t>(m_timer.smallest_period(), 1), m_timer.largest_period());
     m_timer.begin_period(m_timer_resolution);
     m_timer_id = 0;
+    m_wait_seconds = 0;
+    m_step_waits = {};
+    report_time(true);
     return true;
+}
+
+double KVSimControl::simulated_seconds() const {
+    const KVDevice* device = m_document.GetDevice();
+    double seconds = m_wait_seconds;
+    // Without a clock (0 Hz is a clock the dialog takes) the cycles take no
+    // time; the waits still do.
+    if (device != nullptr && m_document.get_clock() > 0)
+        seconds += static_cast<double>(device->get_cycles()) * device->get_clock_divider() / m_document.get_clock();
+    return seconds;
+}
+
+void KVSimControl::start_pacing() {
+    m_pace_wall = m_timer.now_microseconds();
+    m_pace_simulated = simulated_seconds();
+}
+
+std::int64_t KVSimControl::pace_wait(std::int64_t now) {
+    const std::int64_t due = m_pace_wall + std::llround((simulated_seconds() - m_pace_simulated) * 1e6);
+    if (due > now) return due - now;
+    if (now - due > CATCH_UP_LIMIT_US) start_pacing();
+    return 0;
+}
+
+void KVSimControl::report_time(bool always) {
+    if (m_observer == nullptr) return;
+    const std::int64_t now = m_timer.now_microseconds();
+    if (!always && now - m_time_reported < TIME_REPORT_US) return;
+    m_time_reported = now;
+    // Running free, a step that takes time (a delay) has its time counted at
+    // once: the screens show as much of it as the wall clock has passed.
+    double seconds = simulated_seconds();
+    if (m_engine && m_engine->is_running_free() && !m_engine->is_break())
+        seconds = std::min(seconds, m_pace_simulated + static_cast<double>(now - m_pace_wall) / 1e6);
+    m_observer->simulated_time_changed(seconds);
 }
 
 void KVSimControl::EndSimulation() {
     if (!IsSimulating()) return;
+    report_time(true);
     kill_timer();
     m_timer.end_period(m_timer_resolution);
     m_queue.remove_ticks();
@@ -103,13 +144,22 @@ void KVSimControl::EndSimulation() {
 
 bool KVSimControl::StepOnce() {
     if (!IsSimulating()) return false;
+    m_command_posted = false;
+    const double simulated_before = simulated_seconds();
     bool more = true;
     try {
         more = m_engine->EngineStep();
     } catch (const ComponentError& error) {
+        m_engine->take_waits();
         halt_on_error(error);
         return true;
     }
+    // A wait longer than the cycles the step took (a clock too slow to count
+    // a millisecond) lasts as long as it asked.
+    m_step_waits = m_engine->take_waits();
+    const double waited = m_step_waits.milliseconds / 1000.0;
+    const double counted = simulated_seconds() - simulated_before;
+    if (waited > counted) m_wait_seconds += waited - counted;
     if (!more) {
         EndSimulation();
         Requests().Message(SIMULATION_COMPLETE, RequestIcon::Information);
@@ -117,8 +167,14 @@ bool KVSimControl::StepOnce() {
     }
     // The delay's countdown asked for Pause or Stop: they come as commands.
     switch (m_engine->take_delay_end()) {
-    case DelayEnd::Pause: m_queue.Post(SimMessage::Pause); break;
-    case DelayEnd::Stop: m_queue.Post(SimMessage::Stop); break;
+    case DelayEnd::Pause:
+        m_queue.Post(SimMessage::Pause);
+        m_command_posted = true;
+        break;
+    case DelayEnd::Stop:
+        m_queue.Post(SimMessage::Stop);
+        m_command_posted = true;
+        break;
     case DelayEnd::Finished: break;
     }
     return true;
@@ -130,17 +186,52 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     // would arm a second timer; the armed one's own tick comes later.
     if (m_timer_id != 0 && timer != m_timer_id) return;
     m_timer_id = 0;
-    if (!StepOnce() || !IsSimulating()) return;
-    if (!m_engine->is_break()) {
-        arm_timer();
-    } else {
-        // A halt (a breakpoint, the end of a step over) is there to be looked
-        // at, as a pause is: the windows that a free run made unavailable
-        // show their values again.
-        set_windows_available(true);
-        m_engine->RefreshVariables();
-        m_engine->RefreshCallStack();
-        m_engine->RefreshChip();
+    m_command_posted = false;
+    const std::int64_t slice_end = m_timer.now_microseconds() + RUN_SLICE_US;
+    for (int steps = 0;; ++steps) {
+        if (m_engine->is_running_free()) {
+            // The next step waits for its time; the screens are told the
+            // time meanwhile, at least every TIME_REPORT_US.
+            const std::int64_t now = m_timer.now_microseconds();
+            const std::int64_t wait = pace_wait(now);
+            if (wait > 0 || now >= slice_end || m_command_posted || steps >= MAX_STEPS_PER_TICK) {
+                report_time(false);
+                // No shorter than the timer can; a run that gives the
+                // program its turn goes on as soon as the program has had it.
+                const std::int64_t milliseconds = (std::min(wait, TIME_REPORT_US) + 999) / 1000;
+                m_timer_delay = wait == 0 ? 0 : std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
+                arm_timer();
+                return;
+            }
+        }
+        // The delay icons' milliseconds are waited for by the timer.
+        m_engine->set_waits_deferred(true);
+        const bool more = StepOnce();
+        if (!more || !IsSimulating()) return;
+        m_engine->set_waits_deferred(false);
+        if (m_engine->is_break()) {
+            // A halt (a breakpoint, the end of a step over) is there to be
+            // looked at, as a pause is: the windows that a free run made
+            // unavailable show their values again.
+            set_windows_available(true);
+            m_engine->RefreshVariables();
+            m_engine->RefreshCallStack();
+            m_engine->RefreshChip();
+            report_time(true);
+            return;
+        }
+        if (!m_engine->is_running_free()) {
+            m_timer_delay = step_rate_delay(m_document.get_speed_index());
+            if (m_timer_delay == 0) m_timer_delay = m_timer_resolution;
+            m_timer_delay += m_step_waits.milliseconds;
+            report_time(true);
+            arm_timer();
+            return;
+        }
+        // The countdown of seconds stood for the time it showed, or less when
+        // the user went on: the run keeps pace from now. Its Pause or Stop
+        // is handled before any further step.
+        if (m_step_waits.countdown) start_pacing();
     }
 }
 
@@ -163,6 +254,8 @@ void KVSimControl::SimulationGo() {
         m_engine->set_break(false);
         set_windows_available(false);
         m_timer_delay = m_timer_resolution;
+        // The time spent halted does not count.
+        start_pacing();
     } else {
         m_engine->set_break(false);
         const std::uint32_t delay = step_rate_delay(m_document.get_speed_index());
@@ -204,6 +297,7 @@ void KVSimControl::OnSimStop() { EndSimulation(); }
 void KVSimControl::show_halted() {
     m_engine->ShowCurrentIcon();
     set_windows_available(true);
+    report_time(true);
     if (m_engine->is_running_free()) {
         m_engine->RefreshVariables();
         m_engine->RefreshCallStack();

@@ -1,8 +1,21 @@
 // KVSimControl: the document's side of a simulation. It starts and ends the
 // simulation (engine, device, components, windows, timer resolution), runs
-// the Run menu's commands (Go, Step Into, Step Over, Pause, Stop), paces free
-// running with a one-shot timer whose ticks arrive through the queue, and
+// the Run menu's commands (Go, Step Into, Step Over, Pause, Stop), paces the
+// run with a one-shot timer whose ticks arrive through the queue, and
 // answers which commands are enabled.
+//
+// At the step rates (0.25 to 10 steps a second) a tick runs one step, and the
+// next comes after the rate's delay and the milliseconds a delay icon of the
+// step asked for. Running free (the fastest speed, a macro stepped over) the
+// steps keep the chip's time: a step runs only once the wall clock has
+// reached the simulated time at which it starts (the instruction cycles so
+// far at the document's clock), never earlier, and as many steps as have
+// come due run in one tick, for a few milliseconds at most, so that keys and
+// repaints are handled between them. A delay icon thus takes its time
+// without holding the program up, and a key pressed meanwhile reaches the
+// components when the chip would see it. When the host falls behind by more
+// than CATCH_UP_LIMIT_US (a stall, a slow machine) the simulated time goes on
+// from there instead of hurrying to make up the difference.
 //
 // At most one timer is armed at a time: Go and Step Over are ignored while
 // one is armed, and a tick re-arms only after its own timer has fired and
@@ -25,6 +38,14 @@ class KVSimControl {
 public:
     // The fastest speed, then the step rates "0.25" to "10" per second.
     static constexpr int SPEED_COUNT = 7;
+    // How far behind the wall clock a free run may fall and still catch up.
+    static constexpr std::int64_t CATCH_UP_LIMIT_US = 20000;
+    // The longest a tick runs steps before the program has its turn, and the
+    // most steps it runs (steps that take the chip no time come due at once).
+    static constexpr std::int64_t RUN_SLICE_US = 4000;
+    static constexpr int MAX_STEPS_PER_TICK = 10000;
+    // How often a free run reports its simulated time.
+    static constexpr std::int64_t TIME_REPORT_US = 100000;
     // The delay between timed steps at a speed index: 1000 ms divided by the
     // step rate, whole milliseconds; 0 for the fastest speed (and for an
     // index outside 1 to 6, which runs at the fastest speed).
@@ -78,12 +99,25 @@ public:
     bool is_delay_running() const { return m_engine && m_engine->is_delay_running(); }
     KVSimEngine* get_engine() const { return m_engine.get(); }
     std::uint32_t get_timer_id() const { return m_timer_id; }
+    // The chip's time since the simulation started, in seconds: the
+    // instruction cycles at the document's clock, and the waits of delay
+    // icons where they are longer than their cycles.
+    double simulated_seconds() const;
     bool is_window_remembered(KVSimObserver::Window window) const { return m_remembered[window]; }
     void set_window_remembered(KVSimObserver::Window window, bool shown) { m_remembered[window] = shown; }
 
 private:
     void arm_timer();
     void kill_timer();
+    // The wall clock and the simulated time from which a free run keeps
+    // pace.
+    void start_pacing();
+    // Microseconds until the next step of a free run may start; 0 when it
+    // is due (a run fallen behind too far starts pacing again from now).
+    std::int64_t pace_wait(std::int64_t now);
+    // Tells the screens the simulated time; while running, only when the last
+    // report is TIME_REPORT_US old.
+    void report_time(bool always);
     // Halted: the screens show where the engine stands.
     void show_halted();
     void show_window(KVSimObserver::Window window, bool show);
@@ -101,6 +135,13 @@ private:
     std::uint32_t m_timer_delay = 0;
     std::uint32_t m_timer_resolution = 1;
     std::uint32_t m_timer_id = 0;
+    // The last step's waits, and the time they took beyond their cycles.
+    KVStepWaits m_step_waits;
+    double m_wait_seconds = 0;
+    std::int64_t m_pace_wall = 0;
+    double m_pace_simulated = 0;
+    std::int64_t m_time_reported = 0;
+    bool m_command_posted = false;  // by the last step (the countdown's Pause or Stop)
     std::array<bool, 3> m_visible{};
     std::array<bool, 3> m_remembered{};
 };

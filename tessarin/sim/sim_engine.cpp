@@ -267,11 +267,19 @@ void KVSimEngine::RefreshChip() {
 }
 
 void KVSimEngine::wait_milliseconds(std::uint32_t milliseconds) {
-    if (m_wait) m_wait->wait_milliseconds(milliseconds);
+    m_waits.milliseconds += milliseconds;
+    if (m_wait && !m_waits_deferred) m_wait->wait_milliseconds(milliseconds);
 }
 
 void KVSimEngine::wait_seconds(std::uint32_t seconds, bool running) {
+    m_waits.countdown = true;
     if (m_wait) m_delay_end = m_wait->wait_seconds(seconds, running);
+}
+
+KVStepWaits KVSimEngine::take_waits() {
+    const KVStepWaits waits = m_waits;
+    m_waits = {};
+    return waits;
 }
 
 DelayEnd KVSimEngine::take_delay_end() {

@@ -33,6 +33,13 @@ struct KVStackFrame {
     friend bool operator==(const KVStackFrame&, const KVStackFrame&) = default;
 };
 
+// What the delay icons of the steps since the last look asked to wait: their
+// milliseconds, and whether a countdown of seconds ran.
+struct KVStepWaits {
+    std::uint32_t milliseconds = 0;
+    bool countdown = false;
+};
+
 class KVSimEngine : public KVSimContext {
 public:
     // Takes the document's device (the document must have one), sets every
@@ -91,6 +98,12 @@ public:
     CKelvarDoc& GetDocument() const { return m_document; }
     // The seconds countdown ended with Pause or Stop; taken once.
     DelayEnd take_delay_end();
+    // While deferred, a delay icon's milliseconds are not waited for inside
+    // its step: the one who paces the steps waits them before the next step,
+    // and the program stays responsive meanwhile. Either way they are noted.
+    void set_waits_deferred(bool deferred) { m_waits_deferred = deferred; }
+    // The waits noted since the last call.
+    KVStepWaits take_waits();
 
 private:
     // The icon at the position becomes current and next moves one further;
@@ -118,4 +131,6 @@ private:
     bool m_saved_running_free = false;
     bool m_delay_running = false;
     DelayEnd m_delay_end = DelayEnd::Finished;
+    bool m_waits_deferred = false;
+    KVStepWaits m_waits;
 };

@@ -38,6 +38,9 @@ public:
     // Available windows show their values; unavailable ones say so in their
     // titles ("Call Stack - Unavailable", "Variables - Unavailable").
     virtual void set_windows_available(bool /*available*/) {}
+    // The chip's time since the simulation started, in seconds: a few times
+    // a second while it runs, and where it halts or ends.
+    virtual void simulated_time_changed(double /*seconds*/) {}
 };
 
 // How the delay icon's countdown of seconds ended.
@@ -74,20 +77,23 @@ public:
     virtual void remove_ticks() = 0;
 };
 
-// A one-shot timer service. When an armed timer fires it posts
-// SimMessage::Tick with its id to the queue it was made with and disarms
-// itself.
+// A one-shot timer service with its clock. When an armed timer fires it
+// posts SimMessage::Tick with its id to the queue it was made with and
+// disarms itself.
 class KVSimTimer {
 public:
     virtual ~KVSimTimer() = default;
+    // The time now, in microseconds from a start of the service's own; the
+    // simulation holds its simulated time to it.
+    virtual std::int64_t now_microseconds() const = 0;
     // The smallest and largest periods the service supports, in ms.
     virtual std::uint32_t smallest_period() const = 0;
     virtual std::uint32_t largest_period() const = 0;
     // Raises (and later restores) the service's resolution for a simulation.
     virtual void begin_period(std::uint32_t resolution) = 0;
     virtual void end_period(std::uint32_t resolution) = 0;
-    // Arms a timer firing once after the delay; its id, 0 when it could not
-    // be armed.
+    // Arms a timer firing once after the delay (0: as soon as the messages
+    // waiting have been handled); its id, 0 when it could not be armed.
     virtual std::uint32_t arm(std::uint32_t delay, std::uint32_t resolution) = 0;
     virtual void Kill(std::uint32_t id) = 0;
 };

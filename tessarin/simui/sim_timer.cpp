@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -59,20 +60,16 @@ QtSimTimer::QtSimTimer(QtSimQueue& queue) : m_queue(queue) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { fired(); });
 }
 
-int QtSimTimer::interval_until(Clock::time_point due, Clock::time_point now) {
-    if (due <= now) return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+std::int64_t QtSimTimer::now_microseconds() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::uint32_t QtSimTimer::arm(std::uint32_t delay, std::uint32_t) {
     m_timer.stop();
     m_armed = ++m_next;
     if (m_armed == 0) m_armed = ++m_next;  // 0 means "no timer"
-    const Clock::time_point now = Clock::now();
-    const std::chrono::milliseconds period(std::min<std::uint32_t>(delay, largest_period()));
-    m_due = now + period;
-    if (m_handing_on && m_tick_due + period + CATCH_UP_LIMIT >= now) m_due = m_tick_due + period;
-    m_timer.start(interval_until(m_due, now));
+    m_timer.start(static_cast<int>(std::min<std::uint32_t>(delay, largest_period())));
     return m_armed;
 }
 
@@ -83,25 +80,8 @@ void QtSimTimer::Kill(std::uint32_t id) {
 }
 
 void QtSimTimer::fired() {
-    struct HandingOn {
-        bool& flag;
-        explicit HandingOn(bool& f) : flag(f) { flag = true; }
-        ~HandingOn() { flag = false; }
-    };
-    const Clock::time_point burst_end = Clock::now() + BURST_LIMIT;
-    for (;;) {
-        const std::uint32_t id = m_armed;
-        if (id == 0) return;
-        m_armed = 0;
-        m_tick_due = m_due;
-        {
-            const HandingOn handing_on(m_handing_on);
-            m_queue.deliver(SimMessage::Tick, id);
-        }
-        // The next tick is due already (this one came late): it is handed on
-        // here rather than at the event loop's next pass.
-        const Clock::time_point now = Clock::now();
-        if (m_armed == 0 || m_due > now || now >= burst_end) return;
-        m_timer.stop();
-    }
+    const std::uint32_t id = m_armed;
+    if (id == 0) return;
+    m_armed = 0;
+    m_queue.deliver(SimMessage::Tick, id);
 }

@@ -64,7 +64,13 @@ COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
 // Reports are UTF-8 (file names among them); the control holds one byte per character.
 void COutputWindow::append_report(const std::string& line) { edit().append_line(utf8_to_single_bytes(line)); }
 
-void COutputWindow::append_reports(const std::vector<std::string>& lines) { edit().append_lines(lines); }
+void COutputWindow::append_reports(const std::vector<std::string>& lines) {
+    // Each line as append_report holds it, whether it came alone or in a batch.
+    std::vector<std::string> held;
+    held.reserve(lines.size());
+    for (const std::string& line : lines) held.push_back(utf8_to_single_bytes(line));
+    edit().append_lines(held);
+}
 
 void COutputWindow::clear() { edit().clear(); }
 

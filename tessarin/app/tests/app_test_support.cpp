@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -144,6 +145,17 @@ int FlowchartFixture::AddComponent(const std::string& tooltip) {
     }
     ADD_FAILURE() << "no component " << tooltip;
     return -1;
+}
+
+void FlowchartFixture::run_new_variable_dialog(const std::function<void()>& queue_answer) {
+    dialog_answers.push_back([queue_answer](QDialog& manager) {
+        queue_answer();
+        for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+            if (button->text() == "&Add New Variable...") button->click();
+        }
+        manager.reject();
+    });
+    frame().Execute(tessarin::ID_EDIT_VARIABLES);
 }
 
 void AppFixture::save_picture(QWidget& window, const std::string& name) {

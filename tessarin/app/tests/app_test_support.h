@@ -73,6 +73,10 @@ protected:
     // Adds the component whose toolbox button has the tip, through its
     // button's command; the button's index.
     int AddComponent(const std::string& tooltip);
+    // Opens the new variable dialog as a user does, from the Variable
+    // Manager's "Add New Variable..." button; queue_answer, called as the
+    // manager opens, queues the dialog's answer.
+    void run_new_variable_dialog(const std::function<void()>& queue_answer);
     std::unique_ptr<tessarin::CKelvarApp> app;
 };
 

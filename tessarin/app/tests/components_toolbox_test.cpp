@@ -151,7 +151,12 @@ TEST_F(ComponentsToolbox, ShowsTheRegisteredComponentsAndAClickAddsOneWithItsWin
         ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "LEDs1"}));
         const KVComponent& second = *document.get_components()[1];
         EXPECT_TRUE(frame.IsComponentWindowVisible(second));
-        EXPECT_TRUE(shown.empty()) << shown.front().text;
+        // The first took port B; port A has five pins for the second's eight,
+        // and the user is told which LEDs stay unconnected.
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.find("LEDs1"), std::string::npos) << shown[0].text;
+        EXPECT_NE(shown[0].text.find("LED 5, LED 6 and LED 7"), std::string::npos) << shown[0].text;
+        shown.clear();
         save_picture(frame, "components_toolbox");
 
         // The View menu lists them; an entry shows and hides its window.

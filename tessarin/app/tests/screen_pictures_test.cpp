@@ -92,14 +92,7 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     Picture("startup", 131202);
     app->RunStartupDialog();
     // The new variable dialog from the Variable Manager's button.
-    dialog_answers.push_back([this](QDialog& manager) {
-        Picture("new_variable", 131233);
-        for (QPushButton* button : manager.findChildren<QPushButton*>()) {
-            if (button->text() == "&Add New Variable...") button->click();
-        }
-        manager.reject();
-    });
-    frame().Execute(tessarin::ID_EDIT_VARIABLES);
+    run_new_variable_dialog([this] { Picture("new_variable", 131233); });
 
     // The icons' properties.
     KVFlowline& main = *doc().GetMainMacro();

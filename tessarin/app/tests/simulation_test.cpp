@@ -6,10 +6,13 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/frame_simulation.h"
+#include "tessarin/app/main_frame.h"
 #include "tessarin/document/archive.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/simui/sim_windows.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -56,6 +59,103 @@ protected:
 
     std::unique_ptr<tessarin::CKelvarApp> app;
 };
+
+// A timer service on a clock the test moves: the armed timer fires, posting
+// its tick to the simulation's queue, once the clock has reached its time,
+// and the program handles what comes of it before the clock moves on.
+class SteppedClock : public KVSimTimer {
+public:
+    KVSimQueue* queue = nullptr;
+    std::int64_t now_microseconds() const override { return m_clock; }
+    std::uint32_t smallest_period() const override { return 1; }
+    std::uint32_t largest_period() const override { return 1000000; }
+    void begin_period(std::uint32_t) override {}
+    void end_period(std::uint32_t) override {}
+    std::uint32_t arm(std::uint32_t delay, std::uint32_t) override {
+        m_armed = ++m_next;
+        m_due = m_clock + std::int64_t{delay} * 1000;
+        return m_armed;
+    }
+    void Kill(std::uint32_t id) override {
+        if (id == m_armed) m_armed = 0;
+    }
+    // Moves the clock on to the time, in steps of 100 us.
+    void advance_to(std::int64_t time) {
+        while (m_clock < time) {
+            m_clock = std::min(m_clock + 100, time);
+            while (m_armed != 0 && m_due <= m_clock) {
+                const std::uint32_t id = m_armed;
+                m_armed = 0;
+                queue->Post(SimMessage::Tick, id);
+                for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            }
+        }
+    }
+
+private:
+    std::int64_t m_clock = 0;
+    std::int64_t m_due = 0;
+    std::uint32_t m_armed = 0;
+    std::uint32_t m_next = 0;
+};
+
+// A key tapped for 150 ms, 200 ms after Go, while a loop reads the switch it
+// presses and then waits 300 ms: the chip reads it once (at 300 ms), and so
+// does the simulation, whose time never runs ahead of the wall clock, the
+// start included. The status bar shows the simulated time.
+TEST_F(FrameSimulationTest, AShortTapJustAfterGoIsReadOnceAsTheChipReadsIt) {
+    use_build_components();
+    SteppedClock clock;
+    app = make_app();
+    app->set_simulation_timer(&clock);
+    dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
+    ASSERT_TRUE(app->init_instance({}));
+    settle();
+    ASSERT_NE(app->GetDocument(), nullptr);
+    clock.queue = &simulation().Queue();
+    for (const char* name : {"count", "x"}) doc().get_variables().AddVariable(name);
+    doc().set_speed_index(0);
+    const auto& entries = app->toolbox_entries().Entries();
+    const auto switches_button =
+        std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.tooltip == "Switches"; });
+    ASSERT_NE(switches_button, entries.end());
+    ASSERT_TRUE(frame().Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(switches_button - entries.begin())));
+    ASSERT_EQ(doc().get_components().size(), 1u);
+    KVComponent& switches = *doc().get_components().front();
+    std::int32_t port = -1;
+    std::int32_t bit = -1;
+    ASSERT_EQ(switches.get_component()->get_Port(0, &port), tessarin::S_OK);
+    ASSERT_EQ(switches.get_component()->get_Bit(0, &bit), tessarin::S_OK);
+    ASSERT_NE(bit, -1);
+    doc().get_key_map().SetKeyInstance(1, switches.get_display_name());
+    doc().get_key_map().SetKeyElement(1, 1);
+    auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
+    repeat->Body().InsertAtEnd(input(port, bit, "x"));
+    repeat->Body().InsertAtEnd(calculation({"count = count + x"}));
+    repeat->Body().InsertAtEnd(delay("300"));
+    const auto key = [this](QEvent::Type type) {
+        QKeyEvent event(type, Qt::Key_1, Qt::NoModifier);
+        QApplication::sendEvent(frame().active_child()->widget(), &event);
+    };
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+    clock.advance_to(200000);
+    key(QEvent::KeyPress);
+    clock.advance_to(350000);
+    key(QEvent::KeyRelease);
+    clock.advance_to(1000000);
+    ASSERT_TRUE(control().IsSimulating());
+    EXPECT_EQ(doc().get_variables().GetVariableValue("count"), 1);
+    EXPECT_GE(control().simulated_seconds(), 0.9);
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_PAUSE));
+    EXPECT_EQ(frame().simulated_time_text(),
+              QStringLiteral("Simulated time: %1 s").arg(control().simulated_seconds(), 0, 'f', 3));
+    save_picture(frame(), "frame_simulated_time");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+    // The program goes before the clock it was given.
+    doc().SetModifiedFlag(false);
+    app.reset();
+}
 
 TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     Start();
@@ -170,9 +270,10 @@ std::unique_ptr<KVCalculationCmd> stored_calculation(const std::string& target, 
     return icon;
 }
 
-// What Compile refuses is not simulated either, with the message Compile
-// gives: a decision on a variable the flowchart lacks, a shift by a variable,
-// and stored lines that are no expression at all.
+// What Compile refuses is not simulated either, with Compile's reason under a
+// head that says the simulation could not start: a decision on a variable the
+// flowchart lacks, a shift by a variable, and stored lines that are no
+// expression at all.
 TEST_F(FrameSimulationTest, SimulationRefusesWhatCompileRefusesWithItsMessage) {
     struct Case {
         const char* what;
@@ -196,10 +297,13 @@ TEST_F(FrameSimulationTest, SimulationRefusesWhatCompileRefusesWithItsMessage) {
         ASSERT_EQ(shown.size(), 1u) << c.what;
         const std::string refused = shown[0].text;
         EXPECT_NE(refused.find(c.names), std::string::npos) << c.what << ": " << refused;
+        const std::string simulation_head = "Unable to start the simulation: ";
+        ASSERT_EQ(refused.rfind(simulation_head, 0), 0u) << c.what << ": " << refused;
         shown.clear();
         EXPECT_FALSE(doc().generate_c_text().has_value()) << c.what;
         ASSERT_EQ(shown.size(), 1u) << c.what;
-        EXPECT_EQ(shown[0].text, refused) << c.what << ": the same message as before a compile";
+        EXPECT_EQ(shown[0].text, "Unable to compile the flowchart: " + refused.substr(simulation_head.size()))
+            << c.what << ": the same reason as a compile gives";
         doc().GetMainMacro()->RemoveIcon(icon);
     }
 }

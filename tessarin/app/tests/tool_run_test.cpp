@@ -145,8 +145,8 @@ TEST_F(ToolRunFrameTest, EachFailingStepReachesAMessageBoxAndEndsTheRun) {
     const std::string compile_failed =
         "Tessarin was unable to compile the flowchart's C code due to the following errors:\n";
     const std::string compile_advice =
-        "\n\nIf your flowchart contains C code, please review this carefully. If your flowchart contains no C-code "
-        "or you have thoroughly reviewed the code, contact Technical Support.";
+        "\n\nIf your flowchart contains C code, please review this carefully; otherwise the errors above say what "
+        "to change in the flowchart.";
     std::string ten_lines;
     for (int n = 1; n <= 10; ++n) ten_lines += "chart.c(" + std::to_string(n) + "): error " + std::to_string(n) + "\n";
     // The command lines as the messages show them: each word quoted as a

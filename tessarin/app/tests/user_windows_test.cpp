@@ -167,6 +167,7 @@ TEST_F(UserWindows, ToolbarPicturesDifferFromEachOtherAndFromTheWrongOnes) {
 // The caption names the document once: with the flowchart window maximised
 // it shows that window's caption in brackets, otherwise the document's title.
 TEST_F(UserWindows, FrameCaptionNamesTheDocumentOnce) {
+    doc().SetModifiedFlag(false);
     CChildFrame& child = *frame().active_child();
     ASSERT_TRUE(child.isMaximized());
     settle();
@@ -179,9 +180,30 @@ TEST_F(UserWindows, FrameCaptionNamesTheDocumentOnce) {
     EXPECT_EQ(frame().windowTitle(), "Tessarin - [Tessarin1 - Main]");
     // A second window brought forward unmaximised.
     app->OpenMacroView(*doc().AddMacro("Helper", ""));
+    doc().SetModifiedFlag(false);
     frame().active_child()->showNormal();
     settle();
     EXPECT_EQ(frame().windowTitle(), "Tessarin - Tessarin1");
+}
+
+// Changes not yet saved are marked in the caption: a new flowchart has them,
+// saving clears the mark, an edit brings it back, and the mark follows the
+// maximised window's caption too.
+TEST_F(UserWindows, FrameCaptionMarksUnsavedChanges) {
+    ASSERT_TRUE(frame().active_child()->isMaximized());
+    frame().update_command_ui();
+    EXPECT_EQ(frame().windowTitle(), "Tessarin - [Tessarin1 - Main] *") << "a new flowchart is not saved yet";
+    chosen_files.push_back(dir() + "/lights.tsf");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_SAVE));
+    settle();
+    EXPECT_EQ(frame().windowTitle(), "Tessarin - [lights.tsf - Main]");
+    main().SelectOnly(main().InsertAtEnd(main().CreateIcon(ID_INSERT_DELAY)));
+    ASSERT_TRUE(frame().Execute(ID_EDIT_DELETE));
+    EXPECT_EQ(frame().windowTitle(), "Tessarin - [lights.tsf - Main] *");
+    frame().active_child()->showNormal();
+    settle();
+    EXPECT_EQ(frame().windowTitle(), "Tessarin - lights.tsf *");
+    save_picture(frame(), "frame_caption_unsaved");
 }
 
 // Window > Cascade steps the windows by a caption's height, each keeping at

@@ -122,6 +122,17 @@ TEST_F(IconDialogTest, CalculationLinesAreCheckedAndTheFailingLineItselfIsSelect
         // What is wrong with the line's form comes before the names in it.
         {"A = (Q<<1", CALCULATION + "a mismatch of parenthesis pairs.", {"A = 1", "B = A + 2"}, 0, "A = (Q<<1"},
         {"A = Q ?? 1", CALCULATION + "a syntax error.", {"A = 1", "B = A + 2"}, 0, "A = Q ?? 1"},
+        // C's operators are named with the words to write instead.
+        {"A = B % 2",
+         CALCULATION + "a syntax error: use MOD for the remainder.",
+         {"A = 1", "B = A + 2"},
+         0,
+         "A = B % 2"},
+        {"A = B && 1", CALCULATION + "a syntax error: use AND.", {"A = 1", "B = A + 2"}, 0, "A = B && 1"},
+        {"A = B | 1", CALCULATION + "a syntax error: use OR.", {"A = 1", "B = A + 2"}, 0, "A = B | 1"},
+        {"A = !B", CALCULATION + "a syntax error: use NOT.", {"A = 1", "B = A + 2"}, 0, "A = !B"},
+        // A character constant is no operator.
+        {"A = '%' ??", CALCULATION + "a syntax error.", {"A = 1", "B = A + 2"}, 0, "A = '%' ??"},
         {"A 1", CALCULATION + "no equals sign.", {"A = 1", "B = A + 2"}, 0, "A 1"},
         {"", "", {}, -1, ""},
     };
@@ -162,6 +173,10 @@ TEST_F(IconDialogTest, ConditionsAreCheckedAsExpressions) {
                      "to define a new one.",
          nullptr},
         {"(A > 1", CONDITION + "a mismatch of parenthesis pairs.", nullptr},
+        {"A == 1", CONDITION + "a syntax error: use = to compare.", nullptr},
+        {"A != 1", CONDITION + "a syntax error: use <> for not equal.", nullptr},
+        {"A % 2 = 1", CONDITION + "a syntax error: use MOD for the remainder.", nullptr},
+        {"A ^ B", CONDITION + "a syntax error: use XOR.", nullptr},
         {"  A > 1 AND B = 2  ", "", "A > 1 AND B = 2"},
     };
     for (const Case& c : cases) {

@@ -276,12 +276,12 @@ TEST_F(SettingsDialogTest, ToolRunsOverTheChosenToolsGiveTheirMessages) {
              ". Check that the compiler location and options are correct."},
         {"compiler errors", true, compiler_errors, good_assembler, "exit 0",
          "Tessarin was unable to compile the flowchart's C code due to the following errors:\nbad line\n\n\nIf your "
-         "flowchart contains C code, please review this carefully. If your flowchart contains no C-code or you have "
-         "thoroughly reviewed the code, contact Technical Support."},
+         "flowchart contains C code, please review this carefully; otherwise the errors above say what to change "
+         "in the flowchart."},
         {"compiler says nothing", false, "exit 1", good_assembler, "exit 0",
          "Tessarin was unable to compile the flowchart's C code due to the following errors:\nNo compilation error "
-         "information is available.\n\nIf your flowchart contains C code, please review this carefully. If your "
-         "flowchart contains no C-code or you have thoroughly reviewed the code, contact Technical Support."},
+         "information is available.\n\nIf your flowchart contains C code, please review this carefully; otherwise "
+         "the errors above say what to change in the flowchart."},
         {"assembler gone", true, good_compiler, nullptr, "exit 0",
          "Unable to assemble ASM file using " + platform::join_command_line({assembler_path, asm_file}) +
              ". Check that the assembler location and options are correct."},

@@ -220,6 +220,9 @@ TEST(ExprParserC, CompileProblemNamesWhatTheCompilerRefuses) {
         {"1 << 3 + x", ""},
         {"(100 + 100) - x", ""},  // constants alone are calculated first
         {"a << (1 + 2)", ""},
+        // A stored line in C's words is named with the word to write.
+        {"x % 2", "a syntax error: use MOD for the remainder"},
+        {"x || y", "a syntax error: use OR"},
     };
     for (const auto& c : cases) {
         KVExprParser parser;

@@ -250,10 +250,16 @@ TEST(IconTexts, DisplayTextsAndDefaultLabels) {
         std::string text;
     } cases[] = {
         {[] { return std::make_unique<KVCalculationCmd>(); }, "Calculation", ""},
+        {[] { return calculation({"x = y + 1"}); }, "Calculation", "x = y + 1"},
+        // The lines after the first are counted, also past a long first line.
         {[] {
              return calculation({"x = y + 1", "z = x"});
          },
-         "Calculation", "x = y + 1"},
+         "Calculation", "x = y + 1 (+1 more)"},
+        {[] {
+             return calculation({"count = count + 1", "x = 0", "y = 0"});
+         },
+         "Calculation", "count = coun... (+2 more)"},
         {[] { return std::make_unique<KVCCodeCmd>(); }, "C Code", "/*Enter C code below these comments"},
         {[] { return c_code("first\r\nsecond"); }, "C Code", "first"},
         {[] { return c_code("one line"); }, "C Code", "one line"},

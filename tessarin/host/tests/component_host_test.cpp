@@ -13,26 +13,23 @@ using Log = std::vector<std::string>;
 TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
     new_document();
     define(CLASS_A, "A", digital({{1, 0}}));
-    // Pin 0 wants RB4; pin 1 follows pin 0's port with bit 5, which port A
-    // of the 16F84 does not have, so its own wish is never searched for.
+    // Pin 0 wants RB4; pin 1 shares its port, wanting bit 5.
     define(CLASS_B, "B", digital({{1, 4}, {0, 5, 0}}));
     ASSERT_NE(Add(CLASS_A), nullptr);
-    EXPECT_EQ(take_log(),
-              (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount", "A#0.IsAnalogue",
-                   "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0",
-                   "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)", "A#0.ConnectedOK"}));
+    EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
+                               "A#0.IsAnalogue", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)",
+                               "A#0.BitMandatory(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0", "A#0.ConnectedOK"}));
     KVComponent* b = Add(CLASS_B);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(take_log(),
               (Log{"create " + std::string(CLASS_B), "B#1.Extent", "B#1.IsAnalogue", "B#1.PinCount", "B#1.IsAnalogue",
-                   // first pass: pin 0 is free, pin 1 follows another pin
-                   "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)",
-                   "A#0.Bit(0)", "B#1.SamePortAsID(0)", "B#1.Port(0)=1", "B#1.Bit(0)=4", "B#1.DesiredBit(1)",
-                   "B#1.DesiredPort(1)", "B#1.SamePortAsID(1)",
-                   // second pass: pin 1 takes pin 0's port with its own bit
-                   "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)",
-                   "A#0.Bit(0)", "B#1.SamePortAsID(0)", "B#1.DesiredBit(1)", "B#1.DesiredPort(1)",
-                   "B#1.SamePortAsID(1)", "B#1.Port(0)", "B#1.Port(1)=1", "B#1.Bit(1)=5", "B#1.ConnectedOK"}));
+                   // the pins the attached components hold
+                   "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)", "A#0.Bit(0)",
+                   // what each pin asks for
+                   "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "B#1.SamePortAsID(0)", "B#1.BitMandatory(0)",
+                   "B#1.DesiredBit(1)", "B#1.DesiredPort(1)", "B#1.SamePortAsID(1)", "B#1.BitMandatory(1)",
+                   // both on port B, as their group asks
+                   "B#1.Port(0)=1", "B#1.Bit(0)=4", "B#1.Port(1)=1", "B#1.Bit(1)=5", "B#1.ConnectedOK"}));
     EXPECT_EQ(b->get_display_name(), "B0");
     ASSERT_EQ(document.get_components().size(), 2u);
     EXPECT_EQ(document.get_components()[1].get(), b);
@@ -59,20 +56,36 @@ struct PinCase {
     bool connected;
 };
 
+// The 16F84 has port A with bits 0 to 4 and port B with bits 0 to 7. A new
+// component's pins go only where the chip has a free pin: pins that share a
+// port move to another port together when theirs is short or taken, keeping
+// their bits where they can.
 TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
+    const FakePin fixed_a7{.desired_port = 0, .desired_bit = 7, .same_port_as = 0, .bit_mandatory = 1};
     const PinCase cases[] = {
         {"free wishes are granted", {}, {{1, 0}, {0, 4}}, {{1, 0}, {0, 4}}, true},
-        {"a taken position stays unconnected", {{1, 3}}, {{1, 3}, {1, 4}}, {{-1, -1}, {1, 4}}, false},
-        {"a port beyond the chip is set as it is", {}, {{5, 2}}, {{5, 2}}, true},
-        {"a bit the port lacks is set as it is", {}, {{0, 6}}, {{0, 6}}, true},
+        {"a taken position moves to another port", {{1, 3}}, {{1, 3}, {1, 4}}, {{0, 3}, {1, 4}}, true},
+        {"a port beyond the chip becomes one of the chip's", {}, {{5, 2}}, {{0, 2}}, true},
+        {"a bit the port lacks is looked for on the next port", {}, {{0, 6}}, {{1, 6}}, true},
         {"a follower takes its reference's port", {}, {{1, 1}, {0, 2, 0}}, {{1, 1}, {1, 2}}, true},
-        {"a follower of an unconnected pin stays unconnected",
-         {{1, 1}},
-         {{1, 1}, {0, 2, 0}},
+        {"a group whose port is partly taken moves together", {{1, 1}}, {{1, 1}, {0, 2, 0}}, {{0, 1}, {0, 2}}, true},
+        {"a group's bit missing on its port moves the group", {}, {{0, 1}, {1, 6, 0}}, {{1, 1}, {1, 6}}, true},
+        {"a group of a port beyond the chip takes the first that holds it",
+         {},
+         {{4, 1}, {0, 6, 0}},
+         {{1, 1}, {1, 6}},
+         true},
+        {"with no port holding the bits, a pin takes another free bit",
+         {{1, 6}},
+         {{0, 0}, {0, 6, 0}},
+         {{0, 0}, {0, 1}},
+         true},
+        {"a mandatory bit is never changed", {{1, 7}}, {{0, 0}, fixed_a7}, {{0, 0}, {-1, -1}}, false},
+        {"a full chip leaves the pins unconnected",
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+         {{1, 0}, {0, 4}},
          {{-1, -1}, {-1, -1}},
          false},
-        {"a follower's bit missing on the port leaves it", {}, {{0, 1}, {1, 6, 0}}, {{0, 1}, {-1, -1}}, false},
-        {"a follower of a port beyond the chip copies it", {}, {{4, 1}, {0, 6, 0}}, {{4, 1}, {4, 6}}, true},
     };
     for (const PinCase& c : cases) {
         SCOPED_TRACE(c.name);

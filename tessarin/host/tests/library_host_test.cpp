@@ -58,23 +58,28 @@ TEST_F(LibraryHostFixture, DorvelAndLedsConnectThemselvesOnThe16F84) {
     EXPECT_EQ(pins_of(*display),
               (std::vector<std::pair<std::int32_t, std::int32_t>>{
                   {0, 3}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
-    EXPECT_TRUE(host.AutoConnectPins(*display));
-    // The LEDs want RA0..RA7: RA0 is the display's, so the first LED stays
-    // unconnected and the others, which follow its port, stay so too.
+    // The LEDs want RA0..RA7 on one port: the display holds RA0..RA3 and all
+    // of port B, so the one free pin, RA4, takes LED 4 and the others are
+    // left unconnected, named in a message.
     KVComponent* leds = Attach("LEDs");
     ASSERT_NE(leds, nullptr);
-    EXPECT_EQ(pins_of(*leds), (std::vector<std::pair<std::int32_t, std::int32_t>>(8, {-1, -1})));
-    EXPECT_FALSE(host.AutoConnectPins(*leds));
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected(8, {-1, -1});
+    expected[4] = {0, 4};
+    EXPECT_EQ(pins_of(*leds), expected);
+    ASSERT_EQ(requests.messages.size(), 1u);
+    EXPECT_EQ(requests.messages[0],
+              "Component LEDs0 is added, but the 16F84 has no free pins left for LED 0, LED 1, LED 2, LED 3, LED 5, "
+              "LED 6 and LED 7, which stay unconnected. Connect them with Component Connections... once pins are "
+              "free, or remove a component.");
 }
 
-TEST_F(LibraryHostFixture, LedsAloneTakePortAsFivePins) {
+TEST_F(LibraryHostFixture, LedsAloneTakePortBWhosePinsAreThereAll) {
     KVComponent* leds = Attach("LEDs");
     ASSERT_NE(leds, nullptr);
     const auto pins = pins_of(*leds);
-    for (std::int32_t p = 0; p < 5; ++p) EXPECT_EQ(pins[static_cast<std::size_t>(p)], std::make_pair(0, p));
-    // RA5..RA7 do not exist on the 16F84.
-    for (std::size_t p = 5; p < 8; ++p) EXPECT_EQ(pins[p].second, -1) << p;
-    EXPECT_FALSE(host.AutoConnectPins(*leds));
+    // RA5..RA7 do not exist on the 16F84: the eight go to port B.
+    for (std::int32_t p = 0; p < 8; ++p) EXPECT_EQ(pins[static_cast<std::size_t>(p)], std::make_pair(1, p));
+    EXPECT_TRUE(requests.messages.empty());
 }
 
 // A classes root copied from the build's, changed by the test.
@@ -205,6 +210,9 @@ TEST_F(LibraryHostFixture, AllFiveAreSavedIntoSubStoragesAndReadBack) {
         EXPECT_EQ(stored->text(), REAL_CLASSES[n - 1].class_id) << name;
     }
 
+    // The 16F84 has no room for all five: the pins left unconnected were
+    // named as their components were added. Reading says nothing.
+    requests.messages.clear();
     tessarin_host::LibraryComponentFactory fresh(ZEK_BIN_DIR);
     CKelvarDoc loaded(ZEK_BIN_DIR, &fresh);
     ASSERT_TRUE(loaded.OnOpenDocument(file));

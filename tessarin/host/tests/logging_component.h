@@ -24,6 +24,7 @@ struct FakePin {
     std::int32_t direction = tessarin::ioOutput;
     std::int32_t port = -1;
     std::int32_t bit = -1;
+    std::int32_t bit_mandatory = 0;
 };
 
 struct FakeSettings {
@@ -78,7 +79,9 @@ public:
     HRESULT get_DesiredBit(std::int32_t p, std::int32_t* v) override {
         return pin_answer("DesiredBit", p, v, &FakePin::desired_bit);
     }
-    HRESULT get_BitMandatory(std::int32_t, std::int32_t* v) override { return answer("BitMandatory", "", v, 0); }
+    HRESULT get_BitMandatory(std::int32_t p, std::int32_t* v) override {
+        return pin_answer("BitMandatory", p, v, &FakePin::bit_mandatory);
+    }
     HRESULT get_Port(std::int32_t p, std::int32_t* v) override { return pin_answer("Port", p, v, &FakePin::port); }
     HRESULT put_Port(std::int32_t p, std::int32_t value) override { return pin_put("Port", p, value, &FakePin::port); }
     HRESULT get_Bit(std::int32_t p, std::int32_t* v) override { return pin_answer("Bit", p, v, &FakePin::bit); }

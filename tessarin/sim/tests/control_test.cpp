@@ -20,9 +20,11 @@ struct Controlled {
     RecordingObserver screens;
     KVSimControl control{*d.doc, timer, queue, wait, &screens};
 
-    // The armed timer fires and every posted message is handled; false when
-    // no timer was armed.
+    // The clock comes to the armed timer's time, the timer fires and every
+    // posted message is handled; false when no timer was armed.
     bool tick() {
+        if (timer.armed.empty()) return false;
+        timer.clock_us = std::max(timer.clock_us, timer.due());
         if (!timer.fire()) return false;
         while (queue.deliver(control)) {
         }
@@ -35,6 +37,9 @@ struct Controlled {
     std::int64_t cycles() const { return d.doc->GetDevice()->get_cycles(); }
 };
 
+// At a step rate a tick runs one step and re-arms alike; at the fastest
+// speed the first step comes after the timer's resolution (and a tick then
+// runs every step that is due: here all of them).
 TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
     const struct {
         int speed;
@@ -61,9 +66,130 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
         EXPECT_EQ(s.control.get_engine()->is_running_free(), c.running_free);
         EXPECT_EQ(s.where(), "BEGIN Main") << "no step before the timer fires";
         ASSERT_TRUE(s.tick());
+        if (c.running_free) {
+            EXPECT_FALSE(s.control.IsSimulating()) << "BEGIN, a and END were due";
+            continue;
+        }
         EXPECT_EQ(s.where(), "a");
         EXPECT_EQ(s.timer.delays, (std::vector<std::uint32_t>{c.delay, c.delay})) << "re-armed alike";
     }
+}
+
+// The clock moves on in the pattern's steps of microseconds (a few of them
+// stalls), and the timer fires whenever it is due.
+void run_clock(Controlled& s, const std::vector<std::int64_t>& pattern, std::int64_t until) {
+    for (std::size_t i = 0; s.timer.clock_us < until && s.control.IsSimulating(); ++i) {
+        s.timer.clock_us += pattern[i % pattern.size()];
+        while (!s.timer.armed.empty() && s.timer.due() <= s.timer.clock_us) s.tick();
+    }
+}
+
+// Running free, a step starts only once the wall clock has reached the
+// simulated time at which it starts (from Go on, the start included), and the
+// run keeps up with the chip. A host that falls behind by more than the
+// catch-up limit goes on from there, so that no delay of the program ever
+// passes in less than its time less the limit: a key held for half the delay
+// is read once.
+TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
+    const std::vector<std::int64_t> steady = {250};
+    const std::vector<std::int64_t> jittery = {90, 1700, 30, 400, 35000, 120, 3000, 600, 250000, 80};
+    for (const auto* pattern : {&steady, &jittery}) {
+        SCOPED_TRACE(pattern == &steady ? "steady clock" : "clock with stalls");
+        Controlled s;
+        PinComponent* probe = s.d.attach("Probe", 0, {{1, 0}});
+        auto* repeat = s.d.add(s.d.main(), loop("1"));
+        repeat->Body().InsertAtEnd(named(calculation({"count = count + 1"}), "count"));
+        repeat->Body().InsertAtEnd(delay("50"));
+        s.d.doc->set_speed_index(0);
+        struct Start {
+            double simulated;
+            std::int64_t wall;
+            std::string icon;
+        };
+        std::vector<Start> starts;
+        probe->before_read = [&](PinComponent&) {
+            starts.push_back({s.control.simulated_seconds(), s.timer.clock_us, s.where()});
+        };
+        s.control.SimulationGo();
+        run_clock(s, *pattern, 2000000);
+        ASSERT_TRUE(s.control.IsSimulating());
+        ASSERT_FALSE(starts.empty());
+        std::int64_t last_count_wall = -1;
+        for (const Start& start : starts) {
+            ASSERT_LE(start.simulated * 1e6, static_cast<double>(start.wall) + 0.5)
+                << start.icon << " ran ahead of the wall clock at " << start.wall << " us";
+            if (start.icon != "count") continue;
+            if (last_count_wall >= 0) {
+                EXPECT_GE(start.wall - last_count_wall, 50000 - KVSimControl::CATCH_UP_LIMIT_US)
+                    << "a 50 ms delay passed too soon at " << start.wall << " us";
+            }
+            last_count_wall = start.wall;
+        }
+        EXPECT_TRUE(s.wait.log.empty()) << "no wait holds the program up: " << s.wait.log.front();
+        if (pattern == &steady) {
+            // 50 ms and a few microseconds a pass: the chip's 40 passes in
+            // two seconds.
+            EXPECT_GE(s.control.simulated_seconds(), 1.99);
+            EXPECT_GE(s.d.value("count"), 40);
+            EXPECT_LE(s.d.value("count"), 41);
+        }
+    }
+}
+
+// Running free through a delay of a second, the screens are told the chip's
+// time as it passes, every tenth of a second, and never a time the wall
+// clock has not reached.
+TEST(SimControl, RunningFreeTheTimeShownFollowsALongDelay) {
+    Controlled s;
+    s.d.add(s.d.main(), delay("1000"));
+    s.d.add(s.d.main(), plain("a"));
+    s.d.doc->set_speed_index(0);
+    s.control.SimulationGo();
+    std::vector<std::pair<double, std::int64_t>> shown;  // time shown, wall clock
+    std::size_t seen = 0;
+    while (s.tick()) {
+        for (; seen < s.screens.times.size(); ++seen) shown.emplace_back(s.screens.times[seen], s.timer.clock_us);
+    }
+    EXPECT_FALSE(s.control.IsSimulating());
+    for (const std::uint32_t delay : s.timer.delays) EXPECT_LE(delay, 100u);
+    ASSERT_GE(shown.size(), 10u);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        EXPECT_LE(shown[i].first, shown[i + 1].first) << i;
+        EXPECT_LE(shown[i].first * 1e6, static_cast<double>(shown[i].second) + 0.5) << i;
+    }
+    EXPECT_GE(shown.back().first, 1.0) << "the end shows the whole time";
+}
+
+// At a step rate the milliseconds of a delay icon are waited for by the
+// timer, after the rate's delay; a step outside the timer (Step Into) waits
+// them at once. The simulated time counts them either way, and the screens
+// are told it.
+TEST(SimControl, ADelaysMillisecondsAreTheTimersToWaitAtAStepRate) {
+    Controlled s;
+    s.d.add(s.d.main(), delay("300"));
+    s.d.add(s.d.main(), delay("20"));
+    s.d.add(s.d.main(), plain("a"));
+    s.d.doc->set_speed_index(6);
+    s.control.SimulationGo();
+    ASSERT_TRUE(s.tick());  // BEGIN
+    ASSERT_TRUE(s.tick());  // the delay of 300 ms
+    EXPECT_EQ(s.timer.delays, (std::vector<std::uint32_t>{100, 100, 400}));
+    EXPECT_TRUE(s.wait.log.empty());
+    EXPECT_DOUBLE_EQ(s.control.simulated_seconds(), 0.3);
+    s.control.OnSimPause();
+    s.control.OnSimStepInto();
+    EXPECT_EQ(s.wait.log, std::vector<std::string>{"20 ms"});
+    EXPECT_DOUBLE_EQ(s.control.simulated_seconds(), 0.32);
+    ASSERT_FALSE(s.screens.times.empty());
+    EXPECT_DOUBLE_EQ(s.screens.times.back(), 0.3) << "reported as the pause halted it";
+    // Without a clock the cycles take no time; the waits still do.
+    Controlled slow;
+    slow.d.doc->set_clock(0);
+    slow.d.add(slow.d.main(), delay("7"));
+    slow.control.OnSimStepInto();
+    slow.control.OnSimStepInto();
+    slow.control.OnSimStepInto();
+    EXPECT_DOUBLE_EQ(slow.control.simulated_seconds(), 0.007);
 }
 
 TEST(SimControl, PauseAtTheFastestSpeedThenGoStillRunsFree) {

@@ -64,6 +64,8 @@ public:
     void chip_changed() override { log.push_back("chip"); }
     void show_window(Window window, bool show) override { shown[window] = show; }
     void set_windows_available(bool yes) override { available = yes; }
+    std::vector<double> times;  // the simulated times reported
+    void simulated_time_changed(double seconds) override { times.push_back(seconds); }
 };
 
 // Waits that return at once and record what was asked.
@@ -102,7 +104,8 @@ public:
     }
 };
 
-// A timer service whose timers fire only when the test says so.
+// A timer service whose clock moves and whose timers fire only when the test
+// says so.
 class FakeTimer : public KVSimTimer {
 public:
     explicit FakeTimer(FakeQueue& queue) : m_queue(queue) {}
@@ -113,7 +116,11 @@ public:
     std::size_t most_armed = 0;
     std::vector<std::uint32_t> delays;  // of every timer armed, in order
     std::vector<std::string> periods;
+    std::int64_t clock_us = 0;
 
+    std::int64_t now_microseconds() const override { return clock_us; }
+    // The armed timer's time to fire, in clock microseconds.
+    std::int64_t due() const { return armed.empty() ? -1 : m_armed_at + armed.begin()->second * 1000; }
     std::uint32_t smallest_period() const override { return smallest; }
     std::uint32_t largest_period() const override { return largest; }
     void begin_period(std::uint32_t r) override { periods.push_back("begin " + std::to_string(r)); }
@@ -121,6 +128,7 @@ public:
     std::uint32_t arm(std::uint32_t delay, std::uint32_t) override {
         if (refuse) return 0;
         armed[++m_next] = delay;
+        m_armed_at = clock_us;
         delays.push_back(delay);
         most_armed = std::max(most_armed, armed.size());
         return m_next;
@@ -138,6 +146,7 @@ public:
 private:
     FakeQueue& m_queue;
     std::uint32_t m_next = 0;
+    std::int64_t m_armed_at = 0;
 };
 
 // A component whose pins a test drives and watches.

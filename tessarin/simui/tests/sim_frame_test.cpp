@@ -1,6 +1,5 @@
-// A simulation on screen: the timer and queue that pace it (the next step
-// counted from when the tick was due, a window changed at every step redrawn
-// once per frame), every step
+// A simulation on screen: the timer and queue that pace it (a window changed
+// at every step redrawn once per frame), every step
 // highlighting the current icon inside its macro's view at the timed speeds,
 // free running on the real timer to the end, the windows unavailable while
 // it runs free and filled after Pause, breakpoints set by click and F9, and
@@ -79,43 +78,6 @@ TEST_F(SimFrame, ATickRunsBeforeTheTimersDueJustAfterIt) {
     QThread::msleep(10);
     ASSERT_TRUE(run_until([&] { return order.size() >= 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"tick " + std::to_string(id), "frame"}));
-}
-
-TEST_F(SimFrame, TheNextStepsTimerCountsFromWhenTheTickWasDueNotFromTheStep) {
-    // Whatever the steps and the repaints between them take, ticks at 1 ms
-    // keep a thousand steps to a second; a tick due already fires at once.
-    using std::chrono::microseconds;
-    using std::chrono::milliseconds;
-    const auto now = QtSimTimer::Clock::now();
-    EXPECT_EQ(QtSimTimer::interval_until(now - milliseconds(3), now), 0);
-    EXPECT_EQ(QtSimTimer::interval_until(now, now), 0);
-    EXPECT_EQ(QtSimTimer::interval_until(now + microseconds(300), now), 1);
-    EXPECT_EQ(QtSimTimer::interval_until(now + milliseconds(1), now), 1);
-    EXPECT_EQ(QtSimTimer::interval_until(now + microseconds(1200), now), 2);
-
-    QtSimQueue queue;
-    QtSimTimer timer(queue);
-    int ticks = 0;
-    int continued = 0;
-    queue.set_handler([&](SimMessage, std::uint32_t) {
-        if (++ticks == 20) return;
-        timer.arm(1, 1);
-        // A step that ran within the catch-up limit of its tick continues the
-        // clock; a later one (a stalled machine) starts it again from now.
-        if (QtSimTimer::Clock::now() <= timer.tick_due() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) {
-            EXPECT_EQ(timer.Due(), timer.tick_due() + milliseconds(1)) << ticks;
-            ++continued;
-        } else {
-            EXPECT_GT(timer.Due(), timer.tick_due() + milliseconds(1) + QtSimTimer::CATCH_UP_LIMIT) << ticks;
-        }
-    });
-    timer.arm(1, 1);
-    ASSERT_TRUE(run_until([&] { return ticks == 20; }));
-    EXPECT_GT(continued, 0);
-    // Arming outside a tick (Go) counts from now.
-    const auto before = QtSimTimer::Clock::now();
-    timer.Kill(timer.arm(5, 1));
-    EXPECT_GE(timer.Due(), before + milliseconds(5));
 }
 
 TEST_F(SimFrame, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {

@@ -1,0 +1,164 @@
+// The pins a component added from the components toolbox is given: on every
+// chip the program ships, whatever the order in which the five components are
+// added, each pin goes to a pin the chip has that no other component holds,
+// pins that must share a port share one, a pin whose bit the component's
+// code needs keeps it, and the pins that find no place are named to the user.
+#include "app_test_support.h"
+
+#include "tessarin/app/command_ids.h"
+#include "tessarin/app/main_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct PinState {
+    std::string name;
+    std::int32_t port = -1;
+    std::int32_t bit = -1;
+    std::int32_t follows = -1;
+    std::int32_t desired_bit = -1;
+    bool bit_fixed = false;
+    bool connected() const { return port != -1 && bit != -1; }
+};
+
+std::vector<PinState> pins_of(const KVComponent& entry) {
+    tessarin::ITessarinComponent& c = *entry.get_component();
+    std::int32_t count = 0;
+    EXPECT_EQ(c.get_PinCount(&count), tessarin::S_OK);
+    std::vector<PinState> pins(static_cast<std::size_t>(count));
+    for (std::int32_t p = 0; p < count; ++p) {
+        PinState& pin = pins[static_cast<std::size_t>(p)];
+        std::int32_t fixed = 0;
+        EXPECT_EQ(c.get_PinName(p, &pin.name), tessarin::S_OK);
+        EXPECT_EQ(c.get_Port(p, &pin.port), tessarin::S_OK);
+        EXPECT_EQ(c.get_Bit(p, &pin.bit), tessarin::S_OK);
+        EXPECT_EQ(c.get_SamePortAsID(p, &pin.follows), tessarin::S_OK);
+        EXPECT_EQ(c.get_DesiredBit(p, &pin.desired_bit), tessarin::S_OK);
+        EXPECT_EQ(c.get_BitMandatory(p, &fixed), tessarin::S_OK);
+        pin.bit_fixed = fixed != 0;
+    }
+    return pins;
+}
+
+class ComponentPins : public app_test::FlowchartFixture {
+protected:
+    // Every pin of every component sits on a pin of the chip, no two on the
+    // same one; followers share their reference's port; fixed bits are kept.
+    void expect_pins_the_chip_has(const std::string& what) {
+        const KVDevice& chip = *doc().GetDevice();
+        std::map<std::pair<std::int32_t, std::int32_t>, std::string> holders;
+        for (const auto& entry : doc().get_components()) {
+            const std::vector<PinState> pins = pins_of(*entry);
+            for (const PinState& pin : pins) {
+                const std::string who = what + ", " + entry->get_display_name() + " " + pin.name;
+                if (!pin.connected()) continue;
+                EXPECT_LT(pin.port, chip.GetPortCount()) << who << ": no such port";
+                EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 && (chip.GetPortMask(pin.port) & (1 << pin.bit)) != 0)
+                    << who << ": port " << char('A' + pin.port) << " has no bit " << pin.bit;
+                const auto [held, fresh] = holders.emplace(std::make_pair(pin.port, pin.bit), who);
+                EXPECT_TRUE(fresh) << who << " sits on the pin of " << held->second;
+                if (pin.bit_fixed) {
+                    EXPECT_EQ(pin.bit, pin.desired_bit) << who << ": its code needs its own bit";
+                }
+                if (pin.follows >= 0 && pins[static_cast<std::size_t>(pin.follows)].connected()) {
+                    EXPECT_EQ(pin.port, pins[static_cast<std::size_t>(pin.follows)].port)
+                        << who << " must share the port of " << pins[static_cast<std::size_t>(pin.follows)].name;
+                }
+            }
+        }
+    }
+    // Adds the component; its unconnected pins, each named in the one
+    // message the addition gave, or no message when there are none.
+    std::vector<std::string> add_and_check(const std::string& tip, const std::string& what) {
+        shown.clear();
+        const std::size_t before = doc().get_components().size();
+        AddComponent(tip);
+        EXPECT_EQ(doc().get_components().size(), before + 1) << what;
+        std::vector<std::string> unconnected;
+        if (doc().get_components().size() != before + 1) return unconnected;
+        const KVComponent& added = *doc().get_components().back();
+        for (const PinState& pin : pins_of(added))
+            if (!pin.connected()) unconnected.push_back(pin.name);
+        if (unconnected.empty()) {
+            EXPECT_TRUE(shown.empty()) << what << ": " << shown.front().text;
+        } else {
+            EXPECT_EQ(shown.size(), 1u) << what << ": unconnected pins and no message";
+            for (const std::string& name : unconnected) {
+                if (!shown.empty()) {
+                    EXPECT_NE(shown.front().text.find(name), std::string::npos) << what << ": " << name;
+                }
+            }
+        }
+        expect_pins_the_chip_has(what);
+        return unconnected;
+    }
+    void remove_all() {
+        while (!doc().get_components().empty()) {
+            app->select_component(doc().get_components().back().get());
+            ASSERT_TRUE(frame().Execute(tessarin::ID_COMPONENT_DELETE));
+        }
+        settle();
+    }
+};
+
+TEST_F(ComponentPins, EveryComponentOnEveryShippedChipInEveryOrderGetsFreePinsTheChipHas) {
+    std::array<std::string, 5> tips = {"Dorvel1", "Dorvel4", "LCDDisplay", "LEDs", "Switches"};
+    std::vector<std::string> chips = app->get_device_list();
+    std::sort(chips.begin(), chips.end());
+    ASSERT_GE(chips.size(), 3u);
+    for (const std::string& chip : chips) {
+        dialog_answers = {app_test::ChooseListText(1057, chip)};
+        ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+        ASSERT_EQ(doc().GetDevice()->GetName(), chip);
+        std::sort(tips.begin(), tips.end());
+        do {
+            std::string order = chip + ":";
+            for (const std::string& tip : tips) order += " " + tip;
+            for (std::size_t i = 0; i < tips.size(); ++i) {
+                const std::vector<std::string> unconnected = add_and_check(tips[i], order + ", adding " + tips[i]);
+                // Alone on the chip, every component finds its pins.
+                if (i == 0) {
+                    EXPECT_TRUE(unconnected.empty()) << order;
+                }
+            }
+            remove_all();
+        } while (std::next_permutation(tips.begin(), tips.end()));
+    }
+}
+
+// The cases users met: eight LEDs on a 16F84, whose port A has five pins, go
+// to port B; eight switches on a 16F877, whose port A has six, go to port B;
+// LEDs added to a 16F877 after the LCD and the switches take a port of their
+// own.
+TEST_F(ComponentPins, ComponentsGoToAPortThatHoldsThemWhenTheirOwnIsShortOrTaken) {
+    const auto ports_of = [](const KVComponent& entry) {
+        std::set<std::int32_t> ports;
+        for (const PinState& pin : pins_of(entry)) ports.insert(pin.port);
+        return ports;
+    };
+    EXPECT_TRUE(add_and_check("LEDs", "LEDs on the 16F84").empty());
+    EXPECT_EQ(ports_of(*doc().get_components().back()), std::set<std::int32_t>{1});
+    remove_all();
+    dialog_answers = {app_test::ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+    EXPECT_TRUE(add_and_check("LCDDisplay", "the LCD").empty());
+    EXPECT_TRUE(add_and_check("Switches", "switches after the LCD").empty());
+    EXPECT_TRUE(add_and_check("LEDs", "LEDs after the LCD and the switches").empty());
+    std::set<std::int32_t> used;
+    for (const auto& entry : doc().get_components()) {
+        const std::set<std::int32_t> ports = ports_of(*entry);
+        EXPECT_EQ(ports.size(), 1u) << entry->get_display_name();
+        used.insert(ports.begin(), ports.end());
+    }
+    EXPECT_EQ(used.size(), 3u) << "a port each";
+    save_picture(frame(), "components_on_their_own_ports");
+}
+
+}  // namespace
