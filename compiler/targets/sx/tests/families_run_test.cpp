@@ -45,18 +45,17 @@ protected:
         for (const Expected& r : results) EXPECT_EQ(run[r.name], r.value) << r.name;
     }
 
-    // Runs each program at every level on a chip of every family: 14-bit and
-    // 12-bit PICs in gpsim, the PIC16C57 and the SX chips on the SX model.
-    void expect_on_every_family(const std::vector<Program>& programs) {
+    // Runs each program at the level on the chip: 14-bit and 12-bit PICs in
+    // gpsim, the PIC16C57 and the SX chips on the SX model.
+    void expect_on(const std::string& chip, const std::string& level, const std::vector<Program>& programs) {
         for (const Program& p : programs) {
             SCOPED_TRACE(p.what);
-            for (const char* level : kLevels) {
-                expect_pic("PIC16F877", level, p.source, p.results);
-                expect_pic("PIC12C509", level, p.source, p.results);
+            if (chip == "PIC16C57")
                 expect_16c57(level, p.source, p.results);
-                expect_sx("SX28AC", level, p.source, p.results);
-                expect_sx("SX52BD", level, p.source, p.results);
-            }
+            else if (chip.rfind("SX", 0) == 0)
+                expect_sx(chip, level, p.source, p.results);
+            else
+                expect_pic(chip, level, p.source, p.results);
         }
     }
 
@@ -545,11 +544,10 @@ TEST_F(FamiliesRun, SxVariablesNamedLikeARegisterAreWarnedAbout) {
 }
 
 // Programs in the style of a user's, each run on a chip of every family and
-// checked against values computed here: mixed 8- and 16-bit expressions with
-// many temporaries, arrays in several banks, strings passed to functions,
-// calls, switch and loops.
-TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
-    ZEK_REQUIRE_GPUTILS();
+// checked against values computed here (FamilyRun below): mixed 8- and 16-bit
+// expressions with many temporaries, arrays in several banks, strings passed
+// to functions, calls, switch and loops.
+std::vector<Program> programs_in_a_users_style() {
     const auto u = [](unsigned v) { return v & 0xFFFFu; };
     std::vector<Program> programs;
     programs.push_back({"mixed widths",
@@ -640,17 +638,16 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
                             main_with(" copyin(\"zek\");\n r1 = buf[0];\n r2 = buf[2];\n s = 0;\n"
                                       " for (i = 0; i < 8; i++) s = s + tab[i] * 10;\n"),
                         {{"_r1", false, 'Z'}, {"_r2", false, 'K'}, {"_s", true, 310}}});
-    expect_on_every_family(programs);
+    return programs;
 }
 
 // Programs written as a user writes new code, each run on a chip of every
-// family at every level: calls inside expressions, loops left by break and
-// continue, 16-bit comparisons at their boundaries, compound assignments,
-// switch with fall-through, short-circuit operators with calls, index
-// arithmetic, edge values of the arithmetic, width mixing, locals of
-// several functions sharing RAM, initialised globals.
-TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
-    ZEK_REQUIRE_GPUTILS();
+// family at every level (FamilyRun below): calls inside expressions, loops
+// left by break and continue, 16-bit comparisons at their boundaries,
+// compound assignments, switch with fall-through, short-circuit operators
+// with calls, index arithmetic, edge values of the arithmetic, width mixing,
+// locals of several functions sharing RAM, initialised globals.
+std::vector<Program> programs_as_a_user_writes_them() {
     const auto u = [](unsigned v) { return v & 0xFFFFu; };
     const auto b8 = [](unsigned v) { return v & 0xFFu; };
     // The bits the comparison functions below set.
@@ -1005,7 +1002,35 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
                                       " break;\n  case 1: if (i > 4) { continue; } acc = acc + 10; break;\n"
                                       "  default: acc = acc + i;\n  }\n  acc = acc + 1;\n }\n"),
                         {{"_r1", false, 3}, {"_r2", false, 255}, {"_acc", true, loop_acc}}});
-    expect_on_every_family(programs);
+    return programs;
 }
+
+// Both sets of programs on a chip of every family at every level: each chip
+// and level is a case of its own, so that the runs share the machine's cores.
+struct ChipLevel {
+    const char* chip;
+    const char* level;
+};
+const ChipLevel kEveryFamily[] = {
+    {"PIC16F877", "-O0"}, {"PIC16F877", "-O1"}, {"PIC16F877", "-O2"}, {"PIC12C509", "-O0"}, {"PIC12C509", "-O1"},
+    {"PIC12C509", "-O2"}, {"PIC16C57", "-O0"},  {"PIC16C57", "-O1"},  {"PIC16C57", "-O2"},  {"SX28AC", "-O0"},
+    {"SX28AC", "-O1"},    {"SX28AC", "-O2"},    {"SX52BD", "-O0"},    {"SX52BD", "-O1"},    {"SX52BD", "-O2"}};
+
+class FamilyRun : public FamiliesRun, public ::testing::WithParamInterface<ChipLevel> {};
+
+TEST_P(FamilyRun, ProgramsAgreeOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    expect_on(GetParam().chip, GetParam().level, programs_in_a_users_style());
+}
+
+TEST_P(FamilyRun, UserProgramsAgreeOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    expect_on(GetParam().chip, GetParam().level, programs_as_a_user_writes_them());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, FamilyRun, ::testing::ValuesIn(kEveryFamily),
+                         [](const ::testing::TestParamInfo<ChipLevel>& info) {
+                             return std::string(info.param.chip) + "_" + (info.param.level + 1);
+                         });
 
 }  // namespace
