@@ -1016,6 +1016,8 @@ const ChipLevel kEveryFamily[] = {
     {"PIC12C509", "-O2"}, {"PIC16C57", "-O0"},  {"PIC16C57", "-O1"},  {"PIC16C57", "-O2"},  {"SX28AC", "-O0"},
     {"SX28AC", "-O1"},    {"SX28AC", "-O2"},    {"SX52BD", "-O0"},    {"SX52BD", "-O1"},    {"SX52BD", "-O2"}};
 
+void PrintTo(const ChipLevel& run, std::ostream* out) { *out << run.chip << " " << run.level; }
+
 class FamilyRun : public FamiliesRun, public ::testing::WithParamInterface<ChipLevel> {};
 
 TEST_P(FamilyRun, ProgramsAgreeOnEveryFamily) {
