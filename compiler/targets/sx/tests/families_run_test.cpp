@@ -23,6 +23,8 @@ using zek_test::main_with;
 
 const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
 const char* const kLevels[] = {"-O0", "-O1", "-O2"};
+// A chip of every family: 14-bit and 12-bit PICs, the PIC16C57 and the SX chips.
+const char* const kFamilyChips[] = {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC", "SX52BD"};
 
 // A program and the values it must leave.
 struct Program {
@@ -57,6 +59,12 @@ protected:
             else
                 expect_pic(chip, level, p.source, p.results);
         }
+    }
+
+    // Runs each program at every level on a chip of every family.
+    void expect_on_every_family(const std::vector<Program>& programs) {
+        for (const char* chip : kFamilyChips)
+            for (const char* level : kLevels) expect_on(chip, level, programs);
     }
 
     // The 12-bit PIC16C57, whose words the SX model runs.
@@ -1042,10 +1050,12 @@ struct ChipLevel {
     const char* chip;
     const char* level;
 };
-const ChipLevel kEveryFamily[] = {
-    {"PIC16F877", "-O0"}, {"PIC16F877", "-O1"}, {"PIC16F877", "-O2"}, {"PIC12C509", "-O0"}, {"PIC12C509", "-O1"},
-    {"PIC12C509", "-O2"}, {"PIC16C57", "-O0"},  {"PIC16C57", "-O1"},  {"PIC16C57", "-O2"},  {"SX28AC", "-O0"},
-    {"SX28AC", "-O1"},    {"SX28AC", "-O2"},    {"SX52BD", "-O0"},    {"SX52BD", "-O1"},    {"SX52BD", "-O2"}};
+std::vector<ChipLevel> every_family() {
+    std::vector<ChipLevel> runs;
+    for (const char* chip : kFamilyChips)
+        for (const char* level : kLevels) runs.push_back({chip, level});
+    return runs;
+}
 
 void PrintTo(const ChipLevel& run, std::ostream* out) { *out << run.chip << " " << run.level; }
 
@@ -1061,9 +1071,9 @@ TEST_P(FamilyRun, UserProgramsAgreeOnEveryFamily) {
     expect_on(GetParam().chip, GetParam().level, programs_as_a_user_writes_them());
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, FamilyRun, ::testing::ValuesIn(kEveryFamily),
-                         [](const ::testing::TestParamInfo<ChipLevel>& info) {
-                             return std::string(info.param.chip) + "_" + (info.param.level + 1);
+INSTANTIATE_TEST_SUITE_P(Chips, FamilyRun, ::testing::ValuesIn(every_family()),
+                         [](const ::testing::TestParamInfo<ChipLevel>& run) {
+                             return std::string(run.param.chip) + "_" + (run.param.level + 1);
                          });
 
 }  // namespace
