@@ -1,23 +1,23 @@
 # The tree's precompiled headers.
 #
-# Much of the time a source takes to compile goes to the headers of the
-# standard library, Qt and GoogleTest, the same in every source. Each module's
-# library (zek_module) and each test program (zek_tests) therefore includes one
-# of four precompiled headers, each made once for the whole build:
+# Much of the time a test source takes to compile goes to the headers of the
+# standard library, Qt and GoogleTest, the same in every source. Each test
+# program (zek_tests) therefore includes one of two precompiled headers, each
+# made once for the whole build:
 #
-#   zek_pch           the standard library's headers, for the libraries;
-#   zek_qt_pch        the same and Qt's widgets, for the libraries that link
-#                     Qt's widgets;
-#   zek_test_pch      the standard library's and GoogleTest's, for the test
-#                     programs;
+#   zek_test_pch      the standard library's and GoogleTest's headers;
 #   zek_qt_test_pch   the same and Qt's widgets and QTest, for the test
 #                     programs that link Qt's widgets and its test library.
 #
-# Nothing is asked of a new module or test program: at the end of the
-# configuration each is given the header that fits what it links. A header is
-# used only by code compiled with the same options as it (the libraries with
-# the build's, the test programs with zek_test_code_flags), which -Winvalid-pch
-# checks on every compile.
+# Nothing is asked of a new test program: at the end of the configuration each
+# is given the header that fits what it links. A header is used only by code
+# compiled with the same options as it (zek_test_code_flags), which
+# -Winvalid-pch checks on every compile.
+#
+# The modules' libraries are compiled without one: GCC 12 optimises a source
+# that starts from a precompiled header differently, and at -O2 warns of
+# out-of-bounds copies inside std::string (-Warray-bounds) in code that
+# compiles cleanly without it, which -Werror turns into a failed build.
 #
 # The headers hold only headers from outside the tree, and no test program is
 # compiled with a folder of the tree on its command line: ZEK_BIN_DIR and
@@ -106,22 +106,10 @@ function(zek_links_to target library out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# zek_precompiled_headers(): the headers, and each module's and test
-# program's use of one. Called at the end of the top-level build file.
+# zek_precompiled_headers(): the headers, and each test program's use of one. Called at the end of the top-level build file.
 function(zek_precompiled_headers)
-  get_property(modules GLOBAL PROPERTY ZEK_MODULE_LIBRARIES)
   get_property(programs GLOBAL PROPERTY ZEK_TEST_PROGRAMS)
   if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-    zek_pch_anchor(zek_pch HEADERS ${ZEK_PCH_HEADERS})
-    zek_pch_anchor(zek_qt_pch LINKS Qt6::Widgets HEADERS ${ZEK_PCH_HEADERS} ${ZEK_PCH_QT_HEADERS})
-    foreach(module IN LISTS modules)
-      zek_links_to(${module} Qt6::Widgets widgets)
-      if(widgets)
-        zek_use_pch(${module} zek_qt_pch)
-      else()
-        zek_use_pch(${module} zek_pch)
-      endif()
-    endforeach()
     if(ZEK_TESTS)
       zek_pch_anchor(zek_test_pch TEST LINKS GTest::gtest HEADERS ${ZEK_PCH_HEADERS} ${ZEK_PCH_TEST_HEADERS})
       zek_pch_anchor(zek_qt_test_pch TEST LINKS GTest::gtest Qt6::Widgets Qt6::Test

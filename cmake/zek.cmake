@@ -4,16 +4,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cmake)
 
 # zek_module(<target> SOURCES ... [DEPENDS ...])
-# One static library per module; it exports no include folder of its own. It
-# is given a precompiled header at the end of the configuration
-# (precompiled_headers.cmake).
+# One static library per module; it exports no include folder of its own.
 function(zek_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
   if(M_DEPENDS)
     target_link_libraries(${name} PUBLIC ${M_DEPENDS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY ZEK_MODULE_LIBRARIES ${name})
 endfunction()
 
 # zek_resolve_all_symbols(<target>)
