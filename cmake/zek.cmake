@@ -1,6 +1,7 @@
 # Helpers shared by the modules' build files.
 
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cmake)
 
 # zek_module(<target> SOURCES ... [DEPENDS ...])
 # One static library per module; it exports no include folder of its own.
@@ -29,12 +30,14 @@ endfunction()
 # most of what CI compiles (GoogleTest's macros expand to much code), and it
 # costs the optimiser far more time than it would ever save at run time. The
 # code under test keeps the flags of its build; a failing test still names the
-# line in its stack trace.
+# line in its stack trace. All of it is position-independent, as Qt asks of
+# the code that uses it, so that every test program can share a precompiled
+# header (precompiled_headers.cmake).
 function(zek_test_code_flags name)
   if(NOT TARGET ${name})
     return()
   endif()
-  target_compile_options(${name} PRIVATE -O0 -g1)
+  target_compile_options(${name} PRIVATE -O0 -g1 -fPIC)
 endfunction()
 
 # zek_outside_program_folder(<target> <folder>)
@@ -57,8 +60,9 @@ function(zek_tests name)
   zek_test_code_flags(${name})
   # Tests stand above every layer and may reach any header of the tree.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE ZEK_BIN_DIR="${ZEK_BIN_DIR}"
-                             ZEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Its precompiled header, and ZEK_BIN_DIR and ZEK_SOURCE_DIR, come at the
+  # end of the configuration (precompiled_headers.cmake).
+  set_property(GLOBAL APPEND PROPERTY ZEK_TEST_PROGRAMS ${name})
   zek_outside_program_folder(${name} tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};${T_ENVIRONMENT}")

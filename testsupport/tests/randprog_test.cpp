@@ -31,7 +31,10 @@ struct ShortRunLine {
 
 const ShortRunLine kShortRun[] = {
     {"PIC16F84", "small,deep,calls,control,irq,port_irq", "-O0;-O2;-O2 -md", 10, 1000},
-    {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 14, 2000},
+    // Fourteen programs in two cases that run side by side: the second takes
+    // the shapes on where the first left them.
+    {"PIC16F877", "small,deep,calls,control,fill,irq,port_irq,pages", "-O0;-O2;-O2 -md", 7, 2000},
+    {"PIC16F877", "pages,small,deep,calls,control,fill,irq,port_irq", "-O0;-O2;-O2 -md", 7, 2007},
     // A long port handler: every edge is served, each with its own levels.
     {"PIC16F877", "port_irq", "-O0;-O2 -md", 1, 3000094},
     // A guarded jump on the first word of a new page, into that page, with

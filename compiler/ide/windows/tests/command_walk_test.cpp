@@ -141,7 +141,7 @@ protected:
             settle();
             // As the user opens the menus to reach the commands.
             for (QAction* top : frame->menuBar()->actions())
-                if (QMenu* menu = top->menu()) emit menu->aboutToShow();
+                if (QMenu* menu = top->menu()) Q_EMIT menu->aboutToShow();
             QAction* a = frame->action(id);
             if (!a) continue;  // a recent file that a command before replaced
             const Situation s = situation();

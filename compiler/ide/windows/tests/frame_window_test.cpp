@@ -115,7 +115,7 @@ TEST_F(Frame, WindowMenuListsTheChildWindowsAndActivatesThem) {
     for (QAction* a : frame->menuBar()->actions())
         if (a->text() == "&Window") window_menu = a->menu();
     ASSERT_NE(window_menu, nullptr);
-    emit window_menu->aboutToShow();
+    Q_EMIT window_menu->aboutToShow();
     std::vector<QString> listed;
     QAction* first_item = nullptr;
     for (QAction* a : window_menu->actions())
@@ -128,7 +128,7 @@ TEST_F(Frame, WindowMenuListsTheChildWindowsAndActivatesThem) {
     EXPECT_EQ(frame->active_child(), second);
     first_item->trigger();
     EXPECT_EQ(frame->active_child(), first);
-    emit window_menu->aboutToShow();  // listed again, not twice
+    Q_EMIT window_menu->aboutToShow();  // listed again, not twice
     int checkable = 0;
     for (QAction* a : window_menu->actions()) checkable += a->isCheckable() ? 1 : 0;
     EXPECT_EQ(checkable, 2);
@@ -578,7 +578,7 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
 
     // No keeps the old time: the next activation of the application asks again.
     answer(platform::ANSWER_YES);
-    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(child->edit().text(), "new\n");
     frame->check_reload_all();

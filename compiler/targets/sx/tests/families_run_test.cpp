@@ -23,6 +23,8 @@ using zek_test::main_with;
 
 const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
 const char* const kLevels[] = {"-O0", "-O1", "-O2"};
+// A chip of every family: 14-bit and 12-bit PICs, the PIC16C57 and the SX chips.
+const char* const kFamilyChips[] = {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC", "SX52BD"};
 
 // A program and the values it must leave.
 struct Program {
@@ -45,19 +47,24 @@ protected:
         for (const Expected& r : results) EXPECT_EQ(run[r.name], r.value) << r.name;
     }
 
-    // Runs each program at every level on a chip of every family: 14-bit and
-    // 12-bit PICs in gpsim, the PIC16C57 and the SX chips on the SX model.
-    void expect_on_every_family(const std::vector<Program>& programs) {
+    // Runs each program at the level on the chip: 14-bit and 12-bit PICs in
+    // gpsim, the PIC16C57 and the SX chips on the SX model.
+    void expect_on(const std::string& chip, const std::string& level, const std::vector<Program>& programs) {
         for (const Program& p : programs) {
             SCOPED_TRACE(p.what);
-            for (const char* level : kLevels) {
-                expect_pic("PIC16F877", level, p.source, p.results);
-                expect_pic("PIC12C509", level, p.source, p.results);
+            if (chip == "PIC16C57")
                 expect_16c57(level, p.source, p.results);
-                expect_sx("SX28AC", level, p.source, p.results);
-                expect_sx("SX52BD", level, p.source, p.results);
-            }
+            else if (chip.rfind("SX", 0) == 0)
+                expect_sx(chip, level, p.source, p.results);
+            else
+                expect_pic(chip, level, p.source, p.results);
         }
+    }
+
+    // Runs each program at every level on a chip of every family.
+    void expect_on_every_family(const std::vector<Program>& programs) {
+        for (const char* chip : kFamilyChips)
+            for (const char* level : kLevels) expect_on(chip, level, programs);
     }
 
     // The 12-bit PIC16C57, whose words the SX model runs.
@@ -576,11 +583,10 @@ TEST_F(FamiliesRun, CharTableValuesOverEightBitsKeepTheirLowByteWithAWarning) {
 }
 
 // Programs in the style of a user's, each run on a chip of every family and
-// checked against values computed here: mixed 8- and 16-bit expressions with
-// many temporaries, arrays in several banks, strings passed to functions,
-// calls, switch and loops.
-TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
-    ZEK_REQUIRE_GPUTILS();
+// checked against values computed here (FamilyRun below): mixed 8- and 16-bit
+// expressions with many temporaries, arrays in several banks, strings passed
+// to functions, calls, switch and loops.
+std::vector<Program> programs_in_a_users_style() {
     const auto u = [](unsigned v) { return v & 0xFFFFu; };
     std::vector<Program> programs;
     programs.push_back({"mixed widths",
@@ -671,17 +677,16 @@ TEST_F(FamiliesRun, ProgramsAgreeOnEveryFamily) {
                             main_with(" copyin(\"zek\");\n r1 = buf[0];\n r2 = buf[2];\n s = 0;\n"
                                       " for (i = 0; i < 8; i++) s = s + tab[i] * 10;\n"),
                         {{"_r1", false, 'Z'}, {"_r2", false, 'K'}, {"_s", true, 310}}});
-    expect_on_every_family(programs);
+    return programs;
 }
 
 // Programs written as a user writes new code, each run on a chip of every
-// family at every level: calls inside expressions, loops left by break and
-// continue, 16-bit comparisons at their boundaries, compound assignments,
-// switch with fall-through, short-circuit operators with calls, index
-// arithmetic, edge values of the arithmetic, width mixing, locals of
-// several functions sharing RAM, initialised globals.
-TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
-    ZEK_REQUIRE_GPUTILS();
+// family at every level (FamilyRun below): calls inside expressions, loops
+// left by break and continue, 16-bit comparisons at their boundaries,
+// compound assignments, switch with fall-through, short-circuit operators
+// with calls, index arithmetic, edge values of the arithmetic, width mixing,
+// locals of several functions sharing RAM, initialised globals.
+std::vector<Program> programs_as_a_user_writes_them() {
     const auto u = [](unsigned v) { return v & 0xFFFFu; };
     const auto b8 = [](unsigned v) { return v & 0xFFu; };
     // The bits the comparison functions below set.
@@ -1036,7 +1041,39 @@ TEST_F(FamiliesRun, UserProgramsAgreeOnEveryFamily) {
                                       " break;\n  case 1: if (i > 4) { continue; } acc = acc + 10; break;\n"
                                       "  default: acc = acc + i;\n  }\n  acc = acc + 1;\n }\n"),
                         {{"_r1", false, 3}, {"_r2", false, 255}, {"_acc", true, loop_acc}}});
-    expect_on_every_family(programs);
+    return programs;
 }
+
+// Both sets of programs on a chip of every family at every level: each chip
+// and level is a case of its own, so that the runs share the machine's cores.
+struct ChipLevel {
+    const char* chip;
+    const char* level;
+};
+std::vector<ChipLevel> every_family() {
+    std::vector<ChipLevel> runs;
+    for (const char* chip : kFamilyChips)
+        for (const char* level : kLevels) runs.push_back({chip, level});
+    return runs;
+}
+
+void PrintTo(const ChipLevel& run, std::ostream* out) { *out << run.chip << " " << run.level; }
+
+class FamilyRun : public FamiliesRun, public ::testing::WithParamInterface<ChipLevel> {};
+
+TEST_P(FamilyRun, ProgramsAgreeOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    expect_on(GetParam().chip, GetParam().level, programs_in_a_users_style());
+}
+
+TEST_P(FamilyRun, UserProgramsAgreeOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    expect_on(GetParam().chip, GetParam().level, programs_as_a_user_writes_them());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, FamilyRun, ::testing::ValuesIn(every_family()),
+                         [](const ::testing::TestParamInfo<ChipLevel>& run) {
+                             return std::string(run.param.chip) + "_" + (run.param.level + 1);
+                         });
 
 }  // namespace
