@@ -681,6 +681,8 @@ COutputWindow* CFrameWindow::output_window_kept(CChildWindow* owner) {
 
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
 
+void CFrameWindow::flush_reports() { m_sink->flush(); }
+
 void CFrameWindow::restore_child_placement(CChildWindow* child, const std::string& section) {
     const CWindowPlacement p = load_window_placement(section);
     if (p.left != USE_DEFAULT && p.width != USE_DEFAULT && p.width > 0 && p.height > 0)

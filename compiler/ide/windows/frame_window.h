@@ -82,6 +82,8 @@ public:
     // when there is none.
     COutputWindow* output_window_kept(CChildWindow* owner);
     COutputSink* output_sink() const;
+    // The reports other threads made so far are in the Output window now.
+    void flush_reports();
     // A child window comes back where it was when it was last closed, as the
     // section of the settings keeps it (a window never placed stays put).
     static void restore_child_placement(CChildWindow* child, const std::string& section);
