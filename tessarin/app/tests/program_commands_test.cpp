@@ -6,6 +6,7 @@
 // however the user asks for it.
 #include "app_test_support.h"
 
+#include "widgets/standard_pictures.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/command_table.h"
 #include "tessarin/app/frame_simulation.h"
@@ -447,6 +448,20 @@ TEST_F(ProgramCommands, EachCommandOfTheTableHasAHandlerWhereTheTableSaysItIs) {
             }
             break;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture of the toolbar is drawn by the program: a picture taken from
+// the style's standard set would make every start search the desktop's icon
+// theme and decode image files for it.
+TEST(ToolbarPictures, EveryButtonsPictureIsDrawnByTheProgram) {
+    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+        if (row.button.slot == 0 || row.button.drawn) continue;
+        EXPECT_TRUE(widgets::draws_standard_picture(row.button.standard)) << row.id;
     }
 }
 
